@@ -1,0 +1,39 @@
+#pragma once
+
+// The framework's exceptions. They are created on the heap and thrown as pointers; the
+// handler that catches one owns it and disposes of it with Delete().
+
+#include "platform/Object.h"
+
+class PLATFORM_API CException : public CObject {
+    DECLARE_DYNAMIC(CException)
+public:
+    // autoDelete FALSE marks an exception that is not on the heap (Delete leaves it).
+    explicit CException(BOOL autoDelete = TRUE);
+    ~CException() override;
+
+    // Frees the exception when it lives on the heap.
+    void Delete();
+
+    // Copies at most maximum - 1 characters of the exception's text and a terminator;
+    // FALSE when the exception has no text (the buffer is then empty).
+    virtual BOOL GetErrorMessage(LPSTR buffer, UINT maximum, PUINT helpContext = nullptr);
+
+    BOOL m_bAutoDelete;
+};
+
+class PLATFORM_API CMemoryException : public CException {
+    DECLARE_DYNAMIC(CMemoryException)
+public:
+    CMemoryException();
+    explicit CMemoryException(BOOL autoDelete);
+    BOOL GetErrorMessage(LPSTR buffer, UINT maximum, PUINT helpContext = nullptr) override;
+};
+
+// Throws the process's one memory exception (it is not freed by Delete, so heap
+// exhaustion never needs the heap to report itself).
+[[noreturn]] PLATFORM_API void AfxThrowMemoryException();
+
+// Copies text into buffer as GetErrorMessage does: at most maximum - 1 characters and a
+// terminator; nothing at all when maximum is 0.
+PLATFORM_API void AfxCopyErrorText(LPSTR buffer, UINT maximum, const char* text);

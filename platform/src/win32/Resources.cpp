@@ -1,0 +1,124 @@
+#include "platform/Resources.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Crt.h"
+
+// A module handle is the address of its compiled table.
+struct HINSTANCE__ {
+    const RESOURCE_MODULE_DATA* data;
+};
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::vector<HINSTANCE__*> modules; // every registered module, never freed
+    std::vector<HINSTANCE> chain;      // search order
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = new Registry; // lives as long as the process
+    return *registry;
+}
+
+const WCHAR* FindIn(const RESOURCE_MODULE_DATA* data, UINT id) {
+    const RESOURCE_STRING* begin = data->strings;
+    const RESOURCE_STRING* end = data->strings + data->count;
+    auto it = std::lower_bound(begin, end, id,
+                               [](const RESOURCE_STRING& s, UINT key) { return s.id < key; });
+    if (it != end && it->id == id)
+        return it->text;
+    return nullptr;
+}
+
+} // namespace
+
+HINSTANCE RegisterResourceModule(const RESOURCE_MODULE_DATA* data) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    for (HINSTANCE__* m : r.modules)
+        if (m->data == data)
+            return m;
+    r.modules.push_back(new HINSTANCE__{data});
+    return r.modules.back();
+}
+
+HINSTANCE GetResourceModule(const char* name) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    for (HINSTANCE__* m : r.modules)
+        if (name && std::strcmp(m->data->name, name) == 0)
+            return m;
+    return nullptr;
+}
+
+void AfxAddResourceModule(HINSTANCE module) {
+    if (!module)
+        return;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    if (std::find(r.chain.begin(), r.chain.end(), module) == r.chain.end())
+        r.chain.push_back(module);
+}
+
+void AfxSetResourceHandle(HINSTANCE module) {
+    if (!module)
+        return;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    std::erase(r.chain, module);
+    r.chain.insert(r.chain.begin(), module);
+}
+
+void AfxRemoveResourceModule(HINSTANCE module) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    std::erase(r.chain, module);
+}
+
+const WCHAR* FindResourceString(HINSTANCE module, UINT id) {
+    if (module)
+        return FindIn(module->data, id);
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    for (HINSTANCE m : r.chain)
+        if (const WCHAR* text = FindIn(m->data, id))
+            return text;
+    return nullptr;
+}
+
+int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size) {
+    const WCHAR* text = FindResourceString(module, id);
+    if (!buffer || size <= 0)
+        return 0;
+    if (!text) {
+        buffer[0] = 0;
+        return 0;
+    }
+    int n = static_cast<int>(std::min<size_t>(wcslen(text), static_cast<size_t>(size - 1)));
+    std::copy(text, text + n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
+    const WCHAR* text = FindResourceString(module, id);
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    if (!text)
+        return 0;
+    int length = static_cast<int>(wcslen(text));
+    int needed = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::vector<char> converted(static_cast<size_t>(needed) + 1);
+    WideCharToMultiByte(CP_ACP, 0, text, length, converted.data(), needed, nullptr, nullptr);
+    int n = std::min(needed, size - 1);
+    std::memcpy(buffer, converted.data(), static_cast<size_t>(n));
+    buffer[n] = 0;
+    return n;
+}

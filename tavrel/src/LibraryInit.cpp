@@ -1,0 +1,13 @@
+// Load-time start-up of the library: joins Tavrel's resources to the process's chain,
+// as the library's entry point did at process attach.
+#include "platform/Resources.h"
+
+extern const RESOURCE_MODULE_DATA g_tavrelResources;
+
+namespace {
+
+__attribute__((constructor)) void TavrelProcessAttach() {
+    AfxAddResourceModule(RegisterResourceModule(&g_tavrelResources));
+}
+
+} // namespace
