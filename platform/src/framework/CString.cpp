@@ -297,7 +297,8 @@ bool operator<(const CString& a, const CString& b) {
 
 namespace {
 
-// Replaces %1 to %9 in one pass; inserted text is not looked at again.
+// Replaces %1 to %9 in one pass; inserted text is not looked at again, and a marker
+// without an insert stays as it is.
 void FormatStrings(CString& result, UINT id, const char* const* inserts, int count) {
     CString format;
     format.LoadString(id);
@@ -310,7 +311,7 @@ void FormatStrings(CString& result, UINT id, const char* const* inserts, int cou
                 if (inserts[index])
                     out += inserts[index];
             } else {
-                out += '?';
+                out.append(p, 2); // no such insert: the marker stays
             }
             p += 2;
         } else {
