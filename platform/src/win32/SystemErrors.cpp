@@ -42,6 +42,7 @@ constexpr ErrorText kErrorTexts[] = {
           "%2.\r\n"},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code "
            "page.\r\n"},
+    {1813, "The specified resource type cannot be found in the image file.\r\n"},
     {1814, "The specified resource name cannot be found in the image file.\r\n"},
 };
 
