@@ -1,5 +1,7 @@
 #include "tavrel/UnicodeCharTypes.h"
 
+#include "tavrel/StringW.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -123,6 +125,27 @@ TEST(UnicodeCharTypes, SimpleCaseMappings) {
     };
     for (auto [in, out] : lower)
         EXPECT_EQ(int(CT::MakeLower(in)), int(out)) << std::hex << int(in);
+}
+
+TEST(UnicodeCharTypes, StringCaseMappingLeavesOtherCopiesAlone) {
+    StringW word(u"stra\u00DFe \u00FFes \u0131 \u03C3\u03C2 \u05D0 7");
+    const StringW copy = word;
+    CUnicodeCharTypes::MakeUpper(word);
+    EXPECT_EQ(std::u16string(word), u"STRA\u00DFE \u0178ES I \u03A3\u03A3 \u05D0 7");
+    EXPECT_EQ(std::u16string(copy), u"stra\u00DFe \u00FFes \u0131 \u03C3\u03C2 \u05D0 7");
+
+    CUnicodeCharTypes::MakeLower(word);
+    EXPECT_EQ(std::u16string(word), u"stra\u00DFe \u00FFes i \u03C3\u03C3 \u05D0 7");
+
+    // Zero units inside the string are mapped like any other.
+    StringW withZero(u"a\0b", 3);
+    CUnicodeCharTypes::MakeUpper(withZero);
+    EXPECT_EQ(withZero.GetLength(), 3);
+    EXPECT_EQ(withZero.GetAt(2), u'B');
+
+    StringW empty;
+    CUnicodeCharTypes::MakeUpper(empty);
+    EXPECT_TRUE(empty.IsEmpty());
 }
 
 TEST(UnicodeCharTypes, RangeEndsAndUnlistedScripts) {
