@@ -48,18 +48,20 @@ constexpr std::array<WCHAR, 256> MakeIsciiTable() {
 constexpr std::array<WCHAR, 256> kIsciiToUnicode = MakeIsciiTable();
 
 // The reverse: a unit that is some byte's image becomes that byte, anything else "?".
+// Images are either the byte's own value or a unit of the Devanagari block.
 char UnicodeToIscii(WCHAR unit) {
-    static const auto reverse = [] {
-        std::array<std::pair<WCHAR, char>, 256> pairs{};
-        for (int b = 0; b < 256; ++b)
-            pairs[b] = {kIsciiToUnicode[b], static_cast<char>(b)};
-        return pairs;
+    static const std::array<char, 128> devanagari = [] {
+        std::array<char, 128> bytes{};
+        bytes.fill('?');
+        for (int b = 0x80; b < 256; ++b)
+            if (kIsciiToUnicode[b] >= 0x0900 && kIsciiToUnicode[b] < 0x0980)
+                bytes[kIsciiToUnicode[b] - 0x0900] = static_cast<char>(b);
+        return bytes;
     }();
-    if (unit < 0x80)
-        return static_cast<char>(unit);
-    for (const auto& [u, b] : reverse)
-        if (u == unit)
-            return b;
+    if (unit < 0x100)
+        return kIsciiToUnicode[unit] == unit ? static_cast<char>(unit) : '?';
+    if (unit >= 0x0900 && unit < 0x0980)
+        return devanagari[unit - 0x0900];
     return '?';
 }
 
