@@ -87,3 +87,14 @@ public:
 // Copies text into buffer as GetErrorMessage does: at most maximum - 1 characters and a
 // terminator; nothing at all when maximum is 0.
 PLATFORM_API void AfxCopyErrorText(LPSTR buffer, UINT maximum, const char* text);
+
+// An operation that the object or the argument does not support.
+class PLATFORM_API CNotSupportedException : public CException {
+    DECLARE_DYNAMIC(CNotSupportedException)
+public:
+    CNotSupportedException() = default;
+    BOOL GetErrorMessage(LPSTR buffer, UINT maximum, PUINT helpContext = nullptr) override;
+};
+
+// Throws a new CNotSupportedException; the catcher frees it with Delete().
+[[noreturn]] PLATFORM_API void AfxThrowNotSupportedException();

@@ -32,6 +32,17 @@ BOOL CMemoryException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
     return TRUE;
 }
 
+IMPLEMENT_DYNAMIC(CNotSupportedException, CException)
+
+BOOL CNotSupportedException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
+    AfxCopyErrorText(buffer, maximum, "An unsupported operation was attempted.");
+    return TRUE;
+}
+
+void AfxThrowNotSupportedException() {
+    throw new CNotSupportedException;
+}
+
 void AfxThrowMemoryException() {
     // One static instance: reporting exhaustion must not need the heap.
     static CMemoryException s_memoryException(FALSE);
