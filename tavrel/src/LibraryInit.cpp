@@ -1,6 +1,7 @@
 // Load-time start-up of the library: joins Tavrel's resources to the process's chain,
-// as the library's entry point did at process attach.
+// as the library's entry point did at process attach, and gathers the system facts.
 #include "platform/Resources.h"
+#include "tavrel/SystemInfo.h"
 
 extern const RESOURCE_MODULE_DATA g_tavrelResources;
 
@@ -8,6 +9,7 @@ namespace {
 
 __attribute__((constructor)) void TavrelProcessAttach() {
     AfxAddResourceModule(RegisterResourceModule(&g_tavrelResources));
+    SysInfo();
 }
 
 } // namespace

@@ -29,6 +29,7 @@ constexpr ErrorText kErrorTexts[] = {
     {50, "The request is not supported.\r\n"},
     {80, "The file exists.\r\n"},
     {87, "The parameter is incorrect.\r\n"},
+    {111, "The file name is too long.\r\n"},
     {112, "There is not enough space on the disk.\r\n"},
     {122, "The data area passed to a system call is too small.\r\n"},
     {123, "The filename, directory name, or volume label syntax is incorrect.\r\n"},
@@ -36,6 +37,7 @@ constexpr ErrorText kErrorTexts[] = {
     {127, "The specified procedure could not be found.\r\n"},
     {145, "The directory is not empty.\r\n"},
     {183, "Cannot create a file when that file already exists.\r\n"},
+    {203, "The system could not find the environment option that was entered.\r\n"},
     {234, "More data is available.\r\n"},
     {259, "No more data is available.\r\n"},
     {317, "The system cannot find message text for message number 0x%1 in the message file for "
