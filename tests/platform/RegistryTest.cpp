@@ -264,8 +264,10 @@ TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheCacheAndTheFile) {
 
     // Fresh hives read everything back from the file.
     key.Reset();
-    SetRegistryFolder(MakeTempFolder().c_str());
+    const std::string other = MakeTempFolder();
+    SetRegistryFolder(other.c_str());
     SetRegistryFolder(m_folder.c_str());
+    fs::remove_all(other);
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Brevant", 0, KEY_READ, key.Out()),
               ERROR_SUCCESS);
     check(key, "reloaded");
