@@ -310,6 +310,7 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
+    SetLastError(ERROR_SUCCESS);
     size_t length = std::strlen(value);
     if (!buffer || size < length + 1)
         return static_cast<DWORD>(length + 1);

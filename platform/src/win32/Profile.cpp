@@ -1,0 +1,304 @@
+#include "platform/Profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/DriveMap.h"
+#include "platform/LastError.h"
+#include "platform/SystemInfo.h"
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    size_t last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool ProfilePath(LPCSTR fileName, std::string& path) {
+    if (!fileName || !*fileName) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (!std::strpbrk(fileName, "\\/") && !(fileName[0] != 0 && fileName[1] == ':')) {
+        char folder[MAX_PATH];
+        UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            return false;
+        path = std::string(folder) + "/" + fileName;
+        return true;
+    }
+    return MapPathName(fileName, path) != FALSE;
+}
+
+// A file held open and locked for one call; released on every way out.
+class LockedFile {
+public:
+    LockedFile(const std::string& path, bool write, bool create) {
+        int flags = write ? O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0) : O_RDONLY | O_CLOEXEC;
+        m_fd = ::open(path.c_str(), flags, 0666);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        while (::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    ~LockedFile() {
+        if (m_fd >= 0)
+            ::close(m_fd); // also drops the lock
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Error() const { return m_error; }
+
+    bool ReadAll(std::string& text) {
+        text.clear();
+        char chunk[8192];
+        for (;;) {
+            ssize_t n = ::pread(m_fd, chunk, sizeof chunk, static_cast<off_t>(text.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                m_error = errno;
+                return false;
+            }
+            if (n == 0)
+                return true;
+            text.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    bool Replace(const std::string& text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n =
+                ::pwrite(m_fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                m_error = errno;
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        if (::ftruncate(m_fd, static_cast<off_t>(text.size())) != 0) {
+            m_error = errno;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+struct Line {
+    std::string text; // without its line end
+    bool isSection = false;
+    std::string_view name; // section or key name, into text
+    std::string_view value;
+    bool isKey = false;
+};
+
+std::vector<Line> SplitLines(const std::string& content) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t end = content.find('\n', pos);
+        size_t next = end == std::string::npos ? content.size() : end + 1;
+        if (end == std::string::npos)
+            end = content.size();
+        Line line;
+        line.text = content.substr(pos, end - pos);
+        if (!line.text.empty() && line.text.back() == '\r')
+            line.text.pop_back();
+        lines.push_back(std::move(line));
+        pos = next;
+    }
+    for (Line& line : lines) {
+        std::string_view t = Trim(line.text);
+        if (!t.empty() && t.front() == '[') {
+            size_t close = t.find(']');
+            line.isSection = true;
+            line.name =
+                Trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1));
+        } else if (!t.empty() && t.front() != ';') {
+            size_t equals = t.find('=');
+            if (equals != std::string_view::npos) {
+                line.isKey = true;
+                line.name = Trim(t.substr(0, equals));
+                line.value = Trim(t.substr(equals + 1));
+            }
+        }
+    }
+    return lines;
+}
+
+// The first section of that name: its header's index, and one past its last line.
+bool FindSection(const std::vector<Line>& lines, std::string_view section, size_t& header,
+                 size_t& end) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].isSection && SameName(lines[i].name, section)) {
+            header = i;
+            end = i + 1;
+            while (end < lines.size() && !lines[end].isSection)
+                ++end;
+            return true;
+        }
+    }
+    return false;
+}
+
+DWORD CopyResult(std::string_view value, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0)
+        return 0;
+    size_t n = std::min<size_t>(value.size(), size - 1);
+    if (n > 0)
+        std::memcpy(buffer, value.data(), n);
+    buffer[n] = 0;
+    return static_cast<DWORD>(n);
+}
+
+} // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                               DWORD size, LPCSTR fileName) {
+    // The default loses its trailing blanks only.
+    std::string_view fallback = defaultValue ? defaultValue : "";
+    while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t'))
+        fallback.remove_suffix(1);
+    std::string path;
+    if (!section || !key || !ProfilePath(fileName, path))
+        return CopyResult(fallback, buffer, size);
+    std::string content;
+    {
+        LockedFile file(path, false, false);
+        if (!file.IsOpen() || !file.ReadAll(content)) {
+            SetLastError(Win32ErrorFromErrno(file.Error()));
+            return CopyResult(fallback, buffer, size);
+        }
+    }
+    std::vector<Line> lines = SplitLines(content);
+    size_t header = 0, end = 0;
+    if (FindSection(lines, Trim(section), header, end)) {
+        for (size_t i = header + 1; i < end; ++i) {
+            if (lines[i].isKey && SameName(lines[i].name, Trim(key))) {
+                std::string_view value = lines[i].value;
+                if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                    value.back() == value.front())
+                    value = value.substr(1, value.size() - 2);
+                SetLastError(ERROR_SUCCESS);
+                return CopyResult(value, buffer, size);
+            }
+        }
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return CopyResult(fallback, buffer, size);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+    std::string path;
+    if (!section || !ProfilePath(fileName, path)) {
+        if (!section)
+            SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    LockedFile file(path, true, key && value);
+    std::string content;
+    if (!file.IsOpen()) {
+        // Removing from a file that is not there has nothing to do.
+        if (!(key && value) && file.Error() == ENOENT)
+            return TRUE;
+        SetLastError(Win32ErrorFromErrno(file.Error()));
+        return FALSE;
+    }
+    if (!file.ReadAll(content)) {
+        SetLastError(Win32ErrorFromErrno(file.Error()));
+        return FALSE;
+    }
+    const char* eol = content.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::vector<Line> lines = SplitLines(content);
+    std::string_view sectionName = Trim(section);
+    size_t header = 0, end = 0;
+    bool found = FindSection(lines, sectionName, header, end);
+
+    std::vector<std::string> out;
+    out.reserve(lines.size() + 2);
+    for (const Line& line : lines)
+        out.push_back(line.text);
+
+    if (!key) {
+        if (!found)
+            return TRUE;
+        out.erase(out.begin() + static_cast<ptrdiff_t>(header),
+                  out.begin() + static_cast<ptrdiff_t>(end));
+    } else {
+        std::string_view keyName = Trim(key);
+        size_t keyLine = 0;
+        bool keyFound = false;
+        if (found) {
+            for (size_t i = header + 1; i < end && !keyFound; ++i) {
+                if (lines[i].isKey && SameName(lines[i].name, keyName)) {
+                    keyLine = i;
+                    keyFound = true;
+                }
+            }
+        }
+        if (!value) {
+            if (!keyFound)
+                return TRUE;
+            out.erase(out.begin() + static_cast<ptrdiff_t>(keyLine));
+        } else if (keyFound) {
+            out[keyLine] = std::string(lines[keyLine].name) + "=" + value;
+        } else if (found) {
+            // After the section's last non-blank line.
+            size_t at = end;
+            while (at > header + 1 && Trim(lines[at - 1].text).empty())
+                --at;
+            out.insert(out.begin() + static_cast<ptrdiff_t>(at),
+                       std::string(keyName) + "=" + value);
+        } else {
+            out.push_back("[" + std::string(sectionName) + "]");
+            out.push_back(std::string(keyName) + "=" + value);
+        }
+    }
+
+    std::string text;
+    for (const std::string& line : out) {
+        text += line;
+        text += eol;
+    }
+    if (!file.Replace(text)) {
+        SetLastError(Win32ErrorFromErrno(file.Error()));
+        return FALSE;
+    }
+    return TRUE;
+}
