@@ -76,6 +76,8 @@ private:
 
     void Zone() {
         const std::u16string name = ZoneName(m_fields);
+        if (name.empty())
+            return;
         if constexpr (sizeof(Char) == 1) {
             const int length = static_cast<int>(name.size());
             const int size =
