@@ -3,6 +3,7 @@
 #include "platform/Crt.h"
 #include "platform/Time.h"
 #include "tavrel/CalendarTime.h"
+#include "tavrel/Stream.h"
 
 int CTimecode::m_nFPS = 25;
 int CTimecode::m_bDropFrame = 0;
@@ -65,6 +66,17 @@ void CTimecode::SetFromDWORD(DWORD packed) {
 DWORD CTimecode::GetAsDWORD() const {
     return static_cast<DWORD>(m_hours) << 24 | static_cast<DWORD>(m_minutes) << 16 |
            static_cast<DWORD>(m_seconds) << 8 | m_frames;
+}
+
+void CTimecode::WriteStream(CStream& stream) const {
+    stream.write_uint32(GetAsDWORD());
+}
+
+// A short stream throws before the timecode changes.
+void CTimecode::ReadStream(CStream& stream) {
+    DWORD packed = 0;
+    stream.read_uint32(packed);
+    SetFromDWORD(packed);
 }
 
 void CTimecode::SetPAL() {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/Exception.h"
 #include "support/PinnedTime.h"
+#include "tavrel/MemoryStream.h"
 
 namespace {
 
@@ -35,6 +38,39 @@ TEST_F(TimecodeTest, PackedFormAndOrder) {
     EXPECT_LE(t, t);
     EXPECT_GE(t, t);
     EXPECT_NE(t, CTimecode(1, 2, 3, 5));
+}
+
+TEST_F(TimecodeTest, StreamFormIsThePackedValueLittleEndian) {
+    CMemoryStream stream(16, 16);
+    CTimecode(1, 2, 3, 4).WriteStream(stream);
+    CTimecode::MakeInvalid().WriteStream(stream);
+    ASSERT_EQ(8u, stream.GetSize());
+    const auto* bytes = static_cast<const BYTE*>(stream.GetMemoryBufferPointer());
+    EXPECT_EQ((std::vector<BYTE>{4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}),
+              std::vector<BYTE>(bytes, bytes + 8));
+
+    stream.SeekToPos(0);
+    CTimecode t;
+    t.ReadStream(stream);
+    EXPECT_EQ(CTimecode(1, 2, 3, 4), t);
+    t.ReadStream(stream);
+    EXPECT_EQ(CTimecode::MakeInvalid(), t);
+
+    // Every truncated prefix fails with the stream's exception and leaves the timecode.
+    const BYTE record[4] = {4, 3, 2, 1};
+    for (int length = 0; length < 4; ++length) {
+        CMemoryStream prefix(record, length);
+        CTimecode kept(9, 9, 9, 9);
+        bool thrown = false;
+        try {
+            kept.ReadStream(prefix);
+        } catch (CException* e) {
+            thrown = true;
+            e->Delete();
+        }
+        EXPECT_TRUE(thrown) << length;
+        EXPECT_EQ(CTimecode(9, 9, 9, 9), kept) << length;
+    }
 }
 
 TEST_F(TimecodeTest, ValidityDependsOnTheRate) {
