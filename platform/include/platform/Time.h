@@ -48,7 +48,7 @@ inline constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFF;
 
 PLATFORM_API void GetSystemTime(SYSTEMTIME* time);
 PLATFORM_API void GetSystemTimeAsFileTime(FILETIME* time);
-// UTC shifted by the bias in force now; the zone's base bias when the zone is unknown.
+// UTC shifted by the bias in force now; UTC itself when the zone cannot be read.
 PLATFORM_API void GetLocalTime(SYSTEMTIME* time);
 // Which bias is in force at this moment, asked afresh on every call; TIME_ZONE_ID_INVALID
 // with the last error set when the zone cannot be read.
