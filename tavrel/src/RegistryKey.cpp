@@ -42,10 +42,9 @@ std::vector<CString> CollectNames(HKEY key, bool subkeys) {
     for (DWORD index = 0;; ++index) {
         char name[256];
         DWORD size = sizeof name;
-        LONG result = subkeys ? RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr,
-                                              nullptr)
-                              : RegEnumValueA(key, index, name, &size, nullptr, nullptr, nullptr,
-                                              nullptr);
+        LONG result =
+            subkeys ? RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr)
+                    : RegEnumValueA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
         if (result != ERROR_SUCCESS)
             break;
         names.emplace_back(name, static_cast<int>(size));
@@ -75,8 +74,7 @@ void CRegistryKey::Create(HKEY root, const char* path, DWORD options, REGSAM acc
                           SECURITY_ATTRIBUTES* security) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    LONG result =
-        RegCreateKeyExA(root, path, 0, "", options, access, security, &key, &disposition);
+    LONG result = RegCreateKeyExA(root, path, 0, "", options, access, security, &key, &disposition);
     if (result != ERROR_SUCCESS)
         ThrowRegistryError(4129, result);
     if (m_hKey) {
@@ -310,8 +308,8 @@ BOOL CRegistryKey::GetValue(const char* name, CByteArray& bytes) const {
 BOOL CRegistryKey::GetValue(const char* name, CArray<int, int>& values) const {
     CByteArray bytes;
     DWORD type = 0, size = 0;
-    if (!Query(name, type, size) || type != REG_BINARY || size % 4 != 0 ||
-        !GetValue(name, bytes) || bytes.GetSize() % 4 != 0)
+    if (!Query(name, type, size) || type != REG_BINARY || size % 4 != 0 || !GetValue(name, bytes) ||
+        bytes.GetSize() % 4 != 0)
         return FALSE;
     values.SetSize(bytes.GetSize() / 4);
     for (INT_PTR i = 0; i < values.GetSize(); ++i)
@@ -322,8 +320,8 @@ BOOL CRegistryKey::GetValue(const char* name, CArray<int, int>& values) const {
 BOOL CRegistryKey::GetValue(const char* name, CWordArray& values) const {
     CByteArray bytes;
     DWORD type = 0, size = 0;
-    if (!Query(name, type, size) || type != REG_BINARY || size % 2 != 0 ||
-        !GetValue(name, bytes) || bytes.GetSize() % 2 != 0)
+    if (!Query(name, type, size) || type != REG_BINARY || size % 2 != 0 || !GetValue(name, bytes) ||
+        bytes.GetSize() % 2 != 0)
         return FALSE;
     values.SetSize(bytes.GetSize() / 2);
     for (INT_PTR i = 0; i < values.GetSize(); ++i)
@@ -355,7 +353,8 @@ void CRegistryKey::DeleteSubKeys() {
     }
 }
 
-BOOL CRegistryKey::EnumKey(int index, CString& name, CString& className, FILETIME* lastWrite) const {
+BOOL CRegistryKey::EnumKey(int index, CString& name, CString& className,
+                           FILETIME* lastWrite) const {
     if (index < 0)
         return FALSE;
     char nameBuffer[512];
@@ -379,8 +378,8 @@ BOOL CRegistryKey::EnumValue(int index, CString& name, DWORD& type) const {
     char nameBuffer[512];
     DWORD nameSize = sizeof nameBuffer;
     DWORD valueType = 0;
-    if (RegEnumValueA(m_hKey, static_cast<DWORD>(index), nameBuffer, &nameSize, nullptr,
-                      &valueType, nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegEnumValueA(m_hKey, static_cast<DWORD>(index), nameBuffer, &nameSize, nullptr, &valueType,
+                      nullptr, nullptr) != ERROR_SUCCESS)
         return FALSE;
     name = CString(nameBuffer, static_cast<int>(nameSize));
     type = valueType;
