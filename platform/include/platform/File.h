@@ -1,7 +1,8 @@
 #pragma once
 
 // Win32 file calls over POSIX files. Names take "\" as well as "/" as separator; a name
-// with a drive letter ("C:...") names nothing here and fails as a missing path.
+// with a drive letter ("C:...") reaches a folder only through the drive map (DriveMap.h)
+// and otherwise fails as a missing path.
 //
 // Share modes are kept among the handles of this layer (in this and other processes)
 // with open-file-description locks on bytes far beyond any real data: a handle holds a
@@ -26,7 +27,11 @@ inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD TRUNCATE_EXISTING = 5;
 
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 inline constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000;
 inline constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
 
@@ -73,5 +78,7 @@ PLATFORM_API DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 PLATFORM_API BOOL FlushFileBuffers(HANDLE file);
 
 // Fails with ERROR_SHARING_VIOLATION while a handle of this layer that does not share
-// delete access is open on the file.
+// delete access is open on the file, and with ERROR_ACCESS_DENIED for a directory or a
+// read-only file (one without write permission for its owner), whoever the caller is.
+// A symbolic link is removed itself.
 PLATFORM_API BOOL DeleteFileA(LPCSTR fileName);

@@ -24,5 +24,5 @@ PLATFORM_API int _access(const char* path, int mode);
 // 0 and the record filled, or -1.
 PLATFORM_API int _stat(const char* path, struct _stat* info);
 // Sets or clears the owner's write permission (the read-only attribute) after
-// _S_IWRITE in mode; 0 or -1.
+// _S_IWRITE in mode; 0 or -1. A symbolic link is not followed: -1, nothing changed.
 PLATFORM_API int _chmod(const char* path, int mode);

@@ -2,9 +2,11 @@
 
 // Message boxes go through one replaceable handler, so a test can answer them and a
 // host can show them. With no handler installed a box is written to standard error and
-// answered with its default button.
+// answered with its default button. The shell's folder browser and its special folders
+// (Shell.h) have replaceable handlers of the same kind.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Types.h"
@@ -66,3 +68,25 @@ PLATFORM_API void AfxSetAppName(const char* name);
 // The application's message box: no owner window, the application's title.
 PLATFORM_API int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
 PLATFORM_API int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = UINT(-1));
+
+// What the folder browser shows: root is the path of the item the tree starts at (empty
+// for the whole desktop).
+struct FOLDERBROWSE_REQUEST {
+    HWND owner;
+    std::string title;
+    UINT flags;
+    std::string root;
+};
+
+// Answers with the chosen item's path (empty for an item without a file-system path), or
+// nothing when the user cancels. With no handler the request is written to standard
+// error and cancelled, as nobody is there to choose.
+using FolderBrowseHandler =
+    std::function<std::optional<std::string>(const FOLDERBROWSE_REQUEST& request)>;
+PLATFORM_API FolderBrowseHandler SetFolderBrowseHandler(FolderBrowseHandler handler);
+PLATFORM_API std::optional<std::string> ShowFolderBrowser(const FOLDERBROWSE_REQUEST& request);
+
+// The path of a special folder (a CSIDL value), or nothing when there is none. With no
+// handler the layer's own places answer (DefaultSpecialFolder in Shell.h).
+using SpecialFolderHandler = std::function<std::optional<std::string>(int csidl)>;
+PLATFORM_API SpecialFolderHandler SetSpecialFolderHandler(SpecialFolderHandler handler);

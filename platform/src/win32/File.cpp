@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include "platform/DriveMap.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/DriveMap.h"
 #include "platform/LastError.h"
 
 namespace {
@@ -55,19 +58,13 @@ void SetErrorFromErrno(int error) {
     SetLastError(Win32ErrorFromErrno(error));
 }
 
-// "\" becomes "/"; a drive letter names nothing here.
+// "\" becomes "/"; a drive letter reaches a folder only through the drive map.
 bool ToPosixPath(LPCSTR name, std::string& path) {
     if (!name || !*name) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    path = name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return true;
+    return MapPathName(name, path) != FALSE;
 }
 
 // ENOENT means a missing file only when the folder it would be in exists.
@@ -384,7 +381,9 @@ BOOL DeleteFileA(LPCSTR fileName) {
         SetOpenError(errno, path);
         return FALSE;
     }
-    if (S_ISDIR(info.st_mode)) {
+    // A directory, or a file marked read-only (no write permission for its owner), is
+    // refused whoever asks, root included.
+    if (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -36,7 +36,9 @@ int _stat(const char* path, struct _stat* info) {
 int _chmod(const char* path, int mode) {
     std::string local;
     struct stat st;
-    if (!MapPathName(path, local) || ::stat(local.c_str(), &st) != 0)
+    // A symbolic link is left alone: changing it would change what it points to, which
+    // may lie anywhere.
+    if (!MapPathName(path, local) || ::lstat(local.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
         return -1;
     mode_t bits = st.st_mode & 07777;
     bits |= S_IRUSR;

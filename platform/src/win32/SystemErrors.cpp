@@ -45,6 +45,7 @@ constexpr ErrorText kErrorTexts[] = {
     {203, "The system could not find the environment option that was entered.\r\n"},
     {234, "More data is available.\r\n"},
     {259, "No more data is available.\r\n"},
+    {267, "The directory name is invalid.\r\n"},
     {317, "The system cannot find message text for message number 0x%1 in the message file for "
           "%2.\r\n"},
     {1015, "The registry is corrupted. The structure of one of the files containing registry "
