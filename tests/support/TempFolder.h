@@ -1,49 +1,56 @@
 #pragma once
 
-// A fresh folder for one test, removed with everything in it when the test ends.
+// A fresh folder under the system's temporary directory, removed with everything in it
+// when the object goes.
+
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 class TempFolder {
 public:
     TempFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "ravlin-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            m_path = pattern;
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        m_path = pattern;
     }
     ~TempFolder() {
         std::error_code ignored;
-        if (!m_path.empty()) {
-            // Undo read-only marks first, so that the folder can go.
-            for (auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored))
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add |
-                                                 std::filesystem::perm_options::nofollow,
-                                             ignored);
-            std::filesystem::remove_all(m_path, ignored);
-        }
+        std::filesystem::remove_all(m_path, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    std::string Path(const std::string& name) const { return (m_path / name).string(); }
+    std::string Path() const { return m_path.string(); }
+    std::string operator/(const std::string& name) const { return Path(name); }
 
     static std::string ReadText(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     static void WriteText(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     }
 
 private:
-    std::string m_path;
+    std::filesystem::path m_path;
 };
+
+inline std::vector<unsigned char> ReadAllBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteAllBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}

@@ -15,18 +15,9 @@
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
 
+#include "win32/FileObject.h"
+
 namespace {
-
-// One open file: the descriptor and the access it was opened for. Closing the descriptor
-// drops its share-mode locks.
-class CFileObject : public CKernelObject {
-public:
-    CFileObject(int fd, DWORD access) : m_fd(fd), m_access(access) {}
-    ~CFileObject() override { ::close(m_fd); }
-
-    int m_fd;
-    DWORD m_access;
-};
 
 // Share-mode marks: one byte each, far beyond any file's data, so they never meet a
 // lock a program takes on its own bytes.

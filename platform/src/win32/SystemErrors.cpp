@@ -48,6 +48,9 @@ constexpr ErrorText kErrorTexts[] = {
     {267, "The directory name is invalid.\r\n"},
     {317, "The system cannot find message text for message number 0x%1 in the message file for "
           "%2.\r\n"},
+    {487, "Attempt to access invalid address.\r\n"},
+    {1006, "The volume for a file has been externally altered so that the opened file is no "
+           "longer valid.\r\n"},
     {1015, "The registry is corrupted. The structure of one of the files containing registry "
            "data is corrupted, or the system's memory image of the file is corrupted, or the "
            "file could not be recovered because the alternate copy or log was absent or "

@@ -1,0 +1,35 @@
+#pragma once
+
+// File mappings over mmap. A mapping is a kernel object that refers to its file, so the
+// file handle may be closed while the mapping lives; a view keeps its mapping alive until
+// it is unmapped. Only whole-file, shared views of regular files are offered: the callers
+// map a file from offset 0 and write through the view.
+
+#include "platform/Export.h"
+#include "platform/File.h"
+#include "platform/Types.h"
+
+inline constexpr DWORD PAGE_READONLY = 0x02;
+inline constexpr DWORD PAGE_READWRITE = 0x04;
+
+inline constexpr DWORD FILE_MAP_WRITE = 0x0002;
+inline constexpr DWORD FILE_MAP_READ = 0x0004;
+
+// A mapping of the file of up to maximumSize bytes (high and low parts; 0 for the file's
+// present size). A maximum beyond the file's length lengthens the file (with zeros), which
+// needs PAGE_READWRITE and a handle opened for writing. An empty file with a maximum of 0
+// fails with ERROR_FILE_INVALID. Names and security attributes are not supported: name
+// must be null. Null with the last error set on failure.
+PLATFORM_API HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
+                                       DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name);
+
+// Maps bytes (0: all of the mapping) from the offset, which must be 0 here. FILE_MAP_WRITE
+// needs a PAGE_READWRITE mapping. Null with the last error set on failure.
+PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh,
+                                  DWORD offsetLow, SIZE_T bytes);
+
+// Writes the view's pages from base (bytes 0: to the view's end) back to the file.
+PLATFORM_API BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes);
+
+// Unmaps the view that begins at base; ERROR_INVALID_ADDRESS for any other address.
+PLATFORM_API BOOL UnmapViewOfFile(LPCVOID base);

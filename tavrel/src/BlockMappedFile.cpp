@@ -1,0 +1,329 @@
+#include "tavrel/BlockMappedFile.h"
+
+#include <cstring>
+
+#include "platform/Exception.h"
+
+IMPLEMENT_DYNAMIC(CBlockMappedFile, CObject)
+
+namespace {
+
+constexpr DWORD kHeaderSize = 4096;
+constexpr DWORD kVersion = 0x100;
+constexpr DWORD kMapPageSize = 1024;
+constexpr DWORD kBlocksPerMapPage = 8192;
+constexpr DWORD kMaxMapPages = 243;
+constexpr DWORD kGrowBlocks = 64;
+
+// {0758FC40-9C3F-11D1-BD7B-FFFFFFFFFFFF} as it lies in the file.
+constexpr BYTE kSignature[16] = {0x40, 0xFC, 0x58, 0x07, 0x3F, 0x9C, 0xD1, 0x11,
+                                 0xBD, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+enum HeaderOffset : DWORD {
+    kOffVersion = 16,
+    kOffBlockSize = 20,
+    kOffBlockShift = 24,
+    kOffBlockCount = 28,
+    kOffClassId = 32,
+    kOffPageCount = 48,
+    kOffPageTable = 52,
+};
+
+DWORD Get32(const BYTE* p) {
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
+
+void Put32(BYTE* p, DWORD value) {
+    p[0] = BYTE(value);
+    p[1] = BYTE(value >> 8);
+    p[2] = BYTE(value >> 16);
+    p[3] = BYTE(value >> 24);
+}
+
+} // namespace
+
+DWORD CBlockMappedFile::GetBlockSize() const {
+    return Get32(m_header + kOffBlockSize);
+}
+DWORD CBlockMappedFile::GetBlockShift() const {
+    return Get32(m_header + kOffBlockShift);
+}
+DWORD CBlockMappedFile::GetBlockCount() const {
+    return Get32(m_header + kOffBlockCount);
+}
+
+void CBlockMappedFile::SetupPointers() {
+    m_viewBase = static_cast<BYTE*>(m_file.GetViewBase());
+    m_header = m_viewBase;
+    m_data = m_viewBase != nullptr ? m_viewBase + kHeaderSize : nullptr;
+}
+
+void CBlockMappedFile::ClearPointers() {
+    m_viewBase = nullptr;
+    m_header = nullptr;
+    m_data = nullptr;
+}
+
+BOOL CBlockMappedFile::CreateFileA(const char* path, int blockSize, int blockShift,
+                                   int blockCount) {
+    if (blockShift < 0 || blockShift > 30 || blockSize != (1 << blockShift) || blockCount < 0)
+        return 0;
+    ULONGLONG size = (ULONGLONG(blockCount) << blockShift) + kHeaderSize;
+    if (size > 0xFFFFFFFFull)
+        return 0;
+    if (!m_file.CreateFileA(path, static_cast<DWORD>(size)))
+        return 0;
+    SetupPointers();
+    std::memcpy(m_header, kSignature, sizeof kSignature);
+    Put32(m_header + kOffVersion, kVersion);
+    Put32(m_header + kOffBlockSize, static_cast<DWORD>(blockSize));
+    Put32(m_header + kOffBlockShift, static_cast<DWORD>(blockShift));
+    Put32(m_header + kOffBlockCount, static_cast<DWORD>(blockCount));
+    Put32(m_header + kOffPageCount, 3);
+    for (DWORD k = 0; k < 3; ++k)
+        Put32(m_header + kOffPageTable + 4 * k, kMapPageSize * (k + 1));
+    try {
+        AllocateMapTables(static_cast<DWORD>(blockCount));
+    } catch (...) {
+        m_file.Close();
+        ClearPointers();
+        throw;
+    }
+    m_fileName = path;
+    return 1;
+}
+
+// Everything the pointers of this class are built from must lie inside the mapped file; a
+// file may be longer than its header says (growth cut short), never shorter.
+bool CBlockMappedFile::HeaderFitsFile() const {
+    ULONGLONG fileSize = m_file.GetSize();
+    if (fileSize < kHeaderSize)
+        return false;
+    DWORD shift = GetBlockShift();
+    if (shift > 30 || GetBlockSize() != (DWORD(1) << shift))
+        return false;
+    DWORD count = GetBlockCount();
+    if ((ULONGLONG(count) << shift) + kHeaderSize > fileSize)
+        return false;
+    DWORD pages = Get32(m_header + kOffPageCount);
+    if (pages < 3 || pages > kMaxMapPages || ULONGLONG(pages) * kBlocksPerMapPage < count)
+        return false;
+    for (DWORD k = 0; k < pages; ++k) {
+        DWORD offset = Get32(m_header + kOffPageTable + 4 * k);
+        // Below 1024 a map page would overlay the header's own fields.
+        if (offset < kMapPageSize || ULONGLONG(offset) + kMapPageSize > fileSize)
+            return false;
+    }
+    return true;
+}
+
+BOOL CBlockMappedFile::OpenFile(const char* path, int writable) {
+    if (!m_file.OpenFile(path, writable))
+        return 0;
+    SetupPointers();
+    if (m_file.GetSize() < kHeaderSize || std::memcmp(m_header, kSignature, 16) != 0 ||
+        Get32(m_header + kOffVersion) != kVersion || !HeaderFitsFile()) {
+        m_file.Close();
+        ClearPointers();
+        return 0;
+    }
+    m_fileName = path;
+    return 1;
+}
+
+void CBlockMappedFile::Close() {
+    m_file.Close();
+    m_fileName.Empty();
+    ClearPointers();
+}
+
+void CBlockMappedFile::EnsureClosed() {
+    if (m_viewBase != nullptr)
+        Close();
+}
+
+void CBlockMappedFile::Flush() {
+    m_file.Flush();
+}
+
+void CBlockMappedFile::SetClassID(const GUID& classId) {
+    BYTE* p = m_header + kOffClassId;
+    Put32(p, classId.Data1);
+    p[4] = BYTE(classId.Data2);
+    p[5] = BYTE(classId.Data2 >> 8);
+    p[6] = BYTE(classId.Data3);
+    p[7] = BYTE(classId.Data3 >> 8);
+    std::memcpy(p + 8, classId.Data4, 8);
+}
+
+GUID CBlockMappedFile::GetClassID() const {
+    const BYTE* p = m_header + kOffClassId;
+    GUID id{};
+    id.Data1 = Get32(p);
+    id.Data2 = WORD(p[4] | p[5] << 8);
+    id.Data3 = WORD(p[6] | p[7] << 8);
+    std::memcpy(id.Data4, p + 8, 8);
+    return id;
+}
+
+unsigned long CBlockMappedFile::GetRequiredBlockCount(unsigned long bytes) const {
+    unsigned long count = (GetBlockSize() + bytes - 1) >> GetBlockShift();
+    return count == 0 ? 1 : count;
+}
+
+BYTE* CBlockMappedFile::GetAllocMapByte(unsigned long block) const {
+    DWORD page = static_cast<DWORD>(block >> 13);
+    DWORD pageOffset = Get32(m_header + kOffPageTable + 4 * page);
+    return m_viewBase + pageOffset + ((block >> 3) & 0x3FF);
+}
+
+BOOL CBlockMappedFile::IsBlockAllocated(unsigned long block) const {
+    return (*GetAllocMapByte(block) >> (block & 7)) & 1;
+}
+
+BOOL CBlockMappedFile::IsByteRangeLegal(unsigned long first, unsigned long bytes) const {
+    return ULONGLONG(first) + GetRequiredBlockCount(bytes) <= GetBlockCount();
+}
+
+BOOL CBlockMappedFile::IsByteRangeAllocated(unsigned long first, unsigned long bytes) const {
+    unsigned long count = GetRequiredBlockCount(bytes);
+    for (unsigned long i = 0; i < count; ++i) {
+        if (!IsBlockAllocated(first + i))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+void CBlockMappedFile::SetBlockBits(unsigned long first, unsigned long count, bool allocated) {
+    for (unsigned long b = first; b < first + count; ++b) {
+        BYTE* byte = GetAllocMapByte(b);
+        BYTE bit = BYTE(1u << (b & 7));
+        *byte = allocated ? BYTE(*byte | bit) : BYTE(*byte & ~bit);
+    }
+}
+
+void CBlockMappedFile::FreeSingleBlock(unsigned long block) {
+    SetBlockBits(block, 1, false);
+}
+
+void CBlockMappedFile::FreeContiguousBlocks(unsigned long first, unsigned long count) {
+    SetBlockBits(first, count, false);
+}
+
+void CBlockMappedFile::FreeContiguousBytes(unsigned long first, unsigned long bytes) {
+    SetBlockBits(first, GetRequiredBlockCount(bytes), false);
+}
+
+unsigned long CBlockMappedFile::AllocateSingleBlock(bool grow) {
+    for (;;) {
+        DWORD count = GetBlockCount();
+        for (unsigned long b = 0; b < count; b += 8) {
+            BYTE* byte = GetAllocMapByte(b);
+            if (*byte == 0xFF)
+                continue;
+            unsigned bit = 0;
+            while ((*byte >> bit) & 1)
+                ++bit;
+            unsigned long block = b + bit;
+            if (block >= count)
+                break;
+            *byte = BYTE(*byte | (1u << bit));
+            std::memset(DataBlockPtr(block), 0, GetBlockSize());
+            return block;
+        }
+        if (!grow)
+            return kNoBlock;
+        ExpandFile();
+    }
+}
+
+// First fit, bit by bit. Only a request below the block count minus 4 is searched.
+unsigned long CBlockMappedFile::FindRun(unsigned long count) const {
+    DWORD blocks = GetBlockCount();
+    if (!(count < DWORD(blocks - 4)) || count > blocks)
+        return kNoBlock;
+    for (unsigned long s = 0; s + count <= blocks; ++s) {
+        if (IsBlockAllocated(s))
+            continue;
+        unsigned long run = 1;
+        while (run < count && !IsBlockAllocated(s + run))
+            ++run;
+        if (run == count)
+            return s;
+    }
+    return kNoBlock;
+}
+
+unsigned long CBlockMappedFile::AllocateContiguousBlocks(unsigned long count, bool grow) {
+    // A run of no blocks would hand out a block that stays free; take one instead.
+    if (count == 0)
+        count = 1;
+    for (;;) {
+        unsigned long start = FindRun(count);
+        if (start != kNoBlock) {
+            SetBlockBits(start, count, true);
+            std::memset(DataBlockPtr(start), 0, size_t(count) << GetBlockShift());
+            return start;
+        }
+        if (!grow)
+            return kNoBlock;
+        ExpandFile();
+    }
+}
+
+unsigned long CBlockMappedFile::AllocateContiguousBytes(unsigned long bytes, bool grow) {
+    return AllocateContiguousBlocks(GetRequiredBlockCount(bytes), grow);
+}
+
+void CBlockMappedFile::ExpandFile() {
+    DWORD shift = GetBlockShift();
+    ULONGLONG newCount = ULONGLONG(GetBlockCount()) + kGrowBlocks;
+    ULONGLONG newSize = (newCount << shift) + kHeaderSize;
+    if (newSize > 0xFFFFFFFFull || !m_file.ExtendFile(static_cast<DWORD>(newSize))) {
+        ClearPointers();
+        AfxThrowNotSupportedException();
+    }
+    SetupPointers();
+    AllocateMapTables(static_cast<DWORD>(newCount));
+    Put32(m_header + kOffBlockCount, static_cast<DWORD>(newCount));
+}
+
+void CBlockMappedFile::AllocateMapTables(DWORD needed) {
+    DWORD pages = Get32(m_header + kOffPageCount);
+    if (ULONGLONG(pages) * kBlocksPerMapPage >= needed)
+        return;
+    DWORD extra =
+        static_cast<DWORD>((ULONGLONG(needed) + kBlocksPerMapPage - 1) / kBlocksPerMapPage) - pages;
+    unsigned long blocks = GetRequiredBlockCount(extra * kMapPageSize);
+    DWORD newPages = static_cast<DWORD>((ULONGLONG(blocks) * GetBlockSize()) / kMapPageSize);
+    // The table at offset 52 has room for 243 pages; a larger file cannot be described.
+    if (pages + newPages > kMaxMapPages)
+        AfxThrowNotSupportedException();
+    DWORD oldCount = GetBlockCount();
+    unsigned long run = FindRun(blocks);
+    unsigned long first;
+    if (run != kNoBlock) {
+        SetBlockBits(run, blocks, true);
+        std::memset(DataBlockPtr(run), 0, size_t(blocks) << GetBlockShift());
+        first = run;
+    } else {
+        if (needed == oldCount)
+            AfxThrowMemoryException();
+        first = oldCount;
+    }
+    for (DWORD k = 0; k < newPages; ++k)
+        Put32(m_header + kOffPageTable + 4 * (pages + k),
+              static_cast<DWORD>(AbsoluteDataBlockOffset(first) + kMapPageSize * k));
+    Put32(m_header + kOffPageCount, pages + newPages);
+    // Only now that the new pages are in the table may the bits of blocks they describe be
+    // set: before, those bits would be looked up through an empty table entry.
+    if (run == kNoBlock)
+        SetBlockBits(first, blocks, true);
+}
+
+void CBlockMappedFile::FreeAllData() {
+    for (DWORD k = 0; k < 3; ++k)
+        std::memset(m_viewBase + Get32(m_header + kOffPageTable + 4 * k), 0, kMapPageSize);
+    Put32(m_header + kOffPageCount, 3);
+    AllocateMapTables(GetBlockCount());
+}

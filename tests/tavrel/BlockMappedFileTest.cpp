@@ -1,0 +1,223 @@
+#include "tavrel/BlockMappedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/Exception.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void Put32(Bytes& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint32_t Get32(const Bytes& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+// The header page of a new file of 64 blocks of 1024 bytes, built from the layout.
+Bytes NewFileHeader() {
+    Bytes header(4096, 0);
+    const unsigned char signature[16] = {0x40, 0xFC, 0x58, 0x07, 0x3F, 0x9C, 0xD1, 0x11,
+                                         0xBD, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::memcpy(header.data(), signature, 16);
+    Put32(header, 16, 0x100);
+    Put32(header, 20, 1024);
+    Put32(header, 24, 10);
+    Put32(header, 28, 64);
+    Put32(header, 48, 3);
+    Put32(header, 52, 1024);
+    Put32(header, 56, 2048);
+    Put32(header, 60, 3072);
+    return header;
+}
+
+class BlockMappedFileTest : public ::testing::Test {
+protected:
+    std::string Create(int count = 64) {
+        std::string path = m_folder.Path("blocks.db");
+        EXPECT_TRUE(m_file.CreateFileA(path.c_str(), 1024, 10, count));
+        return path;
+    }
+    TempFolder m_folder;
+    CBlockMappedFile m_file;
+};
+
+TEST_F(BlockMappedFileTest, NewFileHasTheExactHeader) {
+    std::string path = Create();
+    EXPECT_EQ(m_file.GetFileName(), path.c_str());
+    m_file.Close();
+    Bytes bytes = ReadAllBytes(path);
+    ASSERT_EQ(bytes.size(), 69632u);
+    Bytes expected = NewFileHeader();
+    expected.resize(69632, 0);
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(BlockMappedFileTest, AllocatesLowestFirstAndReusesFreedBlocks) {
+    Create();
+    for (unsigned long i = 0; i < 5; ++i)
+        EXPECT_EQ(m_file.AllocateSingleBlock(false), i);
+    m_file.FreeSingleBlock(1);
+    EXPECT_FALSE(m_file.IsBlockAllocated(1));
+    EXPECT_EQ(m_file.AllocateSingleBlock(false), 1u);
+    EXPECT_EQ(m_file.AllocateContiguousBlocks(3, false), 5u);
+    m_file.FreeContiguousBlocks(2, 2);
+    // Blocks 2 and 3 are free but too short a run for 3.
+    EXPECT_EQ(m_file.AllocateContiguousBytes(3000, false), 8u);
+    EXPECT_EQ(m_file.AllocateContiguousBytes(2048, false), 2u);
+    EXPECT_TRUE(m_file.IsByteRangeAllocated(8, 3000));
+}
+
+TEST_F(BlockMappedFileTest, RequiredBlocksAndLegalRanges) {
+    Create();
+    EXPECT_EQ(m_file.GetRequiredBlockCount(0), 1u);
+    EXPECT_EQ(m_file.GetRequiredBlockCount(1024), 1u);
+    EXPECT_EQ(m_file.GetRequiredBlockCount(1025), 2u);
+    EXPECT_TRUE(m_file.IsByteRangeLegal(60, 4096));
+    EXPECT_FALSE(m_file.IsByteRangeLegal(61, 4096));
+    EXPECT_TRUE(m_file.IsBlockLegal(63));
+    EXPECT_FALSE(m_file.IsBlockLegal(64));
+}
+
+TEST_F(BlockMappedFileTest, GrowsBy64BlocksWithZeros) {
+    std::string path = Create();
+    EXPECT_EQ(m_file.AllocateContiguousBlocks(60, false), CBlockMappedFile::kNoBlock);
+    EXPECT_EQ(m_file.GetBlockCount(), 64u);
+    EXPECT_EQ(m_file.AllocateContiguousBlocks(60, true), 0u);
+    EXPECT_EQ(m_file.GetBlockCount(), 128u);
+    for (int i = 0; i < 68; ++i)
+        ASSERT_NE(m_file.AllocateSingleBlock(false), CBlockMappedFile::kNoBlock);
+    EXPECT_EQ(m_file.AllocateSingleBlock(false), CBlockMappedFile::kNoBlock);
+    EXPECT_EQ(m_file.GetBlockCount(), 128u);
+    std::memset(m_file.DataBlockPtr(127), 0x5A, 1024);
+    EXPECT_EQ(m_file.AllocateSingleBlock(true), 128u);
+    EXPECT_EQ(m_file.GetBlockCount(), 192u);
+    for (unsigned long b = 128; b < 192; ++b)
+        ASSERT_EQ(m_file.DataBlockPtr(b)[0], 0);
+    m_file.Close();
+    Bytes bytes = ReadAllBytes(path);
+    EXPECT_EQ(bytes.size(), 4096u + 192 * 1024);
+    EXPECT_EQ(Get32(bytes, 28), 192u);
+    EXPECT_EQ(bytes[4096 + 127 * 1024], 0x5A);
+}
+
+TEST_F(BlockMappedFileTest, ReopenedFileKeepsBlocksAndClassId) {
+    std::string path = Create();
+    GUID id{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    m_file.SetClassID(id);
+    for (int i = 0; i < 70; ++i)
+        m_file.AllocateSingleBlock(true);
+    m_file.FreeSingleBlock(33);
+    std::memcpy(m_file.DataBlockPtr(65), "data", 4);
+    m_file.Close();
+
+    CBlockMappedFile reopened;
+    ASSERT_TRUE(reopened.OpenFile(path.c_str(), FALSE));
+    GUID read = reopened.GetClassID();
+    EXPECT_EQ(std::memcmp(&read, &id, sizeof id), 0);
+    EXPECT_EQ(reopened.GetBlockCount(), 128u);
+    for (unsigned long b = 0; b < 128; ++b)
+        ASSERT_EQ(reopened.IsBlockAllocated(b), b < 70 && b != 33) << b;
+    EXPECT_EQ(std::memcmp(reopened.DataBlockPtr(65), "data", 4), 0);
+}
+
+TEST_F(BlockMappedFileTest, FreeAllDataKeepsCountAndContents) {
+    Create();
+    m_file.AllocateContiguousBlocks(10, false);
+    std::memcpy(m_file.DataBlockPtr(3), "keep", 4);
+    m_file.FreeAllData();
+    EXPECT_FALSE(m_file.IsBlockAllocated(3));
+    EXPECT_EQ(m_file.GetBlockCount(), 64u);
+    EXPECT_EQ(std::memcmp(m_file.DataBlockPtr(3), "keep", 4), 0);
+}
+
+TEST_F(BlockMappedFileTest, MapPageOfAFullFileLiesInTheFirstNewBlock) {
+    std::string path = Create(24576);
+    ASSERT_EQ(m_file.AllocateContiguousBlocks(24570, false), 0u);
+    for (int i = 0; i < 6; ++i)
+        m_file.AllocateSingleBlock(false);
+    EXPECT_EQ(m_file.AllocateSingleBlock(true), 24577u);
+    EXPECT_EQ(m_file.GetBlockCount(), 24640u);
+    EXPECT_TRUE(m_file.IsBlockAllocated(24576));
+    m_file.Close();
+    Bytes bytes = ReadAllBytes(path);
+    EXPECT_EQ(Get32(bytes, 48), 4u);
+    EXPECT_EQ(Get32(bytes, 64), 4096u + 24576u * 1024);
+    // The signature is untouched by the bits of the blocks the new page describes.
+    EXPECT_EQ(bytes[0], 0x40);
+    // Block 24576 is bit 0 of the new page, block 24577 bit 1.
+    EXPECT_EQ(bytes[4096 + 24576 * 1024], 0x03);
+}
+
+TEST_F(BlockMappedFileTest, MapPageGoesToTheLowestFreeBlock) {
+    std::string path = Create(24576);
+    ASSERT_EQ(m_file.AllocateContiguousBlocks(24570, false), 0u);
+    for (int i = 0; i < 6; ++i)
+        m_file.AllocateSingleBlock(false);
+    m_file.FreeSingleBlock(7);
+    ASSERT_EQ(m_file.AllocateContiguousBlocks(10, true), 24576u);
+    EXPECT_TRUE(m_file.IsBlockAllocated(7));
+    m_file.Close();
+    Bytes bytes = ReadAllBytes(path);
+    EXPECT_EQ(Get32(bytes, 48), 4u);
+    EXPECT_EQ(Get32(bytes, 64), 4096u + 7 * 1024);
+}
+
+TEST_F(BlockMappedFileTest, OpenRefusesBadHeadersAndEveryTruncation) {
+    std::string path = m_folder.Path("bad.db");
+    Bytes good = NewFileHeader();
+    good.resize(69632, 0);
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    } cases[] = {
+        {"signature", 3, 0x08},
+        {"version", 16, 0x101},
+        {"shift and size disagree", 24, 11},
+        {"count past the file", 28, 65},
+        {"map pages too few", 48, 2},
+        {"map pages too many", 48, 244},
+        {"map page outside", 56, 69632 - 1023},
+        {"map page on the header", 52, 100},
+        {"count past the map", 28, 30000},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        if (c.offset == 3)
+            bad[3] = static_cast<unsigned char>(c.value);
+        else
+            Put32(bad, c.offset, c.value);
+        WriteAllBytes(path, bad);
+        CBlockMappedFile file;
+        EXPECT_FALSE(file.OpenFile(path.c_str(), TRUE)) << c.what;
+        EXPECT_FALSE(file.IsOpen());
+    }
+    for (size_t length : {0, 1, 16, 20, 4095, 4096, 69631}) {
+        WriteAllBytes(path, Bytes(good.begin(), good.begin() + length));
+        CBlockMappedFile file;
+        EXPECT_FALSE(file.OpenFile(path.c_str(), FALSE)) << length;
+    }
+    // Longer than the header says (growth cut short) is fine.
+    Bytes longer = good;
+    longer.resize(good.size() + 5000, 0);
+    WriteAllBytes(path, longer);
+    CBlockMappedFile file;
+    EXPECT_TRUE(file.OpenFile(path.c_str(), FALSE));
+}
+
+TEST_F(BlockMappedFileTest, CreateRefusesAnExistingPathAndBadGeometry) {
+    std::string path = m_folder.Path("x.db");
+    WriteAllBytes(path, {1});
+    EXPECT_FALSE(m_file.CreateFileA(path.c_str(), 1024, 10, 64));
+    EXPECT_EQ(ReadAllBytes(path).size(), 1u);
+    EXPECT_FALSE(m_file.CreateFileA(m_folder.Path("y.db").c_str(), 1000, 10, 64));
+}
+
+} // namespace

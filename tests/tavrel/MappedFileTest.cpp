@@ -1,0 +1,81 @@
+#include "tavrel/MappedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/TempFolder.h"
+
+namespace {
+
+TEST(MappedFile, CreatesZeroFilledAndRefusesAnExistingPath) {
+    TempFolder folder;
+    std::string path = folder.Path("m.bin");
+    CMappedFile file;
+    ASSERT_TRUE(file.CreateFileA(path.c_str(), 4096));
+    EXPECT_EQ(file.GetSize(), 4096u);
+    auto* base = static_cast<unsigned char*>(file.GetViewBase());
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ(base[i], 0);
+    std::memcpy(file.GetViewOffset(100), "xyz", 3);
+
+    CMappedFile other;
+    EXPECT_FALSE(other.CreateFileA(path.c_str(), 16));
+    // Held without sharing while mapped.
+    EXPECT_FALSE(other.OpenFile(path.c_str(), FALSE));
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    auto bytes = ReadAllBytes(path);
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes[100], 'x');
+}
+
+TEST(MappedFile, ExtendsWithZerosAndKeepsTheViewWhenNotGrowing) {
+    TempFolder folder;
+    std::string path = folder.Path("m.bin");
+    WriteAllBytes(path, std::vector<unsigned char>(100, 0xAB));
+    CMappedFile file;
+    ASSERT_TRUE(file.OpenFile(path.c_str(), TRUE));
+    void* base = file.GetViewBase();
+    EXPECT_TRUE(file.ExtendFile(50));
+    EXPECT_EQ(file.GetViewBase(), base);
+    EXPECT_EQ(file.GetSize(), 100u);
+    ASSERT_TRUE(file.ExtendFile(20000));
+    auto* view = static_cast<unsigned char*>(file.GetViewBase());
+    EXPECT_EQ(view[99], 0xAB);
+    for (int i = 100; i < 20000; ++i)
+        ASSERT_EQ(view[i], 0);
+    file.Close();
+    EXPECT_EQ(ReadAllBytes(path).size(), 20000u);
+}
+
+TEST(MappedFile, OpenRefusesMissingAndEmptyFiles) {
+    TempFolder folder;
+    CMappedFile file;
+    EXPECT_FALSE(file.OpenFile(folder.Path("none").c_str(), FALSE));
+    WriteAllBytes(folder.Path("empty"), {});
+    EXPECT_FALSE(file.OpenFile(folder.Path("empty").c_str(), FALSE));
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(BufferFunctions, AppendAndSwap) {
+    CByteArray buffer;
+    AppendStringToBuffer(buffer, "");
+    EXPECT_EQ(buffer.GetSize(), 0);
+    AppendStringToBuffer(buffer, "ab");
+    AppendDataToBuffer(buffer, "\0c", 2);
+    ASSERT_EQ(buffer.GetSize(), 4);
+    EXPECT_EQ(std::memcmp(buffer.GetData(), "ab\0c", 4), 0);
+
+    StringW text(u"A\u00e9");
+    SwapByteOrderInString(text);
+    EXPECT_EQ(text[0], 0x4100);
+    EXPECT_EQ(text[1], 0xE900);
+    SwapByteOrderInString(text);
+    EXPECT_TRUE(text == StringW(u"A\u00e9"));
+    unsigned short units[] = {0x1234};
+    SwapByteOrder(units, 0);
+    EXPECT_EQ(units[0], 0x1234);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "tavrel/VariableLengthRecordFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/Exception.h"
+#include "tavrel/MemoryStream.h"
+#include "tavrel/SafeAlloc.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+uint32_t Get32(const Bytes& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+void Put32(Bytes& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// Header fields after the signature: file size, sector size, index offset, index sectors,
+// index count, map offset, map sectors, map count.
+std::vector<uint32_t> HeaderFields(const Bytes& bytes) {
+    std::vector<uint32_t> fields;
+    for (size_t at = 16; at < 48; at += 4)
+        fields.push_back(Get32(bytes, at));
+    return fields;
+}
+
+class RecordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_path = m_folder.Path("records.vlr");
+        ASSERT_TRUE(m_file.CreateFileA(m_path.c_str(), 512, 65536));
+    }
+    int Add(size_t length, char fill = 'r') {
+        std::string data(length, fill);
+        return m_file.AddRecord(data.data(), static_cast<unsigned long>(length), 0);
+    }
+    // The index entry of a record as stored, after a flush.
+    std::pair<uint32_t, uint32_t> Stored(int record) {
+        m_file.Flush();
+        Bytes bytes = ReadAllBytes(m_path);
+        uint32_t at = Get32(bytes, 24) + 8 * record;
+        return {Get32(bytes, at), Get32(bytes, at + 4)};
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> StoredMap() {
+        m_file.Flush();
+        Bytes bytes = ReadAllBytes(m_path);
+        std::vector<std::pair<uint32_t, uint32_t>> map;
+        for (uint32_t i = 0; i < Get32(bytes, 44); ++i) {
+            uint32_t at = Get32(bytes, 36) + 8 * i;
+            map.emplace_back(Get32(bytes, at), Get32(bytes, at + 4));
+        }
+        return map;
+    }
+    std::string Check(int verbose, int repair, BOOL* result) {
+        m_file.Close(1);
+        ::testing::internal::CaptureStdout();
+        CVariableLengthRecordFile checker;
+        *result = checker.CheckFile(m_path.c_str(), 1, verbose, repair);
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    TempFolder m_folder;
+    std::string m_path;
+    CVariableLengthRecordFile m_file;
+};
+
+using Map = std::vector<std::pair<uint32_t, uint32_t>>;
+
+TEST_F(RecordFileTest, NewFileLayout) {
+    m_file.Close(0);
+    Bytes bytes = ReadAllBytes(m_path);
+    ASSERT_EQ(bytes.size(), 65536u);
+    const unsigned char signature[16] = {0xC0, 0xE5, 0x4F, 0x11, 0xD7, 0xA3, 0xD1, 0x11,
+                                         0xBD, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(bytes.data(), signature, 16), 0);
+    EXPECT_EQ(HeaderFields(bytes), (std::vector<uint32_t>{65536, 512, 512, 8, 0, 4608, 8, 1}));
+    EXPECT_EQ(Get32(bytes, 4608), 8704u);
+    EXPECT_EQ(Get32(bytes, 4612), 56832u);
+}
+
+TEST_F(RecordFileTest, PlacementAndReuse) {
+    EXPECT_EQ(Add(100), 0);
+    EXPECT_EQ(Stored(0), std::make_pair(8704u, 100u));
+    EXPECT_EQ(StoredMap(), (Map{{9216, 56320}}));
+    EXPECT_EQ(Add(100), 1);
+    EXPECT_EQ(Stored(1), std::make_pair(9216u, 100u));
+    m_file.DeleteRecord(0, 0);
+    EXPECT_EQ(m_file.GetInUseRecordCount(), 1);
+    EXPECT_EQ(Add(100, 'x'), 0);
+    EXPECT_EQ(Stored(0), std::make_pair(8704u, 100u));
+    EXPECT_EQ(m_file.GetRecordSize(-1), 0u);
+    EXPECT_EQ(m_file.GetRecordSize(2), 0u);
+}
+
+TEST_F(RecordFileTest, ReplaceMovesWhenGrowingAndShrinksInPlace) {
+    Add(100);
+    Add(100);
+    std::string big(600, 'B');
+    m_file.ReplaceRecord(0, big.data(), 600, 0);
+    EXPECT_EQ(Stored(0), std::make_pair(9728u, 600u));
+    EXPECT_EQ(StoredMap(), (Map{{8704, 512}, {10752, 54784}}));
+    std::string small(100, 's');
+    m_file.ReplaceRecord(0, small.data(), 100, 1);
+    EXPECT_EQ(Stored(0), std::make_pair(9728u, 100u));
+    EXPECT_EQ(StoredMap(), (Map{{8704, 512}, {10240, 55296}}));
+    void* data = nullptr;
+    unsigned long length = 0;
+    m_file.GetRecord(0, data, length);
+    ASSERT_EQ(length, 100u);
+    EXPECT_EQ(std::memcmp(data, small.data(), 100), 0);
+    safe_free(data);
+}
+
+TEST_F(RecordFileTest, GrowsAndKeepsHeaderAndLengthInStep) {
+    std::string huge(60000, 'h');
+    int record = m_file.AddRecord(huge.data(), 60000, 1);
+    Bytes bytes = ReadAllBytes(m_path);
+    EXPECT_EQ(Get32(bytes, 16), bytes.size());
+    EXPECT_GE(bytes.size(), 65536u + 64 * 512);
+    m_file.Close(1);
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
+    CMemoryStream stream;
+    m_file.GetRecord(record, stream);
+    ASSERT_EQ(stream.GetSize(), 60000u);
+    EXPECT_EQ(std::memcmp(stream.GetMemoryBufferPointer(), huge.data(), 60000), 0);
+}
+
+TEST_F(RecordFileTest, SetRecordLengthensTheIndexAndTheIndexMovesWhenFull) {
+    Add(10);
+    Add(10);
+    m_file.SetRecord(10, "ten", 3, 0);
+    EXPECT_EQ(m_file.GetRecordCount(), 11);
+    EXPECT_EQ(m_file.GetInUseRecordCount(), 3);
+
+    m_file.SetRecord(511, "last", 4, 1);
+    Bytes bytes = ReadAllBytes(m_path);
+    EXPECT_EQ(Get32(bytes, 24), 512u);
+    m_file.SetRecord(512, "over", 4, 1);
+    bytes = ReadAllBytes(m_path);
+    EXPECT_EQ(Get32(bytes, 28), 9u);
+    EXPECT_EQ(Get32(bytes, 32), 513u);
+    EXPECT_NE(Get32(bytes, 24), 512u);
+    // The old area is free again.
+    Map map = StoredMap();
+    EXPECT_EQ(map.front(), std::make_pair(512u, 4096u));
+    m_file.Close(1);
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
+    EXPECT_EQ(m_file.GetRecordCount(), 513);
+    EXPECT_EQ(m_file.GetRecordSize(512), 4u);
+}
+
+TEST_F(RecordFileTest, CheckOfAConsistentFile) {
+    Add(100);
+    Add(700);
+    m_file.DeleteRecord(0, 1);
+    BOOL result = FALSE;
+    std::string out = Check(1, 0, &result);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    EXPECT_NE(out.find("Sector size: 512 bytes\n"), std::string::npos);
+    EXPECT_NE(out.find("Record [       1] offset=0x00002400, size=0x000002BC\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Checks completed.\n"), std::string::npos);
+
+    ::testing::internal::CaptureStdout();
+    CVariableLengthRecordFile quiet;
+    EXPECT_TRUE(quiet.CheckFile(m_path.c_str(), 0, 1, 0));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(RecordFileTest, CheckFindsOverlapsAndLostSectorsAndRepairs) {
+    Add(100);
+    Add(100);
+    m_file.Close(1);
+    // Record 1 now claims record 0's sector, and its own sector is lost.
+    Bytes bytes = ReadAllBytes(m_path);
+    Put32(bytes, Get32(bytes, 24) + 8, 8704);
+    WriteAllBytes(m_path, bytes);
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
+
+    BOOL result = TRUE;
+    std::string out = Check(0, 0, &result);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(out, "Checking header information\n"
+                   "Beginning index processing\n"
+                   "Record [       0] offset=0x00002200, size=0x00000064\n"
+                   "Record [       1] is using allocated data\n"
+                   "Checking free-space map\n"
+                   "Checking for lost sectors\n"
+                   "ERROR: Found lost cluster at offset=0x00002400\n"
+                   "Lost cluster checks completed\n"
+                   "Checks completed.\n"
+                   "This V.L.R. File is busted.\n");
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
+    out = Check(0, 1, &result);
+    EXPECT_FALSE(result);
+    EXPECT_NE(out.find("Deleting record\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("FSM requires rebuild.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Rewriting index\n"), std::string::npos) << out;
+
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
+    EXPECT_EQ(m_file.GetInUseRecordCount(), 1);
+    out = Check(0, 0, &result);
+    EXPECT_TRUE(result) << out;
+}
+
+TEST_F(RecordFileTest, CheckReportsForeignAndMisplacedFiles) {
+    m_file.Close(1);
+    Bytes good = ReadAllBytes(m_path);
+    Bytes bad = good;
+    bad[0] ^= 1;
+    WriteAllBytes(m_path, bad);
+    BOOL result = TRUE;
+    EXPECT_EQ(Check(0, 0, &result), "File is not a V.L.R. file\n");
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(m_file.OpenFile(m_path.c_str()));
+
+    bad = good;
+    Put32(bad, 36, 0x7FFFFE00); // map area far outside the file
+    WriteAllBytes(m_path, bad);
+    std::string out = Check(0, 0, &result);
+    EXPECT_FALSE(result);
+    EXPECT_NE(out.find("is outside the file"), std::string::npos) << out;
+    EXPECT_NE(out.find("ERROR: FSM is set on in-use data"), std::string::npos) << out;
+}
+
+TEST_F(RecordFileTest, EveryTruncatedPrefixIsRefusedCleanly) {
+    Add(100);
+    Add(300);
+    m_file.Close(1);
+    Bytes good = ReadAllBytes(m_path);
+    std::string cut = m_folder.Path("cut.vlr");
+    for (size_t length = 0; length < good.size(); length += (length < 128 ? 1 : 509)) {
+        WriteAllBytes(cut, Bytes(good.begin(), good.begin() + length));
+        CVariableLengthRecordFile file;
+        EXPECT_FALSE(file.OpenFile(cut.c_str())) << length;
+        ::testing::internal::CaptureStdout();
+        try {
+            EXPECT_FALSE(file.CheckFile(cut.c_str(), 1, 1, 1)) << length;
+        } catch (CException* e) {
+            e->Delete();
+            EXPECT_LT(length, 64u);
+        }
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(file.IsOpen());
+    }
+}
+
+TEST(RecordFile, CreateRefusesBadGeometryAndExistingPaths) {
+    TempFolder folder;
+    CVariableLengthRecordFile file;
+    EXPECT_FALSE(file.CreateFileA(folder.Path("a").c_str(), 500, 17 * 500));
+    EXPECT_FALSE(file.CreateFileA(folder.Path("a").c_str(), 512, 16 * 512));
+    EXPECT_FALSE(file.CreateFileA(folder.Path("a").c_str(), 512, 17 * 512 + 1));
+    WriteAllBytes(folder.Path("b"), {1, 2});
+    EXPECT_FALSE(file.CreateFileA(folder.Path("b").c_str(), 512, 65536));
+    EXPECT_EQ(ReadAllBytes(folder.Path("b")).size(), 2u);
+}
+
+} // namespace
