@@ -20,7 +20,7 @@ public:
     RegistryFolder(const RegistryFolder&) = delete;
     RegistryFolder& operator=(const RegistryFolder&) = delete;
 
-    const std::string& Path() const { return m_folder.Path(); }
+    std::string Path() const { return m_folder.Path(); }
 
 private:
     TempFolder m_folder;
