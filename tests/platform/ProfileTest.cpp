@@ -67,6 +67,12 @@ TEST_F(ProfileTest, NewFileAndBareNames) {
     char buffer[8];
     GetPrivateProfileStringA("S", "K", "", buffer, sizeof buffer, "test.ini");
     EXPECT_STREQ(buffer, "v");
+
+    // A Windows folder that is not there yet is made by the first write.
+    facts.windowsFolder = m_folder / "not/yet";
+    SetSystemFacts(&facts);
+    EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "w", "new.ini"));
+    EXPECT_EQ(TempFolder::ReadText(m_folder / "not/yet/new.ini"), "[s]\nk=w\n");
     SetSystemFacts(nullptr);
 }
 

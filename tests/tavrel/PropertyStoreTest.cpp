@@ -235,6 +235,16 @@ TEST(PropertyStore, HostileCountsAndLengthsFailCleanly) {
         PutU32(deep, 0);
     CPropertyStore nested;
     EXPECT_NE(ReadInto(nested, deep).find("nested too deeply"), std::string::npos);
+
+    // As deep as a reader accepts.
+    CPropertyStore chain;
+    for (int i = 0; i < CPropertyStore::MaxReadDepth; ++i) {
+        CPropertyStore parent;
+        parent.SetPropertyStore("c", chain);
+        chain = parent;
+    }
+    CPropertyStore back;
+    EXPECT_EQ(ReadInto(back, Written(chain)), "");
 }
 
 } // namespace

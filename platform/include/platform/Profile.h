@@ -3,7 +3,8 @@
 // Private-profile (.INI) files: "[section]" lines, each followed by "key=value" lines.
 // Section and key names compare without regard to the case of A-Z and are trimmed of
 // blanks, as are values; a value in matching quotes loses them when read. A name without
-// a folder means the file in the Windows folder (GetWindowsDirectoryA). Reads and writes
+// a folder means the file in the Windows folder (GetWindowsDirectoryA), which the first
+// write into it creates when it is missing. Reads and writes
 // hold a lock on the file, so processes that use this layer never interleave their
 // changes; a write rewrites the whole file, keeping every other line as it was, with the
 // line ends the file already uses.

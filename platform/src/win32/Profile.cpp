@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +41,25 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsBareName(LPCSTR fileName) {
+    return !std::strpbrk(fileName, "\\/") && !(fileName[0] != 0 && fileName[1] == ':');
+}
+
+// The Windows folder always existed; here it is made the first time a file goes into it.
+void MakeFolders(const std::string& folder) {
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        ::mkdir(folder.substr(0, at).c_str(), 0777);
+        if (at == std::string::npos)
+            return;
+    }
+}
+
 bool ProfilePath(LPCSTR fileName, std::string& path) {
     if (!fileName || !*fileName) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    if (!std::strpbrk(fileName, "\\/") && !(fileName[0] != 0 && fileName[1] == ':')) {
+    if (IsBareName(fileName)) {
         char folder[MAX_PATH];
         UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
         if (length == 0 || length >= MAX_PATH)
@@ -231,7 +246,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    LockedFile file(path, true, key && value);
+    std::unique_ptr<LockedFile> opened = std::make_unique<LockedFile>(path, true, key && value);
+    if (!opened->IsOpen() && opened->Error() == ENOENT && key && value && IsBareName(fileName)) {
+        MakeFolders(path.substr(0, path.find_last_of('/')));
+        opened = std::make_unique<LockedFile>(path, true, true);
+    }
+    LockedFile& file = *opened;
     std::string content;
     if (!file.IsOpen()) {
         // Removing from a file that is not there has nothing to do.
