@@ -40,4 +40,20 @@ function(ravlin_add_resources target folder)
         DEPENDS rcgen ${table}
         COMMENT "Compiling the string table of ${target}")
     target_sources(${target} PRIVATE ${out})
+    if(EXISTS ${folder}/version.txt)
+        ravlin_add_version_record(${target} ${folder}/version.txt)
+    endif()
+endfunction()
+
+# ravlin_add_version_record(<target> <version.txt>)
+#
+# Puts the module's version record (lines "<name><TAB><value>") into the library, where
+# the platform's version-information calls read it by the library's path.
+function(ravlin_add_version_record target record)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}_version.cpp)
+    add_custom_command(OUTPUT ${out}
+        COMMAND rcgen --version ${record} ${out} ${target}
+        DEPENDS rcgen ${record}
+        COMMENT "Compiling the version record of ${target}")
+    target_sources(${target} PRIVATE ${out})
 endfunction()

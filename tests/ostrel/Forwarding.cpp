@@ -1,6 +1,7 @@
 // Every forwarding operation reaches its slot with its arguments in order. The calls go
 // through the recording platform, which passes them on to the stand-in so the objects
 // involved stay real.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -281,7 +282,7 @@ TEST_F(OstrelForwarding, VectorsAndArrays) {
     Expect("InsertAt(values)", [&] { a.InsertAt(1, values, 2); }, {{134, {P(&a), I(1), I(2)}}});
     Expect("RemoveAt", [&] { a.RemoveAt(1, 2); }, {{136, {P(&a), I(1), I(2)}}});
     Expect("RemoveAt(0)", [&] { a.RemoveAt(1, 0); }, {});
-    Expect("SetCount(fewer)", [&] { a.SetCount(2); }, {{136, {P(&a), I(2), I(2)}}});
+    Expect("SetCount(fewer)", [&] { a.SetCount(2); }, {{136, {P(&a), I(2), I(3)}}});
     Expect("SetCount(more)", [&] { a.SetCount(5); }, {{135, {P(&a), I(3)}}});
     Expect("SetCount(same)", [&] { a.SetCount(5); }, {});
     Expect("SetAlloc", [&] { a.SetAlloc(20); }, {{138, {P(&a), I(20)}}});
@@ -423,9 +424,14 @@ TEST_F(OstrelForwarding, InitProcessPassesNameAndArguments) {
     m_recorder->Clear();
     ASSERT_TRUE(zelInitProcess(name));
     std::vector<RecordedCall> calls = m_recorder->Calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().slot, 1);
-    EXPECT_EQ(calls.back().args[0], reinterpret_cast<std::uint64_t>(name));
+    // The argument array is built, passed with the name, and destroyed after.
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().slot, 84);
+    const RecordedCall& start = calls[calls.size() - 2];
+    EXPECT_EQ(start.slot, 1);
+    EXPECT_EQ(start.args[0], reinterpret_cast<std::uint64_t>(name));
+    EXPECT_EQ(start.args[1], calls.front().args[0]);
+    EXPECT_EQ(calls.back().slot, 85);
     EXPECT_EQ(m_recorder->StartArgs().at(0), "host");
 }
 

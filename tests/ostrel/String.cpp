@@ -224,7 +224,8 @@ TEST_F(OstrelString, SearchesAndEdits) {
     EXPECT_EQ(Text(s), "one two one");
     EXPECT_EQ(s.FindString("one", 1), 8);
     EXPECT_EQ(s.ReverseFindString("one"), 8);
-    EXPECT_EQ(s.ReverseFindByte('o', 7), 4);
+    EXPECT_EQ(s.ReverseFindByte('o', 7), 6);
+    EXPECT_EQ(s.ReverseFindByte('o', 5), 0);
     EXPECT_EQ(s.FindByte('z'), -1);
     EXPECT_TRUE(s.Contains("two"));
     zelString first;

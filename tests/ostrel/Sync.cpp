@@ -119,7 +119,10 @@ TEST_F(OstrelSync, TriggerReleasesOneWaiterPerSet) {
     EXPECT_TRUE(Eventually([&] { return passed.load() == 1; }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(passed.load(), 1);
+    // A set that no waiter has taken yet is not counted twice: set again only after
+    // each pass.
     trigger.Set();
+    EXPECT_TRUE(Eventually([&] { return passed.load() == 2; }));
     trigger.Set();
     for (auto& waiter : waiters)
         waiter.join();

@@ -12,10 +12,10 @@ public:
     CString() = default;
     CString(const CString&) = default;
     CString(CString&&) noexcept = default;
-    CString(const char* text);                  // null gives the empty string
-    CString(const char* text, int length);      // length characters, zeros kept
+    CString(const char* text);             // null gives the empty string
+    CString(const char* text, int length); // length characters, zeros kept
     CString(const unsigned char* text);
-    CString(const WCHAR* text);                 // converted through the ANSI code page
+    CString(const WCHAR* text); // converted through the ANSI code page
     CString(char c, int repeat = 1);
     ~CString() = default;
 

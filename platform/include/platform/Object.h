@@ -45,30 +45,34 @@ protected:
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
-#define DECLARE_DYNAMIC(class_name)                                                            \
-public:                                                                                        \
-    static const CRuntimeClass class##class_name;                                              \
+#define DECLARE_DYNAMIC(class_name)                                                                \
+public:                                                                                            \
+    static const CRuntimeClass class##class_name;                                                  \
     const CRuntimeClass* GetRuntimeClass() const override;
 
-#define DECLARE_DYNCREATE(class_name)                                                          \
-    DECLARE_DYNAMIC(class_name)                                                                \
+#define DECLARE_DYNCREATE(class_name)                                                              \
+    DECLARE_DYNAMIC(class_name)                                                                    \
     static CObject* CreateObject();
 
-#define IMPLEMENT_RUNTIMECLASS_(class_name, base_name, schema, create)                         \
-    const CRuntimeClass class_name::class##class_name = {                                      \
-        #class_name, static_cast<int>(sizeof(class_name)), schema, create,                     \
-        RUNTIME_CLASS(base_name)};                                                             \
-    static const AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));                  \
-    const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
+#define IMPLEMENT_RUNTIMECLASS_(class_name, base_name, schema, create)                             \
+    const CRuntimeClass class_name::class##class_name = {                                          \
+        #class_name, static_cast<int>(sizeof(class_name)), schema, create,                         \
+        RUNTIME_CLASS(base_name)};                                                                 \
+    static const AFX_CLASSINIT _init_##class_name(RUNTIME_CLASS(class_name));                      \
+    const CRuntimeClass* class_name::GetRuntimeClass() const {                                     \
+        return RUNTIME_CLASS(class_name);                                                          \
+    }
 
-#define IMPLEMENT_DYNAMIC(class_name, base_name)                                               \
+#define IMPLEMENT_DYNAMIC(class_name, base_name)                                                   \
     IMPLEMENT_RUNTIMECLASS_(class_name, base_name, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_name)                                             \
-    CObject* class_name::CreateObject() { return new class_name; }                             \
+#define IMPLEMENT_DYNCREATE(class_name, base_name)                                                 \
+    CObject* class_name::CreateObject() {                                                          \
+        return new class_name;                                                                     \
+    }                                                                                              \
     IMPLEMENT_RUNTIMECLASS_(class_name, base_name, 0xFFFF, class_name::CreateObject)
 
-#define DYNAMIC_DOWNCAST(class_name, object)                                                   \
-    ((object) != nullptr && (object)->IsKindOf(RUNTIME_CLASS(class_name))                     \
-         ? static_cast<class_name*>(object)                                                    \
+#define DYNAMIC_DOWNCAST(class_name, object)                                                       \
+    ((object) != nullptr && (object)->IsKindOf(RUNTIME_CLASS(class_name))                          \
+         ? static_cast<class_name*>(object)                                                        \
          : nullptr)

@@ -7,10 +7,18 @@
 //  - integer sizes as on Windows: no modifier and "l" are 32-bit, "h" 16-bit, "hh" 8-bit,
 //    "ll" and "I64" 64-bit, "I32" 32-bit, "I", "z" and "t" pointer-sized;
 //  - floating point as the "C" locale prints it, whatever the process's locale;
-//  - 8-bit text converted to UTF-16 (or back) goes through the ANSI code page.
-// The counted forms write at most count units; when the text does not fit they write
-// count units (no terminator) and return -1, as the Windows forms did. The _vsc forms
-// return the length the complete text would have, without its terminator.
+//  - 8-bit text converted to UTF-16 (or back) goes through the ANSI code page;
+//  - a precision on a text counts units of the argument's width; text that changes width
+//    is cut on a whole character of the source;
+//  - %e, %E, %g and %G write at least three exponent digits (1.000000e+001), %a has 13 hex
+//    digits unless a precision says otherwise, infinities and NaNs print as "inf"/"nan";
+//  - %p is the address in upper-case hex, zero-padded to the pointer's width;
+//  - %n takes its argument and stores nothing; an unknown conversion is copied as it
+//    stands.
+// The counted forms write the text and a terminator when both fit, the text alone when
+// it is exactly count units long (and return its length), else count units and -1, as
+// the Windows forms did; a null buffer with count 0 returns the length the text needs.
+// The _vsc forms return the length the complete text would have, without its terminator.
 
 #include <cstdarg>
 #include <cstddef>

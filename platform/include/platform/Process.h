@@ -5,9 +5,8 @@
 // that CommandLineToArgvW undoes, so a split gives back every argument unchanged.
 // Arguments are taken as UTF-8.
 
+#include "platform/FormatMessage.h" // LocalFree
 #include "platform/Types.h"
-
-using HLOCAL = void*;
 
 // The command line, built once; the text belongs to the layer.
 PLATFORM_API LPWSTR GetCommandLineW();
@@ -18,6 +17,3 @@ PLATFORM_API LPWSTR GetCommandLineW();
 // LocalFree; null with ERROR_INVALID_PARAMETER for a null count pointer. An empty command
 // line gives the program's path as the one argument.
 PLATFORM_API LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count);
-
-// Frees a block that a layer call allocated for its caller. Returns null on success.
-PLATFORM_API HLOCAL LocalFree(HLOCAL block);

@@ -40,3 +40,8 @@ PLATFORM_API const WCHAR* FindResourceString(HINSTANCE module, UINT id);
 // to size - 1 units) and returns its length; 0 when there is no such string.
 PLATFORM_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 PLATFORM_API int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
+
+// The path of the file that holds a module: a registered resource module, a library
+// handle from LoadLibraryExW, or (null) the program itself. Returns the length copied
+// (cut to size - 1), 0 on failure with the last error set.
+PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);

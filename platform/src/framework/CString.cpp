@@ -21,7 +21,9 @@ std::string FromWide(const WCHAR* text) {
     return out;
 }
 
-size_t SafeLength(const char* text) { return text ? std::strlen(text) : 0; }
+size_t SafeLength(const char* text) {
+    return text ? std::strlen(text) : 0;
+}
 
 } // namespace
 
@@ -88,13 +90,17 @@ CString operator+(const CString& a, char b) {
     return r;
 }
 
-int CString::Compare(const char* text) const { return std::strcmp(m_text.c_str(), text ? text : ""); }
+int CString::Compare(const char* text) const {
+    return std::strcmp(m_text.c_str(), text ? text : "");
+}
 
 int CString::CompareNoCase(const char* text) const {
     return _stricmp(m_text.c_str(), text ? text : "");
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength() - first); }
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength() - first);
+}
 
 CString CString::Mid(int first, int count) const {
     first = std::max(first, 0);
@@ -115,7 +121,9 @@ CString CString::Right(int count) const {
     return CString(m_text.data() + GetLength() - count, count);
 }
 
-int CString::Find(char c) const { return Find(c, 0); }
+int CString::Find(char c) const {
+    return Find(c, 0);
+}
 
 int CString::Find(char c, int start) const {
     if (start < 0 || start >= GetLength())
@@ -124,7 +132,9 @@ int CString::Find(char c, int start) const {
     return p && c ? static_cast<int>(p - m_text.c_str()) : -1;
 }
 
-int CString::Find(const char* text) const { return Find(text, 0); }
+int CString::Find(const char* text) const {
+    return Find(text, 0);
+}
 
 int CString::Find(const char* text, int start) const {
     if (!text || start < 0 || start > GetLength())
@@ -155,7 +165,9 @@ void CString::MakeLower() {
         c = tolower(c);
 }
 
-void CString::MakeReverse() { std::reverse(m_text.begin(), m_text.end()); }
+void CString::MakeReverse() {
+    std::reverse(m_text.begin(), m_text.end());
+}
 
 void CString::TrimLeft() {
     size_t i = 0;
@@ -218,7 +230,9 @@ int CString::Remove(char c) {
     return static_cast<int>(before - m_text.size());
 }
 
-void CString::FormatV(const char* format, va_list args) { m_text = FormatVA(format, args); }
+void CString::FormatV(const char* format, va_list args) {
+    m_text = FormatVA(format, args);
+}
 
 void CString::Format(const char* format, ...) {
     va_list args;
@@ -259,17 +273,32 @@ void CString::ReleaseBuffer(int newLength) {
     m_text.resize(static_cast<size_t>(std::min(newLength, GetLength())));
 }
 
-bool operator==(const CString& a, const CString& b) { return a.str() == b.str(); }
-bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
-bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
-bool operator!=(const CString& a, const CString& b) { return !(a == b); }
-bool operator!=(const CString& a, const char* b) { return !(a == b); }
-bool operator!=(const char* a, const CString& b) { return !(a == b); }
-bool operator<(const CString& a, const CString& b) { return a.Compare(b) < 0; }
+bool operator==(const CString& a, const CString& b) {
+    return a.str() == b.str();
+}
+bool operator==(const CString& a, const char* b) {
+    return a.Compare(b) == 0;
+}
+bool operator==(const char* a, const CString& b) {
+    return b.Compare(a) == 0;
+}
+bool operator!=(const CString& a, const CString& b) {
+    return !(a == b);
+}
+bool operator!=(const CString& a, const char* b) {
+    return !(a == b);
+}
+bool operator!=(const char* a, const CString& b) {
+    return !(a == b);
+}
+bool operator<(const CString& a, const CString& b) {
+    return a.Compare(b) < 0;
+}
 
 namespace {
 
-// Replaces %1 to %9 in one pass; inserted text is not looked at again.
+// Replaces %1 to %9 in one pass; inserted text is not looked at again, and a marker
+// without an insert stays as it is.
 void FormatStrings(CString& result, UINT id, const char* const* inserts, int count) {
     CString format;
     format.LoadString(id);
@@ -282,7 +311,7 @@ void FormatStrings(CString& result, UINT id, const char* const* inserts, int cou
                 if (inserts[index])
                     out += inserts[index];
             } else {
-                out += '?';
+                out.append(p, 2); // no such insert: the marker stays
             }
             p += 2;
         } else {

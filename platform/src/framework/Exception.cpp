@@ -1,6 +1,10 @@
 #include "platform/Exception.h"
 
 #include <cstring>
+#include <string>
+
+#include "platform/LastError.h"
+#include "platform/MessageBox.h"
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
@@ -28,6 +32,17 @@ BOOL CMemoryException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
     return TRUE;
 }
 
+IMPLEMENT_DYNAMIC(CNotSupportedException, CException)
+
+BOOL CNotSupportedException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
+    AfxCopyErrorText(buffer, maximum, "An unsupported operation was attempted.");
+    return TRUE;
+}
+
+void AfxThrowNotSupportedException() {
+    throw new CNotSupportedException;
+}
+
 void AfxThrowMemoryException() {
     // One static instance: reporting exhaustion must not need the heap.
     static CMemoryException s_memoryException(FALSE);
@@ -43,4 +58,101 @@ void AfxCopyErrorText(LPSTR buffer, UINT maximum, const char* text) {
     if (n)
         std::memcpy(buffer, text, n);
     buffer[n] = 0;
+}
+
+IMPLEMENT_DYNAMIC(CUserException, CException)
+IMPLEMENT_DYNAMIC(CFileException, CException)
+
+int CException::ReportError(UINT type, UINT messageId) {
+    char text[1024];
+    if (GetErrorMessage(text, sizeof text, nullptr) && text[0])
+        return AfxMessageBox(text, type, 0);
+    if (messageId != 0)
+        return AfxMessageBox(messageId, type);
+    return AfxMessageBox("No error message is available.", type, 0);
+}
+
+void AfxThrowUserException() {
+    throw new CUserException;
+}
+
+CFileException::CFileException(int cause, LONG osError, LPCSTR fileName)
+    : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
+
+namespace {
+
+const char* FileCauseText(int cause) {
+    switch (cause) {
+        case CFileException::fileNotFound:
+            return "%1 was not found.";
+        case CFileException::badPath:
+            return "%1 contains an incorrect path.";
+        case CFileException::tooManyOpenFiles:
+            return "%1 could not be opened because too many files are open.";
+        case CFileException::accessDenied:
+            return "Access to %1 was denied.";
+        case CFileException::invalidFile:
+            return "An incorrect file handle was associated with %1.";
+        case CFileException::removeCurrentDir:
+            return "%1 could not be removed because it is the current folder.";
+        case CFileException::directoryFull:
+            return "%1 could not be created because the folder is full.";
+        case CFileException::badSeek:
+            return "A seek failed on %1.";
+        case CFileException::hardIO:
+            return "A hardware error was reported while accessing %1.";
+        case CFileException::sharingViolation:
+            return "A sharing violation occurred while accessing %1.";
+        case CFileException::lockViolation:
+            return "A locking violation occurred while accessing %1.";
+        case CFileException::diskFull:
+            return "The disk was full while accessing %1.";
+        case CFileException::endOfFile:
+            return "An attempt was made to access %1 past its end.";
+        default:
+            return "An unexpected file error occurred while accessing %1.";
+    }
+}
+
+} // namespace
+
+BOOL CFileException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
+    std::string text = FileCauseText(m_cause);
+    std::string name =
+        m_strFileName.IsEmpty() ? std::string("an unnamed file") : std::string(m_strFileName);
+    text.replace(text.find("%1"), 2, name);
+    AfxCopyErrorText(buffer, maximum, text.c_str());
+    return TRUE;
+}
+
+int CFileException::OsErrorToException(LONG osError) {
+    switch (static_cast<DWORD>(osError)) {
+        case ERROR_SUCCESS:
+            return none;
+        case ERROR_FILE_NOT_FOUND:
+            return fileNotFound;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+            return badPath;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return tooManyOpenFiles;
+        case ERROR_ACCESS_DENIED:
+            return accessDenied;
+        case ERROR_INVALID_HANDLE:
+            return invalidFile;
+        case ERROR_SHARING_VIOLATION:
+            return sharingViolation;
+        case ERROR_LOCK_VIOLATION:
+            return lockViolation;
+        case ERROR_DISK_FULL:
+            return diskFull;
+        case ERROR_HANDLE_EOF:
+            return endOfFile;
+        default:
+            return genericException;
+    }
+}
+
+void AfxThrowFileException(int cause, LONG osError, LPCSTR fileName) {
+    throw new CFileException(cause, osError, fileName);
 }

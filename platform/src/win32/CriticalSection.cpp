@@ -1,6 +1,8 @@
 #include "platform/CriticalSection.h"
 
-void InitializeCriticalSection(CRITICAL_SECTION* section) { section->RecursionCount = 0; }
+void InitializeCriticalSection(CRITICAL_SECTION* section) {
+    section->RecursionCount = 0;
+}
 
 void DeleteCriticalSection(CRITICAL_SECTION*) {}
 

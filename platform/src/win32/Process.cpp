@@ -175,8 +175,3 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
     *count = static_cast<int>(arguments.size());
     return vector;
 }
-
-HLOCAL LocalFree(HLOCAL block) {
-    std::free(block);
-    return nullptr;
-}

@@ -1,12 +1,18 @@
 #include "platform/Resources.h"
 
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Crt.h"
+#include "platform/LastError.h"
 
 // A module handle is the address of its compiled table.
 struct HINSTANCE__ {
@@ -120,5 +126,44 @@ int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
     int n = std::min(needed, size - 1);
     std::memcpy(buffer, converted.data(), static_cast<size_t>(n));
     buffer[n] = 0;
+    return n;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+    std::string path;
+    bool registered = false;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard guard(r.lock);
+        registered = std::find(r.modules.begin(), r.modules.end(), module) != r.modules.end();
+    }
+    if (!module) {
+        char exe[4096];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n > 0)
+            path.assign(exe, static_cast<size_t>(n));
+    } else if (registered) {
+        // The file that holds the module's compiled table.
+        Dl_info info{};
+        if (dladdr(module->data, &info) && info.dli_fname)
+            path = info.dli_fname;
+    } else {
+        link_map* map = nullptr;
+        if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+            path = map->l_name;
+    }
+    if (path.empty()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    if (!buffer || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    DWORD n = static_cast<DWORD>(std::min<size_t>(path.size(), size - 1));
+    std::memcpy(buffer, path.data(), n);
+    buffer[n] = 0;
+    if (n < path.size())
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return n;
 }

@@ -1,0 +1,122 @@
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/CString.h"
+
+namespace {
+
+struct BoxState {
+    std::mutex lock;
+    MessageBoxHandler handler;
+    std::string appName;
+};
+
+BoxState& State() {
+    static BoxState* state = new BoxState;
+    return *state;
+}
+
+const char* ButtonsText(UINT type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return "OK/Cancel";
+        case MB_ABORTRETRYIGNORE:
+            return "Abort/Retry/Ignore";
+        case MB_YESNOCANCEL:
+            return "Yes/No/Cancel";
+        case MB_YESNO:
+            return "Yes/No";
+        case MB_RETRYCANCEL:
+            return "Retry/Cancel";
+        default:
+            return "OK";
+    }
+}
+
+} // namespace
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    BoxState& s = State();
+    std::lock_guard guard(s.lock);
+    MessageBoxHandler previous = std::move(s.handler);
+    s.handler = std::move(handler);
+    return previous;
+}
+
+int DefaultMessageBoxResult(UINT type) {
+    static const int buttons[][3] = {
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
+    };
+    UINT kind = type & MB_TYPEMASK;
+    if (kind > MB_RETRYCANCEL)
+        kind = MB_OK;
+    UINT def = (type & MB_DEFMASK) >> 8;
+    if (def > 2)
+        def = 0;
+    return buttons[kind][def];
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    MESSAGEBOX_REQUEST request{owner, text ? text : "", caption ? caption : "Error", type, 0};
+    MessageBoxHandler handler;
+    {
+        BoxState& s = State();
+        std::lock_guard guard(s.lock);
+        handler = s.handler;
+    }
+    if (handler)
+        return handler(request);
+    int answer = DefaultMessageBoxResult(type);
+    std::fprintf(stderr, "[%s] %s (%s) -> %d\n", request.caption.c_str(), request.text.c_str(),
+                 ButtonsText(type), answer);
+    return answer;
+}
+
+const char* AfxGetAppName() {
+    BoxState& s = State();
+    std::lock_guard guard(s.lock);
+    if (s.appName.empty()) {
+        // The program's own name, as the framework took the application title from it.
+        char name[64] = {};
+        if (FILE* f = std::fopen("/proc/self/comm", "r")) {
+            if (std::fgets(name, sizeof name, f)) {
+                std::string n(name);
+                while (!n.empty() && (n.back() == '\n' || n.back() == '\r'))
+                    n.pop_back();
+                s.appName = n;
+            }
+            std::fclose(f);
+        }
+        if (s.appName.empty())
+            s.appName = "Application";
+    }
+    return s.appName.c_str();
+}
+
+void AfxSetAppName(const char* name) {
+    BoxState& s = State();
+    std::lock_guard guard(s.lock);
+    s.appName = name ? name : "";
+}
+
+int AfxMessageBox(LPCSTR text, UINT type, UINT helpId) {
+    MESSAGEBOX_REQUEST request{nullptr, text ? text : "", AfxGetAppName(), type, helpId};
+    MessageBoxHandler handler;
+    {
+        BoxState& s = State();
+        std::lock_guard guard(s.lock);
+        handler = s.handler;
+    }
+    if (handler)
+        return handler(request);
+    return MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), type);
+}
+
+int AfxMessageBox(UINT textId, UINT type, UINT helpId) {
+    CString text;
+    text.LoadString(textId);
+    return AfxMessageBox(text, type, helpId == UINT(-1) ? textId : helpId);
+}

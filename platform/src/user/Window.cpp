@@ -1,0 +1,120 @@
+#include "platform/Window.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/MessageBox.h"
+
+struct HWND__ {
+    CWnd* owner;
+    HWND parent;
+    std::string text;
+    DWORD style;
+    DWORD exStyle;
+    RECT rect;
+    UINT id;
+};
+
+namespace {
+
+struct WindowTable {
+    std::mutex lock;
+    std::unordered_map<HWND, HWND__*> windows;
+};
+
+WindowTable& Windows() {
+    static WindowTable* table = new WindowTable;
+    return *table;
+}
+
+} // namespace
+
+BOOL IsWindow(HWND window) {
+    if (!window)
+        return FALSE;
+    WindowTable& t = Windows();
+    std::lock_guard guard(t.lock);
+    return t.windows.count(window) ? TRUE : FALSE;
+}
+
+CWnd* CWndFromHandle(HWND window) {
+    WindowTable& t = Windows();
+    std::lock_guard guard(t.lock);
+    auto it = t.windows.find(window);
+    return it == t.windows.end() ? nullptr : it->second->owner;
+}
+
+BOOL DestroyWindow(HWND window) {
+    WindowTable& t = Windows();
+    HWND__* record = nullptr;
+    {
+        std::lock_guard guard(t.lock);
+        auto it = t.windows.find(window);
+        if (it == t.windows.end())
+            return FALSE;
+        record = it->second;
+        t.windows.erase(it);
+        // Children go with their parent.
+        for (auto c = t.windows.begin(); c != t.windows.end();) {
+            if (c->second->parent == window) {
+                if (c->second->owner)
+                    c->second->owner->m_hWnd = nullptr;
+                delete c->second;
+                c = t.windows.erase(c);
+            } else {
+                ++c;
+            }
+        }
+    }
+    if (record->owner && record->owner->m_hWnd == window)
+        record->owner->m_hWnd = nullptr;
+    delete record;
+    return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CWnd, CObject)
+
+CWnd::CWnd() : m_hWnd(nullptr) {}
+
+CWnd::~CWnd() {
+    if (m_hWnd)
+        ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id) {
+    if (IsWindow(m_hWnd))
+        return FALSE;
+    auto* record = new HWND__{
+        this, parent ? parent->m_hWnd : nullptr, windowName ? windowName : "", style, exStyle, rect,
+        id};
+    WindowTable& t = Windows();
+    std::lock_guard guard(t.lock);
+    t.windows[record] = record;
+    m_hWnd = record;
+    return TRUE;
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+CWnd* CWnd::GetParent() const {
+    WindowTable& t = Windows();
+    HWND parent = nullptr;
+    {
+        std::lock_guard guard(t.lock);
+        auto it = t.windows.find(m_hWnd);
+        if (it == t.windows.end())
+            return nullptr;
+        parent = it->second->parent;
+    }
+    return CWndFromHandle(parent);
+}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
+    return MessageBoxA(m_hWnd, text, caption ? caption : AfxGetAppName(), type);
+}

@@ -1,0 +1,57 @@
+#include <algorithm>
+#include <iterator>
+
+#include "platform/FormatMessage.h"
+
+namespace {
+
+struct ErrorText {
+    DWORD code;
+    const char* text;
+};
+
+// The system's English texts for every code the layer produces, sorted by code.
+constexpr ErrorText kErrorTexts[] = {
+    {0, "The operation completed successfully.\r\n"},
+    {1, "Incorrect function.\r\n"},
+    {2, "The system cannot find the file specified.\r\n"},
+    {3, "The system cannot find the path specified.\r\n"},
+    {4, "The system cannot open the file.\r\n"},
+    {5, "Access is denied.\r\n"},
+    {6, "The handle is invalid.\r\n"},
+    {8, "Not enough storage is available to process this command.\r\n"},
+    {14, "Not enough storage is available to complete this operation.\r\n"},
+    {18, "There are no more files.\r\n"},
+    {32, "The process cannot access the file because it is being used by another process.\r\n"},
+    {33, "The process cannot access the file because another process has locked a portion of "
+         "the file.\r\n"},
+    {38, "Reached the end of the file.\r\n"},
+    {50, "The request is not supported.\r\n"},
+    {80, "The file exists.\r\n"},
+    {87, "The parameter is incorrect.\r\n"},
+    {112, "There is not enough space on the disk.\r\n"},
+    {122, "The data area passed to a system call is too small.\r\n"},
+    {123, "The filename, directory name, or volume label syntax is incorrect.\r\n"},
+    {126, "The specified module could not be found.\r\n"},
+    {127, "The specified procedure could not be found.\r\n"},
+    {145, "The directory is not empty.\r\n"},
+    {183, "Cannot create a file when that file already exists.\r\n"},
+    {234, "More data is available.\r\n"},
+    {259, "No more data is available.\r\n"},
+    {317, "The system cannot find message text for message number 0x%1 in the message file for "
+          "%2.\r\n"},
+    {1113, "No mapping for the Unicode character exists in the target multi-byte code "
+           "page.\r\n"},
+    {1813, "The specified resource type cannot be found in the image file.\r\n"},
+    {1814, "The specified resource name cannot be found in the image file.\r\n"},
+};
+
+} // namespace
+
+const char* SystemErrorText(DWORD code) {
+    auto it = std::lower_bound(std::begin(kErrorTexts), std::end(kErrorTexts), code,
+                               [](const ErrorText& e, DWORD c) { return e.code < c; });
+    if (it != std::end(kErrorTexts) && it->code == code)
+        return it->text;
+    return nullptr;
+}

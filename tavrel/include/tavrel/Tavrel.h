@@ -1,0 +1,9 @@
+#pragma once
+
+// Everything of libtavrel.so in one include.
+
+#include "tavrel/CriticalObject.h"
+#include "tavrel/SafeAlloc.h"
+#include "tavrel/Sort.h"
+#include "tavrel/StringA.h"
+#include "tavrel/StringW.h"

@@ -1,0 +1,106 @@
+#pragma once
+
+// The system's own table of character properties for UTF-16 units: general type,
+// bidirectional type and simple case mappings, following the Unicode 2.1 database plus
+// the system's private-use characters. It serves the bidirectional resolution of script
+// lines and case-insensitive search; the run-time's classification (platform/Crt.h) is
+// separate and answers differently for some characters.
+
+#include <cstdint>
+
+#include "platform/Types.h"
+#include "tavrel/Export.h"
+
+class StringW;
+
+// One character's record. Characters without data hold general and bidirectional type
+// -1, digit and numeric value -2, mirrored 0 and no case mappings.
+struct __charEntry {
+    std::int32_t m_generalType;       // 0..21, see CUnicodeCharTypes
+    std::int32_t m_biDirectionalType; // 0..10, see CUnicodeCharTypes
+    std::int32_t m_digitValue;        // 0..9, -1 when none
+    std::int32_t m_numericValue;      // integer part, -1 when none
+    std::int32_t m_mirrored;          // 1 when mirrored in right-to-left text
+    std::uint16_t m_upperCase;        // simple mappings, 0xFFFF when none
+    std::uint16_t m_lowerCase;
+    std::uint16_t m_titleCase;
+    std::uint16_t m_reserved;
+};
+
+class TAVREL_API CUnicodeCharTypes {
+public:
+    // General types: the Unicode 2.1 categories in this order.
+    enum {
+        typeMn = 0, // non-spacing mark (and enclosing marks)
+        typeMc,     // spacing combining mark
+        typeNd,     // decimal digit (and the superscript digits of Latin-1)
+        typeNo,     // other number (and letter numbers)
+        typeZs,     // space separator (and U+FEFF)
+        typeZl,     // line separator
+        typeZp,     // paragraph separator
+        typeCc,     // control (and the bidi/joining format characters, our own controls)
+        typePrivateHighSurrogateEnd, // U+DB80, U+DBFF
+        typeRangeEnd,                // other surrogate ends, private-use ends
+        typeLu,                      // upper-case letter
+        typeLl,                      // lower-case letter
+        typeLt,                      // title-case letter
+        typeLm,                      // modifier letter
+        typeLo,                      // other letter
+        typePd,                      // dash punctuation
+        typePs,                      // opening punctuation
+        typePe,                      // closing punctuation
+        typePo,                      // other punctuation
+        typeSm,                      // mathematical symbol
+        typeSc,                      // currency symbol
+        typeSo,                      // other symbol
+    };
+    // Bidirectional types.
+    enum {
+        bidiL = 0, // left-to-right
+        bidiR,     // right-to-left (Hebrew and Arabic alike)
+        bidiEN,    // European number
+        bidiES,    // European number separator
+        bidiET,    // European number terminator
+        bidiAN,    // Arabic number
+        bidiCS,    // common number separator
+        bidiB,     // block separator
+        bidiS,     // segment separator
+        bidiWS,    // white space
+        bidiON,    // other neutral
+    };
+
+    CUnicodeCharTypes() = default;
+    CUnicodeCharTypes(const CUnicodeCharTypes&) = default;
+    // The class has no instance data: assignment copies nothing.
+    CUnicodeCharTypes& operator=(const CUnicodeCharTypes&) { return *this; }
+
+    static int GetGeneralType(WCHAR c) { return Entry(c).m_generalType; }
+    static int GetBiDirectionalType(WCHAR c) { return Entry(c).m_biDirectionalType; }
+    static int IsUpper(WCHAR c) { return GetGeneralType(c) == typeLu; }
+    static int IsLower(WCHAR c) { return GetGeneralType(c) == typeLl; }
+    // Bidirectional white space only: tab and line feed are not white space here.
+    static int IsWhiteSpace(WCHAR c) { return GetBiDirectionalType(c) == bidiWS; }
+    static int IsAlphanumeric(WCHAR c) {
+        const int type = GetGeneralType(c);
+        return type == typeNd || type == typeNo || (type >= typeLu && type <= typeLo);
+    }
+    static WCHAR MakeUpper(WCHAR c) {
+        const std::uint16_t mapped = Entry(c).m_upperCase;
+        return mapped < 0xFFFF ? static_cast<WCHAR>(mapped) : c;
+    }
+    static WCHAR MakeLower(WCHAR c) {
+        const std::uint16_t mapped = Entry(c).m_lowerCase;
+        return mapped < 0xFFFF ? static_cast<WCHAR>(mapped) : c;
+    }
+    // Map every unit of the string in place.
+    static void MakeUpper(StringW& text);
+    static void MakeLower(StringW& text);
+
+    // Every pointer is set; pages without data point at m_tblUnknown.
+    static const __charEntry* const m_tbl[256];
+    static const __charEntry m_tblUnknown[256];
+
+private:
+    // Two loads per lookup: the page by the high byte, the record by the low byte.
+    static const __charEntry& Entry(WCHAR c) { return m_tbl[c >> 8][c & 0xFF]; }
+};

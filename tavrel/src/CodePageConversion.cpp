@@ -1,0 +1,292 @@
+#include "tavrel/CodePageConversion.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <iterator>
+
+#include "platform/CodePage.h"
+#include "platform/Crt.h"
+#include "platform/Exception.h"
+
+namespace {
+
+struct PseudoCodePage {
+    int number;
+    const char* name;
+};
+constexpr PseudoCodePage kPseudoCodePages[] = {
+    {CP_PSEUDO_ISCII, "ISCII-89 (Indian Scripts)"},
+    {CP_PSEUDO_UTF8, "UTF-8 (UCS Translation Format - 8)"},
+};
+constexpr int kPseudoCount = static_cast<int>(std::size(kPseudoCodePages));
+
+// ISCII byte -> UTF-16 unit. The lower half and the bytes that Devanagari does not use
+// stand for the unit of the same value.
+constexpr std::array<WCHAR, 256> MakeIsciiTable() {
+    std::array<WCHAR, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = static_cast<WCHAR>(b);
+    const auto put = [&t](int first, std::initializer_list<WCHAR> units) {
+        for (WCHAR u : units)
+            t[first++] = u;
+    };
+    const auto run = [&t](int first, int last, WCHAR unit) {
+        for (int b = first; b <= last; ++b)
+            t[b] = unit++;
+    };
+    put(0x80, {0x0901, 0x0902, 0x0903, 0x0905, 0x0906, 0x0907, 0x0908, 0x0909, 0x090A});
+    put(0x8A, {0x090E, 0x090F, 0x0910, 0x090D, 0x0912, 0x0913, 0x0914, 0x0911});
+    run(0x92, 0xA8, 0x0915);
+    put(0xAA, {0x092D, 0x092E, 0x092F, 0x095F, 0x0930, 0x0931, 0x092C});
+    run(0xE1, 0xE8, 0x0932);
+    put(0xEA, {0x093E, 0x093F, 0x0940, 0x0941, 0x0942, 0x090B});
+    put(0xF1,
+        {0x0946, 0x0947, 0x0948, 0x0945, 0x094A, 0x094B, 0x094C, 0x0949, 0x094D, 0x093C, 0x0964});
+    return t;
+}
+constexpr std::array<WCHAR, 256> kIsciiToUnicode = MakeIsciiTable();
+
+// The reverse: a unit that is some byte's image becomes that byte, anything else "?".
+// Images are either the byte's own value or a unit of the Devanagari block.
+char UnicodeToIscii(WCHAR unit) {
+    static const std::array<char, 128> devanagari = [] {
+        std::array<char, 128> bytes{};
+        bytes.fill('?');
+        for (int b = 0x80; b < 256; ++b)
+            if (kIsciiToUnicode[b] >= 0x0900 && kIsciiToUnicode[b] < 0x0980)
+                bytes[kIsciiToUnicode[b] - 0x0900] = static_cast<char>(b);
+        return bytes;
+    }();
+    if (unit < 0x100)
+        return kIsciiToUnicode[unit] == unit ? static_cast<char>(unit) : '?';
+    if (unit >= 0x0900 && unit < 0x0980)
+        return devanagari[unit - 0x0900];
+    return '?';
+}
+
+struct CodePageName {
+    UINT codePage;
+    UINT stringId;
+};
+constexpr CodePageName kCodePageNames[] = {
+    {37, 4005},    {437, 4003},   {500, 4006},   {708, 4007},   {709, 4008},   {710, 4009},
+    {711, 4050},   {720, 4010},   {737, 4011},   {775, 4012},   {819, 4051},   {850, 4004},
+    {852, 4013},   {855, 4014},   {857, 4015},   {860, 4016},   {861, 4017},   {862, 4018},
+    {863, 4019},   {864, 4020},   {865, 4021},   {866, 4022},   {869, 4023},   {870, 4061},
+    {874, 4024},   {875, 4025},   {932, 4026},   {936, 4027},   {949, 4028},   {950, 4029},
+    {1026, 4030},  {1200, 4031},  {1250, 4032},  {1251, 4033},  {1252, 4034},  {1253, 4035},
+    {1254, 4036},  {1255, 4037},  {1256, 4038},  {1257, 4039},  {1258, 4052},  {1361, 4040},
+    {10000, 4041}, {10001, 4042}, {10002, 4053}, {10003, 4054}, {10004, 4055}, {10005, 4056},
+    {10006, 4043}, {10007, 4044}, {10008, 4057}, {10010, 4058}, {10017, 4059}, {10029, 4045},
+    {10079, 4046}, {10081, 4047}, {10082, 4060}, {20105, 4086}, {20261, 4087}, {20269, 4085},
+    {20273, 4062}, {20277, 4063}, {20278, 4064}, {20280, 4065}, {20284, 4066}, {20285, 4067},
+    {20290, 4068}, {20297, 4069}, {20420, 4070}, {20423, 4071}, {20833, 4072}, {20838, 4073},
+    {20866, 4048}, {20871, 4074}, {20880, 4075}, {20905, 4076}, {21025, 4077}, {21027, 4088},
+    {28592, 4049}, {28593, 4078}, {28594, 4079}, {28595, 4080}, {28596, 4081}, {28597, 4082},
+    {28598, 4083}, {28599, 4084},
+};
+static_assert(std::size(kCodePageNames) == 86);
+
+constexpr UINT kUnrecognisedCodePageId = 4002;
+
+int TextLength(const WCHAR* text, int length) {
+    if (!text)
+        return 0;
+    return length < 0 ? static_cast<int>(wcslen(text)) : length;
+}
+
+int TextLength(const char* text, int length) {
+    if (!text)
+        return 0;
+    return length < 0 ? static_cast<int>(std::strlen(text)) : length;
+}
+
+// Fills output from a writer that gets a buffer of capacity units and returns how many
+// it used.
+template <typename String, typename Writer>
+void WriteInto(String& output, int capacity, Writer write) {
+    if (capacity <= 0) {
+        output.Empty();
+        return;
+    }
+    auto* buffer = output.GetBuffer(capacity);
+    const int used = write(buffer);
+    output.ReleaseBuffer(used > 0 ? used : 0);
+}
+
+void PlatformToAnsi(UINT codePage, StringA& output, const WCHAR* text, int length) {
+    if (length <= 0) {
+        output.Empty();
+        return;
+    }
+    // Four bytes per unit holds any code page's longest form; a text too long for that
+    // asks the platform for the size instead.
+    int capacity = length <= INT_MAX / 4 ? length * 4
+                                         : WideCharToMultiByte(codePage, 0, text, length, nullptr,
+                                                               0, nullptr, nullptr);
+    WriteInto(output, capacity, [&](char* buffer) {
+        return WideCharToMultiByte(codePage, 0, text, length, buffer, capacity, nullptr, nullptr);
+    });
+}
+
+void PlatformToUnicode(UINT codePage, StringW& output, const char* text, int length) {
+    if (length <= 0) {
+        output.Empty();
+        return;
+    }
+    WriteInto(output, length, [&](WCHAR* buffer) {
+        return MultiByteToWideChar(codePage, 0, text, length, buffer, length);
+    });
+}
+
+} // namespace
+
+int cconvGetCPCount() {
+    return kPseudoCount;
+}
+
+int cconvGetCodePage(int index) {
+    return index >= 0 && index < kPseudoCount ? kPseudoCodePages[index].number : 0;
+}
+
+CString cconvGetCPName(int index) {
+    return index >= 0 && index < kPseudoCount ? CString(kPseudoCodePages[index].name) : CString();
+}
+
+void UnicodeToAnsi(int codePage, StringA& output, const WCHAR* text, int length) {
+    length = TextLength(text, length);
+    if (codePage < 0x10000) {
+        PlatformToAnsi(static_cast<UINT>(codePage), output, text, length);
+    } else if (codePage == CP_PSEUDO_ISCII) {
+        WriteInto(output, length, [&](char* buffer) {
+            for (int i = 0; i < length; ++i)
+                buffer[i] = UnicodeToIscii(text[i]);
+            return length;
+        });
+    } else if (codePage == CP_PSEUDO_UTF8) {
+        UnicodeToUTF8(text, length, output);
+    } else {
+        AfxThrowNotSupportedException();
+    }
+}
+
+void AnsiToUnicode(int codePage, StringW& output, const char* text, int length) {
+    length = TextLength(text, length);
+    if (codePage < 0x10000) {
+        PlatformToUnicode(static_cast<UINT>(codePage), output, text, length);
+    } else if (codePage == CP_PSEUDO_ISCII) {
+        WriteInto(output, length, [&](WCHAR* buffer) {
+            for (int i = 0; i < length; ++i)
+                buffer[i] = kIsciiToUnicode[static_cast<unsigned char>(text[i])];
+            return length;
+        });
+    } else if (codePage == CP_PSEUDO_UTF8) {
+        UTF8toUnicode(text, length, output);
+    } else {
+        AfxThrowNotSupportedException();
+    }
+}
+
+void UnicodeToUTF8(const WCHAR* text, int length, StringA& output) {
+    length = TextLength(text, length);
+    if (length > INT_MAX / 3)
+        AfxThrowMemoryException();
+    WriteInto(output, length * 3, [&](char* buffer) {
+        unsigned char* out = reinterpret_cast<unsigned char*>(buffer);
+        for (int i = 0; i < length; ++i) {
+            const unsigned u = text[i];
+            if (u < 0x80) {
+                *out++ = static_cast<unsigned char>(u);
+            } else if (u < 0x800) {
+                *out++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+                *out++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            } else {
+                *out++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+                *out++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+                *out++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            }
+        }
+        return static_cast<int>(out - reinterpret_cast<unsigned char*>(buffer));
+    });
+}
+
+int UTF8toUnicode(const char* text, int length, StringW& output) {
+    length = TextLength(text, length);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+    int result = 1;
+    WriteInto(output, length, [&](WCHAR* buffer) {
+        const auto continuation = [&](int i) { return i < length && (in[i] & 0xC0) == 0x80; };
+        int used = 0;
+        for (int i = 0; i < length;) {
+            const unsigned lead = in[i];
+            if (lead < 0x80) {
+                buffer[used++] = static_cast<WCHAR>(lead);
+                i += 1;
+            } else if ((lead & 0xE0) == 0xC0 && continuation(i + 1)) {
+                buffer[used++] = static_cast<WCHAR>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+                i += 2;
+            } else if ((lead & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2)) {
+                buffer[used++] = static_cast<WCHAR>(((lead & 0x0F) << 12) |
+                                                    ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+                i += 3;
+            } else {
+                result = 0;
+                break;
+            }
+        }
+        return used;
+    });
+    return result;
+}
+
+UINT ConvertCharSetToCodePage(UINT charSet) {
+    switch (charSet) {
+        case 0: // ANSI
+            return 1252;
+        case 77: // Macintosh
+            return 10000;
+        case 128: // Shift-JIS
+            return 932;
+        case 129: // Hangul
+            return 949;
+        case 130: // Johab
+            return 1361;
+        case 134: // GB2312
+            return 936;
+        case 136: // Big5
+            return 950;
+        case 161: // Greek
+            return 1253;
+        case 162: // Turkish
+            return 1254;
+        case 177: // Hebrew
+            return 1255;
+        case 178: // Arabic
+            return 1256;
+        case 186: // Baltic
+            return 1257;
+        case 204: // Russian
+            return 1251;
+        case 222: // Thai
+            return 874;
+        case 238: // Eastern Europe
+            return 1250;
+        case 255: // OEM
+            return 850;
+        default:
+            return GetACP();
+    }
+}
+
+CString GetCodePageName(UINT codePage) {
+    CString name;
+    for (const CodePageName& row : kCodePageNames) {
+        if (row.codePage == codePage) {
+            name.LoadString(row.stringId);
+            return name;
+        }
+    }
+    name.Format(kUnrecognisedCodePageId, codePage);
+    return name;
+}

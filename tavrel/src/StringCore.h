@@ -1,0 +1,295 @@
+#pragma once
+
+// The buffer handling that StringA and StringW share: one heap block of a 12-byte header
+// and the characters, reference counted, copied on write and sized exactly to each
+// request. Traits gives the character type, the header type and the class's static
+// empty block, which is never written, counted or freed.
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/Exception.h"
+#include "platform/Interlocked.h"
+#include "tavrel/SafeAlloc.h"
+
+template <class Traits> struct CStringCore {
+    using Char = typename Traits::Char;
+    using Data = typename Traits::Data;
+
+    // The whole block must fit the checked allocator's int size.
+    static constexpr int kMaxLength = static_cast<int>((INT_MAX - sizeof(Data)) / sizeof(Char)) - 1;
+
+    static Data* Header(const Char* chars) {
+        return reinterpret_cast<Data*>(const_cast<Char*>(chars)) - 1;
+    }
+    static Char* Chars(Data* data) { return reinterpret_cast<Char*>(data + 1); }
+    static Char* Empty() { return Traits::EmptyChars(); }
+
+    // Other sharers may change the count at any time; a plain read would be a data race.
+    static LONG Count(const Data* data) {
+        return __atomic_load_n(&data->m_refCount, __ATOMIC_RELAXED);
+    }
+    static bool IsEmptyBlock(const Char* chars) { return chars == Empty(); }
+
+    static void Move(Char* to, const Char* from, int count) {
+        if (count > 0)
+            std::memmove(to, from, static_cast<size_t>(count) * sizeof(Char));
+    }
+
+    static int BlockSize(int n) {
+        return static_cast<int>(sizeof(Data) + (static_cast<size_t>(n) + 1) * sizeof(Char));
+    }
+
+    // Whether text lies in the block of chars (it would move with the block).
+    static bool Within(const Char* text, Char* chars) {
+        auto p = reinterpret_cast<uintptr_t>(text);
+        auto begin = reinterpret_cast<uintptr_t>(Header(chars));
+        auto end = reinterpret_cast<uintptr_t>(chars + Header(chars)->m_allocLength + 1);
+        return p >= begin && p < end;
+    }
+
+    // A new block with count 1 and length = allocated length = n; 0 gives the empty block.
+    static Char* Allocate(int n) {
+        if (n == 0)
+            return Empty();
+        if (n < 0 || n > kMaxLength)
+            AfxThrowMemoryException();
+        auto* data = static_cast<Data*>(__safe_malloc(BlockSize(n), __FILE__, __LINE__));
+        data->m_refCount = 1;
+        data->m_length = n;
+        data->m_allocLength = n;
+        Chars(data)[n] = 0;
+        return Chars(data);
+    }
+
+    // Allocation for a sum of two lengths, which may exceed int.
+    static Char* AllocateSum(int a, int b) {
+        long long n = static_cast<long long>(a) + b;
+        if (n > kMaxLength)
+            AfxThrowMemoryException();
+        return Allocate(static_cast<int>(n));
+    }
+
+    // Drops one share; a locked buffer (count -1) is freed as well. Leaves chars at the
+    // empty block, so a later failed allocation leaves an empty string.
+    static void Release(Char*& chars) {
+        if (!IsEmptyBlock(chars)) {
+            Data* data = Header(chars);
+            if (InterlockedDecrement(&data->m_refCount) < 1)
+                safe_free(data);
+        }
+        chars = Empty();
+    }
+
+    static void SetLength(Char* chars, int n) {
+        if (IsEmptyBlock(chars))
+            return;
+        Header(chars)->m_length = n;
+        chars[n] = 0;
+    }
+
+    // A new buffer of exactly n characters copied from text (zeros kept).
+    static Char* NewCopy(const Char* text, int n) {
+        Char* chars = Allocate(n);
+        Move(chars, text, n);
+        return chars;
+    }
+
+    static Char* NewConcat(const Char* a, int na, const Char* b, int nb) {
+        Char* chars = AllocateSum(na, nb);
+        Move(chars, a, na);
+        Move(chars + na, b, nb);
+        return chars;
+    }
+
+    // Copy construction: one atomic increment when the source may be shared; the text of
+    // a locked source (or the empty block) is copied.
+    static Char* Share(Char* source) {
+        Data* data = Header(source);
+        if (Count(data) >= 0) {
+            InterlockedIncrement(&data->m_refCount);
+            return source;
+        }
+        return NewCopy(source, data->m_length);
+    }
+
+    // Assignment of another string's buffer.
+    static void Assign(Char*& chars, Char* source) {
+        if (chars == source)
+            return;
+        Data* mine = Header(chars);
+        Data* theirs = Header(source);
+        if ((Count(mine) < 0 && !IsEmptyBlock(chars)) || Count(theirs) < 0) {
+            AssignCopy(chars, source, theirs->m_length);
+            return;
+        }
+        InterlockedIncrement(&theirs->m_refCount);
+        Release(chars);
+        chars = source;
+    }
+
+    // Makes room for an assignment of n characters: an unshared buffer that is large
+    // enough is kept, whatever its size.
+    static void AllocBeforeWrite(Char*& chars, int n) {
+        Data* data = Header(chars);
+        if (Count(data) > 1 || n > data->m_allocLength) {
+            Release(chars);
+            chars = Allocate(n);
+        }
+    }
+
+    static void AssignCopy(Char*& chars, const Char* text, int n) {
+        Data* data = Header(chars);
+        if (Count(data) > 1 || n > data->m_allocLength) {
+            // The text may live in the buffer being released, so copy before releasing.
+            Char* fresh = Allocate(n);
+            Move(fresh, text, n);
+            Release(chars);
+            chars = fresh;
+            return;
+        }
+        Move(chars, text, n);
+        SetLength(chars, n);
+    }
+
+    // Before a change in place: a shared buffer becomes a private copy of the same length.
+    static void CopyBeforeWrite(Char*& chars) {
+        Data* data = Header(chars);
+        if (Count(data) > 1) {
+            Char* fresh = NewCopy(chars, data->m_length);
+            Release(chars);
+            chars = fresh;
+        }
+    }
+
+    // Appends in place when the buffer is unshared and the text fits, otherwise into a new
+    // buffer of exactly the sum; a failed allocation leaves the string as it was.
+    static void ConcatInPlace(Char*& chars, const Char* text, int n) {
+        if (n <= 0)
+            return;
+        Data* data = Header(chars);
+        int length = data->m_length;
+        long long sum = static_cast<long long>(length) + n;
+        if (sum > data->m_allocLength && Count(data) == 1 && !Within(text, chars)) {
+            // The only owner grows the block itself, which the heap can often extend
+            // where it lies; the size is still exactly the sum.
+            if (sum > kMaxLength)
+                AfxThrowMemoryException();
+            auto* grown = static_cast<Data*>(
+                __safe_realloc(data, BlockSize(static_cast<int>(sum)), __FILE__, __LINE__));
+            grown->m_allocLength = static_cast<int>(sum);
+            chars = Chars(grown);
+            Move(chars + length, text, n);
+            SetLength(chars, static_cast<int>(sum));
+            return;
+        }
+        if (Count(data) > 1 || sum > data->m_allocLength) {
+            Char* fresh = NewConcat(chars, length, text, n);
+            Release(chars);
+            chars = fresh;
+            return;
+        }
+        Move(chars + length, text, n);
+        SetLength(chars, length + n);
+    }
+
+    // A new buffer for the characters [first, first + count) after clamping.
+    static Char* Mid(const Char* chars, int first, int count) {
+        int length = Header(chars)->m_length;
+        if (first < 0)
+            first = 0;
+        if (count < 0)
+            count = 0;
+        if (first > length)
+            return Empty();
+        if (count > length - first)
+            count = length - first;
+        return NewCopy(chars + first, count);
+    }
+
+    static Char* Left(const Char* chars, int count) {
+        int length = Header(chars)->m_length;
+        count = count < 0 ? 0 : (count > length ? length : count);
+        return NewCopy(chars, count);
+    }
+
+    static Char* Right(const Char* chars, int count) {
+        int length = Header(chars)->m_length;
+        count = count < 0 ? 0 : (count > length ? length : count);
+        return NewCopy(chars + length - count, count);
+    }
+
+    static Char* GetBuffer(Char*& chars, int minLength) {
+        if (minLength < 0)
+            minLength = 0;
+        Data* data = Header(chars);
+        if (Count(data) > 1 || minLength > data->m_allocLength) {
+            int length = data->m_length;
+            Char* fresh = Allocate(minLength > length ? minLength : length);
+            Move(fresh, chars, length);
+            SetLength(fresh, length);
+            Release(chars);
+            chars = fresh;
+        }
+        return chars;
+    }
+
+    static Char* GetBufferSetLength(Char*& chars, int length) {
+        if (length < 0)
+            length = 0;
+        GetBuffer(chars, length);
+        SetLength(chars, length);
+        return chars;
+    }
+
+    // Fixes the length after direct writes. A negative length means up to the first
+    // zero; neither the search nor the length goes beyond the buffer's room.
+    static void ReleaseBuffer(Char*& chars, int newLength) {
+        CopyBeforeWrite(chars);
+        if (IsEmptyBlock(chars))
+            return;
+        int room = Header(chars)->m_allocLength;
+        if (newLength < 0) {
+            newLength = 0;
+            while (newLength < room && chars[newLength] != 0)
+                ++newLength;
+        } else if (newLength > room) {
+            newLength = room;
+        }
+        SetLength(chars, newLength);
+    }
+
+    static void FreeExtra(Char*& chars) {
+        Data* data = Header(chars);
+        if (data->m_length != data->m_allocLength) {
+            Char* fresh = NewCopy(chars, data->m_length);
+            Release(chars);
+            chars = fresh;
+        }
+    }
+
+    static Char* LockBuffer(Char*& chars) {
+        GetBuffer(chars, 0);
+        if (!IsEmptyBlock(chars))
+            Header(chars)->m_refCount = -1;
+        return chars;
+    }
+
+    // Only a locked buffer is unlocked: resetting the count of a shared buffer would free
+    // it under its other owners.
+    static void UnlockBuffer(Char* chars) {
+        if (!IsEmptyBlock(chars) && Count(Header(chars)) == -1)
+            Header(chars)->m_refCount = 1;
+    }
+
+    // A locked buffer stays with the string at length 0; any other goes.
+    static void MakeEmpty(Char*& chars) {
+        if (IsEmptyBlock(chars))
+            return;
+        if (Count(Header(chars)) < 0)
+            SetLength(chars, 0);
+        else
+            Release(chars);
+    }
+};

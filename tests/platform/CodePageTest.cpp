@@ -1,0 +1,231 @@
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/LastError.h"
+
+namespace {
+
+// Sets the process's ANSI code page for one test and puts the default back.
+class AnsiCodePageScope {
+public:
+    explicit AnsiCodePageScope(UINT codePage) { EXPECT_TRUE(SetAnsiCodePage(codePage)); }
+    ~AnsiCodePageScope() { SetAnsiCodePage(1252); }
+};
+
+std::u16string ToWide(UINT codePage, const std::string& text, DWORD flags = 0) {
+    int n = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()),
+                                nullptr, 0);
+    std::u16string out(static_cast<size_t>(n), u'\0');
+    if (n > 0) {
+        EXPECT_EQ(n, MultiByteToWideChar(codePage, flags, text.data(),
+                                         static_cast<int>(text.size()), out.data(), n));
+    }
+    return out;
+}
+
+std::string ToBytes(UINT codePage, const std::u16string& text, BOOL* used = nullptr,
+                    const char* defaultChar = nullptr) {
+    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                defaultChar, used);
+    std::string out(static_cast<size_t>(n), '\0');
+    if (n > 0) {
+        EXPECT_EQ(n, WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                         out.data(), n, defaultChar, used));
+    }
+    return out;
+}
+
+TEST(CodePageTest, Ansi1252RoundTripsEveryByte) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.push_back(static_cast<char>(b));
+    std::u16string wide = ToWide(CP_ACP, bytes);
+    ASSERT_EQ(256u, wide.size());
+    struct {
+        int byte;
+        char16_t unit;
+    } const golden[] = {{0x00, 0x0000}, {0x41, 0x0041}, {0x7F, 0x007F}, {0x80, 0x20AC},
+                        {0x81, 0x0081}, {0x8A, 0x0160}, {0x8D, 0x008D}, {0x8F, 0x008F},
+                        {0x90, 0x0090}, {0x99, 0x2122}, {0x9D, 0x009D}, {0x9F, 0x0178},
+                        {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF}};
+    for (const auto& g : golden)
+        EXPECT_EQ(g.unit, wide[static_cast<size_t>(g.byte)]) << "byte " << g.byte;
+    BOOL used = TRUE;
+    EXPECT_EQ(bytes, ToBytes(CP_ACP, wide, &used));
+    EXPECT_FALSE(used);
+    EXPECT_EQ(1252u, GetACP());
+}
+
+TEST(CodePageTest, UnmappableCharactersBecomeTheDefaultCharacter) {
+    BOOL used = FALSE;
+    // A CJK character, a lone surrogate and a surrogate pair each give one '?'.
+    EXPECT_EQ("A?B?C?", ToBytes(1252,
+                                u"A\u4E00B\xD800"
+                                u"C\U0001F600",
+                                &used));
+    EXPECT_TRUE(used);
+    EXPECT_EQ("A*B", ToBytes(1252, u"A\u4E00B", &used, "*"));
+    EXPECT_TRUE(used);
+    EXPECT_EQ("\x80", ToBytes(1252, u"\u20AC", &used));
+    EXPECT_FALSE(used);
+    // No best fit: U+0100 does not become 'A'.
+    EXPECT_EQ("?", ToBytes(1252, u"\u0100"));
+}
+
+TEST(CodePageTest, LengthMinusOneIncludesTheTerminator) {
+    WCHAR wide[8];
+    EXPECT_EQ(4, MultiByteToWideChar(1252, 0, "ab\x80", -1, wide, 8));
+    EXPECT_EQ(std::u16string(u"ab\u20AC", 4), std::u16string(wide, 4));
+    char bytes[8];
+    EXPECT_EQ(4, WideCharToMultiByte(1252, 0, u"ab\u20AC", -1, bytes, 8, nullptr, nullptr));
+    EXPECT_EQ(std::string("ab\x80", 4), std::string(bytes, 4));
+    EXPECT_EQ(4, MultiByteToWideChar(1252, 0, "abc", -1, nullptr, 0));
+}
+
+TEST(CodePageTest, SizeQueriesAndShortBuffers) {
+    WCHAR wide[4];
+    EXPECT_EQ(5, MultiByteToWideChar(1252, 0, "hello", 5, nullptr, 0));
+    SetLastError(0);
+    EXPECT_EQ(0, MultiByteToWideChar(1252, 0, "hello", 5, wide, 4));
+    EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
+    EXPECT_EQ(4, MultiByteToWideChar(1252, 0, "hell", 4, wide, 4));
+
+    char bytes[3];
+    EXPECT_EQ(4, WideCharToMultiByte(932, 0, u"日本", 2, nullptr, 0, nullptr, nullptr));
+    SetLastError(0);
+    EXPECT_EQ(0, WideCharToMultiByte(932, 0, u"日本", 2, bytes, 3, nullptr, nullptr));
+    EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
+    SetLastError(0);
+    EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, 0, u"\u00E9\u00E9", 2, bytes, 3, nullptr, nullptr));
+    EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
+}
+
+TEST(CodePageTest, BadArgumentsAreRefused) {
+    WCHAR wide[4];
+    char bytes[4];
+    struct {
+        const char* what;
+        int result;
+    } const cases[] = {
+        {"null text", MultiByteToWideChar(1252, 0, nullptr, 3, wide, 4)},
+        {"zero length", MultiByteToWideChar(1252, 0, "abc", 0, wide, 4)},
+        {"length below -1", MultiByteToWideChar(1252, 0, "abc", -2, wide, 4)},
+        {"no buffer", MultiByteToWideChar(1252, 0, "abc", 3, nullptr, 4)},
+        {"UTF-16 is no byte page", MultiByteToWideChar(1200, 0, "abc", 3, wide, 4)},
+        {"unknown page", WideCharToMultiByte(12345, 0, u"abc", 3, bytes, 4, nullptr, nullptr)},
+        {"negative size", WideCharToMultiByte(1252, 0, u"abc", 3, bytes, -1, nullptr, nullptr)},
+        {"default char on UTF-8",
+         WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, bytes, 4, "?", nullptr)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(0, c.result) << c.what;
+    SetLastError(0);
+    EXPECT_EQ(0, MultiByteToWideChar(1252, 0, "abc", 0, wide, 4));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+}
+
+TEST(CodePageTest, ShiftJis) {
+    EXPECT_EQ("\x93\xFA\x96\x7B", ToBytes(932, u"日本"));
+    EXPECT_EQ(u"A日本B", ToWide(932, "A\x93\xFA\x96\x7B"
+                                     "B"));
+    BOOL used = FALSE;
+    EXPECT_EQ("a?", ToBytes(932, u"a\u00E9", &used));
+    EXPECT_TRUE(used);
+
+    CPINFO info;
+    ASSERT_TRUE(GetCPInfo(932, &info));
+    EXPECT_EQ(2u, info.MaxCharSize);
+    EXPECT_EQ('?', info.DefaultChar[0]);
+    const BYTE leads[MAX_LEADBYTES] = {0x81, 0x9F, 0xE0, 0xFC};
+    for (UINT i = 0; i < MAX_LEADBYTES; ++i)
+        EXPECT_EQ(leads[i], info.LeadByte[i]) << i;
+    EXPECT_TRUE(IsDBCSLeadByteEx(932, 0x93));
+    EXPECT_FALSE(IsDBCSLeadByteEx(932, 'A'));
+    EXPECT_FALSE(IsDBCSLeadByteEx(932, 0xA1)); // half-width katakana stand alone
+}
+
+TEST(CodePageTest, ShiftJisBytesThatAreNoWholeCharacterGiveTheDefaultCharacter) {
+    // A lone lead byte at the end, and one before the terminator.
+    EXPECT_EQ(u"A?", ToWide(932, "A\x93"));
+    WCHAR wide[4];
+    ASSERT_EQ(2, MultiByteToWideChar(932, 0, "\x93", -1, wide, 4));
+    EXPECT_EQ(u'?', wide[0]);
+    EXPECT_EQ(u'\0', wide[1]);
+    SetLastError(0);
+    EXPECT_EQ(0, MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, "A\x93", 2, wide, 4));
+    EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+}
+
+TEST(CodePageTest, AnsiCodePageIsAProcessSetting) {
+    {
+        AnsiCodePageScope scope(932);
+        EXPECT_EQ(932u, GetACP());
+        EXPECT_TRUE(IsDBCSLeadByte(0x93));
+        EXPECT_EQ(u"日", ToWide(CP_ACP, "\x93\xFA"));
+        EXPECT_FALSE(SetAnsiCodePage(12345));
+        EXPECT_FALSE(SetAnsiCodePage(CP_UTF7));
+        EXPECT_EQ(932u, GetACP());
+    }
+    EXPECT_EQ(1252u, GetACP());
+    EXPECT_FALSE(IsDBCSLeadByte(0x93));
+    EXPECT_EQ(437u, GetOEMCP());
+}
+
+TEST(CodePageTest, EveryListedCodePageConverts) {
+    const UINT pages[] = {437,   850,   874,   932,   936,   949,   950,   1250,  1251,  1252,
+                          1253,  1254,  1255,  1256,  1257,  1258,  20127, 28591, 28592, 28593,
+                          28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 65000, 65001};
+    for (UINT page : pages) {
+        EXPECT_TRUE(IsValidCodePage(page)) << page;
+        EXPECT_EQ(u"Hello, world 12", ToWide(page, "Hello, world 12")) << page;
+    }
+    EXPECT_FALSE(IsValidCodePage(1200));
+    EXPECT_FALSE(IsValidCodePage(CP_ACP));
+    // Windows maps the controls of the OEM page to themselves, where ICU rotates them.
+    EXPECT_EQ(std::u16string(u"\x1A\x1C\x7F\u2591"), ToWide(437, "\x1A\x1C\x7F\xB0"));
+    EXPECT_EQ("\x1A\x1C\x7F\xB0", ToBytes(437, u"\x1A\x1C\x7F\u2591"));
+}
+
+TEST(CodePageTest, Utf8) {
+    EXPECT_EQ(u"h\u00E9\U0001F600", ToWide(CP_UTF8, "h\xC3\xA9\xF0\x9F\x98\x80"));
+    EXPECT_EQ("h\xC3\xA9\xF0\x9F\x98\x80", ToBytes(CP_UTF8, u"h\u00E9\U0001F600"));
+    // One U+FFFD per ill-formed piece: truncated, overlong, surrogate, stray continuation.
+    EXPECT_EQ(u"a\uFFFD", ToWide(CP_UTF8, "a\xF0\x9F\x98"));
+    EXPECT_EQ(u"\uFFFD\uFFFD/", ToWide(CP_UTF8, "\xC0\xAF/"));
+    EXPECT_EQ(u"\uFFFD\uFFFD\uFFFD", ToWide(CP_UTF8, "\xED\xA0\x80"));
+    EXPECT_EQ(u"\uFFFDa", ToWide(CP_UTF8, "\x80"
+                                          "a"));
+    EXPECT_EQ("\xEF\xBF\xBD", ToBytes(CP_UTF8, u"\xDC00"));
+    WCHAR wide[8];
+    SetLastError(0);
+    EXPECT_EQ(0, MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC3", 2, wide, 8));
+    EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+    CPINFO info;
+    ASSERT_TRUE(GetCPInfo(CP_UTF8, &info));
+    EXPECT_EQ(4u, info.MaxCharSize);
+    EXPECT_EQ(0, info.LeadByte[0]);
+}
+
+TEST(CodePageTest, LongTextsAndThreadsConvertThroughIcu) {
+    std::u16string text;
+    for (int i = 0; i < 5000; ++i)
+        text += i % 3 ? u"日本" : u"ab";
+    std::vector<std::thread> threads;
+    std::vector<int> ok(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                ok[static_cast<size_t>(t)] += ToWide(932, ToBytes(932, text)) == text;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int count : ok)
+        EXPECT_EQ(20, count);
+}
+
+} // namespace
