@@ -1,0 +1,62 @@
+#pragma once
+
+// The binding table and the calls through it. Every forwarding operation goes through
+// Forward, which never calls through a missing table or entry: such a call is reported
+// by Ostrel itself and gives the result type's zero, with interface outputs set to null.
+
+#include <type_traits>
+
+#include "ostrel/Platform.h"
+
+namespace ostrel {
+
+// The bound table, or null before the first successful OstrelLoadLibrary.
+void* const* BoundTable();
+void ReportUnbound(int slot);
+void Report(const char* message);
+
+template <class T> void ClearIfOut(T** out) {
+    if (out)
+        *out = nullptr;
+}
+template <class T> void ClearIfOut(const T&) {}
+
+// Calls table entry `slot` as a plain function of the arguments' types.
+template <class R, class... A> R Forward(int slot, A... args) {
+    void* const* table = BoundTable();
+    void* entry = table ? table[slot] : nullptr;
+    if (!entry) {
+        ReportUnbound(slot);
+        (ClearIfOut(args), ...);
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+        else
+            return;
+    }
+    return reinterpret_cast<R (*)(A...)>(entry)(args...);
+}
+
+// Source names of the checks, as the reports give them.
+inline constexpr const char* kSourceComponent = "Ostrel\\Component";
+inline constexpr const char* kSourceDataBlock = "Ostrel\\data_block";
+inline constexpr const char* kSourceFastMutex = "Ostrel\\FastMutex";
+inline constexpr const char* kSourceGate = "Ostrel\\Gate";
+inline constexpr const char* kSourceInit = "Ostrel\\Init";
+inline constexpr const char* kSourceString = "Ostrel\\String";
+inline constexpr const char* kSourceStringArray = "Ostrel\\StringArray";
+inline constexpr const char* kSourceTrigger = "Ostrel\\Trigger";
+inline constexpr const char* kSourceVector = "Ostrel\\Vector";
+inline constexpr const char* kHeaderString = "zel/system/String";
+inline constexpr const char* kHeaderStringArray = "zel/system/StringArray";
+inline constexpr const char* kHeaderVector = "zel/system/Vector";
+inline constexpr const char* kHeaderNumericArray = "zel/system/mt/NumericArray_impl";
+inline constexpr const char* kHeaderSmartPointer = "zel/system/template/SmartPointer";
+// The reports carry no function name; this stands in its place.
+inline constexpr const char* kNoFunction = "(unknown)";
+
+} // namespace ostrel
+
+// Reports a failed check through zelAssertFailed; the value is the condition, so the
+// caller can leave a bad argument alone after the report.
+#define OSTREL_CHECK(condition, text, source)                                                      \
+    ((condition) ? true : (zelAssertFailed(text, ::ostrel::kNoFunction, source, __LINE__), false))

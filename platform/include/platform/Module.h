@@ -1,0 +1,20 @@
+#pragma once
+
+// Loading shared libraries at run time, over dlopen and dlsym.
+
+#include "platform/Types.h"
+
+using FARPROC = INT_PTR (*)();
+
+// The library's own folder comes first when its dependencies are searched. On Linux a
+// library finds its dependencies through its own run path ($ORIGIN), so the flag is
+// accepted and needs nothing further.
+inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
+
+// Loads the library at `path` (UTF-16). `file` must be null. Null with
+// ERROR_MOD_NOT_FOUND when it cannot be loaded (an empty path included: it never means
+// the program itself), ERROR_INVALID_PARAMETER for unknown flags.
+PLATFORM_API HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags);
+
+// The address of an exported symbol; null with ERROR_PROC_NOT_FOUND when it is missing.
+PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
