@@ -176,7 +176,3 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
     return vector;
 }
 
-HLOCAL LocalFree(HLOCAL block) {
-    std::free(block);
-    return nullptr;
-}

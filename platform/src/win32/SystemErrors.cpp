@@ -38,6 +38,7 @@ constexpr ErrorText kErrorTexts[] = {
     {183, "Cannot create a file when that file already exists.\r\n"},
     {234, "More data is available.\r\n"},
     {259, "No more data is available.\r\n"},
+    {288, "Attempt to release mutex not owned by caller.\r\n"},
     {317, "The system cannot find message text for message number 0x%1 in the message file for "
           "%2.\r\n"},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code "
