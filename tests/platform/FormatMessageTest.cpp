@@ -68,7 +68,9 @@ TEST(FormatMessage, SystemTextsAndFailures) {
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 
     // Every code of the layer that has a text ends it with the system's line end.
-    for (DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_NO_MORE_ITEMS}) {
+    for (DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_NO_MORE_ITEMS,
+                       ERROR_BAD_NETPATH, ERROR_BAD_PATHNAME, ERROR_REGISTRY_CORRUPT,
+                       ERROR_REGISTRY_IO_FAILED, ERROR_KEY_DELETED}) {
         std::string text = SystemErrorText(code);
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << code;
     }

@@ -27,6 +27,7 @@ constexpr ErrorText kErrorTexts[] = {
          "the file.\r\n"},
     {38, "Reached the end of the file.\r\n"},
     {50, "The request is not supported.\r\n"},
+    {53, "The network path was not found.\r\n"},
     {80, "The file exists.\r\n"},
     {87, "The parameter is incorrect.\r\n"},
     {112, "There is not enough space on the disk.\r\n"},
@@ -35,12 +36,22 @@ constexpr ErrorText kErrorTexts[] = {
     {126, "The specified module could not be found.\r\n"},
     {127, "The specified procedure could not be found.\r\n"},
     {145, "The directory is not empty.\r\n"},
+    {161, "The specified path is invalid.\r\n"},
     {183, "Cannot create a file when that file already exists.\r\n"},
     {234, "More data is available.\r\n"},
     {259, "No more data is available.\r\n"},
     {288, "Attempt to release mutex not owned by caller.\r\n"},
     {317, "The system cannot find message text for message number 0x%1 in the message file for "
           "%2.\r\n"},
+    {1015, "The registry is corrupted. The structure of one of the files containing registry "
+           "data is corrupted, or the system's memory image of the file is corrupted, or the "
+           "file could not be recovered because the alternate copy or log was absent or "
+           "corrupted.\r\n"},
+    {1016, "An I/O operation initiated by the registry failed unrecoverably. The registry "
+           "could not read in, or write out, or flush, one of the files that contain the "
+           "system's image of the registry.\r\n"},
+    {1018, "Illegal operation attempted on a registry key that has been marked for "
+           "deletion.\r\n"},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code "
            "page.\r\n"},
     {1813, "The specified resource type cannot be found in the image file.\r\n"},
