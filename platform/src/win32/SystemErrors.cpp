@@ -35,7 +35,10 @@ constexpr ErrorText kErrorTexts[] = {
     {123, "The filename, directory name, or volume label syntax is incorrect.\r\n"},
     {126, "The specified module could not be found.\r\n"},
     {127, "The specified procedure could not be found.\r\n"},
+    {131, "An attempt was made to move the file pointer before the beginning of the "
+          "file.\r\n"},
     {145, "The directory is not empty.\r\n"},
+    {158, "The segment is already unlocked.\r\n"},
     {161, "The specified path is invalid.\r\n"},
     {183, "Cannot create a file when that file already exists.\r\n"},
     {234, "More data is available.\r\n"},

@@ -1,0 +1,77 @@
+#pragma once
+
+// Win32 file calls over POSIX files. Names take "\" as well as "/" as separator; a name
+// with a drive letter ("C:...") names nothing here and fails as a missing path.
+//
+// Share modes are kept among the handles of this layer (in this and other processes)
+// with open-file-description locks on bytes far beyond any real data: a handle holds a
+// shared lock for each access it has and for each access it refuses to share, and an
+// open (or DeleteFileA) that meets a conflicting lock fails with
+// ERROR_SHARING_VIOLATION. The locks are advisory: programs that do not use this layer
+// are never stopped, and they never stop us.
+
+#include "platform/Handle.h"
+#include "platform/Types.h"
+
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+
+inline constexpr DWORD FILE_SHARE_READ = 0x00000001;
+inline constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+inline constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
+
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+inline constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000;
+inline constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
+
+inline constexpr DWORD FILE_BEGIN = 0;
+inline constexpr DWORD FILE_CURRENT = 1;
+inline constexpr DWORD FILE_END = 2;
+
+inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+struct OVERLAPPED;
+using LPOVERLAPPED = OVERLAPPED*;
+
+// Opens or creates a file. Security attributes and template are ignored; the flags
+// FILE_FLAG_SEQUENTIAL_SCAN and FILE_FLAG_RANDOM_ACCESS become read-ahead advice, other
+// flags and attributes have no effect. CREATE_ALWAYS and OPEN_ALWAYS set
+// ERROR_ALREADY_EXISTS when the file was there, and ERROR_SUCCESS otherwise.
+// INVALID_HANDLE_VALUE on failure with the last error set.
+PLATFORM_API HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                                LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
+                                DWORD flagsAndAttributes, HANDLE templateFile);
+
+// Synchronous only: overlapped must be null. A read at the end of the file succeeds
+// with 0 bytes.
+PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead,
+                           LPOVERLAPPED overlapped);
+PLATFORM_API BOOL WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD bytesWritten,
+                            LPOVERLAPPED overlapped);
+
+// Without distanceHigh the distance is a signed 32-bit value and the new position must
+// fit in 32 bits. Returns the low part of the new position (the high part goes to
+// distanceHigh) and sets ERROR_SUCCESS, or INVALID_SET_FILE_POINTER with the error set.
+PLATFORM_API DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+
+// Cuts or extends the file at the handle's position.
+PLATFORM_API BOOL SetEndOfFile(HANDLE file);
+
+// The low 32 bits of the size (the high ones to sizeHigh when given); INVALID_FILE_SIZE
+// with the error set on failure.
+PLATFORM_API DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+
+PLATFORM_API BOOL FlushFileBuffers(HANDLE file);
+
+// Fails with ERROR_SHARING_VIOLATION while a handle of this layer that does not share
+// delete access is open on the file.
+PLATFORM_API BOOL DeleteFileA(LPCSTR fileName);

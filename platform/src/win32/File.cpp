@@ -1,0 +1,407 @@
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "platform/LastError.h"
+
+namespace {
+
+// One open file: the descriptor and the access it was opened for. Closing the descriptor
+// drops its share-mode locks.
+class CFileObject : public CKernelObject {
+public:
+    CFileObject(int fd, DWORD access) : m_fd(fd), m_access(access) {}
+    ~CFileObject() override { ::close(m_fd); }
+
+    int m_fd;
+    DWORD m_access;
+};
+
+// Share-mode marks: one byte each, far beyond any file's data, so they never meet a
+// lock a program takes on its own bytes.
+constexpr off_t kShareLockBase = off_t(1) << 62;
+enum ShareMark { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite, kDeniesDelete };
+
+bool SetMark(int fd, ShareMark mark) {
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kShareLockBase + mark;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether a handle other than fd's own holds the mark.
+bool OthersHold(int fd, ShareMark mark) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kShareLockBase + mark;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return false;
+    return lock.l_type != F_UNLCK;
+}
+
+void SetErrorFromErrno(int error) {
+    SetLastError(Win32ErrorFromErrno(error));
+}
+
+// "\" becomes "/"; a drive letter names nothing here.
+bool ToPosixPath(LPCSTR name, std::string& path) {
+    if (!name || !*name) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return true;
+}
+
+// ENOENT means a missing file only when the folder it would be in exists.
+void SetOpenError(int error, const std::string& path) {
+    if (error == ENOENT) {
+        std::string::size_type slash = path.find_last_of('/');
+        std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        struct stat info;
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return;
+        }
+    }
+    SetErrorFromErrno(error);
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0666) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Takes fd's share marks, then looks for a conflicting mark of another handle. Two
+// handles opening at the same moment may both see the other and both fail; neither can
+// succeed against a conflict. FALSE with ERROR_SHARING_VIOLATION on a conflict.
+bool ClaimShare(int fd, DWORD access, DWORD share) {
+    bool reads = access & GENERIC_READ;
+    bool writes = access & GENERIC_WRITE;
+    if (!reads && !writes)
+        return true; // opens without data access take part in no sharing checks
+    // A write-only descriptor cannot hold shared locks; such a handle keeps no marks.
+    bool marked = true;
+    if (reads)
+        marked = marked && SetMark(fd, kHasRead);
+    if (writes)
+        marked = marked && SetMark(fd, kHasWrite);
+    if (!(share & FILE_SHARE_READ))
+        marked = marked && SetMark(fd, kDeniesRead);
+    if (!(share & FILE_SHARE_WRITE))
+        marked = marked && SetMark(fd, kDeniesWrite);
+    if (!(share & FILE_SHARE_DELETE))
+        marked = marked && SetMark(fd, kDeniesDelete);
+    (void)marked;
+    bool conflict = (reads && OthersHold(fd, kDeniesRead)) ||
+                    (writes && OthersHold(fd, kDeniesWrite)) ||
+                    (!(share & FILE_SHARE_READ) && OthersHold(fd, kHasRead)) ||
+                    (!(share & FILE_SHARE_WRITE) && OthersHold(fd, kHasWrite));
+    if (conflict) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<CFileObject> LookupFile(HANDLE file) {
+    return LookupKernelObjectAs<CFileObject>(file);
+}
+
+} // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
+    std::string path;
+    if (!ToPosixPath(fileName, path))
+        return INVALID_HANDLE_VALUE;
+    if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING ||
+        (creationDisposition == TRUNCATE_EXISTING && !(desiredAccess & GENERIC_WRITE))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    bool truncates =
+        creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
+    // Read access is always asked of the system when it can be had: shared locks need
+    // it. What the handle may do is checked by this layer against desiredAccess.
+    int mode = (desiredAccess & GENERIC_WRITE) || truncates ? O_RDWR : O_RDONLY;
+
+    int fd = -1;
+    bool existed = true;
+    switch (creationDisposition) {
+        case CREATE_NEW:
+            existed = false;
+            fd = OpenRetrying(path.c_str(), mode | O_CREAT | O_EXCL);
+            break;
+        case OPEN_EXISTING:
+        case TRUNCATE_EXISTING:
+            fd = OpenRetrying(path.c_str(), mode);
+            if (fd < 0 && errno == EACCES && mode == O_RDWR && !(desiredAccess & GENERIC_READ))
+                fd = OpenRetrying(path.c_str(), O_WRONLY);
+            break;
+        case CREATE_ALWAYS:
+        case OPEN_ALWAYS:
+            // Opened without O_CREAT first, so the caller learns whether it was there.
+            for (;;) {
+                fd = OpenRetrying(path.c_str(), mode);
+                if (fd >= 0 || errno != ENOENT)
+                    break;
+                fd = OpenRetrying(path.c_str(), mode | O_CREAT | O_EXCL);
+                if (fd >= 0) {
+                    existed = false;
+                    break;
+                }
+                if (errno != EEXIST)
+                    break;
+            }
+            break;
+    }
+    if (fd < 0) {
+        SetOpenError(errno, path);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!ClaimShare(fd, desiredAccess, shareMode)) {
+        ::close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Only now, when the sharing rules allow this handle, may existing data be cut.
+    if (truncates && existed && ::ftruncate(fd, 0) != 0) {
+        int error = errno;
+        ::close(fd);
+        SetErrorFromErrno(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    else if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    HANDLE handle = RegisterKernelObject(std::make_shared<CFileObject>(fd, desiredAccess));
+    bool reportsExisting =
+        creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS;
+    SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
+    if (bytesRead)
+        *bytesRead = 0;
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return FALSE;
+    if (overlapped) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!(object->m_access & GENERIC_READ)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < count) {
+        ssize_t n = ::read(object->m_fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetErrorFromErrno(errno);
+            if (bytesRead)
+                *bytesRead = done;
+            return FALSE;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<DWORD>(n);
+    }
+    if (bytesRead)
+        *bytesRead = done;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD bytesWritten,
+               LPOVERLAPPED overlapped) {
+    if (bytesWritten)
+        *bytesWritten = 0;
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return FALSE;
+    if (overlapped) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!(object->m_access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < count) {
+        ssize_t n = ::write(object->m_fd, static_cast<const char*>(data) + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetErrorFromErrno(errno);
+            if (bytesWritten)
+                *bytesWritten = done;
+            return FALSE;
+        }
+        done += static_cast<DWORD>(n);
+    }
+    if (bytesWritten)
+        *bytesWritten = done;
+    return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return INVALID_SET_FILE_POINTER;
+    LONGLONG move = distanceHigh
+                        ? static_cast<LONGLONG>(
+                              (static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                              static_cast<DWORD>(distance))
+                        : static_cast<LONGLONG>(distance);
+    LONGLONG origin;
+    switch (method) {
+        case FILE_BEGIN:
+            origin = 0;
+            break;
+        case FILE_CURRENT:
+            origin = ::lseek(object->m_fd, 0, SEEK_CUR);
+            break;
+        case FILE_END: {
+            struct stat info;
+            origin = ::fstat(object->m_fd, &info) == 0 ? info.st_size : -1;
+            break;
+        }
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_SET_FILE_POINTER;
+    }
+    if (origin < 0) {
+        SetErrorFromErrno(errno);
+        return INVALID_SET_FILE_POINTER;
+    }
+    LONGLONG target = origin + move;
+    if (target < 0) {
+        SetLastError(ERROR_NEGATIVE_SEEK);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (!distanceHigh && target > 0xFFFFFFFFLL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (::lseek(object->m_fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+        SetErrorFromErrno(errno);
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (distanceHigh)
+        *distanceHigh = static_cast<LONG>(static_cast<ULONGLONG>(target) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(target);
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return FALSE;
+    if (!(object->m_access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    off_t position = ::lseek(object->m_fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(object->m_fd, position) != 0) {
+        SetErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return INVALID_FILE_SIZE;
+    struct stat info;
+    if (::fstat(object->m_fd, &info) != 0) {
+        SetErrorFromErrno(errno);
+        return INVALID_FILE_SIZE;
+    }
+    auto size = static_cast<ULONGLONG>(info.st_size);
+    if (sizeHigh)
+        *sizeHigh = static_cast<DWORD>(size >> 32);
+    // A size whose low part looks like the failure value is told apart by the error.
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return FALSE;
+    if (!(object->m_access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::fsync(object->m_fd) != 0) {
+        SetErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR fileName) {
+    std::string path;
+    if (!ToPosixPath(fileName, path))
+        return FALSE;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        SetOpenError(errno, path);
+        return FALSE;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // A file we cannot open for reading carries no marks we could see; it goes as the
+    // folder's permissions allow.
+    int fd = S_ISREG(info.st_mode) ? OpenRetrying(path.c_str(), O_RDONLY) : -1;
+    if (fd >= 0) {
+        bool refused = OthersHold(fd, kDeniesDelete);
+        ::close(fd);
+        if (refused) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    }
+    if (::unlink(path.c_str()) != 0) {
+        SetOpenError(errno, path);
+        return FALSE;
+    }
+    return TRUE;
+}

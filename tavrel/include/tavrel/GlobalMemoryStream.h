@@ -1,0 +1,50 @@
+#pragma once
+
+// A stream over a global memory block, the form data takes to the clipboard and to data
+// transfer. The block stays locked while the stream holds it.
+
+#include "platform/GlobalMemory.h"
+#include "tavrel/Stream.h"
+
+class TAVREL_API CGlobalMemoryStream : public CStream {
+    DECLARE_DYNAMIC(CGlobalMemoryStream)
+public:
+    CGlobalMemoryStream();
+    ~CGlobalMemoryStream() override;
+
+    CGlobalMemoryStream(const CGlobalMemoryStream&) = delete;
+    CGlobalMemoryStream& operator=(const CGlobalMemoryStream&) = delete;
+
+    // A new owned, zero-filled, moveable block, kept locked; failure throws string 4115
+    // with the system's reason inside.
+    void Create(int capacity, int growthStep);
+    // Takes the caller's block (not owned) and locks it; the whole block is the stream.
+    void Attach(HGLOBAL block, int growthStep);
+    // Unlocks the block and hands it over; size and position keep their values.
+    HGLOBAL Detach();
+    // Unlocks and frees the block, owned or not.
+    void Empty();
+    BOOL NotCreated() const { return m_hMemory == nullptr; }
+    void SetAutoDelete(BOOL autoDelete) { m_ownsBlock = autoDelete; }
+    const void* GetMemoryBufferPointer() const { return m_data; }
+
+    DWORD GetSize() const override { return m_size; }
+    DWORD GetCurrentPos() const override { return m_position; }
+    void Flush() override {}
+    void SetEndOfStream() override { m_size = m_position; }
+    void SeekToPos(DWORD position) override;
+    void Skip(int count) override;
+
+protected:
+    void InternalRead(void* buffer, DWORD count) override;
+    void InternalWrite(const void* data, DWORD count) override;
+
+private:
+    HGLOBAL m_hMemory;
+    BOOL m_ownsBlock;
+    BYTE* m_data;
+    DWORD m_size;
+    DWORD m_capacity;
+    DWORD m_growthStep;
+    DWORD m_position;
+};

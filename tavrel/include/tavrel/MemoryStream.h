@@ -1,0 +1,54 @@
+#pragma once
+
+// The stream the system builds and parses records in: over a heap buffer of its own
+// (growable by a fixed step) or over a caller's buffer (fixed size, not copied).
+
+#include "tavrel/Stream.h"
+
+class TAVREL_API CMemoryStream : public CStream {
+    DECLARE_DYNAMIC(CMemoryStream)
+public:
+    // Without a buffer: Create or Attach comes first.
+    CMemoryStream();
+    // Over the caller's buffer, to read and overwrite; it cannot grow.
+    CMemoryStream(const void* buffer, int size);
+    CMemoryStream(int capacity, int growthStep);
+    ~CMemoryStream() override;
+
+    CMemoryStream(const CMemoryStream&) = delete;
+    CMemoryStream& operator=(const CMemoryStream&) = delete;
+
+    // A new owned buffer of capacity bytes (from __safe_malloc); growthStep 0 makes a
+    // stream that cannot grow. A buffer held before is not freed.
+    void Create(int capacity, int growthStep);
+    // As the constructor over a caller's buffer; a buffer held before is not freed.
+    void Attach(const void* buffer, int size);
+    // Hands the buffer over (an owned one is freed with safe_free by its new holder);
+    // size and position keep their values, so GetSize tells how much of it is in use.
+    void* Detach();
+    void Reset();
+    void Free();
+    void SetAutoDelete(BOOL autoDelete) { m_ownsBuffer = autoDelete; }
+    // Valid until the next write that grows the stream.
+    const void* GetMemoryBufferPointer() const { return m_buffer; }
+    BOOL IsEOF() const { return m_position == m_size; }
+
+    DWORD GetSize() const override { return m_size; }
+    DWORD GetCurrentPos() const override { return m_position; }
+    void Flush() override {}
+    void SetEndOfStream() override { m_size = m_position; }
+    void SeekToPos(DWORD position) override;
+    void Skip(int count) override;
+
+protected:
+    void InternalRead(void* buffer, DWORD count) override;
+    void InternalWrite(const void* data, DWORD count) override;
+
+private:
+    BOOL m_ownsBuffer;
+    BYTE* m_buffer;
+    DWORD m_size;
+    DWORD m_capacity;
+    DWORD m_growthStep;
+    DWORD m_position;
+};

@@ -1,0 +1,339 @@
+#include "tavrel/Stream.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/File.h"
+#include "platform/LastError.h"
+#include "tavrel/ChainedException.h"
+
+IMPLEMENT_DYNAMIC(CStream, CObject)
+
+namespace {
+
+constexpr UINT kFileHandleReadError = 4165;
+constexpr DWORD kStreamCopyPiece = 4096;
+constexpr DWORD kFileCopyPiece = 16384;
+
+// UTF-16 units are stored little-endian; on such a host they travel as they lie.
+constexpr bool kUnitsAsStored = std::endian::native == std::endian::little;
+
+template <class T> void PutLittleEndian(BYTE* out, T value) {
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out[i] = static_cast<BYTE>(static_cast<ULONGLONG>(value) >> (8 * i));
+}
+
+template <class T> T GetLittleEndian(const BYTE* in) {
+    ULONGLONG value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<ULONGLONG>(in[i]) << (8 * i);
+    return static_cast<T>(value);
+}
+
+size_t UnitLength(const WCHAR* text) {
+    size_t length = 0;
+    if (text)
+        while (text[length] != 0)
+            ++length;
+    return length;
+}
+
+} // namespace
+
+CStream::~CStream() = default;
+
+void CStream::RequireAvailable(ULONGLONG count) {
+    DWORD size = GetSize();
+    DWORD position = GetCurrentPos();
+    ULONGLONG left = position <= size ? size - position : 0;
+    if (count <= left)
+        return;
+    // A primitive read past the end throws before it copies anything, so asking for the
+    // whole count raises the stream's own exception without a buffer of that size. The
+    // count is cut to 32 bits only where it is already known to exceed what is left.
+    InternalRead(nullptr, static_cast<DWORD>(std::min<ULONGLONG>(count, 0xFFFFFFFFu)));
+}
+
+// Fixed-width values.
+
+#define TAVREL_STREAM_INTEGER(writeName, readName, Type)                                           \
+    void CStream::writeName(Type value) {                                                          \
+        BYTE bytes[sizeof(Type)];                                                                  \
+        PutLittleEndian(bytes, value);                                                             \
+        InternalWrite(bytes, sizeof bytes);                                                        \
+    }                                                                                              \
+    void CStream::readName(Type& value) {                                                          \
+        BYTE bytes[sizeof(Type)];                                                                  \
+        InternalRead(bytes, sizeof bytes);                                                         \
+        value = GetLittleEndian<Type>(bytes);                                                      \
+    }
+
+TAVREL_STREAM_INTEGER(write_uint8, read_uint8, BYTE)
+TAVREL_STREAM_INTEGER(write_int8, read_int8, signed char)
+TAVREL_STREAM_INTEGER(write_WORD, read_WORD, WORD)
+TAVREL_STREAM_INTEGER(write_uint16, read_uint16, WORD)
+TAVREL_STREAM_INTEGER(write_int16, read_int16, SHORT)
+TAVREL_STREAM_INTEGER(write_DWORD, read_DWORD, DWORD)
+TAVREL_STREAM_INTEGER(write_uint32, read_uint32, DWORD)
+TAVREL_STREAM_INTEGER(write_int32, read_int32, LONG)
+TAVREL_STREAM_INTEGER(write_uint64, read_uint64, ULONGLONG)
+TAVREL_STREAM_INTEGER(write_int64, read_int64, LONGLONG)
+
+#undef TAVREL_STREAM_INTEGER
+
+void CStream::write_bool(bool value) {
+    write_uint8(value ? 1 : 0);
+}
+
+void CStream::read_bool(bool& value) {
+    BYTE byte;
+    read_uint8(byte);
+    value = byte != 0;
+}
+
+// Text.
+
+void CStream::Write(const WCHAR* text) {
+    // Longer texts keep only their length modulo 65,536 units, so the record stays
+    // readable and the text comes back cut.
+    auto count = static_cast<WORD>(UnitLength(text));
+    write_uint16(count);
+    WriteStringRaw(text, count);
+}
+
+void CStream::Read(StringW& text) {
+    try {
+        WORD count;
+        read_uint16(count);
+        RequireAvailable(2ull * count);
+        WCHAR* units = text.GetBufferSetLength(count);
+        if (kUnitsAsStored) {
+            InternalRead(units, 2u * count);
+        } else {
+            for (WORD i = 0; i < count; ++i) {
+                WORD unit;
+                read_uint16(unit);
+                units[i] = unit;
+            }
+        }
+        text.ReleaseBuffer(count);
+    } catch (...) {
+        text.Empty();
+        throw;
+    }
+}
+
+void CStream::Write(const char* text) {
+    Write(static_cast<const WCHAR*>(StringW(text ? text : "")));
+}
+
+void CStream::Read(CString& text) {
+    StringW wide;
+    Read(wide);
+    text = static_cast<const WCHAR*>(wide);
+}
+
+void CStream::Read(StringA& text) {
+    StringW wide;
+    Read(wide);
+    text = static_cast<const WCHAR*>(wide);
+}
+
+void CStream::WriteStringRaw(const char* text, int length) {
+    if (!text)
+        return;
+    size_t bytes = length < 0 ? std::char_traits<char>::length(text) : static_cast<size_t>(length);
+    InternalWrite(text, static_cast<DWORD>(bytes));
+}
+
+void CStream::WriteStringRaw(const WCHAR* text, int length) {
+    if (!text)
+        return;
+    size_t units = length < 0 ? UnitLength(text) : static_cast<size_t>(length);
+    if (kUnitsAsStored) {
+        InternalWrite(text, static_cast<DWORD>(2 * units));
+    } else {
+        for (size_t i = 0; i < units; ++i)
+            write_uint16(text[i]);
+    }
+}
+
+// Geometry and identifiers.
+
+void CStream::Write(CSize size) {
+    write_uint32(static_cast<DWORD>(size.cx & 0xFFFF) |
+                 (static_cast<DWORD>(size.cy & 0xFFFF) << 16));
+}
+
+void CStream::Read(CSize& size) {
+    DWORD packed;
+    read_uint32(packed);
+    size.cx = static_cast<LONG>(packed & 0xFFFF);
+    size.cy = static_cast<LONG>(packed >> 16);
+}
+
+void CStream::Write(CPoint point) {
+    BYTE bytes[8];
+    PutLittleEndian(bytes, point.x);
+    PutLittleEndian(bytes + 4, point.y);
+    InternalWrite(bytes, sizeof bytes);
+}
+
+void CStream::Read(CPoint& point) {
+    BYTE bytes[8];
+    InternalRead(bytes, sizeof bytes);
+    point.x = GetLittleEndian<LONG>(bytes);
+    point.y = GetLittleEndian<LONG>(bytes + 4);
+}
+
+void CStream::Write(const CRect& rect) {
+    BYTE bytes[16];
+    PutLittleEndian(bytes, rect.left);
+    PutLittleEndian(bytes + 4, rect.top);
+    PutLittleEndian(bytes + 8, rect.right);
+    PutLittleEndian(bytes + 12, rect.bottom);
+    InternalWrite(bytes, sizeof bytes);
+}
+
+void CStream::Read(CRect& rect) {
+    BYTE bytes[16];
+    InternalRead(bytes, sizeof bytes);
+    rect.left = GetLittleEndian<LONG>(bytes);
+    rect.top = GetLittleEndian<LONG>(bytes + 4);
+    rect.right = GetLittleEndian<LONG>(bytes + 8);
+    rect.bottom = GetLittleEndian<LONG>(bytes + 12);
+}
+
+void CStream::Write(const GUID& guid) {
+    BYTE bytes[16];
+    PutLittleEndian(bytes, guid.Data1);
+    PutLittleEndian(bytes + 4, guid.Data2);
+    PutLittleEndian(bytes + 6, guid.Data3);
+    std::copy(guid.Data4, guid.Data4 + 8, bytes + 8);
+    InternalWrite(bytes, sizeof bytes);
+}
+
+void CStream::Read(GUID& guid) {
+    BYTE bytes[16];
+    InternalRead(bytes, sizeof bytes);
+    guid.Data1 = GetLittleEndian<DWORD>(bytes);
+    guid.Data2 = GetLittleEndian<WORD>(bytes + 4);
+    guid.Data3 = GetLittleEndian<WORD>(bytes + 6);
+    std::copy(bytes + 8, bytes + 16, guid.Data4);
+}
+
+// Arrays. A stored count is checked against the bytes left before anything is built
+// for it: every string takes at least its 2-byte count, every byte one byte.
+
+void CStream::Write(const CStringArray& strings) {
+    write_uint32(static_cast<DWORD>(strings.GetSize()));
+    for (const CString& text : strings)
+        Write(static_cast<const char*>(text));
+}
+
+void CStream::Read(CStringArray& strings) {
+    strings.RemoveAll();
+    DWORD count;
+    read_uint32(count);
+    RequireAvailable(2ull * count);
+    for (DWORD i = 0; i < count; ++i) {
+        CString text;
+        Read(text);
+        strings.Add(text);
+    }
+}
+
+void CStream::Write(const CArray<StringA, const char*>& strings) {
+    write_uint32(static_cast<DWORD>(strings.GetSize()));
+    for (const StringA& text : strings)
+        Write(static_cast<const char*>(text));
+}
+
+void CStream::Read(CArray<StringA, const char*>& strings) {
+    strings.RemoveAll();
+    DWORD count;
+    read_uint32(count);
+    RequireAvailable(2ull * count);
+    for (DWORD i = 0; i < count; ++i) {
+        StringA text;
+        Read(text);
+        strings.Add(text);
+    }
+}
+
+void CStream::Write(const CArray<StringW, const WCHAR*>& strings) {
+    write_uint32(static_cast<DWORD>(strings.GetSize()));
+    for (const StringW& text : strings)
+        Write(static_cast<const WCHAR*>(text));
+}
+
+void CStream::Read(CArray<StringW, const WCHAR*>& strings) {
+    strings.RemoveAll();
+    DWORD count;
+    read_uint32(count);
+    RequireAvailable(2ull * count);
+    for (DWORD i = 0; i < count; ++i) {
+        StringW text;
+        Read(text);
+        strings.Add(text);
+    }
+}
+
+void CStream::Write(const CByteArray& bytes) {
+    auto count = static_cast<DWORD>(bytes.GetSize());
+    write_uint32(count);
+    InternalWrite(bytes.GetData(), count);
+}
+
+void CStream::Read(CByteArray& bytes) {
+    try {
+        DWORD count;
+        read_uint32(count);
+        RequireAvailable(count);
+        bytes.SetSize(count);
+        InternalRead(bytes.GetData(), count);
+    } catch (...) {
+        bytes.RemoveAll();
+        throw;
+    }
+}
+
+// Copying.
+
+void CStream::CopyFromStream(CStream& source, DWORD count) {
+    BYTE piece[kStreamCopyPiece];
+    while (count > 0) {
+        DWORD n = std::min(count, kStreamCopyPiece);
+        source.Read(piece, n);
+        Write(piece, n);
+        count -= n;
+    }
+}
+
+void CStream::CopyFromFile(HANDLE file, DWORD count) {
+    BYTE piece[kFileCopyPiece];
+    while (count > 0) {
+        DWORD n = std::min(count, kFileCopyPiece);
+        DWORD got = 0;
+        BOOL read = ReadFile(file, piece, n, &got, nullptr);
+        if (!read || got != n) {
+            // A short read succeeds without an error of its own; say what happened
+            // instead of passing on whatever error came last.
+            if (read)
+                SetLastError(ERROR_HANDLE_EOF);
+            ThrowChainedException(GetLastErrorException(), kFileHandleReadError);
+        }
+        Write(piece, n);
+        count -= n;
+    }
+}
+
+void CStream::CopyEntireFile(HANDLE file) {
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        ThrowChainedException(GetLastErrorException(), kFileHandleReadError);
+    CopyFromFile(file, GetFileSize(file, nullptr));
+}
+
+UINT HashKey(const GUID& key) {
+    return key.Data1;
+}
