@@ -1,6 +1,7 @@
 // Every forwarding operation reaches its slot with its arguments in order. The calls go
 // through the recording platform, which passes them on to the stand-in so the objects
 // involved stay real.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
