@@ -23,6 +23,8 @@ struct SYSTEMTIME {
     WORD wMilliseconds;
 };
 
+// FILETIME (100-nanosecond intervals since 1601-01-01 00:00:00 UTC) is in platform/Types.h.
+
 // Biases in minutes, UTC = local + bias. The layer reports the zone's biases and which
 // of them is in force; it leaves StandardDate and DaylightDate zero (no transition rules).
 struct TIME_ZONE_INFORMATION {

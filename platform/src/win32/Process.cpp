@@ -175,3 +175,4 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
     *count = static_cast<int>(arguments.size());
     return vector;
 }
+

@@ -46,6 +46,7 @@ constexpr ErrorText kErrorTexts[] = {
     {234, "More data is available.\r\n"},
     {259, "No more data is available.\r\n"},
     {267, "The directory name is invalid.\r\n"},
+    {288, "Attempt to release mutex not owned by caller.\r\n"},
     {317, "The system cannot find message text for message number 0x%1 in the message file for "
           "%2.\r\n"},
     {487, "Attempt to access invalid address.\r\n"},

@@ -1,0 +1,3 @@
+#include "platform/CmdTarget.h"
+
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)

@@ -1,0 +1,73 @@
+#pragma once
+
+// A levelled text log for a component: one file in a folder, or one file per calendar
+// day switched at the first entry after midnight, with old daily files purged at the
+// switch. Lines read "<day:month:year time>  <level padded to 16>  <text>" and end in
+// CR LF. Logging never throws at its caller.
+
+#include "platform/Handle.h"
+#include "tavrel/CriticalObject.h"
+#include "tavrel/Export.h"
+#include "tavrel/StringA.h"
+
+inline constexpr unsigned long LOG_LEVEL_DEBUG = 1;
+inline constexpr unsigned long LOG_LEVEL_TRACE = 2;
+inline constexpr unsigned long LOG_LEVEL_INFORMATION = 4;
+inline constexpr unsigned long LOG_LEVEL_WARNING = 8;
+inline constexpr unsigned long LOG_LEVEL_MINOR_ERROR = 16;
+inline constexpr unsigned long LOG_LEVEL_MAJOR_ERROR = 32;
+inline constexpr unsigned long LOG_LEVEL_CRITICAL_ERROR = 64;
+
+class TAVREL_API CLogTarget : public CCriticalObject {
+    DECLARE_DYNAMIC(CLogTarget)
+public:
+    CLogTarget();
+    ~CLogTarget() override;
+
+    // 1 on success; 0 when a file is open already (nothing changes) or the file cannot be
+    // opened.
+    int CreateLogFile(const char* baseName, const char* folder, int daily);
+    void CloseLogFile();
+    void SetLogMask(unsigned long mask) { m_levelMask = mask; }
+    // A negative count is stored as 0.
+    void SetOldLogFileDays(int days) { m_oldFileDays = days < 0 ? 0 : days; }
+    static StringA GetLevelName(unsigned long level);
+
+    void LogMessage(unsigned long level, const char* text);
+    void LogMessage(unsigned long level, UINT textId);
+    void LogMessage(unsigned long level, const WCHAR* text);
+
+#define TAVREL_LOG_FORWARDERS(name, level)                                                         \
+    void name(UINT textId) {                                                                       \
+        LogMessage(level, textId);                                                                 \
+    }                                                                                              \
+    void name(const char* text) {                                                                  \
+        LogMessage(level, text);                                                                   \
+    }                                                                                              \
+    void name(const WCHAR* text) {                                                                 \
+        LogMessage(level, text);                                                                   \
+    }
+    TAVREL_LOG_FORWARDERS(LogDebugMsg, LOG_LEVEL_DEBUG)
+    TAVREL_LOG_FORWARDERS(LogTraceMsg, LOG_LEVEL_TRACE)
+    TAVREL_LOG_FORWARDERS(LogInfoMsg, LOG_LEVEL_INFORMATION)
+    TAVREL_LOG_FORWARDERS(LogWarningMsg, LOG_LEVEL_WARNING)
+    TAVREL_LOG_FORWARDERS(LogMinorErrorMsg, LOG_LEVEL_MINOR_ERROR)
+    TAVREL_LOG_FORWARDERS(LogMajorErrorMsg, LOG_LEVEL_MAJOR_ERROR)
+    TAVREL_LOG_FORWARDERS(LogCriticalErrorMsg, LOG_LEVEL_CRITICAL_ERROR)
+#undef TAVREL_LOG_FORWARDERS
+
+private:
+    StringA MakePath(bool dated) const;
+    void WriteEntry(unsigned long level, const char* text);
+    void Rollover(const StringA& newPath);
+    void PurgeOldFiles();
+    void RecordLastStartTime();
+
+    HANDLE m_file;
+    StringA m_currentPath;
+    unsigned long m_levelMask;
+    StringA m_baseName;
+    StringA m_folder;
+    int m_daily;
+    int m_oldFileDays;
+};
