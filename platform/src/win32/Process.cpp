@@ -175,4 +175,3 @@ LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* count) {
     *count = static_cast<int>(arguments.size());
     return vector;
 }
-
