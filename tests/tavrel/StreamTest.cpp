@@ -1,6 +1,7 @@
 #include "tavrel/Stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <string>
@@ -36,6 +37,13 @@ std::string ChainedMessage(const std::function<void()>& action) {
         return text;
     }
     return "<nothing thrown>";
+}
+
+// The most memory the process has held so far, in bytes.
+long PeakMemory() {
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
 }
 
 const std::string kReadPastEnd = "[Memory Stream] Read past end of buffer";
@@ -201,6 +209,7 @@ TEST(Stream, CountsThatTheDataCannotHoldFailBeforeAnythingIsBuilt) {
     bytes.Add(9);
     EXPECT_EQ(ChainedMessage([&] { bytesStream.Read(bytes); }), kReadPastEnd);
     EXPECT_EQ(bytes.GetSize(), 0);
+    EXPECT_LT(PeakMemory(), 1L << 30) << "the byte array was sized from the count";
 
     CMemoryStream arrayStream(hugeCount, sizeof hugeCount);
     CStringArray strings;
