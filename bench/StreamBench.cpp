@@ -48,6 +48,18 @@ public:
             *out++ = static_cast<uint8_t>(unit >> 8);
         }
     }
+    // The form the stream is given: a zero-terminated text whose length is found first.
+    void Text(const char16_t* text) {
+        size_t length = 0;
+        while (text[length] != 0)
+            ++length;
+        U16(static_cast<uint16_t>(length));
+        uint8_t* out = Room(2 * length);
+        for (size_t i = 0; i < length; ++i) {
+            *out++ = static_cast<uint8_t>(text[i]);
+            *out++ = static_cast<uint8_t>(text[i] >> 8);
+        }
+    }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     size_t Used() const { return m_used; }
 
@@ -121,6 +133,15 @@ void WriteRecords(Encoder& encoder, const std::vector<std::u16string>& texts) {
     }
 }
 
+void WriteRecordsFromTerminatedText(Encoder& encoder) {
+    for (int i = 0; i < kRecords; ++i) {
+        encoder.U32(kVersion);
+        encoder.Text(kTexts[i % kTextCount]);
+        encoder.U32(static_cast<uint32_t>(i));
+        encoder.U32(static_cast<uint32_t>(i) * 3);
+    }
+}
+
 void BM_MemoryStream_WriteRecords(benchmark::State& state) {
     CMemoryStream stream(1 << 20, 1 << 20);
     WriteRecords(stream); // grown once, outside the timing
@@ -140,6 +161,19 @@ void BM_HandWritten_WriteRecords(benchmark::State& state) {
     for (auto _ : state) {
         encoder.Clear();
         WriteRecords(encoder, texts);
+        benchmark::DoNotOptimize(encoder.Bytes().data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(encoder.Used()));
+}
+
+// The same encoder given what the stream is given, so both must find each text's length.
+void BM_HandWritten_WriteRecordsFromTerminatedText(benchmark::State& state) {
+    Encoder encoder;
+    WriteRecordsFromTerminatedText(encoder); // grown once, outside the timing
+    for (auto _ : state) {
+        encoder.Clear();
+        WriteRecordsFromTerminatedText(encoder);
         benchmark::DoNotOptimize(encoder.Bytes().data());
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
@@ -192,9 +226,12 @@ void BM_SameBytes(benchmark::State& state) {
     WriteRecords(stream);
     Encoder encoder;
     WriteRecords(encoder, Texts());
+    Encoder terminated;
+    WriteRecordsFromTerminatedText(terminated);
     bool same =
-        stream.GetSize() == encoder.Used() &&
-        std::memcmp(stream.GetMemoryBufferPointer(), encoder.Bytes().data(), encoder.Used()) == 0;
+        stream.GetSize() == encoder.Used() && terminated.Used() == encoder.Used() &&
+        std::memcmp(stream.GetMemoryBufferPointer(), encoder.Bytes().data(), encoder.Used()) == 0 &&
+        std::memcmp(terminated.Bytes().data(), encoder.Bytes().data(), encoder.Used()) == 0;
     if (!same)
         state.SkipWithError("the stream and the hand-written encoder differ");
     for (auto _ : state)
@@ -217,5 +254,6 @@ double Fastest(const std::vector<double>& runs) {
 BENCHMARK(BM_SameBytes)->Iterations(1);
 STREAM_BENCHMARK(BM_MemoryStream_WriteRecords);
 STREAM_BENCHMARK(BM_HandWritten_WriteRecords);
+STREAM_BENCHMARK(BM_HandWritten_WriteRecordsFromTerminatedText);
 STREAM_BENCHMARK(BM_MemoryStream_ReadRecords);
 STREAM_BENCHMARK(BM_HandWritten_ReadRecords);
