@@ -82,33 +82,42 @@ void CGlobalMemoryStream::Skip(int count) {
 
 void CGlobalMemoryStream::InternalRead(void* buffer, DWORD count) {
     CheckRead(m_position, count, m_size, m_capacity);
-    if (count > 0)
-        std::memcpy(buffer, m_data + m_position, count);
+    // The position moves first so the copy is the last thing done.
+    DWORD at = m_position;
     m_position += count;
+    CopyBytes(buffer, m_data + at, count);
 }
 
 void CGlobalMemoryStream::InternalWrite(const void* data, DWORD count) {
     ULONGLONG needed = static_cast<ULONGLONG>(m_position) + count;
-    if (needed > m_capacity) {
-        ULONGLONG capacity = GrownCapacity(m_capacity, m_growthStep, needed);
-        // The block may only move while unlocked; on failure the old block is locked
-        // again, so the stream stays usable with the capacity it had.
-        if (m_hMemory)
-            GlobalUnlock(m_hMemory);
-        HGLOBAL grown = GlobalReAlloc(m_hMemory, static_cast<SIZE_T>(capacity), GMEM_ZEROINIT);
-        if (!grown) {
-            DWORD error = GetLastError();
-            if (m_hMemory)
-                m_data = static_cast<BYTE*>(GlobalLock(m_hMemory));
-            ThrowChainedException(GetLastErrorException(error), kCannotExtend);
-        }
-        m_hMemory = grown;
-        m_data = static_cast<BYTE*>(GlobalLock(grown));
-        m_capacity = static_cast<DWORD>(capacity);
-    }
-    if (count > 0)
-        std::memcpy(m_data + m_position, data, count);
+    if (needed > m_capacity)
+        return GrowAndWrite(data, count);
+    DWORD at = m_position;
     m_position += count;
     if (m_position > m_size)
         m_size = m_position;
+    CopyBytes(m_data + at, data, count);
+}
+
+void CGlobalMemoryStream::GrowAndWrite(const void* data, DWORD count) {
+    Grow(static_cast<ULONGLONG>(m_position) + count);
+    CGlobalMemoryStream::InternalWrite(data, count); // not again through a subclass
+}
+
+void CGlobalMemoryStream::Grow(ULONGLONG needed) {
+    ULONGLONG capacity = GrownCapacity(m_capacity, m_growthStep, needed);
+    // The block may only move while unlocked; on failure the old block is locked again,
+    // so the stream stays usable with the capacity it had.
+    if (m_hMemory)
+        GlobalUnlock(m_hMemory);
+    HGLOBAL grown = GlobalReAlloc(m_hMemory, static_cast<SIZE_T>(capacity), GMEM_ZEROINIT);
+    if (!grown) {
+        DWORD error = GetLastError();
+        if (m_hMemory)
+            m_data = static_cast<BYTE*>(GlobalLock(m_hMemory));
+        ThrowChainedException(GetLastErrorException(error), kCannotExtend);
+    }
+    m_hMemory = grown;
+    m_data = static_cast<BYTE*>(GlobalLock(grown));
+    m_capacity = static_cast<DWORD>(capacity);
 }

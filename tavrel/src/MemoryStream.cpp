@@ -80,32 +80,41 @@ void CMemoryStream::Skip(int count) {
 
 void CMemoryStream::InternalRead(void* buffer, DWORD count) {
     CheckRead(m_position, count, m_size, m_capacity);
-    if (count > 0)
-        std::memcpy(buffer, m_buffer + m_position, count);
+    // The position moves first so the copy is the last thing done.
+    DWORD at = m_position;
     m_position += count;
+    CopyBytes(buffer, m_buffer + at, count);
 }
 
 void CMemoryStream::InternalWrite(const void* data, DWORD count) {
     ULONGLONG needed = static_cast<ULONGLONG>(m_position) + count;
-    if (needed > m_capacity) {
-        ULONGLONG capacity = GrownCapacity(m_capacity, m_growthStep, needed);
-        if (capacity > INT_MAX)
-            AfxThrowMemoryException(); // more than the heap functions can be asked for
-        bool fresh = m_buffer == nullptr;
-        auto* grown = static_cast<BYTE*>(
-            __safe_realloc(m_buffer, static_cast<int>(capacity), kSourceName, __LINE__));
-        if (fresh) {
-            // A stream that starts a new buffer at a position kept from a detached one
-            // must not show stale heap bytes below it; the buffer is the stream's own.
-            std::memset(grown, 0, static_cast<size_t>(capacity));
-            m_ownsBuffer = TRUE;
-        }
-        m_buffer = grown;
-        m_capacity = static_cast<DWORD>(capacity);
-    }
-    if (count > 0)
-        std::memcpy(m_buffer + m_position, data, count);
+    if (needed > m_capacity)
+        return GrowAndWrite(data, count);
+    DWORD at = m_position;
     m_position += count;
     if (m_position > m_size)
         m_size = m_position;
+    CopyBytes(m_buffer + at, data, count);
+}
+
+void CMemoryStream::GrowAndWrite(const void* data, DWORD count) {
+    Grow(static_cast<ULONGLONG>(m_position) + count);
+    CMemoryStream::InternalWrite(data, count); // not again through a subclass
+}
+
+void CMemoryStream::Grow(ULONGLONG needed) {
+    ULONGLONG capacity = GrownCapacity(m_capacity, m_growthStep, needed);
+    if (capacity > INT_MAX)
+        AfxThrowMemoryException(); // more than the heap functions can be asked for
+    bool fresh = m_buffer == nullptr;
+    auto* grown = static_cast<BYTE*>(
+        __safe_realloc(m_buffer, static_cast<int>(capacity), kSourceName, __LINE__));
+    if (fresh) {
+        // A stream that starts a new buffer at a position kept from a detached one must
+        // not show stale heap bytes below it; the buffer is the stream's own.
+        std::memset(grown, 0, static_cast<size_t>(capacity));
+        m_ownsBuffer = TRUE;
+    }
+    m_buffer = grown;
+    m_capacity = static_cast<DWORD>(capacity);
 }

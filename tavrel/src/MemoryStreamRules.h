@@ -4,6 +4,7 @@
 // their messages.
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Types.h"
 #include "tavrel/ChainedException.h"
@@ -44,6 +45,21 @@ inline ULONGLONG GrownCapacity(DWORD capacity, DWORD growthStep, ULONGLONG neede
     ULONGLONG missing = needed > capacity ? needed - capacity : 1;
     ULONGLONG steps = (missing + growthStep - 1) / growthStep;
     return capacity + steps * growthStep;
+}
+
+// Most primitive calls move one typed value; a copy of a width known at compile time
+// is a single load and store instead of a call into the C library.
+inline void CopyBytes(void* to, const void* from, DWORD count) {
+    if (count == 4)
+        std::memcpy(to, from, 4);
+    else if (count == 2)
+        std::memcpy(to, from, 2);
+    else if (count == 8)
+        std::memcpy(to, from, 8);
+    else if (count == 1)
+        std::memcpy(to, from, 1);
+    else if (count != 0) // an empty stream may have no buffer at all
+        std::memcpy(to, from, count);
 }
 
 } // namespace MemoryStreamRules

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 #include "platform/File.h"
 #include "platform/LastError.h"
@@ -42,44 +43,13 @@ size_t UnitLength(const WCHAR* text) {
 
 CStream::~CStream() = default;
 
-void CStream::RequireAvailable(ULONGLONG count) {
-    DWORD size = GetSize();
-    DWORD position = GetCurrentPos();
-    ULONGLONG left = position <= size ? size - position : 0;
-    if (count <= left)
-        return;
+void CStream::RaiseReadPastEnd(ULONGLONG count) {
     // A primitive read past the end throws before it copies anything, so asking for the
-    // whole count raises the stream's own exception without a buffer of that size. The
-    // count is cut to 32 bits only where it is already known to exceed what is left.
+    // whole count raises the stream's own exception without a buffer of that size.
     InternalRead(nullptr, static_cast<DWORD>(std::min<ULONGLONG>(count, 0xFFFFFFFFu)));
+    // Only a stream that broke that rule gets here; its read of nothing passed.
+    std::abort();
 }
-
-// Fixed-width values.
-
-#define TAVREL_STREAM_INTEGER(writeName, readName, Type)                                           \
-    void CStream::writeName(Type value) {                                                          \
-        BYTE bytes[sizeof(Type)];                                                                  \
-        PutLittleEndian(bytes, value);                                                             \
-        InternalWrite(bytes, sizeof bytes);                                                        \
-    }                                                                                              \
-    void CStream::readName(Type& value) {                                                          \
-        BYTE bytes[sizeof(Type)];                                                                  \
-        InternalRead(bytes, sizeof bytes);                                                         \
-        value = GetLittleEndian<Type>(bytes);                                                      \
-    }
-
-TAVREL_STREAM_INTEGER(write_uint8, read_uint8, BYTE)
-TAVREL_STREAM_INTEGER(write_int8, read_int8, signed char)
-TAVREL_STREAM_INTEGER(write_WORD, read_WORD, WORD)
-TAVREL_STREAM_INTEGER(write_uint16, read_uint16, WORD)
-TAVREL_STREAM_INTEGER(write_int16, read_int16, SHORT)
-TAVREL_STREAM_INTEGER(write_DWORD, read_DWORD, DWORD)
-TAVREL_STREAM_INTEGER(write_uint32, read_uint32, DWORD)
-TAVREL_STREAM_INTEGER(write_int32, read_int32, LONG)
-TAVREL_STREAM_INTEGER(write_uint64, read_uint64, ULONGLONG)
-TAVREL_STREAM_INTEGER(write_int64, read_int64, LONGLONG)
-
-#undef TAVREL_STREAM_INTEGER
 
 void CStream::write_bool(bool value) {
     write_uint8(value ? 1 : 0);
@@ -98,7 +68,10 @@ void CStream::Write(const WCHAR* text) {
     // readable and the text comes back cut.
     auto count = static_cast<WORD>(UnitLength(text));
     write_uint16(count);
-    WriteStringRaw(text, count);
+    if (kUnitsAsStored)
+        InternalWrite(text, 2u * count);
+    else
+        WriteStringRaw(text, count);
 }
 
 void CStream::Read(StringW& text) {
@@ -106,6 +79,7 @@ void CStream::Read(StringW& text) {
         WORD count;
         read_uint16(count);
         RequireAvailable(2ull * count);
+        // The buffer already has its length and terminator; the units fill it exactly.
         WCHAR* units = text.GetBufferSetLength(count);
         if (kUnitsAsStored) {
             InternalRead(units, 2u * count);
@@ -116,7 +90,6 @@ void CStream::Read(StringW& text) {
                 units[i] = unit;
             }
         }
-        text.ReleaseBuffer(count);
     } catch (...) {
         text.Empty();
         throw;

@@ -24,13 +24,13 @@ namespace {
 constexpr off_t kShareLockBase = off_t(1) << 62;
 enum ShareMark { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite, kDeniesDelete };
 
-bool SetMark(int fd, ShareMark mark) {
+void SetMark(int fd, ShareMark mark) {
     struct flock lock = {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = kShareLockBase + mark;
     lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 // Whether a handle other than fd's own holds the mark.
@@ -88,19 +88,18 @@ bool ClaimShare(int fd, DWORD access, DWORD share) {
     bool writes = access & GENERIC_WRITE;
     if (!reads && !writes)
         return true; // opens without data access take part in no sharing checks
-    // A write-only descriptor cannot hold shared locks; such a handle keeps no marks.
-    bool marked = true;
+    // A write-only descriptor cannot hold shared locks: such a handle leaves no marks
+    // for others to see, but still respects theirs.
     if (reads)
-        marked = marked && SetMark(fd, kHasRead);
+        SetMark(fd, kHasRead);
     if (writes)
-        marked = marked && SetMark(fd, kHasWrite);
+        SetMark(fd, kHasWrite);
     if (!(share & FILE_SHARE_READ))
-        marked = marked && SetMark(fd, kDeniesRead);
+        SetMark(fd, kDeniesRead);
     if (!(share & FILE_SHARE_WRITE))
-        marked = marked && SetMark(fd, kDeniesWrite);
+        SetMark(fd, kDeniesWrite);
     if (!(share & FILE_SHARE_DELETE))
-        marked = marked && SetMark(fd, kDeniesDelete);
-    (void)marked;
+        SetMark(fd, kDeniesDelete);
     bool conflict = (reads && OthersHold(fd, kDeniesRead)) ||
                     (writes && OthersHold(fd, kDeniesWrite)) ||
                     (!(share & FILE_SHARE_READ) && OthersHold(fd, kHasRead)) ||

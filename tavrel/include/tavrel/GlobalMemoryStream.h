@@ -40,6 +40,10 @@ protected:
     void InternalWrite(const void* data, DWORD count) override;
 
 private:
+    // Kept apart from the write, so a write that fits is a short leaf function.
+    [[gnu::noinline]] void GrowAndWrite(const void* data, DWORD count);
+    void Grow(ULONGLONG needed);
+
     HGLOBAL m_hMemory;
     BOOL m_ownsBlock;
     BYTE* m_data;

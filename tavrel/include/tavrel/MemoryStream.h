@@ -45,6 +45,10 @@ protected:
     void InternalWrite(const void* data, DWORD count) override;
 
 private:
+    // Kept apart from the write, so a write that fits is a short leaf function.
+    [[gnu::noinline]] void GrowAndWrite(const void* data, DWORD count);
+    void Grow(ULONGLONG needed);
+
     BOOL m_ownsBuffer;
     BYTE* m_buffer;
     DWORD m_size;

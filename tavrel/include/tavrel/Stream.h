@@ -14,6 +14,9 @@
 // Every failure is raised by the concrete stream as a CChainedException; a typed read
 // delivers its whole value or throws.
 
+#include <bit>
+#include <cstring>
+
 #include "platform/Collections.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
@@ -45,29 +48,31 @@ public:
     void Read(void* buffer, DWORD count) { InternalRead(buffer, count); }
     void Write(const void* data, DWORD count) { InternalWrite(data, count); }
 
-    void write_uint8(BYTE value);
-    void read_uint8(BYTE& value);
-    void write_int8(signed char value);
-    void read_int8(signed char& value);
+    // Fixed-width integers, little-endian. Inline, so a typed value costs one call of
+    // the primitive.
+    void write_uint8(BYTE value) { WriteLittleEndian(value); }
+    void read_uint8(BYTE& value) { ReadLittleEndian(value); }
+    void write_int8(signed char value) { WriteLittleEndian(value); }
+    void read_int8(signed char& value) { ReadLittleEndian(value); }
 
-    void write_WORD(WORD value);
-    void read_WORD(WORD& value);
-    void write_uint16(WORD value);
-    void read_uint16(WORD& value);
-    void write_int16(SHORT value);
-    void read_int16(SHORT& value);
+    void write_WORD(WORD value) { WriteLittleEndian(value); }
+    void read_WORD(WORD& value) { ReadLittleEndian(value); }
+    void write_uint16(WORD value) { WriteLittleEndian(value); }
+    void read_uint16(WORD& value) { ReadLittleEndian(value); }
+    void write_int16(SHORT value) { WriteLittleEndian(value); }
+    void read_int16(SHORT& value) { ReadLittleEndian(value); }
 
-    void write_DWORD(DWORD value);
-    void read_DWORD(DWORD& value);
-    void write_uint32(DWORD value);
-    void read_uint32(DWORD& value);
-    void write_int32(LONG value);
-    void read_int32(LONG& value);
+    void write_DWORD(DWORD value) { WriteLittleEndian(value); }
+    void read_DWORD(DWORD& value) { ReadLittleEndian(value); }
+    void write_uint32(DWORD value) { WriteLittleEndian(value); }
+    void read_uint32(DWORD& value) { ReadLittleEndian(value); }
+    void write_int32(LONG value) { WriteLittleEndian(value); }
+    void read_int32(LONG& value) { ReadLittleEndian(value); }
 
-    void write_uint64(ULONGLONG value);
-    void read_uint64(ULONGLONG& value);
-    void write_int64(LONGLONG value);
-    void read_int64(LONGLONG& value);
+    void write_uint64(ULONGLONG value) { WriteLittleEndian(value); }
+    void read_uint64(ULONGLONG& value) { ReadLittleEndian(value); }
+    void write_int64(LONGLONG value) { WriteLittleEndian(value); }
+    void read_int64(LONGLONG& value) { ReadLittleEndian(value); }
 
     // One byte, 1 or 0; any non-zero byte reads as true.
     void write_bool(bool value);
@@ -122,9 +127,40 @@ protected:
     CStream() = default;
 
 private:
+    // On a little-endian host a value's memory is its stored form; copying it whole
+    // also lets the primitive load what was stored in one piece.
+    template <class T> void WriteLittleEndian(T value) {
+        BYTE bytes[sizeof(T)];
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(bytes, &value, sizeof(T));
+        } else {
+            for (size_t i = 0; i < sizeof(T); ++i)
+                bytes[i] = static_cast<BYTE>(static_cast<ULONGLONG>(value) >> (8 * i));
+        }
+        InternalWrite(bytes, sizeof bytes);
+    }
+    template <class T> void ReadLittleEndian(T& value) {
+        BYTE bytes[sizeof(T)];
+        InternalRead(bytes, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&value, bytes, sizeof(T));
+        } else {
+            ULONGLONG assembled = 0;
+            for (size_t i = 0; i < sizeof(T); ++i)
+                assembled |= static_cast<ULONGLONG>(bytes[i]) << (8 * i);
+            value = static_cast<T>(assembled);
+        }
+    }
+
     // Throws the stream's own read-past-end exception when fewer than count bytes are
     // left, before the caller allocates anything for them.
-    void RequireAvailable(ULONGLONG count);
+    void RequireAvailable(ULONGLONG count) {
+        DWORD size = GetSize();
+        DWORD position = GetCurrentPos();
+        if (position > size || count > size - position)
+            RaiseReadPastEnd(count);
+    }
+    [[noreturn]] void RaiseReadPastEnd(ULONGLONG count);
 };
 
 // For the framework's hash maps keyed by a GUID: its Data1.
