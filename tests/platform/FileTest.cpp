@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/LastError.h"
-#include "support/ScratchFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 
-    ScratchFolder m_folder;
+    TempFolder m_folder;
     std::string m_path = m_folder.Path("file.bin");
 };
 
@@ -56,7 +56,7 @@ TEST_F(FileTest, DispositionsCreateOpenAndCutAsWin32Did) {
     for (const Case& c : cases) {
         std::remove(m_path.c_str());
         if (c.exists)
-            ScratchFolder::WriteAll(m_path, Bytes(5, 'x'));
+            WriteAllBytes(m_path, Bytes(5, 'x'));
         SetLastError(12345);
         HANDLE file = Open(kReadWrite, 0, c.disposition);
         std::string label = "disposition " + std::to_string(c.disposition) +
@@ -65,9 +65,8 @@ TEST_F(FileTest, DispositionsCreateOpenAndCutAsWin32Did) {
         EXPECT_EQ(GetLastError(), c.error) << label;
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
-        long size = access(m_path.c_str(), F_OK) == 0
-                        ? static_cast<long>(ScratchFolder::ReadAll(m_path).size())
-                        : -1;
+        long size =
+            access(m_path.c_str(), F_OK) == 0 ? static_cast<long>(ReadAllBytes(m_path).size()) : -1;
         EXPECT_EQ(size, c.sizeAfter) << label;
     }
 }
@@ -142,12 +141,12 @@ TEST_F(FileTest, ShareModesDecideWhetherASecondHandleOpens) {
 }
 
 TEST_F(FileTest, ARefusedCreateAlwaysLeavesTheDataAndDeleteNeedsShareDelete) {
-    ScratchFolder::WriteAll(m_path, Bytes(7, 'k'));
+    WriteAllBytes(m_path, Bytes(7, 'k'));
     HANDLE reader = Open(kRead, FILE_SHARE_READ, OPEN_EXISTING);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Open(kWrite, kShareAll, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(ScratchFolder::ReadAll(m_path).size(), 7u);
+    EXPECT_EQ(ReadAllBytes(m_path).size(), 7u);
     EXPECT_FALSE(DeleteFileA(m_path.c_str()));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     CloseHandle(reader);

@@ -8,7 +8,7 @@
 
 #include "platform/File.h"
 #include "platform/LastError.h"
-#include "support/ScratchFolder.h"
+#include "support/TempFolder.h"
 #include "tavrel/ChainedException.h"
 
 namespace {
@@ -40,9 +40,9 @@ protected:
         ASSERT_TRUE(stream.Open(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL));
     }
-    Bytes OnDisk() const { return ScratchFolder::ReadAll(m_path); }
+    Bytes OnDisk() const { return ReadAllBytes(m_path); }
 
-    ScratchFolder m_folder;
+    TempFolder m_folder;
     std::string m_path = m_folder.Path("stream.bin");
 };
 
@@ -80,7 +80,7 @@ TEST_F(FileStreamTest, WritesReachTheDiskAtTheWindowBoundaryAndAtFlush) {
 
 TEST_F(FileStreamTest, ClosingWithoutFlushLeavesTheFileUnchanged) {
     Bytes original = Pattern(20, 5);
-    ScratchFolder::WriteAll(m_path, original);
+    WriteAllBytes(m_path, original);
     {
         CFileStream stream;
         OpenReadWrite(stream);
@@ -102,7 +102,7 @@ TEST_F(FileStreamTest, ClosingWithoutFlushLeavesTheFileUnchanged) {
 
 TEST_F(FileStreamTest, AWriteAcrossTheBoundaryWritesTheFirstWindowBack) {
     Bytes original = Pattern(70000);
-    ScratchFolder::WriteAll(m_path, original);
+    WriteAllBytes(m_path, original);
     CFileStream stream;
     OpenReadWrite(stream);
     stream.SeekToPos(65530);
@@ -119,7 +119,7 @@ TEST_F(FileStreamTest, AWriteAcrossTheBoundaryWritesTheFirstWindowBack) {
 }
 
 TEST_F(FileStreamTest, RangeChecksKeepThePosition) {
-    ScratchFolder::WriteAll(m_path, Pattern(1000));
+    WriteAllBytes(m_path, Pattern(1000));
     CFileStream stream;
     OpenReadWrite(stream);
     stream.SeekToPos(999);
@@ -144,7 +144,7 @@ TEST_F(FileStreamTest, RangeChecksKeepThePosition) {
 }
 
 TEST_F(FileStreamTest, SetEndOfStreamCutsTheFile) {
-    ScratchFolder::WriteAll(m_path, Pattern(1000));
+    WriteAllBytes(m_path, Pattern(1000));
     CFileStream stream;
     OpenReadWrite(stream);
     stream.SeekToPos(10);
@@ -164,7 +164,7 @@ TEST_F(FileStreamTest, OpenReportsAMissingFileAndStaysClosed) {
 }
 
 TEST_F(FileStreamTest, AFailedWriteBackKeepsTheWindowModified) {
-    ScratchFolder::WriteAll(m_path, Pattern(100));
+    WriteAllBytes(m_path, Pattern(100));
     CFileStream stream;
     ASSERT_TRUE(stream.Open(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL));
@@ -212,7 +212,7 @@ TEST_F(FileStreamTest, EveryTruncatedPrefixOfARecordFailsCleanly) {
         s.read_uint64(value);
     };
     for (size_t length = 0; length <= record.size(); ++length) {
-        ScratchFolder::WriteAll(m_path, Bytes(record.begin(), record.begin() + length));
+        WriteAllBytes(m_path, Bytes(record.begin(), record.begin() + length));
         CFileStream reader;
         OpenReadWrite(reader);
         if (length == record.size())

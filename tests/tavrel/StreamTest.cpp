@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/File.h"
-#include "support/ScratchFolder.h"
+#include "support/TempFolder.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
 
@@ -412,12 +412,12 @@ TEST(Stream, CopyFromStreamMovesPiecesOfAtMost4096Bytes) {
 }
 
 TEST(Stream, CopiesFromAFileHandleIn16KPiecesAndReportsShortReads) {
-    ScratchFolder folder;
+    TempFolder folder;
     std::string path = folder.Path("source.bin");
     Bytes data(40000);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<BYTE>(i % 251);
-    ScratchFolder::WriteAll(path, data);
+    WriteAllBytes(path, data);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
