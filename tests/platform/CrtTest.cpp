@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/CodePage.h"
 
@@ -222,3 +224,15 @@ TEST(CrtTest, MultiByteCompareLeavesTrailBytesAlone) {
 }
 
 } // namespace
+
+TEST(CrtTest, WideLengthAtEveryAlignmentAndLength) {
+    // The scan reads whole aligned blocks: the terminator may sit anywhere in one.
+    std::vector<WCHAR> buffer(80, u'x');
+    for (size_t start = 0; start < 9; ++start) {
+        for (size_t length = 0; length < 40; ++length) {
+            std::fill(buffer.begin(), buffer.end(), u'x');
+            buffer[start + length] = 0;
+            ASSERT_EQ(wcslen(buffer.data() + start), length) << start << " " << length;
+        }
+    }
+}

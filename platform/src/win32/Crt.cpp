@@ -1,5 +1,9 @@
 #include "platform/Crt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -180,11 +184,30 @@ ParsedNumber ParseNumber(const WCHAR* s, int base, uint64_t limit) {
 
 // UTF-16 texts.
 
-size_t wcslen(const WCHAR* s) {
+// Every 8-bit text written to a stream passes through here, so the scan goes 16 bytes at a
+// time. Aligned 16-byte loads never cross a page, so reading past the terminator within
+// the last block is harmless; the address sanitizer is told so.
+__attribute__((no_sanitize("address"))) size_t wcslen(const WCHAR* s) {
     const WCHAR* p = s;
+#if defined(__SSE2__)
+    while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
+        if (*p == 0)
+            return static_cast<size_t>(p - s);
+        ++p;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (;;) {
+        __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
+        if (mask != 0)
+            return static_cast<size_t>(p - s) + static_cast<size_t>(__builtin_ctz(mask)) / 2;
+        p += 8;
+    }
+#else
     while (*p != 0)
         ++p;
     return static_cast<size_t>(p - s);
+#endif
 }
 
 int wcscmp(const WCHAR* a, const WCHAR* b) {
