@@ -30,7 +30,7 @@ enum class Size {
     LongDouble,
 };
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -70,59 +70,60 @@ void AppendText(std::basic_string<Unit>& out, const Src* s, size_t n) {
 }
 
 // Pads what was appended since start to the field width.
-template <class Unit> void PadField(std::basic_string<Unit>& out, size_t start, const Spec& spec) {
+template <class Unit>
+void PadField(std::basic_string<Unit>& out, size_t start, const Directive& directive) {
     size_t length = out.size() - start;
-    if (length >= spec.width)
+    if (length >= directive.width)
         return;
-    if (spec.left)
-        out.append(spec.width - length, static_cast<Unit>(' '));
+    if (directive.left)
+        out.append(directive.width - length, static_cast<Unit>(' '));
     else
-        out.insert(start, spec.width - length, static_cast<Unit>(' '));
+        out.insert(start, directive.width - length, static_cast<Unit>(' '));
 }
 
 // A number split as the field needs it: sign and radix prefix, then digits, with zeros
 // between them when the '0' flag fills the field.
 template <class Unit>
-void AppendNumber(std::basic_string<Unit>& out, const Spec& spec, const std::string& prefix,
-                  const std::string& digits, bool zeroFill) {
+void AppendNumber(std::basic_string<Unit>& out, const Directive& directive,
+                  const std::string& prefix, const std::string& digits, bool zeroFill) {
     size_t start = out.size();
     AppendAscii(out, prefix);
     size_t length = prefix.size() + digits.size();
-    if (zeroFill && !spec.left && spec.width > length)
-        out.append(spec.width - length, static_cast<Unit>('0'));
+    if (zeroFill && !directive.left && directive.width > length)
+        out.append(directive.width - length, static_cast<Unit>('0'));
     AppendAscii(out, digits);
-    PadField(out, start, spec);
+    PadField(out, start, directive);
 }
 
 template <class Unit>
-void FormatInteger(std::basic_string<Unit>& out, const Spec& spec, char conversion, bool negative,
-                   uint64_t magnitude) {
+void FormatInteger(std::basic_string<Unit>& out, const Directive& directive, char conversion,
+                   bool negative, uint64_t magnitude) {
     unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
     const char* digitChars = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     bool zero = magnitude == 0;
     std::string digits;
-    if (!(spec.precision == 0 && zero)) {
+    if (!(directive.precision == 0 && zero)) {
         do {
             digits.push_back(digitChars[magnitude % base]);
             magnitude /= base;
         } while (magnitude != 0);
         std::reverse(digits.begin(), digits.end());
     }
-    if (spec.precision > 0 && static_cast<size_t>(spec.precision) > digits.size())
-        digits.insert(0, static_cast<size_t>(spec.precision) - digits.size(), '0');
-    if (spec.alt && base == 8 && (digits.empty() || digits[0] != '0'))
+    if (directive.precision > 0 && static_cast<size_t>(directive.precision) > digits.size())
+        digits.insert(0, static_cast<size_t>(directive.precision) - digits.size(), '0');
+    if (directive.alt && base == 8 && (digits.empty() || digits[0] != '0'))
         digits.insert(0, 1, '0');
     std::string prefix;
     bool isSigned = conversion == 'd' || conversion == 'i';
     if (isSigned && negative)
         prefix = "-";
-    else if (isSigned && spec.plus)
+    else if (isSigned && directive.plus)
         prefix = "+";
-    else if (isSigned && spec.space)
+    else if (isSigned && directive.space)
         prefix = " ";
-    if (spec.alt && base == 16 && !zero)
+    if (directive.alt && base == 16 && !zero)
         prefix += conversion == 'X' ? "0X" : "0x";
-    AppendNumber(out, spec, prefix, digits, spec.zero && spec.precision < 0);
+    AppendNumber(out, directive, prefix, digits, directive.zero && directive.precision < 0);
 }
 
 // The old Windows run-time wrote at least three exponent digits: 1.000000e+001.
@@ -151,20 +152,21 @@ template <class T> std::string PrintFloat(const char* format, int precision, T v
 }
 
 template <class Unit>
-void FormatFloat(std::basic_string<Unit>& out, const Spec& spec, char conversion, ArgList& args) {
-    bool longDouble = spec.size == Size::LongDouble;
+void FormatFloat(std::basic_string<Unit>& out, const Directive& directive, char conversion,
+                 ArgList& args) {
+    bool longDouble = directive.size == Size::LongDouble;
     // Windows printed %a with 13 hex digits unless told otherwise.
-    int precision = spec.precision >= 0                        ? static_cast<int>(spec.precision)
+    int precision = directive.precision >= 0 ? static_cast<int>(directive.precision)
                     : (conversion == 'a' || conversion == 'A') ? 13
                                                                : 6;
     char format[16];
     char* f = format;
     *f++ = '%';
-    if (spec.plus)
+    if (directive.plus)
         *f++ = '+';
-    if (spec.space)
+    if (directive.space)
         *f++ = ' ';
-    if (spec.alt)
+    if (directive.alt)
         *f++ = '#';
     *f++ = '.';
     *f++ = '*';
@@ -191,17 +193,17 @@ void FormatFloat(std::basic_string<Unit>& out, const Spec& spec, char conversion
         prefixLength = 1;
     if (finite && (conversion == 'a' || conversion == 'A'))
         prefixLength += 2; // 0x
-    AppendNumber(out, spec, text.substr(0, prefixLength), text.substr(prefixLength),
-                 spec.zero && finite);
+    AppendNumber(out, directive, text.substr(0, prefixLength), text.substr(prefixLength),
+                 directive.zero && finite);
 }
 
 template <class Unit>
-void FormatPointer(std::basic_string<Unit>& out, const Spec& spec, ArgList& args) {
+void FormatPointer(std::basic_string<Unit>& out, const Directive& directive, ArgList& args) {
     auto value = reinterpret_cast<uintptr_t>(va_arg(args.ap, void*));
     std::string digits(sizeof(void*) * 2, '0');
     for (size_t i = digits.size(); i-- > 0; value >>= 4)
         digits[i] = "0123456789ABCDEF"[value & 0xF];
-    AppendNumber(out, spec, std::string(), digits, false);
+    AppendNumber(out, directive, std::string(), digits, false);
 }
 
 // The length of s up to its terminator, reading no unit beyond limit.
@@ -220,18 +222,18 @@ template <class T> size_t BoundedLength(const T* s, long long limit) {
 // A precision counts units of the argument's own width. Text that changes width is cut on
 // a whole character of the source, so no half of a pair reaches the converter.
 template <class Unit, class Src>
-void FormatText(std::basic_string<Unit>& out, const Spec& spec, const Src* s) {
+void FormatText(std::basic_string<Unit>& out, const Directive& directive, const Src* s) {
     size_t start = out.size();
     if (!s) {
         static constexpr char kNull[] = "(null)";
         size_t n = sizeof(kNull) - 1;
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < n)
-            n = static_cast<size_t>(spec.precision);
+        if (directive.precision >= 0 && static_cast<size_t>(directive.precision) < n)
+            n = static_cast<size_t>(directive.precision);
         AppendAscii(out, kNull, n);
     } else {
-        size_t n = BoundedLength(s, spec.precision);
+        size_t n = BoundedLength(s, directive.precision);
         if constexpr (!std::is_same_v<Unit, Src>) {
-            if (spec.precision >= 0 && n == static_cast<size_t>(spec.precision)) {
+            if (directive.precision >= 0 && n == static_cast<size_t>(directive.precision)) {
                 if constexpr (std::is_same_v<Src, char>)
                     n = platform_internal::AnsiWholeCharPrefix(s, n);
                 else if (n > 0 && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF)
@@ -240,14 +242,14 @@ void FormatText(std::basic_string<Unit>& out, const Spec& spec, const Src* s) {
         }
         AppendText(out, s, n);
     }
-    PadField(out, start, spec);
+    PadField(out, start, directive);
 }
 
 template <class Unit, class Src>
-void FormatChar(std::basic_string<Unit>& out, const Spec& spec, Src c) {
+void FormatChar(std::basic_string<Unit>& out, const Directive& directive, Src c) {
     size_t start = out.size();
     AppendText(out, &c, 1);
-    PadField(out, start, spec);
+    PadField(out, start, directive);
 }
 
 int64_t ReadSigned(Size size, ArgList& args) {
@@ -309,18 +311,18 @@ template <class Unit> void FormatInto(std::basic_string<Unit>& out, const Unit* 
             continue;
         }
         const Unit* start = f++;
-        Spec spec;
+        Directive directive;
         for (;; ++f) {
             if (*f == '-')
-                spec.left = true;
+                directive.left = true;
             else if (*f == '+')
-                spec.plus = true;
+                directive.plus = true;
             else if (*f == ' ')
-                spec.space = true;
+                directive.space = true;
             else if (*f == '#')
-                spec.alt = true;
+                directive.alt = true;
             else if (*f == '0')
-                spec.zero = true;
+                directive.zero = true;
             else
                 break;
         }
@@ -329,61 +331,61 @@ template <class Unit> void FormatInto(std::basic_string<Unit>& out, const Unit* 
             ++f;
             int width = va_arg(args.ap, int);
             if (width < 0) {
-                spec.left = true;
+                directive.left = true;
                 width = width == INT_MIN ? INT_MAX : -width;
             }
-            spec.width = static_cast<size_t>(width);
+            directive.width = static_cast<size_t>(width);
         } else {
             long long width = 0;
             valid = ReadCount(f, width);
-            spec.width = static_cast<size_t>(width);
+            directive.width = static_cast<size_t>(width);
         }
         if (valid && *f == '.') {
             ++f;
             if (*f == '*') {
                 ++f;
                 int precision = va_arg(args.ap, int);
-                spec.precision = precision < 0 ? -1 : precision;
+                directive.precision = precision < 0 ? -1 : precision;
             } else {
-                valid = ReadCount(f, spec.precision);
+                valid = ReadCount(f, directive.precision);
             }
         }
         if (valid) {
             switch (*f) {
                 case 'h':
-                    spec.size = f[1] == 'h' ? Size::Char : Size::Short;
+                    directive.size = f[1] == 'h' ? Size::Char : Size::Short;
                     f += f[1] == 'h' ? 2 : 1;
                     break;
                 case 'l':
-                    spec.size = f[1] == 'l' ? Size::Int64 : Size::Long;
+                    directive.size = f[1] == 'l' ? Size::Int64 : Size::Long;
                     f += f[1] == 'l' ? 2 : 1;
                     break;
                 case 'w':
-                    spec.size = Size::Wide;
+                    directive.size = Size::Wide;
                     ++f;
                     break;
                 case 'L':
-                    spec.size = Size::LongDouble;
+                    directive.size = Size::LongDouble;
                     ++f;
                     break;
                 case 'j':
-                    spec.size = Size::Int64;
+                    directive.size = Size::Int64;
                     ++f;
                     break;
                 case 'z':
                 case 't':
-                    spec.size = Size::Pointer;
+                    directive.size = Size::Pointer;
                     ++f;
                     break;
                 case 'I':
                     if (f[1] == '6' && f[2] == '4') {
-                        spec.size = Size::Int64;
+                        directive.size = Size::Int64;
                         f += 3;
                     } else if (f[1] == '3' && f[2] == '2') {
-                        spec.size = Size::Default;
+                        directive.size = Size::Default;
                         f += 3;
                     } else {
-                        spec.size = Size::Pointer;
+                        directive.size = Size::Pointer;
                         ++f;
                     }
                     break;
@@ -395,25 +397,26 @@ template <class Unit> void FormatInto(std::basic_string<Unit>& out, const Unit* 
         // Which width a character or text argument has: h makes it 8-bit, l and w UTF-16;
         // otherwise lower case is the format's own width and upper case the other.
         bool wideArgument = conversion == 's' || conversion == 'c' ? wideFormat : !wideFormat;
-        if (spec.size == Size::Short || spec.size == Size::Char)
+        if (directive.size == Size::Short || directive.size == Size::Char)
             wideArgument = false;
-        else if (spec.size == Size::Long || spec.size == Size::Wide || spec.size == Size::Int64)
+        else if (directive.size == Size::Long || directive.size == Size::Wide ||
+                 directive.size == Size::Int64)
             wideArgument = true;
         switch (conversion) {
             case 'd':
             case 'i': {
-                int64_t v = ReadSigned(spec.size, args);
+                int64_t v = ReadSigned(directive.size, args);
                 uint64_t magnitude =
                     v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-                FormatInteger(out, spec, static_cast<char>(conversion), v < 0, magnitude);
+                FormatInteger(out, directive, static_cast<char>(conversion), v < 0, magnitude);
                 break;
             }
             case 'u':
             case 'o':
             case 'x':
             case 'X':
-                FormatInteger(out, spec, static_cast<char>(conversion), false,
-                              ReadUnsigned(spec.size, args));
+                FormatInteger(out, directive, static_cast<char>(conversion), false,
+                              ReadUnsigned(directive.size, args));
                 break;
             case 'e':
             case 'E':
@@ -423,24 +426,24 @@ template <class Unit> void FormatInto(std::basic_string<Unit>& out, const Unit* 
             case 'G':
             case 'a':
             case 'A':
-                FormatFloat(out, spec, static_cast<char>(conversion), args);
+                FormatFloat(out, directive, static_cast<char>(conversion), args);
                 break;
             case 'p':
-                FormatPointer(out, spec, args);
+                FormatPointer(out, directive, args);
                 break;
             case 'c':
             case 'C':
                 if (wideArgument)
-                    FormatChar(out, spec, static_cast<char16_t>(va_arg(args.ap, int)));
+                    FormatChar(out, directive, static_cast<char16_t>(va_arg(args.ap, int)));
                 else
-                    FormatChar(out, spec, static_cast<char>(va_arg(args.ap, int)));
+                    FormatChar(out, directive, static_cast<char>(va_arg(args.ap, int)));
                 break;
             case 's':
             case 'S':
                 if (wideArgument)
-                    FormatText(out, spec, va_arg(args.ap, const char16_t*));
+                    FormatText(out, directive, va_arg(args.ap, const char16_t*));
                 else
-                    FormatText(out, spec, va_arg(args.ap, const char*));
+                    FormatText(out, directive, va_arg(args.ap, const char*));
                 break;
             case 'n':
                 // Writing through %n lets a format string write to memory: the argument is
