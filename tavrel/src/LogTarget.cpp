@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/Directory.h"
 #include "platform/File.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
+#include "tavrel/ChainedException.h"
+#include "tavrel/RegistryKey.h"
 #include "tavrel/ResourceStrings.h"
 
 IMPLEMENT_DYNAMIC(CLogTarget, CCriticalObject)
@@ -65,10 +67,13 @@ StringA ErrorText(DWORD code) {
     return StringA(text.c_str());
 }
 
-std::string ToLocalPath(const std::string& path) {
-    std::string local = path;
-    std::replace(local.begin(), local.end(), '\\', '/');
-    return local;
+// An exception's levels joined on one line, so the text stays inside its entry.
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -181,58 +186,51 @@ void CLogTarget::Rollover(const StringA& newPath) {
 // Logs the previous "Last Start Time" and writes the new one. A registry failure is
 // written into the log; it never reaches the caller, whose entry still follows.
 void CLogTarget::RecordLastStartTime() {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kNetworkKey, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        char previous[1024];
-        DWORD type = 0;
-        DWORD size = sizeof previous - 1;
-        if (RegQueryValueExA(key, kLastStartValue, nullptr, &type,
-                             reinterpret_cast<BYTE*>(previous), &size) == ERROR_SUCCESS &&
-            type == REG_SZ) {
-            previous[size] = 0;
+    try {
+        CRegistryKey key;
+        key.Create(HKEY_LOCAL_MACHINE, kNetworkKey);
+        CString previous;
+        if (key.GetValue(kLastStartValue, previous))
             LogInfoMsg(static_cast<const char*>(previous));
-        }
         SYSTEMTIME now;
         GetLocalTime(&now);
         char text[64];
         std::snprintf(text, sizeof text, "Last start: %02u/%02u/%u\t%02u:%02u:%02u", now.wDay,
                       now.wMonth, now.wYear, now.wHour, now.wMinute, now.wSecond);
-        result =
-            RegSetValueExA(key, kLastStartValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                           static_cast<DWORD>(std::char_traits<char>::length(text) + 1));
-        RegCloseKey(key);
-    }
-    if (result != ERROR_SUCCESS) {
+        key.SetValue(kLastStartValue, text);
+    } catch (CException* e) {
         StringA entry("Writing the registry value \"Last Start Time\" failed, ");
-        entry += ErrorText(static_cast<DWORD>(result));
+        entry += OneLine(std::string(static_cast<const char*>(GetExceptionMsg(e)))).c_str();
+        e->Delete();
         WriteEntry(LOG_LEVEL_MAJOR_ERROR, entry);
     }
 }
 
 void CLogTarget::PurgeOldFiles() {
-    namespace fs = std::filesystem;
     StringA folder = m_folder;
     if (folder.GetLength() == 0 || folder[folder.GetLength() - 1] != '\\')
         folder += '\\';
-    const std::string prefix = std::string(m_baseName) + ".";
+    const size_t prefixLength = static_cast<size_t>(m_baseName.GetLength()) + 1;
+    const std::string pattern = std::string(folder) + std::string(m_baseName) + ".*.log";
 
     // Only files named <base>.<YYYY-MM-DD>.log take part: anything else in the folder
     // belongs to someone else.
     std::vector<std::pair<long, std::string>> files;
-    std::error_code error;
-    for (fs::directory_iterator it(ToLocalPath(std::string(folder)), error), end;
-         !error && it != end; it.increment(error)) {
-        if (it->is_directory(error))
-            continue;
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - 4, 4, ".log") != 0)
-            continue;
-        const long date = DateOfMiddle(name.substr(prefix.size(), name.size() - prefix.size() - 4));
-        if (date != 0)
-            files.emplace_back(date, std::string(folder) + name);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            const std::string name = found.cFileName;
+            if (name.size() <= prefixLength + 4)
+                continue;
+            const long date =
+                DateOfMiddle(name.substr(prefixLength, name.size() - prefixLength - 4));
+            if (date != 0)
+                files.emplace_back(date, std::string(folder) + name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
     }
     const size_t keep = static_cast<size_t>(m_oldFileDays) + 1;
     if (files.size() <= keep)

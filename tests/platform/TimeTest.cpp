@@ -164,6 +164,30 @@ TEST_F(SystemZoneTest, ReportsTheBiasInForceAtTheClocksMoment) {
     EXPECT_EQ(0, zone.DaylightBias);
 }
 
+TEST(TimeTest, DosDateTimeIsReadAsLocalTimeWithTheBiasInForceNow) {
+    PinnedTime pinned;
+    pinned.SetNow(k20100115_080509);
+    // 2010-01-15 08:05:08 (seconds are kept in twos).
+    const WORD date = (30 << 9) | (1 << 5) | 15;
+    const WORD time = (8 << 11) | (5 << 5) | 4;
+    FILETIME local{}, utc{};
+    ASSERT_TRUE(DosDateTimeToFileTime(date, time, &local));
+    const auto ticks = [](const FILETIME& f) {
+        return static_cast<int64_t>(uint64_t{f.dwHighDateTime} << 32 | f.dwLowDateTime);
+    };
+    EXPECT_EQ((k20100115_080509 - 1 + 11'644'473'600) * 10'000'000, ticks(local));
+
+    pinned.SetZone(300, TIME_ZONE_ID_DAYLIGHT, -60);
+    ASSERT_TRUE(LocalFileTimeToFileTime(&local, &utc));
+    EXPECT_EQ(ticks(local) + int64_t{4} * 3600 * 10'000'000, ticks(utc));
+
+    for (WORD badDate : {WORD((30 << 9) | (13 << 5) | 1), WORD((30 << 9) | (1 << 5))}) {
+        EXPECT_FALSE(DosDateTimeToFileTime(badDate, time, &local));
+        EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+    }
+    EXPECT_FALSE(DosDateTimeToFileTime(date, WORD(24 << 11), &local));
+}
+
 TEST(TimeTest, BreakingDownACount) {
     std::tm f{};
     const LONG epoch = 0;

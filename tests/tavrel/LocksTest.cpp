@@ -185,6 +185,37 @@ TEST(ReadWriteLock, ReleasingTheWriterLetsExactlyOneWaitingWriterThrough) {
     EXPECT_EQ(inside, 2);
 }
 
+TEST(ReadWriteLock, ReleasingTheWriterLetsAWaitingReaderAndThenOtherReadersIn) {
+    CReadWriteLock lock;
+    lock.GetExclusiveLock();
+    std::atomic<bool> reading{false};
+    std::thread reader([&] {
+        lock.GetReadLock();
+        reading = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(reading);
+    lock.ReleaseExclusiveLock();
+    reader.join();
+    EXPECT_TRUE(reading);
+    // The readers hold the token now: another reader joins at once, a writer waits.
+    std::thread([&] {
+        lock.GetReadLock();
+        lock.ReleaseReadLock();
+    }).join();
+    std::atomic<bool> writing{false};
+    std::thread writer([&] {
+        lock.GetExclusiveLock();
+        writing = true;
+        lock.ReleaseExclusiveLock();
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(writing);
+    lock.ReleaseReadLock();
+    writer.join();
+    EXPECT_TRUE(writing);
+}
+
 TEST(ReadWriteLock, ReadersShareAndWritersExcludeUnderManyThreads) {
     CReadWriteLock lock;
     std::atomic<int> readers{0}, writers{0};

@@ -77,6 +77,10 @@ PLATFORM_API DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 
 PLATFORM_API BOOL FlushFileBuffers(HANDLE file);
 
+// Null leaves a time as it is. Linux keeps no creation time: it is accepted and dropped.
+PLATFORM_API BOOL SetFileTime(HANDLE file, const FILETIME* creationTime,
+                              const FILETIME* lastAccessTime, const FILETIME* lastWriteTime);
+
 // Fails with ERROR_SHARING_VIOLATION while a handle of this layer that does not share
 // delete access is open on the file, and with ERROR_ACCESS_DENIED for a directory or a
 // read-only file (one without write permission for its owner), whoever the caller is.

@@ -50,6 +50,13 @@ PLATFORM_API void GetLocalTime(SYSTEMTIME* time);
 // with the last error set when the zone cannot be read.
 PLATFORM_API DWORD GetTimeZoneInformation(TIME_ZONE_INFORMATION* info);
 
+// An MS-DOS date and time (as zip entries carry them) as a FILETIME without a zone:
+// date bits 9-15 year since 1980, 5-8 month, 0-4 day; time bits 11-15 hours, 5-10
+// minutes, 0-4 seconds / 2. FALSE with ERROR_INVALID_PARAMETER for a field out of range.
+PLATFORM_API BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, LPFILETIME fileTime);
+// Local to UTC with the bias in force now, as the system did (not the bias of that date).
+PLATFORM_API BOOL LocalFileTimeToFileTime(const FILETIME* localTime, LPFILETIME fileTime);
+
 // Test seam. PinSystemTime freezes the clock at the given moment (null: the system's
 // clock again). PinTimeZone makes GetTimeZoneInformation answer result with a copy of
 // info (null: the system's zone again); result TIME_ZONE_ID_INVALID makes it fail with

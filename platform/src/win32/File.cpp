@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -356,6 +357,33 @@ BOOL FlushFileBuffers(HANDLE file) {
         return FALSE;
     }
     if (::fsync(object->m_fd) != 0) {
+        SetErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccessTime,
+                 const FILETIME* lastWriteTime) {
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return FALSE;
+    if (!(object->m_access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    auto toTimespec = [](const FILETIME* time) {
+        timespec ts{0, UTIME_OMIT};
+        if (time) {
+            const int64_t ticks = static_cast<int64_t>(
+                (static_cast<uint64_t>(time->dwHighDateTime) << 32) | time->dwLowDateTime);
+            ts.tv_sec = static_cast<time_t>(ticks / 10'000'000 - 11'644'473'600LL);
+            ts.tv_nsec = static_cast<long>(ticks % 10'000'000 * 100);
+        }
+        return ts;
+    };
+    const timespec times[2] = {toTimespec(lastAccessTime), toTimespec(lastWriteTime)};
+    if (::futimens(object->m_fd, times) != 0) {
         SetErrorFromErrno(errno);
         return FALSE;
     }

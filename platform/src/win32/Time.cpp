@@ -176,8 +176,10 @@ void GetSystemTime(SYSTEMTIME* time) {
     *time = SystemTimeFromTicks(NowTicks());
 }
 
-void GetLocalTime(SYSTEMTIME* time) {
-    const DWORD savedError = GetLastError(); // this call never reports an error
+namespace {
+
+// Minutes to add to local time for UTC, as in force now; 0 when the zone cannot be read.
+int64_t BiasNow() {
     TIME_ZONE_INFORMATION zone{};
     int64_t biasMinutes = 0;
     switch (GetTimeZoneInformation(&zone)) {
@@ -193,6 +195,14 @@ void GetLocalTime(SYSTEMTIME* time) {
         default:
             break;
     }
+    return biasMinutes;
+}
+
+} // namespace
+
+void GetLocalTime(SYSTEMTIME* time) {
+    const DWORD savedError = GetLastError(); // this call never reports an error
+    const int64_t biasMinutes = BiasNow();
     SetLastError(savedError);
     const int64_t ticks = static_cast<int64_t>(NowTicks()) - biasMinutes * 60 * kTicksPerSecond;
     *time = SystemTimeFromTicks(static_cast<uint64_t>(ticks < 0 ? 0 : ticks));
@@ -287,4 +297,44 @@ LONG _mkgmtime32(std::tm* fields) {
         return -1;
     BreakDownTime(count, fields);
     return static_cast<LONG>(count);
+}
+
+BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, LPFILETIME fileTime) {
+    const int day = fatDate & 0x1F;
+    const int month = (fatDate >> 5) & 0x0F;
+    const int64_t year = 1980 + (fatDate >> 9);
+    const int seconds = (fatTime & 0x1F) * 2;
+    const int minutes = (fatTime >> 5) & 0x3F;
+    const int hours = fatTime >> 11;
+    if (day < 1 || day > 31 || month < 1 || month > 12 || seconds > 59 || minutes > 59 ||
+        hours > 23 || !fileTime) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int64_t total = (DaysFromCivil(year, month, day) * kSecondsPerDay + hours * 3600 +
+                           minutes * 60 + seconds + kSecondsFrom1601To1970) *
+                          kTicksPerSecond;
+    fileTime->dwLowDateTime = static_cast<DWORD>(total);
+    fileTime->dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(total) >> 32);
+    return TRUE;
+}
+
+BOOL LocalFileTimeToFileTime(const FILETIME* localTime, LPFILETIME fileTime) {
+    if (!localTime || !fileTime) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD savedError = GetLastError();
+    const int64_t bias = BiasNow() * 60 * kTicksPerSecond;
+    SetLastError(savedError);
+    const uint64_t ticks =
+        (static_cast<uint64_t>(localTime->dwHighDateTime) << 32) | localTime->dwLowDateTime;
+    const uint64_t result = ticks + static_cast<uint64_t>(bias);
+    if ((bias < 0 && result > ticks) || (bias > 0 && result < ticks)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    fileTime->dwLowDateTime = static_cast<DWORD>(result);
+    fileTime->dwHighDateTime = static_cast<DWORD>(result >> 32);
+    return TRUE;
 }
