@@ -65,6 +65,20 @@ constexpr ErrorText kErrorTexts[] = {
            "page.\r\n"},
     {1813, "The specified resource type cannot be found in the image file.\r\n"},
     {1814, "The specified resource name cannot be found in the image file.\r\n"},
+    {0x80030001, "Unable to perform requested operation.\r\n"},
+    {0x80030002, "The storage file could not be found.\r\n"},
+    {0x80030003, "The path of the storage file could not be found.\r\n"},
+    {0x80030005, "Access to the storage or stream is denied.\r\n"},
+    {0x80030006, "The storage or stream handle is not valid.\r\n"},
+    {0x80030009, "A pointer passed to the storage call is not valid.\r\n"},
+    {0x8003001D, "A disk error occurred while writing the storage file.\r\n"},
+    {0x8003001E, "A disk error occurred while reading the storage file.\r\n"},
+    {0x80030070, "There is not enough room on the disk, or a stream would pass 4 GB.\r\n"},
+    {0x800300FB, "The file is not a structured-storage file: its header is not valid.\r\n"},
+    {0x800300FC, "The name is not valid for an element of a structured-storage file.\r\n"},
+    {0x800300FF, "The storage access mode is not valid.\r\n"},
+    {0x80030102, "The storage was released or reverted; the stream can no longer be used.\r\n"},
+    {0x80030109, "The structured-storage file is corrupt.\r\n"},
 };
 
 } // namespace

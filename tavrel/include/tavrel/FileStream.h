@@ -6,12 +6,10 @@
 // Closing, detaching or destroying the stream does not write back; writers call Flush
 // first.
 
-#include <memory>
-
 #include "platform/CString.h"
-#include "tavrel/Stream.h"
+#include "tavrel/WindowedStream.h"
 
-class TAVREL_API CFileStream : public CStream {
+class TAVREL_API CFileStream : public CWindowedStream {
     DECLARE_DYNAMIC(CFileStream)
 public:
     CFileStream();
@@ -33,30 +31,16 @@ public:
     HANDLE DetachHandle();
     BOOL IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
     CString GetFilename() const { return m_fileName; }
-    BOOL IsEOF() const { return m_position == m_size; }
-
-    DWORD GetSize() const override { return m_size; }
-    DWORD GetCurrentPos() const override { return m_position; }
-    void Flush() override;
-    void SeekToPos(DWORD position) override;
-    void Skip(int count) override;
-    void SetEndOfStream() override;
+    BOOL IsEOF() const { return GetCurrentPos() == GetSize(); }
 
 protected:
-    void InternalRead(void* buffer, DWORD count) override;
-    void InternalWrite(const void* data, DWORD count) override;
+    void ReadStore(DWORD offset, BYTE* buffer, DWORD count) override;
+    void WriteStore(DWORD offset, const BYTE* data, DWORD count) override;
+    void TruncateStore(DWORD size) override;
 
 private:
-    void LoadWindow();
-    void WriteBack();
     void MoveFilePointer(DWORD offset);
-    void Release();
 
     HANDLE m_hFile;
-    std::unique_ptr<BYTE[]> m_cache;
-    DWORD m_window;
-    DWORD m_position;
-    DWORD m_size;
-    BOOL m_modified;
     CString m_fileName;
 };

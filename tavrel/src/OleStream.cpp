@@ -1,0 +1,76 @@
+#include "tavrel/OleStream.h"
+
+#include "StructuredStorage.h"
+#include "tavrel/ChainedException.h"
+
+IMPLEMENT_DYNAMIC(COleStream, CWindowedStream)
+
+namespace {
+
+constexpr UINT kCursorFailed = 4120;
+constexpr UINT kReadFailed = 4121;
+constexpr UINT kWriteFailed = 4122;
+constexpr UINT kSeekPastEnd = 4123;
+constexpr UINT kReadPastEnd = 4124;
+constexpr UINT kSkipPastEnd = 4125;
+constexpr UINT kSetSizeFailed = 4132;
+
+} // namespace
+
+COleStream::COleStream()
+    : CWindowedStream({kSeekPastEnd, kReadPastEnd, kSkipPastEnd, kWriteFailed,
+                       DWORD(STG_E_INVALIDHANDLE), DWORD(STG_E_MEDIUMFULL)}),
+      m_stream(nullptr) {}
+
+COleStream::~COleStream() {
+    if (m_stream != nullptr)
+        m_stream->Release();
+}
+
+void COleStream::Attach(IStream* stream) {
+    m_stream = stream;
+    try {
+        ULONGLONG end = 0;
+        HRESULT hr = m_stream->Seek(0, STREAM_SEEK_END, &end);
+        if (FAILED(hr))
+            ThrowChainedException(GetLastErrorException(DWORD(hr)), kCursorFailed);
+        if (end > 0xFFFFFFFFull)
+            ThrowChainedException(GetLastErrorException(DWORD(STG_E_MEDIUMFULL)), kCursorFailed);
+        StartWindows(static_cast<DWORD>(end));
+    } catch (...) {
+        m_stream->Release();
+        m_stream = nullptr;
+        ResetWindows();
+        throw;
+    }
+}
+
+void COleStream::Seek(DWORD offset) {
+    HRESULT hr = m_stream->Seek(LONGLONG(offset), STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        ThrowChainedException(GetLastErrorException(DWORD(hr)), kCursorFailed);
+}
+
+void COleStream::ReadStore(DWORD offset, BYTE* buffer, DWORD count) {
+    Seek(offset);
+    ULONG got = 0;
+    HRESULT hr = m_stream->Read(buffer, count, &got);
+    if (FAILED(hr) || got != count)
+        ThrowChainedException(GetLastErrorException(DWORD(FAILED(hr) ? hr : STG_E_READFAULT)),
+                              kReadFailed);
+}
+
+void COleStream::WriteStore(DWORD offset, const BYTE* data, DWORD count) {
+    Seek(offset);
+    ULONG written = 0;
+    HRESULT hr = m_stream->Write(data, count, &written);
+    if (FAILED(hr) || written != count)
+        ThrowChainedException(GetLastErrorException(DWORD(FAILED(hr) ? hr : STG_E_WRITEFAULT)),
+                              kWriteFailed);
+}
+
+void COleStream::TruncateStore(DWORD size) {
+    HRESULT hr = m_stream != nullptr ? m_stream->SetSize(size) : STG_E_INVALIDHANDLE;
+    if (FAILED(hr))
+        ThrowChainedException(GetLastErrorException(DWORD(hr)), kSetSizeFailed);
+}
