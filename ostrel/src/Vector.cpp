@@ -73,7 +73,13 @@ const void* zelVector::ptr(unsigned index) const {
 
 namespace {
 
-template <class T> struct ArrayTag;
+// Only the unsigned widths are stored. Some compilers instantiate the constrained record
+// operations for the signed arrays too, so the others get a tag that refuses.
+template <class T> struct ArrayTag {
+    static constexpr const char* name = "";
+    static bool Write(IZELDataSink*, T) { return false; }
+    static bool Read(IZELDataSource*, T*) { return false; }
+};
 template <> struct ArrayTag<std::uint8_t> {
     static constexpr const char* name = "uint8_Array";
     static bool Write(IZELDataSink* sink, std::uint8_t v) { return sink->WriteUInt8(v); }
