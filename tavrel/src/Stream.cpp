@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "platform/Crt.h"
 #include "platform/File.h"
 #include "platform/LastError.h"
 #include "tavrel/ChainedException.h"
@@ -32,11 +33,7 @@ template <class T> T GetLittleEndian(const BYTE* in) {
 }
 
 size_t UnitLength(const WCHAR* text) {
-    size_t length = 0;
-    if (text)
-        while (text[length] != 0)
-            ++length;
-    return length;
+    return text ? wcslen(text) : 0;
 }
 
 } // namespace
