@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "ByteOrder.h"
 
 IMPLEMENT_DYNAMIC(CBlockMappedFile, CObject)
 
@@ -29,27 +30,16 @@ enum HeaderOffset : DWORD {
     kOffPageTable = 52,
 };
 
-DWORD Get32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-
-void Put32(BYTE* p, DWORD value) {
-    p[0] = BYTE(value);
-    p[1] = BYTE(value >> 8);
-    p[2] = BYTE(value >> 16);
-    p[3] = BYTE(value >> 24);
-}
-
 } // namespace
 
 DWORD CBlockMappedFile::GetBlockSize() const {
-    return Get32(m_header + kOffBlockSize);
+    return GetLittleEndian<DWORD>(m_header + kOffBlockSize);
 }
 DWORD CBlockMappedFile::GetBlockShift() const {
-    return Get32(m_header + kOffBlockShift);
+    return GetLittleEndian<DWORD>(m_header + kOffBlockShift);
 }
 DWORD CBlockMappedFile::GetBlockCount() const {
-    return Get32(m_header + kOffBlockCount);
+    return GetLittleEndian<DWORD>(m_header + kOffBlockCount);
 }
 
 void CBlockMappedFile::SetupPointers() {
@@ -75,13 +65,13 @@ BOOL CBlockMappedFile::CreateFileA(const char* path, int blockSize, int blockShi
         return 0;
     SetupPointers();
     std::memcpy(m_header, kSignature, sizeof kSignature);
-    Put32(m_header + kOffVersion, kVersion);
-    Put32(m_header + kOffBlockSize, static_cast<DWORD>(blockSize));
-    Put32(m_header + kOffBlockShift, static_cast<DWORD>(blockShift));
-    Put32(m_header + kOffBlockCount, static_cast<DWORD>(blockCount));
-    Put32(m_header + kOffPageCount, 3);
+    PutLittleEndian<DWORD>(m_header + kOffVersion, kVersion);
+    PutLittleEndian<DWORD>(m_header + kOffBlockSize, static_cast<DWORD>(blockSize));
+    PutLittleEndian<DWORD>(m_header + kOffBlockShift, static_cast<DWORD>(blockShift));
+    PutLittleEndian<DWORD>(m_header + kOffBlockCount, static_cast<DWORD>(blockCount));
+    PutLittleEndian<DWORD>(m_header + kOffPageCount, 3);
     for (DWORD k = 0; k < 3; ++k)
-        Put32(m_header + kOffPageTable + 4 * k, kMapPageSize * (k + 1));
+        PutLittleEndian<DWORD>(m_header + kOffPageTable + 4 * k, kMapPageSize * (k + 1));
     try {
         AllocateMapTables(static_cast<DWORD>(blockCount));
     } catch (...) {
@@ -105,11 +95,11 @@ bool CBlockMappedFile::HeaderFitsFile() const {
     DWORD count = GetBlockCount();
     if ((ULONGLONG(count) << shift) + kHeaderSize > fileSize)
         return false;
-    DWORD pages = Get32(m_header + kOffPageCount);
+    DWORD pages = GetLittleEndian<DWORD>(m_header + kOffPageCount);
     if (pages < 3 || pages > kMaxMapPages || ULONGLONG(pages) * kBlocksPerMapPage < count)
         return false;
     for (DWORD k = 0; k < pages; ++k) {
-        DWORD offset = Get32(m_header + kOffPageTable + 4 * k);
+        DWORD offset = GetLittleEndian<DWORD>(m_header + kOffPageTable + 4 * k);
         // Below 1024 a map page would overlay the header's own fields.
         if (offset < kMapPageSize || ULONGLONG(offset) + kMapPageSize > fileSize)
             return false;
@@ -122,7 +112,7 @@ BOOL CBlockMappedFile::OpenFile(const char* path, int writable) {
         return 0;
     SetupPointers();
     if (m_file.GetSize() < kHeaderSize || std::memcmp(m_header, kSignature, 16) != 0 ||
-        Get32(m_header + kOffVersion) != kVersion || !HeaderFitsFile()) {
+        GetLittleEndian<DWORD>(m_header + kOffVersion) != kVersion || !HeaderFitsFile()) {
         m_file.Close();
         ClearPointers();
         return 0;
@@ -148,7 +138,7 @@ void CBlockMappedFile::Flush() {
 
 void CBlockMappedFile::SetClassID(const GUID& classId) {
     BYTE* p = m_header + kOffClassId;
-    Put32(p, classId.Data1);
+    PutLittleEndian<DWORD>(p, classId.Data1);
     p[4] = BYTE(classId.Data2);
     p[5] = BYTE(classId.Data2 >> 8);
     p[6] = BYTE(classId.Data3);
@@ -159,7 +149,7 @@ void CBlockMappedFile::SetClassID(const GUID& classId) {
 GUID CBlockMappedFile::GetClassID() const {
     const BYTE* p = m_header + kOffClassId;
     GUID id{};
-    id.Data1 = Get32(p);
+    id.Data1 = GetLittleEndian<DWORD>(p);
     id.Data2 = WORD(p[4] | p[5] << 8);
     id.Data3 = WORD(p[6] | p[7] << 8);
     std::memcpy(id.Data4, p + 8, 8);
@@ -173,7 +163,7 @@ unsigned long CBlockMappedFile::GetRequiredBlockCount(unsigned long bytes) const
 
 BYTE* CBlockMappedFile::GetAllocMapByte(unsigned long block) const {
     DWORD page = static_cast<DWORD>(block >> 13);
-    DWORD pageOffset = Get32(m_header + kOffPageTable + 4 * page);
+    DWORD pageOffset = GetLittleEndian<DWORD>(m_header + kOffPageTable + 4 * page);
     return m_viewBase + pageOffset + ((block >> 3) & 0x3FF);
 }
 
@@ -285,11 +275,11 @@ void CBlockMappedFile::ExpandFile() {
     }
     SetupPointers();
     AllocateMapTables(static_cast<DWORD>(newCount));
-    Put32(m_header + kOffBlockCount, static_cast<DWORD>(newCount));
+    PutLittleEndian<DWORD>(m_header + kOffBlockCount, static_cast<DWORD>(newCount));
 }
 
 void CBlockMappedFile::AllocateMapTables(DWORD needed) {
-    DWORD pages = Get32(m_header + kOffPageCount);
+    DWORD pages = GetLittleEndian<DWORD>(m_header + kOffPageCount);
     if (ULONGLONG(pages) * kBlocksPerMapPage >= needed)
         return;
     DWORD extra =
@@ -312,9 +302,10 @@ void CBlockMappedFile::AllocateMapTables(DWORD needed) {
         first = oldCount;
     }
     for (DWORD k = 0; k < newPages; ++k)
-        Put32(m_header + kOffPageTable + 4 * (pages + k),
-              static_cast<DWORD>(AbsoluteDataBlockOffset(first) + kMapPageSize * k));
-    Put32(m_header + kOffPageCount, pages + newPages);
+        PutLittleEndian<DWORD>(
+            m_header + kOffPageTable + 4 * (pages + k),
+            static_cast<DWORD>(AbsoluteDataBlockOffset(first) + kMapPageSize * k));
+    PutLittleEndian<DWORD>(m_header + kOffPageCount, pages + newPages);
     // Only now that the new pages are in the table may the bits of blocks they describe be
     // set: before, those bits would be looked up through an empty table entry.
     if (run == kNoBlock)
@@ -323,7 +314,8 @@ void CBlockMappedFile::AllocateMapTables(DWORD needed) {
 
 void CBlockMappedFile::FreeAllData() {
     for (DWORD k = 0; k < 3; ++k)
-        std::memset(m_viewBase + Get32(m_header + kOffPageTable + 4 * k), 0, kMapPageSize);
-    Put32(m_header + kOffPageCount, 3);
+        std::memset(m_viewBase + GetLittleEndian<DWORD>(m_header + kOffPageTable + 4 * k), 0,
+                    kMapPageSize);
+    PutLittleEndian<DWORD>(m_header + kOffPageCount, 3);
     AllocateMapTables(GetBlockCount());
 }

@@ -5,6 +5,7 @@
 
 #include "tavrel/ChainedException.h"
 #include "tavrel/Stream.h"
+#include "ByteOrder.h"
 
 namespace {
 
@@ -26,33 +27,6 @@ bool SameName(const char* a, const char* b) {
         if (x == 0)
             return true;
     }
-}
-
-void PutLE32(BYTE* p, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-DWORD GetLE32(const BYTE* p) {
-    return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
-}
-
-void GuidToBytes(const GUID& g, BYTE* p) {
-    PutLE32(p, g.Data1);
-    p[4] = static_cast<BYTE>(g.Data2);
-    p[5] = static_cast<BYTE>(g.Data2 >> 8);
-    p[6] = static_cast<BYTE>(g.Data3);
-    p[7] = static_cast<BYTE>(g.Data3 >> 8);
-    std::memcpy(p + 8, g.Data4, 8);
-}
-
-GUID GuidFromBytes(const BYTE* p) {
-    GUID g;
-    g.Data1 = GetLE32(p);
-    g.Data2 = static_cast<WORD>(p[4] | (p[5] << 8));
-    g.Data3 = static_cast<WORD>(p[6] | (p[7] << 8));
-    std::memcpy(g.Data4, p + 8, 8);
-    return g;
 }
 
 } // namespace
@@ -125,13 +99,13 @@ void CPropertyStore::SetValue(const char* name, int value) {
 
 void CPropertyStore::SetValue(const char* name, unsigned int value) {
     BYTE bytes[4];
-    PutLE32(bytes, value);
+    PutLittleEndian<DWORD>(bytes, value);
     SetFixed(name, PSE_INTEGER, bytes, 4);
 }
 
 void CPropertyStore::SetValue(const char* name, const GUID& value) {
     BYTE bytes[16];
-    GuidToBytes(value, bytes);
+    PutGuid(bytes, value);
     SetFixed(name, PSE_GUID, bytes, 16);
 }
 
@@ -159,31 +133,31 @@ void CPropertyStore::SetValue(const char* name, const CByteArray& bytes) {
 
 void CPropertyStore::SetValue(const char* name, ULONGLONG value) {
     BYTE bytes[8];
-    PutLE32(bytes, static_cast<DWORD>(value));
-    PutLE32(bytes + 4, static_cast<DWORD>(value >> 32));
+    PutLittleEndian<DWORD>(bytes, static_cast<DWORD>(value));
+    PutLittleEndian<DWORD>(bytes + 4, static_cast<DWORD>(value >> 32));
     SetBinaryValue(name, bytes, 8);
 }
 
 void CPropertyStore::SetValue(const char* name, SIZE value) {
     BYTE bytes[8];
-    PutLE32(bytes, static_cast<DWORD>(value.cx));
-    PutLE32(bytes + 4, static_cast<DWORD>(value.cy));
+    PutLittleEndian<DWORD>(bytes, static_cast<DWORD>(value.cx));
+    PutLittleEndian<DWORD>(bytes + 4, static_cast<DWORD>(value.cy));
     SetBinaryValue(name, bytes, 8);
 }
 
 void CPropertyStore::SetValue(const char* name, POINT value) {
     BYTE bytes[8];
-    PutLE32(bytes, static_cast<DWORD>(value.x));
-    PutLE32(bytes + 4, static_cast<DWORD>(value.y));
+    PutLittleEndian<DWORD>(bytes, static_cast<DWORD>(value.x));
+    PutLittleEndian<DWORD>(bytes + 4, static_cast<DWORD>(value.y));
     SetBinaryValue(name, bytes, 8);
 }
 
 void CPropertyStore::SetValue(const char* name, RECT value) {
     BYTE bytes[16];
-    PutLE32(bytes, static_cast<DWORD>(value.left));
-    PutLE32(bytes + 4, static_cast<DWORD>(value.top));
-    PutLE32(bytes + 8, static_cast<DWORD>(value.right));
-    PutLE32(bytes + 12, static_cast<DWORD>(value.bottom));
+    PutLittleEndian<DWORD>(bytes, static_cast<DWORD>(value.left));
+    PutLittleEndian<DWORD>(bytes + 4, static_cast<DWORD>(value.top));
+    PutLittleEndian<DWORD>(bytes + 8, static_cast<DWORD>(value.right));
+    PutLittleEndian<DWORD>(bytes + 12, static_cast<DWORD>(value.bottom));
     SetBinaryValue(name, bytes, 16);
 }
 
@@ -203,7 +177,7 @@ BOOL CPropertyStore::GetValue(const char* name, int& value) const {
     BYTE bytes[4];
     if (!GetPrefix(name, bytes, 4))
         return FALSE;
-    value = static_cast<int>(GetLE32(bytes));
+    value = static_cast<int>(GetLittleEndian<DWORD>(bytes));
     return TRUE;
 }
 
@@ -211,7 +185,7 @@ BOOL CPropertyStore::GetValue(const char* name, unsigned int& value) const {
     BYTE bytes[4];
     if (!GetPrefix(name, bytes, 4))
         return FALSE;
-    value = GetLE32(bytes);
+    value = GetLittleEndian<DWORD>(bytes);
     return TRUE;
 }
 
@@ -219,7 +193,7 @@ BOOL CPropertyStore::GetValue(const char* name, GUID& value) const {
     BYTE bytes[16];
     if (!GetPrefix(name, bytes, 16))
         return FALSE;
-    value = GuidFromBytes(bytes);
+    value = GetGuid(bytes);
     return TRUE;
 }
 
@@ -269,7 +243,8 @@ BOOL CPropertyStore::GetValue(const char* name, ULONGLONG& value) const {
     BYTE bytes[8];
     if (!GetBinaryValue(name, bytes, 8))
         return FALSE;
-    value = GetLE32(bytes) | (static_cast<ULONGLONG>(GetLE32(bytes + 4)) << 32);
+    value = GetLittleEndian<DWORD>(bytes) |
+            (static_cast<ULONGLONG>(GetLittleEndian<DWORD>(bytes + 4)) << 32);
     return TRUE;
 }
 
@@ -277,8 +252,8 @@ BOOL CPropertyStore::GetValue(const char* name, SIZE& value) const {
     BYTE bytes[8];
     if (!GetBinaryValue(name, bytes, 8))
         return FALSE;
-    value.cx = static_cast<LONG>(GetLE32(bytes));
-    value.cy = static_cast<LONG>(GetLE32(bytes + 4));
+    value.cx = static_cast<LONG>(GetLittleEndian<DWORD>(bytes));
+    value.cy = static_cast<LONG>(GetLittleEndian<DWORD>(bytes + 4));
     return TRUE;
 }
 
@@ -286,8 +261,8 @@ BOOL CPropertyStore::GetValue(const char* name, POINT& value) const {
     BYTE bytes[8];
     if (!GetBinaryValue(name, bytes, 8))
         return FALSE;
-    value.x = static_cast<LONG>(GetLE32(bytes));
-    value.y = static_cast<LONG>(GetLE32(bytes + 4));
+    value.x = static_cast<LONG>(GetLittleEndian<DWORD>(bytes));
+    value.y = static_cast<LONG>(GetLittleEndian<DWORD>(bytes + 4));
     return TRUE;
 }
 
@@ -295,10 +270,10 @@ BOOL CPropertyStore::GetValue(const char* name, RECT& value) const {
     BYTE bytes[16];
     if (!GetBinaryValue(name, bytes, 16))
         return FALSE;
-    value.left = static_cast<LONG>(GetLE32(bytes));
-    value.top = static_cast<LONG>(GetLE32(bytes + 4));
-    value.right = static_cast<LONG>(GetLE32(bytes + 8));
-    value.bottom = static_cast<LONG>(GetLE32(bytes + 12));
+    value.left = static_cast<LONG>(GetLittleEndian<DWORD>(bytes));
+    value.top = static_cast<LONG>(GetLittleEndian<DWORD>(bytes + 4));
+    value.right = static_cast<LONG>(GetLittleEndian<DWORD>(bytes + 8));
+    value.bottom = static_cast<LONG>(GetLittleEndian<DWORD>(bytes + 12));
     return TRUE;
 }
 

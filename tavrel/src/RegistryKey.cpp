@@ -6,6 +6,7 @@
 #include "platform/Guid.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/StringW.h"
+#include "ByteOrder.h"
 
 IMPLEMENT_DYNAMIC(CRegistryKey, CObject)
 
@@ -15,15 +16,6 @@ namespace {
 
 [[noreturn]] void ThrowRegistryError(UINT id, LONG code) {
     ThrowChainedException(GetLastErrorException(static_cast<DWORD>(code)), id);
-}
-
-void PutLE32(BYTE* p, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-DWORD GetLE32(const BYTE* p) {
-    return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
 }
 
 int HexDigit(char c) {
@@ -148,7 +140,7 @@ void CRegistryKey::SetValue(const char* name, int value) {
 
 void CRegistryKey::SetValue(const char* name, unsigned int value) {
     BYTE bytes[4];
-    PutLE32(bytes, value);
+    PutLittleEndian<DWORD>(bytes, value);
     Set(name, REG_DWORD, bytes, 4);
 }
 
@@ -172,17 +164,17 @@ void CRegistryKey::SetValue(const char* name, const GUID& guid) {
 
 void CRegistryKey::SetValue(const char* name, const CRect& rect) {
     BYTE bytes[16];
-    PutLE32(bytes, static_cast<DWORD>(rect.left));
-    PutLE32(bytes + 4, static_cast<DWORD>(rect.top));
-    PutLE32(bytes + 8, static_cast<DWORD>(rect.right));
-    PutLE32(bytes + 12, static_cast<DWORD>(rect.bottom));
+    PutLittleEndian<DWORD>(bytes, static_cast<DWORD>(rect.left));
+    PutLittleEndian<DWORD>(bytes + 4, static_cast<DWORD>(rect.top));
+    PutLittleEndian<DWORD>(bytes + 8, static_cast<DWORD>(rect.right));
+    PutLittleEndian<DWORD>(bytes + 12, static_cast<DWORD>(rect.bottom));
     Set(name, REG_BINARY, bytes, 16);
 }
 
 void CRegistryKey::SetValue(const char* name, ULONGLONG value) {
     BYTE bytes[8];
-    PutLE32(bytes, static_cast<DWORD>(value));
-    PutLE32(bytes + 4, static_cast<DWORD>(value >> 32));
+    PutLittleEndian<DWORD>(bytes, static_cast<DWORD>(value));
+    PutLittleEndian<DWORD>(bytes + 4, static_cast<DWORD>(value >> 32));
     Set(name, REG_BINARY, bytes, 8);
 }
 
@@ -227,7 +219,7 @@ BOOL CRegistryKey::ReadDword(const char* name, DWORD& value) const {
     if (RegQueryValueExA(m_hKey, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS ||
         type != REG_DWORD || size != 4)
         return FALSE;
-    value = GetLE32(bytes);
+    value = GetLittleEndian<DWORD>(bytes);
     return TRUE;
 }
 
@@ -263,10 +255,10 @@ BOOL CRegistryKey::GetValue(const char* name, CRect& rect) const {
     BYTE bytes[16];
     if (!GetValue(name, bytes, 16))
         return FALSE;
-    rect.left = static_cast<LONG>(GetLE32(bytes));
-    rect.top = static_cast<LONG>(GetLE32(bytes + 4));
-    rect.right = static_cast<LONG>(GetLE32(bytes + 8));
-    rect.bottom = static_cast<LONG>(GetLE32(bytes + 12));
+    rect.left = static_cast<LONG>(GetLittleEndian<DWORD>(bytes));
+    rect.top = static_cast<LONG>(GetLittleEndian<DWORD>(bytes + 4));
+    rect.right = static_cast<LONG>(GetLittleEndian<DWORD>(bytes + 8));
+    rect.bottom = static_cast<LONG>(GetLittleEndian<DWORD>(bytes + 12));
     return TRUE;
 }
 
@@ -274,7 +266,8 @@ BOOL CRegistryKey::GetValue(const char* name, ULONGLONG& value) const {
     BYTE bytes[8];
     if (!GetValue(name, bytes, 8))
         return FALSE;
-    value = GetLE32(bytes) | (static_cast<ULONGLONG>(GetLE32(bytes + 4)) << 32);
+    value = GetLittleEndian<DWORD>(bytes) |
+            (static_cast<ULONGLONG>(GetLittleEndian<DWORD>(bytes + 4)) << 32);
     return TRUE;
 }
 
@@ -313,7 +306,7 @@ BOOL CRegistryKey::GetValue(const char* name, CArray<int, int>& values) const {
         return FALSE;
     values.SetSize(bytes.GetSize() / 4);
     for (INT_PTR i = 0; i < values.GetSize(); ++i)
-        values[i] = static_cast<int>(GetLE32(bytes.GetData() + 4 * i));
+        values[i] = static_cast<int>(GetLittleEndian<DWORD>(bytes.GetData() + 4 * i));
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/File.h"
 #include "platform/LastError.h"
 #include "tavrel/ChainedException.h"
+#include "ByteOrder.h"
 
 IMPLEMENT_DYNAMIC(CStream, CObject)
 
@@ -19,18 +20,6 @@ constexpr DWORD kFileCopyPiece = 16384;
 
 // UTF-16 units are stored little-endian; on such a host they travel as they lie.
 constexpr bool kUnitsAsStored = std::endian::native == std::endian::little;
-
-template <class T> void PutLittleEndian(BYTE* out, T value) {
-    for (size_t i = 0; i < sizeof(T); ++i)
-        out[i] = static_cast<BYTE>(static_cast<ULONGLONG>(value) >> (8 * i));
-}
-
-template <class T> T GetLittleEndian(const BYTE* in) {
-    ULONGLONG value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<ULONGLONG>(in[i]) << (8 * i);
-    return static_cast<T>(value);
-}
 
 size_t UnitLength(const WCHAR* text) {
     return text ? wcslen(text) : 0;
@@ -176,20 +165,14 @@ void CStream::Read(CRect& rect) {
 
 void CStream::Write(const GUID& guid) {
     BYTE bytes[16];
-    PutLittleEndian(bytes, guid.Data1);
-    PutLittleEndian(bytes + 4, guid.Data2);
-    PutLittleEndian(bytes + 6, guid.Data3);
-    std::copy(guid.Data4, guid.Data4 + 8, bytes + 8);
+    PutGuid(bytes, guid);
     InternalWrite(bytes, sizeof bytes);
 }
 
 void CStream::Read(GUID& guid) {
     BYTE bytes[16];
     InternalRead(bytes, sizeof bytes);
-    guid.Data1 = GetLittleEndian<DWORD>(bytes);
-    guid.Data2 = GetLittleEndian<WORD>(bytes + 4);
-    guid.Data3 = GetLittleEndian<WORD>(bytes + 6);
-    std::copy(bytes + 8, bytes + 16, guid.Data4);
+    guid = GetGuid(bytes);
 }
 
 // Arrays. A stored count is checked against the bytes left before anything is built

@@ -21,6 +21,7 @@
 #include <gsf/gsf-output-stdio.h>
 
 #include "tavrel/UnicodeCharTypes.h"
+#include "ByteOrder.h"
 
 namespace {
 
@@ -70,23 +71,12 @@ struct GErrorHolder {
 
 ClassBytes ToBytes(const GUID& id) {
     ClassBytes b{};
-    for (int i = 0; i < 4; ++i)
-        b[i] = guint8(id.Data1 >> (8 * i));
-    b[4] = guint8(id.Data2);
-    b[5] = guint8(id.Data2 >> 8);
-    b[6] = guint8(id.Data3);
-    b[7] = guint8(id.Data3 >> 8);
-    std::memcpy(&b[8], id.Data4, 8);
+    PutGuid(b.data(), id);
     return b;
 }
 
 GUID ToGuid(const ClassBytes& b) {
-    GUID id{};
-    id.Data1 = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
-    id.Data2 = WORD(b[4] | b[5] << 8);
-    id.Data3 = WORD(b[6] | b[7] << 8);
-    std::memcpy(id.Data4, &b[8], 8);
-    return id;
+    return GetGuid(b.data());
 }
 
 bool ToUtf8(const Name& name, std::string& out) {

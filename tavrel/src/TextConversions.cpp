@@ -8,6 +8,7 @@
 
 #include "platform/Crt.h"
 #include "platform/Printf.h"
+#include "ByteOrder.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ void AppendBigEndian(CByteArray& bytes, DWORD value) {
 }
 
 DWORD ReadLittleEndian(const CByteArray& blob, INT_PTR at) {
-    return static_cast<DWORD>(blob[at]) | static_cast<DWORD>(blob[at + 1]) << 8 |
-           static_cast<DWORD>(blob[at + 2]) << 16 | static_cast<DWORD>(blob[at + 3]) << 24;
+    return GetLittleEndian<DWORD>(blob.GetData() + at);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tavrel/MemoryStream.h"
 #include "tavrel/ResourceStrings.h"
 #include "tavrel/SafeAlloc.h"
+#include "ByteOrder.h"
 
 IMPLEMENT_DYNAMIC(CVariableLengthRecordFile, CObject)
 
@@ -29,17 +30,6 @@ constexpr ULONGLONG kMaxFileSize = 0x7FFFFFFF;
 // {114FE5C0-A3D7-11D1-BD7B-FFFFFFFFFFFF} as it lies in the file.
 constexpr BYTE kSignature[16] = {0xC0, 0xE5, 0x4F, 0x11, 0xD7, 0xA3, 0xD1, 0x11,
                                  0xBD, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-DWORD Get32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-
-void Put32(BYTE* p, DWORD value) {
-    p[0] = BYTE(value);
-    p[1] = BYTE(value >> 8);
-    p[2] = BYTE(value >> 16);
-    p[3] = BYTE(value >> 24);
-}
 
 bool IsPowerOfTwo(DWORD value) {
     return value != 0 && (value & (value - 1)) == 0;
@@ -110,27 +100,27 @@ void CVariableLengthRecordFile::ReadHeader(bool& signatureOk) {
     BYTE bytes[kHeaderSize];
     ReadAt(0, bytes, kHeaderSize);
     signatureOk = std::memcmp(bytes, kSignature, 16) == 0;
-    m_header.fileSize = Get32(bytes + 16);
-    m_header.sectorSize = Get32(bytes + 20);
-    m_header.indexOffset = Get32(bytes + 24);
-    m_header.indexSectors = Get32(bytes + 28);
-    m_header.indexCount = Get32(bytes + 32);
-    m_header.mapOffset = Get32(bytes + 36);
-    m_header.mapSectors = Get32(bytes + 40);
-    m_header.mapCount = Get32(bytes + 44);
+    m_header.fileSize = GetLittleEndian<DWORD>(bytes + 16);
+    m_header.sectorSize = GetLittleEndian<DWORD>(bytes + 20);
+    m_header.indexOffset = GetLittleEndian<DWORD>(bytes + 24);
+    m_header.indexSectors = GetLittleEndian<DWORD>(bytes + 28);
+    m_header.indexCount = GetLittleEndian<DWORD>(bytes + 32);
+    m_header.mapOffset = GetLittleEndian<DWORD>(bytes + 36);
+    m_header.mapSectors = GetLittleEndian<DWORD>(bytes + 40);
+    m_header.mapCount = GetLittleEndian<DWORD>(bytes + 44);
 }
 
 void CVariableLengthRecordFile::WriteHeader() {
     BYTE bytes[kHeaderSize] = {};
     std::memcpy(bytes, kSignature, 16);
-    Put32(bytes + 16, m_header.fileSize);
-    Put32(bytes + 20, m_header.sectorSize);
-    Put32(bytes + 24, m_header.indexOffset);
-    Put32(bytes + 28, m_header.indexSectors);
-    Put32(bytes + 32, m_header.indexCount);
-    Put32(bytes + 36, m_header.mapOffset);
-    Put32(bytes + 40, m_header.mapSectors);
-    Put32(bytes + 44, m_header.mapCount);
+    PutLittleEndian<DWORD>(bytes + 16, m_header.fileSize);
+    PutLittleEndian<DWORD>(bytes + 20, m_header.sectorSize);
+    PutLittleEndian<DWORD>(bytes + 24, m_header.indexOffset);
+    PutLittleEndian<DWORD>(bytes + 28, m_header.indexSectors);
+    PutLittleEndian<DWORD>(bytes + 32, m_header.indexCount);
+    PutLittleEndian<DWORD>(bytes + 36, m_header.mapOffset);
+    PutLittleEndian<DWORD>(bytes + 40, m_header.mapSectors);
+    PutLittleEndian<DWORD>(bytes + 44, m_header.mapCount);
     WriteAt(0, bytes, kHeaderSize);
 }
 
@@ -142,7 +132,8 @@ void CVariableLengthRecordFile::ReadTable(DWORD offset, DWORD count, std::vector
     ReadAt(offset, bytes.data(), static_cast<DWORD>(bytes.size()));
     table.resize(count);
     for (DWORD i = 0; i < count; ++i)
-        table[i] = Run{Get32(&bytes[8 * i]), Get32(&bytes[8 * i + 4])};
+        table[i] =
+            Run{GetLittleEndian<DWORD>(&bytes[8 * i]), GetLittleEndian<DWORD>(&bytes[8 * i + 4])};
 }
 
 void CVariableLengthRecordFile::WriteTable(DWORD offset, const std::vector<Run>& table) {
@@ -150,8 +141,8 @@ void CVariableLengthRecordFile::WriteTable(DWORD offset, const std::vector<Run>&
         return;
     std::vector<BYTE> bytes(table.size() * 8);
     for (size_t i = 0; i < table.size(); ++i) {
-        Put32(&bytes[8 * i], table[i].offset);
-        Put32(&bytes[8 * i + 4], table[i].length);
+        PutLittleEndian<DWORD>(&bytes[8 * i], table[i].offset);
+        PutLittleEndian<DWORD>(&bytes[8 * i + 4], table[i].length);
     }
     WriteAt(offset, bytes.data(), static_cast<DWORD>(bytes.size()));
 }

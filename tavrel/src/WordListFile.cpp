@@ -6,6 +6,7 @@
 
 #include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/WildCard.h"
+#include "ByteOrder.h"
 
 IMPLEMENT_DYNAMIC(CWordListFile, CObject)
 
@@ -34,23 +35,12 @@ enum HeaderOffset : size_t {
 using Word = std::u16string;
 using WordView = std::u16string_view;
 
-DWORD Get32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
-
-void Put32(BYTE* p, DWORD value) {
-    p[0] = BYTE(value);
-    p[1] = BYTE(value >> 8);
-    p[2] = BYTE(value >> 16);
-    p[3] = BYTE(value >> 24);
-}
-
 BYTE* Entry(BYTE* block, int i) {
     return block + i * kEntrySize;
 }
 
 DWORD ValueAt(BYTE* block, int i) {
-    return Get32(Entry(block, i));
+    return GetLittleEndian<DWORD>(Entry(block, i));
 }
 
 // The stored word up to its zero unit; a damaged entry without one ends with its field.
@@ -73,7 +63,7 @@ int CompareAt(WordView word, BYTE* block, int i) {
 void WriteEntry(BYTE* block, int i, const Word& word, DWORD value) {
     BYTE* p = Entry(block, i);
     std::memset(p, 0, kEntrySize);
-    Put32(p, value);
+    PutLittleEndian<DWORD>(p, value);
     for (size_t k = 0; k < word.size(); ++k) {
         p[4 + 2 * k] = BYTE(word[k]);
         p[5 + 2 * k] = BYTE(word[k] >> 8);
@@ -159,9 +149,9 @@ bool CWordListFile::ReadLayout(Layout& layout) const {
     if (layout.blockCount == 0)
         return false;
     layout.header = m_file.DataBlockPtr(0);
-    layout.indexFirst = Get32(layout.header + kOffIndexFirst);
-    layout.indexCount = Get32(layout.header + kOffIndexCount);
-    layout.wordBlocks = Get32(layout.header + kOffWordBlocks);
+    layout.indexFirst = GetLittleEndian<DWORD>(layout.header + kOffIndexFirst);
+    layout.indexCount = GetLittleEndian<DWORD>(layout.header + kOffIndexCount);
+    layout.wordBlocks = GetLittleEndian<DWORD>(layout.header + kOffWordBlocks);
     if (layout.indexFirst == 0 || layout.indexCount == 0 ||
         ULONGLONG(layout.indexFirst) + layout.indexCount > layout.blockCount ||
         layout.wordBlocks > ULONGLONG(layout.indexCount) * kNumbersPerIndexBlock)
@@ -175,7 +165,7 @@ bool CWordListFile::ReadLayout(Layout& layout) const {
 BYTE* CWordListFile::WordBlock(const Layout& layout, DWORD position) const {
     if (position >= layout.wordBlocks)
         return nullptr;
-    DWORD block = Get32(layout.index + 4 * size_t(position));
+    DWORD block = GetLittleEndian<DWORD>(layout.index + 4 * size_t(position));
     if (block == 0 || block >= layout.blockCount ||
         (block >= layout.indexFirst && block - layout.indexFirst < layout.indexCount))
         return nullptr;
@@ -185,7 +175,7 @@ BYTE* CWordListFile::WordBlock(const Layout& layout, DWORD position) const {
 void CWordListFile::SetBlockAt(DWORD position, DWORD block) {
     Layout layout;
     if (ReadLayout(layout))
-        Put32(layout.index + 4 * size_t(position), block);
+        PutLittleEndian<DWORD>(layout.index + 4 * size_t(position), block);
 }
 
 BOOL CWordListFile::Create(const char* path) {
@@ -197,11 +187,11 @@ BOOL CWordListFile::Create(const char* path) {
     unsigned long index = m_file.AllocateContiguousBlocks(kNewIndexBlocks, false);
     unsigned long reserve = m_file.AllocateSingleBlock(false);
     BYTE* p = m_file.DataBlockPtr(header);
-    Put32(p + kOffIndexFirst, static_cast<DWORD>(index));
-    Put32(p + kOffIndexCount, kNewIndexBlocks);
-    Put32(p + kOffWordBlocks, 0);
-    Put32(p + kOffReserveFirst, static_cast<DWORD>(reserve));
-    Put32(p + kOffReserveCount, 1);
+    PutLittleEndian<DWORD>(p + kOffIndexFirst, static_cast<DWORD>(index));
+    PutLittleEndian<DWORD>(p + kOffIndexCount, kNewIndexBlocks);
+    PutLittleEndian<DWORD>(p + kOffWordBlocks, 0);
+    PutLittleEndian<DWORD>(p + kOffReserveFirst, static_cast<DWORD>(reserve));
+    PutLittleEndian<DWORD>(p + kOffReserveCount, 1);
     return 1;
 }
 
@@ -219,7 +209,7 @@ BOOL CWordListFile::Open(const char* path) {
         sound = m_file.IsBlockAllocated(layout.indexFirst + b);
     for (DWORD i = 0; sound && i < layout.wordBlocks; ++i) {
         sound = WordBlock(layout, i) != nullptr &&
-                m_file.IsBlockAllocated(Get32(layout.index + 4 * size_t(i)));
+                m_file.IsBlockAllocated(GetLittleEndian<DWORD>(layout.index + 4 * size_t(i)));
     }
     if (!sound) {
         m_file.Close();
@@ -283,8 +273,8 @@ void CWordListFile::MakeRoomInIndex() {
                  size_t(oldCount) * kBlockSize);
     m_file.FreeContiguousBlocks(oldFirst, oldCount);
     BYTE* header = m_file.DataBlockPtr(0);
-    Put32(header + kOffIndexFirst, static_cast<DWORD>(run));
-    Put32(header + kOffIndexCount, oldCount + 1);
+    PutLittleEndian<DWORD>(header + kOffIndexFirst, static_cast<DWORD>(run));
+    PutLittleEndian<DWORD>(header + kOffIndexCount, oldCount + 1);
 }
 
 DWORD CWordListFile::AddWord(const WCHAR* word, DWORD value) {
@@ -302,7 +292,7 @@ DWORD CWordListFile::AddWord(const WCHAR* word, DWORD value) {
         unsigned long number = m_file.AllocateSingleBlock(true);
         WriteEntry(m_file.DataBlockPtr(number), 0, w, value);
         SetBlockAt(0, static_cast<DWORD>(number));
-        Put32(m_file.DataBlockPtr(0) + kOffWordBlocks, 1);
+        PutLittleEndian<DWORD>(m_file.DataBlockPtr(0) + kOffWordBlocks, 1);
         return value;
     }
 
@@ -319,7 +309,7 @@ DWORD CWordListFile::AddWord(const WCHAR* word, DWORD value) {
 
     if (ValueAt(block, kEntries - 1) != 0) {
         // Full: the upper half moves to a new block that follows this one in the index.
-        DWORD oldNumber = Get32(layout.index + 4 * size_t(position));
+        DWORD oldNumber = GetLittleEndian<DWORD>(layout.index + 4 * size_t(position));
         MakeRoomInIndex();
         unsigned long newNumber = m_file.AllocateSingleBlock(true);
         // Both calls may have grown the file and moved the index: take everything anew.
@@ -331,8 +321,8 @@ DWORD CWordListFile::AddWord(const WCHAR* word, DWORD value) {
         std::memset(Entry(oldBlock, kHalf), 0, kHalf * kEntrySize);
         BYTE* slot = layout.index + 4 * (size_t(position) + 1);
         std::memmove(slot + 4, slot, 4 * size_t(layout.wordBlocks - position - 1));
-        Put32(slot, static_cast<DWORD>(newNumber));
-        Put32(layout.header + kOffWordBlocks, layout.wordBlocks + 1);
+        PutLittleEndian<DWORD>(slot, static_cast<DWORD>(newNumber));
+        PutLittleEndian<DWORD>(layout.header + kOffWordBlocks, layout.wordBlocks + 1);
         if (at < kHalf) {
             block = oldBlock;
         } else {
