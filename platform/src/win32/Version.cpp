@@ -208,8 +208,12 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, PUINT length
     const char* end = bytes + size;
     const char* fixed = bytes + 8;
     const char* translations = fixed + sizeof(VS_FIXEDFILEINFO);
+    if (size < 8 + sizeof(VS_FIXEDFILEINFO) + 4)
+        return FALSE;
     DWORD count = 0;
     std::memcpy(&count, translations, 4);
+    if (count > (size - (translations + 4 - bytes)) / 4)
+        return FALSE;
     const char* entries = translations + 4 + 4 * count;
 
     if (std::strcmp(subBlock, "\\") == 0) {
@@ -226,17 +230,22 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, PUINT length
             *length = 4 * count;
         return TRUE;
     }
+    // Each entry is "path\0value\0"; an entry not ended within the block ends the search.
     for (const char* p = entries; p < end && *p;) {
-        const char* value = p + std::strlen(p) + 1;
+        size_t nameLength = strnlen(p, static_cast<size_t>(end - p));
+        const char* value = p + nameLength + 1;
         if (value >= end)
+            break;
+        size_t valueLength = strnlen(value, static_cast<size_t>(end - value));
+        if (value + valueLength >= end)
             break;
         if (_stricmp(p, subBlock) == 0) {
             *buffer = const_cast<char*>(value);
             if (length)
-                *length = static_cast<UINT>(std::strlen(value) + 1);
+                *length = static_cast<UINT>(valueLength + 1);
             return TRUE;
         }
-        p = value + std::strlen(value) + 1;
+        p = value + valueLength + 1;
     }
     return FALSE;
 }
