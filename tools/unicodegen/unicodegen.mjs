@@ -1,4 +1,4 @@
-// Generates tavrel/src/generated/UnicodeCharTable.cpp, the static character table of
+// Generates tavrel/src/base/generated/UnicodeCharTable.cpp, the static character table of
 // CUnicodeCharTypes. It runs once by hand; the build uses the committed output, so
 // neither Node nor the data files are needed to build the library.
 //
@@ -12,7 +12,7 @@
 //   apt-get install unicode-data                   # DerivedAge.txt, UnicodeData.txt
 //   cd "$(mktemp -d)" && npm pack @unicode/unicode-3.0.0 && tar xzf unicode-unicode-3.0.0-*.tgz
 //   node tools/unicodegen/unicodegen.mjs "$PWD/package" /usr/share/unicode \
-//       > tavrel/src/generated/UnicodeCharTable.cpp
+//       > tavrel/src/base/generated/UnicodeCharTable.cpp
 // (run the node line from the repository root, with the temporary folder's path). The
 // generator prints to stderr where the 3.0 data and our rules disagree.
 
