@@ -31,18 +31,42 @@ endfunction()
 # Compiles the string table <folder>/strings.txt into <target>. Each line is
 # "<id><TAB><text>", the text written with C escapes (\n, \r, \t, \\, \"); lines that
 # begin with '#' and empty lines are ignored. The table registers itself under the
-# target's name when the library is loaded.
+# target's name when the library is loaded. Raw resources (see below) come along.
 function(ravlin_add_resources target folder)
-    set(table ${folder}/strings.txt)
-    set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}_strings.cpp)
-    add_custom_command(OUTPUT ${out}
-        COMMAND rcgen ${table} ${out} ${target}
-        DEPENDS rcgen ${table}
-        COMMENT "Compiling the string table of ${target}")
-    target_sources(${target} PRIVATE ${out})
+    ravlin_compile_resources_(${target} ${target} ${folder}/strings.txt ${folder})
     if(EXISTS ${folder}/version.txt)
         ravlin_add_version_record(${target} ${folder}/version.txt)
     endif()
+endfunction()
+
+# ravlin_compile_raw_resources(<target> <module> <folder>)
+#
+# Compiles the raw resources of <folder> alone into <target>, as the module table
+# g_<module>Resources: every file <folder>/raw/<type>/<name>, found by scLoadResource
+# under that type and name.
+function(ravlin_compile_raw_resources target module folder)
+    ravlin_compile_resources_(${target} ${module} - ${folder})
+endfunction()
+
+function(ravlin_compile_resources_ target module table folder)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${module}_strings.cpp)
+    file(GLOB raws CONFIGURE_DEPENDS ${folder}/raw/*/*)
+    set(rawArgs)
+    foreach(raw ${raws})
+        get_filename_component(name ${raw} NAME)
+        get_filename_component(typeDir ${raw} DIRECTORY)
+        get_filename_component(type ${typeDir} NAME)
+        list(APPEND rawArgs --raw ${type} ${name} ${raw})
+    endforeach()
+    set(depends rcgen ${raws})
+    if(NOT table STREQUAL "-")
+        list(APPEND depends ${table})
+    endif()
+    add_custom_command(OUTPUT ${out}
+        COMMAND rcgen ${table} ${out} ${module} ${rawArgs}
+        DEPENDS ${depends}
+        COMMENT "Compiling the resources of ${module}")
+    target_sources(${target} PRIVATE ${out})
 endfunction()
 
 # ravlin_add_version_record(<target> <version.txt>)

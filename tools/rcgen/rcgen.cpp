@@ -1,6 +1,6 @@
 // Compiles a library's resources into C++ source.
 //
-//   rcgen <strings.txt> <out.cpp> <module name>
+//   rcgen <strings.txt> <out.cpp> <module name> [--raw <type> <name> <file>]...
 //   rcgen --version <version.txt> <out.cpp> <module name>
 //
 // Each line of the table is "<id><TAB><text>"; the text uses C escapes. Empty lines and
@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // The version record goes verbatim into the ELF section ".ravlin_version", where the
 // platform layer finds it again by the library's path.
@@ -39,15 +40,71 @@ int CompileVersion(const char* source, const char* target, const std::string& mo
     return o ? 0 : 1;
 }
 
+// ---- Raw resources (scLoadResource) ----
+// Files compiled in by type and name: "--raw <type> <name> <file>" after the three
+// usual arguments (the string table may then be "-" for none). Each file becomes a byte
+// array and an entry of the module's RESOURCE_RAW table.
+struct RawResource {
+    std::string type;
+    std::string name;
+    std::string bytes;
+};
+
+bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws) {
+    for (int i = 4; i < argc; i += 4) {
+        if (std::string(argv[i]) != "--raw" || i + 3 >= argc) {
+            std::cerr << "rcgen: expected --raw <type> <name> <file>\n";
+            return false;
+        }
+        std::ifstream in(argv[i + 3], std::ios::binary);
+        if (!in) {
+            std::cerr << "rcgen: cannot open " << argv[i + 3] << "\n";
+            return false;
+        }
+        raws.push_back({argv[i + 1], argv[i + 2],
+                        std::string((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>())});
+    }
+    return true;
+}
+
+// The arrays and the table; returns the initialiser of the module's raw fields.
+std::string EmitRawResources(std::ostringstream& out, const std::vector<RawResource>& raws) {
+    if (raws.empty())
+        return "nullptr, 0u";
+    out << "namespace {\n";
+    for (size_t i = 0; i < raws.size(); ++i) {
+        out << "alignas(8) constexpr BYTE kRaw" << i << "[] = {";
+        for (unsigned char c : raws[i].bytes)
+            out << static_cast<int>(c) << ",";
+        if (raws[i].bytes.empty())
+            out << "0";
+        out << "};\n";
+    }
+    out << "constexpr RESOURCE_RAW kRaws[] = {\n";
+    for (size_t i = 0; i < raws.size(); ++i)
+        out << "    {\"" << raws[i].type << "\", \"" << raws[i].name << "\", kRaw" << i << ", "
+            << raws[i].bytes.size() << "u},\n";
+    out << "};\n}  // namespace\n\n";
+    return "kRaws, " + std::to_string(raws.size()) + "u";
+}
+// ---- End of raw resources ----
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--version")
         return CompileVersion(argv[2], argv[3], argv[4]);
-    if (argc != 4) {
-        std::cerr << "usage: rcgen <strings.txt> <out.cpp> <module>\n";
+    if (argc < 4 || (argc - 4) % 4 != 0) {
+        std::cerr << "usage: rcgen <strings.txt> <out.cpp> <module> [--raw <type> <name> <file>]...\n";
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
+    std::vector<RawResource> raws;
+    if (!ParseRawArguments(argc, argv, raws))
+        return 1;
+    bool noStrings = std::string(argv[1]) == "-";
+    std::ifstream in;
+    if (!noStrings)
+        in.open(argv[1]);
+    if (!noStrings && !in) {
         std::cerr << "rcgen: cannot open " << argv[1] << "\n";
         return 1;
     }
@@ -102,10 +159,11 @@ int main(int argc, char** argv) {
         out << "    {" << id << "u, u\"" << text << "\"},\n";
     if (entries.empty())
         out << "    {0u, nullptr},\n";
-    out << "};\n}  // namespace\n\n"
-        << "extern const RESOURCE_MODULE_DATA g_" << module << "Resources;\n"
+    out << "};\n}  // namespace\n\n";
+    std::string rawFields = EmitRawResources(out, raws);
+    out << "extern const RESOURCE_MODULE_DATA g_" << module << "Resources;\n"
         << "const RESOURCE_MODULE_DATA g_" << module << "Resources = {\"" << module
-        << "\", kStrings, " << entries.size() << "u};\n";
+        << "\", kStrings, " << entries.size() << "u, " << rawFields << "};\n";
 
     std::ofstream o(argv[2], std::ios::binary);
     o << out.str();

@@ -181,7 +181,9 @@ int SetReuseAddress(int fd, bool on, int& error) {
 }
 
 void Shutdown(int fd) {
-    ::shutdown(fd, SHUT_RDWR);
+    // Receiving only: that wakes readers and accepts, and leaves the close itself (a FIN,
+    // or a reset when data was left unread) to the descriptor's last user.
+    ::shutdown(fd, SHUT_RD);
 }
 
 bool WaitReady(int fd, bool write, int milliseconds) {

@@ -32,7 +32,7 @@ int LocalName(int fd, unsigned char* address, int& error);
 int PeerName(int fd, unsigned char* address, int& error);
 int SetNoDelay(int fd, bool on, int& error);
 int SetReuseAddress(int fd, bool on, int& error);
-// Ends both directions so a thread blocked on the socket wakes up.
+// Ends receiving so a thread blocked on the socket wakes up.
 void Shutdown(int fd);
 // Waits until the descriptor can be read (or written), or for the time given (-1 without
 // limit); false on time-out.
