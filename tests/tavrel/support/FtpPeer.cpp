@@ -26,6 +26,7 @@ class Handler(FTPHandler):
     def on_disconnect(self):
         print("closed", flush=True)
 Handler.authorizer = authorizer
+Handler.auth_failed_timeout = 0
 server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.socket.getsockname()[1], flush=True)
 server.serve_forever()
