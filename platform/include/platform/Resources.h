@@ -60,7 +60,7 @@ PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 // integer id (a value below 0x10000 in place of the pointer) matches the name "#<id>".
 struct HRSRC__;
 using HRSRC = HRSRC__*;
-inline constexpr bool IS_INTRESOURCE(LPCSTR name) {
+inline bool IS_INTRESOURCE(LPCSTR name) {
     return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0;
 }
 // The first module of the chain that holds the resource, or null.
