@@ -308,7 +308,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         } else {
             // Built by appending: GCC 12 at -O3 takes "literal" + std::string for an
             // overlapping copy and warns (-Wrestrict) where none can happen.
-            out.push_back(std::string("[") + sectionName + "]");
+            out.push_back(std::string("[").append(sectionName).append("]"));
             out.push_back(std::string(keyName) + "=" + value);
         }
     }
