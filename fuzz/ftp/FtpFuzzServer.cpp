@@ -55,8 +55,8 @@ void Session(int control) {
         script = g_control;
         data = g_data;
     }
-    std::string address = "127,0,0,1," + std::to_string(g_dataPort / 256) + "," +
-                           std::to_string(g_dataPort % 256);
+    std::string address =
+        "127,0,0,1," + std::to_string(g_dataPort / 256) + "," + std::to_string(g_dataPort % 256);
     std::string played;
     for (char c : script) {
         if (c == '@')

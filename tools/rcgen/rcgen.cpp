@@ -63,9 +63,9 @@ bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws) {
             std::cerr << "rcgen: cannot open " << argv[i + 3] << "\n";
             return false;
         }
-        raws.push_back({argv[i + 1], argv[i + 2],
-                        std::string((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>())});
+        raws.push_back(
+            {argv[i + 1], argv[i + 2],
+             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
     }
     return true;
 }
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--version")
         return CompileVersion(argv[2], argv[3], argv[4]);
     if (argc < 4 || (argc - 4) % 4 != 0) {
-        std::cerr << "usage: rcgen <strings.txt> <out.cpp> <module> [--raw <type> <name> <file>]...\n";
+        std::cerr
+            << "usage: rcgen <strings.txt> <out.cpp> <module> [--raw <type> <name> <file>]...\n";
         return 2;
     }
     std::vector<RawResource> raws;

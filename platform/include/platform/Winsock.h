@@ -113,7 +113,7 @@ using LPSOCKADDR = sockaddr*;
 
 struct sockaddr_in {
     short sin_family;
-    USHORT sin_port; // network order
+    USHORT sin_port;  // network order
     in_addr sin_addr; // network order
     char sin_zero[8];
 };

@@ -143,7 +143,8 @@ void Run(State& s) {
         {
             std::lock_guard hold(s.lock);
             for (auto& op : s.operations) {
-                fds.push_back({op->socket->m_fd, static_cast<short>(op->write ? POLLOUT : POLLIN), 0});
+                fds.push_back(
+                    {op->socket->m_fd, static_cast<short>(op->write ? POLLOUT : POLLIN), 0});
                 polledOps.push_back(op);
             }
             std::erase_if(s.selections, [](const std::weak_ptr<CSocketObject>& w) {
@@ -313,7 +314,8 @@ BOOL WriteFile(const std::shared_ptr<CSocketObject>& socket, LPCVOID data, DWORD
     DWORD done = 0;
     while (done < count) {
         int e = 0;
-        long n = socksys::Send(socket->m_fd, static_cast<const char*>(data) + done, count - done, e);
+        long n =
+            socksys::Send(socket->m_fd, static_cast<const char*>(data) + done, count - done, e);
         if (n >= 0) {
             done += static_cast<DWORD>(n);
             continue;
@@ -394,8 +396,8 @@ HANDLE CreateIoCompletionPort(HANDLE file, HANDLE existingPort, ULONG_PTR key, D
     return existingPort;
 }
 
-BOOL GetQueuedCompletionStatus(HANDLE port, LPDWORD bytes, PULONG_PTR key,
-                               LPOVERLAPPED* overlapped, DWORD milliseconds) {
+BOOL GetQueuedCompletionStatus(HANDLE port, LPDWORD bytes, PULONG_PTR key, LPOVERLAPPED* overlapped,
+                               DWORD milliseconds) {
     if (overlapped)
         *overlapped = nullptr;
     std::shared_ptr<CPortObject> object = LookupKernelObjectAs<CPortObject>(port);

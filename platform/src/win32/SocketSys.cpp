@@ -39,50 +39,77 @@ int Fail(int& error) {
 
 int WsaFromErrno(int error) {
     switch (error) {
-    case EINTR: return 10004;
-    case EACCES:
-    case EPERM: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
-    case EMFILE:
-    case ENFILE: return 10024;
-    case EAGAIN: return 10035;
-    case EINPROGRESS: return 10035; // a connect under way, as Windows reports it
-    case EALREADY: return 10037;
-    case ENOTSOCK:
-    case EBADF: return 10038;
-    case EMSGSIZE: return 10040;
-    case EPROTONOSUPPORT: return 10043;
-    case EOPNOTSUPP: return 10045;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET:
-    case EPIPE: return 10054;
-    case ENOBUFS:
-    case ENOMEM: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: return 10058;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTUNREACH: return 10065;
-    default: return 10022;
+        case EINTR:
+            return 10004;
+        case EACCES:
+        case EPERM:
+            return 10013;
+        case EFAULT:
+            return 10014;
+        case EINVAL:
+            return 10022;
+        case EMFILE:
+        case ENFILE:
+            return 10024;
+        case EAGAIN:
+            return 10035;
+        case EINPROGRESS:
+            return 10035; // a connect under way, as Windows reports it
+        case EALREADY:
+            return 10037;
+        case ENOTSOCK:
+        case EBADF:
+            return 10038;
+        case EMSGSIZE:
+            return 10040;
+        case EPROTONOSUPPORT:
+            return 10043;
+        case EOPNOTSUPP:
+            return 10045;
+        case EAFNOSUPPORT:
+            return 10047;
+        case EADDRINUSE:
+            return 10048;
+        case EADDRNOTAVAIL:
+            return 10049;
+        case ENETDOWN:
+            return 10050;
+        case ENETUNREACH:
+            return 10051;
+        case ECONNABORTED:
+            return 10053;
+        case ECONNRESET:
+        case EPIPE:
+            return 10054;
+        case ENOBUFS:
+        case ENOMEM:
+            return 10055;
+        case EISCONN:
+            return 10056;
+        case ENOTCONN:
+            return 10057;
+        case ESHUTDOWN:
+            return 10058;
+        case ETIMEDOUT:
+            return 10060;
+        case ECONNREFUSED:
+            return 10061;
+        case EHOSTUNREACH:
+            return 10065;
+        default:
+            return 10022;
     }
 }
 
 std::uint32_t FileErrorFromErrno(int error) {
     switch (error) {
-    case ECONNRESET:
-    case EPIPE:
-    case ECONNABORTED:
-    case ENOTCONN:
-        return 64; // the network name is no longer available
-    default:
-        return static_cast<std::uint32_t>(WsaFromErrno(error));
+        case ECONNRESET:
+        case EPIPE:
+        case ECONNABORTED:
+        case ENOTCONN:
+            return 64; // the network name is no longer available
+        default:
+            return static_cast<std::uint32_t>(WsaFromErrno(error));
     }
 }
 
@@ -121,8 +148,8 @@ int Listen(int fd, int backlog, int& error) {
 int Accept(int fd, unsigned char* address, int& error) {
     sockaddr_in in{};
     socklen_t length = sizeof in;
-    int accepted = ::accept4(fd, reinterpret_cast<sockaddr*>(&in), &length,
-                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int accepted =
+        ::accept4(fd, reinterpret_cast<sockaddr*>(&in), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (accepted < 0)
         return Fail(error);
     if (address)
@@ -170,14 +197,12 @@ int PeerName(int fd, unsigned char* address, int& error) {
 
 int SetNoDelay(int fd, bool on, int& error) {
     int value = on ? 1 : 0;
-    return ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? 0
-                                                                                : Fail(error);
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? 0 : Fail(error);
 }
 
 int SetReuseAddress(int fd, bool on, int& error) {
     int value = on ? 1 : 0;
-    return ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) == 0 ? 0
-                                                                                : Fail(error);
+    return ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) == 0 ? 0 : Fail(error);
 }
 
 void Shutdown(int fd) {

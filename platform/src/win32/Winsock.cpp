@@ -335,8 +335,8 @@ int ws_send(SOCKET s, const char* buffer, int length, int flags) {
     int done = 0;
     while (done < length) {
         int error = 0;
-        long n = socksys::Send(socket->m_fd, buffer + done, static_cast<size_t>(length - done),
-                               error);
+        long n =
+            socksys::Send(socket->m_fd, buffer + done, static_cast<size_t>(length - done), error);
         if (n >= 0) {
             done += static_cast<int>(n);
             continue;
@@ -525,8 +525,8 @@ int ws_WSAEnumNetworkEvents(SOCKET s, WSAEVENT event, LPWSANETWORKEVENTS events)
     return 0;
 }
 
-DWORD ws_WSAWaitForMultipleEvents(DWORD count, const WSAEVENT* events, BOOL waitAll,
-                                  DWORD timeout, BOOL) {
+DWORD ws_WSAWaitForMultipleEvents(DWORD count, const WSAEVENT* events, BOOL waitAll, DWORD timeout,
+                                  BOOL) {
     return WaitForMultipleObjects(count, events, waitAll, timeout);
 }
 

@@ -442,13 +442,13 @@ BOOL CFtpClient::GetNameList(CStringArray& lines) {
 BOOL CFtpClient::GetDirList(const char* command, CStringArray& lines) {
     lines.RemoveAll();
     switch (m_mode) {
-    case eFtpModePassive:
-        return GetDirList_Passive(command, lines);
-    case eFtpModeZevaFast:
-        return GetDirList_ZevaFast(command, lines);
-    default:
-        Fail(kInternalError, nullptr);
-        return FALSE;
+        case eFtpModePassive:
+            return GetDirList_Passive(command, lines);
+        case eFtpModeZevaFast:
+            return GetDirList_ZevaFast(command, lines);
+        default:
+            Fail(kInternalError, nullptr);
+            return FALSE;
     }
 }
 
@@ -509,21 +509,21 @@ BOOL CFtpClient::ReadSocketToArray(XSocket& socket, CStringArray& lines) {
 
 BOOL CFtpClient::GetFileToStream(const CString& file, CStream& stream) {
     switch (m_mode) {
-    case eFtpModeNormal:
-        m_lastError.Empty();
-        m_lastFtpMessage.Empty();
-        return FALSE;
-    case eFtpModePassive:
-    case eFtpModeZevaFast:
-        if (!ArgumentIsSafe(file)) {
-            Fail(kRetrieveFailed, nullptr);
+        case eFtpModeNormal:
+            m_lastError.Empty();
+            m_lastFtpMessage.Empty();
             return FALSE;
-        }
-        return m_mode == eFtpModePassive ? GetFile_Passive(file, stream)
-                                         : GetFile_ZevaFast(file, stream);
-    default:
-        Fail(kInternalError, nullptr);
-        return FALSE;
+        case eFtpModePassive:
+        case eFtpModeZevaFast:
+            if (!ArgumentIsSafe(file)) {
+                Fail(kRetrieveFailed, nullptr);
+                return FALSE;
+            }
+            return m_mode == eFtpModePassive ? GetFile_Passive(file, stream)
+                                             : GetFile_ZevaFast(file, stream);
+        default:
+            Fail(kInternalError, nullptr);
+            return FALSE;
     }
 }
 
@@ -577,20 +577,20 @@ BOOL CFtpClient::ReadSocketToStream(XSocket& socket, CStream& stream) {
 
 BOOL CFtpClient::UploadStream(const CString& file, CStream& stream) {
     switch (m_mode) {
-    case eFtpModeNormal:
-        m_lastError.Empty();
-        m_lastFtpMessage.Empty();
-        return FALSE;
-    case eFtpModePassive:
-    case eFtpModeZevaFast:
-        if (!ArgumentIsSafe(file)) {
-            Fail(kStoreFailed, nullptr);
+        case eFtpModeNormal:
+            m_lastError.Empty();
+            m_lastFtpMessage.Empty();
             return FALSE;
-        }
-        return Upload_Passive(file, stream);
-    default:
-        Fail(kInternalError, nullptr);
-        return FALSE;
+        case eFtpModePassive:
+        case eFtpModeZevaFast:
+            if (!ArgumentIsSafe(file)) {
+                Fail(kStoreFailed, nullptr);
+                return FALSE;
+            }
+            return Upload_Passive(file, stream);
+        default:
+            Fail(kInternalError, nullptr);
+            return FALSE;
     }
 }
 

@@ -25,9 +25,9 @@ BOOL XServiceQuery::StartQuery(WSAQUERYSETA* query, DWORD controlFlags) {
     return TRUE;
 }
 
-BOOL XServiceQuery::StartQuery(const char* serviceInstanceName, GUID* serviceClass,
-                               DWORD nameSpace, const char* context, const char* queryString,
-                               AFPROTOCOLS* protocols, DWORD controlFlags) {
+BOOL XServiceQuery::StartQuery(const char* serviceInstanceName, GUID* serviceClass, DWORD nameSpace,
+                               const char* context, const char* queryString, AFPROTOCOLS* protocols,
+                               DWORD controlFlags) {
     WSAQUERYSETA query{};
     query.dwSize = sizeof query;
     query.lpszServiceInstanceName = const_cast<LPSTR>(serviceInstanceName);

@@ -31,7 +31,8 @@ HANDLE AsHandle(SOCKET s) {
 
 XSocket::XSocket() : m_hSocket(INVALID_SOCKET), m_hReadEvent(nullptr), m_hWriteEvent(nullptr) {}
 
-XSocket::XSocket(SOCKET socket) : m_hSocket(socket), m_hReadEvent(nullptr), m_hWriteEvent(nullptr) {}
+XSocket::XSocket(SOCKET socket)
+    : m_hSocket(socket), m_hReadEvent(nullptr), m_hWriteEvent(nullptr) {}
 
 XSocket::~XSocket() {
     // Only this class's part of Close: a derived class has already gone.
@@ -83,8 +84,8 @@ BOOL XSocket::Create(int family, int type, int protocol, DWORD flags, int noDela
 }
 
 BOOL XSocket::Create(const CSADDR_INFO& address, DWORD flags, int noDelay) {
-    const sockaddr* from =
-        address.RemoteAddr.lpSockaddr ? address.RemoteAddr.lpSockaddr : address.LocalAddr.lpSockaddr;
+    const sockaddr* from = address.RemoteAddr.lpSockaddr ? address.RemoteAddr.lpSockaddr
+                                                         : address.LocalAddr.lpSockaddr;
     int family = from ? from->sa_family : AF_UNSPEC;
     return Create(family, address.iSocketType, address.iProtocol, flags, noDelay);
 }

@@ -174,9 +174,8 @@ TEST_F(FtpClientTest, PassiveListingsAndTheirReplies) {
               (std::vector<std::string>{"USER user", "PASS secret", "TYPE A", "PASV", "LIST",
                                         "TYPE A", "PASV", "NLST"}));
 
-    server.On("LIST", [](ScriptedFtpServer& s, const std::string&) {
-        s.Send("450 No files found\r\n");
-    });
+    server.On("LIST",
+              [](ScriptedFtpServer& s, const std::string&) { s.Send("450 No files found\r\n"); });
     lines.Add("stale");
     EXPECT_TRUE(client.GetRawDirectoryListing(lines));
     EXPECT_EQ(lines.GetSize(), 0);
@@ -197,9 +196,9 @@ TEST_F(FtpClientTest, DataConnectionGoesToTheControlPeerWhateverTheServerAnnounc
     EXPECT_EQ(Contents(stream), server.file);
     bool loggedLoopback = false;
     for (const LogLine& line : log)
-        loggedLoopback = loggedLoopback ||
-                         line.text.rfind("Establishing passive mode connection to 127.0.0.1 port ",
-                                         0) == 0;
+        loggedLoopback =
+            loggedLoopback ||
+            line.text.rfind("Establishing passive mode connection to 127.0.0.1 port ", 0) == 0;
     EXPECT_TRUE(loggedLoopback);
 
     // The port of the reply stays: 4,1 is 1025.
@@ -236,9 +235,8 @@ TEST_F(FtpClientTest, DownloadsIntoTheStreamAtItsPosition) {
         summary = summary || line.text.rfind("Connection closed, received 10010 bytes in ", 0) == 0;
     EXPECT_TRUE(summary);
 
-    server.On("RETR", [](ScriptedFtpServer& s, const std::string&) {
-        s.Send("550 No such file\r\n");
-    });
+    server.On("RETR",
+              [](ScriptedFtpServer& s, const std::string&) { s.Send("550 No such file\r\n"); });
     EXPECT_FALSE(client.GetFileToStream("missing", stream));
     EXPECT_EQ(std::string(client.GetLastError()), Text(4186));
 }
@@ -269,9 +267,8 @@ TEST_F(FtpClientTest, AResetDataConnectionFailsTheTransferDespiteTheClosingReply
 
 TEST_F(FtpClientTest, EndlessLinesAreCutOffAtTheLimit) {
     ScriptedFtpServer server;
-    server.On("NOOP", [](ScriptedFtpServer& s, const std::string&) {
-        s.Send(std::string(100000, 'n'));
-    });
+    server.On("NOOP",
+              [](ScriptedFtpServer& s, const std::string&) { s.Send(std::string(100000, 'n')); });
     server.On("LIST", [](ScriptedFtpServer& s, const std::string&) {
         s.Send("150 Opening\r\n");
         s.SendEndless('x', 50 << 20);
@@ -312,9 +309,8 @@ TEST_F(FtpClientTest, UploadsBuffersAndEmptyStreams) {
     std::vector<std::string> transcript = server.Transcript();
     EXPECT_EQ(transcript.back(), "STOR empty.bin");
 
-    server.On("STOR", [](ScriptedFtpServer& s, const std::string&) {
-        s.Send("553 Not allowed\r\n");
-    });
+    server.On("STOR",
+              [](ScriptedFtpServer& s, const std::string&) { s.Send("553 Not allowed\r\n"); });
     EXPECT_FALSE(client.UploadBuffer("no", "x", 1));
     EXPECT_EQ(std::string(client.GetLastError()), Text(4201));
 }

@@ -26,8 +26,8 @@ struct SocketPair {
         int length = sizeof address;
         XSocketApi::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
         client = XSocketApi::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        EXPECT_EQ(XSocketApi::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address),
-                  0);
+        EXPECT_EQ(
+            XSocketApi::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         server = XSocketApi::accept(listener, nullptr, nullptr);
         XSocketApi::closesocket(listener);
     }
@@ -94,7 +94,8 @@ TEST(IOCPManagerTest, CompletionsAndResetsReachTheirFunctions) {
 
     Record read;
     DWORD got = 0;
-    EXPECT_FALSE(ReadFile(pair.Client(), read.buffer, sizeof read.buffer, &got, &read.io.m_overlapped));
+    EXPECT_FALSE(
+        ReadFile(pair.Client(), read.buffer, sizeof read.buffer, &got, &read.io.m_overlapped));
     EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
     ASSERT_EQ(XSocketApi::send(pair.server, "12345", 5, 0), 5);
     ASSERT_TRUE(read.Wait());
@@ -111,8 +112,8 @@ TEST(IOCPManagerTest, CompletionsAndResetsReachTheirFunctions) {
 
     // The peer closes with unread data: a reset.
     Record reset;
-    EXPECT_FALSE(ReadFile(pair.Client(), reset.buffer, sizeof reset.buffer, &got,
-                          &reset.io.m_overlapped));
+    EXPECT_FALSE(
+        ReadFile(pair.Client(), reset.buffer, sizeof reset.buffer, &got, &reset.io.m_overlapped));
     XSocketApi::closesocket(pair.server);
     pair.server = INVALID_SOCKET;
     ASSERT_TRUE(reset.Wait());
@@ -130,8 +131,8 @@ TEST(IOCPManagerTest, AnImmediateFailureQueuesNothing) {
     manager.AssociateHandle(handle);
     auto* record = new Record;
     DWORD got = 0;
-    EXPECT_FALSE(ReadFile(handle, record->buffer, sizeof record->buffer, &got,
-                          &record->io.m_overlapped));
+    EXPECT_FALSE(
+        ReadFile(handle, record->buffer, sizeof record->buffer, &got, &record->io.m_overlapped));
     EXPECT_NE(GetLastError(), ERROR_IO_PENDING);
     // The caller may free the record at once: no packet will name it.
     delete record;

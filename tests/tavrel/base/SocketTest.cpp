@@ -195,8 +195,7 @@ TEST_F(SocketTest, DetachGivesTheHandleAway) {
     ASSERT_TRUE(socket.Create(AF_INET, SOCK_STREAM, IPPROTO_TCP, 0, 1));
     SOCKET handle = socket.Detach();
     EXPECT_FALSE(socket.IsOpen());
-    EXPECT_EQ(std::string(socket.GetRemoteAddressAsString()),
-              "(cannot get peer name, code 10038)");
+    EXPECT_EQ(std::string(socket.GetRemoteAddressAsString()), "(cannot get peer name, code 10038)");
     // Still open: the object closed nothing.
     EXPECT_EQ(XSocketApi::closesocket(handle), 0);
     sockaddr_in address{};
@@ -236,20 +235,21 @@ TEST_F(SocketTest, SpxNamesAreWalkedButNeverConnected) {
     GUID asked{};
     AFPROTOCOLS protocol{};
     bool withStream = false;
-    SetWinsockNameSpaceProvider([&](const WSAQUERYSETA& query, std::vector<WinsockServiceRecord>& records) {
-        ++calls;
-        asked = *query.lpServiceClassId;
-        protocol = query.lpafpProtocols[0];
-        WinsockServiceRecord datagram{"server", {{SOCK_DGRAM, 1256, std::vector<BYTE>(14, 0)}}};
-        datagram.addresses[0].remote[0] = AF_IPX;
-        records.push_back(datagram);
-        if (withStream) {
-            WinsockServiceRecord stream = datagram;
-            stream.addresses[0].socketType = SOCK_STREAM;
-            records.push_back(stream);
-        }
-        return 0;
-    });
+    SetWinsockNameSpaceProvider(
+        [&](const WSAQUERYSETA& query, std::vector<WinsockServiceRecord>& records) {
+            ++calls;
+            asked = *query.lpServiceClassId;
+            protocol = query.lpafpProtocols[0];
+            WinsockServiceRecord datagram{"server", {{SOCK_DGRAM, 1256, std::vector<BYTE>(14, 0)}}};
+            datagram.addresses[0].remote[0] = AF_IPX;
+            records.push_back(datagram);
+            if (withStream) {
+                WinsockServiceRecord stream = datagram;
+                stream.addresses[0].socketType = SOCK_STREAM;
+                records.push_back(stream);
+            }
+            return 0;
+        });
     XSocket socket;
     EXPECT_FALSE(socket.ConnectSPXStream("server", 0x0123, NSPROTO_SPXII, 0));
     EXPECT_FALSE(socket.IsOpen());
@@ -266,12 +266,13 @@ TEST_F(SocketTest, SpxNamesAreWalkedButNeverConnected) {
 }
 
 TEST_F(SocketTest, ServiceQueryHandsOutRecordsThatFitItsBuffer) {
-    SetWinsockNameSpaceProvider([](const WSAQUERYSETA&, std::vector<WinsockServiceRecord>& records) {
-        records.push_back({"first", {}});
-        records.push_back({std::string(3000, 'x'), {}});
-        records.push_back({"third", {}});
-        return 0;
-    });
+    SetWinsockNameSpaceProvider(
+        [](const WSAQUERYSETA&, std::vector<WinsockServiceRecord>& records) {
+            records.push_back({"first", {}});
+            records.push_back({std::string(3000, 'x'), {}});
+            records.push_back({"third", {}});
+            return 0;
+        });
     GUID anyClass{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     XServiceQuery query;
     ASSERT_TRUE(query.StartQuery("name", &anyClass, NS_ALL, nullptr, nullptr, nullptr, 0));

@@ -92,7 +92,8 @@ TEST(SystemFunctionsTest, OverlappedWaitTimesOutAtOnce) {
     int length = sizeof address;
     XSocketApi::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     SOCKET client = XSocketApi::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    ASSERT_EQ(XSocketApi::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(XSocketApi::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address),
+              0);
     HANDLE handle = reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(client));
 
     OVERLAPPED overlapped{};
@@ -115,8 +116,7 @@ TEST(SystemFunctionsTest, RegistersControlModules) {
     scRegisterOleControl(GOOD_CONTROL_MODULE);
     auto failing = Thrown([] { scRegisterOleControl(FAILING_CONTROL_MODULE); });
     EXPECT_EQ(failing.first, "Error: OLE Control cannot be registered - module \"" +
-                                 std::string(FAILING_CONTROL_MODULE) +
-                                 "\" is missing or invalid.");
+                                 std::string(FAILING_CONTROL_MODULE) + "\" is missing or invalid.");
     EXPECT_EQ(failing.second, std::string(GetSystemErrorString(0x80004005)));
     EXPECT_EQ(Thrown([] { scRegisterOleControl(UNVERSIONED_MODULE); }).first,
               "Error: OLE Control cannot be registered - module \"" +

@@ -41,10 +41,13 @@ FtpPeer::FtpPeer(const std::string& root, const std::string& user, const std::st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    std::vector<char*> argv = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>("-c"),
-                               const_cast<char*>(kScript), const_cast<char*>(root.c_str()),
+    std::vector<char*> argv = {const_cast<char*>("/usr/bin/python3"),
+                               const_cast<char*>("-c"),
+                               const_cast<char*>(kScript),
+                               const_cast<char*>(root.c_str()),
                                const_cast<char*>(user.c_str()),
-                               const_cast<char*>(password.c_str()), nullptr};
+                               const_cast<char*>(password.c_str()),
+                               nullptr};
     if (posix_spawn(&m_pid, "/usr/bin/python3", &actions, nullptr, argv.data(), environ) != 0)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
