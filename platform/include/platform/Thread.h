@@ -51,6 +51,3 @@ PLATFORM_API BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE ta
 PLATFORM_API DWORD GetCurrentThreadId();
 // The id of the thread behind a thread handle; 0 with ERROR_INVALID_HANDLE otherwise.
 PLATFORM_API DWORD GetThreadId(HANDLE thread);
-
-// Gives up the processor for at least the time given (0: the rest of the time slice).
-PLATFORM_API void Sleep(DWORD milliseconds);

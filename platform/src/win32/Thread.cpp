@@ -135,10 +135,3 @@ DWORD GetThreadId(HANDLE thread) {
     std::shared_ptr<CThreadObject> object = LookupKernelObjectAs<CThreadObject>(thread);
     return object ? object->m_id : 0;
 }
-
-void Sleep(DWORD milliseconds) {
-    if (milliseconds == 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
