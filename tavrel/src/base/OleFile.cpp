@@ -1,9 +1,8 @@
 #include "tavrel/OleFile.h"
 
-#include <sys/stat.h>
-
-#include "StructuredStorage.h"
+#include "platform/Io.h"
 #include "platform/LastError.h"
+#include "platform/StructuredStorage.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/StringW.h"
 
@@ -73,8 +72,7 @@ BOOL COleFile::Open(const char* fileName, UINT openFlags) {
 }
 
 void COleFile::Create(const char* fileName, BOOL overwrite) {
-    struct stat info;
-    if (!overwrite && ::stat(fileName, &info) == 0)
+    if (!overwrite && _access(fileName, 0) == 0)
         ThrowChainedException(GetLastErrorException(ERROR_FILE_EXISTS), kCannotCreate, fileName);
     Close();
     m_fileName = fileName;
