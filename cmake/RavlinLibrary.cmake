@@ -29,45 +29,66 @@ endfunction()
 # ravlin_add_resources(<target> <folder>)
 #
 # Compiles the string table <folder>/strings.txt into <target>. Each line is
-# "<id><TAB><text>", the text written with C escapes (\n, \r, \t, \\, \"); lines that
-# begin with '#' and empty lines are ignored. The table registers itself under the
-# target's name when the library is loaded. Raw resources (see below) come along.
+# "<id><TAB><NAME><TAB><text>": the id is decimal, the name an upper-case identifier
+# beginning with IDS_ (unique in the table), the text written with C escapes (\n, \r, \t,
+# \\, \"); lines that begin with '#' and empty lines are ignored. For example:
+#
+#     4129	IDS_REGISTRY_CREATE_KEY_FAILED	Failed attempting to create a registry key.
+#
+# The table registers itself under the target's name when the library is loaded. The
+# names come to the library's own sources (not to its users) in the generated header
+# <Target>Strings.h ("TavrelStrings.h" for tavrel), as "inline constexpr UINT IDS_... =
+# <id>;", and the code uses those names instead of bare ids or constants of its own.
 function(ravlin_add_resources target folder)
-    ravlin_compile_resources_(${target} ${target} ${folder}/strings.txt ${folder})
+    set(table ${folder}/strings.txt)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}_strings.cpp)
+    string(SUBSTRING ${target} 0 1 first)
+    string(SUBSTRING ${target} 1 -1 rest)
+    string(TOUPPER ${first} first)
+    set(header_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/include)
+    set(header ${header_dir}/${first}${rest}Strings.h)
+    ravlin_raw_resource_arguments_(${folder} rawArgs rawFiles)
+    add_custom_command(OUTPUT ${out} ${header}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${header_dir}
+        COMMAND rcgen ${table} ${out} ${target} ${header} ${rawArgs}
+        DEPENDS rcgen ${table} ${rawFiles}
+        COMMENT "Compiling the string table of ${target}")
+    target_sources(${target} PRIVATE ${out} ${header})
+    target_include_directories(${target} PRIVATE ${header_dir})
     if(EXISTS ${folder}/version.txt)
         ravlin_add_version_record(${target} ${folder}/version.txt)
     endif()
 endfunction()
 
-# ravlin_compile_raw_resources(<target> <module> <folder>)
-#
-# Compiles the raw resources of <folder> alone into <target>, as the module table
-# g_<module>Resources: every file <folder>/raw/<type>/<name>, found by scLoadResource
-# under that type and name.
-function(ravlin_compile_raw_resources target module folder)
-    ravlin_compile_resources_(${target} ${module} - ${folder})
-endfunction()
-
-function(ravlin_compile_resources_ target module table folder)
-    set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${module}_strings.cpp)
+# ---- Raw resources ----
+# Every file <folder>/raw/<type>/<name> is compiled into the module's table of raw
+# resources, found by scLoadResource under that type and name. ravlin_add_resources takes
+# them along; ravlin_compile_raw_resources(<target> <module> <folder>) compiles a folder's
+# raw resources alone into <target>, as the table g_<module>Resources.
+function(ravlin_raw_resource_arguments_ folder argsVar filesVar)
     file(GLOB raws CONFIGURE_DEPENDS ${folder}/raw/*/*)
-    set(rawArgs)
+    set(args)
     foreach(raw ${raws})
         get_filename_component(name ${raw} NAME)
         get_filename_component(typeDir ${raw} DIRECTORY)
         get_filename_component(type ${typeDir} NAME)
-        list(APPEND rawArgs --raw ${type} ${name} ${raw})
+        list(APPEND args --raw ${type} ${name} ${raw})
     endforeach()
-    set(depends rcgen ${raws})
-    if(NOT table STREQUAL "-")
-        list(APPEND depends ${table})
-    endif()
+    set(${argsVar} ${args} PARENT_SCOPE)
+    set(${filesVar} ${raws} PARENT_SCOPE)
+endfunction()
+
+function(ravlin_compile_raw_resources target module folder)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${module}_strings.cpp)
+    set(header ${CMAKE_CURRENT_BINARY_DIR}/generated/${module}_unused.h)
+    ravlin_raw_resource_arguments_(${folder} rawArgs rawFiles)
     add_custom_command(OUTPUT ${out}
-        COMMAND rcgen ${table} ${out} ${module} ${rawArgs}
-        DEPENDS ${depends}
-        COMMENT "Compiling the resources of ${module}")
+        COMMAND rcgen - ${out} ${module} ${header} ${rawArgs}
+        DEPENDS rcgen ${rawFiles}
+        COMMENT "Compiling the raw resources of ${module}")
     target_sources(${target} PRIVATE ${out})
 endfunction()
+# ---- End of raw resources ----
 
 # ravlin_add_version_record(<target> <version.txt>)
 #

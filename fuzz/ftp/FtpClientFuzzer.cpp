@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FtpFuzzServer.h"
-#include "platform/WinsockSettings.h"
+#include "platform/HostSettings.h"
 #include "tavrel/FtpClient.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/SocketApi.h"

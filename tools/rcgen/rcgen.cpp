@@ -1,18 +1,20 @@
 // Compiles a library's resources into C++ source.
 //
-//   rcgen <strings.txt> <out.cpp> <module name> [--raw <type> <name> <file>]...
+//   rcgen <strings.txt> <out.cpp> <module name> <out.h> [--raw <type> <name> <file>]...
 //   rcgen --version <version.txt> <out.cpp> <module name>
 //
-// Each line of the table is "<id><TAB><text>"; the text uses C escapes. Empty lines and
-// lines beginning with '#' are skipped. The output defines the constant table
-// g_<module>Resources (a RESOURCE_MODULE_DATA), constant-initialised so it can be used
-// from any load-time code.
+// Each line of the table is "<id><TAB><NAME><TAB><text>"; the text uses C escapes, the
+// name is an upper-case identifier beginning with IDS_. Empty lines and lines beginning with '#'
+// are skipped. The source defines the constant table g_<module>Resources (a
+// RESOURCE_MODULE_DATA), constant-initialised so it can be used from any load-time code;
+// the header gives every id its name, so the library's code never spells a bare id.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,10 +44,34 @@ int CompileVersion(const char* source, const char* target, const std::string& mo
     return o ? 0 : 1;
 }
 
+bool IsName(const std::string& name) {
+    if (name.rfind("IDS_", 0) != 0)
+        return false;
+    for (char c : name) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+// Writes the file only when its text changes, so a new string does not rebuild every
+// source that includes the names.
+bool WriteIfChanged(const char* target, const std::string& text) {
+    {
+        std::ifstream old(target, std::ios::binary);
+        if (old && std::string((std::istreambuf_iterator<char>(old)),
+                               std::istreambuf_iterator<char>()) == text)
+            return true;
+    }
+    std::ofstream o(target, std::ios::binary | std::ios::trunc);
+    o << text;
+    return static_cast<bool>(o);
+}
+
 // ---- Raw resources (scLoadResource) ----
-// Files compiled in by type and name: "--raw <type> <name> <file>" after the three
-// usual arguments (the string table may then be "-" for none). Each file becomes a byte
-// array and an entry of the module's RESOURCE_RAW table.
+// Files compiled in by type and name: "--raw <type> <name> <file>" after the four usual
+// arguments (the string table may then be "-" for none). Each file becomes a byte array
+// and an entry of the module's RESOURCE_RAW table.
 struct RawResource {
     std::string type;
     std::string name;
@@ -53,7 +79,7 @@ struct RawResource {
 };
 
 bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws) {
-    for (int i = 4; i < argc; i += 4) {
+    for (int i = 5; i < argc; i += 4) {
         if (std::string(argv[i]) != "--raw" || i + 3 >= argc) {
             std::cerr << "rcgen: expected --raw <type> <name> <file>\n";
             return false;
@@ -95,9 +121,9 @@ std::string EmitRawResources(std::ostringstream& out, const std::vector<RawResou
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--version")
         return CompileVersion(argv[2], argv[3], argv[4]);
-    if (argc < 4 || (argc - 4) % 4 != 0) {
-        std::cerr
-            << "usage: rcgen <strings.txt> <out.cpp> <module> [--raw <type> <name> <file>]...\n";
+    if (argc < 5 || (argc - 5) % 4 != 0) {
+        std::cerr << "usage: rcgen <strings.txt> <out.cpp> <module> <out.h> [--raw <type> "
+                     "<name> <file>]...\n";
         return 2;
     }
     std::vector<RawResource> raws;
@@ -112,6 +138,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::map<unsigned long, std::string> entries;
+    std::map<unsigned long, std::string> names;
+    std::set<std::string> namesUsed;
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -121,8 +149,9 @@ int main(int argc, char** argv) {
         if (line.empty() || line[0] == '#')
             continue;
         auto tab = line.find('\t');
-        if (tab == std::string::npos) {
-            std::cerr << argv[1] << ":" << lineNo << ": expected <id><TAB><text>\n";
+        auto nameEnd = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+        if (nameEnd == std::string::npos) {
+            std::cerr << argv[1] << ":" << lineNo << ": expected <id><TAB><NAME><TAB><text>\n";
             return 1;
         }
         char* end = nullptr;
@@ -135,7 +164,17 @@ int main(int argc, char** argv) {
             std::cerr << argv[1] << ":" << lineNo << ": id " << id << " defined twice\n";
             return 1;
         }
-        std::string text = line.substr(tab + 1);
+        std::string name = line.substr(tab + 1, nameEnd - tab - 1);
+        if (!IsName(name)) {
+            std::cerr << argv[1] << ":" << lineNo << ": bad name \"" << name << "\"\n";
+            return 1;
+        }
+        if (!namesUsed.insert(name).second) {
+            std::cerr << argv[1] << ":" << lineNo << ": name " << name << " used twice\n";
+            return 1;
+        }
+        names[id] = name;
+        std::string text = line.substr(nameEnd + 1);
         std::string literal;
         for (size_t i = 0; i < text.size(); ++i) {
             char c = text[i];
@@ -168,7 +207,16 @@ int main(int argc, char** argv) {
         << "const RESOURCE_MODULE_DATA g_" << module << "Resources = {\"" << module
         << "\", kStrings, " << entries.size() << "u, " << rawFields << "};\n";
 
+    std::ostringstream header;
+    header << "// Generated by rcgen from " << argv[1] << ". Do not edit.\n"
+           << "#pragma once\n\n"
+           << "#include \"platform/Types.h\"\n\n";
+    for (auto& [id, name] : names)
+        header << "inline constexpr UINT " << name << " = " << id << ";\n";
+
     std::ofstream o(argv[2], std::ios::binary);
     o << out.str();
-    return o ? 0 : 1;
+    if (!o)
+        return 1;
+    return WriteIfChanged(argv[4], header.str()) ? 0 : 1;
 }

@@ -19,7 +19,7 @@ inline constexpr DWORD STILL_ACTIVE = 259;
 class PLATFORM_API CWinThread : public CObject {
     DECLARE_DYNAMIC(CWinThread)
 public:
-    CWinThread(AFX_THREADPROC proc, LPVOID param);
+    CWinThread() = default;
     ~CWinThread() override;
 
     // Lets a thread started suspended run; the previous suspend count (1), or
@@ -29,8 +29,8 @@ public:
     HANDLE m_hThread = nullptr;
     DWORD m_nThreadID = 0;
     BOOL m_bAutoDelete = TRUE;
-    AFX_THREADPROC m_pfnThreadProc;
-    LPVOID m_pThreadParams;
+    AFX_THREADPROC m_pfnThreadProc = nullptr;
+    LPVOID m_pThreadParams = nullptr;
 };
 
 // Starts a worker thread running proc(param). Priority, stack size and security are

@@ -120,20 +120,20 @@ struct sockaddr_in {
 
 struct SOCKET_ADDRESS {
     LPSOCKADDR lpSockaddr;
-    INT iSockaddrLength;
+    int iSockaddrLength;
 };
 
 struct CSADDR_INFO {
     SOCKET_ADDRESS LocalAddr;
     SOCKET_ADDRESS RemoteAddr;
-    INT iSocketType;
-    INT iProtocol;
+    int iSocketType;
+    int iProtocol;
 };
 using LPCSADDR_INFO = CSADDR_INFO*;
 
 struct AFPROTOCOLS {
-    INT iAddressFamily;
-    INT iProtocol;
+    int iAddressFamily;
+    int iProtocol;
 };
 using LPAFPROTOCOLS = AFPROTOCOLS*;
 
@@ -236,13 +236,13 @@ using WSAEnumNetworkEvents_t = int (*)(SOCKET, WSAEVENT, LPWSANETWORKEVENTS);
 using WSAWaitForMultipleEvents_t = DWORD (*)(DWORD, const WSAEVENT*, BOOL, DWORD, BOOL);
 using WSACreateEvent_t = WSAEVENT (*)();
 using WSACloseEvent_t = BOOL (*)(WSAEVENT);
-using WSAAddressToStringA_t = INT (*)(LPSOCKADDR, DWORD, LPWSAPROTOCOL_INFOA, LPSTR, LPDWORD);
-using WSAEnumNameSpaceProvidersA_t = INT (*)(LPDWORD, LPWSANAMESPACE_INFOA);
+using WSAAddressToStringA_t = int (*)(LPSOCKADDR, DWORD, LPWSAPROTOCOL_INFOA, LPSTR, LPDWORD);
+using WSAEnumNameSpaceProvidersA_t = int (*)(LPDWORD, LPWSANAMESPACE_INFOA);
 using WSAEnumProtocolsA_t = int (*)(int*, LPWSAPROTOCOL_INFOA, LPDWORD);
-using WSAInstallServiceClassA_t = INT (*)(LPWSASERVICECLASSINFOA);
-using WSALookupServiceBeginA_t = INT (*)(LPWSAQUERYSETA, DWORD, HANDLE*);
-using WSALookupServiceNextA_t = INT (*)(HANDLE, DWORD, LPDWORD, LPWSAQUERYSETA);
-using WSASetServiceA_t = INT (*)(LPWSAQUERYSETA, WSAESETSERVICEOP, DWORD);
+using WSAInstallServiceClassA_t = int (*)(LPWSASERVICECLASSINFOA);
+using WSALookupServiceBeginA_t = int (*)(LPWSAQUERYSETA, DWORD, HANDLE*);
+using WSALookupServiceNextA_t = int (*)(HANDLE, DWORD, LPDWORD, LPWSAQUERYSETA);
+using WSASetServiceA_t = int (*)(LPWSAQUERYSETA, WSAESETSERVICEOP, DWORD);
 using WSASocketA_t = SOCKET (*)(int, int, int, LPWSAPROTOCOL_INFOA, GROUP, DWORD);
-using WSAStringToAddressA_t = INT (*)(LPSTR, INT, LPWSAPROTOCOL_INFOA, LPSOCKADDR, INT*);
+using WSAStringToAddressA_t = int (*)(LPSTR, int, LPWSAPROTOCOL_INFOA, LPSOCKADDR, int*);
 } // namespace ws2

@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/Handle.h"
 #include "platform/Overlapped.h"
+#include "win32/KernelObject.h"
 
 class CPortObject;
 

@@ -8,6 +8,8 @@
 
 #include "platform/Handle.h"
 #include "platform/LastError.h"
+#include "win32/KernelObject.h"
+#include "win32/Waitable.h"
 
 namespace {
 
@@ -55,9 +57,6 @@ const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1)
 
 IMPLEMENT_DYNAMIC(CWinThread, CObject)
 
-CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param)
-    : m_pfnThreadProc(proc), m_pThreadParams(param) {}
-
 CWinThread::~CWinThread() {
     if (m_hThread)
         CloseHandle(m_hThread);
@@ -78,7 +77,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
     }
     CWinThread* thread = nullptr;
     try {
-        thread = new CWinThread(proc, param);
+        thread = new CWinThread;
+        thread->m_pfnThreadProc = proc;
+        thread->m_pThreadParams = param;
         DWORD id = g_nextThreadId++;
         auto object = std::make_shared<CThreadObject>(id, true);
         thread->m_hThread = RegisterKernelObject(object);

@@ -14,7 +14,7 @@
 #include "platform/LastError.h"
 #include "platform/Sync.h"
 #include "platform/Winsock.h"
-#include "platform/WinsockSettings.h"
+#include "platform/HostSettings.h"
 #include "win32/BuiltinModules.h"
 #include "win32/SocketObject.h"
 #include "win32/SocketSys.h"
@@ -504,7 +504,7 @@ int ws_WSAStartup(WORD version, LPWSADATA data) {
     data->wHighVersion = 0x0202;
     std::strcpy(data->szDescription, "Windows Sockets over POSIX");
     std::strcpy(data->szSystemStatus, "Running");
-    if (LOBYTE(version) < 2)
+    if ((version & 0xFF) < 2)
         return WSAVERNOTSUPPORTED;
     ++g_started;
     return 0;
@@ -538,7 +538,7 @@ BOOL ws_WSACloseEvent(WSAEVENT event) {
     return CloseHandle(event);
 }
 
-INT ws_WSAAddressToStringA(LPSOCKADDR address, DWORD length, LPWSAPROTOCOL_INFOA info, LPSTR text,
+int ws_WSAAddressToStringA(LPSOCKADDR address, DWORD length, LPWSAPROTOCOL_INFOA info, LPSTR text,
                            LPDWORD textLength) {
     unsigned char bytes[socksys::kAddressLength];
     if (info || !ReadAddress(address, static_cast<int>(length), bytes))
@@ -562,7 +562,7 @@ INT ws_WSAAddressToStringA(LPSOCKADDR address, DWORD length, LPWSAPROTOCOL_INFOA
     return 0;
 }
 
-INT ws_WSAEnumNameSpaceProvidersA(LPDWORD, LPWSANAMESPACE_INFOA) {
+int ws_WSAEnumNameSpaceProvidersA(LPDWORD, LPWSANAMESPACE_INFOA) {
     return Fail(WSAEOPNOTSUPP);
 }
 
@@ -570,7 +570,7 @@ int ws_WSAEnumProtocolsA(int*, LPWSAPROTOCOL_INFOA, LPDWORD) {
     return Fail(WSAEOPNOTSUPP);
 }
 
-INT ws_WSAInstallServiceClassA(LPWSASERVICECLASSINFOA) {
+int ws_WSAInstallServiceClassA(LPWSASERVICECLASSINFOA) {
     return Fail(WSAEOPNOTSUPP);
 }
 
@@ -605,7 +605,7 @@ int BuiltinLookup(const WSAQUERYSETA& query, std::vector<WinsockServiceRecord>& 
     return 0;
 }
 
-INT ws_WSALookupServiceBeginA(LPWSAQUERYSETA query, DWORD, HANDLE* lookup) {
+int ws_WSALookupServiceBeginA(LPWSAQUERYSETA query, DWORD, HANDLE* lookup) {
     ++g_lookupCount;
     if (!query || !lookup || query->dwSize < sizeof(WSAQUERYSETA))
         return Fail(WSAEFAULT);
@@ -634,7 +634,7 @@ size_t Align(size_t n) {
     return (n + 7) & ~size_t(7);
 }
 
-INT ws_WSALookupServiceNextA(HANDLE lookup, DWORD, LPDWORD length, LPWSAQUERYSETA results) {
+int ws_WSALookupServiceNextA(HANDLE lookup, DWORD, LPDWORD length, LPWSAQUERYSETA results) {
     std::shared_ptr<CLookupObject> object = LookupKernelObjectAs<CLookupObject>(lookup);
     if (!object)
         return Fail(static_cast<int>(ERROR_INVALID_HANDLE));
@@ -669,7 +669,7 @@ INT ws_WSALookupServiceNextA(HANDLE lookup, DWORD, LPDWORD length, LPWSAQUERYSET
         const auto& a = record.addresses[i];
         std::memcpy(base + at, a.remote.data(), a.remote.size());
         entries[i].RemoteAddr.lpSockaddr = reinterpret_cast<LPSOCKADDR>(base + at);
-        entries[i].RemoteAddr.iSockaddrLength = static_cast<INT>(a.remote.size());
+        entries[i].RemoteAddr.iSockaddrLength = static_cast<int>(a.remote.size());
         entries[i].iSocketType = a.socketType;
         entries[i].iProtocol = a.protocol;
         at += Align(a.remote.size());
@@ -682,7 +682,7 @@ INT ws_WSALookupServiceNextA(HANDLE lookup, DWORD, LPDWORD length, LPWSAQUERYSET
     return 0;
 }
 
-INT ws_WSASetServiceA(LPWSAQUERYSETA, WSAESETSERVICEOP, DWORD) {
+int ws_WSASetServiceA(LPWSAQUERYSETA, WSAESETSERVICEOP, DWORD) {
     return Fail(WSAEOPNOTSUPP);
 }
 
@@ -693,8 +693,8 @@ SOCKET ws_WSASocketA(int family, int type, int protocol, LPWSAPROTOCOL_INFOA inf
     return NewSocket(family, type, protocol);
 }
 
-INT ws_WSAStringToAddressA(LPSTR text, INT family, LPWSAPROTOCOL_INFOA info, LPSOCKADDR address,
-                           INT* length) {
+int ws_WSAStringToAddressA(LPSTR text, int family, LPWSAPROTOCOL_INFOA info, LPSOCKADDR address,
+                           int* length) {
     if (family != AF_INET || info)
         return Fail(WSAEINVAL);
     if (!length)

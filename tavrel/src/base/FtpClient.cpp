@@ -11,32 +11,11 @@
 #include "tavrel/Socket.h"
 #include "tavrel/SocketApi.h"
 #include "tavrel/Stream.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(CFtpClient, CObject)
 
 namespace {
-
-constexpr UINT kConnectFailed = 4089;
-constexpr UINT kBannerRefused = 4091;
-constexpr UINT kLoginFailed = 4093;
-constexpr UINT kSocketIoFailed = 4095;
-constexpr UINT kControlClosed = 4097;
-constexpr UINT kCwdFailed = 4176;
-constexpr UINT kInternalError = 4177;
-constexpr UINT kListFailed = 4178;
-constexpr UINT kPasvFailed = 4179;
-constexpr UINT kPasvConnectFailed = 4180;
-constexpr UINT kConnectingTo = 4181;
-constexpr UINT kPassiveTo = 4182;
-constexpr UINT kRetrieveFailed = 4186;
-constexpr UINT kZevaFastLocked = 4187;
-constexpr UINT kZevaFastRefused = 4188;
-constexpr UINT kStoreFailed = 4201;
-constexpr UINT kTypeFailed = 4202;
-constexpr UINT kMkdFailed = 4362;
-constexpr UINT kRmdFailed = 4363;
-constexpr UINT kDeleFailed = 4364;
-constexpr UINT kNoopFailed = 4365;
 
 constexpr DWORD kControlReadSize = 256;
 constexpr DWORD kListingReadSize = 256;
@@ -103,7 +82,7 @@ void CFtpClient::Fail(UINT id, const CStringArray* reply) {
         m_lastFtpMessage = reply->GetAt(reply->GetSize() - 1);
     else
         m_lastFtpMessage.Empty();
-    if (id != kConnectFailed)
+    if (id != IDS_FTP_CONNECT_FAILED)
         Log(1, m_lastError);
 }
 
@@ -154,7 +133,7 @@ BOOL CFtpClient::SendCommand(const char* command, const CString* argument) {
     line += "\r\n";
     if (!m_control || !m_control->WriteSocket(static_cast<const char*>(line),
                                               static_cast<DWORD>(line.GetLength()), m_timeout)) {
-        Fail(kSocketIoFailed, nullptr);
+        Fail(IDS_FTP_SOCKET_IO_FAILED, nullptr);
         return FALSE;
     }
     return TRUE;
@@ -164,11 +143,11 @@ BOOL CFtpClient::GetMoreData() {
     BYTE buffer[kControlReadSize];
     DWORD got = 0;
     if (!m_control || !m_control->ReadSocket(buffer, sizeof buffer, got, m_timeout)) {
-        Fail(kSocketIoFailed, nullptr);
+        Fail(IDS_FTP_SOCKET_IO_FAILED, nullptr);
         return FALSE;
     }
     if (got == 0) {
-        Fail(kControlClosed, nullptr);
+        Fail(IDS_FTP_CONTROL_CLOSED, nullptr);
         return FALSE;
     }
     for (DWORD i = 0; i < got; ++i)
@@ -191,7 +170,7 @@ BOOL CFtpClient::ReadOneLine(CString& line) {
         }
         scanned = size > 0 ? size - 1 : 0;
         if (static_cast<DWORD>(size) > m_replyLimit) {
-            Fail(kSocketIoFailed, nullptr);
+            Fail(IDS_FTP_SOCKET_IO_FAILED, nullptr);
             return FALSE;
         }
         if (!GetMoreData())
@@ -213,7 +192,7 @@ BOOL CFtpClient::GetServerMessage(CStringArray& reply) {
             return FALSE;
         total += static_cast<DWORD>(line.GetLength()) + 2;
         if (total > m_replyLimit) {
-            Fail(kSocketIoFailed, nullptr);
+            Fail(IDS_FTP_SOCKET_IO_FAILED, nullptr);
             return FALSE;
         }
         reply.Add(line);
@@ -266,23 +245,23 @@ BOOL CFtpClient::Connect(const char* host, USHORT port, const CString& user,
         return FALSE;
     }
     CString connecting;
-    AfxFormatString1(connecting, kConnectingTo, host ? host : "");
+    AfxFormatString1(connecting, IDS_FTP_CONNECTING_TO, host ? host : "");
     Log(0, connecting);
 
     auto control = std::make_shared<XSocket>();
     if (!control->ConnectTCPStream(host, port, WSA_FLAG_OVERLAPPED, noDelay)) {
-        Fail(kConnectFailed, nullptr);
+        Fail(IDS_FTP_CONNECT_FAILED, nullptr);
         return FALSE;
     }
     m_control = control;
     CStringArray reply;
     BOOL ok = GetServerMessage(reply);
     if (ok && ReplyClass(reply) != 2) {
-        Fail(kBannerRefused, &reply);
+        Fail(IDS_FTP_BANNER_REFUSED, &reply);
         ok = FALSE;
     }
     if (ok && (!ArgumentIsSafe(user) || !ArgumentIsSafe(password))) {
-        Fail(kLoginFailed, nullptr);
+        Fail(IDS_FTP_LOGIN_FAILED, nullptr);
         ok = FALSE;
     }
     if (ok)
@@ -290,7 +269,7 @@ BOOL CFtpClient::Connect(const char* host, USHORT port, const CString& user,
     if (ok && ReplyClass(reply) == 3)
         ok = Command("PASS", &password, reply);
     if (ok && ReplyClass(reply) != 2) {
-        Fail(kLoginFailed, &reply);
+        Fail(IDS_FTP_LOGIN_FAILED, &reply);
         ok = FALSE;
     }
     if (!ok)
@@ -312,7 +291,7 @@ BOOL CFtpClient::SetConnectionMode(eFtpMode mode) {
     if (mode == m_mode)
         return TRUE;
     if (m_mode == eFtpModeZevaFast) {
-        Fail(kZevaFastLocked, nullptr);
+        Fail(IDS_FTP_ZEVAFAST_LOCKED, nullptr);
         return FALSE;
     }
     if (mode < 0)
@@ -327,7 +306,7 @@ BOOL CFtpClient::SetConnectionMode(eFtpMode mode) {
     if (!Command("SITE FAST=4", nullptr, reply))
         return FALSE;
     if (ReplyClass(reply) != 2) {
-        Fail(kZevaFastRefused, &reply);
+        Fail(IDS_FTP_ZEVAFAST_REFUSED, &reply);
         return FALSE;
     }
     m_mode = eFtpModeZevaFast;
@@ -343,19 +322,19 @@ BOOL CFtpClient::SetIdleTimeout(int seconds) {
 }
 
 BOOL CFtpClient::ChangeDirectory(const CString& directory) {
-    return SimpleCommand("CWD", directory, kCwdFailed);
+    return SimpleCommand("CWD", directory, IDS_FTP_CWD_FAILED);
 }
 
 BOOL CFtpClient::MakeDirectory(const CString& directory) {
-    return SimpleCommand("MKD", directory, kMkdFailed);
+    return SimpleCommand("MKD", directory, IDS_FTP_MKD_FAILED);
 }
 
 BOOL CFtpClient::RemoveDirectoryA(const CString& directory) {
-    return SimpleCommand("RMD", directory, kRmdFailed);
+    return SimpleCommand("RMD", directory, IDS_FTP_RMD_FAILED);
 }
 
 BOOL CFtpClient::DeleteFileA(const CString& file) {
-    return SimpleCommand("DELE", file, kDeleFailed);
+    return SimpleCommand("DELE", file, IDS_FTP_DELE_FAILED);
 }
 
 BOOL CFtpClient::NoOp() {
@@ -363,7 +342,7 @@ BOOL CFtpClient::NoOp() {
     if (!Command("NOOP", nullptr, reply))
         return FALSE;
     if (ReplyClass(reply) != 2) {
-        Fail(kNoopFailed, &reply);
+        Fail(IDS_FTP_NOOP_FAILED, &reply);
         return FALSE;
     }
     return TRUE;
@@ -377,7 +356,7 @@ BOOL CFtpClient::SetTransferMode(BOOL image) {
     if (!Command("TYPE", &type, reply))
         return FALSE;
     if (ReplyClass(reply) != 2) {
-        Fail(kTypeFailed, &reply);
+        Fail(IDS_FTP_TYPE_FAILED, &reply);
         return FALSE;
     }
     return TRUE;
@@ -389,7 +368,7 @@ XSocket* CFtpClient::SetupPassiveConnection() {
         return nullptr;
     CString last = reply.GetAt(reply.GetSize() - 1);
     if (last.Left(4) != "227 ") {
-        Fail(kPasvFailed, &reply);
+        Fail(IDS_FTP_PASV_FAILED, &reply);
         return nullptr;
     }
     long long values[6] = {0, 0, 0, 0, 0, 0};
@@ -408,7 +387,7 @@ XSocket* CFtpClient::SetupPassiveConnection() {
     }
     long long port = values[4] * 256 + values[5];
     if (port < 1 || port > 65535) {
-        Fail(kPasvFailed, &reply);
+        Fail(IDS_FTP_PASV_FAILED, &reply);
         return nullptr;
     }
     // The data connection goes to the server this client is talking to, whatever address
@@ -416,16 +395,16 @@ XSocket* CFtpClient::SetupPassiveConnection() {
     sockaddr_in address{};
     int length = sizeof address;
     if (XSocketApi::getpeername(*m_control, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        Fail(kPasvConnectFailed, nullptr);
+        Fail(IDS_FTP_PASV_CONNECT_FAILED, nullptr);
         return nullptr;
     }
     address.sin_port = XSocketApi::htons(static_cast<USHORT>(port));
     const BYTE* a = &address.sin_addr.S_un.S_un_b.s_b1;
-    Log(0, scFormatString(kPassiveTo, a[0], a[1], a[2], a[3], static_cast<int>(port)));
+    Log(0, scFormatString(IDS_FTP_PASSIVE_TO, a[0], a[1], a[2], a[3], static_cast<int>(port)));
     auto* data = new XSocket;
     if (!data->ConnectTCPStream(address, WSA_FLAG_OVERLAPPED, 0)) {
         delete data;
-        Fail(kPasvConnectFailed, nullptr);
+        Fail(IDS_FTP_PASV_CONNECT_FAILED, nullptr);
         return nullptr;
     }
     return data;
@@ -447,7 +426,7 @@ BOOL CFtpClient::GetDirList(const char* command, CStringArray& lines) {
         case eFtpModeZevaFast:
             return GetDirList_ZevaFast(command, lines);
         default:
-            Fail(kInternalError, nullptr);
+            Fail(IDS_FTP_INTERNAL_ERROR, nullptr);
             return FALSE;
     }
 }
@@ -465,7 +444,7 @@ BOOL CFtpClient::GetDirList_Passive(const char* command, CStringArray& lines) {
         data.reset();
         if (reply.GetAt(reply.GetSize() - 1).Left(3) == "450")
             return TRUE;
-        Fail(kListFailed, &reply);
+        Fail(IDS_FTP_LIST_FAILED, &reply);
         return FALSE;
     }
     BOOL whole = ReadSocketToArray(*data, lines);
@@ -474,7 +453,7 @@ BOOL CFtpClient::GetDirList_Passive(const char* command, CStringArray& lines) {
         return FALSE;
     // A listing cut short fails even when the server reports success.
     if (!whole || ReplyClass(reply) != 2) {
-        Fail(kListFailed, &reply);
+        Fail(IDS_FTP_LIST_FAILED, &reply);
         return FALSE;
     }
     return TRUE;
@@ -516,13 +495,13 @@ BOOL CFtpClient::GetFileToStream(const CString& file, CStream& stream) {
         case eFtpModePassive:
         case eFtpModeZevaFast:
             if (!ArgumentIsSafe(file)) {
-                Fail(kRetrieveFailed, nullptr);
+                Fail(IDS_FTP_RETRIEVE_FAILED, nullptr);
                 return FALSE;
             }
             return m_mode == eFtpModePassive ? GetFile_Passive(file, stream)
                                              : GetFile_ZevaFast(file, stream);
         default:
-            Fail(kInternalError, nullptr);
+            Fail(IDS_FTP_INTERNAL_ERROR, nullptr);
             return FALSE;
     }
 }
@@ -538,7 +517,7 @@ BOOL CFtpClient::GetFile_Passive(const CString& file, CStream& stream) {
         return FALSE;
     if (ReplyClass(reply) != 1) {
         data.reset();
-        Fail(kRetrieveFailed, &reply);
+        Fail(IDS_FTP_RETRIEVE_FAILED, &reply);
         return FALSE;
     }
     BOOL whole = ReadSocketToStream(*data, stream);
@@ -547,7 +526,7 @@ BOOL CFtpClient::GetFile_Passive(const CString& file, CStream& stream) {
         return FALSE;
     // A download cut short fails even when the server reports success.
     if (!whole || ReplyClass(reply) != 2) {
-        Fail(kRetrieveFailed, &reply);
+        Fail(IDS_FTP_RETRIEVE_FAILED, &reply);
         return FALSE;
     }
     return TRUE;
@@ -584,19 +563,19 @@ BOOL CFtpClient::UploadStream(const CString& file, CStream& stream) {
         case eFtpModePassive:
         case eFtpModeZevaFast:
             if (!ArgumentIsSafe(file)) {
-                Fail(kStoreFailed, nullptr);
+                Fail(IDS_FTP_STORE_FAILED, nullptr);
                 return FALSE;
             }
             return Upload_Passive(file, stream);
         default:
-            Fail(kInternalError, nullptr);
+            Fail(IDS_FTP_INTERNAL_ERROR, nullptr);
             return FALSE;
     }
 }
 
 BOOL CFtpClient::UploadBuffer(const CString& file, const void* buffer, DWORD length) {
     if (length > 0x7FFFFFFF || (!buffer && length > 0)) {
-        Fail(kStoreFailed, nullptr);
+        Fail(IDS_FTP_STORE_FAILED, nullptr);
         return FALSE;
     }
     CMemoryStream stream(buffer, static_cast<int>(length));
@@ -614,7 +593,7 @@ BOOL CFtpClient::Upload_Passive(const CString& file, CStream& stream) {
         return FALSE;
     if (ReplyClass(reply) != 1) {
         data.reset();
-        Fail(kStoreFailed, &reply);
+        Fail(IDS_FTP_STORE_FAILED, &reply);
         return FALSE;
     }
     if (!WriteStreamToSocket(*data, stream)) {
@@ -622,14 +601,14 @@ BOOL CFtpClient::Upload_Passive(const CString& file, CStream& stream) {
         // The server still answers the broken transfer; that reply is not left to the
         // next command.
         DrainClosingReply();
-        Fail(kSocketIoFailed, nullptr);
+        Fail(IDS_FTP_SOCKET_IO_FAILED, nullptr);
         return FALSE;
     }
     data.reset();
     if (!GetServerMessage(reply))
         return FALSE;
     if (ReplyClass(reply) != 2) {
-        Fail(kStoreFailed, &reply);
+        Fail(IDS_FTP_STORE_FAILED, &reply);
         return FALSE;
     }
     return TRUE;
@@ -658,7 +637,7 @@ BOOL CFtpClient::GetDirList_ZevaFast(const char* command, CStringArray& lines) {
     if (!Command(command, nullptr, reply))
         return FALSE;
     if (ReplyClass(reply) != 1) {
-        Fail(kListFailed, &reply);
+        Fail(IDS_FTP_LIST_FAILED, &reply);
         return FALSE;
     }
     if (!ReadFastModeData(lines))
@@ -666,7 +645,7 @@ BOOL CFtpClient::GetDirList_ZevaFast(const char* command, CStringArray& lines) {
     if (!GetServerMessage(reply))
         return FALSE;
     if (ReplyClass(reply) != 2) {
-        Fail(kListFailed, &reply);
+        Fail(IDS_FTP_LIST_FAILED, &reply);
         return FALSE;
     }
     return TRUE;
@@ -686,7 +665,7 @@ BOOL CFtpClient::ReadFastModeData(CStringArray& lines) {
         }
         if (found < 0) {
             if (static_cast<DWORD>(size) > m_replyLimit) {
-                Fail(kListFailed, nullptr);
+                Fail(IDS_FTP_LIST_FAILED, nullptr);
                 return FALSE;
             }
             scanned = size > 0 ? size - 1 : 0;
@@ -713,7 +692,7 @@ BOOL CFtpClient::GetFile_ZevaFast(const CString& file, CStream& stream) {
     if (!Command("RETR", &file, reply))
         return FALSE;
     if (ReplyClass(reply) != 1) {
-        Fail(kRetrieveFailed, &reply);
+        Fail(IDS_FTP_RETRIEVE_FAILED, &reply);
         return FALSE;
     }
     if (!ReadFastModeData(stream))
@@ -721,7 +700,7 @@ BOOL CFtpClient::GetFile_ZevaFast(const CString& file, CStream& stream) {
     if (!GetServerMessage(reply))
         return FALSE;
     if (ReplyClass(reply) != 2) {
-        Fail(kRetrieveFailed, &reply);
+        Fail(IDS_FTP_RETRIEVE_FAILED, &reply);
         return FALSE;
     }
     return TRUE;
@@ -741,7 +720,7 @@ BOOL CFtpClient::ReadFastModeData(CStream& stream) {
                 stream.Write(data, static_cast<DWORD>(count));
         } catch (CException* e) {
             e->Delete();
-            Fail(kRetrieveFailed, nullptr);
+            Fail(IDS_FTP_RETRIEVE_FAILED, nullptr);
             return FALSE;
         }
         // Written data leaves the buffer at once, so a download of any size never grows it.

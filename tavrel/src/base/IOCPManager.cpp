@@ -7,12 +7,9 @@
 #include "platform/Thread.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/SystemFunctions.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(CIOCPManager, CObject)
-
-namespace {
-constexpr UINT kCreatePortFailed = 4112;
-} // namespace
 
 CIOCPManager::CIOCPManager() : m_hPort(nullptr), m_nWorkers(0), m_hWorkers{} {}
 
@@ -24,7 +21,7 @@ void CIOCPManager::Initialise(int threadCount, DWORD concurrency) {
     int count = std::clamp(threadCount, 0, kMaxWorkers);
     m_hPort = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, concurrency);
     if (!m_hPort)
-        ThrowChainedException(GetLastErrorException(), kCreatePortFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_IOCP_CREATE_PORT_FAILED);
     for (int i = 0; i < count; ++i) {
         // Suspended until its handle is kept: the thread object deletes itself at the end.
         CWinThread* thread =

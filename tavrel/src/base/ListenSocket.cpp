@@ -2,13 +2,9 @@
 
 #include "tavrel/ChainedException.h"
 #include "tavrel/SocketApi.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(XListenSocket, XSocket)
-
-namespace {
-constexpr UINT kBindFailed = 4107;
-constexpr UINT kListenFailed = 4108;
-} // namespace
 
 XListenSocket::XListenSocket() : m_bRegistered(FALSE) {}
 
@@ -18,9 +14,9 @@ XListenSocket::~XListenSocket() {
 
 void XListenSocket::BindAndListen(sockaddr* address, int backlog) {
     if (XSocketApi::bind(*this, address, 16) != 0)
-        ThrowChainedException(GetLastErrorException(), kBindFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_SOCKET_BIND_FAILED);
     if (XSocketApi::listen(*this, backlog) != 0)
-        ThrowChainedException(GetLastErrorException(), kListenFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_SOCKET_LISTEN_FAILED);
     XSocketApi::RegisterListenSocket(this);
     m_bRegistered = TRUE;
 }

@@ -10,13 +10,11 @@
 #include "tavrel/ServiceQuery.h"
 #include "tavrel/SocketApi.h"
 #include "tavrel/SystemFunctions.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(XSocket, CObject)
 
 namespace {
-
-constexpr UINT kEventSelectFailed = 4167;
-constexpr UINT kIoctlFailed = 4168;
 
 // {0002A800-0000-0000-C000-000000000046}
 GUID HostNameServiceClass() {
@@ -104,7 +102,7 @@ BOOL XSocket::ConnectTCPStream(const char* host, USHORT port, DWORD flags, int n
         return FALSE;
     if (std::isdigit(static_cast<unsigned char>(host[0]))) {
         sockaddr_in address{};
-        INT length = sizeof address;
+        int length = sizeof address;
         if (XSocketApi::WSAStringToAddressA(const_cast<LPSTR>(host), AF_INET, nullptr,
                                             reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return FALSE;
@@ -188,7 +186,7 @@ XSocket* XSocket::Accept() {
 
 void XSocket::WSAEventSelect(WSAEVENT event, long networkEvents) {
     if (XSocketApi::WSAEventSelect(m_hSocket, event, networkEvents) != 0)
-        ThrowChainedException(GetLastErrorException(), kEventSelectFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_SOCKET_EVENT_SELECT_FAILED);
 }
 
 void XSocket::WSAIoctl(DWORD code, LPVOID in, DWORD inLength, LPVOID out, DWORD outLength,
@@ -196,7 +194,7 @@ void XSocket::WSAIoctl(DWORD code, LPVOID in, DWORD inLength, LPVOID out, DWORD 
                        LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
     if (XSocketApi::WSAIoctl(m_hSocket, code, in, inLength, out, outLength, returned, overlapped,
                              routine) != 0)
-        ThrowChainedException(GetLastErrorException(), kIoctlFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_SOCKET_IOCTL_FAILED);
 }
 
 int XSocket::WSAEnumNetworkEvents(WSAEVENT event, LPWSANETWORKEVENTS events) {

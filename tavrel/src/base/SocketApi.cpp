@@ -7,18 +7,10 @@
 #include "tavrel/ChainedException.h"
 #include "tavrel/ListenSocket.h"
 #include "tavrel/SystemFunctions.h"
+#include "TavrelStrings.h"
 
 namespace {
 
-constexpr UINT kLoadFailed = 4170;
-constexpr UINT kStartupFailed = 4171;
-constexpr UINT kEntryMissing = 4172;
-constexpr UINT kRegisterFailed = 4109;
-constexpr UINT kNotRegistered = 4110;
-constexpr UINT kRevokeFailed = 4135;
-constexpr UINT kThreadFailed = 4173;
-constexpr UINT kTooMany = 4174;
-constexpr UINT kThreadNotRunning = 4369;
 constexpr int kMaxListenSockets = 63;
 
 // Any thread's Connect may start the sockets, so the start is serialised.
@@ -83,7 +75,7 @@ BOOL XSocketApi::m_bTerminateAccept = FALSE;
 FARPROC XSocketApi::GetProc(HMODULE module, const char* name) {
     FARPROC proc = GetProcAddress(module, name);
     if (!proc)
-        ThrowChainedException(nullptr, kEntryMissing, name);
+        ThrowChainedException(nullptr, IDS_SOCKET_ENTRY_MISSING, name);
     return proc;
 }
 
@@ -94,7 +86,7 @@ CException* XSocketApi::InitSockets() {
     try {
         HMODULE module = LoadLibraryA("WS2_32.DLL");
         if (!module)
-            ThrowChainedException(GetLastErrorException(), kLoadFailed);
+            ThrowChainedException(GetLastErrorException(), IDS_SOCKET_LOAD_FAILED);
         Bind(accept, GetProc(module, "accept"));
         Bind(bind, GetProc(module, "bind"));
         Bind(closesocket, GetProc(module, "closesocket"));
@@ -139,7 +131,7 @@ CException* XSocketApi::InitSockets() {
         int result = WSAStartup(0x0002, &data);
         if (result != 0)
             ThrowChainedException(GetLastErrorException(static_cast<DWORD>(result)),
-                                  kStartupFailed);
+                                  IDS_SOCKET_STARTUP_FAILED);
         m_bInitDone = 1;
         return nullptr;
     } catch (CException* e) {
@@ -198,7 +190,7 @@ void XSocketApi::CreateAcceptThread() {
         }
         thread->ResumeThread();
     } catch (CException* e) {
-        ThrowChainedException(e, kThreadFailed);
+        ThrowChainedException(e, IDS_SOCKET_ACCEPT_THREAD_FAILED);
     }
 }
 
@@ -233,9 +225,9 @@ void XSocketApi::RegisterListenSocket(XListenSocket* socket) {
     CAcceptLock hold(m_acceptCrit);
     try {
         if (!m_hAcceptThread)
-            ThrowChainedException(nullptr, kThreadNotRunning);
+            ThrowChainedException(nullptr, IDS_SOCKET_ACCEPT_THREAD_NOT_RUNNING);
         if (m_acceptTable.GetSize() >= kMaxListenSockets)
-            ThrowChainedException(nullptr, kTooMany);
+            ThrowChainedException(nullptr, IDS_SOCKET_TOO_MANY_LISTENERS);
         HANDLE event = scCreateEvent(nullptr, FALSE, FALSE, nullptr);
         try {
             socket->WSAEventSelect(event, FD_ACCEPT);
@@ -246,7 +238,7 @@ void XSocketApi::RegisterListenSocket(XListenSocket* socket) {
         m_acceptTable.Add(new AcceptEntry{event, socket});
         SetEvent(m_hAcceptEvent);
     } catch (CException* e) {
-        ThrowChainedException(e, kRegisterFailed);
+        ThrowChainedException(e, IDS_SOCKET_REGISTER_FAILED);
     }
 }
 
@@ -257,7 +249,7 @@ void XSocketApi::RevokeListenSocket(XListenSocket* socket) {
         while (index < m_acceptTable.GetSize() && m_acceptTable[index]->m_pSocket != socket)
             ++index;
         if (index == m_acceptTable.GetSize())
-            ThrowChainedException(nullptr, kNotRegistered);
+            ThrowChainedException(nullptr, IDS_SOCKET_NOT_REGISTERED);
         AcceptEntry* entry = m_acceptTable[index];
         m_acceptTable.RemoveAt(index);
         HANDLE event = entry->m_hEvent;
@@ -273,7 +265,7 @@ void XSocketApi::RevokeListenSocket(XListenSocket* socket) {
         CloseHandle(event);
         SetEvent(m_hAcceptEvent);
     } catch (CException* e) {
-        ThrowChainedException(e, kRevokeFailed);
+        ThrowChainedException(e, IDS_SOCKET_REVOKE_FAILED);
     }
 }
 

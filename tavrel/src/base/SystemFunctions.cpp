@@ -9,13 +9,7 @@
 #include "platform/Resources.h"
 #include "platform/Sync.h"
 #include "tavrel/ChainedException.h"
-
-namespace {
-constexpr UINT kOleControlFailed = 4111;
-constexpr UINT kDuplicateFailed = 4128;
-constexpr UINT kBeginThreadFailed = 4162;
-constexpr UINT kCreateEventFailed = 4163;
-} // namespace
+#include "TavrelStrings.h"
 
 CString StringFromClassID(const GUID& id) {
     LPOLESTR text = nullptr;
@@ -51,7 +45,7 @@ HANDLE scDuplicateHandle(HANDLE handle) {
     HANDLE duplicate = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0, FALSE,
                          DUPLICATE_SAME_ACCESS))
-        ThrowChainedException(GetLastErrorException(), kDuplicateFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_DUPLICATE_HANDLE_FAILED);
     return duplicate;
 }
 
@@ -59,7 +53,7 @@ CWinThread* scBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT 
                           DWORD createFlags, LPSECURITY_ATTRIBUTES security) {
     CWinThread* thread = AfxBeginThread(proc, param, priority, stackSize, createFlags, security);
     if (!thread)
-        ThrowChainedException(GetLastErrorException(), kBeginThreadFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_BEGIN_THREAD_FAILED);
     return thread;
 }
 
@@ -67,7 +61,7 @@ HANDLE scCreateEvent(LPSECURITY_ATTRIBUTES security, int manualReset, int signal
                      const char* name) {
     HANDLE event = CreateEventA(security, manualReset, signalled, name);
     if (!event)
-        ThrowChainedException(GetLastErrorException(), kCreateEventFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_CREATE_EVENT_FAILED);
     return event;
 }
 
@@ -103,17 +97,17 @@ int scLoadResource(const char* name, const char* type, CByteArray& bytes) {
 void scRegisterOleControl(const char* path) {
     HMODULE module = LoadLibraryA(path);
     if (!module)
-        ThrowChainedException(GetLastErrorException(), kOleControlFailed, path);
+        ThrowChainedException(GetLastErrorException(), IDS_OLE_CONTROL_REGISTER_FAILED, path);
     FARPROC entry = GetProcAddress(module, "DllRegisterServer");
     if (!entry) {
         DWORD error = GetLastError();
         FreeLibrary(module);
-        ThrowChainedException(GetLastErrorException(error), kOleControlFailed, path);
+        ThrowChainedException(GetLastErrorException(error), IDS_OLE_CONTROL_REGISTER_FAILED, path);
     }
     using Register = HRESULT (*)();
     HRESULT result = reinterpret_cast<Register>(reinterpret_cast<void (*)()>(entry))();
     FreeLibrary(module);
     if (FAILED(result))
-        ThrowChainedException(GetLastErrorException(static_cast<DWORD>(result)), kOleControlFailed,
-                              path);
+        ThrowChainedException(GetLastErrorException(static_cast<DWORD>(result)),
+                              IDS_OLE_CONTROL_REGISTER_FAILED, path);
 }

@@ -8,7 +8,7 @@
 
 #include "platform/LastError.h"
 #include "platform/Overlapped.h"
-#include "platform/WinsockSettings.h"
+#include "platform/HostSettings.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/ResourceStrings.h"
 #include "tavrel/ServiceQuery.h"
