@@ -951,6 +951,45 @@ size_t AnsiWholeCharPrefix(const char* text, size_t length) {
     return length;
 }
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<BYTE>(c) < 0x80; });
+}
+
+const CodePage& Utf8Page() {
+    return *FindCodePage(CP_UTF8);
+}
+
+} // namespace
+
+std::string AnsiNameToSystem(std::string_view name) {
+    if (IsAscii(name))
+        return std::string(name);
+    std::u16string wide;
+    StringSink<WCHAR> wideSink{wide};
+    Decode(AnsiPage(), name.data(), name.size(), false, wideSink);
+    std::string out;
+    StringSink<char> sink{out};
+    EncodeUtf8(wide.data(), wide.size(), sink);
+    return out;
+}
+
+std::string SystemNameToAnsi(std::string_view name) {
+    if (IsAscii(name))
+        return std::string(name);
+    std::u16string wide;
+    StringSink<WCHAR> wideSink{wide};
+    Decode(Utf8Page(), name.data(), name.size(), false, wideSink);
+    const CodePage& page = AnsiPage();
+    std::string out;
+    StringSink<char> sink{out};
+    bool used = false;
+    Encode(page, wide.data(), wide.size(), PageDefaultChar(page), used, sink);
+    return out;
+}
+
 const std::array<bool, 256>& AnsiLeadBytes() {
     return AnsiPage().lead;
 }
