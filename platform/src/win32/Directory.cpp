@@ -16,6 +16,8 @@
 #include "platform/Handle.h"
 #include "platform/LastError.h"
 #include "win32/CodePageInternal.h"
+#include "win32/KernelObject.h"
+#include "win32/LastErrorInternal.h"
 
 namespace {
 

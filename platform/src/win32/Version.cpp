@@ -14,6 +14,7 @@
 #include "platform/Crt.h"
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
+#include "win32/LastErrorInternal.h"
 
 namespace {
 
