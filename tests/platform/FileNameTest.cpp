@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/Directory.h"
 #include "platform/File.h"
+#include "platform/HostSettings.h"
 #include "platform/SystemInfo.h"
 #include "support/TempFolder.h"
 
