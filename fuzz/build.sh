@@ -15,7 +15,11 @@ cmake -S "$root/fuzz" -B "$out" -G Ninja \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address"
-cmake --build "$out" --target zip_fuzzer
+cmake --build "$out" --target zip_fuzzer ftp_fuzzer
 
 python3 "$root/fuzz/make_seeds.py" "$out/corpus"
-echo "Built $out/zip_fuzzer; run it with fuzz/run.sh [seconds]"
+# The FTP harness starts from a well-behaved session: banner, log-on, a passive listing
+# and download, ZevaFast mode with its framing; data after the 0xFF byte.
+mkdir -p "$out/ftp-corpus"
+printf '220 Ready\r\n331 Password\r\n230 In\r\n200 Type\r\n227 Passive (@)\r\n150 List\r\n226 Done\r\n200 Type\r\n227 Passive (@)\r\n150 File\r\n226 Done\r\n200 Fast\r\n150 List\r\na\r\nb\x04226 Done\r\n150 File\r\ndata\x04226 Sent\r\n\xffline one\r\nline two\r\n' > "$out/ftp-corpus/seed-session"
+echo "Built $out/zip_fuzzer and $out/ftp_fuzzer; run them with fuzz/run.sh [seconds] [zip|ftp]"

@@ -18,6 +18,7 @@
 
 #include "win32/FileObject.h"
 #include "win32/LastErrorInternal.h"
+#include "win32/SocketObject.h"
 
 namespace {
 
@@ -200,7 +201,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     return handle;
 }
 
+// A socket handle reads and writes through the socket layer.
+static std::shared_ptr<CSocketObject> AsSocket(HANDLE handle) {
+    return std::dynamic_pointer_cast<CSocketObject>(LookupKernelObject(handle));
+}
+
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
+    if (std::shared_ptr<CSocketObject> socket = AsSocket(file))
+        return iothread::ReadFile(socket, buffer, count, bytesRead, overlapped);
     if (bytesRead)
         *bytesRead = 0;
     std::shared_ptr<CFileObject> object = LookupFile(file);
@@ -236,6 +244,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead, LPOVER
 
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD bytesWritten,
                LPOVERLAPPED overlapped) {
+    if (std::shared_ptr<CSocketObject> socket = AsSocket(file))
+        return iothread::WriteFile(socket, data, count, bytesWritten, overlapped);
     if (bytesWritten)
         *bytesWritten = 0;
     std::shared_ptr<CFileObject> object = LookupFile(file);

@@ -43,6 +43,30 @@ const WCHAR* FindIn(const RESOURCE_MODULE_DATA* data, UINT id) {
     return nullptr;
 }
 
+// The name a resource is asked for by: its text, or "#<id>" for an integer id.
+std::string ResourceKey(LPCSTR name) {
+    if (IS_INTRESOURCE(name))
+        return "#" + std::to_string(reinterpret_cast<UINT_PTR>(name));
+    return name;
+}
+
+const RESOURCE_RAW* FindRaw(const RESOURCE_MODULE_DATA* data, const std::string& name,
+                            const std::string& type, bool& typeSeen) {
+    for (size_t i = 0; i < data->rawCount; ++i) {
+        const RESOURCE_RAW& raw = data->raws[i];
+        if (_stricmp(raw.type, type.c_str()) != 0)
+            continue;
+        typeSeen = true;
+        if (_stricmp(raw.name, name.c_str()) == 0)
+            return &raw;
+    }
+    return nullptr;
+}
+
+bool IsRegistered(Registry& r, HMODULE module) {
+    return std::find(r.modules.begin(), r.modules.end(), module) != r.modules.end();
+}
+
 } // namespace
 
 HINSTANCE RegisterResourceModule(const RESOURCE_MODULE_DATA* data) {
@@ -145,4 +169,55 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     if (n < path.size())
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return n;
+}
+
+HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type) {
+    if (!name || !type)
+        return nullptr;
+    std::string key = ResourceKey(name);
+    std::string kind = ResourceKey(type);
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    for (HINSTANCE m : r.chain) {
+        bool typeSeen = false;
+        if (FindRaw(m->data, key, kind, typeSeen))
+            return m;
+    }
+    return nullptr;
+}
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    if (!module || !name || !type || !IsRegistered(r, module)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    bool typeSeen = false;
+    const RESOURCE_RAW* raw = FindRaw(module->data, ResourceKey(name), ResourceKey(type), typeSeen);
+    if (!raw) {
+        SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HRSRC>(const_cast<RESOURCE_RAW*>(raw));
+}
+
+HANDLE LoadResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return const_cast<BYTE*>(reinterpret_cast<const RESOURCE_RAW*>(resource)->data);
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return static_cast<DWORD>(reinterpret_cast<const RESOURCE_RAW*>(resource)->size);
+}
+
+LPVOID LockResource(HANDLE loaded) {
+    return loaded;
 }
