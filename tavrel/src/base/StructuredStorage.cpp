@@ -21,7 +21,9 @@
 #include <gsf/gsf-output-stdio.h>
 
 #include "tavrel/UnicodeCharTypes.h"
-#include "ByteOrder.h"
+#include "tavrel/detail/ByteOrder.h"
+
+using namespace ByteOrder;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "tavrel/FontDescriptor.h"
 
+#include "TavrelStrings.h"
 #include "ostrel/Interfaces.h"
 #include "ostrel/String.h"
 #include "platform/Crt.h"
@@ -12,10 +13,6 @@
 IMPLEMENT_DYNAMIC(CFontDescriptor, CObject)
 
 namespace {
-
-constexpr UINT kDataCorrupt = 4147;
-constexpr UINT kReadFailed = 4148;
-constexpr UINT kWriteFailed = 4149;
 
 constexpr int kDefaultSize = 12;
 constexpr const char* kDefaultFace = "Arial";
@@ -172,7 +169,7 @@ void CFontDescriptor::WriteStream(CStream& stream) const {
         for (const CString& face : m_faces)
             stream.Write(static_cast<const char*>(face));
     } catch (CException* e) {
-        ThrowChainedException(e, kWriteFailed);
+        ThrowChainedException(e, IDS_FONT_DESCRIPTOR_WRITE_FAILED);
     }
 }
 
@@ -183,7 +180,7 @@ void CFontDescriptor::ReadStream(CStream& stream) {
         stream.read_int32(count);
         // A descriptor without faces is written with count 0 and reads back as such.
         if (count < 0)
-            ThrowChainedException(nullptr, kDataCorrupt);
+            ThrowChainedException(nullptr, IDS_DATA_CORRUPT);
         LONG size = 0;
         stream.read_int32(size);
         m_size = size;
@@ -196,7 +193,7 @@ void CFontDescriptor::ReadStream(CStream& stream) {
     } catch (CException* e) {
         m_faces.RemoveAll();
         Rebuild();
-        ThrowChainedException(e, kReadFailed);
+        ThrowChainedException(e, IDS_FONT_DESCRIPTOR_READ_FAILED);
     }
     Rebuild();
 }

@@ -1,11 +1,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/ByteOrder.h"
 #include "platform/Crt.h"
 #include "platform/Gdi.h"
 #include "tavrel/FontSignature.h"
 #include "tavrel/RegistryKey.h"
+#include "tavrel/detail/ByteOrder.h"
 
 IMPLEMENT_DYNAMIC(CFontMapInfo, CObject)
 
@@ -83,7 +83,7 @@ BOOL CFontMapInfo::LoadFromRegistry(const char* face) {
     if (!key.GetValue("USB Signature", usb, sizeof usb))
         return FALSE;
     for (int i = 0; i < 4; ++i)
-        m_signature.m_subsetWords[i] = GetLittleEndian<DWORD>(usb + 4 * i);
+        m_signature.m_subsetWords[i] = ByteOrder::GetLittleEndian<DWORD>(usb + 4 * i);
     DWORD custom = 0;
     if (!GetDword(key, "Custom Signature", custom))
         return FALSE;

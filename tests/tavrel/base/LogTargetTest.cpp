@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +32,6 @@ long long DaysFromCivil(int y, unsigned m, unsigned d) {
 class LogTargetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ravlin-log-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
         fs::create_directory(m_folder / "registry");
         SetRegistryFolder((m_folder / "registry").c_str());
         TIME_ZONE_INFORMATION utc{};
@@ -44,7 +43,6 @@ protected:
         PinTimeZone(nullptr, 0);
         SetRegistryHiveReadOnly(HKEY_LOCAL_MACHINE, FALSE);
         SetRegistryFolder(nullptr);
-        fs::remove_all(m_folder);
     }
 
     static void SetClock(int y, unsigned mo, unsigned d, int h, int mi, int s) {
@@ -79,7 +77,8 @@ protected:
     }
     void Touch(const std::string& name) const { std::ofstream(m_folder / name) << "old\r\n"; }
 
-    fs::path m_folder;
+    TempFolder m_temp;
+    const fs::path m_folder = m_temp.Path();
 };
 
 const std::string kHead = "13:12:2026 21:20:35  ";
@@ -144,6 +143,22 @@ TEST_F(LogTargetTest, SecondCreateIsRefusedAndTheFolderMayEndInABackslash) {
 
     CLogTarget missing;
     EXPECT_EQ(missing.CreateLogFile("a", (Folder() + "/no/such").c_str(), 0), 0);
+}
+
+TEST_F(LogTargetTest, AFailedCreateLeavesTheReasonAsTheLastError) {
+    CLogTarget missing;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(missing.CreateLogFile("a", (Folder() + "/no/such").c_str(), 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    // The target stays closed and usable once the folder exists.
+    fs::create_directories(m_folder / "no" / "such");
+    ASSERT_EQ(missing.CreateLogFile("a", (Folder() + "/no/such").c_str(), 0), 1);
+
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(missing.CreateLogFile("b", Folder().c_str(), 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    missing.CloseLogFile();
+    EXPECT_FALSE(fs::exists(m_folder / "b.log"));
 }
 
 TEST_F(LogTargetTest, RolloverSwitchesFilesLogsVersionAndStartTimeAndPurgesOnlyDatedFiles) {
