@@ -9,6 +9,7 @@
 #include "platform/Dc.h"
 #include "platform/LastError.h"
 #include "platform/Locale.h"
+#include "platform/HostSettings.h"
 #include "support/TempFolder.h"
 
 namespace {

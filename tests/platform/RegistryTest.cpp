@@ -1,3 +1,4 @@
+#include "platform/HostSettings.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // Device contexts and fonts, with the Win32 calls' contracts.
 //
 // The installed faces are those of the font configuration (the layer's setting
-// SetFontConfigurationFile, else the environment variable RAVLIN_FONT_CONFIG naming a
+// SetFontConfigurationFile in HostSettings.h, else the environment variable RAVLIN_FONT_CONFIG naming a
 // configuration file, else the system's current one). A face is reported under every
 // family name of an installed sfnt font (TrueType and CFF outlines), as a TrueType face,
 // and under every name that the configuration binds strongly to such a family (so a
@@ -113,8 +113,3 @@ PLATFORM_API int EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM data
 // without a face. Returns the font's character set, DEFAULT_CHARSET for a handle that is
 // not a live context. signature may be null.
 PLATFORM_API int GetTextCharsetInfo(HDC dc, FONTSIGNATURE* signature, DWORD flags);
-
-// Layer setting: the font configuration file to use from the next font call on; null or
-// empty goes back to RAVLIN_FONT_CONFIG or the system's configuration. Fonts created
-// before keep their faces.
-PLATFORM_API void SetFontConfigurationFile(LPCSTR path);

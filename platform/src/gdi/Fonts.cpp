@@ -18,6 +18,7 @@
 #include "GdiObjects.h"
 #include "platform/CodePage.h"
 #include "platform/Crt.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 
 namespace {

@@ -1,9 +1,8 @@
 #include "tavrel/OleFile.h"
 
-#include <sys/stat.h>
-
-#include "StructuredStorage.h"
+#include "platform/Io.h"
 #include "platform/LastError.h"
+#include "platform/StructuredStorage.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/StringW.h"
 #include "TavrelStrings.h"
@@ -68,8 +67,7 @@ BOOL COleFile::Open(const char* fileName, UINT openFlags) {
 }
 
 void COleFile::Create(const char* fileName, BOOL overwrite) {
-    struct stat info;
-    if (!overwrite && ::stat(fileName, &info) == 0)
+    if (!overwrite && _access(fileName, 0) == 0)
         ThrowChainedException(GetLastErrorException(ERROR_FILE_EXISTS), IDS_OLE_FILE_CREATE_FAILED,
                               fileName);
     Close();

@@ -1,6 +1,6 @@
 #include "tavrel/OleStream.h"
 
-#include "StructuredStorage.h"
+#include "platform/StructuredStorage.h"
 #include "tavrel/ChainedException.h"
 #include "TavrelStrings.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/RegistryFolder.h"
+#include "platform/HostSettings.h"
 #include "support/TempFolder.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/FontSignature.h"
