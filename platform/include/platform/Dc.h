@@ -17,7 +17,6 @@ public:
     // A memory context compatible with that of dc (null: the screen). FALSE when one is
     // already held or none can be made.
     BOOL CreateCompatibleDC(CDC* dc);
-    BOOL DeleteDC();
 
     HDC GetSafeHdc() const { return m_hDC; }
     operator HDC() const { return m_hDC; }

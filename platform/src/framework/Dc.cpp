@@ -15,11 +15,3 @@ BOOL CDC::CreateCompatibleDC(CDC* dc) {
     m_hDC = ::CreateCompatibleDC(dc ? dc->m_hDC : nullptr);
     return m_hDC != nullptr;
 }
-
-BOOL CDC::DeleteDC() {
-    if (!m_hDC)
-        return FALSE;
-    BOOL deleted = ::DeleteDC(m_hDC);
-    m_hDC = nullptr;
-    return deleted;
-}
