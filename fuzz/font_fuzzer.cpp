@@ -15,6 +15,7 @@
 
 #include "ostrel/Ostrel.h"
 #include "platform/Exception.h"
+#include "platform/HostSettings.h"
 #include "platform/Registry.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/FontSignature.h"

@@ -3,8 +3,8 @@
 // Device contexts and fonts, with the Win32 calls' contracts.
 //
 // The installed faces are those of the font configuration (the layer's setting
-// SetFontConfigurationFile in HostSettings.h, else the environment variable RAVLIN_FONT_CONFIG naming a
-// configuration file, else the system's current one). A face is reported under every
+// SetFontConfigurationFile in HostSettings.h, else the environment variable RAVLIN_FONT_CONFIG
+// naming a configuration file, else the system's current one). A face is reported under every
 // family name of an installed sfnt font (TrueType and CFF outlines), as a TrueType face,
 // and under every name that the configuration binds strongly to such a family (so a
 // metric-compatible family stands in for the name it replaces); BDF and PCF fonts are
