@@ -48,6 +48,13 @@ PLATFORM_API BOOL SetDriveMapping(char drive, LPCSTR folder);
 // Sets the process's ANSI code page; FALSE for a code page the layer cannot convert.
 PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
 
+// ---- Fonts (Gdi.h)
+
+// The font configuration file to use from the next font call on; null or empty goes back
+// to RAVLIN_FONT_CONFIG or the system's configuration. Fonts created before keep their
+// faces.
+PLATFORM_API void SetFontConfigurationFile(LPCSTR path);
+
 // ---- Clock and time zone (Time.h)
 
 // PinSystemTime freezes the clock at the given moment (null: the system's
