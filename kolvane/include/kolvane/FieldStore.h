@@ -108,9 +108,14 @@ public:
 private:
     sFieldStoreEntry* Find(int id) const;
     sFieldStoreEntry& Add(int id, eFieldDataType type);
+    // A fresh entry, or one of the entries a read set aside.
+    std::unique_ptr<sFieldStoreEntry> NewEntry(int id, eFieldDataType type);
     void ReadCurrentLayout(CStream& stream);
     void ReadOlderLayout(CStream& stream);
     bool QueryFieldAccepts(const sFieldStoreEntry& query, bool wildcards) const;
 
     std::vector<std::unique_ptr<sFieldStoreEntry>> m_entries;
+    // While a read runs: the entries of the old contents, and the next one to reuse.
+    std::vector<std::unique_ptr<sFieldStoreEntry>>* m_spare = nullptr;
+    size_t m_nextSpare = 0;
 };

@@ -1,7 +1,10 @@
 #include "kolvane/FieldStore.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
+#include "platform/Crt.h"
 #include "kolvane/ExportFilter.h"
 #include "kolvane/FieldWriteSink.h"
 #include "tavrel/CalendarTime.h"
@@ -74,23 +77,85 @@ void ReadValue(CStream& stream, eFieldDataType type, sFieldStoreEntry& entry) {
     }
 }
 
-void WriteValue(CStream& stream, const sFieldStoreEntry& entry) {
+// Gathers a record's small items into blocks, so the stream's write runs once per block
+// rather than once per value; a payload too large for the block goes to the stream
+// directly.
+class CRecordWriter {
+public:
+    explicit CRecordWriter(CStream& stream) : m_stream(stream) {}
+    CRecordWriter(const CRecordWriter&) = delete;
+    CRecordWriter& operator=(const CRecordWriter&) = delete;
+
+    void U16(WORD value) {
+        const BYTE bytes[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
+        Put(bytes, sizeof bytes);
+    }
+    void U32(DWORD value) {
+        const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                               static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+        Put(bytes, sizeof bytes);
+    }
+    void Put(const void* data, DWORD count) {
+        if (count > kDirectWrite || count > sizeof m_block - m_used) {
+            Flush();
+            if (count > kDirectWrite) {
+                m_stream.Write(data, count);
+                return;
+            }
+        }
+        std::memcpy(m_block + m_used, data, count);
+        m_used += count;
+    }
+    void Flush() {
+        if (m_used)
+            m_stream.Write(m_block, m_used);
+        m_used = 0;
+    }
+
+private:
+    // Larger payloads (a blob, a long text) are not worth copying twice.
+    static constexpr DWORD kDirectWrite = 512;
+
+    CStream& m_stream;
+    DWORD m_used = 0;
+    BYTE m_block[4096];
+};
+
+// The stream's own forms: a text up to its first zero unit, its length cut to 16 bits; a
+// GUID in memory order (Data1, Data2, Data3 little-endian, then Data4).
+void WriteValue(CRecordWriter& out, const sFieldStoreEntry& entry) {
     switch (entry.m_type) {
         case eFieldDataTypeInteger:
-            stream.write_int32(entry.m_intValue);
-            break;
-        case eFieldDataTypeString:
-            stream.Write(static_cast<const WCHAR*>(entry.m_stringValue));
-            break;
         case eFieldDataTypeTimecode:
-            stream.write_uint32(static_cast<DWORD>(entry.m_intValue));
+            out.U32(static_cast<DWORD>(entry.m_intValue));
             break;
-        case eFieldDataTypeBlob:
-            stream.Write(entry.m_blobValue);
+        case eFieldDataTypeString: {
+            // The buffer ends in a zero, so the scan stops at the length at the latest.
+            const WCHAR* units = entry.m_stringValue;
+            const auto stored = static_cast<WORD>(wcslen(units));
+            out.U16(stored);
+            if constexpr (std::endian::native == std::endian::little) {
+                out.Put(units, 2u * stored);
+            } else {
+                for (WORD i = 0; i < stored; ++i)
+                    out.U16(units[i]);
+            }
             break;
-        case eFieldDataTypeGUID:
-            stream.Write(entry.m_guidValue);
+        }
+        case eFieldDataTypeBlob: {
+            const auto count = static_cast<DWORD>(entry.m_blobValue.GetSize());
+            out.U32(count);
+            out.Put(entry.m_blobValue.GetData(), count);
             break;
+        }
+        case eFieldDataTypeGUID: {
+            const GUID& g = entry.m_guidValue;
+            out.U32(g.Data1);
+            out.U16(g.Data2);
+            out.U16(g.Data3);
+            out.Put(g.Data4, sizeof g.Data4);
+            break;
+        }
         default:
             break;
     }
@@ -145,6 +210,26 @@ sFieldStoreEntry* CFieldStore::Find(int id) const {
         if ((*it)->m_id == id)
             return it->get();
     return nullptr;
+}
+
+std::unique_ptr<sFieldStoreEntry> CFieldStore::NewEntry(int id, eFieldDataType type) {
+    if (!m_spare || m_nextSpare >= m_spare->size()) {
+        auto entry = std::make_unique<sFieldStoreEntry>();
+        entry->m_id = id;
+        entry->m_type = type;
+        return entry;
+    }
+    std::unique_ptr<sFieldStoreEntry> entry = std::move((*m_spare)[m_nextSpare++]);
+    entry->m_id = id;
+    entry->m_type = type;
+    entry->m_intValue = 0;
+    entry->m_guidValue = GUID{};
+    // A text or blob about to be read replaces the old one in its buffer.
+    if (type != eFieldDataTypeString)
+        entry->m_stringValue.Empty();
+    if (type != eFieldDataTypeBlob)
+        entry->m_blobValue.SetSize(0);
+    return entry;
 }
 
 sFieldStoreEntry& CFieldStore::Add(int id, eFieldDataType type) {
@@ -390,15 +475,17 @@ void CFieldStore::EraseMatchingFieldsDirect(ULONGLONG mask) {
 // Streams.
 
 void CFieldStore::WriteStream(CStream& stream, ULONGLONG mask) const {
-    stream.write_uint32(kCurrentMarker);
+    CRecordWriter out(stream);
+    out.U32(kCurrentMarker);
     for (const auto& entry : m_entries) {
-        if (!FlagsHoldAll(entry->m_id, mask))
+        if (mask && !FlagsHoldAll(entry->m_id, mask))
             continue;
-        stream.write_uint32(static_cast<DWORD>(entry->m_type) << 16 |
-                            (static_cast<DWORD>(entry->m_id) & 0xFFFF));
-        WriteValue(stream, *entry);
+        out.U32(static_cast<DWORD>(entry->m_type) << 16 |
+                (static_cast<DWORD>(entry->m_id) & 0xFFFF));
+        WriteValue(out, *entry);
     }
-    stream.write_uint32(kEndOfFields);
+    out.U32(kEndOfFields);
+    out.Flush();
 }
 
 void CFieldStore::WriteStreamAll(CStream& stream) const {
@@ -410,7 +497,18 @@ void CFieldStore::WriteStreamPersistent(CStream& stream) const {
 }
 
 void CFieldStore::ReadStream(CStream& stream) {
-    Destroy();
+    // The entries of the store's previous contents serve the new fields, so a store read
+    // again and again (a host walking a queue) keeps its allocations; what is left over
+    // goes when the read ends, however it ends.
+    std::vector<std::unique_ptr<sFieldStoreEntry>> spare;
+    spare.swap(m_entries);
+    m_entries.reserve(spare.size());
+    m_spare = &spare;
+    m_nextSpare = 0;
+    struct Forget {
+        CFieldStore* store;
+        ~Forget() { store->m_spare = nullptr; }
+    } forget{this};
     DWORD marker;
     stream.read_uint32(marker);
     if ((marker & kMarkerMask) == kMarker) {
@@ -427,12 +525,12 @@ void CFieldStore::ReadCurrentLayout(CStream& stream) {
         stream.read_uint32(word);
         if (word == kEndOfFields)
             return;
-        sFieldStoreEntry entry;
-        entry.m_id = static_cast<int>(word & 0xFFFF);
-        entry.m_type = static_cast<eFieldDataType>(word >> 16);
-        ReadValue(stream, entry.m_type, entry);
-        if (static_cast<DWORD>(entry.m_id) < kFirstUnknownId)
-            m_entries.push_back(std::make_unique<sFieldStoreEntry>(std::move(entry)));
+        // Made in place: a blob is read once, straight into its entry.
+        auto entry =
+            NewEntry(static_cast<int>(word & 0xFFFF), static_cast<eFieldDataType>(word >> 16));
+        ReadValue(stream, entry->m_type, *entry);
+        if (static_cast<DWORD>(entry->m_id) < kFirstUnknownId)
+            m_entries.push_back(std::move(entry));
     }
 }
 
@@ -461,11 +559,9 @@ void CFieldStore::ReadOlderLayout(CStream& stream) {
         }
         if (id >= kFirstMovedId)
             id -= kMovedBy;
-        sFieldStoreEntry entry;
-        entry.m_id = id;
-        entry.m_type = CDataFieldTable::GetFieldDataType(id);
-        ReadValue(stream, entry.m_type, entry);
-        m_entries.push_back(std::make_unique<sFieldStoreEntry>(std::move(entry)));
+        auto entry = NewEntry(id, CDataFieldTable::GetFieldDataType(id));
+        ReadValue(stream, entry->m_type, *entry);
+        m_entries.push_back(std::move(entry));
     }
 }
 

@@ -526,3 +526,33 @@ TEST(FieldStoreArray, StreamsAndShortData) {
     }
     EXPECT_EQ(partial.GetSize(), 0);
 }
+
+TEST(FieldStore, ReadingAgainLeavesNothingOfTheOldContents) {
+    CFieldStore store = EveryType(); // 1 string, 9 integer, 154, 56 blob, 125, 6
+    StringW title;
+    store.GetValue(1, title);
+
+    // The same positions, other types and values.
+    CFieldStore other;
+    other.SetValue(2, 5);
+    other.SetValue(3, u"x");
+    other.SetValue(4, 1);
+    other.SetValue(1, u"new");
+    CMemoryStream s(64, 64);
+    other.WriteStreamAll(s);
+    s.SeekToPos(0);
+    store.ReadStream(s);
+    ASSERT_EQ(store.GetFieldCount(), 4);
+    StringW text(u"untouched");
+    EXPECT_TRUE(store.GetValue(2, text));
+    EXPECT_EQ(Str(text), u"");
+    EXPECT_EQ(store.GetBoolValue(3, -1), 0);
+    CByteArray blob;
+    EXPECT_TRUE(store.GetValue(4, blob));
+    EXPECT_EQ(blob.GetSize(), 0);
+    EXPECT_EQ(Str(store.GetStringValue(1, u"")), u"new");
+    // A copy taken before keeps its text.
+    EXPECT_EQ(Str(title), u"Evening News");
+    EXPECT_EQ(Written([&](CStream& out) { store.WriteStreamAll(out); }),
+              Written([&](CStream& out) { other.WriteStreamAll(out); }));
+}
