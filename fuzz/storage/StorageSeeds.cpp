@@ -1,9 +1,12 @@
 // Writes a small sound file of each storage format into the folder given, as the
 // fuzzer's starting corpus.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tavrel/BlockMappedFile.h"
+#include "tavrel/OleFile.h"
 #include "tavrel/VariableLengthRecordFile.h"
 #include "tavrel/WordListFile.h"
 
@@ -38,6 +41,21 @@ int main(int argc, char** argv) {
             list.AddWord(u"WORLD", 2);
             list.Close();
         }
+    }
+    {
+        // A stream in big blocks, one in small blocks, and a class id.
+        std::string path = folder + "/seed-compound";
+        COleFile file;
+        file.Create(path.c_str(), TRUE);
+        std::vector<char> big(10000, 'b');
+        std::unique_ptr<COleStream> contents(file.CreateStream(u"Contents"));
+        contents->Write(big.data(), DWORD(big.size()));
+        contents->Flush();
+        std::unique_ptr<COleStream> small(file.CreateStream(u"Small"));
+        small->Write("small", 5);
+        small->Flush();
+        file.SetClassID(GUID{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}});
+        file.Commit();
     }
     return 0;
 }

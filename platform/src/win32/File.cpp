@@ -17,6 +17,7 @@
 #include "platform/LastError.h"
 
 #include "win32/FileObject.h"
+#include "win32/LastErrorInternal.h"
 
 namespace {
 
