@@ -1,6 +1,7 @@
 #include "kolvane/ResultCode.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/FormatMessage.h"
@@ -8,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "fields/BugCheckPresenter.h"
 #include "fields/ResultCodeMessages.h"
+#include "KolvaneStrings.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/ProgressSink.h"
 #include "tavrel/ResourceStrings.h"
@@ -16,8 +18,6 @@
 namespace {
 
 constexpr int kMaxParameters = 10;
-constexpr UINT kGenericMessageId = 5038;
-constexpr UINT kUnknownParameterId = 5086;
 constexpr UINT kFromExceptionBufferSize = 16384;
 const char* const kBuildText = "Version 1.50 (Build 1891)";
 const WCHAR kParameterSeparator = u'\n';
@@ -45,6 +45,18 @@ std::vector<StringW> SplitParameters(const StringW& data) {
     return pieces;
 }
 
+// The older displays take line ends as the insert "%n".
+CString LineFeedsAsInserts(const CString& text) {
+    std::string out;
+    for (char c : text.str()) {
+        if (c == '\n')
+            out += "%n";
+        else
+            out += c;
+    }
+    return CString(out.c_str(), static_cast<int>(out.size()));
+}
+
 bool HasPrefix(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix)
         if (*text != *prefix)
@@ -55,7 +67,7 @@ bool HasPrefix(const char* text, const char* prefix) {
 // Expands the template's %1 to %10 with the elements, padded with "-- unknown --";
 // inserted texts are not expanded again.
 CString ExpandTemplate(const CString& format, std::vector<CString> elements) {
-    const CString unknown = LoadResourceString(kUnknownParameterId);
+    const CString unknown = LoadResourceString(IDS_RESULT_UNKNOWN_PARAMETER);
     // Inserts up to %99 are possible in the format language; a template names ten at most,
     // the rest only keep a stray insert from reading past the list.
     constexpr size_t kInsertSlots = 99;
@@ -78,7 +90,7 @@ CString ExpandTemplate(const CString& format, std::vector<CString> elements) {
 }
 
 CString GenericMessage(resultCodeNumber code, const std::vector<CString>& elements) {
-    CString text = scFormatString(kGenericMessageId, static_cast<int>(code));
+    CString text = scFormatString(IDS_RESULT_UNRECOGNISED, static_cast<int>(code));
     for (const CString& element : elements)
         text += "[" + element + "]\n";
     return text;
@@ -150,8 +162,8 @@ CString resultCode::GetEncodedMessageForDorv() const {
     for (const CString& piece : pieces) {
         CString element = piece;
         if (HasPrefix(element, "#RES#")) {
-            element = LoadResourceString(static_cast<UINT>(std::atoi(element.Mid(5))));
-            element.Replace("\n", "%n");
+            element = LineFeedsAsInserts(
+                LoadResourceString(static_cast<UINT>(std::atoi(element.Mid(5)))));
         } else if (HasPrefix(element, "#SYS#")) {
             element = scFormatString("%%%%%u",
                                      static_cast<DWORD>(std::strtoul(element.Mid(5), nullptr, 0)));
@@ -161,9 +173,7 @@ CString resultCode::GetEncodedMessageForDorv() const {
     UINT messageId = MessageIdOf(m_code);
     if (messageId == 0)
         return GenericMessage(m_code, elements);
-    CString format = LoadResourceString(messageId);
-    format.Replace("\n", "%n");
-    return ExpandTemplate(format, std::move(elements));
+    return ExpandTemplate(LineFeedsAsInserts(LoadResourceString(messageId)), std::move(elements));
 }
 
 bool resultCode::MessageBoxA(CWnd* parent) const {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/CodePage.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Resources.h"
 #include "support/MessageBoxRecorder.h"
@@ -163,9 +164,11 @@ TEST(ResultCode, ComObjectMessageInBothEncodings) {
 TEST(ResultCode, DorvEncodesSystemAndResourceParameters) {
     EXPECT_EQ(Dorv(resultCode(rcMessage, u"#SYS#5")), "%%5");
     // The inserted text keeps its marks: the displays expand them.
-    CString bugCheck = LoadResourceString(5095);
-    bugCheck.Replace("\n", "%n");
-    EXPECT_EQ(Dorv(resultCode(rcMessage, resultCode::ResID(5095))), bugCheck.str());
+    std::string bugCheck;
+    const CString template5095 = LoadResourceString(5095);
+    for (char c : template5095.str())
+        bugCheck += c == '\n' ? std::string("%n") : std::string(1, c);
+    EXPECT_EQ(Dorv(resultCode(rcMessage, resultCode::ResID(5095))), bugCheck);
     EXPECT_EQ(Dorv(resultCode(static_cast<resultCodeNumber>(300), u"#SYS#7")),
               Generic(300) + "[%%7]\n");
     EXPECT_EQ(Dorv(resultCode()), "(Success)");

@@ -2,36 +2,38 @@
 // the counts of the list.
 #include "fields/DataFieldRows.h"
 
+#include "KolvaneStrings.h"
+
 // One row per field id, 0 (the default row) to 650, in pages of 64.
 const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeNone, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(0), 0u},
-    {eFieldDataTypeString, "Title", 0x8000006001ull, 22001u, -1, eDataFieldFormat(2), 0u}, // 1
-    {eFieldDataTypeString, "Number", 0x8000002001ull, 22002u, -1, eDataFieldFormat(2), 0u}, // 2
+    {eFieldDataTypeString, "Title", 0x8000006001ull, IDS_FIELD_1, -1, eDataFieldFormat(2), 0u}, // 1
+    {eFieldDataTypeString, "Number", 0x8000002001ull, IDS_FIELD_2, -1, eDataFieldFormat(2), 0u}, // 2
     {eFieldDataTypeInteger, "HoldState", 0x8000000001ull, 0u, -1, eDataFieldFormat(6), 0u}, // 3
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22004u, -1, eDataFieldFormat(6), 0u}, // 4
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_4, -1, eDataFieldFormat(6), 0u}, // 4
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 5
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 6
-    {eFieldDataTypeString, "Presenter", 0x8000002001ull, 22007u, -1, eDataFieldFormat(2), 0u}, // 7
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22008u, -1, eDataFieldFormat(6), 0u}, // 8
-    {eFieldDataTypeInteger, "ReadRate", 0x8000000001ull, 22009u, -1, eDataFieldFormat(1), 0u}, // 9
-    {eFieldDataTypeInteger, "WordCount", 0x8000004001ull, 22010u, -1, eDataFieldFormat(4), 0u}, // 10
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22011u, -1, eDataFieldFormat(4), 0u}, // 11
-    {eFieldDataTypeInteger, "Hit Time", 0x8000000000ull, 22012u, -1, eDataFieldFormat(4), 0u}, // 12
-    {eFieldDataTypeInteger, "ManualSOT", 0x8000000001ull, 22013u, -1, eDataFieldFormat(4), 0u}, // 13
-    {eFieldDataTypeInteger, "Automatic SOT", 0x8000000001ull, 22014u, -1, eDataFieldFormat(4), 0u}, // 14
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22015u, -1, eDataFieldFormat(4), 0u}, // 15
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22016u, -1, eDataFieldFormat(4), 0u}, // 16
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22017u, -1, eDataFieldFormat(4), 0u}, // 17
-    {eFieldDataTypeInteger, "ManualRunTime", 0x8000000001ull, 22018u, -1, eDataFieldFormat(4), 0u}, // 18
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22019u, -1, eDataFieldFormat(4), 0u}, // 19
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22020u, -1, eDataFieldFormat(1), 0u}, // 20
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22021u, -1, eDataFieldFormat(4), 0u}, // 21
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22022u, 4, eDataFieldFormat(0), 0u}, // 22
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22023u, 4, eDataFieldFormat(0), 0u}, // 23
-    {eFieldDataTypeInteger, "Hard Break Hit Time", 0x8000000001ull, 22024u, -1, eDataFieldFormat(4), 0u}, // 24
-    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, 22025u, -1, eDataFieldFormat(4), 0u}, // 25
-    {eFieldDataTypeInteger, "TxStartTime", 0x8000000001ull, 22026u, -1, eDataFieldFormat(5), 0u}, // 26
-    {eFieldDataTypeInteger, "TxEndTime", 0x8000000001ull, 22027u, -1, eDataFieldFormat(5), 0u}, // 27
+    {eFieldDataTypeString, "Presenter", 0x8000002001ull, IDS_FIELD_7, -1, eDataFieldFormat(2), 0u}, // 7
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_8, -1, eDataFieldFormat(6), 0u}, // 8
+    {eFieldDataTypeInteger, "ReadRate", 0x8000000001ull, IDS_FIELD_9, -1, eDataFieldFormat(1), 0u}, // 9
+    {eFieldDataTypeInteger, "WordCount", 0x8000004001ull, IDS_FIELD_10, -1, eDataFieldFormat(4), 0u}, // 10
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_11, -1, eDataFieldFormat(4), 0u}, // 11
+    {eFieldDataTypeInteger, "Hit Time", 0x8000000000ull, IDS_FIELD_12, -1, eDataFieldFormat(4), 0u}, // 12
+    {eFieldDataTypeInteger, "ManualSOT", 0x8000000001ull, IDS_FIELD_13, -1, eDataFieldFormat(4), 0u}, // 13
+    {eFieldDataTypeInteger, "Automatic SOT", 0x8000000001ull, IDS_FIELD_14, -1, eDataFieldFormat(4), 0u}, // 14
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_15, -1, eDataFieldFormat(4), 0u}, // 15
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_16, -1, eDataFieldFormat(4), 0u}, // 16
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_17, -1, eDataFieldFormat(4), 0u}, // 17
+    {eFieldDataTypeInteger, "ManualRunTime", 0x8000000001ull, IDS_FIELD_18, -1, eDataFieldFormat(4), 0u}, // 18
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_19, -1, eDataFieldFormat(4), 0u}, // 19
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_20, -1, eDataFieldFormat(1), 0u}, // 20
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_21, -1, eDataFieldFormat(4), 0u}, // 21
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_22, 4, eDataFieldFormat(0), 0u}, // 22
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_23, 4, eDataFieldFormat(0), 0u}, // 23
+    {eFieldDataTypeInteger, "Hard Break Hit Time", 0x8000000001ull, IDS_FIELD_24, -1, eDataFieldFormat(4), 0u}, // 24
+    {eFieldDataTypeInteger, nullptr, 0x8000000000ull, IDS_FIELD_25, -1, eDataFieldFormat(4), 0u}, // 25
+    {eFieldDataTypeInteger, "TxStartTime", 0x8000000001ull, IDS_FIELD_26, -1, eDataFieldFormat(5), 0u}, // 26
+    {eFieldDataTypeInteger, "TxEndTime", 0x8000000001ull, IDS_FIELD_27, -1, eDataFieldFormat(5), 0u}, // 27
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 28
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 29
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 30
@@ -40,14 +42,14 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 33
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 34
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 35
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22036u, -1, eDataFieldFormat(3), 0u}, // 36
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22037u, -1, eDataFieldFormat(2), 0u}, // 37
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22038u, -1, eDataFieldFormat(2), 0u}, // 38
-    {eFieldDataTypeInteger, "Automatic Voice Over Duration", 0x8000000001ull, 22039u, -1, eDataFieldFormat(4), 0u}, // 39
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22040u, -1, eDataFieldFormat(3), 0u}, // 40
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22041u, -1, eDataFieldFormat(2), 0u}, // 41
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22042u, -1, eDataFieldFormat(2), 0u}, // 42
-    {eFieldDataTypeInteger, "ItemVersion", 0x8000000001ull, 22043u, -1, eDataFieldFormat(1), 0u}, // 43
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_36, -1, eDataFieldFormat(3), 0u}, // 36
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_37, -1, eDataFieldFormat(2), 0u}, // 37
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_38, -1, eDataFieldFormat(2), 0u}, // 38
+    {eFieldDataTypeInteger, "Automatic Voice Over Duration", 0x8000000001ull, IDS_FIELD_39, -1, eDataFieldFormat(4), 0u}, // 39
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_40, -1, eDataFieldFormat(3), 0u}, // 40
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_41, -1, eDataFieldFormat(2), 0u}, // 41
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_42, -1, eDataFieldFormat(2), 0u}, // 42
+    {eFieldDataTypeInteger, "ItemVersion", 0x8000000001ull, IDS_FIELD_43, -1, eDataFieldFormat(1), 0u}, // 43
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 44
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 45
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 46
@@ -56,7 +58,7 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(3), 0u}, // 49
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 50
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 51
-    {eFieldDataTypeString, "QueueTitle", 0x8000000001ull, 22052u, -1, eDataFieldFormat(2), 0u}, // 52
+    {eFieldDataTypeString, "QueueTitle", 0x8000000001ull, IDS_FIELD_52, -1, eDataFieldFormat(2), 0u}, // 52
     {eFieldDataTypeInteger, "Item Total Voice Over Duration", 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 53
     {eFieldDataTypeInteger, "Segment Total Voice Over Duration", 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 54
     {eFieldDataTypeInteger, "Queue Total Voice Over Duration", 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 55
@@ -71,30 +73,30 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 64
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 65
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 66
-    {eFieldDataTypeString, "GenericAutomationString1", 0x8000000001ull, 22067u, -1, eDataFieldFormat(2), 0u}, // 67
-    {eFieldDataTypeString, "GenericAutomationString2", 0x8000000001ull, 22068u, -1, eDataFieldFormat(2), 0u}, // 68
-    {eFieldDataTypeString, "GenericAutomationString3", 0x8000000001ull, 22069u, -1, eDataFieldFormat(2), 0u}, // 69
-    {eFieldDataTypeString, "GenericAutomationString4", 0x8000000001ull, 22070u, -1, eDataFieldFormat(2), 0u}, // 70
-    {eFieldDataTypeString, "GenericDataString1", 0x8000006001ull, 22071u, -1, eDataFieldFormat(2), 0u}, // 71
-    {eFieldDataTypeString, "GenericDataString2", 0x8000006001ull, 22072u, -1, eDataFieldFormat(2), 0u}, // 72
-    {eFieldDataTypeString, "GenericDataString3", 0x8000006001ull, 22073u, -1, eDataFieldFormat(2), 0u}, // 73
-    {eFieldDataTypeString, "GenericDataString4", 0x8000006001ull, 22074u, -1, eDataFieldFormat(2), 0u}, // 74
-    {eFieldDataTypeString, "GenericDataString5", 0x8000006001ull, 22075u, -1, eDataFieldFormat(2), 0u}, // 75
-    {eFieldDataTypeString, "GenericDataString6", 0x8000006001ull, 22076u, -1, eDataFieldFormat(2), 0u}, // 76
-    {eFieldDataTypeString, "GenericDataString7", 0x8000006001ull, 22077u, -1, eDataFieldFormat(2), 0u}, // 77
-    {eFieldDataTypeString, "GenericDataString8", 0x8000006001ull, 22078u, -1, eDataFieldFormat(2), 0u}, // 78
-    {eFieldDataTypeString, "GenericDataString9", 0x8000006001ull, 22079u, -1, eDataFieldFormat(2), 0u}, // 79
-    {eFieldDataTypeString, "GenericDataString10", 0x8000006001ull, 22080u, -1, eDataFieldFormat(2), 0u}, // 80
+    {eFieldDataTypeString, "GenericAutomationString1", 0x8000000001ull, IDS_FIELD_67, -1, eDataFieldFormat(2), 0u}, // 67
+    {eFieldDataTypeString, "GenericAutomationString2", 0x8000000001ull, IDS_FIELD_68, -1, eDataFieldFormat(2), 0u}, // 68
+    {eFieldDataTypeString, "GenericAutomationString3", 0x8000000001ull, IDS_FIELD_69, -1, eDataFieldFormat(2), 0u}, // 69
+    {eFieldDataTypeString, "GenericAutomationString4", 0x8000000001ull, IDS_FIELD_70, -1, eDataFieldFormat(2), 0u}, // 70
+    {eFieldDataTypeString, "GenericDataString1", 0x8000006001ull, IDS_FIELD_71, -1, eDataFieldFormat(2), 0u}, // 71
+    {eFieldDataTypeString, "GenericDataString2", 0x8000006001ull, IDS_FIELD_72, -1, eDataFieldFormat(2), 0u}, // 72
+    {eFieldDataTypeString, "GenericDataString3", 0x8000006001ull, IDS_FIELD_73, -1, eDataFieldFormat(2), 0u}, // 73
+    {eFieldDataTypeString, "GenericDataString4", 0x8000006001ull, IDS_FIELD_74, -1, eDataFieldFormat(2), 0u}, // 74
+    {eFieldDataTypeString, "GenericDataString5", 0x8000006001ull, IDS_FIELD_75, -1, eDataFieldFormat(2), 0u}, // 75
+    {eFieldDataTypeString, "GenericDataString6", 0x8000006001ull, IDS_FIELD_76, -1, eDataFieldFormat(2), 0u}, // 76
+    {eFieldDataTypeString, "GenericDataString7", 0x8000006001ull, IDS_FIELD_77, -1, eDataFieldFormat(2), 0u}, // 77
+    {eFieldDataTypeString, "GenericDataString8", 0x8000006001ull, IDS_FIELD_78, -1, eDataFieldFormat(2), 0u}, // 78
+    {eFieldDataTypeString, "GenericDataString9", 0x8000006001ull, IDS_FIELD_79, -1, eDataFieldFormat(2), 0u}, // 79
+    {eFieldDataTypeString, "GenericDataString10", 0x8000006001ull, IDS_FIELD_80, -1, eDataFieldFormat(2), 0u}, // 80
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 81
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 82
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 83
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 84
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 85
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 86
-    {eFieldDataTypeInteger, "Desired Runtime", 0x8000000001ull, 22087u, -1, eDataFieldFormat(4), 0u}, // 87
+    {eFieldDataTypeInteger, "Desired Runtime", 0x8000000001ull, IDS_FIELD_87, -1, eDataFieldFormat(4), 0u}, // 87
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 88
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 89
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22090u, -1, eDataFieldFormat(6), 0u}, // 90
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_90, -1, eDataFieldFormat(6), 0u}, // 90
     {eFieldDataTypeInteger, "Item Under/Over Time", 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 91
     {eFieldDataTypeInteger, "Back Time At Start", 0x0ull, 0u, -1, eDataFieldFormat(5), 0u}, // 92
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 93
@@ -120,10 +122,10 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 113
     {eFieldDataTypeInteger, nullptr, 0xa0000ull, 0u, 109, eDataFieldFormat(3), 0u}, // 114
     {eFieldDataTypeInteger, nullptr, 0xc0000ull, 0u, 114, eDataFieldFormat(3), 0u}, // 115
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22116u, -1, eDataFieldFormat(1), 0u}, // 116
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22117u, -1, eDataFieldFormat(1), 0u}, // 117
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22118u, -1, eDataFieldFormat(1), 0u}, // 118
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22119u, -1, eDataFieldFormat(1), 0u}, // 119
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_116, -1, eDataFieldFormat(1), 0u}, // 116
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_117, -1, eDataFieldFormat(1), 0u}, // 117
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_118, -1, eDataFieldFormat(1), 0u}, // 118
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_119, -1, eDataFieldFormat(1), 0u}, // 119
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 120
     {eFieldDataTypeInteger, nullptr, 0x20000ull, 0u, 26, eDataFieldFormat(5), 0u}, // 121
     {eFieldDataTypeInteger, nullptr, 0x40000ull, 0u, 121, eDataFieldFormat(5), 0u}, // 122
@@ -138,34 +140,34 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(7), 0u}, // 131
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(7), 0u}, // 132
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(7), 0u}, // 133
-    {eFieldDataTypeInteger, "GenericLocalTime1", 0x8000000001ull, 22134u, -1, eDataFieldFormat(3), 0u}, // 134
-    {eFieldDataTypeInteger, "GenericLocalTime2", 0x8000000001ull, 22135u, -1, eDataFieldFormat(3), 0u}, // 135
-    {eFieldDataTypeInteger, "GenericLocalTime3", 0x8000000001ull, 22136u, -1, eDataFieldFormat(3), 0u}, // 136
-    {eFieldDataTypeInteger, "GenericLocalTime4", 0x8000000001ull, 22137u, -1, eDataFieldFormat(3), 0u}, // 137
-    {eFieldDataTypeInteger, "GenericLocalTime5", 0x8000000001ull, 22138u, -1, eDataFieldFormat(3), 0u}, // 138
-    {eFieldDataTypeInteger, "GenericLocalTime6", 0x8000000001ull, 22139u, -1, eDataFieldFormat(3), 0u}, // 139
-    {eFieldDataTypeInteger, "GenericLocalTime7", 0x8000000001ull, 22140u, -1, eDataFieldFormat(3), 0u}, // 140
-    {eFieldDataTypeInteger, "GenericLocalTime8", 0x8000000001ull, 22141u, -1, eDataFieldFormat(3), 0u}, // 141
-    {eFieldDataTypeInteger, "GenericLocalTime9", 0x8000000001ull, 22142u, -1, eDataFieldFormat(3), 0u}, // 142
-    {eFieldDataTypeInteger, "GenericLocalTime10", 0x8000000001ull, 22143u, -1, eDataFieldFormat(3), 0u}, // 143
-    {eFieldDataTypeInteger, "GenericElapsedTime1", 0x8000000001ull, 22144u, -1, eDataFieldFormat(4), 0u}, // 144
-    {eFieldDataTypeInteger, "GenericElapsedTime2", 0x8000000001ull, 22145u, -1, eDataFieldFormat(4), 0u}, // 145
-    {eFieldDataTypeInteger, "GenericElapsedTime3", 0x8000000001ull, 22146u, -1, eDataFieldFormat(4), 0u}, // 146
-    {eFieldDataTypeInteger, "GenericElapsedTime4", 0x8000000001ull, 22147u, -1, eDataFieldFormat(4), 0u}, // 147
-    {eFieldDataTypeInteger, "GenericElapsedTime5", 0x8000000001ull, 22148u, -1, eDataFieldFormat(4), 0u}, // 148
-    {eFieldDataTypeInteger, "GenericElapsedTime6", 0x8000000001ull, 22149u, -1, eDataFieldFormat(4), 0u}, // 149
-    {eFieldDataTypeInteger, "GenericElapsedTime7", 0x8000000001ull, 22150u, -1, eDataFieldFormat(4), 0u}, // 150
-    {eFieldDataTypeInteger, "GenericElapsedTime8", 0x8000000001ull, 22151u, -1, eDataFieldFormat(4), 0u}, // 151
-    {eFieldDataTypeInteger, "GenericElapsedTime9", 0x8000000001ull, 22152u, -1, eDataFieldFormat(4), 0u}, // 152
-    {eFieldDataTypeInteger, "GenericElapsedTime10", 0x8000000001ull, 22153u, -1, eDataFieldFormat(4), 0u}, // 153
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22154u, -1, eDataFieldFormat(8), 0u}, // 154
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22155u, -1, eDataFieldFormat(8), 0u}, // 155
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22156u, -1, eDataFieldFormat(8), 0u}, // 156
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22157u, -1, eDataFieldFormat(8), 0u}, // 157
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22158u, -1, eDataFieldFormat(8), 0u}, // 158
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22159u, -1, eDataFieldFormat(8), 0u}, // 159
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22160u, -1, eDataFieldFormat(8), 0u}, // 160
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22161u, -1, eDataFieldFormat(8), 0u}, // 161
+    {eFieldDataTypeInteger, "GenericLocalTime1", 0x8000000001ull, IDS_FIELD_134, -1, eDataFieldFormat(3), 0u}, // 134
+    {eFieldDataTypeInteger, "GenericLocalTime2", 0x8000000001ull, IDS_FIELD_135, -1, eDataFieldFormat(3), 0u}, // 135
+    {eFieldDataTypeInteger, "GenericLocalTime3", 0x8000000001ull, IDS_FIELD_136, -1, eDataFieldFormat(3), 0u}, // 136
+    {eFieldDataTypeInteger, "GenericLocalTime4", 0x8000000001ull, IDS_FIELD_137, -1, eDataFieldFormat(3), 0u}, // 137
+    {eFieldDataTypeInteger, "GenericLocalTime5", 0x8000000001ull, IDS_FIELD_138, -1, eDataFieldFormat(3), 0u}, // 138
+    {eFieldDataTypeInteger, "GenericLocalTime6", 0x8000000001ull, IDS_FIELD_139, -1, eDataFieldFormat(3), 0u}, // 139
+    {eFieldDataTypeInteger, "GenericLocalTime7", 0x8000000001ull, IDS_FIELD_140, -1, eDataFieldFormat(3), 0u}, // 140
+    {eFieldDataTypeInteger, "GenericLocalTime8", 0x8000000001ull, IDS_FIELD_141, -1, eDataFieldFormat(3), 0u}, // 141
+    {eFieldDataTypeInteger, "GenericLocalTime9", 0x8000000001ull, IDS_FIELD_142, -1, eDataFieldFormat(3), 0u}, // 142
+    {eFieldDataTypeInteger, "GenericLocalTime10", 0x8000000001ull, IDS_FIELD_143, -1, eDataFieldFormat(3), 0u}, // 143
+    {eFieldDataTypeInteger, "GenericElapsedTime1", 0x8000000001ull, IDS_FIELD_144, -1, eDataFieldFormat(4), 0u}, // 144
+    {eFieldDataTypeInteger, "GenericElapsedTime2", 0x8000000001ull, IDS_FIELD_145, -1, eDataFieldFormat(4), 0u}, // 145
+    {eFieldDataTypeInteger, "GenericElapsedTime3", 0x8000000001ull, IDS_FIELD_146, -1, eDataFieldFormat(4), 0u}, // 146
+    {eFieldDataTypeInteger, "GenericElapsedTime4", 0x8000000001ull, IDS_FIELD_147, -1, eDataFieldFormat(4), 0u}, // 147
+    {eFieldDataTypeInteger, "GenericElapsedTime5", 0x8000000001ull, IDS_FIELD_148, -1, eDataFieldFormat(4), 0u}, // 148
+    {eFieldDataTypeInteger, "GenericElapsedTime6", 0x8000000001ull, IDS_FIELD_149, -1, eDataFieldFormat(4), 0u}, // 149
+    {eFieldDataTypeInteger, "GenericElapsedTime7", 0x8000000001ull, IDS_FIELD_150, -1, eDataFieldFormat(4), 0u}, // 150
+    {eFieldDataTypeInteger, "GenericElapsedTime8", 0x8000000001ull, IDS_FIELD_151, -1, eDataFieldFormat(4), 0u}, // 151
+    {eFieldDataTypeInteger, "GenericElapsedTime9", 0x8000000001ull, IDS_FIELD_152, -1, eDataFieldFormat(4), 0u}, // 152
+    {eFieldDataTypeInteger, "GenericElapsedTime10", 0x8000000001ull, IDS_FIELD_153, -1, eDataFieldFormat(4), 0u}, // 153
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_154, -1, eDataFieldFormat(8), 0u}, // 154
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_155, -1, eDataFieldFormat(8), 0u}, // 155
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_156, -1, eDataFieldFormat(8), 0u}, // 156
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_157, -1, eDataFieldFormat(8), 0u}, // 157
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_158, -1, eDataFieldFormat(8), 0u}, // 158
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_159, -1, eDataFieldFormat(8), 0u}, // 159
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_160, -1, eDataFieldFormat(8), 0u}, // 160
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_161, -1, eDataFieldFormat(8), 0u}, // 161
     {eFieldDataTypeTimecode, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(8), 0u}, // 162
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 163
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 164
@@ -181,56 +183,56 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 174
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 175
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 176
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22177u, -1, eDataFieldFormat(6), 0u}, // 177
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22178u, -1, eDataFieldFormat(6), 0u}, // 178
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22179u, -1, eDataFieldFormat(6), 0u}, // 179
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22180u, -1, eDataFieldFormat(6), 0u}, // 180
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22181u, -1, eDataFieldFormat(6), 0u}, // 181
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22182u, -1, eDataFieldFormat(6), 0u}, // 182
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22183u, -1, eDataFieldFormat(6), 0u}, // 183
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22184u, -1, eDataFieldFormat(6), 0u}, // 184
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22185u, -1, eDataFieldFormat(6), 0u}, // 185
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22186u, -1, eDataFieldFormat(6), 0u}, // 186
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_177, -1, eDataFieldFormat(6), 0u}, // 177
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_178, -1, eDataFieldFormat(6), 0u}, // 178
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_179, -1, eDataFieldFormat(6), 0u}, // 179
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_180, -1, eDataFieldFormat(6), 0u}, // 180
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_181, -1, eDataFieldFormat(6), 0u}, // 181
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_182, -1, eDataFieldFormat(6), 0u}, // 182
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_183, -1, eDataFieldFormat(6), 0u}, // 183
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_184, -1, eDataFieldFormat(6), 0u}, // 184
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_185, -1, eDataFieldFormat(6), 0u}, // 185
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_186, -1, eDataFieldFormat(6), 0u}, // 186
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 187
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22188u, -1, eDataFieldFormat(6), 0u}, // 188
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22189u, -1, eDataFieldFormat(6), 0u}, // 189
-    {eFieldDataTypeString, nullptr, 0x1ull, 22190u, -1, eDataFieldFormat(2), 0u}, // 190
-    {eFieldDataTypeString, nullptr, 0x1ull, 22191u, -1, eDataFieldFormat(2), 0u}, // 191
-    {eFieldDataTypeString, nullptr, 0x1ull, 22192u, -1, eDataFieldFormat(2), 0u}, // 192
-    {eFieldDataTypeString, nullptr, 0x1ull, 22193u, -1, eDataFieldFormat(2), 0u}, // 193
-    {eFieldDataTypeString, nullptr, 0x1ull, 22194u, -1, eDataFieldFormat(2), 0u}, // 194
-    {eFieldDataTypeString, nullptr, 0x1ull, 22195u, -1, eDataFieldFormat(2), 0u}, // 195
-    {eFieldDataTypeString, nullptr, 0x1ull, 22196u, -1, eDataFieldFormat(2), 0u}, // 196
-    {eFieldDataTypeString, nullptr, 0x1ull, 22197u, -1, eDataFieldFormat(2), 0u}, // 197
-    {eFieldDataTypeString, nullptr, 0x1ull, 22198u, -1, eDataFieldFormat(2), 0u}, // 198
-    {eFieldDataTypeString, nullptr, 0x1ull, 22199u, -1, eDataFieldFormat(2), 0u}, // 199
-    {eFieldDataTypeString, nullptr, 0x1ull, 22200u, -1, eDataFieldFormat(2), 0u}, // 200
-    {eFieldDataTypeString, nullptr, 0x1ull, 22201u, -1, eDataFieldFormat(2), 0u}, // 201
-    {eFieldDataTypeString, nullptr, 0x1ull, 22202u, -1, eDataFieldFormat(2), 0u}, // 202
-    {eFieldDataTypeInteger, nullptr, 0x1ull, 22203u, -1, eDataFieldFormat(3), 0u}, // 203
-    {eFieldDataTypeInteger, nullptr, 0x1ull, 22204u, -1, eDataFieldFormat(1), 0u}, // 204
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_188, -1, eDataFieldFormat(6), 0u}, // 188
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_189, -1, eDataFieldFormat(6), 0u}, // 189
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_190, -1, eDataFieldFormat(2), 0u}, // 190
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_191, -1, eDataFieldFormat(2), 0u}, // 191
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_192, -1, eDataFieldFormat(2), 0u}, // 192
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_193, -1, eDataFieldFormat(2), 0u}, // 193
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_194, -1, eDataFieldFormat(2), 0u}, // 194
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_195, -1, eDataFieldFormat(2), 0u}, // 195
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_196, -1, eDataFieldFormat(2), 0u}, // 196
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_197, -1, eDataFieldFormat(2), 0u}, // 197
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_198, -1, eDataFieldFormat(2), 0u}, // 198
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_199, -1, eDataFieldFormat(2), 0u}, // 199
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_200, -1, eDataFieldFormat(2), 0u}, // 200
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_201, -1, eDataFieldFormat(2), 0u}, // 201
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_202, -1, eDataFieldFormat(2), 0u}, // 202
+    {eFieldDataTypeInteger, nullptr, 0x1ull, IDS_FIELD_203, -1, eDataFieldFormat(3), 0u}, // 203
+    {eFieldDataTypeInteger, nullptr, 0x1ull, IDS_FIELD_204, -1, eDataFieldFormat(1), 0u}, // 204
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 205
     {eFieldDataTypeInteger, nullptr, 0xa0000ull, 0u, 203, eDataFieldFormat(3), 0u}, // 206
     {eFieldDataTypeInteger, nullptr, 0xc0000ull, 0u, 206, eDataFieldFormat(3), 0u}, // 207
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22208u, -1, eDataFieldFormat(6), 0u}, // 208
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22209u, -1, eDataFieldFormat(1), 0u}, // 209
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_208, -1, eDataFieldFormat(6), 0u}, // 208
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_209, -1, eDataFieldFormat(1), 0u}, // 209
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(5), 0u}, // 210
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(3), 0u}, // 211
     {eFieldDataTypeInteger, nullptr, 0xa0000ull, 0u, 211, eDataFieldFormat(3), 0u}, // 212
     {eFieldDataTypeInteger, nullptr, 0xc0000ull, 0u, 212, eDataFieldFormat(3), 0u}, // 213
-    {eFieldDataTypeString, nullptr, 0x1ull, 22214u, 0, eDataFieldFormat(2), 0u}, // 214
-    {eFieldDataTypeString, nullptr, 0x1ull, 22215u, 0, eDataFieldFormat(2), 0u}, // 215
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_214, 0, eDataFieldFormat(2), 0u}, // 214
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_215, 0, eDataFieldFormat(2), 0u}, // 215
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 216
-    {eFieldDataTypeString, nullptr, 0x1ull, 22217u, 0, eDataFieldFormat(2), 0u}, // 217
-    {eFieldDataTypeString, nullptr, 0x1ull, 22218u, 0, eDataFieldFormat(2), 0u}, // 218
-    {eFieldDataTypeString, nullptr, 0x1ull, 22219u, 0, eDataFieldFormat(2), 0u}, // 219
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_217, 0, eDataFieldFormat(2), 0u}, // 217
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_218, 0, eDataFieldFormat(2), 0u}, // 218
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_219, 0, eDataFieldFormat(2), 0u}, // 219
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 220
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 221
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 222
-    {eFieldDataTypeString, nullptr, 0x1ull, 22223u, 0, eDataFieldFormat(2), 0u}, // 223
-    {eFieldDataTypeString, nullptr, 0x1ull, 22224u, 0, eDataFieldFormat(2), 0u}, // 224
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_223, 0, eDataFieldFormat(2), 0u}, // 223
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_224, 0, eDataFieldFormat(2), 0u}, // 224
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 225
-    {eFieldDataTypeString, nullptr, 0x1ull, 22226u, 0, eDataFieldFormat(2), 0u}, // 226
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_226, 0, eDataFieldFormat(2), 0u}, // 226
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 227
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 228
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 229
@@ -243,178 +245,178 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 236
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 237
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(2), 0u}, // 238
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22239u, 0, eDataFieldFormat(2), 0u}, // 239
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22240u, 0, eDataFieldFormat(2), 0u}, // 240
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22241u, 0, eDataFieldFormat(2), 0u}, // 241
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22242u, 0, eDataFieldFormat(2), 0u}, // 242
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_239, 0, eDataFieldFormat(2), 0u}, // 239
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_240, 0, eDataFieldFormat(2), 0u}, // 240
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_241, 0, eDataFieldFormat(2), 0u}, // 241
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_242, 0, eDataFieldFormat(2), 0u}, // 242
     {eFieldDataTypeInteger, "Back Time At End", 0x0ull, 0u, -1, eDataFieldFormat(5), 0u}, // 243
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22244u, -1, eDataFieldFormat(2), 0u}, // 244
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22245u, -1, eDataFieldFormat(2), 0u}, // 245
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22246u, -1, eDataFieldFormat(2), 0u}, // 246
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22247u, -1, eDataFieldFormat(2), 0u}, // 247
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22248u, -1, eDataFieldFormat(2), 0u}, // 248
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22249u, -1, eDataFieldFormat(2), 0u}, // 249
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22250u, -1, eDataFieldFormat(2), 0u}, // 250
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22251u, -1, eDataFieldFormat(2), 0u}, // 251
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22252u, -1, eDataFieldFormat(2), 0u}, // 252
-    {eFieldDataTypeString, "Out Words", 0x8000000001ull, 22253u, -1, eDataFieldFormat(2), 0u}, // 253
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_244, -1, eDataFieldFormat(2), 0u}, // 244
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_245, -1, eDataFieldFormat(2), 0u}, // 245
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_246, -1, eDataFieldFormat(2), 0u}, // 246
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_247, -1, eDataFieldFormat(2), 0u}, // 247
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_248, -1, eDataFieldFormat(2), 0u}, // 248
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_249, -1, eDataFieldFormat(2), 0u}, // 249
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_250, -1, eDataFieldFormat(2), 0u}, // 250
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_251, -1, eDataFieldFormat(2), 0u}, // 251
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_252, -1, eDataFieldFormat(2), 0u}, // 252
+    {eFieldDataTypeString, "Out Words", 0x8000000001ull, IDS_FIELD_253, -1, eDataFieldFormat(2), 0u}, // 253
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 254
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(0), 0u}, // 255
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 256
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(6), 0u}, // 257
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 258
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 259
-    {eFieldDataTypeString, "GenericDataString11", 0x8000006001ull, 22260u, -1, eDataFieldFormat(2), 0u}, // 260
-    {eFieldDataTypeString, "GenericDataString12", 0x8000006001ull, 22261u, -1, eDataFieldFormat(2), 0u}, // 261
-    {eFieldDataTypeString, "GenericDataString13", 0x8000006001ull, 22262u, -1, eDataFieldFormat(2), 0u}, // 262
-    {eFieldDataTypeString, "GenericDataString14", 0x8000006001ull, 22263u, -1, eDataFieldFormat(2), 0u}, // 263
-    {eFieldDataTypeString, "GenericDataString15", 0x8000006001ull, 22264u, -1, eDataFieldFormat(2), 0u}, // 264
-    {eFieldDataTypeString, "GenericDataString16", 0x8000006001ull, 22265u, -1, eDataFieldFormat(2), 0u}, // 265
-    {eFieldDataTypeString, "GenericDataString17", 0x8000006001ull, 22266u, -1, eDataFieldFormat(2), 0u}, // 266
-    {eFieldDataTypeString, "GenericDataString18", 0x8000006001ull, 22267u, -1, eDataFieldFormat(2), 0u}, // 267
-    {eFieldDataTypeString, "GenericDataString19", 0x8000006001ull, 22268u, -1, eDataFieldFormat(2), 0u}, // 268
-    {eFieldDataTypeString, "GenericDataString20", 0x8000006001ull, 22269u, -1, eDataFieldFormat(2), 0u}, // 269
-    {eFieldDataTypeString, "GenericDataString21", 0x8000006001ull, 22270u, -1, eDataFieldFormat(2), 0u}, // 270
-    {eFieldDataTypeString, "GenericDataString22", 0x8000006001ull, 22271u, -1, eDataFieldFormat(2), 0u}, // 271
-    {eFieldDataTypeString, "GenericDataString23", 0x8000006001ull, 22272u, -1, eDataFieldFormat(2), 0u}, // 272
-    {eFieldDataTypeString, "GenericDataString24", 0x8000006001ull, 22273u, -1, eDataFieldFormat(2), 0u}, // 273
-    {eFieldDataTypeString, "GenericDataString25", 0x8000006001ull, 22274u, -1, eDataFieldFormat(2), 0u}, // 274
-    {eFieldDataTypeString, "GenericDataString26", 0x8000006001ull, 22275u, -1, eDataFieldFormat(2), 0u}, // 275
-    {eFieldDataTypeString, "GenericDataString27", 0x8000006001ull, 22276u, -1, eDataFieldFormat(2), 0u}, // 276
-    {eFieldDataTypeString, "GenericDataString28", 0x8000006001ull, 22277u, -1, eDataFieldFormat(2), 0u}, // 277
-    {eFieldDataTypeString, "GenericDataString29", 0x8000006001ull, 22278u, -1, eDataFieldFormat(2), 0u}, // 278
-    {eFieldDataTypeString, "GenericDataString30", 0x8000006001ull, 22279u, -1, eDataFieldFormat(2), 0u}, // 279
-    {eFieldDataTypeString, "GenericDataString31", 0x8000006001ull, 22280u, -1, eDataFieldFormat(2), 0u}, // 280
-    {eFieldDataTypeString, "GenericDataString32", 0x8000006001ull, 22281u, -1, eDataFieldFormat(2), 0u}, // 281
-    {eFieldDataTypeString, "GenericDataString33", 0x8000006001ull, 22282u, -1, eDataFieldFormat(2), 0u}, // 282
-    {eFieldDataTypeString, "GenericDataString34", 0x8000006001ull, 22283u, -1, eDataFieldFormat(2), 0u}, // 283
-    {eFieldDataTypeString, "GenericDataString35", 0x8000006001ull, 22284u, -1, eDataFieldFormat(2), 0u}, // 284
-    {eFieldDataTypeString, "GenericDataString36", 0x8000006001ull, 22285u, -1, eDataFieldFormat(2), 0u}, // 285
-    {eFieldDataTypeString, "GenericDataString37", 0x8000006001ull, 22286u, -1, eDataFieldFormat(2), 0u}, // 286
-    {eFieldDataTypeString, "GenericDataString38", 0x8000006001ull, 22287u, -1, eDataFieldFormat(2), 0u}, // 287
-    {eFieldDataTypeString, "GenericDataString39", 0x8000006001ull, 22288u, -1, eDataFieldFormat(2), 0u}, // 288
-    {eFieldDataTypeString, "GenericDataString40", 0x8000006001ull, 22289u, -1, eDataFieldFormat(2), 0u}, // 289
-    {eFieldDataTypeString, "GenericDataString41", 0x8000006001ull, 22290u, -1, eDataFieldFormat(2), 0u}, // 290
-    {eFieldDataTypeString, "GenericDataString42", 0x8000006001ull, 22291u, -1, eDataFieldFormat(2), 0u}, // 291
-    {eFieldDataTypeString, "GenericDataString43", 0x8000006001ull, 22292u, -1, eDataFieldFormat(2), 0u}, // 292
-    {eFieldDataTypeString, "GenericDataString44", 0x8000006001ull, 22293u, -1, eDataFieldFormat(2), 0u}, // 293
-    {eFieldDataTypeString, "GenericDataString45", 0x8000006001ull, 22294u, -1, eDataFieldFormat(2), 0u}, // 294
-    {eFieldDataTypeString, "GenericDataString46", 0x8000006001ull, 22295u, -1, eDataFieldFormat(2), 0u}, // 295
-    {eFieldDataTypeString, "GenericDataString47", 0x8000006001ull, 22296u, -1, eDataFieldFormat(2), 0u}, // 296
-    {eFieldDataTypeString, "GenericDataString48", 0x8000006001ull, 22297u, -1, eDataFieldFormat(2), 0u}, // 297
-    {eFieldDataTypeString, "GenericDataString49", 0x8000006001ull, 22298u, -1, eDataFieldFormat(2), 0u}, // 298
-    {eFieldDataTypeString, "GenericDataString50", 0x8000006001ull, 22299u, -1, eDataFieldFormat(2), 0u}, // 299
-    {eFieldDataTypeString, "GenericDataString51", 0x8000006001ull, 22300u, -1, eDataFieldFormat(2), 0u}, // 300
-    {eFieldDataTypeString, "GenericDataString52", 0x8000006001ull, 22301u, -1, eDataFieldFormat(2), 0u}, // 301
-    {eFieldDataTypeString, "GenericDataString53", 0x8000006001ull, 22302u, -1, eDataFieldFormat(2), 0u}, // 302
-    {eFieldDataTypeString, "GenericDataString54", 0x8000006001ull, 22303u, -1, eDataFieldFormat(2), 0u}, // 303
-    {eFieldDataTypeString, "GenericDataString55", 0x8000006001ull, 22304u, -1, eDataFieldFormat(2), 0u}, // 304
-    {eFieldDataTypeString, "GenericDataString56", 0x8000006001ull, 22305u, -1, eDataFieldFormat(2), 0u}, // 305
-    {eFieldDataTypeString, "GenericDataString57", 0x8000006001ull, 22306u, -1, eDataFieldFormat(2), 0u}, // 306
-    {eFieldDataTypeString, "GenericDataString58", 0x8000006001ull, 22307u, -1, eDataFieldFormat(2), 0u}, // 307
-    {eFieldDataTypeString, "GenericDataString59", 0x8000006001ull, 22308u, -1, eDataFieldFormat(2), 0u}, // 308
-    {eFieldDataTypeString, "GenericDataString60", 0x8000006001ull, 22309u, -1, eDataFieldFormat(2), 0u}, // 309
-    {eFieldDataTypeString, "GenericDataString61", 0x8000006001ull, 22310u, -1, eDataFieldFormat(2), 0u}, // 310
-    {eFieldDataTypeString, "GenericDataString62", 0x8000006001ull, 22311u, -1, eDataFieldFormat(2), 0u}, // 311
-    {eFieldDataTypeString, "GenericDataString63", 0x8000006001ull, 22312u, -1, eDataFieldFormat(2), 0u}, // 312
-    {eFieldDataTypeString, "GenericDataString64", 0x8000006001ull, 22313u, -1, eDataFieldFormat(2), 0u}, // 313
-    {eFieldDataTypeString, "GenericDataString65", 0x8000006001ull, 22314u, -1, eDataFieldFormat(2), 0u}, // 314
-    {eFieldDataTypeString, "GenericDataString66", 0x8000006001ull, 22315u, -1, eDataFieldFormat(2), 0u}, // 315
-    {eFieldDataTypeString, "GenericDataString67", 0x8000006001ull, 22316u, -1, eDataFieldFormat(2), 0u}, // 316
-    {eFieldDataTypeString, "GenericDataString68", 0x8000006001ull, 22317u, -1, eDataFieldFormat(2), 0u}, // 317
-    {eFieldDataTypeString, "GenericDataString69", 0x8000006001ull, 22318u, -1, eDataFieldFormat(2), 0u}, // 318
-    {eFieldDataTypeString, "GenericDataString70", 0x8000006001ull, 22319u, -1, eDataFieldFormat(2), 0u}, // 319
-    {eFieldDataTypeString, "GenericDataString71", 0x8000006001ull, 22320u, -1, eDataFieldFormat(2), 0u}, // 320
-    {eFieldDataTypeString, "GenericDataString72", 0x8000006001ull, 22321u, -1, eDataFieldFormat(2), 0u}, // 321
-    {eFieldDataTypeString, "GenericDataString73", 0x8000006001ull, 22322u, -1, eDataFieldFormat(2), 0u}, // 322
-    {eFieldDataTypeString, "GenericDataString74", 0x8000006001ull, 22323u, -1, eDataFieldFormat(2), 0u}, // 323
-    {eFieldDataTypeString, "GenericDataString75", 0x8000006001ull, 22324u, -1, eDataFieldFormat(2), 0u}, // 324
-    {eFieldDataTypeString, "GenericDataString76", 0x8000006001ull, 22325u, -1, eDataFieldFormat(2), 0u}, // 325
-    {eFieldDataTypeString, "GenericDataString77", 0x8000006001ull, 22326u, -1, eDataFieldFormat(2), 0u}, // 326
-    {eFieldDataTypeString, "GenericDataString78", 0x8000006001ull, 22327u, -1, eDataFieldFormat(2), 0u}, // 327
-    {eFieldDataTypeString, "GenericDataString79", 0x8000006001ull, 22328u, -1, eDataFieldFormat(2), 0u}, // 328
-    {eFieldDataTypeString, "GenericDataString80", 0x8000006001ull, 22329u, -1, eDataFieldFormat(2), 0u}, // 329
-    {eFieldDataTypeString, nullptr, 0x1ull, 22330u, -1, eDataFieldFormat(2), 0u}, // 330
-    {eFieldDataTypeString, nullptr, 0x1ull, 22331u, -1, eDataFieldFormat(2), 0u}, // 331
-    {eFieldDataTypeString, nullptr, 0x1ull, 22332u, -1, eDataFieldFormat(2), 0u}, // 332
-    {eFieldDataTypeString, nullptr, 0x1ull, 22333u, -1, eDataFieldFormat(2), 0u}, // 333
-    {eFieldDataTypeString, nullptr, 0x1ull, 22334u, -1, eDataFieldFormat(2), 0u}, // 334
-    {eFieldDataTypeString, nullptr, 0x1ull, 22335u, -1, eDataFieldFormat(2), 0u}, // 335
-    {eFieldDataTypeString, nullptr, 0x1ull, 22336u, -1, eDataFieldFormat(2), 0u}, // 336
-    {eFieldDataTypeString, nullptr, 0x1ull, 22337u, -1, eDataFieldFormat(2), 0u}, // 337
-    {eFieldDataTypeString, nullptr, 0x1ull, 22338u, -1, eDataFieldFormat(2), 0u}, // 338
-    {eFieldDataTypeString, nullptr, 0x1ull, 22339u, -1, eDataFieldFormat(2), 0u}, // 339
-    {eFieldDataTypeString, nullptr, 0x1ull, 22340u, -1, eDataFieldFormat(2), 0u}, // 340
-    {eFieldDataTypeString, nullptr, 0x1ull, 22341u, -1, eDataFieldFormat(2), 0u}, // 341
-    {eFieldDataTypeString, nullptr, 0x1ull, 22342u, -1, eDataFieldFormat(2), 0u}, // 342
-    {eFieldDataTypeString, nullptr, 0x1ull, 22343u, -1, eDataFieldFormat(2), 0u}, // 343
-    {eFieldDataTypeString, nullptr, 0x1ull, 22344u, -1, eDataFieldFormat(2), 0u}, // 344
-    {eFieldDataTypeString, nullptr, 0x1ull, 22345u, -1, eDataFieldFormat(2), 0u}, // 345
-    {eFieldDataTypeString, nullptr, 0x1ull, 22346u, -1, eDataFieldFormat(2), 0u}, // 346
-    {eFieldDataTypeString, nullptr, 0x1ull, 22347u, -1, eDataFieldFormat(2), 0u}, // 347
-    {eFieldDataTypeString, nullptr, 0x1ull, 22348u, -1, eDataFieldFormat(2), 0u}, // 348
-    {eFieldDataTypeString, nullptr, 0x1ull, 22349u, -1, eDataFieldFormat(2), 0u}, // 349
-    {eFieldDataTypeString, nullptr, 0x1ull, 22350u, -1, eDataFieldFormat(2), 0u}, // 350
-    {eFieldDataTypeString, nullptr, 0x1ull, 22351u, -1, eDataFieldFormat(2), 0u}, // 351
-    {eFieldDataTypeString, nullptr, 0x1ull, 22352u, -1, eDataFieldFormat(2), 0u}, // 352
-    {eFieldDataTypeString, nullptr, 0x1ull, 22353u, -1, eDataFieldFormat(2), 0u}, // 353
-    {eFieldDataTypeString, nullptr, 0x1ull, 22354u, -1, eDataFieldFormat(2), 0u}, // 354
-    {eFieldDataTypeString, nullptr, 0x1ull, 22355u, -1, eDataFieldFormat(2), 0u}, // 355
-    {eFieldDataTypeString, nullptr, 0x1ull, 22356u, -1, eDataFieldFormat(2), 0u}, // 356
-    {eFieldDataTypeString, nullptr, 0x1ull, 22357u, -1, eDataFieldFormat(2), 0u}, // 357
-    {eFieldDataTypeString, nullptr, 0x1ull, 22358u, -1, eDataFieldFormat(2), 0u}, // 358
-    {eFieldDataTypeString, nullptr, 0x1ull, 22359u, -1, eDataFieldFormat(2), 0u}, // 359
-    {eFieldDataTypeString, nullptr, 0x1ull, 22360u, -1, eDataFieldFormat(2), 0u}, // 360
-    {eFieldDataTypeString, nullptr, 0x1ull, 22361u, -1, eDataFieldFormat(2), 0u}, // 361
-    {eFieldDataTypeString, nullptr, 0x1ull, 22362u, -1, eDataFieldFormat(2), 0u}, // 362
-    {eFieldDataTypeString, nullptr, 0x1ull, 22363u, -1, eDataFieldFormat(2), 0u}, // 363
-    {eFieldDataTypeString, nullptr, 0x1ull, 22364u, -1, eDataFieldFormat(2), 0u}, // 364
-    {eFieldDataTypeString, nullptr, 0x1ull, 22365u, -1, eDataFieldFormat(2), 0u}, // 365
-    {eFieldDataTypeString, nullptr, 0x1ull, 22366u, -1, eDataFieldFormat(2), 0u}, // 366
-    {eFieldDataTypeString, nullptr, 0x1ull, 22367u, -1, eDataFieldFormat(2), 0u}, // 367
-    {eFieldDataTypeString, nullptr, 0x1ull, 22368u, -1, eDataFieldFormat(2), 0u}, // 368
-    {eFieldDataTypeString, nullptr, 0x1ull, 22369u, -1, eDataFieldFormat(2), 0u}, // 369
-    {eFieldDataTypeString, nullptr, 0x1ull, 22370u, -1, eDataFieldFormat(2), 0u}, // 370
-    {eFieldDataTypeString, nullptr, 0x1ull, 22371u, -1, eDataFieldFormat(2), 0u}, // 371
-    {eFieldDataTypeString, nullptr, 0x1ull, 22372u, -1, eDataFieldFormat(2), 0u}, // 372
-    {eFieldDataTypeString, nullptr, 0x1ull, 22373u, -1, eDataFieldFormat(2), 0u}, // 373
-    {eFieldDataTypeString, nullptr, 0x1ull, 22374u, -1, eDataFieldFormat(2), 0u}, // 374
-    {eFieldDataTypeString, nullptr, 0x1ull, 22375u, -1, eDataFieldFormat(2), 0u}, // 375
-    {eFieldDataTypeString, nullptr, 0x1ull, 22376u, -1, eDataFieldFormat(2), 0u}, // 376
-    {eFieldDataTypeString, nullptr, 0x1ull, 22377u, -1, eDataFieldFormat(2), 0u}, // 377
-    {eFieldDataTypeString, nullptr, 0x1ull, 22378u, -1, eDataFieldFormat(2), 0u}, // 378
-    {eFieldDataTypeString, nullptr, 0x1ull, 22379u, -1, eDataFieldFormat(2), 0u}, // 379
-    {eFieldDataTypeString, nullptr, 0x1ull, 22380u, -1, eDataFieldFormat(2), 0u}, // 380
-    {eFieldDataTypeString, nullptr, 0x1ull, 22381u, -1, eDataFieldFormat(2), 0u}, // 381
-    {eFieldDataTypeString, nullptr, 0x1ull, 22382u, -1, eDataFieldFormat(2), 0u}, // 382
-    {eFieldDataTypeString, nullptr, 0x1ull, 22383u, -1, eDataFieldFormat(2), 0u}, // 383
-    {eFieldDataTypeString, nullptr, 0x1ull, 22384u, -1, eDataFieldFormat(2), 0u}, // 384
-    {eFieldDataTypeString, nullptr, 0x1ull, 22385u, -1, eDataFieldFormat(2), 0u}, // 385
-    {eFieldDataTypeString, nullptr, 0x1ull, 22386u, -1, eDataFieldFormat(2), 0u}, // 386
-    {eFieldDataTypeString, nullptr, 0x1ull, 22387u, -1, eDataFieldFormat(2), 0u}, // 387
-    {eFieldDataTypeString, nullptr, 0x1ull, 22388u, -1, eDataFieldFormat(2), 0u}, // 388
-    {eFieldDataTypeString, nullptr, 0x1ull, 22389u, -1, eDataFieldFormat(2), 0u}, // 389
-    {eFieldDataTypeString, nullptr, 0x1ull, 22390u, -1, eDataFieldFormat(2), 0u}, // 390
-    {eFieldDataTypeString, nullptr, 0x1ull, 22391u, -1, eDataFieldFormat(2), 0u}, // 391
-    {eFieldDataTypeString, nullptr, 0x1ull, 22392u, -1, eDataFieldFormat(2), 0u}, // 392
-    {eFieldDataTypeString, nullptr, 0x1ull, 22393u, -1, eDataFieldFormat(2), 0u}, // 393
-    {eFieldDataTypeString, nullptr, 0x1ull, 22394u, -1, eDataFieldFormat(2), 0u}, // 394
-    {eFieldDataTypeString, nullptr, 0x1ull, 22395u, -1, eDataFieldFormat(2), 0u}, // 395
-    {eFieldDataTypeString, nullptr, 0x1ull, 22396u, -1, eDataFieldFormat(2), 0u}, // 396
-    {eFieldDataTypeString, nullptr, 0x1ull, 22397u, -1, eDataFieldFormat(2), 0u}, // 397
-    {eFieldDataTypeString, nullptr, 0x1ull, 22398u, -1, eDataFieldFormat(2), 0u}, // 398
-    {eFieldDataTypeString, nullptr, 0x1ull, 22399u, -1, eDataFieldFormat(2), 0u}, // 399
+    {eFieldDataTypeString, "GenericDataString11", 0x8000006001ull, IDS_FIELD_260, -1, eDataFieldFormat(2), 0u}, // 260
+    {eFieldDataTypeString, "GenericDataString12", 0x8000006001ull, IDS_FIELD_261, -1, eDataFieldFormat(2), 0u}, // 261
+    {eFieldDataTypeString, "GenericDataString13", 0x8000006001ull, IDS_FIELD_262, -1, eDataFieldFormat(2), 0u}, // 262
+    {eFieldDataTypeString, "GenericDataString14", 0x8000006001ull, IDS_FIELD_263, -1, eDataFieldFormat(2), 0u}, // 263
+    {eFieldDataTypeString, "GenericDataString15", 0x8000006001ull, IDS_FIELD_264, -1, eDataFieldFormat(2), 0u}, // 264
+    {eFieldDataTypeString, "GenericDataString16", 0x8000006001ull, IDS_FIELD_265, -1, eDataFieldFormat(2), 0u}, // 265
+    {eFieldDataTypeString, "GenericDataString17", 0x8000006001ull, IDS_FIELD_266, -1, eDataFieldFormat(2), 0u}, // 266
+    {eFieldDataTypeString, "GenericDataString18", 0x8000006001ull, IDS_FIELD_267, -1, eDataFieldFormat(2), 0u}, // 267
+    {eFieldDataTypeString, "GenericDataString19", 0x8000006001ull, IDS_FIELD_268, -1, eDataFieldFormat(2), 0u}, // 268
+    {eFieldDataTypeString, "GenericDataString20", 0x8000006001ull, IDS_FIELD_269, -1, eDataFieldFormat(2), 0u}, // 269
+    {eFieldDataTypeString, "GenericDataString21", 0x8000006001ull, IDS_FIELD_270, -1, eDataFieldFormat(2), 0u}, // 270
+    {eFieldDataTypeString, "GenericDataString22", 0x8000006001ull, IDS_FIELD_271, -1, eDataFieldFormat(2), 0u}, // 271
+    {eFieldDataTypeString, "GenericDataString23", 0x8000006001ull, IDS_FIELD_272, -1, eDataFieldFormat(2), 0u}, // 272
+    {eFieldDataTypeString, "GenericDataString24", 0x8000006001ull, IDS_FIELD_273, -1, eDataFieldFormat(2), 0u}, // 273
+    {eFieldDataTypeString, "GenericDataString25", 0x8000006001ull, IDS_FIELD_274, -1, eDataFieldFormat(2), 0u}, // 274
+    {eFieldDataTypeString, "GenericDataString26", 0x8000006001ull, IDS_FIELD_275, -1, eDataFieldFormat(2), 0u}, // 275
+    {eFieldDataTypeString, "GenericDataString27", 0x8000006001ull, IDS_FIELD_276, -1, eDataFieldFormat(2), 0u}, // 276
+    {eFieldDataTypeString, "GenericDataString28", 0x8000006001ull, IDS_FIELD_277, -1, eDataFieldFormat(2), 0u}, // 277
+    {eFieldDataTypeString, "GenericDataString29", 0x8000006001ull, IDS_FIELD_278, -1, eDataFieldFormat(2), 0u}, // 278
+    {eFieldDataTypeString, "GenericDataString30", 0x8000006001ull, IDS_FIELD_279, -1, eDataFieldFormat(2), 0u}, // 279
+    {eFieldDataTypeString, "GenericDataString31", 0x8000006001ull, IDS_FIELD_280, -1, eDataFieldFormat(2), 0u}, // 280
+    {eFieldDataTypeString, "GenericDataString32", 0x8000006001ull, IDS_FIELD_281, -1, eDataFieldFormat(2), 0u}, // 281
+    {eFieldDataTypeString, "GenericDataString33", 0x8000006001ull, IDS_FIELD_282, -1, eDataFieldFormat(2), 0u}, // 282
+    {eFieldDataTypeString, "GenericDataString34", 0x8000006001ull, IDS_FIELD_283, -1, eDataFieldFormat(2), 0u}, // 283
+    {eFieldDataTypeString, "GenericDataString35", 0x8000006001ull, IDS_FIELD_284, -1, eDataFieldFormat(2), 0u}, // 284
+    {eFieldDataTypeString, "GenericDataString36", 0x8000006001ull, IDS_FIELD_285, -1, eDataFieldFormat(2), 0u}, // 285
+    {eFieldDataTypeString, "GenericDataString37", 0x8000006001ull, IDS_FIELD_286, -1, eDataFieldFormat(2), 0u}, // 286
+    {eFieldDataTypeString, "GenericDataString38", 0x8000006001ull, IDS_FIELD_287, -1, eDataFieldFormat(2), 0u}, // 287
+    {eFieldDataTypeString, "GenericDataString39", 0x8000006001ull, IDS_FIELD_288, -1, eDataFieldFormat(2), 0u}, // 288
+    {eFieldDataTypeString, "GenericDataString40", 0x8000006001ull, IDS_FIELD_289, -1, eDataFieldFormat(2), 0u}, // 289
+    {eFieldDataTypeString, "GenericDataString41", 0x8000006001ull, IDS_FIELD_290, -1, eDataFieldFormat(2), 0u}, // 290
+    {eFieldDataTypeString, "GenericDataString42", 0x8000006001ull, IDS_FIELD_291, -1, eDataFieldFormat(2), 0u}, // 291
+    {eFieldDataTypeString, "GenericDataString43", 0x8000006001ull, IDS_FIELD_292, -1, eDataFieldFormat(2), 0u}, // 292
+    {eFieldDataTypeString, "GenericDataString44", 0x8000006001ull, IDS_FIELD_293, -1, eDataFieldFormat(2), 0u}, // 293
+    {eFieldDataTypeString, "GenericDataString45", 0x8000006001ull, IDS_FIELD_294, -1, eDataFieldFormat(2), 0u}, // 294
+    {eFieldDataTypeString, "GenericDataString46", 0x8000006001ull, IDS_FIELD_295, -1, eDataFieldFormat(2), 0u}, // 295
+    {eFieldDataTypeString, "GenericDataString47", 0x8000006001ull, IDS_FIELD_296, -1, eDataFieldFormat(2), 0u}, // 296
+    {eFieldDataTypeString, "GenericDataString48", 0x8000006001ull, IDS_FIELD_297, -1, eDataFieldFormat(2), 0u}, // 297
+    {eFieldDataTypeString, "GenericDataString49", 0x8000006001ull, IDS_FIELD_298, -1, eDataFieldFormat(2), 0u}, // 298
+    {eFieldDataTypeString, "GenericDataString50", 0x8000006001ull, IDS_FIELD_299, -1, eDataFieldFormat(2), 0u}, // 299
+    {eFieldDataTypeString, "GenericDataString51", 0x8000006001ull, IDS_FIELD_300, -1, eDataFieldFormat(2), 0u}, // 300
+    {eFieldDataTypeString, "GenericDataString52", 0x8000006001ull, IDS_FIELD_301, -1, eDataFieldFormat(2), 0u}, // 301
+    {eFieldDataTypeString, "GenericDataString53", 0x8000006001ull, IDS_FIELD_302, -1, eDataFieldFormat(2), 0u}, // 302
+    {eFieldDataTypeString, "GenericDataString54", 0x8000006001ull, IDS_FIELD_303, -1, eDataFieldFormat(2), 0u}, // 303
+    {eFieldDataTypeString, "GenericDataString55", 0x8000006001ull, IDS_FIELD_304, -1, eDataFieldFormat(2), 0u}, // 304
+    {eFieldDataTypeString, "GenericDataString56", 0x8000006001ull, IDS_FIELD_305, -1, eDataFieldFormat(2), 0u}, // 305
+    {eFieldDataTypeString, "GenericDataString57", 0x8000006001ull, IDS_FIELD_306, -1, eDataFieldFormat(2), 0u}, // 306
+    {eFieldDataTypeString, "GenericDataString58", 0x8000006001ull, IDS_FIELD_307, -1, eDataFieldFormat(2), 0u}, // 307
+    {eFieldDataTypeString, "GenericDataString59", 0x8000006001ull, IDS_FIELD_308, -1, eDataFieldFormat(2), 0u}, // 308
+    {eFieldDataTypeString, "GenericDataString60", 0x8000006001ull, IDS_FIELD_309, -1, eDataFieldFormat(2), 0u}, // 309
+    {eFieldDataTypeString, "GenericDataString61", 0x8000006001ull, IDS_FIELD_310, -1, eDataFieldFormat(2), 0u}, // 310
+    {eFieldDataTypeString, "GenericDataString62", 0x8000006001ull, IDS_FIELD_311, -1, eDataFieldFormat(2), 0u}, // 311
+    {eFieldDataTypeString, "GenericDataString63", 0x8000006001ull, IDS_FIELD_312, -1, eDataFieldFormat(2), 0u}, // 312
+    {eFieldDataTypeString, "GenericDataString64", 0x8000006001ull, IDS_FIELD_313, -1, eDataFieldFormat(2), 0u}, // 313
+    {eFieldDataTypeString, "GenericDataString65", 0x8000006001ull, IDS_FIELD_314, -1, eDataFieldFormat(2), 0u}, // 314
+    {eFieldDataTypeString, "GenericDataString66", 0x8000006001ull, IDS_FIELD_315, -1, eDataFieldFormat(2), 0u}, // 315
+    {eFieldDataTypeString, "GenericDataString67", 0x8000006001ull, IDS_FIELD_316, -1, eDataFieldFormat(2), 0u}, // 316
+    {eFieldDataTypeString, "GenericDataString68", 0x8000006001ull, IDS_FIELD_317, -1, eDataFieldFormat(2), 0u}, // 317
+    {eFieldDataTypeString, "GenericDataString69", 0x8000006001ull, IDS_FIELD_318, -1, eDataFieldFormat(2), 0u}, // 318
+    {eFieldDataTypeString, "GenericDataString70", 0x8000006001ull, IDS_FIELD_319, -1, eDataFieldFormat(2), 0u}, // 319
+    {eFieldDataTypeString, "GenericDataString71", 0x8000006001ull, IDS_FIELD_320, -1, eDataFieldFormat(2), 0u}, // 320
+    {eFieldDataTypeString, "GenericDataString72", 0x8000006001ull, IDS_FIELD_321, -1, eDataFieldFormat(2), 0u}, // 321
+    {eFieldDataTypeString, "GenericDataString73", 0x8000006001ull, IDS_FIELD_322, -1, eDataFieldFormat(2), 0u}, // 322
+    {eFieldDataTypeString, "GenericDataString74", 0x8000006001ull, IDS_FIELD_323, -1, eDataFieldFormat(2), 0u}, // 323
+    {eFieldDataTypeString, "GenericDataString75", 0x8000006001ull, IDS_FIELD_324, -1, eDataFieldFormat(2), 0u}, // 324
+    {eFieldDataTypeString, "GenericDataString76", 0x8000006001ull, IDS_FIELD_325, -1, eDataFieldFormat(2), 0u}, // 325
+    {eFieldDataTypeString, "GenericDataString77", 0x8000006001ull, IDS_FIELD_326, -1, eDataFieldFormat(2), 0u}, // 326
+    {eFieldDataTypeString, "GenericDataString78", 0x8000006001ull, IDS_FIELD_327, -1, eDataFieldFormat(2), 0u}, // 327
+    {eFieldDataTypeString, "GenericDataString79", 0x8000006001ull, IDS_FIELD_328, -1, eDataFieldFormat(2), 0u}, // 328
+    {eFieldDataTypeString, "GenericDataString80", 0x8000006001ull, IDS_FIELD_329, -1, eDataFieldFormat(2), 0u}, // 329
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_330, -1, eDataFieldFormat(2), 0u}, // 330
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_331, -1, eDataFieldFormat(2), 0u}, // 331
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_332, -1, eDataFieldFormat(2), 0u}, // 332
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_333, -1, eDataFieldFormat(2), 0u}, // 333
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_334, -1, eDataFieldFormat(2), 0u}, // 334
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_335, -1, eDataFieldFormat(2), 0u}, // 335
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_336, -1, eDataFieldFormat(2), 0u}, // 336
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_337, -1, eDataFieldFormat(2), 0u}, // 337
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_338, -1, eDataFieldFormat(2), 0u}, // 338
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_339, -1, eDataFieldFormat(2), 0u}, // 339
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_340, -1, eDataFieldFormat(2), 0u}, // 340
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_341, -1, eDataFieldFormat(2), 0u}, // 341
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_342, -1, eDataFieldFormat(2), 0u}, // 342
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_343, -1, eDataFieldFormat(2), 0u}, // 343
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_344, -1, eDataFieldFormat(2), 0u}, // 344
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_345, -1, eDataFieldFormat(2), 0u}, // 345
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_346, -1, eDataFieldFormat(2), 0u}, // 346
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_347, -1, eDataFieldFormat(2), 0u}, // 347
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_348, -1, eDataFieldFormat(2), 0u}, // 348
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_349, -1, eDataFieldFormat(2), 0u}, // 349
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_350, -1, eDataFieldFormat(2), 0u}, // 350
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_351, -1, eDataFieldFormat(2), 0u}, // 351
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_352, -1, eDataFieldFormat(2), 0u}, // 352
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_353, -1, eDataFieldFormat(2), 0u}, // 353
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_354, -1, eDataFieldFormat(2), 0u}, // 354
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_355, -1, eDataFieldFormat(2), 0u}, // 355
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_356, -1, eDataFieldFormat(2), 0u}, // 356
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_357, -1, eDataFieldFormat(2), 0u}, // 357
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_358, -1, eDataFieldFormat(2), 0u}, // 358
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_359, -1, eDataFieldFormat(2), 0u}, // 359
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_360, -1, eDataFieldFormat(2), 0u}, // 360
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_361, -1, eDataFieldFormat(2), 0u}, // 361
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_362, -1, eDataFieldFormat(2), 0u}, // 362
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_363, -1, eDataFieldFormat(2), 0u}, // 363
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_364, -1, eDataFieldFormat(2), 0u}, // 364
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_365, -1, eDataFieldFormat(2), 0u}, // 365
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_366, -1, eDataFieldFormat(2), 0u}, // 366
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_367, -1, eDataFieldFormat(2), 0u}, // 367
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_368, -1, eDataFieldFormat(2), 0u}, // 368
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_369, -1, eDataFieldFormat(2), 0u}, // 369
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_370, -1, eDataFieldFormat(2), 0u}, // 370
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_371, -1, eDataFieldFormat(2), 0u}, // 371
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_372, -1, eDataFieldFormat(2), 0u}, // 372
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_373, -1, eDataFieldFormat(2), 0u}, // 373
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_374, -1, eDataFieldFormat(2), 0u}, // 374
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_375, -1, eDataFieldFormat(2), 0u}, // 375
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_376, -1, eDataFieldFormat(2), 0u}, // 376
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_377, -1, eDataFieldFormat(2), 0u}, // 377
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_378, -1, eDataFieldFormat(2), 0u}, // 378
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_379, -1, eDataFieldFormat(2), 0u}, // 379
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_380, -1, eDataFieldFormat(2), 0u}, // 380
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_381, -1, eDataFieldFormat(2), 0u}, // 381
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_382, -1, eDataFieldFormat(2), 0u}, // 382
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_383, -1, eDataFieldFormat(2), 0u}, // 383
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_384, -1, eDataFieldFormat(2), 0u}, // 384
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_385, -1, eDataFieldFormat(2), 0u}, // 385
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_386, -1, eDataFieldFormat(2), 0u}, // 386
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_387, -1, eDataFieldFormat(2), 0u}, // 387
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_388, -1, eDataFieldFormat(2), 0u}, // 388
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_389, -1, eDataFieldFormat(2), 0u}, // 389
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_390, -1, eDataFieldFormat(2), 0u}, // 390
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_391, -1, eDataFieldFormat(2), 0u}, // 391
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_392, -1, eDataFieldFormat(2), 0u}, // 392
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_393, -1, eDataFieldFormat(2), 0u}, // 393
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_394, -1, eDataFieldFormat(2), 0u}, // 394
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_395, -1, eDataFieldFormat(2), 0u}, // 395
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_396, -1, eDataFieldFormat(2), 0u}, // 396
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_397, -1, eDataFieldFormat(2), 0u}, // 397
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_398, -1, eDataFieldFormat(2), 0u}, // 398
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_399, -1, eDataFieldFormat(2), 0u}, // 399
     {eFieldDataTypeInteger, "ManualLinkTime", 0x1ull, 0u, -1, eDataFieldFormat(4), 0u}, // 400
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 401
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 402
-    {eFieldDataTypeInteger, nullptr, 0x1ull, 22403u, -1, eDataFieldFormat(1), 0u}, // 403
+    {eFieldDataTypeInteger, nullptr, 0x1ull, IDS_FIELD_403, -1, eDataFieldFormat(1), 0u}, // 403
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 404
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 405
-    {eFieldDataTypeInteger, nullptr, 0x1ull, 22406u, -1, eDataFieldFormat(1), 0u}, // 406
+    {eFieldDataTypeInteger, nullptr, 0x1ull, IDS_FIELD_406, -1, eDataFieldFormat(1), 0u}, // 406
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 407
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 408
-    {eFieldDataTypeTimecode, nullptr, 0x1ull, 22409u, -1, eDataFieldFormat(8), 0u}, // 409
-    {eFieldDataTypeTimecode, nullptr, 0x1ull, 22410u, -1, eDataFieldFormat(8), 0u}, // 410
+    {eFieldDataTypeTimecode, nullptr, 0x1ull, IDS_FIELD_409, -1, eDataFieldFormat(8), 0u}, // 409
+    {eFieldDataTypeTimecode, nullptr, 0x1ull, IDS_FIELD_410, -1, eDataFieldFormat(8), 0u}, // 410
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 411
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 412
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 413
@@ -422,7 +424,7 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 415
     {eFieldDataTypeInteger, nullptr, 0x20000ull, 0u, 100, eDataFieldFormat(1), 0u}, // 416
     {eFieldDataTypeInteger, nullptr, 0x40000ull, 0u, 416, eDataFieldFormat(1), 0u}, // 417
-    {eFieldDataTypeTimecode, nullptr, 0x0ull, 22418u, -1, eDataFieldFormat(8), 0u}, // 418
+    {eFieldDataTypeTimecode, nullptr, 0x0ull, IDS_FIELD_418, -1, eDataFieldFormat(8), 0u}, // 418
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 419
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 420
     {eFieldDataTypeTimecode, "Diviride Event Required Duration", 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 421
@@ -432,23 +434,23 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 425
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 426
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 427
-    {eFieldDataTypeTimecode, "Diviride Event Calculated Hit Time", 0x0ull, 22428u, -1, eDataFieldFormat(8), 0u}, // 428
+    {eFieldDataTypeTimecode, "Diviride Event Calculated Hit Time", 0x0ull, IDS_FIELD_428, -1, eDataFieldFormat(8), 0u}, // 428
     {eFieldDataTypeTimecode, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(8), 0u}, // 429
     {eFieldDataTypeTimecode, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(8), 0u}, // 430
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 431
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 432
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22433u, -1, eDataFieldFormat(8), 0u}, // 433
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22434u, -1, eDataFieldFormat(8), 0u}, // 434
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22435u, -1, eDataFieldFormat(1), 0u}, // 435
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22436u, -1, eDataFieldFormat(8), 0u}, // 436
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22437u, -1, eDataFieldFormat(8), 0u}, // 437
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22438u, -1, eDataFieldFormat(1), 0u}, // 438
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22439u, -1, eDataFieldFormat(8), 0u}, // 439
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22440u, -1, eDataFieldFormat(8), 0u}, // 440
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22441u, -1, eDataFieldFormat(1), 0u}, // 441
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22442u, -1, eDataFieldFormat(8), 0u}, // 442
-    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, 22443u, -1, eDataFieldFormat(8), 0u}, // 443
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22444u, -1, eDataFieldFormat(1), 0u}, // 444
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_433, -1, eDataFieldFormat(8), 0u}, // 433
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_434, -1, eDataFieldFormat(8), 0u}, // 434
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_435, -1, eDataFieldFormat(1), 0u}, // 435
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_436, -1, eDataFieldFormat(8), 0u}, // 436
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_437, -1, eDataFieldFormat(8), 0u}, // 437
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_438, -1, eDataFieldFormat(1), 0u}, // 438
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_439, -1, eDataFieldFormat(8), 0u}, // 439
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_440, -1, eDataFieldFormat(8), 0u}, // 440
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_441, -1, eDataFieldFormat(1), 0u}, // 441
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_442, -1, eDataFieldFormat(8), 0u}, // 442
+    {eFieldDataTypeTimecode, nullptr, 0x8000000001ull, IDS_FIELD_443, -1, eDataFieldFormat(8), 0u}, // 443
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_444, -1, eDataFieldFormat(1), 0u}, // 444
     {eFieldDataTypeTimecode, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(8), 0u}, // 445
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 446
     {eFieldDataTypeTimecode, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(8), 0u}, // 447
@@ -462,9 +464,9 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeTimecode, "Video Clip Duration 4", 0x0ull, 0u, -1, eDataFieldFormat(8), 0u}, // 455
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 456
     {eFieldDataTypeTimecode, "Diviride Event Hit Time Under/Over", 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 457
-    {eFieldDataTypeString, "Out Words (Automatic)", 0x8000000001ull, 22458u, -1, eDataFieldFormat(2), 0u}, // 458
+    {eFieldDataTypeString, "Out Words (Automatic)", 0x8000000001ull, IDS_FIELD_458, -1, eDataFieldFormat(2), 0u}, // 458
     {eFieldDataTypeTimecode, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(8), 0u}, // 459
-    {eFieldDataTypeString, nullptr, 0x1ull, 22460u, -1, eDataFieldFormat(2), 0u}, // 460
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_460, -1, eDataFieldFormat(2), 0u}, // 460
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 461
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 462
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(3), 0u}, // 463
@@ -482,7 +484,7 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 475
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 476
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 477
-    {eFieldDataTypeString, nullptr, 0x1ull, 22478u, -1, eDataFieldFormat(2), 0u}, // 478
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_478, -1, eDataFieldFormat(2), 0u}, // 478
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 479
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 480
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 481
@@ -496,13 +498,13 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 489
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 490
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 491
-    {eFieldDataTypeString, nullptr, 0x1ull, 22492u, -1, eDataFieldFormat(2), 0u}, // 492
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_492, -1, eDataFieldFormat(2), 0u}, // 492
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 493
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 494
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 495
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 496
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 497
-    {eFieldDataTypeString, nullptr, 0x1ull, 22498u, -1, eDataFieldFormat(2), 0u}, // 498
+    {eFieldDataTypeString, nullptr, 0x1ull, IDS_FIELD_498, -1, eDataFieldFormat(2), 0u}, // 498
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 499
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 500
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 501
@@ -514,19 +516,19 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 507
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 508
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 509
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22510u, -1, eDataFieldFormat(6), 0u}, // 510
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_510, -1, eDataFieldFormat(6), 0u}, // 510
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 511
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 512
     {eFieldDataTypeInteger, nullptr, 0xa0000ull, 0u, 40, eDataFieldFormat(3), 0u}, // 513
     {eFieldDataTypeInteger, nullptr, 0xc0000ull, 0u, 513, eDataFieldFormat(3), 0u}, // 514
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22515u, -1, eDataFieldFormat(2), 0u}, // 515
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_515, -1, eDataFieldFormat(2), 0u}, // 515
     {eFieldDataTypeBlob, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(0), 0u}, // 516
-    {eFieldDataTypeInteger, nullptr, 0x0ull, 22517u, -1, eDataFieldFormat(5), 0u}, // 517
+    {eFieldDataTypeInteger, nullptr, 0x0ull, IDS_FIELD_517, -1, eDataFieldFormat(5), 0u}, // 517
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(5), 0u}, // 518
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22519u, 0, eDataFieldFormat(1), 0u}, // 519
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22520u, 0, eDataFieldFormat(1), 0u}, // 520
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22521u, 0, eDataFieldFormat(1), 0u}, // 521
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22522u, 0, eDataFieldFormat(1), 0u}, // 522
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_519, 0, eDataFieldFormat(1), 0u}, // 519
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_520, 0, eDataFieldFormat(1), 0u}, // 520
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_521, 0, eDataFieldFormat(1), 0u}, // 521
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_522, 0, eDataFieldFormat(1), 0u}, // 522
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 523
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 524
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 525
@@ -536,7 +538,7 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(4), 0u}, // 529
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 530
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 531
-    {eFieldDataTypeString, "Command", 0x1ull, 22532u, -1, eDataFieldFormat(2), 0u}, // 532
+    {eFieldDataTypeString, "Command", 0x1ull, IDS_FIELD_532, -1, eDataFieldFormat(2), 0u}, // 532
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 533
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 534
     {eFieldDataTypeString, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(2), 0u}, // 535
@@ -555,28 +557,28 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(0), 0u}, // 548
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(0), 0u}, // 549
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 550
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22551u, -1, eDataFieldFormat(2), 0u}, // 551
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22552u, -1, eDataFieldFormat(2), 0u}, // 552
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22553u, -1, eDataFieldFormat(2), 0u}, // 553
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22554u, -1, eDataFieldFormat(2), 0u}, // 554
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22555u, -1, eDataFieldFormat(2), 0u}, // 555
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22556u, -1, eDataFieldFormat(2), 0u}, // 556
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22557u, -1, eDataFieldFormat(2), 0u}, // 557
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22558u, -1, eDataFieldFormat(2), 0u}, // 558
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22559u, -1, eDataFieldFormat(2), 0u}, // 559
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22560u, -1, eDataFieldFormat(2), 0u}, // 560
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22561u, -1, eDataFieldFormat(2), 0u}, // 561
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22562u, -1, eDataFieldFormat(2), 0u}, // 562
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22563u, -1, eDataFieldFormat(2), 0u}, // 563
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_551, -1, eDataFieldFormat(2), 0u}, // 551
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_552, -1, eDataFieldFormat(2), 0u}, // 552
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_553, -1, eDataFieldFormat(2), 0u}, // 553
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_554, -1, eDataFieldFormat(2), 0u}, // 554
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_555, -1, eDataFieldFormat(2), 0u}, // 555
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_556, -1, eDataFieldFormat(2), 0u}, // 556
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_557, -1, eDataFieldFormat(2), 0u}, // 557
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_558, -1, eDataFieldFormat(2), 0u}, // 558
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_559, -1, eDataFieldFormat(2), 0u}, // 559
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_560, -1, eDataFieldFormat(2), 0u}, // 560
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_561, -1, eDataFieldFormat(2), 0u}, // 561
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_562, -1, eDataFieldFormat(2), 0u}, // 562
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_563, -1, eDataFieldFormat(2), 0u}, // 563
     {eFieldDataTypeTimecode, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(0), 0u}, // 564
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 565
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 566
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(1), 0u}, // 567
     {eFieldDataTypeTimecode, "Diviride Queue Total Duration", 0x0ull, 0u, -1, eDataFieldFormat(8), 0u}, // 568
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 569
-    {eFieldDataTypeString, "OrlaEPGDescription", 0x8000004001ull, 22570u, -1, eDataFieldFormat(2), 0u}, // 570
-    {eFieldDataTypeString, "OrlaEPGMarketingMessage", 0x8000004001ull, 22571u, -1, eDataFieldFormat(2), 0u}, // 571
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22572u, -1, eDataFieldFormat(6), 0u}, // 572
+    {eFieldDataTypeString, "OrlaEPGDescription", 0x8000004001ull, IDS_FIELD_570, -1, eDataFieldFormat(2), 0u}, // 570
+    {eFieldDataTypeString, "OrlaEPGMarketingMessage", 0x8000004001ull, IDS_FIELD_571, -1, eDataFieldFormat(2), 0u}, // 571
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_572, -1, eDataFieldFormat(6), 0u}, // 572
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 573
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(4), 0u}, // 574
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(4), 0u}, // 575
@@ -586,25 +588,25 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(7), 0u}, // 579
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, 0, eDataFieldFormat(7), 0u}, // 580
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 581
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22582u, -1, eDataFieldFormat(1), 0u}, // 582
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22583u, -1, eDataFieldFormat(2), 0u}, // 583
-    {eFieldDataTypeInteger, "GenericAbsoluteDateTime1", 0x8000000001ull, 22584u, -1, eDataFieldFormat(3), 0u}, // 584
-    {eFieldDataTypeInteger, "GenericAbsoluteDateTime2", 0x8000000001ull, 22585u, -1, eDataFieldFormat(3), 0u}, // 585
-    {eFieldDataTypeInteger, "GenericAbsoluteDateTime3", 0x8000000001ull, 22586u, -1, eDataFieldFormat(3), 0u}, // 586
-    {eFieldDataTypeInteger, "GenericAbsoluteDateTime4", 0x8000000001ull, 22587u, -1, eDataFieldFormat(3), 0u}, // 587
-    {eFieldDataTypeInteger, "GenericAbsoluteDateTime5", 0x8000000001ull, 22588u, -1, eDataFieldFormat(3), 0u}, // 588
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_582, -1, eDataFieldFormat(1), 0u}, // 582
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_583, -1, eDataFieldFormat(2), 0u}, // 583
+    {eFieldDataTypeInteger, "GenericAbsoluteDateTime1", 0x8000000001ull, IDS_FIELD_584, -1, eDataFieldFormat(3), 0u}, // 584
+    {eFieldDataTypeInteger, "GenericAbsoluteDateTime2", 0x8000000001ull, IDS_FIELD_585, -1, eDataFieldFormat(3), 0u}, // 585
+    {eFieldDataTypeInteger, "GenericAbsoluteDateTime3", 0x8000000001ull, IDS_FIELD_586, -1, eDataFieldFormat(3), 0u}, // 586
+    {eFieldDataTypeInteger, "GenericAbsoluteDateTime4", 0x8000000001ull, IDS_FIELD_587, -1, eDataFieldFormat(3), 0u}, // 587
+    {eFieldDataTypeInteger, "GenericAbsoluteDateTime5", 0x8000000001ull, IDS_FIELD_588, -1, eDataFieldFormat(3), 0u}, // 588
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 589
     {eFieldDataTypeInteger, nullptr, 0xa0000ull, 0u, 104, eDataFieldFormat(3), 0u}, // 590
     {eFieldDataTypeInteger, nullptr, 0xc0000ull, 0u, 590, eDataFieldFormat(3), 0u}, // 591
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 592
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 593
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22594u, -1, eDataFieldFormat(1), 0u}, // 594
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_594, -1, eDataFieldFormat(1), 0u}, // 594
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 595
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 596
     {eFieldDataTypeBlob, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(0), 0u}, // 597
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22598u, -1, eDataFieldFormat(1), 0u}, // 598
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22599u, -1, eDataFieldFormat(1), 0u}, // 599
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22600u, -1, eDataFieldFormat(1), 0u}, // 600
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_598, -1, eDataFieldFormat(1), 0u}, // 598
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_599, -1, eDataFieldFormat(1), 0u}, // 599
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_600, -1, eDataFieldFormat(1), 0u}, // 600
     {eFieldDataTypeInteger, "Audio SOT", 0x1ull, 0u, -1, eDataFieldFormat(4), 0u}, // 601
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(2), 0u}, // 602
     {eFieldDataTypeTimecode, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(8), 0u}, // 603
@@ -627,7 +629,7 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(3), 0u}, // 620
     {eFieldDataTypeInteger, nullptr, 0xa0000ull, 0u, 49, eDataFieldFormat(3), 0u}, // 621
     {eFieldDataTypeInteger, nullptr, 0xc0000ull, 0u, 621, eDataFieldFormat(3), 0u}, // 622
-    {eFieldDataTypeString, nullptr, 0x8000000001ull, 22623u, -1, eDataFieldFormat(2), 0u}, // 623
+    {eFieldDataTypeString, nullptr, 0x8000000001ull, IDS_FIELD_623, -1, eDataFieldFormat(2), 0u}, // 623
     {eFieldDataTypeInteger, "SearchForAllWords", 0x0ull, 0u, -1, eDataFieldFormat(6), 0u}, // 624
     {eFieldDataTypeInteger, "SearchLast24Hours", 0x0ull, 0u, 104, eDataFieldFormat(6), 0u}, // 625
     {eFieldDataTypeInteger, nullptr, 0x0ull, 0u, -1, eDataFieldFormat(1), 0u}, // 626
@@ -639,11 +641,11 @@ const sDataFieldRow g_dataFieldRows[kDataFieldRowCount] = {
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 632
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 633
     {eFieldDataTypeString, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 634
-    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, 22635u, -1, eDataFieldFormat(6), 0u}, // 635
+    {eFieldDataTypeInteger, nullptr, 0x8000000001ull, IDS_FIELD_635, -1, eDataFieldFormat(6), 0u}, // 635
     {eFieldDataTypeInteger, nullptr, 0x1ull, 0u, -1, eDataFieldFormat(6), 0u}, // 636
-    {eFieldDataTypeInteger, "CharacterCount", 0x8000004001ull, 22637u, -1, eDataFieldFormat(4), 0u}, // 637
-    {eFieldDataTypeInteger, nullptr, 0x1ull, 22638u, -1, eDataFieldFormat(3), 0u}, // 638
-    {eFieldDataTypeInteger, nullptr, 0x1ull, 22639u, -1, eDataFieldFormat(3), 0u}, // 639
+    {eFieldDataTypeInteger, "CharacterCount", 0x8000004001ull, IDS_FIELD_637, -1, eDataFieldFormat(4), 0u}, // 637
+    {eFieldDataTypeInteger, nullptr, 0x1ull, IDS_FIELD_638, -1, eDataFieldFormat(3), 0u}, // 638
+    {eFieldDataTypeInteger, nullptr, 0x1ull, IDS_FIELD_639, -1, eDataFieldFormat(3), 0u}, // 639
     {eFieldDataTypeInteger, nullptr, 0x80000ull, 0u, -1, eDataFieldFormat(3), 0u}, // 640
     {eFieldDataTypeInteger, nullptr, 0x80000ull, 0u, -1, eDataFieldFormat(3), 0u}, // 641
     {eFieldDataTypeInteger, nullptr, 0x80000ull, 0u, -1, eDataFieldFormat(3), 0u}, // 642
