@@ -105,6 +105,9 @@ public:
         out[3] = static_cast<BYTE>(value >> 24);
     }
     void Put(const void* data, DWORD count) {
+        // An empty blob may have no bytes at all to point to.
+        if (count == 0)
+            return;
         if (count > kDirectWrite || count > sizeof m_block - m_used) {
             Flush();
             if (count > kDirectWrite) {
