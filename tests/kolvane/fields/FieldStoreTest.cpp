@@ -570,7 +570,7 @@ TEST(FieldStore, EmptyBlobsAndEarlierFuzzFindings) {
                          0x3b, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff};
     CFieldStore fuzzed;
     ReadFails(fuzzed, found);
+    EXPECT_GT(fuzzed.GetFieldCount(), 0);
     CFieldStore again;
-    ReadFails(again, Written([&](CStream& s) { fuzzed.WriteStreamAll(s); }));
-    EXPECT_EQ(again.GetFieldCount(), fuzzed.GetFieldCount());
+    EXPECT_FALSE(ReadFails(again, Written([&](CStream& s) { fuzzed.WriteStreamAll(s); })));
 }
