@@ -35,9 +35,12 @@ PLATFORM_API HINSTANCE RegisterResourceModule(const RESOURCE_MODULE_DATA* data);
 // The handle of a registered module by name, or null.
 PLATFORM_API HINSTANCE GetResourceModule(const char* name);
 
-// Joins a module to the end of the chain (nothing when it is already in it).
+// Joins a module to the end of the chain and adds one link of it: a module is searched
+// once however many links it has.
 PLATFORM_API void AfxAddResourceModule(HINSTANCE module);
-// Leaves the chain.
+// The number of links a module has in the chain (0 when it is not in it).
+PLATFORM_API int GetResourceModuleLinkCount(HINSTANCE module);
+// Leaves the chain, with every link.
 PLATFORM_API void AfxRemoveResourceModule(HINSTANCE module);
 
 // The text of string id from the given module, or from the first module of the chain

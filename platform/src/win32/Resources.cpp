@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@ struct Registry {
     std::mutex lock;
     std::vector<HINSTANCE__*> modules; // every registered module, never freed
     std::vector<HINSTANCE> chain;      // search order
+    std::map<HINSTANCE, int> links;    // links of each module in the chain
 };
 
 Registry& TheRegistry() {
@@ -95,12 +97,21 @@ void AfxAddResourceModule(HINSTANCE module) {
     std::lock_guard guard(r.lock);
     if (std::find(r.chain.begin(), r.chain.end(), module) == r.chain.end())
         r.chain.push_back(module);
+    ++r.links[module];
+}
+
+int GetResourceModuleLinkCount(HINSTANCE module) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    auto it = r.links.find(module);
+    return it == r.links.end() ? 0 : it->second;
 }
 
 void AfxRemoveResourceModule(HINSTANCE module) {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
     std::erase(r.chain, module);
+    r.links.erase(module);
 }
 
 const WCHAR* FindResourceString(HINSTANCE module, UINT id) {
