@@ -63,6 +63,7 @@ constexpr ErrorText kErrorTexts[] = {
            "deletion.\r\n"},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code "
            "page.\r\n"},
+    {1812, "The specified image file did not contain a resource section.\r\n"},
     {1813, "The specified resource type cannot be found in the image file.\r\n"},
     {1814, "The specified resource name cannot be found in the image file.\r\n"},
     {0x80030001, "Unable to perform requested operation.\r\n"},
