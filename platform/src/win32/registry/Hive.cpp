@@ -115,9 +115,10 @@ struct CCounterMapping {
 // Pushed at the front, never removed, so the handler can walk the list at any moment.
 std::atomic<CCounterMapping*> g_counterMappings{nullptr};
 struct sigaction g_previousBusAction;
+long g_pageSize = 4096;
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
-    const long page = sysconf(_SC_PAGESIZE);
+    const long page = g_pageSize;
     auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     for (CCounterMapping* m = g_counterMappings.load(std::memory_order_acquire); m; m = m->next) {
         auto start = reinterpret_cast<std::uintptr_t>(m->counter);
@@ -149,6 +150,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
 void InstallBusHandler() {
     static std::once_flag once;
     std::call_once(once, [] {
+        g_pageSize = sysconf(_SC_PAGESIZE);
         struct sigaction action {};
         action.sa_sigaction = &OnBusError;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
