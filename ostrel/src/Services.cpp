@@ -73,7 +73,11 @@ void zelAssertFailed(const char* expression, const char* function, const char* f
     message += expression ? expression : "";
     message += " (";
     message += file ? file : "";
-    message += ":" + std::to_string(line) + "); no Zel Platform is bound";
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string for an
+    // overlapping copy and warns (-Wrestrict) where none can happen.
+    message += ":";
+    message += std::to_string(line);
+    message += "); no Zel Platform is bound";
     ostrel::Report(message.c_str());
 }
 

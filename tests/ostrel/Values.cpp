@@ -144,10 +144,11 @@ TEST_F(OstrelValues, ArrayRecordsRoundTripForEveryWidth) {
         EXPECT_EQ(bytes.size(), expectedSize);
         EXPECT_TRUE(ReadBack(bytes, bytes.size(), [&](IZELDataSource* s) { return back.Read(s); }));
         ASSERT_EQ(back.GetCount(), array.GetCount());
-        if (array.GetCount() > 0)
+        if (array.GetCount() > 0) {
             EXPECT_EQ(std::memcmp(back.GetDataPtr(), array.GetDataPtr(),
                                   array.GetCount() * sizeof(array[0])),
                       0);
+        }
     };
     // Tag: length, text and version; then the count and the elements.
     uint8_Array bytes, bytesBack;

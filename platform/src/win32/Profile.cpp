@@ -306,7 +306,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             out.insert(out.begin() + static_cast<ptrdiff_t>(at),
                        std::string(keyName) + "=" + value);
         } else {
-            out.push_back("[" + std::string(sectionName) + "]");
+            // Built by appending: GCC 12 at -O3 takes "literal" + std::string for an
+            // overlapping copy and warns (-Wrestrict) where none can happen.
+            out.push_back(std::string("[").append(sectionName).append("]"));
             out.push_back(std::string(keyName) + "=" + value);
         }
     }

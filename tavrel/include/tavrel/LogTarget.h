@@ -25,7 +25,8 @@ public:
     ~CLogTarget() override;
 
     // 1 on success; 0 when a file is open already (nothing changes) or the file cannot be
-    // opened.
+    // opened. On 0 the thread's last error tells why: ERROR_ALREADY_EXISTS for the open
+    // file, else the file layer's code (ERROR_PATH_NOT_FOUND for a missing folder).
     int CreateLogFile(const char* baseName, const char* folder, int daily);
     void CloseLogFile();
     void SetLogMask(unsigned long mask) { m_levelMask = mask; }

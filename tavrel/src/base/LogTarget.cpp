@@ -121,15 +121,17 @@ StringA CLogTarget::MakePath(bool dated) const {
 
 int CLogTarget::CreateLogFile(const char* baseName, const char* folder, int daily) {
     CCriticalLock lock(this);
-    if (m_file)
+    if (m_file) {
+        SetLastError(ERROR_ALREADY_EXISTS);
         return 0;
+    }
     m_folder = folder;
     m_baseName = baseName;
     m_daily = daily;
     m_currentPath = MakePath(daily != 0);
     m_file = OpenForAppend(m_currentPath);
     if (!m_file)
-        return 0;
+        return 0; // the file layer's last error says why
     WriteEntry(LOG_LEVEL_INFORMATION, "Log file opened");
     return 1;
 }

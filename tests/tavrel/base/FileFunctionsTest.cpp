@@ -260,9 +260,10 @@ TEST_F(FileFunctionsTest, SpecialFolders) {
     SysInfo() = CSystemInfo();
     SetSpecialFolderHandler(previous);
 
-    if (const char* home = getenv("HOME"))
+    if (const char* home = getenv("HOME")) {
         EXPECT_EQ(DefaultSpecialFolder(CSIDL_DESKTOPDIRECTORY),
                   std::optional<std::string>(std::string(home) + "/Desktop"));
+    }
     EXPECT_EQ(DefaultSpecialFolder(12345), std::nullopt);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
 
@@ -144,6 +145,22 @@ TEST_F(LogTargetTest, SecondCreateIsRefusedAndTheFolderMayEndInABackslash) {
 
     CLogTarget missing;
     EXPECT_EQ(missing.CreateLogFile("a", (Folder() + "/no/such").c_str(), 0), 0);
+}
+
+TEST_F(LogTargetTest, AFailedCreateLeavesTheReasonAsTheLastError) {
+    CLogTarget missing;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(missing.CreateLogFile("a", (Folder() + "/no/such").c_str(), 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    // The target stays closed and usable once the folder exists.
+    fs::create_directories(m_folder / "no" / "such");
+    ASSERT_EQ(missing.CreateLogFile("a", (Folder() + "/no/such").c_str(), 0), 1);
+
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(missing.CreateLogFile("b", Folder().c_str(), 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    missing.CloseLogFile();
+    EXPECT_FALSE(fs::exists(m_folder / "b.log"));
 }
 
 TEST_F(LogTargetTest, RolloverSwitchesFilesLogsVersionAndStartTimeAndPurgesOnlyDatedFiles) {
