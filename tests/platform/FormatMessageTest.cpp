@@ -64,6 +64,8 @@ TEST(FormatMessage, ConversionsOfMoreThanOneValueStandAsWritten) {
         {"%1!s%s!", "%1!s%s!"},
         {"%1!!", "%1!!"},
         {"%1!5.2s!|%1!-3s!|", "   ab|abc|"},
+        // An insert right after another is counted among the arguments to take.
+        {"%1%2", "abcb"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatArray(c.format, {Text("abc"), Text("b"), Text("c")}), c.expected)

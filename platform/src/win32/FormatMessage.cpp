@@ -79,15 +79,21 @@ bool Expand(const char* text, DWORD flags, va_list* args, std::string& out) {
         out = text;
         return true;
     }
-    // Arguments are taken pointer-sized, in order, up to the highest insert used.
+    // Arguments are taken pointer-sized, in order, up to the highest insert used. The text
+    // is walked as the expansion below walks it: an insert right after another one counts
+    // too, and a conversion between exclamation marks is no insert.
     int highest = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '%') {
+    for (const char* p = text; *p;) {
+        if (*p++ != '%')
+            continue;
+        if (int n = InsertNumber(p)) {
+            highest = std::max(highest, n);
+            if (*p == '!') {
+                if (const char* end = std::strchr(p + 1, '!'))
+                    p = end + 1;
+            }
+        } else if (*p) {
             ++p;
-            if (int n = InsertNumber(p); n > highest)
-                highest = n;
-            if (!*p)
-                break;
         }
     }
     std::vector<DWORD_PTR> values(static_cast<size_t>(highest));
