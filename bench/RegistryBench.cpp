@@ -19,6 +19,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/HostSettings.h"
 #include "platform/Registry.h"
 
 namespace {

@@ -29,17 +29,31 @@ endfunction()
 # ravlin_add_resources(<target> <folder>)
 #
 # Compiles the string table <folder>/strings.txt into <target>. Each line is
-# "<id><TAB><text>", the text written with C escapes (\n, \r, \t, \\, \"); lines that
-# begin with '#' and empty lines are ignored. The table registers itself under the
-# target's name when the library is loaded.
+# "<id><TAB><NAME><TAB><text>": the id is decimal, the name an upper-case identifier
+# beginning with IDS_ (unique in the table), the text written with C escapes (\n, \r, \t,
+# \\, \"); lines that begin with '#' and empty lines are ignored. For example:
+#
+#     4129	IDS_REGISTRY_CREATE_KEY_FAILED	Failed attempting to create a registry key.
+#
+# The table registers itself under the target's name when the library is loaded. The
+# names come to the library's own sources (not to its users) in the generated header
+# <Target>Strings.h ("TavrelStrings.h" for tavrel), as "inline constexpr UINT IDS_... =
+# <id>;", and the code uses those names instead of bare ids or constants of its own.
 function(ravlin_add_resources target folder)
     set(table ${folder}/strings.txt)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${target}_strings.cpp)
-    add_custom_command(OUTPUT ${out}
-        COMMAND rcgen ${table} ${out} ${target}
+    string(SUBSTRING ${target} 0 1 first)
+    string(SUBSTRING ${target} 1 -1 rest)
+    string(TOUPPER ${first} first)
+    set(header_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/include)
+    set(header ${header_dir}/${first}${rest}Strings.h)
+    add_custom_command(OUTPUT ${out} ${header}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${header_dir}
+        COMMAND rcgen ${table} ${out} ${target} ${header}
         DEPENDS rcgen ${table}
         COMMENT "Compiling the string table of ${target}")
-    target_sources(${target} PRIVATE ${out})
+    target_sources(${target} PRIVATE ${out} ${header})
+    target_include_directories(${target} PRIVATE ${header_dir})
     if(EXISTS ${folder}/version.txt)
         ravlin_add_version_record(${target} ${folder}/version.txt)
     endif()

@@ -8,6 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/CodePage.h"
+#include "platform/HostSettings.h"
 #include "tavrel/CodePageConversion.h"
 #include "tavrel/StringA.h"
 #include "tavrel/StringW.h"

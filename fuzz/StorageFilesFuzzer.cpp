@@ -1,17 +1,21 @@
-// Opens arbitrary bytes as each of the mapped storage formats and works with whatever
-// opens. A damaged file must be refused, reported or worked on without a crash, a leak, a
-// hang or a read or write outside its mapping.
+// Opens arbitrary bytes as each of the mapped storage formats, and as a compound file,
+// and works with whatever opens. A damaged file must be refused, reported or worked on without a
+// crash, a leak, a hang or a read or write outside its mapping.
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "tavrel/BlockMappedFile.h"
+#include "tavrel/OleFile.h"
 #include "tavrel/SafeAlloc.h"
 #include "tavrel/VariableLengthRecordFile.h"
 #include "tavrel/WordListFile.h"
@@ -108,6 +112,30 @@ void WordList() {
     list.Close();
 }
 
+// The streams the seed holds; other names are never found.
+void CompoundFile() {
+    COleFile file;
+    if (!file.Open(g_path.c_str(), 0x12)) // read-write, exclusive
+        return;
+    GUID id{};
+    file.GetClassID(id);
+    for (const char16_t* name : {u"Contents", u"Small", u"\u00c4rger"}) {
+        Guarded([&] {
+            std::unique_ptr<COleStream> stream(file.OpenStream(name));
+            std::vector<char> bytes(std::min<DWORD>(stream->GetSize(), 1u << 20));
+            stream->Read(bytes.data(), DWORD(bytes.size()));
+            stream->SeekToPos(0);
+            stream->Write("x", 1);
+            stream->Flush();
+        });
+    }
+    Guarded([&] {
+        delete file.CreateStream(u"Added");
+        file.Commit();
+    });
+    file.Close();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,5 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Guarded(RecordFile);
     WriteInput(data, size);
     Guarded(WordList);
+    WriteInput(data, size);
+    Guarded(CompoundFile);
     return 0;
 }

@@ -1,13 +1,14 @@
 // Writes a small sound file of each storage format into the folder given, as the storage
-// harness's starting corpus, and a compound file into the second folder, when given, for
-// the compound-file harness.
+// harness's starting corpus; the compound file goes into the second folder as well, when
+// one is given, for the compound-file harness.
 
-#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tavrel/BlockMappedFile.h"
 #include "tavrel/OleFile.h"
-#include "tavrel/OleStream.h"
 #include "tavrel/VariableLengthRecordFile.h"
 #include "tavrel/WordListFile.h"
 
@@ -43,20 +44,25 @@ int main(int argc, char** argv) {
             list.Close();
         }
     }
-    if (argc == 3) {
-        std::string path = std::string(argv[2]) + "/seed-compound";
-        std::remove(path.c_str());
+    {
+        // A stream in big blocks, one in small blocks, and a class id.
+        std::string path = folder + "/seed-compound";
         COleFile file;
         file.Create(path.c_str(), TRUE);
-        for (const char16_t* name : {u"Contents", u"Second stream"}) {
-            COleStream* stream = file.CreateStream(reinterpret_cast<const WCHAR*>(name));
-            stream->Write(reinterpret_cast<const WCHAR*>(name));
-            stream->write_uint32(0x12345678);
-            stream->Flush();
-            delete stream;
-        }
+        std::vector<char> big(10000, 'b');
+        std::unique_ptr<COleStream> contents(file.CreateStream(u"Contents"));
+        contents->Write(big.data(), DWORD(big.size()));
+        contents->Flush();
+        std::unique_ptr<COleStream> small(file.CreateStream(u"Small"));
+        small->Write("small", 5);
+        small->Flush();
+        file.SetClassID(GUID{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}});
         file.Commit();
         file.Close();
+        if (argc == 3) {
+            std::ifstream in(path, std::ios::binary);
+            std::ofstream(std::string(argv[2]) + "/seed-compound", std::ios::binary) << in.rdbuf();
+        }
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/HostSettings.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
 #include "tavrel/Deflate.h"

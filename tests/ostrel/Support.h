@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared pieces of the Ostrel tests: binding the stand-in platform with its assertion
-// reports collected, temporary folders, and running the probe program.
+// reports collected, and running the probe program (temporary folders come from the
+// tests' common support).
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ostrel/Ostrel.h"
+#include "support/TempFolder.h"
 
 struct AssertReport {
     std::string expression;
@@ -68,24 +70,6 @@ private:
 
     void* m_handle = nullptr;
     void (*m_setHandler)(AssertHandler, void*) = nullptr;
-};
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 // Sets an environment variable for the life of the object.

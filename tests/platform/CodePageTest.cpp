@@ -1,3 +1,4 @@
+#include "platform/HostSettings.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "platform/HostSettings.h"
 #include "platform/Crt.h"
 
 #include <gtest/gtest.h>

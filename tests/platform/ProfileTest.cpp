@@ -1,3 +1,4 @@
+#include "platform/HostSettings.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>

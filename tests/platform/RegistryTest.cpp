@@ -1,3 +1,4 @@
+#include "platform/HostSettings.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -108,13 +111,6 @@ void OverwriteFile(const std::string& path, const std::string& bytes) {
 
 std::uint64_t AsNumber(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-std::string MakeTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "ravlin-registry-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    return pattern;
 }
 
 // Runs this test program again as a child with extra environment variables; the child's
@@ -254,17 +250,14 @@ int JournalReaderChild() {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_folder = MakeTempFolder();
         SetRegistryFolder(m_folder.c_str());
         for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
             SetRegistryHiveReadOnly(root, FALSE);
     }
-    void TearDown() override {
-        SetRegistryFolder(nullptr);
-        fs::remove_all(m_folder);
-    }
+    void TearDown() override { SetRegistryFolder(nullptr); }
 
-    std::string m_folder;
+    TempFolder m_temp;
+    const std::string m_folder = m_temp.Path();
 };
 
 TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheCacheAndTheFile) {
@@ -306,10 +299,11 @@ TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheCacheAndTheFile) {
 
     // Fresh hives read everything back from the file.
     key.Reset();
-    const std::string other = MakeTempFolder();
-    SetRegistryFolder(other.c_str());
-    SetRegistryFolder(m_folder.c_str());
-    fs::remove_all(other);
+    {
+        TempFolder other;
+        SetRegistryFolder(other.Path().c_str());
+        SetRegistryFolder(m_folder.c_str());
+    }
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Brevant", 0, KEY_READ, key.Out()),
               ERROR_SUCCESS);
     check(key, "reloaded");
@@ -887,12 +881,11 @@ TEST_F(RegistryTest, RememberedReadsFollowEveryChange) {
     // A root names the hive of the folder in use.
     ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Root value", 6), ERROR_SUCCESS);
     EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Root value"), 6u);
-    const std::string other = MakeTempFolder();
-    SetRegistryFolder(other.c_str());
+    TempFolder other;
+    SetRegistryFolder(other.Path().c_str());
     EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Root value"), std::nullopt);
     SetRegistryFolder(m_folder.c_str());
     EXPECT_EQ(GetDword(HKEY_CURRENT_USER, "Root value"), 6u);
-    fs::remove_all(other);
 }
 
 TEST_F(RegistryTest, ThreadsShareTheRegistry) {

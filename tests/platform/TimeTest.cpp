@@ -1,3 +1,4 @@
+#include "platform/HostSettings.h"
 #include "platform/Time.h"
 
 #include <gtest/gtest.h>

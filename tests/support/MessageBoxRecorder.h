@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/HostSettings.h"
 #include "platform/MessageBox.h"
 
 class MessageBoxRecorder {

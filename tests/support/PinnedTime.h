@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/HostSettings.h"
 #include "platform/Time.h"
 
 class PinnedTime {

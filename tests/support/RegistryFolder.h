@@ -2,6 +2,7 @@
 
 // A fresh, writable registry for one test, dropped when the test ends.
 
+#include "platform/HostSettings.h"
 #include "platform/Registry.h"
 #include "support/TempFolder.h"
 

@@ -19,11 +19,7 @@ inline constexpr UINT CP_OEMCP = 1;
 inline constexpr UINT CP_UTF7 = 65000;
 inline constexpr UINT CP_UTF8 = 65001;
 
-inline constexpr DWORD MB_PRECOMPOSED = 0x00000001;
 inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
-inline constexpr DWORD WC_COMPOSITECHECK = 0x00000200;
-inline constexpr DWORD WC_DEFAULTCHAR = 0x00000040;
-inline constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 
 inline constexpr UINT MAX_DEFAULTCHAR = 2;
 inline constexpr UINT MAX_LEADBYTES = 12;
@@ -34,11 +30,9 @@ struct CPINFO {
     BYTE LeadByte[MAX_LEADBYTES];
 };
 
-// The process's ANSI code page, and the layer's setting that changes it (returns FALSE
-// for a code page the layer cannot convert).
+// The process's ANSI code page (a host setting: SetAnsiCodePage in HostSettings.h).
 PLATFORM_API UINT GetACP();
 PLATFORM_API UINT GetOEMCP();
-PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
 PLATFORM_API BOOL IsValidCodePage(UINT codePage);
 PLATFORM_API BOOL GetCPInfo(UINT codePage, CPINFO* info);
 PLATFORM_API BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte);

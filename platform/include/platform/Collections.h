@@ -35,11 +35,6 @@ public:
     const TYPE* GetData() const { return m_items.data(); }
     TYPE* GetData() { return m_items.data(); }
 
-    void SetAtGrow(INT_PTR i, ARG_TYPE value) {
-        if (i >= GetSize())
-            SetSize(i + 1);
-        SetAt(i, value);
-    }
     INT_PTR Add(ARG_TYPE value) {
         m_items.push_back(TYPE(value));
         return GetSize() - 1;
@@ -72,8 +67,6 @@ private:
 using CByteArray = CArray<BYTE, BYTE>;
 using CWordArray = CArray<WORD, WORD>;
 using CDWordArray = CArray<DWORD, DWORD>;
-using CUIntArray = CArray<UINT, UINT>;
-using CPtrArray = CArray<void*, void*>;
 
 class CStringArray : public CArray<CString, const CString&> {
 public:

@@ -13,7 +13,6 @@ struct CRITICAL_SECTION {
     std::recursive_mutex Mutex;
     std::atomic<LONG> RecursionCount{0};
 };
-using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 
 PLATFORM_API void InitializeCriticalSection(CRITICAL_SECTION* section);
 PLATFORM_API void DeleteCriticalSection(CRITICAL_SECTION* section);

@@ -8,10 +8,6 @@
 
 #include "platform/Types.h"
 
-// Maps a drive letter (either case) to a folder, or removes the mapping (null or empty).
-// FALSE for a character that is not a letter.
-PLATFORM_API BOOL SetDriveMapping(char drive, LPCSTR folder);
-
 // The Linux path for a name of the layer's file calls: "\" becomes "/", and a mapped
 // drive's "X:" becomes its folder. FALSE with ERROR_PATH_NOT_FOUND for an unmapped drive,
 // ERROR_INVALID_NAME for a null or empty name.

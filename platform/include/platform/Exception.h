@@ -22,7 +22,7 @@ public:
 
     // Shows the exception's text in the application's message box (the text of string
     // messageId when the exception has none) and returns the button.
-    virtual int ReportError(UINT type = 0x10 /* MB_OK | MB_ICONHAND */, UINT messageId = 0);
+    virtual int ReportError(UINT type = 0x10 /* OK button, stop icon */, UINT messageId = 0);
 
     BOOL m_bAutoDelete;
 };
@@ -30,8 +30,7 @@ public:
 class PLATFORM_API CMemoryException : public CException {
     DECLARE_DYNAMIC(CMemoryException)
 public:
-    CMemoryException();
-    explicit CMemoryException(BOOL autoDelete);
+    CMemoryException() = default;
     BOOL GetErrorMessage(LPSTR buffer, UINT maximum, PUINT helpContext = nullptr) override;
 };
 
@@ -41,8 +40,6 @@ class PLATFORM_API CUserException : public CException {
 public:
     CUserException() = default;
 };
-
-[[noreturn]] PLATFORM_API void AfxThrowUserException();
 
 // A failed file operation: a cause, the operating system's error code and the file.
 class PLATFORM_API CFileException : public CException {
@@ -69,16 +66,10 @@ public:
     explicit CFileException(int cause = none, LONG osError = -1, LPCSTR fileName = nullptr);
     BOOL GetErrorMessage(LPSTR buffer, UINT maximum, PUINT helpContext = nullptr) override;
 
-    // The cause that stands for a Win32 error code.
-    static int OsErrorToException(LONG osError);
-
     int m_cause;
     LONG m_lOsError;
     CString m_strFileName;
 };
-
-[[noreturn]] PLATFORM_API void AfxThrowFileException(int cause, LONG osError = -1,
-                                                     LPCSTR fileName = nullptr);
 
 // Throws the process's one memory exception (it is not freed by Delete, so heap
 // exhaustion never needs the heap to report itself).

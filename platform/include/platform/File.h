@@ -86,9 +86,3 @@ PLATFORM_API BOOL SetFileTime(HANDLE file, const FILETIME* creationTime,
 // read-only file (one without write permission for its owner), whoever the caller is.
 // A symbolic link is removed itself.
 PLATFORM_API BOOL DeleteFileA(LPCSTR fileName);
-
-// Test setting: no byte of a file at or past this offset can be stored, as on a full disk
-// under files with holes: a write reaching past it writes what fits and fails with
-// ERROR_DISK_FULL, and SetEndOfFile or a file mapping that would lengthen a file past it
-// fails with ERROR_DISK_FULL and leaves the file as it was. 0 (the default) lifts it.
-PLATFORM_API void SetFileLengthLimit(ULONGLONG bytes);

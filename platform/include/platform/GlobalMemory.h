@@ -10,12 +10,10 @@
 
 using HGLOBAL = HANDLE;
 
-inline constexpr UINT GMEM_FIXED = 0x0000;
 inline constexpr UINT GMEM_MOVEABLE = 0x0002;
 inline constexpr UINT GMEM_ZEROINIT = 0x0040;
 inline constexpr UINT GMEM_DDESHARE = 0x2000;
 inline constexpr UINT GMEM_SHARE = 0x2000;
-inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 // A new unlocked block; null with the last error set on failure.
 PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);

@@ -1,46 +1,13 @@
 #pragma once
 
-// Kernel objects and their handles. Every object that Win32 handed out as a HANDLE
-// (events now; files, mappings and threads later) derives from CKernelObject and is
-// registered in one process-wide table. A handle is a number, never an address, so a
-// closed, foreign or made-up handle is refused with ERROR_INVALID_HANDLE instead of
-// being followed. Handle values are not reused while the process runs.
+// Handles of kernel objects (events, mutexes, files, mappings, searches). A handle is a
+// number, never an address, so a closed, foreign or made-up handle is refused with
+// ERROR_INVALID_HANDLE instead of being followed. Handle values are not reused while the
+// process runs.
 
-#include <memory>
-
-#include "platform/LastError.h"
+#include "platform/LastError.h" // the codes CloseHandle and the handle calls set
 #include "platform/Types.h"
-
-class PLATFORM_API CKernelObject {
-public:
-    virtual ~CKernelObject();
-
-    CKernelObject(const CKernelObject&) = delete;
-    CKernelObject& operator=(const CKernelObject&) = delete;
-
-protected:
-    CKernelObject() = default;
-};
-
-// Enters the object into the handle table and returns its new handle (never null nor
-// INVALID_HANDLE_VALUE). The table keeps the object alive until CloseHandle.
-PLATFORM_API HANDLE RegisterKernelObject(std::shared_ptr<CKernelObject> object);
-
-// The object behind an open handle; null with ERROR_INVALID_HANDLE otherwise. The
-// returned reference keeps the object alive even if another thread closes the handle.
-PLATFORM_API std::shared_ptr<CKernelObject> LookupKernelObject(HANDLE handle);
-
-// The object behind an open handle when it is of kind T; null with ERROR_INVALID_HANDLE
-// otherwise.
-template <class T> std::shared_ptr<T> LookupKernelObjectAs(HANDLE handle);
 
 // Closes a handle of any kind of kernel object. FALSE with ERROR_INVALID_HANDLE for a
 // handle that is not open.
 PLATFORM_API BOOL CloseHandle(HANDLE handle);
-
-template <class T> std::shared_ptr<T> LookupKernelObjectAs(HANDLE handle) {
-    std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(LookupKernelObject(handle));
-    if (!object)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return object;
-}

@@ -19,16 +19,6 @@ inline constexpr UINT MB_YESNOCANCEL = 0x00000003;
 inline constexpr UINT MB_YESNO = 0x00000004;
 inline constexpr UINT MB_RETRYCANCEL = 0x00000005;
 inline constexpr UINT MB_TYPEMASK = 0x0000000F;
-inline constexpr UINT MB_ICONHAND = 0x00000010;
-inline constexpr UINT MB_ICONERROR = MB_ICONHAND;
-inline constexpr UINT MB_ICONSTOP = MB_ICONHAND;
-inline constexpr UINT MB_ICONQUESTION = 0x00000020;
-inline constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
-inline constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
-inline constexpr UINT MB_ICONASTERISK = 0x00000040;
-inline constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
-inline constexpr UINT MB_ICONMASK = 0x000000F0;
-inline constexpr UINT MB_DEFBUTTON1 = 0x00000000;
 inline constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 inline constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 inline constexpr UINT MB_DEFMASK = 0x00000F00;
@@ -41,21 +31,6 @@ inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
-// What a box shows. owner is the window the box belongs to, or null for the
-// application's own box.
-struct MESSAGEBOX_REQUEST {
-    HWND owner;
-    std::string text;
-    std::string caption;
-    UINT type;
-    UINT helpId;
-};
-
-using MessageBoxHandler = std::function<int(const MESSAGEBOX_REQUEST&)>;
-
-// Installs the handler (an empty one restores the default) and returns the previous one.
-PLATFORM_API MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
-
 // The button a box of this type answers with by default (its default button).
 PLATFORM_API int DefaultMessageBoxResult(UINT type);
 
@@ -63,30 +38,6 @@ PLATFORM_API int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 
 // The application's title, used as the caption of boxes without one.
 PLATFORM_API const char* AfxGetAppName();
-PLATFORM_API void AfxSetAppName(const char* name);
 
 // The application's message box: no owner window, the application's title.
 PLATFORM_API int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
-PLATFORM_API int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = UINT(-1));
-
-// What the folder browser shows: root is the path of the item the tree starts at (empty
-// for the whole desktop).
-struct FOLDERBROWSE_REQUEST {
-    HWND owner;
-    std::string title;
-    UINT flags;
-    std::string root;
-};
-
-// Answers with the chosen item's path (empty for an item without a file-system path), or
-// nothing when the user cancels. With no handler the request is written to standard
-// error and cancelled, as nobody is there to choose.
-using FolderBrowseHandler =
-    std::function<std::optional<std::string>(const FOLDERBROWSE_REQUEST& request)>;
-PLATFORM_API FolderBrowseHandler SetFolderBrowseHandler(FolderBrowseHandler handler);
-PLATFORM_API std::optional<std::string> ShowFolderBrowser(const FOLDERBROWSE_REQUEST& request);
-
-// The path of a special folder (a CSIDL value), or nothing when there is none. With no
-// handler the layer's own places answer (DefaultSpecialFolder in Shell.h).
-using SpecialFolderHandler = std::function<std::optional<std::string>(int csidl)>;
-PLATFORM_API SpecialFolderHandler SetSpecialFolderHandler(SpecialFolderHandler handler);

@@ -9,8 +9,5 @@
 
 // A name is not supported (ERROR_NOT_SUPPORTED): the system's mutexes are unnamed.
 PLATFORM_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
-inline HANDLE CreateMutex(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name) {
-    return CreateMutexA(attributes, initialOwner, name);
-}
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own the mutex.
 PLATFORM_API BOOL ReleaseMutex(HANDLE mutex);

@@ -17,11 +17,9 @@ struct PLATFORM_API CRuntimeClass {
 
     // A new object of the class, or null when the class is not creatable.
     CObject* CreateObject() const;
-    BOOL IsDerivedFrom(const CRuntimeClass* base) const;
 
     // The registered class of that name, or null.
     static const CRuntimeClass* FromName(const char* className);
-    static CObject* CreateObject(const char* className);
 };
 
 // Adds a class to the process's list of runtime classes; done by IMPLEMENT_DYNAMIC.

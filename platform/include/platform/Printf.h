@@ -27,11 +27,8 @@
 #include "platform/Types.h"
 
 PLATFORM_API int _vscprintf(const char* format, va_list args);
-PLATFORM_API int _vsnprintf(char* buffer, size_t count, const char* format, va_list args);
 PLATFORM_API int _snprintf(char* buffer, size_t count, const char* format, ...);
 
-PLATFORM_API int _vscwprintf(const WCHAR* format, va_list args);
-PLATFORM_API int _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list args);
 PLATFORM_API int _snwprintf(WCHAR* buffer, size_t count, const WCHAR* format, ...);
 
 // The complete formatted text, never cut.

@@ -44,7 +44,6 @@ inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
 inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
 inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
-inline constexpr REGSAM KEY_NOTIFY = 0x0010;
 inline constexpr REGSAM KEY_CREATE_LINK = 0x0020;
 inline constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
 inline constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
@@ -125,20 +124,3 @@ PLATFORM_API LONG RegFlushKey(HKEY key);
 // handler, which by default fails with ERROR_BAD_NETPATH: this layer reaches no other
 // computer's registry.
 PLATFORM_API LONG RegConnectRegistryA(LPCSTR machineName, HKEY root, PHKEY result);
-
-// Layer settings.
-
-// The folder of the hive files; null or empty goes back to RAVLIN_REGISTRY_DIR or the
-// default. Handles opened before keep working on the hives of the folder they came from.
-PLATFORM_API void SetRegistryFolder(LPCSTR folder);
-// Marks a root's hive read-only, or writable again. ERROR_INVALID_HANDLE for a handle that
-// is not a predefined root. Hives can also start read-only through the environment
-// variable RAVLIN_REGISTRY_READONLY, a list of root names (HKEY_LOCAL_MACHINE ...)
-// separated by commas, read when the layer first needs the registry.
-PLATFORM_API LONG SetRegistryHiveReadOnly(HKEY root, BOOL readOnly);
-
-// Replaces the handler RegConnectRegistryA calls for a named machine (null restores the
-// default) and returns the one before. It is called without the registry's lock held and
-// may call the registry itself.
-using REGISTRY_CONNECT_HANDLER = LONG (*)(LPCSTR machineName, HKEY root, PHKEY result);
-PLATFORM_API REGISTRY_CONNECT_HANDLER SetRegistryConnectHandler(REGISTRY_CONNECT_HANDLER handler);

@@ -27,8 +27,6 @@ PLATFORM_API HINSTANCE GetResourceModule(const char* name);
 
 // Joins a module to the end of the chain (nothing when it is already in it).
 PLATFORM_API void AfxAddResourceModule(HINSTANCE module);
-// Puts a module first in the chain, as the host's own resources are searched first.
-PLATFORM_API void AfxSetResourceHandle(HINSTANCE module);
 // Leaves the chain.
 PLATFORM_API void AfxRemoveResourceModule(HINSTANCE module);
 
@@ -39,7 +37,6 @@ PLATFORM_API const WCHAR* FindResourceString(HINSTANCE module, UINT id);
 // As Win32: copies the string (converted to the ANSI code page for the 8-bit form, cut
 // to size - 1 units) and returns its length; 0 when there is no such string.
 PLATFORM_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
-PLATFORM_API int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
 
 // The path of the file that holds a module: a registered resource module, a library
 // handle from LoadLibraryExW, or (null) the program itself. Returns the length copied

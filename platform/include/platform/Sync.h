@@ -4,8 +4,6 @@
 // lock, so a wait on several objects sees their states together and a wait-all takes
 // every object at once or none.
 
-#include <thread>
-
 #include "platform/Handle.h"
 #include "platform/Types.h"
 
@@ -19,46 +17,12 @@ inline constexpr DWORD WAIT_TIMEOUT = 0x00000102;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 
-// A kernel object that a wait can be satisfied by. Its state is read and changed only
-// under the wait lock; whoever changes it calls NotifyWaiters afterwards.
-class PLATFORM_API CWaitableObject : public CKernelObject {
-public:
-    // Whether a wait by `thread` would be satisfied now.
-    virtual bool IsSignalled(std::thread::id thread) const = 0;
-    // The effect of a satisfied wait on the object (an auto-reset event resets, a mutex
-    // takes its owner). Returns true when the object was abandoned by a former owner.
-    virtual bool Acquire(std::thread::id thread) = 0;
-
-protected:
-    // Runs `change` under the wait lock and wakes every waiter to look again.
-    template <class F> static void ChangeState(F change);
-
-private:
-    static void LockWaits();
-    static void UnlockWaitsAndNotify();
-};
-
-template <class F> void CWaitableObject::ChangeState(F change) {
-    LockWaits();
-    try {
-        change();
-    } catch (...) {
-        UnlockWaitsAndNotify();
-        throw;
-    }
-    UnlockWaitsAndNotify();
-}
-
 // Events. A name is not supported (ERROR_NOT_SUPPORTED): the system's events are
 // unnamed.
 PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset,
                                  BOOL initialState, LPCWSTR name);
 PLATFORM_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset,
                                  BOOL initialState, LPCSTR name);
-inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
-                          LPCSTR name) {
-    return CreateEventA(attributes, manualReset, initialState, name);
-}
 PLATFORM_API BOOL SetEvent(HANDLE event);
 PLATFORM_API BOOL ResetEvent(HANDLE event);
 

@@ -75,39 +75,6 @@ inline constexpr BYTE VER_NT_WORKSTATION = 1;
 
 inline constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
 
-// The facts behind every call of this header.
-struct SYSTEM_FACTS {
-    WORD processorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
-    DWORD processorCount = 1;
-    DWORD pageSize = 4096;
-
-    // The version queries: a failing query gives ERROR_INVALID_PARAMETER, as a system
-    // that did not know the record did.
-    bool plainVersionQueryFails = false;
-    bool extendedVersionQueryFails = false;
-    DWORD majorVersion = 5;
-    DWORD minorVersion = 1;
-    DWORD buildNumber = 2600;
-    DWORD platformId = VER_PLATFORM_WIN32_NT;
-    std::string servicePack; // at most 127 characters are reported
-    WORD suiteMask = 0;
-
-    // An empty folder or name makes its query fail.
-    std::string windowsFolder;
-    std::string systemFolder;
-    std::string tempPath;
-    std::string userName;
-    std::string computerName;
-
-    bool hasWorkArea = false;
-    RECT workArea = {0, 0, 0, 0};
-};
-
-// The facts of this computer (read afresh each time), or the replacement when one is set.
-PLATFORM_API SYSTEM_FACTS GetSystemFacts();
-// Replaces the facts (null goes back to this computer's own).
-PLATFORM_API void SetSystemFacts(const SYSTEM_FACTS* facts);
-
 PLATFORM_API void GetSystemInfo(LPSYSTEM_INFO info);
 // Fills the record whose size stands in its first field; ERROR_INVALID_PARAMETER (FALSE)
 // for any other size.
@@ -138,16 +105,10 @@ PLATFORM_API DWORD GetCurrentProcessId();
 // "ProcessIdToSessionId" in "KERNEL32.DLL" finds. Null when the query is missing.
 using PROCESS_SESSION_QUERY = BOOL (*)(DWORD processId, DWORD* sessionId);
 PLATFORM_API PROCESS_SESSION_QUERY LookupSessionQuery();
-// Replaces what the look-up finds (tests pose as a terminal server, or as a system without
-// the query); returns the one before. Passing ProcessIdToSessionId restores the default.
-PLATFORM_API PROCESS_SESSION_QUERY SetSessionQuery(PROCESS_SESSION_QUERY query);
 
 // Whether the current user counts as a local administrator: the effective user is root,
 // or is a member of the group named by RAVLIN_ADMIN_GROUP (default "sudo").
 PLATFORM_API BOOL IsLocalAdministrator();
-// Replaces the check (null restores the default) and returns the one before.
-using ADMINISTRATORS_CHECK = BOOL (*)();
-PLATFORM_API ADMINISTRATORS_CHECK SetAdministratorsCheck(ADMINISTRATORS_CHECK check);
 
 // The environment, as Win32 gave it: the length copied without the terminator, or the
 // size needed with it when the buffer is too small; 0 and ERROR_ENVVAR_NOT_FOUND for a

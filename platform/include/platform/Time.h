@@ -57,13 +57,6 @@ PLATFORM_API BOOL DosDateTimeToFileTime(WORD fatDate, WORD fatTime, LPFILETIME f
 // Local to UTC with the bias in force now, as the system did (not the bias of that date).
 PLATFORM_API BOOL LocalFileTimeToFileTime(const FILETIME* localTime, LPFILETIME fileTime);
 
-// Test seam. PinSystemTime freezes the clock at the given moment (null: the system's
-// clock again). PinTimeZone makes GetTimeZoneInformation answer result with a copy of
-// info (null: the system's zone again); result TIME_ZONE_ID_INVALID makes it fail with
-// ERROR_INVALID_FUNCTION.
-PLATFORM_API void PinSystemTime(const FILETIME* now);
-PLATFORM_API void PinTimeZone(const TIME_ZONE_INFORMATION* info, DWORD result);
-
 // The run-time's 32-bit time functions.
 // _time32: the current count; -1 when it does not fit in 32 bits.
 PLATFORM_API LONG _time32(LONG* result);

@@ -13,14 +13,12 @@ using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
-using INT = int;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
 using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
 using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
-using DWORDLONG = std::uint64_t;
 using UINT_PTR = std::uintptr_t;
 using INT_PTR = std::intptr_t;
 using LONG_PTR = std::intptr_t;
@@ -28,19 +26,14 @@ using DWORD_PTR = std::uintptr_t;
 using SIZE_T = std::size_t;
 using WCHAR = char16_t;
 using CHAR = char;
-using TCHAR = char;
 using HRESULT = std::int32_t;
 using LPARAM = LONG_PTR;
-using WPARAM = UINT_PTR;
-using LRESULT = LONG_PTR;
 using COLORREF = DWORD;
 
 using LPSTR = char*;
 using LPCSTR = const char*;
 using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
-using LPTSTR = char*;
-using LPCTSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using LPBYTE = BYTE*;
@@ -72,7 +65,6 @@ struct SECURITY_ATTRIBUTES {
     LPVOID lpSecurityDescriptor;
     BOOL bInheritHandle;
 };
-using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 struct GUID {
@@ -82,10 +74,7 @@ struct GUID {
     BYTE Data4[8];
 };
 using CLSID = GUID;
-using IID = GUID;
-using REFGUID = const GUID&;
 using REFCLSID = const GUID&;
-using REFIID = const GUID&;
 
 inline bool operator==(const GUID& a, const GUID& b) {
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
@@ -95,32 +84,9 @@ inline bool operator==(const GUID& a, const GUID& b) {
             return false;
     return true;
 }
-inline bool IsEqualGUID(const GUID& a, const GUID& b) {
-    return a == b;
-}
-
-inline constexpr WORD LOWORD(DWORD v) {
-    return static_cast<WORD>(v & 0xFFFF);
-}
-inline constexpr WORD HIWORD(DWORD v) {
-    return static_cast<WORD>((v >> 16) & 0xFFFF);
-}
-inline constexpr BYTE LOBYTE(WORD v) {
-    return static_cast<BYTE>(v & 0xFF);
-}
-inline constexpr BYTE HIBYTE(WORD v) {
-    return static_cast<BYTE>((v >> 8) & 0xFF);
-}
-inline constexpr DWORD MAKELONG(WORD lo, WORD hi) {
-    return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16);
-}
-inline constexpr WORD MAKEWORD(BYTE lo, BYTE hi) {
-    return static_cast<WORD>(lo | (static_cast<WORD>(hi) << 8));
-}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr bool SUCCEEDED(HRESULT hr) {

@@ -8,7 +8,6 @@ using BSTR = WCHAR*;
 using VARTYPE = USHORT;
 
 inline constexpr VARTYPE VT_EMPTY = 0;
-inline constexpr VARTYPE VT_NULL = 1;
 inline constexpr VARTYPE VT_I4 = 3;
 inline constexpr VARTYPE VT_BSTR = 8;
 
@@ -27,7 +26,6 @@ struct VARIANT {
 // A BSTR is preceded by its length in bytes and ends with a zero unit.
 PLATFORM_API BSTR SysAllocString(const WCHAR* text);
 PLATFORM_API BSTR SysAllocStringLen(const WCHAR* text, UINT length);
-PLATFORM_API void SysFreeString(BSTR text);
 PLATFORM_API UINT SysStringLen(BSTR text);
 
 PLATFORM_API void VariantInit(VARIANT* v);

@@ -14,8 +14,6 @@ class CWnd;
 
 PLATFORM_API BOOL IsWindow(HWND window);
 PLATFORM_API BOOL DestroyWindow(HWND window);
-// The CWnd that owns a live window, or null.
-PLATFORM_API CWnd* CWndFromHandle(HWND window);
 
 class PLATFORM_API CWnd : public CObject {
     DECLARE_DYNCREATE(CWnd)
@@ -29,7 +27,6 @@ public:
     virtual BOOL DestroyWindow();
 
     HWND GetSafeHwnd() const { return m_hWnd; }
-    CWnd* GetParent() const;
 
     // A message box owned by this window (caption null: the application's title).
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = 0);

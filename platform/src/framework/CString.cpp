@@ -21,10 +21,6 @@ std::string FromWide(const WCHAR* text) {
     return out;
 }
 
-size_t SafeLength(const char* text) {
-    return text ? std::strlen(text) : 0;
-}
-
 } // namespace
 
 CString::CString(const char* text) : m_text(text ? text : "") {}
@@ -32,11 +28,7 @@ CString::CString(const char* text) : m_text(text ? text : "") {}
 CString::CString(const char* text, int length)
     : m_text(text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string()) {}
 
-CString::CString(const unsigned char* text) : CString(reinterpret_cast<const char*>(text)) {}
-
 CString::CString(const WCHAR* text) : m_text(FromWide(text)) {}
-
-CString::CString(char c, int repeat) : m_text(repeat > 0 ? static_cast<size_t>(repeat) : 0, c) {}
 
 CString& CString::operator=(const char* text) {
     m_text.assign(text ? text : "");
@@ -45,11 +37,6 @@ CString& CString::operator=(const char* text) {
 
 CString& CString::operator=(const WCHAR* text) {
     m_text = FromWide(text);
-    return *this;
-}
-
-CString& CString::operator=(char c) {
-    m_text.assign(1, c);
     return *this;
 }
 
@@ -84,15 +71,6 @@ CString operator+(const char* a, const CString& b) {
     r += b;
     return r;
 }
-CString operator+(const CString& a, char b) {
-    CString r(a);
-    r += b;
-    return r;
-}
-
-int CString::Compare(const char* text) const {
-    return std::strcmp(m_text.c_str(), text ? text : "");
-}
 
 int CString::CompareNoCase(const char* text) const {
     return _stricmp(m_text.c_str(), text ? text : "");
@@ -116,11 +94,6 @@ CString CString::Left(int count) const {
     return CString(m_text.data(), count);
 }
 
-CString CString::Right(int count) const {
-    count = std::clamp(count, 0, GetLength());
-    return CString(m_text.data() + GetLength() - count, count);
-}
-
 int CString::Find(char c) const {
     return Find(c, 0);
 }
@@ -130,17 +103,6 @@ int CString::Find(char c, int start) const {
         return -1;
     const char* p = std::strchr(m_text.c_str() + start, c);
     return p && c ? static_cast<int>(p - m_text.c_str()) : -1;
-}
-
-int CString::Find(const char* text) const {
-    return Find(text, 0);
-}
-
-int CString::Find(const char* text, int start) const {
-    if (!text || start < 0 || start > GetLength())
-        return -1;
-    const char* p = std::strstr(m_text.c_str() + start, text);
-    return p ? static_cast<int>(p - m_text.c_str()) : -1;
 }
 
 int CString::ReverseFind(char c) const {
@@ -160,15 +122,6 @@ void CString::MakeUpper() {
         c = toupper(c);
 }
 
-void CString::MakeLower() {
-    for (char& c : m_text)
-        c = tolower(c);
-}
-
-void CString::MakeReverse() {
-    std::reverse(m_text.begin(), m_text.end());
-}
-
 void CString::TrimLeft() {
     size_t i = 0;
     while (i < m_text.size() && isspace(m_text[i]))
@@ -183,61 +136,10 @@ void CString::TrimRight() {
     m_text.resize(n);
 }
 
-void CString::TrimLeft(const char* set) {
-    if (!set)
-        return;
-    size_t i = m_text.find_first_not_of(set);
-    m_text.erase(0, i == std::string::npos ? m_text.size() : i);
-}
-
-void CString::TrimRight(const char* set) {
-    if (!set)
-        return;
-    size_t i = m_text.find_last_not_of(set);
-    m_text.resize(i == std::string::npos ? 0 : i + 1);
-}
-
-int CString::Replace(const char* oldText, const char* newText) {
-    size_t oldLength = SafeLength(oldText);
-    if (oldLength == 0)
-        return 0;
-    std::string replacement(newText ? newText : "");
-    int count = 0;
-    size_t pos = 0;
-    while ((pos = m_text.find(oldText, pos, oldLength)) != std::string::npos) {
-        m_text.replace(pos, oldLength, replacement);
-        pos += replacement.size();
-        ++count;
-    }
-    return count;
-}
-
-int CString::Replace(char oldChar, char newChar) {
-    if (oldChar == newChar)
-        return 0;
-    int count = 0;
-    for (char& c : m_text)
-        if (c == oldChar) {
-            c = newChar;
-            ++count;
-        }
-    return count;
-}
-
-int CString::Remove(char c) {
-    size_t before = m_text.size();
-    std::erase(m_text, c);
-    return static_cast<int>(before - m_text.size());
-}
-
-void CString::FormatV(const char* format, va_list args) {
-    m_text = FormatVA(format, args);
-}
-
 void CString::Format(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    FormatV(format, args);
+    m_text = FormatVA(format, args);
     va_end(args);
 }
 
@@ -246,7 +148,7 @@ void CString::Format(UINT formatId, ...) {
     format.LoadString(formatId);
     va_list args;
     va_start(args, formatId);
-    FormatV(format, args);
+    m_text = FormatVA(format, args);
     va_end(args);
 }
 
@@ -256,43 +158,11 @@ BOOL CString::LoadString(UINT id) {
     return text != nullptr;
 }
 
-char* CString::GetBuffer(int minLength) {
-    if (minLength > GetLength())
-        m_text.resize(static_cast<size_t>(minLength));
-    return m_text.data();
-}
-
-char* CString::GetBufferSetLength(int length) {
-    m_text.resize(static_cast<size_t>(std::max(length, 0)));
-    return m_text.data();
-}
-
-void CString::ReleaseBuffer(int newLength) {
-    if (newLength < 0)
-        newLength = static_cast<int>(std::strlen(m_text.c_str()));
-    m_text.resize(static_cast<size_t>(std::min(newLength, GetLength())));
-}
-
-bool operator==(const CString& a, const CString& b) {
-    return a.str() == b.str();
-}
 bool operator==(const CString& a, const char* b) {
-    return a.Compare(b) == 0;
-}
-bool operator==(const char* a, const CString& b) {
-    return b.Compare(a) == 0;
-}
-bool operator!=(const CString& a, const CString& b) {
-    return !(a == b);
+    return std::strcmp(a.str().c_str(), b ? b : "") == 0;
 }
 bool operator!=(const CString& a, const char* b) {
     return !(a == b);
-}
-bool operator!=(const char* a, const CString& b) {
-    return !(a == b);
-}
-bool operator<(const CString& a, const CString& b) {
-    return a.Compare(b) < 0;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
+#include "user/MessageBoxInternal.h"
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
@@ -22,10 +23,6 @@ BOOL CException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
     AfxCopyErrorText(buffer, maximum, "");
     return FALSE;
 }
-
-CMemoryException::CMemoryException() : CException(TRUE) {}
-
-CMemoryException::CMemoryException(BOOL autoDelete) : CException(autoDelete) {}
 
 BOOL CMemoryException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
     AfxCopyErrorText(buffer, maximum, "Out of memory.");
@@ -45,8 +42,12 @@ void AfxThrowNotSupportedException() {
 
 void AfxThrowMemoryException() {
     // One static instance: reporting exhaustion must not need the heap.
-    static CMemoryException s_memoryException(FALSE);
-    throw &s_memoryException;
+    static CMemoryException* s_memoryException = [] {
+        static CMemoryException exception;
+        exception.m_bAutoDelete = FALSE;
+        return &exception;
+    }();
+    throw s_memoryException;
 }
 
 void AfxCopyErrorText(LPSTR buffer, UINT maximum, const char* text) {
@@ -70,10 +71,6 @@ int CException::ReportError(UINT type, UINT messageId) {
     if (messageId != 0)
         return AfxMessageBox(messageId, type);
     return AfxMessageBox("No error message is available.", type, 0);
-}
-
-void AfxThrowUserException() {
-    throw new CUserException;
 }
 
 CFileException::CFileException(int cause, LONG osError, LPCSTR fileName)
@@ -123,36 +120,4 @@ BOOL CFileException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
     text.replace(text.find("%1"), 2, name);
     AfxCopyErrorText(buffer, maximum, text.c_str());
     return TRUE;
-}
-
-int CFileException::OsErrorToException(LONG osError) {
-    switch (static_cast<DWORD>(osError)) {
-        case ERROR_SUCCESS:
-            return none;
-        case ERROR_FILE_NOT_FOUND:
-            return fileNotFound;
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-            return badPath;
-        case ERROR_TOO_MANY_OPEN_FILES:
-            return tooManyOpenFiles;
-        case ERROR_ACCESS_DENIED:
-            return accessDenied;
-        case ERROR_INVALID_HANDLE:
-            return invalidFile;
-        case ERROR_SHARING_VIOLATION:
-            return sharingViolation;
-        case ERROR_LOCK_VIOLATION:
-            return lockViolation;
-        case ERROR_DISK_FULL:
-            return diskFull;
-        case ERROR_HANDLE_EOF:
-            return endOfFile;
-        default:
-            return genericException;
-    }
-}
-
-void AfxThrowFileException(int cause, LONG osError, LPCSTR fileName) {
-    throw new CFileException(cause, osError, fileName);
 }

@@ -29,7 +29,10 @@ const CRuntimeClass* CObject::GetRuntimeClass() const {
 }
 
 BOOL CObject::IsKindOf(const CRuntimeClass* runtimeClass) const {
-    return GetRuntimeClass()->IsDerivedFrom(runtimeClass);
+    for (const CRuntimeClass* c = GetRuntimeClass(); c != nullptr; c = c->m_pBaseClass)
+        if (c == runtimeClass)
+            return TRUE;
+    return FALSE;
 }
 
 AFX_CLASSINIT::AFX_CLASSINIT(const CRuntimeClass* newClass) {
@@ -42,13 +45,6 @@ CObject* CRuntimeClass::CreateObject() const {
     return m_pfnCreateObject ? m_pfnCreateObject() : nullptr;
 }
 
-BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {
-    for (const CRuntimeClass* c = this; c != nullptr; c = c->m_pBaseClass)
-        if (c == base)
-            return TRUE;
-    return FALSE;
-}
-
 const CRuntimeClass* CRuntimeClass::FromName(const char* className) {
     if (!className)
         return nullptr;
@@ -58,9 +54,4 @@ const CRuntimeClass* CRuntimeClass::FromName(const char* className) {
         if (std::strcmp(c->m_lpszClassName, className) == 0)
             return c;
     return nullptr;
-}
-
-CObject* CRuntimeClass::CreateObject(const char* className) {
-    const CRuntimeClass* c = FromName(className);
-    return c ? c->CreateObject() : nullptr;
 }

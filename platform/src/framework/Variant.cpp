@@ -27,10 +27,14 @@ BSTR SysAllocString(const WCHAR* text) {
     return SysAllocStringLen(text, static_cast<UINT>(wcslen(text)));
 }
 
+namespace {
+
 void SysFreeString(BSTR text) {
     if (text)
         std::free(reinterpret_cast<char*>(text) - sizeof(DWORD));
 }
+
+} // namespace
 
 UINT SysStringLen(BSTR text) {
     if (!text)

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/HostSettings.h"
 #include "platform/CString.h"
+#include "user/MessageBoxInternal.h"
 
 namespace {
 

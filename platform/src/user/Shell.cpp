@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/HostSettings.h"
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
 #include "platform/SystemInfo.h"
@@ -57,6 +58,8 @@ FolderBrowseHandler SetFolderBrowseHandler(FolderBrowseHandler handler) {
     return previous;
 }
 
+namespace {
+
 std::optional<std::string> ShowFolderBrowser(const FOLDERBROWSE_REQUEST& request) {
     FolderBrowseHandler handler;
     {
@@ -69,6 +72,8 @@ std::optional<std::string> ShowFolderBrowser(const FOLDERBROWSE_REQUEST& request
     std::fprintf(stderr, "[Browse for Folder] %s -> cancelled\n", request.title.c_str());
     return std::nullopt;
 }
+
+} // namespace
 
 SpecialFolderHandler SetSpecialFolderHandler(SpecialFolderHandler handler) {
     ShellState& s = State();

@@ -38,13 +38,6 @@ BOOL IsWindow(HWND window) {
     return t.windows.count(window) ? TRUE : FALSE;
 }
 
-CWnd* CWndFromHandle(HWND window) {
-    WindowTable& t = Windows();
-    std::lock_guard guard(t.lock);
-    auto it = t.windows.find(window);
-    return it == t.windows.end() ? nullptr : it->second->owner;
-}
-
 BOOL DestroyWindow(HWND window) {
     WindowTable& t = Windows();
     HWND__* record = nullptr;
@@ -100,19 +93,6 @@ BOOL CWnd::DestroyWindow() {
     if (!m_hWnd)
         return FALSE;
     return ::DestroyWindow(m_hWnd);
-}
-
-CWnd* CWnd::GetParent() const {
-    WindowTable& t = Windows();
-    HWND parent = nullptr;
-    {
-        std::lock_guard guard(t.lock);
-        auto it = t.windows.find(m_hWnd);
-        if (it == t.windows.end())
-            return nullptr;
-        parent = it->second->parent;
-    }
-    return CWndFromHandle(parent);
 }
 
 int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "win32/CodePageInternal.h"
 

@@ -251,25 +251,13 @@ WCHAR* wcscat(WCHAR* dest, const WCHAR* src) {
 const WCHAR* wcschr(const WCHAR* s, WCHAR c) {
     return Find(s, c);
 }
-WCHAR* wcschr(WCHAR* s, WCHAR c) {
-    return Find(s, c);
-}
 const WCHAR* wcsrchr(const WCHAR* s, WCHAR c) {
-    return FindLast(s, c);
-}
-WCHAR* wcsrchr(WCHAR* s, WCHAR c) {
     return FindLast(s, c);
 }
 const WCHAR* wcsstr(const WCHAR* s, const WCHAR* find) {
     return FindText(s, find);
 }
-WCHAR* wcsstr(WCHAR* s, const WCHAR* find) {
-    return FindText(s, find);
-}
 const WCHAR* wcspbrk(const WCHAR* s, const WCHAR* set) {
-    return FindAny(s, set);
-}
-WCHAR* wcspbrk(WCHAR* s, const WCHAR* set) {
     return FindAny(s, set);
 }
 

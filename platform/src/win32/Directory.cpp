@@ -15,6 +15,8 @@
 #include "platform/DriveMap.h"
 #include "platform/Handle.h"
 #include "platform/LastError.h"
+#include "win32/KernelObject.h"
+#include "win32/LastErrorInternal.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/LastError.h"
 
 #include "win32/FileObject.h"
+#include "win32/LastErrorInternal.h"
 
 namespace {
 

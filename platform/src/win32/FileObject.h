@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/Handle.h"
+#include "win32/KernelObject.h"
 #include "platform/Types.h"
 
 // One open file: the descriptor and the access it was opened for. Closing the descriptor

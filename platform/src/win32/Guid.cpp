@@ -34,11 +34,11 @@ bool IsHyphenAt(int i) {
     return i == 9 || i == 14 || i == 19 || i == 24;
 }
 
-} // namespace
-
 LPVOID CoTaskMemAlloc(SIZE_T size) {
     return std::malloc(size ? size : 1);
 }
+
+} // namespace
 
 void CoTaskMemFree(LPVOID memory) {
     std::free(memory);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/LastError.h"
+#include "win32/KernelObject.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "win32/LastErrorInternal.h"
 #include "platform/LastError.h"
 
 #include <cerrno>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/LastError.h"
+#include "win32/Waitable.h"
 
 namespace {
 

@@ -507,24 +507,12 @@ int _vscprintf(const char* format, va_list args) {
     return FormatLength(format, args);
 }
 
-int _vsnprintf(char* buffer, size_t count, const char* format, va_list args) {
-    return FormatCounted(buffer, count, format, args);
-}
-
 int _snprintf(char* buffer, size_t count, const char* format, ...) {
     va_list args;
     va_start(args, format);
     int n = FormatCounted(buffer, count, format, args);
     va_end(args);
     return n;
-}
-
-int _vscwprintf(const WCHAR* format, va_list args) {
-    return FormatLength(format, args);
-}
-
-int _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list args) {
-    return FormatCounted(buffer, count, format, args);
 }
 
 int _snwprintf(WCHAR* buffer, size_t count, const WCHAR* format, ...) {

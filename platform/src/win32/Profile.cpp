@@ -15,6 +15,7 @@
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
 #include "platform/SystemInfo.h"
+#include "win32/LastErrorInternal.h"
 
 namespace {
 

@@ -72,15 +72,6 @@ void AfxAddResourceModule(HINSTANCE module) {
         r.chain.push_back(module);
 }
 
-void AfxSetResourceHandle(HINSTANCE module) {
-    if (!module)
-        return;
-    Registry& r = TheRegistry();
-    std::lock_guard guard(r.lock);
-    std::erase(r.chain, module);
-    r.chain.insert(r.chain.begin(), module);
-}
-
 void AfxRemoveResourceModule(HINSTANCE module) {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
@@ -96,20 +87,6 @@ const WCHAR* FindResourceString(HINSTANCE module, UINT id) {
         if (const WCHAR* text = FindIn(m->data, id))
             return text;
     return nullptr;
-}
-
-int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size) {
-    const WCHAR* text = FindResourceString(module, id);
-    if (!buffer || size <= 0)
-        return 0;
-    if (!text) {
-        buffer[0] = 0;
-        return 0;
-    }
-    int n = static_cast<int>(std::min<size_t>(wcslen(text), static_cast<size_t>(size - 1)));
-    std::copy(text, text + n, buffer);
-    buffer[n] = 0;
-    return n;
 }
 
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {

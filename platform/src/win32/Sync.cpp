@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/LastError.h"
+#include "win32/Waitable.h"
 
 namespace {
 

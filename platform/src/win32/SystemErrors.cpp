@@ -74,6 +74,7 @@ constexpr ErrorText kErrorTexts[] = {
     {0x80030009, "A pointer passed to the storage call is not valid.\r\n"},
     {0x8003001D, "A disk error occurred while writing the storage file.\r\n"},
     {0x8003001E, "A disk error occurred while reading the storage file.\r\n"},
+    {0x80030020, "The storage file is in use in a way that does not allow this access.\r\n"},
     {0x80030070, "There is not enough room on the disk, or a stream would pass 4 GB.\r\n"},
     {0x800300FB, "The file is not a structured-storage file: its header is not valid.\r\n"},
     {0x800300FC, "The name is not valid for an element of a structured-storage file.\r\n"},

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 
 namespace {

@@ -7,7 +7,9 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "win32/LastErrorInternal.h"
 
 namespace {
 

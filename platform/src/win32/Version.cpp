@@ -15,6 +15,7 @@
 
 #include "platform/Crt.h"
 #include "platform/LastError.h"
+#include "win32/LastErrorInternal.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ public:
     void Empty();
     BOOL NotCreated() const { return m_hMemory == nullptr; }
     void SetAutoDelete(BOOL autoDelete) { m_ownsBlock = autoDelete; }
-    const void* GetMemoryBufferPointer() const { return m_data; }
+    const void* GetMemoryBufferPointer() const { return m_buffer; }
 
     DWORD GetSize() const override { return m_size; }
     DWORD GetCurrentPos() const override { return m_position; }
@@ -40,13 +40,16 @@ protected:
     void InternalWrite(const void* data, DWORD count) override;
 
 private:
+    // The primitives' bodies, shared with the other memory stream.
+    friend struct MemoryStreamBody;
     // Kept apart from the write, so a write that fits is a short leaf function.
     [[gnu::noinline]] void GrowAndWrite(const void* data, DWORD count);
-    void Grow(ULONGLONG needed);
+    // The storage's part of growing: the new capacity is already worked out.
+    void Resize(ULONGLONG capacity);
 
     HGLOBAL m_hMemory;
     BOOL m_ownsBlock;
-    BYTE* m_data;
+    BYTE* m_buffer;
     DWORD m_size;
     DWORD m_capacity;
     DWORD m_growthStep;

@@ -45,9 +45,12 @@ protected:
     void InternalWrite(const void* data, DWORD count) override;
 
 private:
+    // The primitives' bodies, shared with the other memory stream.
+    friend struct MemoryStreamBody;
     // Kept apart from the write, so a write that fits is a short leaf function.
     [[gnu::noinline]] void GrowAndWrite(const void* data, DWORD count);
-    void Grow(ULONGLONG needed);
+    // The storage's part of growing: the new capacity is already worked out.
+    void Resize(ULONGLONG capacity);
 
     BOOL m_ownsBuffer;
     BYTE* m_buffer;

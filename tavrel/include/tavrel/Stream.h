@@ -14,9 +14,6 @@
 // Every failure is raised by the concrete stream as a CChainedException; a typed read
 // delivers its whole value or throws.
 
-#include <bit>
-#include <cstring>
-
 #include "platform/Collections.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
@@ -24,6 +21,7 @@
 #include "tavrel/Export.h"
 #include "tavrel/StringA.h"
 #include "tavrel/StringW.h"
+#include "tavrel/detail/ByteOrder.h"
 
 class TAVREL_API CStream : public CObject {
     DECLARE_DYNAMIC(CStream)
@@ -127,29 +125,15 @@ protected:
     CStream() = default;
 
 private:
-    // On a little-endian host a value's memory is its stored form; copying it whole
-    // also lets the primitive load what was stored in one piece.
     template <class T> void WriteLittleEndian(T value) {
         BYTE bytes[sizeof(T)];
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(bytes, &value, sizeof(T));
-        } else {
-            for (size_t i = 0; i < sizeof(T); ++i)
-                bytes[i] = static_cast<BYTE>(static_cast<ULONGLONG>(value) >> (8 * i));
-        }
+        ByteOrder::PutLittleEndian(bytes, value);
         InternalWrite(bytes, sizeof bytes);
     }
     template <class T> void ReadLittleEndian(T& value) {
         BYTE bytes[sizeof(T)];
         InternalRead(bytes, sizeof bytes);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&value, bytes, sizeof(T));
-        } else {
-            ULONGLONG assembled = 0;
-            for (size_t i = 0; i < sizeof(T); ++i)
-                assembled |= static_cast<ULONGLONG>(bytes[i]) << (8 * i);
-            value = static_cast<T>(assembled);
-        }
+        value = ByteOrder::GetLittleEndian<T>(bytes);
     }
 
     // Throws the stream's own read-past-end exception when fewer than count bytes are
@@ -161,6 +145,11 @@ private:
             RaiseReadPastEnd(count);
     }
     [[noreturn]] void RaiseReadPastEnd(ULONGLONG count);
+
+    // The three string arrays' one form: u32 count, then each element as the text
+    // record of its width.
+    template <class Text, class Array> void WriteStrings(const Array& strings);
+    template <class Text, class Array> void ReadStrings(Array& strings);
 };
 
 // For the framework's hash maps keyed by a GUID: its Data1.

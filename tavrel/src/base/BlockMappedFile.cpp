@@ -4,7 +4,9 @@
 
 #include "platform/Exception.h"
 #include "platform/LastError.h"
-#include "ByteOrder.h"
+#include "tavrel/detail/ByteOrder.h"
+
+using namespace ByteOrder;
 
 IMPLEMENT_DYNAMIC(CBlockMappedFile, CObject)
 
@@ -138,23 +140,11 @@ void CBlockMappedFile::Flush() {
 }
 
 void CBlockMappedFile::SetClassID(const GUID& classId) {
-    BYTE* p = m_header + kOffClassId;
-    PutLittleEndian<DWORD>(p, classId.Data1);
-    p[4] = BYTE(classId.Data2);
-    p[5] = BYTE(classId.Data2 >> 8);
-    p[6] = BYTE(classId.Data3);
-    p[7] = BYTE(classId.Data3 >> 8);
-    std::memcpy(p + 8, classId.Data4, 8);
+    PutGuid(m_header + kOffClassId, classId);
 }
 
 GUID CBlockMappedFile::GetClassID() const {
-    const BYTE* p = m_header + kOffClassId;
-    GUID id{};
-    id.Data1 = GetLittleEndian<DWORD>(p);
-    id.Data2 = WORD(p[4] | p[5] << 8);
-    id.Data3 = WORD(p[6] | p[7] << 8);
-    std::memcpy(id.Data4, p + 8, 8);
-    return id;
+    return GetGuid(m_header + kOffClassId);
 }
 
 unsigned long CBlockMappedFile::GetRequiredBlockCount(unsigned long bytes) const {

@@ -7,12 +7,11 @@
 #include "platform/MessageBox.h"
 #include "platform/Printf.h"
 #include "tavrel/ResourceStrings.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(CChainedException, CException)
 
 namespace {
-
-constexpr UINT kInvalidVersionMessage = 4102;
 
 // The text of a foreign exception, cut at 1,024 characters as its buffer was.
 CString ForeignText(CException* e) {
@@ -100,7 +99,7 @@ CChainedException* GetLastErrorException(DWORD code) {
 
 void ThrowInvalidVersionException(const char* objectName, DWORD versionFound,
                                   DWORD maximumVersion) {
-    CString format = LoadResourceString(kInvalidVersionMessage);
+    CString format = LoadResourceString(IDS_INVALID_OBJECT_VERSION);
     CString found = VersionText(versionFound);
     CString maximum = VersionText(maximumVersion);
     DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(objectName ? objectName : ""),

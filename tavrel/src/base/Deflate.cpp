@@ -8,6 +8,7 @@
 
 #include "tavrel/ChainedException.h"
 #include "tavrel/ResourceStrings.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(CDeflator, CObject)
 IMPLEMENT_DYNAMIC(CInflator, CObject)
@@ -15,9 +16,6 @@ IMPLEMENT_DYNAMIC(CInflator, CObject)
 namespace {
 
 constexpr DWORD kBufferSize = 65536;
-constexpr UINT kDeflateError = 4133;
-constexpr UINT kInflateError = 4159;
-constexpr UINT kOutputLimitText = 4366;
 
 [[noreturn]] void ThrowZlibError(UINT id, const z_stream& stream, int result) {
     char number[32];
@@ -51,7 +49,7 @@ void CDeflator::Deflate(CStream& in, int length, CStream& out) {
     z_stream stream{};
     int result = deflateInit(&stream, Z_DEFAULT_COMPRESSION);
     if (result != Z_OK)
-        ThrowZlibError(kDeflateError, stream, result);
+        ThrowZlibError(IDS_DEFLATE_ERROR, stream, result);
     DeflateEnd end{&stream};
 
     std::vector<Bytef> input(kBufferSize), output(kBufferSize);
@@ -76,7 +74,7 @@ void CDeflator::Deflate(CStream& in, int length, CStream& out) {
     for (;;) {
         result = deflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK)
-            ThrowZlibError(kDeflateError, stream, result);
+            ThrowZlibError(IDS_DEFLATE_ERROR, stream, result);
         drain();
         if (stream.avail_in == 0) {
             if (remaining == 0)
@@ -87,7 +85,7 @@ void CDeflator::Deflate(CStream& in, int length, CStream& out) {
     do {
         result = deflate(&stream, Z_FINISH);
         if (result != Z_OK && result != Z_STREAM_END)
-            ThrowZlibError(kDeflateError, stream, result);
+            ThrowZlibError(IDS_DEFLATE_ERROR, stream, result);
         drain();
     } while (result != Z_STREAM_END);
     m_checksum = stream.adler;
@@ -101,7 +99,7 @@ void CInflator::Inflate(CStream& in, int length, CStream& out) {
     z_stream stream{};
     int result = inflateInit(&stream);
     if (result != Z_OK)
-        ThrowZlibError(kInflateError, stream, result);
+        ThrowZlibError(IDS_INFLATE_ERROR, stream, result);
     InflateEnd end{&stream};
 
     std::vector<Bytef> input(kBufferSize), output(kBufferSize);
@@ -117,8 +115,9 @@ void CInflator::Inflate(CStream& in, int length, CStream& out) {
     auto drain = [&] {
         const DWORD produced = kBufferSize - stream.avail_out;
         if (produced > m_outputLimit - written)
-            ThrowChainedException(nullptr, kInflateError,
-                                  static_cast<const char*>(LoadResourceString(kOutputLimitText)));
+            ThrowChainedException(
+                nullptr, IDS_INFLATE_ERROR,
+                static_cast<const char*>(LoadResourceString(IDS_OUTPUT_LIMIT_PASSED)));
         if (produced)
             out.Write(output.data(), produced);
         written += produced;
@@ -133,7 +132,7 @@ void CInflator::Inflate(CStream& in, int length, CStream& out) {
     while (result != Z_STREAM_END) {
         result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END)
-            ThrowZlibError(kInflateError, stream, result);
+            ThrowZlibError(IDS_INFLATE_ERROR, stream, result);
         drain();
         if (result == Z_STREAM_END)
             break;
@@ -146,7 +145,7 @@ void CInflator::Inflate(CStream& in, int length, CStream& out) {
     while (result != Z_STREAM_END) {
         result = inflate(&stream, Z_FINISH);
         if (result != Z_OK && result != Z_STREAM_END)
-            ThrowZlibError(kInflateError, stream, result);
+            ThrowZlibError(IDS_INFLATE_ERROR, stream, result);
         drain();
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/Time.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/SystemInfo.h"
+#include "TavrelStrings.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void File_DeleteFile(const char* path, int force) {
         if (DeleteFileA(path))
             return;
     }
-    ThrowChainedException(GetLastErrorException(), 4175, path);
+    ThrowChainedException(GetLastErrorException(), IDS_DELETE_FILE_FAILED, path);
 }
 
 void File_DeleteFilesMatchingPattern(const char* pattern, int force) {
@@ -178,7 +179,7 @@ void File_DeleteDirectoryContents(const char* directory, int force) {
 void File_DeleteDirectoryAndContents(const char* directory, int force) {
     File_DeleteDirectoryContents(directory, force);
     if (!RemoveDirectoryA(directory))
-        ThrowChainedException(GetLastErrorException(), 4127, directory);
+        ThrowChainedException(GetLastErrorException(), IDS_DELETE_DIRECTORY_FAILED, directory);
 }
 
 void CreateDirectoryAndParents(const char* path) {
@@ -189,10 +190,10 @@ void CreateDirectoryAndParents(const char* path) {
     // A drive root ("X:\") or less cannot be made; a Linux path stops only at its "/".
     bool rootReached = p[0] == '/' && !HasDrive(p) ? sep <= 0 : sep < 3;
     if (rootReached)
-        ThrowChainedException(nullptr, 4166);
+        ThrowChainedException(nullptr, IDS_CREATE_DIRECTORY_FAILED);
     CreateDirectoryAndParents(p.Left(sep));
     if (!CreateDirectoryA(path, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        ThrowChainedException(nullptr, 4166);
+        ThrowChainedException(nullptr, IDS_CREATE_DIRECTORY_FAILED);
 }
 
 CString ShellBrowserDialog(CWnd* owner, const char* title, UINT flags, LPCITEMIDLIST root) {
@@ -242,7 +243,7 @@ CString ShellGetSpecialFolder(int csidl) {
     }
     IMalloc* allocator = nullptr;
     if (FAILED(SHGetMalloc(&allocator)))
-        ThrowChainedException(GetLastErrorException(), 4189);
+        ThrowChainedException(GetLastErrorException(), IDS_SHELL_ERROR);
     LPITEMIDLIST item = nullptr;
     char path[MAX_PATH] = {};
     bool ok = SUCCEEDED(SHGetSpecialFolderLocation(nullptr, csidl, &item)) &&
@@ -252,6 +253,6 @@ CString ShellGetSpecialFolder(int csidl) {
         allocator->Free(item);
     allocator->Release();
     if (!ok)
-        ThrowChainedException(GetLastErrorException(error), 4189);
+        ThrowChainedException(GetLastErrorException(error), IDS_SHELL_ERROR);
     return path;
 }

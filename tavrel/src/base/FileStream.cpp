@@ -3,24 +3,14 @@
 #include "platform/File.h"
 #include "platform/LastError.h"
 #include "tavrel/ChainedException.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(CFileStream, CWindowedStream)
 
-namespace {
-
-constexpr UINT kSetEndFailed = 4101;
-constexpr UINT kCursorFailed = 4103;
-constexpr UINT kReadFailed = 4104;
-constexpr UINT kWriteFailed = 4105;
-constexpr UINT kSeekPastEnd = 4117;
-constexpr UINT kReadPastEnd = 4118;
-constexpr UINT kSkipPastEnd = 4119;
-
-} // namespace
-
 CFileStream::CFileStream()
-    : CWindowedStream({kSeekPastEnd, kReadPastEnd, kSkipPastEnd, kWriteFailed, ERROR_INVALID_HANDLE,
-                       ERROR_DISK_FULL}),
+    : CWindowedStream({IDS_FILE_STREAM_SEEK_PAST_END, IDS_FILE_STREAM_READ_PAST_END,
+                       IDS_FILE_STREAM_SKIP_PAST_END, IDS_FILE_STREAM_WRITE_FAILED,
+                       ERROR_INVALID_HANDLE, ERROR_DISK_FULL}),
       m_hFile(INVALID_HANDLE_VALUE) {}
 
 CFileStream::~CFileStream() {
@@ -66,25 +56,25 @@ void CFileStream::MoveFilePointer(DWORD offset) {
     LONG high = 0;
     if (SetFilePointer(m_hFile, static_cast<LONG>(offset), &high, FILE_BEGIN) != offset ||
         high != 0)
-        ThrowChainedException(GetLastErrorException(), kCursorFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_FILE_STREAM_CURSOR_FAILED);
 }
 
 void CFileStream::ReadStore(DWORD offset, BYTE* buffer, DWORD count) {
     MoveFilePointer(offset);
     DWORD got = 0;
     if (!ReadFile(m_hFile, buffer, count, &got, nullptr) || got != count)
-        ThrowChainedException(GetLastErrorException(), kReadFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_FILE_STREAM_READ_FAILED);
 }
 
 void CFileStream::WriteStore(DWORD offset, const BYTE* data, DWORD count) {
     MoveFilePointer(offset);
     DWORD written = 0;
     if (!WriteFile(m_hFile, data, count, &written, nullptr) || written != count)
-        ThrowChainedException(GetLastErrorException(), kWriteFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_FILE_STREAM_WRITE_FAILED);
 }
 
 void CFileStream::TruncateStore(DWORD size) {
     MoveFilePointer(size);
     if (!SetEndOfFile(m_hFile))
-        ThrowChainedException(GetLastErrorException(), kSetEndFailed);
+        ThrowChainedException(GetLastErrorException(), IDS_FILE_STREAM_SET_END_FAILED);
 }

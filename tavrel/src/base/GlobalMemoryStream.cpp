@@ -2,19 +2,17 @@
 
 #include <cstring>
 
-#include "MemoryStreamRules.h"
+#include "MemoryStreamBody.h"
 #include "platform/LastError.h"
 
 IMPLEMENT_DYNAMIC(CGlobalMemoryStream, CStream)
-
-using namespace MemoryStreamRules;
 
 namespace {
 constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE;
 }
 
 CGlobalMemoryStream::CGlobalMemoryStream()
-    : m_hMemory(nullptr), m_ownsBlock(FALSE), m_data(nullptr), m_size(0), m_capacity(0),
+    : m_hMemory(nullptr), m_ownsBlock(FALSE), m_buffer(nullptr), m_size(0), m_capacity(0),
       m_growthStep(0), m_position(0) {}
 
 CGlobalMemoryStream::~CGlobalMemoryStream() {
@@ -31,11 +29,11 @@ void CGlobalMemoryStream::Create(int capacity, int growthStep) {
     if (!block) {
         if (capacity < 0)
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        ThrowChainedException(GetLastErrorException(), kCannotExtend);
+        ThrowChainedException(GetLastErrorException(), IDS_MEMORY_STREAM_CANNOT_EXTEND);
     }
     m_hMemory = block;
     m_ownsBlock = TRUE;
-    m_data = static_cast<BYTE*>(GlobalLock(block));
+    m_buffer = static_cast<BYTE*>(GlobalLock(block));
     m_size = 0;
     m_capacity = static_cast<DWORD>(capacity);
     m_growthStep = static_cast<DWORD>(growthStep);
@@ -45,8 +43,8 @@ void CGlobalMemoryStream::Create(int capacity, int growthStep) {
 void CGlobalMemoryStream::Attach(HGLOBAL block, int growthStep) {
     m_hMemory = block;
     m_ownsBlock = FALSE;
-    m_data = static_cast<BYTE*>(GlobalLock(block));
-    m_size = m_capacity = m_data ? static_cast<DWORD>(GlobalSize(block)) : 0;
+    m_buffer = static_cast<BYTE*>(GlobalLock(block));
+    m_size = m_capacity = m_buffer ? static_cast<DWORD>(GlobalSize(block)) : 0;
     m_growthStep = static_cast<DWORD>(growthStep);
     m_position = 0;
 }
@@ -56,7 +54,7 @@ HGLOBAL CGlobalMemoryStream::Detach() {
     if (block)
         GlobalUnlock(block);
     m_hMemory = nullptr;
-    m_data = nullptr;
+    m_buffer = nullptr;
     m_capacity = 0;
     return block;
 }
@@ -67,45 +65,31 @@ void CGlobalMemoryStream::Empty() {
     GlobalUnlock(m_hMemory);
     GlobalFree(m_hMemory);
     m_hMemory = nullptr;
-    m_data = nullptr;
+    m_buffer = nullptr;
     m_size = m_capacity = m_position = 0;
 }
 
 void CGlobalMemoryStream::SeekToPos(DWORD position) {
-    CheckSeek(position, m_size);
-    m_position = position;
+    MemoryStreamBody::Seek(*this, position);
 }
 
 void CGlobalMemoryStream::Skip(int count) {
-    SeekToPos(SkipTarget(m_position, count, m_size));
+    MemoryStreamBody::Skip(*this, count);
 }
 
 void CGlobalMemoryStream::InternalRead(void* buffer, DWORD count) {
-    CheckRead(m_position, count, m_size, m_capacity);
-    // The position moves first so the copy is the last thing done.
-    DWORD at = m_position;
-    m_position += count;
-    CopyBytes(buffer, m_data + at, count);
+    MemoryStreamBody::Read(*this, buffer, count);
 }
 
 void CGlobalMemoryStream::InternalWrite(const void* data, DWORD count) {
-    ULONGLONG needed = static_cast<ULONGLONG>(m_position) + count;
-    if (needed > m_capacity)
-        return GrowAndWrite(data, count);
-    DWORD at = m_position;
-    m_position += count;
-    if (m_position > m_size)
-        m_size = m_position;
-    CopyBytes(m_data + at, data, count);
+    MemoryStreamBody::Write(*this, data, count);
 }
 
 void CGlobalMemoryStream::GrowAndWrite(const void* data, DWORD count) {
-    Grow(static_cast<ULONGLONG>(m_position) + count);
-    CGlobalMemoryStream::InternalWrite(data, count); // not again through a subclass
+    MemoryStreamBody::GrowAndWrite(*this, data, count);
 }
 
-void CGlobalMemoryStream::Grow(ULONGLONG needed) {
-    ULONGLONG capacity = GrownCapacity(m_capacity, m_growthStep, needed);
+void CGlobalMemoryStream::Resize(ULONGLONG capacity) {
     // The block may only move while unlocked; on failure the old block is locked again,
     // so the stream stays usable with the capacity it had.
     if (m_hMemory)
@@ -114,10 +98,10 @@ void CGlobalMemoryStream::Grow(ULONGLONG needed) {
     if (!grown) {
         DWORD error = GetLastError();
         if (m_hMemory)
-            m_data = static_cast<BYTE*>(GlobalLock(m_hMemory));
-        ThrowChainedException(GetLastErrorException(error), kCannotExtend);
+            m_buffer = static_cast<BYTE*>(GlobalLock(m_hMemory));
+        ThrowChainedException(GetLastErrorException(error), IDS_MEMORY_STREAM_CANNOT_EXTEND);
     }
     m_hMemory = grown;
-    m_data = static_cast<BYTE*>(GlobalLock(grown));
+    m_buffer = static_cast<BYTE*>(GlobalLock(grown));
     m_capacity = static_cast<DWORD>(capacity);
 }

@@ -11,6 +11,7 @@
 #include "platform/SystemInfo.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/SystemInfo.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(CIniFile, CObject)
 
@@ -62,7 +63,7 @@ void CIniFile::Attach(const char* path, int mustExist) {
     if (m_path.FindOneOf("\\/") < 0 && !(m_path.GetLength() >= 2 && m_path[1] == ':'))
         where = SysInfo().GetWindowsDirectoryA() + "/" + m_path;
     if (m_path.IsEmpty() || _access(where, _A_READ) != 0)
-        ThrowChainedException(nullptr, 4141);
+        ThrowChainedException(nullptr, IDS_INI_FILE_MISSING);
 }
 
 BOOL CIniFile::ReadValue(const char* section, const char* key, CString& text) const {

@@ -3,13 +3,11 @@
 #include <climits>
 #include <cstring>
 
-#include "MemoryStreamRules.h"
+#include "MemoryStreamBody.h"
 #include "platform/Exception.h"
 #include "tavrel/SafeAlloc.h"
 
 IMPLEMENT_DYNAMIC(CMemoryStream, CStream)
-
-using namespace MemoryStreamRules;
 
 namespace {
 constexpr const char* kSourceName = "Tavrel\\MemoryStream";
@@ -70,40 +68,26 @@ void CMemoryStream::Free() {
 }
 
 void CMemoryStream::SeekToPos(DWORD position) {
-    CheckSeek(position, m_size);
-    m_position = position;
+    MemoryStreamBody::Seek(*this, position);
 }
 
 void CMemoryStream::Skip(int count) {
-    SeekToPos(SkipTarget(m_position, count, m_size));
+    MemoryStreamBody::Skip(*this, count);
 }
 
 void CMemoryStream::InternalRead(void* buffer, DWORD count) {
-    CheckRead(m_position, count, m_size, m_capacity);
-    // The position moves first so the copy is the last thing done.
-    DWORD at = m_position;
-    m_position += count;
-    CopyBytes(buffer, m_buffer + at, count);
+    MemoryStreamBody::Read(*this, buffer, count);
 }
 
 void CMemoryStream::InternalWrite(const void* data, DWORD count) {
-    ULONGLONG needed = static_cast<ULONGLONG>(m_position) + count;
-    if (needed > m_capacity)
-        return GrowAndWrite(data, count);
-    DWORD at = m_position;
-    m_position += count;
-    if (m_position > m_size)
-        m_size = m_position;
-    CopyBytes(m_buffer + at, data, count);
+    MemoryStreamBody::Write(*this, data, count);
 }
 
 void CMemoryStream::GrowAndWrite(const void* data, DWORD count) {
-    Grow(static_cast<ULONGLONG>(m_position) + count);
-    CMemoryStream::InternalWrite(data, count); // not again through a subclass
+    MemoryStreamBody::GrowAndWrite(*this, data, count);
 }
 
-void CMemoryStream::Grow(ULONGLONG needed) {
-    ULONGLONG capacity = GrownCapacity(m_capacity, m_growthStep, needed);
+void CMemoryStream::Resize(ULONGLONG capacity) {
     if (capacity > INT_MAX)
         AfxThrowMemoryException(); // more than the heap functions can be asked for
     bool fresh = m_buffer == nullptr;

@@ -18,25 +18,11 @@
 #include "platform/Time.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/ResourceStrings.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(CMiniUnz, CObject)
 
 namespace {
-
-constexpr UINT kFolderFailed = 4350;
-constexpr UINT kInfoFailed = 4351;
-constexpr UINT kNoMemory = 4352;
-constexpr UINT kCreatingFolder = 4353;
-constexpr UINT kOpenEntryFailed = 4354;
-constexpr UINT kOpenFileFailed = 4356;
-constexpr UINT kReadFailed = 4357;
-constexpr UINT kWriteFailed = 4358;
-constexpr UINT kCloseEntryFailed = 4359;
-constexpr UINT kGlobalInfoFailed = 4360;
-constexpr UINT kNextFileFailed = 4361;
-constexpr UINT kInflateError = 4159;
-constexpr UINT kOutputLimitText = 4366;
-constexpr UINT kRefusedName = 4367;
 
 constexpr int kReadBufferSize = 8192;
 // The entry name as the zip reader gives it, cut at this many bytes.
@@ -86,7 +72,7 @@ void MakeFolders(std::string path) {
             continue;
         const std::string prefix = path.substr(0, i);
         if (!CreateDirectoryA(prefix.c_str(), nullptr) && GetLastError() == ERROR_PATH_NOT_FOUND) {
-            ShowError(kFolderFailed, prefix.c_str());
+            ShowError(IDS_UNZIP_CREATE_DIRECTORY_FAILED, prefix.c_str());
             return;
         }
     }
@@ -108,14 +94,14 @@ int CopyEntry(Extraction& x, char* buffer, HANDLE file) {
     for (;;) {
         const int count = unzReadCurrentFile(x.zip, buffer, kReadBufferSize);
         if (count < 0) {
-            ShowError(kReadFailed);
+            ShowError(IDS_UNZIP_READ_ENTRY_FAILED);
             return count;
         }
         if (count == 0)
             return UNZ_OK;
         if (static_cast<unsigned long>(count) > x.limit - x.extracted) {
-            ShowError(kInflateError,
-                      static_cast<const char*>(LoadResourceString(kOutputLimitText)));
+            ShowError(IDS_INFLATE_ERROR,
+                      static_cast<const char*>(LoadResourceString(IDS_OUTPUT_LIMIT_PASSED)));
             return UNZ_ERRNO;
         }
         x.extracted += static_cast<unsigned long>(count);
@@ -130,7 +116,7 @@ int CopyEntry(Extraction& x, char* buffer, HANDLE file) {
             DWORD written = 0;
             if (!WriteFile(file, buffer, static_cast<DWORD>(count), &written, nullptr) ||
                 written != static_cast<DWORD>(count)) {
-                ShowError(kWriteFailed);
+                ShowError(IDS_UNZIP_WRITE_FILE_FAILED);
                 return UNZ_ERRNO;
             }
         }
@@ -159,16 +145,16 @@ int ExtractCurrentEntry(Extraction& x) {
     char name[kNameBufferSize + 1] = {};
     int err = unzGetCurrentFileInfo64(x.zip, &info, name, kNameBufferSize, nullptr, 0, nullptr, 0);
     if (err != UNZ_OK) {
-        ShowError(kInfoFailed);
+        ShowError(IDS_UNZIP_FILE_INFO_FAILED);
         return err;
     }
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadBufferSize]);
     if (!buffer) {
-        ShowError(kNoMemory);
+        ShowError(IDS_UNZIP_NO_MEMORY);
         return UNZ_INTERNALERROR;
     }
     if (!IsSafeEntryName(name)) {
-        ShowError(kRefusedName, name);
+        ShowError(IDS_UNZIP_NAME_OUTSIDE_TARGET, name);
         return UNZ_BADZIPFILE;
     }
 
@@ -181,7 +167,7 @@ int ExtractCurrentEntry(Extraction& x) {
 
     if (*shortName == 0) {
         if (!x.withoutPath) {
-            ShowError(kCreatingFolder, name);
+            ShowError(IDS_UNZIP_CREATING_DIRECTORY, name);
             MakeFolders(path);
         }
         return UNZ_OK;
@@ -189,7 +175,7 @@ int ExtractCurrentEntry(Extraction& x) {
 
     err = unzOpenCurrentFile(x.zip);
     if (err != UNZ_OK) {
-        ShowError(kOpenEntryFailed);
+        ShowError(IDS_UNZIP_OPEN_ENTRY_FAILED);
         return err;
     }
 
@@ -210,7 +196,7 @@ int ExtractCurrentEntry(Extraction& x) {
                 file = CreateOutputFile(path);
             }
             if (!file) {
-                ShowError(kOpenFileFailed, path.c_str());
+                ShowError(IDS_UNZIP_OPEN_FILE_FAILED, path.c_str());
                 err = UNZ_ERRNO;
             } else {
                 err = CopyEntry(x, buffer.get(), file);
@@ -221,7 +207,7 @@ int ExtractCurrentEntry(Extraction& x) {
     // Closing checks the entry's CRC once it has been read to the end.
     const int closeErr = unzCloseCurrentFile(x.zip);
     if (closeErr != UNZ_OK) {
-        ShowError(kCloseEntryFailed);
+        ShowError(IDS_UNZIP_CLOSE_ENTRY_FAILED);
         if (err == UNZ_OK)
             err = closeErr;
     }
@@ -238,14 +224,14 @@ int ExtractCurrentEntry(Extraction& x) {
 bool ExtractAll(Extraction& x) {
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(x.zip, &global) != UNZ_OK) {
-        ShowError(kGlobalInfoFailed);
+        ShowError(IDS_UNZIP_GLOBAL_INFO_FAILED);
         return false;
     }
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         if (ExtractCurrentEntry(x) != UNZ_OK)
             return false;
         if (i + 1 < global.number_entry && unzGoToNextFile(x.zip) != UNZ_OK) {
-            ShowError(kNextFileFailed);
+            ShowError(IDS_UNZIP_NEXT_FILE_FAILED);
             return false;
         }
     }

@@ -1,21 +1,15 @@
 #include "tavrel/OleFile.h"
 
-#include <sys/stat.h>
-
-#include "StructuredStorage.h"
+#include "platform/Io.h"
 #include "platform/LastError.h"
+#include "platform/StructuredStorage.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/StringW.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(COleFile, CObject)
 
 namespace {
-
-constexpr UINT kCannotCreate = 4142;
-constexpr UINT kOpenStreamFailed = 4143;
-constexpr UINT kSetClassFailed = 4144;
-constexpr UINT kCommitFailed = 4145;
-constexpr UINT kCreateStreamFailed = 4146;
 
 // The framework's file flags: access in bits 0-1, share mode in bits 4-6.
 constexpr UINT kModeWrite = 0x1;
@@ -73,9 +67,9 @@ BOOL COleFile::Open(const char* fileName, UINT openFlags) {
 }
 
 void COleFile::Create(const char* fileName, BOOL overwrite) {
-    struct stat info;
-    if (!overwrite && ::stat(fileName, &info) == 0)
-        ThrowChainedException(GetLastErrorException(ERROR_FILE_EXISTS), kCannotCreate, fileName);
+    if (!overwrite && _access(fileName, 0) == 0)
+        ThrowChainedException(GetLastErrorException(ERROR_FILE_EXISTS), IDS_OLE_FILE_CREATE_FAILED,
+                              fileName);
     Close();
     m_fileName = fileName;
     StringW wide(fileName);
@@ -83,7 +77,8 @@ void COleFile::Create(const char* fileName, BOOL overwrite) {
         wide, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, &m_storage);
     if (FAILED(hr)) {
         m_storage = nullptr;
-        ThrowChainedException(GetLastErrorException(DWORD(hr)), kCannotCreate, fileName);
+        ThrowChainedException(GetLastErrorException(DWORD(hr)), IDS_OLE_FILE_CREATE_FAILED,
+                              fileName);
     }
 }
 
@@ -97,7 +92,7 @@ void COleFile::Close() {
 void COleFile::Commit() {
     HRESULT hr = m_storage != nullptr ? m_storage->Commit(STGC_DEFAULT) : STG_E_INVALIDHANDLE;
     if (FAILED(hr))
-        ThrowFailure(hr, kCommitFailed);
+        ThrowFailure(hr, IDS_OLE_FILE_COMMIT_FAILED);
 }
 
 BOOL COleFile::GetClassID(GUID& classId) {
@@ -111,7 +106,7 @@ BOOL COleFile::GetClassID(GUID& classId) {
 void COleFile::SetClassID(const GUID& classId) {
     HRESULT hr = m_storage != nullptr ? m_storage->SetClass(classId) : STG_E_INVALIDHANDLE;
     if (FAILED(hr))
-        ThrowFailure(hr, kSetClassFailed);
+        ThrowFailure(hr, IDS_OLE_FILE_SET_CLASS_FAILED);
 }
 
 COleStream* COleFile::Attach(IStream* stream) {
@@ -132,7 +127,7 @@ COleStream* COleFile::OpenStream(const WCHAR* name) {
                                              0, &stream)
                      : STG_E_INVALIDHANDLE;
     if (FAILED(hr))
-        ThrowFailure(hr, kOpenStreamFailed, name);
+        ThrowFailure(hr, IDS_OLE_FILE_OPEN_STREAM_FAILED, name);
     return Attach(stream);
 }
 
@@ -143,7 +138,7 @@ COleStream* COleFile::CreateStream(const WCHAR* name) {
                            name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream)
                      : STG_E_INVALIDHANDLE;
     if (FAILED(hr))
-        ThrowFailure(hr, kCreateStreamFailed, name);
+        ThrowFailure(hr, IDS_OLE_FILE_CREATE_STREAM_FAILED, name);
     return Attach(stream);
 }
 

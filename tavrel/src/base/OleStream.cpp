@@ -1,24 +1,14 @@
 #include "tavrel/OleStream.h"
 
-#include "StructuredStorage.h"
+#include "platform/StructuredStorage.h"
 #include "tavrel/ChainedException.h"
+#include "TavrelStrings.h"
 
 IMPLEMENT_DYNAMIC(COleStream, CWindowedStream)
 
-namespace {
-
-constexpr UINT kCursorFailed = 4120;
-constexpr UINT kReadFailed = 4121;
-constexpr UINT kWriteFailed = 4122;
-constexpr UINT kSeekPastEnd = 4123;
-constexpr UINT kReadPastEnd = 4124;
-constexpr UINT kSkipPastEnd = 4125;
-constexpr UINT kSetSizeFailed = 4132;
-
-} // namespace
-
 COleStream::COleStream()
-    : CWindowedStream({kSeekPastEnd, kReadPastEnd, kSkipPastEnd, kWriteFailed,
+    : CWindowedStream({IDS_OLE_STREAM_SEEK_PAST_END, IDS_OLE_STREAM_READ_PAST_END,
+                       IDS_OLE_STREAM_SKIP_PAST_END, IDS_OLE_STREAM_WRITE_FAILED,
                        DWORD(STG_E_INVALIDHANDLE), DWORD(STG_E_MEDIUMFULL)}),
       m_stream(nullptr) {}
 
@@ -33,9 +23,10 @@ void COleStream::Attach(IStream* stream) {
         ULONGLONG end = 0;
         HRESULT hr = m_stream->Seek(0, STREAM_SEEK_END, &end);
         if (FAILED(hr))
-            ThrowChainedException(GetLastErrorException(DWORD(hr)), kCursorFailed);
+            ThrowChainedException(GetLastErrorException(DWORD(hr)), IDS_OLE_STREAM_CURSOR_FAILED);
         if (end > 0xFFFFFFFFull)
-            ThrowChainedException(GetLastErrorException(DWORD(STG_E_MEDIUMFULL)), kCursorFailed);
+            ThrowChainedException(GetLastErrorException(DWORD(STG_E_MEDIUMFULL)),
+                                  IDS_OLE_STREAM_CURSOR_FAILED);
         StartWindows(static_cast<DWORD>(end));
     } catch (...) {
         m_stream->Release();
@@ -48,7 +39,7 @@ void COleStream::Attach(IStream* stream) {
 void COleStream::Seek(DWORD offset) {
     HRESULT hr = m_stream->Seek(LONGLONG(offset), STREAM_SEEK_SET, nullptr);
     if (FAILED(hr))
-        ThrowChainedException(GetLastErrorException(DWORD(hr)), kCursorFailed);
+        ThrowChainedException(GetLastErrorException(DWORD(hr)), IDS_OLE_STREAM_CURSOR_FAILED);
 }
 
 void COleStream::ReadStore(DWORD offset, BYTE* buffer, DWORD count) {
@@ -57,7 +48,7 @@ void COleStream::ReadStore(DWORD offset, BYTE* buffer, DWORD count) {
     HRESULT hr = m_stream->Read(buffer, count, &got);
     if (FAILED(hr) || got != count)
         ThrowChainedException(GetLastErrorException(DWORD(FAILED(hr) ? hr : STG_E_READFAULT)),
-                              kReadFailed);
+                              IDS_OLE_STREAM_READ_FAILED);
 }
 
 void COleStream::WriteStore(DWORD offset, const BYTE* data, DWORD count) {
@@ -66,11 +57,11 @@ void COleStream::WriteStore(DWORD offset, const BYTE* data, DWORD count) {
     HRESULT hr = m_stream->Write(data, count, &written);
     if (FAILED(hr) || written != count)
         ThrowChainedException(GetLastErrorException(DWORD(FAILED(hr) ? hr : STG_E_WRITEFAULT)),
-                              kWriteFailed);
+                              IDS_OLE_STREAM_WRITE_FAILED);
 }
 
 void COleStream::TruncateStore(DWORD size) {
     HRESULT hr = m_stream != nullptr ? m_stream->SetSize(size) : STG_E_INVALIDHANDLE;
     if (FAILED(hr))
-        ThrowChainedException(GetLastErrorException(DWORD(hr)), kSetSizeFailed);
+        ThrowChainedException(GetLastErrorException(DWORD(hr)), IDS_OLE_STREAM_SET_SIZE_FAILED);
 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Crt.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/Stream.h"
-#include "ByteOrder.h"
+#include "tavrel/detail/ByteOrder.h"
+
+using namespace ByteOrder;
 
 namespace {
 
@@ -110,11 +113,9 @@ void CPropertyStore::SetValue(const char* name, const GUID& value) {
 }
 
 void CPropertyStore::SetValue(const char* name, const WCHAR* text) {
-    std::vector<BYTE> bytes;
-    for (const WCHAR* p = text; p && *p; ++p) {
-        bytes.push_back(static_cast<BYTE>(*p));
-        bytes.push_back(static_cast<BYTE>(*p >> 8));
-    }
+    std::vector<BYTE> bytes(2 * (text ? wcslen(text) : 0));
+    for (size_t i = 0; i < bytes.size() / 2; ++i)
+        PutLittleEndian<WCHAR>(&bytes[2 * i], text[i]);
     SetWhole(name, PSE_STRING, bytes.data(), bytes.size());
 }
 
@@ -133,8 +134,7 @@ void CPropertyStore::SetValue(const char* name, const CByteArray& bytes) {
 
 void CPropertyStore::SetValue(const char* name, ULONGLONG value) {
     BYTE bytes[8];
-    PutLittleEndian<DWORD>(bytes, static_cast<DWORD>(value));
-    PutLittleEndian<DWORD>(bytes + 4, static_cast<DWORD>(value >> 32));
+    PutLittleEndian<ULONGLONG>(bytes, value);
     SetBinaryValue(name, bytes, 8);
 }
 
@@ -205,7 +205,7 @@ BOOL CPropertyStore::GetValue(const char* name, StringW& text) const {
     const std::vector<BYTE>& data = m_values[static_cast<size_t>(index)].data;
     std::vector<WCHAR> units(data.size() / 2);
     for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<WCHAR>(data[2 * i] | (data[2 * i + 1] << 8));
+        units[i] = GetLittleEndian<WCHAR>(&data[2 * i]);
     text = StringW(units.data(), static_cast<int>(units.size()));
     return TRUE;
 }
@@ -243,8 +243,7 @@ BOOL CPropertyStore::GetValue(const char* name, ULONGLONG& value) const {
     BYTE bytes[8];
     if (!GetBinaryValue(name, bytes, 8))
         return FALSE;
-    value = GetLittleEndian<DWORD>(bytes) |
-            (static_cast<ULONGLONG>(GetLittleEndian<DWORD>(bytes + 4)) << 32);
+    value = GetLittleEndian<ULONGLONG>(bytes);
     return TRUE;
 }
 

@@ -6,7 +6,10 @@
 #include "platform/Guid.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/StringW.h"
-#include "ByteOrder.h"
+#include "tavrel/detail/ByteOrder.h"
+#include "TavrelStrings.h"
+
+using namespace ByteOrder;
 
 IMPLEMENT_DYNAMIC(CRegistryKey, CObject)
 
@@ -68,7 +71,7 @@ void CRegistryKey::Create(HKEY root, const char* path, DWORD options, REGSAM acc
     DWORD disposition = 0;
     LONG result = RegCreateKeyExA(root, path, 0, "", options, access, security, &key, &disposition);
     if (result != ERROR_SUCCESS)
-        ThrowRegistryError(4129, result);
+        ThrowRegistryError(IDS_REGISTRY_CREATE_KEY_FAILED, result);
     if (m_hKey) {
         // As Close does; a failure there must not leak the new key.
         try {
@@ -120,13 +123,13 @@ void CRegistryKey::Close() {
     m_hKey = nullptr;
     LONG result = RegCloseKey(key);
     if (result != ERROR_SUCCESS)
-        ThrowRegistryError(4130, result);
+        ThrowRegistryError(IDS_REGISTRY_CLOSE_KEY_FAILED, result);
 }
 
 void CRegistryKey::Set(const char* name, DWORD type, const void* data, DWORD size) {
     LONG result = RegSetValueExA(m_hKey, name, 0, type, static_cast<const BYTE*>(data), size);
     if (result != ERROR_SUCCESS)
-        ThrowRegistryError(4131, result);
+        ThrowRegistryError(IDS_REGISTRY_SET_VALUE_FAILED, result);
 }
 
 void CRegistryKey::SetValue(const char* name, const char* text) {
@@ -156,7 +159,7 @@ void CRegistryKey::SetValue(const char* name, const GUID& guid) {
     LPOLESTR text = nullptr;
     HRESULT hr = StringFromCLSID(guid, &text);
     if (FAILED(hr))
-        ThrowRegistryError(4131, hr);
+        ThrowRegistryError(IDS_REGISTRY_SET_VALUE_FAILED, hr);
     CString narrow(static_cast<const WCHAR*>(text));
     CoTaskMemFree(text);
     SetValue(name, static_cast<const char*>(narrow));
@@ -173,8 +176,7 @@ void CRegistryKey::SetValue(const char* name, const CRect& rect) {
 
 void CRegistryKey::SetValue(const char* name, ULONGLONG value) {
     BYTE bytes[8];
-    PutLittleEndian<DWORD>(bytes, static_cast<DWORD>(value));
-    PutLittleEndian<DWORD>(bytes + 4, static_cast<DWORD>(value >> 32));
+    PutLittleEndian<ULONGLONG>(bytes, value);
     Set(name, REG_BINARY, bytes, 8);
 }
 
@@ -266,8 +268,7 @@ BOOL CRegistryKey::GetValue(const char* name, ULONGLONG& value) const {
     BYTE bytes[8];
     if (!GetValue(name, bytes, 8))
         return FALSE;
-    value = GetLittleEndian<DWORD>(bytes) |
-            (static_cast<ULONGLONG>(GetLittleEndian<DWORD>(bytes + 4)) << 32);
+    value = GetLittleEndian<ULONGLONG>(bytes);
     return TRUE;
 }
 
@@ -318,7 +319,7 @@ BOOL CRegistryKey::GetValue(const char* name, CWordArray& values) const {
         return FALSE;
     values.SetSize(bytes.GetSize() / 2);
     for (INT_PTR i = 0; i < values.GetSize(); ++i)
-        values[i] = static_cast<WORD>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        values[i] = GetLittleEndian<WORD>(bytes.GetData() + 2 * i);
     return TRUE;
 }
 
@@ -341,7 +342,7 @@ void CRegistryKey::DeleteSubKeys() {
         CRegistryKey child;
         child.Open(m_hKey, name, DefaultSAM);
         child.DeleteContents();
-        child.Close(); // throws 4130 when the subkey could not be opened
+        child.Close(); // throws IDS_REGISTRY_CLOSE_KEY_FAILED when the subkey could not be opened
         RegDeleteKeyA(m_hKey, name);
     }
 }

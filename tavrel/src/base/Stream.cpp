@@ -8,13 +8,15 @@
 #include "platform/File.h"
 #include "platform/LastError.h"
 #include "tavrel/ChainedException.h"
-#include "ByteOrder.h"
+#include "tavrel/detail/ByteOrder.h"
+#include "TavrelStrings.h"
+
+using namespace ByteOrder;
 
 IMPLEMENT_DYNAMIC(CStream, CObject)
 
 namespace {
 
-constexpr UINT kFileHandleReadError = 4165;
 constexpr DWORD kStreamCopyPiece = 4096;
 constexpr DWORD kFileCopyPiece = 16384;
 
@@ -178,58 +180,46 @@ void CStream::Read(GUID& guid) {
 // Arrays. A stored count is checked against the bytes left before anything is built
 // for it: every string takes at least its 2-byte count, every byte one byte.
 
-void CStream::Write(const CStringArray& strings) {
+template <class Text, class Array> void CStream::WriteStrings(const Array& strings) {
     write_uint32(static_cast<DWORD>(strings.GetSize()));
-    for (const CString& text : strings)
-        Write(static_cast<const char*>(text));
+    for (const auto& text : strings)
+        Write(static_cast<Text>(text));
+}
+
+template <class Text, class Array> void CStream::ReadStrings(Array& strings) {
+    strings.RemoveAll();
+    DWORD count;
+    read_uint32(count);
+    RequireAvailable(2ull * count);
+    for (DWORD i = 0; i < count; ++i) {
+        Text text;
+        Read(text);
+        strings.Add(text);
+    }
+}
+
+void CStream::Write(const CStringArray& strings) {
+    WriteStrings<const char*>(strings);
 }
 
 void CStream::Read(CStringArray& strings) {
-    strings.RemoveAll();
-    DWORD count;
-    read_uint32(count);
-    RequireAvailable(2ull * count);
-    for (DWORD i = 0; i < count; ++i) {
-        CString text;
-        Read(text);
-        strings.Add(text);
-    }
+    ReadStrings<CString>(strings);
 }
 
 void CStream::Write(const CArray<StringA, const char*>& strings) {
-    write_uint32(static_cast<DWORD>(strings.GetSize()));
-    for (const StringA& text : strings)
-        Write(static_cast<const char*>(text));
+    WriteStrings<const char*>(strings);
 }
 
 void CStream::Read(CArray<StringA, const char*>& strings) {
-    strings.RemoveAll();
-    DWORD count;
-    read_uint32(count);
-    RequireAvailable(2ull * count);
-    for (DWORD i = 0; i < count; ++i) {
-        StringA text;
-        Read(text);
-        strings.Add(text);
-    }
+    ReadStrings<StringA>(strings);
 }
 
 void CStream::Write(const CArray<StringW, const WCHAR*>& strings) {
-    write_uint32(static_cast<DWORD>(strings.GetSize()));
-    for (const StringW& text : strings)
-        Write(static_cast<const WCHAR*>(text));
+    WriteStrings<const WCHAR*>(strings);
 }
 
 void CStream::Read(CArray<StringW, const WCHAR*>& strings) {
-    strings.RemoveAll();
-    DWORD count;
-    read_uint32(count);
-    RequireAvailable(2ull * count);
-    for (DWORD i = 0; i < count; ++i) {
-        StringW text;
-        Read(text);
-        strings.Add(text);
-    }
+    ReadStrings<StringW>(strings);
 }
 
 void CStream::Write(const CByteArray& bytes) {
@@ -274,7 +264,7 @@ void CStream::CopyFromFile(HANDLE file, DWORD count) {
             // instead of passing on whatever error came last.
             if (read)
                 SetLastError(ERROR_HANDLE_EOF);
-            ThrowChainedException(GetLastErrorException(), kFileHandleReadError);
+            ThrowChainedException(GetLastErrorException(), IDS_STREAM_FILE_READ_ERROR);
         }
         Write(piece, n);
         count -= n;
@@ -283,7 +273,7 @@ void CStream::CopyFromFile(HANDLE file, DWORD count) {
 
 void CStream::CopyEntireFile(HANDLE file) {
     if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        ThrowChainedException(GetLastErrorException(), kFileHandleReadError);
+        ThrowChainedException(GetLastErrorException(), IDS_STREAM_FILE_READ_ERROR);
     CopyFromFile(file, GetFileSize(file, nullptr));
 }
 

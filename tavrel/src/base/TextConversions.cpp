@@ -8,7 +8,9 @@
 
 #include "platform/Crt.h"
 #include "platform/Printf.h"
-#include "ByteOrder.h"
+#include "tavrel/detail/ByteOrder.h"
+
+using namespace ByteOrder;
 
 namespace {
 

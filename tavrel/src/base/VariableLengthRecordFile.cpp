@@ -11,16 +11,14 @@
 #include "tavrel/MemoryStream.h"
 #include "tavrel/ResourceStrings.h"
 #include "tavrel/SafeAlloc.h"
-#include "ByteOrder.h"
+#include "tavrel/detail/ByteOrder.h"
+#include "TavrelStrings.h"
+
+using namespace ByteOrder;
 
 IMPLEMENT_DYNAMIC(CVariableLengthRecordFile, CObject)
 
 namespace {
-
-constexpr UINT kSeekFailed = 4090;
-constexpr UINT kWriteFailed = 4092;
-constexpr UINT kReadFailed = 4094;
-constexpr UINT kSetLengthFailed = 4096;
 
 constexpr DWORD kHeaderSize = 64;
 constexpr DWORD kGrowSectors = 64;
@@ -65,35 +63,35 @@ DWORD CVariableLengthRecordFile::SectorCount(DWORD bytes) const {
 void CVariableLengthRecordFile::Seek(DWORD offset) {
     if (offset > kMaxFileSize) {
         SetLastError(ERROR_NEGATIVE_SEEK);
-        ThrowFileError(kSeekFailed);
+        ThrowFileError(IDS_VLR_FILE_SEEK_FAILED);
     }
     if (::SetFilePointer(m_hFile, static_cast<LONG>(offset), nullptr, FILE_BEGIN) ==
         INVALID_SET_FILE_POINTER)
-        ThrowFileError(kSeekFailed);
+        ThrowFileError(IDS_VLR_FILE_SEEK_FAILED);
 }
 
 void CVariableLengthRecordFile::WriteAt(DWORD offset, const void* data, DWORD count) {
     Seek(offset);
     DWORD written = 0;
     if (!::WriteFile(m_hFile, data, count, &written, nullptr) || written != count)
-        ThrowFileError(kWriteFailed);
+        ThrowFileError(IDS_VLR_FILE_WRITE_FAILED);
 }
 
 void CVariableLengthRecordFile::ReadAt(DWORD offset, void* buffer, DWORD count) {
     Seek(offset);
     DWORD read = 0;
     if (!::ReadFile(m_hFile, buffer, count, &read, nullptr))
-        ThrowFileError(kReadFailed);
+        ThrowFileError(IDS_VLR_FILE_READ_FAILED);
     if (read != count) {
         SetLastError(ERROR_HANDLE_EOF);
-        ThrowFileError(kReadFailed);
+        ThrowFileError(IDS_VLR_FILE_READ_FAILED);
     }
 }
 
 void CVariableLengthRecordFile::SetLength(DWORD size) {
     Seek(size);
     if (!::SetEndOfFile(m_hFile))
-        ThrowFileError(kSetLengthFailed);
+        ThrowFileError(IDS_VLR_FILE_SET_LENGTH_FAILED);
 }
 
 void CVariableLengthRecordFile::ReadHeader(bool& signatureOk) {
@@ -182,7 +180,7 @@ size_t CVariableLengthRecordFile::FindFreeSpace(DWORD bytes) {
         DWORD growth = std::max(rounded, kGrowSectors * m_header.sectorSize);
         if (ULONGLONG(m_header.fileSize) + growth > kMaxFileSize) {
             SetLastError(ERROR_DISK_FULL);
-            ThrowFileError(kSetLengthFailed);
+            ThrowFileError(IDS_VLR_FILE_SET_LENGTH_FAILED);
         }
         SetLength(m_header.fileSize + growth);
         m_freeSpaceMap.push_back(Run{m_header.fileSize, growth});
@@ -294,7 +292,7 @@ void CVariableLengthRecordFile::Flush() {
     WriteFreeSpaceMap();
     WriteHeader();
     if (!::FlushFileBuffers(m_hFile))
-        ThrowFileError(kWriteFailed);
+        ThrowFileError(IDS_VLR_FILE_WRITE_FAILED);
 }
 
 void CVariableLengthRecordFile::WriteIndex() {

@@ -6,7 +6,9 @@
 
 #include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/WildCard.h"
-#include "ByteOrder.h"
+#include "tavrel/detail/ByteOrder.h"
+
+using namespace ByteOrder;
 
 IMPLEMENT_DYNAMIC(CWordListFile, CObject)
 
@@ -48,7 +50,7 @@ Word WordAt(BYTE* block, int i) {
     const BYTE* p = Entry(block, i) + 4;
     Word word;
     for (size_t k = 0; k < kWordUnits; ++k) {
-        char16_t c = char16_t(p[2 * k] | p[2 * k + 1] << 8);
+        char16_t c = GetLittleEndian<char16_t>(p + 2 * k);
         if (c == 0)
             break;
         word += c;
@@ -64,10 +66,8 @@ void WriteEntry(BYTE* block, int i, const Word& word, DWORD value) {
     BYTE* p = Entry(block, i);
     std::memset(p, 0, kEntrySize);
     PutLittleEndian<DWORD>(p, value);
-    for (size_t k = 0; k < word.size(); ++k) {
-        p[4 + 2 * k] = BYTE(word[k]);
-        p[5 + 2 * k] = BYTE(word[k] >> 8);
-    }
+    for (size_t k = 0; k < word.size(); ++k)
+        PutLittleEndian<char16_t>(p + 4 + 2 * k, word[k]);
 }
 
 // The highest entry with a non-zero value, -1 for none.

@@ -13,6 +13,7 @@
 #include "platform/LastError.h"
 #include "tavrel/LogTarget.h"
 #include "tavrel/ResourceStrings.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,14 +30,10 @@ void SecondHook(eAlertCategory category, const char* text) {
 
 class AlertSinkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_calls.clear();
-        std::string pattern = (fs::temp_directory_path() / "ravlin-alert-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-    fs::path m_folder;
+    void SetUp() override { g_calls.clear(); }
+
+    TempFolder m_temp;
+    const fs::path m_folder = m_temp.Path();
 };
 
 } // namespace

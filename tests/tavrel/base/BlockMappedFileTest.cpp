@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
-#include "platform/File.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "support/SmallDisk.h"
 #include "support/TempFolder.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/HostSettings.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 

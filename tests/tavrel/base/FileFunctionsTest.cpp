@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/HostSettings.h"
 #include "platform/DriveMap.h"
 #include "platform/Time.h"
 #include "platform/Shell.h"

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,9 +33,6 @@ long long DaysFromCivil(int y, unsigned m, unsigned d) {
 class LogTargetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ravlin-log-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
         fs::create_directory(m_folder / "registry");
         SetRegistryFolder((m_folder / "registry").c_str());
         TIME_ZONE_INFORMATION utc{};
@@ -45,7 +44,6 @@ protected:
         PinTimeZone(nullptr, 0);
         SetRegistryHiveReadOnly(HKEY_LOCAL_MACHINE, FALSE);
         SetRegistryFolder(nullptr);
-        fs::remove_all(m_folder);
     }
 
     static void SetClock(int y, unsigned mo, unsigned d, int h, int mi, int s) {
@@ -80,7 +78,8 @@ protected:
     }
     void Touch(const std::string& name) const { std::ofstream(m_folder / name) << "old\r\n"; }
 
-    fs::path m_folder;
+    TempFolder m_temp;
+    const fs::path m_folder = m_temp.Path();
 };
 
 const std::string kHead = "13:12:2026 21:20:35  ";

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/File.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "support/SmallDisk.h"
 #include "support/TempFolder.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostSettings.h"
 #include "platform/DriveMap.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/PinnedTime.h"

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/File.h"
 #include "platform/LastError.h"
+#include "platform/StructuredStorage.h"
 #include "support/TempFolder.h"
 #include "tavrel/ChainedException.h"
 
@@ -302,6 +304,25 @@ TEST_F(OleFileTest, FailuresCarryTheirMessagesAndReasons) {
     file.Close();
     GUID id{};
     EXPECT_FALSE(file.GetClassID(id));
+}
+
+// The framework's exclusive share holds among every user of the file calls.
+TEST_F(OleFileTest, ExclusiveOpenHoldsTheFile) {
+    {
+        COleFile file;
+        file.Create(m_path.c_str(), FALSE);
+        COleFile other;
+        EXPECT_FALSE(other.Open(m_path.c_str(), kReadWrite));
+        EXPECT_EQ(GetLastError(), DWORD(STG_E_SHAREVIOLATION));
+        file.Commit();
+        EXPECT_FALSE(other.Open(m_path.c_str(), 0x20)); // read, deny write
+        EXPECT_EQ(CreateFileA(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    COleFile file;
+    EXPECT_TRUE(file.Open(m_path.c_str(), kReadWrite));
 }
 
 struct FlagsProbe : COleFile {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/HostSettings.h"
+
 #include <string>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/HostSettings.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"

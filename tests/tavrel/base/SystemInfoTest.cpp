@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/HostSettings.h"
+
 namespace {
 
 // Poses as another system for one test, then goes back to this computer's facts.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "platform/File.h"
+#include "platform/HostSettings.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/SafeAlloc.h"

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/LastError.h"
+#include "win32/LastErrorInternal.h"
 
 namespace registry {
 

@@ -7,6 +7,7 @@
 // were when it was read. While neither has moved, nothing in this process or another has
 // written since, and the value is answered without the lock.
 
+#include "platform/HostSettings.h"
 #include "platform/Registry.h"
 
 #include <atomic>

@@ -1,11 +1,18 @@
 #pragma once
 
-// The structured-storage calls COleFile and COleStream are written against, shaped after
-// the platform's (root storage, its streams, HRESULT results), over libgsf's compound-file
-// reader and writer. A root storage is transacted: it reads the whole file into memory
-// when opened, every change stays there, and Commit writes the file anew; releasing it
-// without a commit leaves the file as it was. Nested storages of a file are kept and
-// written back as they were, but cannot be opened.
+// Structured storage: a compound file's root storage, its streams and a class id, with
+// HRESULT results. A root storage is transacted: it reads the whole file into memory when
+// opened, every change stays there, and Commit writes the file anew; releasing it without
+// a commit leaves the file as it was. Nested storages of a file are kept and written back
+// as they were, but cannot be opened.
+//
+// Files are opened through the layer's file calls (File.h): names are 8-bit names of the
+// ANSI code page once converted, drive mappings apply, and the root storage holds its file
+// open until it is released, with the share mode it was opened with (no share flag counts
+// as STGM_SHARE_DENY_NONE). An open that the sharing rules refuse fails with
+// STG_E_SHAREVIOLATION, the storage form of ERROR_SHARING_VIOLATION. Commit writes a new
+// file beside the old one and puts it in its place, so a failed commit leaves the old
+// file; the storage then holds the new file, with the same share mode.
 
 #include "platform/Types.h"
 
@@ -23,23 +30,14 @@ inline constexpr DWORD STGC_DEFAULT = 0;
 inline constexpr DWORD STATFLAG_NONAME = 1;
 
 inline constexpr DWORD STREAM_SEEK_SET = 0;
-inline constexpr DWORD STREAM_SEEK_CUR = 1;
 inline constexpr DWORD STREAM_SEEK_END = 2;
 
-inline constexpr HRESULT STG_E_INVALIDFUNCTION = static_cast<HRESULT>(0x80030001u);
 inline constexpr HRESULT STG_E_FILENOTFOUND = static_cast<HRESULT>(0x80030002u);
-inline constexpr HRESULT STG_E_PATHNOTFOUND = static_cast<HRESULT>(0x80030003u);
-inline constexpr HRESULT STG_E_ACCESSDENIED = static_cast<HRESULT>(0x80030005u);
 inline constexpr HRESULT STG_E_INVALIDHANDLE = static_cast<HRESULT>(0x80030006u);
-inline constexpr HRESULT STG_E_INVALIDPOINTER = static_cast<HRESULT>(0x80030009u);
 inline constexpr HRESULT STG_E_WRITEFAULT = static_cast<HRESULT>(0x8003001Du);
 inline constexpr HRESULT STG_E_READFAULT = static_cast<HRESULT>(0x8003001Eu);
+inline constexpr HRESULT STG_E_SHAREVIOLATION = static_cast<HRESULT>(0x80030020u);
 inline constexpr HRESULT STG_E_MEDIUMFULL = static_cast<HRESULT>(0x80030070u);
-inline constexpr HRESULT STG_E_INVALIDHEADER = static_cast<HRESULT>(0x800300FBu);
-inline constexpr HRESULT STG_E_INVALIDNAME = static_cast<HRESULT>(0x800300FCu);
-inline constexpr HRESULT STG_E_INVALIDFLAG = static_cast<HRESULT>(0x800300FFu);
-inline constexpr HRESULT STG_E_REVERTED = static_cast<HRESULT>(0x80030102u);
-inline constexpr HRESULT STG_E_DOCFILECORRUPT = static_cast<HRESULT>(0x80030109u);
 
 struct STATSTG {
     DWORD type;
@@ -68,14 +66,20 @@ public:
     virtual HRESULT Commit(DWORD flags) = 0;
     virtual HRESULT SetClass(const GUID& clsid) = 0;
     virtual HRESULT Stat(STATSTG* stat, DWORD flags) = 0;
+    // Closes the file; a stream still open then fails every call.
     virtual ULONG Release() = 0;
 
 protected:
     virtual ~IStorage() = default;
 };
 
-HRESULT StgCreateDocfile(const WCHAR* name, DWORD mode, DWORD reserved, IStorage** storage);
-HRESULT StgOpenStorage(const WCHAR* name, IStorage* priority, DWORD mode, void* exclude,
-                       DWORD reserved, IStorage** storage);
+// Only transacted roots are offered. With STGM_CREATE an existing file is replaced, but
+// only once the sharing rules let the new storage hold it.
+PLATFORM_API HRESULT StgCreateDocfile(const WCHAR* name, DWORD mode, DWORD reserved,
+                                      IStorage** storage);
+PLATFORM_API HRESULT StgOpenStorage(const WCHAR* name, IStorage* priority, DWORD mode,
+                                    void* exclude, DWORD reserved, IStorage** storage);
 // S_OK for a compound file, S_FALSE for another file, an error when it cannot be read.
-HRESULT StgIsStorageFile(const WCHAR* name);
+// It looks at the file's first bytes only and takes no part in sharing, so it answers for
+// a file that a storage holds exclusively, too.
+PLATFORM_API HRESULT StgIsStorageFile(const WCHAR* name);

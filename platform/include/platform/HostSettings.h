@@ -1,0 +1,145 @@
+#pragma once
+
+// What a host or a test sets, as opposed to what the system calls: the layer's own
+// settings, handlers and test seams, gathered here so that the other headers of the layer
+// hold only the calls the system makes. A host sets them before it starts work (the
+// registry's folder, the drive map, the handlers that show message boxes and folder
+// browsers); tests use the same calls to pin the clock and pose as another computer.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Geometry.h"
+#include "platform/Registry.h"
+#include "platform/SystemInfo.h"
+#include "platform/Time.h"
+#include "platform/Types.h"
+#include "platform/Window.h"
+
+// ---- Registry (Registry.h)
+
+// The folder of the hive files; null or empty goes back to RAVLIN_REGISTRY_DIR or the
+// default. Handles opened before keep working on the hives of the folder they came from.
+PLATFORM_API void SetRegistryFolder(LPCSTR folder);
+// Marks a root's hive read-only, or writable again. ERROR_INVALID_HANDLE for a handle that
+// is not a predefined root. Hives can also start read-only through the environment
+// variable RAVLIN_REGISTRY_READONLY, a list of root names (HKEY_LOCAL_MACHINE ...)
+// separated by commas, read when the layer first needs the registry.
+PLATFORM_API LONG SetRegistryHiveReadOnly(HKEY root, BOOL readOnly);
+
+// Replaces the handler RegConnectRegistryA calls for a named machine (null restores the
+// default) and returns the one before. It is called without the registry's lock held and
+// may call the registry itself.
+using REGISTRY_CONNECT_HANDLER = LONG (*)(LPCSTR machineName, HKEY root, PHKEY result);
+PLATFORM_API REGISTRY_CONNECT_HANDLER SetRegistryConnectHandler(REGISTRY_CONNECT_HANDLER handler);
+
+// ---- Files (DriveMap.h, File.h)
+
+// Maps a drive letter (either case) to a folder, or removes the mapping (null or empty).
+// FALSE for a character that is not a letter.
+PLATFORM_API BOOL SetDriveMapping(char drive, LPCSTR folder);
+
+// Test seam for a full disk: no byte of a file at or past this offset can be stored, as on
+// a full disk under files with holes. A write reaching past it writes what fits and fails
+// with ERROR_DISK_FULL; SetEndOfFile or a file mapping that would lengthen a file past it
+// fails with ERROR_DISK_FULL and leaves the file as it was. 0 (the default) lifts it.
+PLATFORM_API void SetFileLengthLimit(ULONGLONG bytes);
+
+// ---- Text (CodePage.h)
+
+// Sets the process's ANSI code page; FALSE for a code page the layer cannot convert.
+PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
+
+// ---- Clock and time zone (Time.h)
+
+// PinSystemTime freezes the clock at the given moment (null: the system's
+// clock again). PinTimeZone makes GetTimeZoneInformation answer result with a copy of
+// info (null: the system's zone again); result TIME_ZONE_ID_INVALID makes it fail with
+// ERROR_INVALID_FUNCTION.
+PLATFORM_API void PinSystemTime(const FILETIME* now);
+PLATFORM_API void PinTimeZone(const TIME_ZONE_INFORMATION* info, DWORD result);
+
+// ---- Message boxes and the shell (MessageBox.h, Shell.h)
+
+// What a box shows. owner is the window the box belongs to, or null for the
+// application's own box.
+struct MESSAGEBOX_REQUEST {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+    UINT helpId;
+};
+
+using MessageBoxHandler = std::function<int(const MESSAGEBOX_REQUEST&)>;
+
+// Installs the handler (an empty one restores the default) and returns the previous one.
+PLATFORM_API MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// The application's title, used as the caption of boxes without one.
+PLATFORM_API void AfxSetAppName(const char* name);
+
+// What the folder browser shows: root is the path of the item the tree starts at (empty
+// for the whole desktop).
+struct FOLDERBROWSE_REQUEST {
+    HWND owner;
+    std::string title;
+    UINT flags;
+    std::string root;
+};
+
+// Answers with the chosen item's path (empty for an item without a file-system path), or
+// nothing when the user cancels. With no handler the request is written to standard
+// error and cancelled, as nobody is there to choose.
+using FolderBrowseHandler =
+    std::function<std::optional<std::string>(const FOLDERBROWSE_REQUEST& request)>;
+PLATFORM_API FolderBrowseHandler SetFolderBrowseHandler(FolderBrowseHandler handler);
+
+// The path of a special folder (a CSIDL value), or nothing when there is none. With no
+// handler the layer's own places answer (DefaultSpecialFolder in Shell.h).
+using SpecialFolderHandler = std::function<std::optional<std::string>(int csidl)>;
+PLATFORM_API SpecialFolderHandler SetSpecialFolderHandler(SpecialFolderHandler handler);
+
+// ---- The computer, the session and the user (SystemInfo.h)
+
+// The facts behind every call of SystemInfo.h.
+struct SYSTEM_FACTS {
+    WORD processorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+    DWORD processorCount = 1;
+    DWORD pageSize = 4096;
+
+    // The version queries: a failing query gives ERROR_INVALID_PARAMETER, as a system
+    // that did not know the record did.
+    bool plainVersionQueryFails = false;
+    bool extendedVersionQueryFails = false;
+    DWORD majorVersion = 5;
+    DWORD minorVersion = 1;
+    DWORD buildNumber = 2600;
+    DWORD platformId = VER_PLATFORM_WIN32_NT;
+    std::string servicePack; // at most 127 characters are reported
+    WORD suiteMask = 0;
+
+    // An empty folder or name makes its query fail.
+    std::string windowsFolder;
+    std::string systemFolder;
+    std::string tempPath;
+    std::string userName;
+    std::string computerName;
+
+    bool hasWorkArea = false;
+    RECT workArea = {0, 0, 0, 0};
+};
+
+// The facts of this computer (read afresh each time), or the replacement when one is set.
+PLATFORM_API SYSTEM_FACTS GetSystemFacts();
+// Replaces the facts (null goes back to this computer's own).
+PLATFORM_API void SetSystemFacts(const SYSTEM_FACTS* facts);
+
+// Replaces what the look-up finds (tests pose as a terminal server, or as a system without
+// the query); returns the one before. Passing ProcessIdToSessionId restores the default.
+PLATFORM_API PROCESS_SESSION_QUERY SetSessionQuery(PROCESS_SESSION_QUERY query);
+
+// Replaces the check (null restores the default) and returns the one before.
+using ADMINISTRATORS_CHECK = BOOL (*)();
+PLATFORM_API ADMINISTRATORS_CHECK SetAdministratorsCheck(ADMINISTRATORS_CHECK check);

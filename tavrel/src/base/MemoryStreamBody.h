@@ -1,0 +1,83 @@
+#pragma once
+
+// What the memory and the global-memory stream share: their range and growth rules with
+// their messages, and the bodies of their primitives. The two differ only in where their
+// bytes live, so each supplies just Resize(capacity) for its own storage; the body reaches
+// their fields (m_buffer, m_size, m_capacity, m_growthStep, m_position) as their friend.
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Types.h"
+#include "tavrel/ChainedException.h"
+#include "TavrelStrings.h"
+
+struct MemoryStreamBody {
+    // Bytes that can be read are those below both the size and the capacity: a detached
+    // stream keeps its size but no longer has the bytes.
+    template <class Stream> static void Read(Stream& s, void* buffer, DWORD count) {
+        DWORD end = std::min(s.m_size, s.m_capacity);
+        if (s.m_position > end || count > end - s.m_position)
+            ThrowChainedException(nullptr, IDS_MEMORY_STREAM_READ_PAST_END);
+        // The position moves first so the copy is the last thing done.
+        DWORD at = s.m_position;
+        s.m_position += count;
+        CopyBytes(buffer, s.m_buffer + at, count);
+    }
+
+    // A write that fits is a short leaf; growing is left to the stream's GrowAndWrite, kept
+    // out of line.
+    template <class Stream> static void Write(Stream& s, const void* data, DWORD count) {
+        ULONGLONG needed = static_cast<ULONGLONG>(s.m_position) + count;
+        if (needed > s.m_capacity)
+            return s.GrowAndWrite(data, count);
+        DWORD at = s.m_position;
+        s.m_position += count;
+        if (s.m_position > s.m_size)
+            s.m_size = s.m_position;
+        CopyBytes(s.m_buffer + at, data, count);
+    }
+
+    // Grows by whole steps (at least one) until the bytes fit, then writes them. A stream
+    // that cannot grow, or whose storage refuses, throws unchanged.
+    template <class Stream> static void GrowAndWrite(Stream& s, const void* data, DWORD count) {
+        if (s.m_growthStep == 0)
+            ThrowChainedException(nullptr, IDS_MEMORY_STREAM_GROWTH_DISABLED);
+        ULONGLONG needed = static_cast<ULONGLONG>(s.m_position) + count;
+        ULONGLONG missing = needed > s.m_capacity ? needed - s.m_capacity : 1;
+        ULONGLONG steps = (missing + s.m_growthStep - 1) / s.m_growthStep;
+        s.Resize(s.m_capacity + steps * s.m_growthStep);
+        Write(s, data, count); // not again through a subclass
+    }
+
+    template <class Stream> static void Seek(Stream& s, DWORD position) {
+        if (position > s.m_size)
+            ThrowChainedException(nullptr, IDS_MEMORY_STREAM_SEEK_INVALID);
+        s.m_position = position;
+    }
+
+    // Skips count in 32-bit unsigned arithmetic, so a step back below 0 lands beyond the
+    // end; a valid target goes through the virtual SeekToPos.
+    template <class Stream> static void Skip(Stream& s, int count) {
+        DWORD target = s.m_position + static_cast<DWORD>(count);
+        if (target > s.m_size)
+            ThrowChainedException(nullptr, IDS_MEMORY_STREAM_SKIP_PAST_END);
+        s.SeekToPos(target);
+    }
+
+private:
+    // Most primitive calls move one typed value; a copy of a width known at compile time
+    // is a single load and store instead of a call into the C library.
+    static void CopyBytes(void* to, const void* from, DWORD count) {
+        if (count == 4)
+            std::memcpy(to, from, 4);
+        else if (count == 2)
+            std::memcpy(to, from, 2);
+        else if (count == 8)
+            std::memcpy(to, from, 8);
+        else if (count == 1)
+            std::memcpy(to, from, 1);
+        else if (count != 0) // an empty stream may have no buffer at all
+            std::memcpy(to, from, count);
+    }
+};
