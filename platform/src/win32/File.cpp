@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include "platform/DriveMap.h"
+#include "platform/HostSettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

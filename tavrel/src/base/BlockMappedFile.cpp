@@ -267,7 +267,8 @@ void CBlockMappedFile::ExpandFile() {
         // stays open and whole; a full disk says so with the file's name.
         DWORD error = ::GetLastError();
         if (error == ERROR_DISK_FULL)
-            AfxThrowFileException(CFileException::diskFull, static_cast<LONG>(error), m_fileName);
+            throw new CFileException(CFileException::diskFull, static_cast<LONG>(error),
+                                     m_fileName);
         AfxThrowNotSupportedException();
     }
     SetupPointers();
