@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Crt.h"
+#include "platform/DriveMap.h"
 #include "platform/LastError.h"
 #include "win32/LastErrorInternal.h"
 
@@ -176,10 +177,9 @@ bool LoadBlock(LPCSTR path, std::string& block) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    std::string unixPath(path);
-    for (char& c : unixPath)
-        if (c == '\\')
-            c = '/';
+    std::string unixPath;
+    if (!MapPathName(path, unixPath))
+        return false;
     File file(unixPath.c_str());
     if (!file.IsOpen()) {
         SetLastError(Win32ErrorFromErrno(errno));
