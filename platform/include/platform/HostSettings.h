@@ -36,12 +36,18 @@ PLATFORM_API LONG SetRegistryHiveReadOnly(HKEY root, BOOL readOnly);
 using REGISTRY_CONNECT_HANDLER = LONG (*)(LPCSTR machineName, HKEY root, PHKEY result);
 PLATFORM_API REGISTRY_CONNECT_HANDLER SetRegistryConnectHandler(REGISTRY_CONNECT_HANDLER handler);
 
-// ---- Files (DriveMap.h)
+// ---- Files (DriveMap.h, File.h)
 
 // Maps a drive letter (either case) to a folder (an ANSI name, as every name the layer
 // takes), or removes the mapping (null or empty). FALSE for a character that is not a
 // letter.
 PLATFORM_API BOOL SetDriveMapping(char drive, LPCSTR folder);
+
+// Test seam for a full disk: no byte of a file at or past this offset can be stored, as on
+// a full disk under files with holes. A write reaching past it writes what fits and fails
+// with ERROR_DISK_FULL; SetEndOfFile or a file mapping that would lengthen a file past it
+// fails with ERROR_DISK_FULL and leaves the file as it was. 0 (the default) lifts it.
+PLATFORM_API void SetFileLengthLimit(ULONGLONG bytes);
 
 // ---- Text (CodePage.h)
 

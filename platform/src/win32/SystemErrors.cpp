@@ -71,6 +71,7 @@ constexpr ErrorText kErrorTexts[] = {
            "page.\r\n"},
     {1168, "Element not found.\r\n"},
     {1460, "This operation returned because the timeout period expired.\r\n"},
+    {1812, "The specified image file did not contain a resource section.\r\n"},
     {1813, "The specified resource type cannot be found in the image file.\r\n"},
     {1814, "The specified resource name cannot be found in the image file.\r\n"},
     {10004, "A blocking operation was interrupted by a call to WSACancelBlockingCall.\r\n"},
