@@ -48,7 +48,8 @@ const WCHAR* FindIn(const RESOURCE_MODULE_DATA* data, UINT id) {
 // The name a resource is asked for by: its text, or "#<id>" for an integer id.
 std::string ResourceKey(LPCSTR name) {
     if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<UINT_PTR>(name));
+        // Appended rather than "#" + text: GCC 12 gives a false -Wrestrict alarm on that.
+        return std::string("#").append(std::to_string(reinterpret_cast<UINT_PTR>(name)));
     return name;
 }
 
