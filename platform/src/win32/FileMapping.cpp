@@ -1,5 +1,6 @@
 #include "platform/FileMapping.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,14 +85,18 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        // Lengthen the file now, as the mapping promises those bytes; ftruncate gives
-        // zeros and never leaves a half-made length behind.
-        int result;
+        // Lengthen the file now with its space reserved: the mapping promises those
+        // bytes, and a full disk must show here, not as SIGBUS at a later write. A failed
+        // reservation puts the old length back.
+        int error;
         do {
-            result = ::ftruncate(object->m_fd, static_cast<off_t>(maximum));
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            SetLastError(ErrorFromErrno(errno));
+            error = ::posix_fallocate(object->m_fd, static_cast<off_t>(current),
+                                      static_cast<off_t>(maximum - current));
+        } while (error == EINTR);
+        if (error != 0) {
+            while (::ftruncate(object->m_fd, static_cast<off_t>(current)) != 0 && errno == EINTR) {
+            }
+            SetLastError(ErrorFromErrno(error));
             return nullptr;
         }
     }

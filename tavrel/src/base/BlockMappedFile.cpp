@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/File.h"
 #include "tavrel/detail/ByteOrder.h"
 
 using namespace ByteOrder;
@@ -79,6 +80,7 @@ BOOL CBlockMappedFile::CreateFileA(const char* path, int blockSize, int blockShi
     } catch (...) {
         m_file.Close();
         ClearPointers();
+        ::DeleteFileA(path);
         throw;
     }
     m_fileName = path;
