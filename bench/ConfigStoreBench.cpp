@@ -112,10 +112,11 @@ public:
                      nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "SELECT data FROM objects WHERE type = ?1 AND name = ?2", -1,
                            &select, nullptr);
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO objects (type, name, data) VALUES (?1, ?2, ?3)",
+        sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO objects (type, name, data) VALUES (?1, ?2, ?3)",
                            -1, &upsert, nullptr);
-        sqlite3_prepare_v2(db, "SELECT name FROM objects WHERE type = ?1 ORDER BY rowid", -1,
-                           &list, nullptr);
+        sqlite3_prepare_v2(db, "SELECT name FROM objects WHERE type = ?1 ORDER BY rowid", -1, &list,
+                           nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (const Object& o : objects)
             Save(o.name, o.data);

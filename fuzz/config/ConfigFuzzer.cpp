@@ -15,19 +15,24 @@
 
 namespace {
 
+// Kept for the whole run (never freed), so the removal at exit still has it.
 const std::string& Folder() {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "ravlin-fuzz-config-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
+        return new std::string(pattern);
+    }();
+    static const bool removeAtExit = [] {
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
+            std::filesystem::remove_all(*folder, ignored);
         });
-        return pattern;
+        return true;
     }();
-    return folder;
+    (void)removeAtExit;
+    return *folder;
 }
 
 void WriteInput(const uint8_t* data, size_t size) {
@@ -65,8 +70,7 @@ void Work(CConfigDatabase& db) {
     try {
         const WCHAR* target = headers.GetSize() > 0 ? headers[0].name : u"Grown";
         sConfigObjectHeader header = Named(target[0] != 0 ? target : u"Grown");
-        db.SaveObject(16, header, static_cast<unsigned long>(grown.size()), grown.data(),
-                      inserted);
+        db.SaveObject(16, header, static_cast<unsigned long>(grown.size()), grown.data(), inserted);
         db.SaveObject(16, Named(u"Extra"), 10, "0123456789", inserted);
         db.RenameObject(16, u"Extra", u"Renamed");
         db.CloneObject(16, u"Renamed", u"Clone");

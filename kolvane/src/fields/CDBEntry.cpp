@@ -12,6 +12,7 @@
 #include "tavrel/ProgressSink.h"
 #include "tavrel/ResourceStrings.h"
 #include "tavrel/SafeAlloc.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/detail/ByteOrder.h"
 
 using namespace ByteOrder;
@@ -102,33 +103,44 @@ resultCode CCDBEntry::Exists(const WCHAR* name) const {
                       CutName(name));
 }
 
-CCDBEntry::SlotRef CCDBEntry::Lookup(const WCHAR* name) const {
-    SlotRef found;
+std::u16string CCDBEntry::NameKey(const WCHAR* name) {
+    std::u16string key;
+    for (int i = 0; i < kConfigObjectNameUnits && name[i] != 0; ++i)
+        key += CUnicodeCharTypes::MakeUpper(name[i]);
+    return key;
+}
+
+void CCDBEntry::RebuildIndex() {
+    m_index.clear();
     if (!m_file.IsOpen())
-        return found;
-    StringW cut = CutName(name);
-    DWORD block = Get32(Root() + kRootFirstIndex);
-    while (block != 0) {
-        BYTE* index = m_file.DataBlockPtr(block);
+        return;
+    for (DWORD block = Get32(Root() + kRootFirstIndex); block != 0;
+         block = Get32(m_file.DataBlockPtr(block))) {
+        const BYTE* index = m_file.DataBlockPtr(block);
         for (int s = 0; s < kSlotsPerIndexBlock; ++s) {
             const BYTE* slot = index + kFirstSlotOffset + s * kSlotSize;
             if (!SlotUsed(slot))
                 continue;
             WCHAR stored[32];
             ReadName(slot, stored);
-            if (NamesEqual(stored, cut)) {
-                found.indexBlock = block;
-                found.slot = s;
-                return found;
-            }
+            SlotRef ref;
+            ref.indexBlock = block;
+            ref.slot = s;
+            m_index.emplace(NameKey(stored), ref); // the first in chain order stays
         }
-        block = Get32(index);
     }
-    return found;
+}
+
+CCDBEntry::SlotRef CCDBEntry::Lookup(const WCHAR* name) const {
+    if (!m_file.IsOpen() || name == nullptr)
+        return SlotRef();
+    auto found = m_index.find(NameKey(name));
+    return found != m_index.end() ? found->second : SlotRef();
 }
 
 void CCDBEntry::CloseAfterFailure() {
     m_file.Close();
+    m_index.clear();
 }
 
 void CCDBEntry::Flush() {
@@ -146,6 +158,7 @@ resultCode CCDBEntry::CreateDbFile() {
     // The new file has room: block 0 is the root, zero-filled.
     m_file.AllocateSingleBlock(false);
     m_file.Flush();
+    m_index.clear();
     return resultCode();
 }
 
@@ -216,6 +229,7 @@ resultCode CCDBEntry::CheckIntegrity(CProgressSink* progress, int discard) {
     }
     CProgressSink::SetStatus(progress, IDS_CONFIG_SANITY_COMPLETED);
     m_file.Flush();
+    RebuildIndex();
     return resultCode();
 }
 
@@ -228,6 +242,7 @@ resultCode CCDBEntry::DiscardCorruptFile(CProgressSink* progress, int discard, U
                       StringW(static_cast<const char*>(text)));
     CString path = m_path;
     m_file.Close();
+    m_index.clear();
     if (!discard)
         return result;
     CAlertSink::Alert(alerts, eAlertMajorError, IDS_CONFIG_DISCARDING);
@@ -392,6 +407,7 @@ void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsi
     Put32(slot + kSlotFirstBlock, first);
     Put32(slot + kSlotDataSize, size);
     Put32(Root() + kRootCount, Get32(Root() + kRootCount) + 1);
+    m_index.emplace(NameKey(header.name), free);
     if (size == 0)
         return;
     const void* source =
@@ -436,6 +452,7 @@ resultCode CCDBEntry::DeleteObject(const WCHAR* name) {
     m_file.FreeContiguousBlocks(Get32(slot + kSlotFirstBlock),
                                 BlocksFor(Get32(slot + kSlotDataSize)));
     m_file.Flush();
+    RebuildIndex();
     return resultCode();
 }
 
@@ -453,6 +470,7 @@ resultCode CCDBEntry::RenameObject(const WCHAR* oldName, const WCHAR* newName) {
     std::memcpy(slot, name, sizeof name);
     Put32(slot + offsetof(sConfigObjectHeader, revision), 1);
     m_file.Flush();
+    RebuildIndex();
     return resultCode();
 }
 

@@ -4,6 +4,9 @@
 // slots (the object's header, its first data block and its size) and one run of blocks
 // per object, on a block-mapped file of 1,024-byte blocks.
 
+#include <string>
+#include <unordered_map>
+
 #include "platform/CString.h"
 #include "platform/Object.h"
 #include "kolvane/ConfigStore.h"
@@ -67,9 +70,14 @@ private:
     // goes on, and the type answers as one without a file until the next initialisation.
     void CloseAfterFailure();
     unsigned long BlocksFor(unsigned long size) const;
+    // The names of the used slots, each mapped to its first slot in chain order, so that a
+    // lookup need not walk the chain; rebuilt when a slot is freed or renamed.
+    static std::u16string NameKey(const WCHAR* name);
+    void RebuildIndex();
 
     int m_type = 0;
     CConfigDatabase* m_owner = nullptr;
     CBlockMappedFile m_file;
     CString m_path;
+    std::unordered_map<std::u16string, SlotRef> m_index;
 };

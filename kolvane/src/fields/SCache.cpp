@@ -16,6 +16,20 @@ void CSCache::Clear() {
     for (Slot& slot : m_slots)
         safe_free(slot.data);
     m_slots.clear();
+    m_byName.clear();
+}
+
+std::u16string CSCache::NameKey(const WCHAR* name) {
+    std::u16string key;
+    for (; *name != 0; ++name)
+        key += CUnicodeCharTypes::MakeUpper(*name);
+    return key;
+}
+
+void CSCache::RebuildIndex() {
+    m_byName.clear();
+    for (int i = 0; i < static_cast<int>(m_slots.size()); ++i)
+        m_byName[NameKey(m_slots[i].header.name)] = i;
 }
 
 bool CSCache::NamesEqual(const WCHAR* a, const WCHAR* b) {
@@ -30,11 +44,8 @@ bool CSCache::NamesEqual(const WCHAR* a, const WCHAR* b) {
 int CSCache::Find(const WCHAR* name) const {
     if (name == nullptr)
         return -1;
-    for (int i = static_cast<int>(m_slots.size()) - 1; i >= 0; --i) {
-        if (NamesEqual(m_slots[i].header.name, name))
-            return i;
-    }
-    return -1;
+    auto found = m_byName.find(NameKey(name));
+    return found != m_byName.end() ? found->second : -1;
 }
 
 resultCode CSCache::NotFound(const WCHAR* name) const {
@@ -52,6 +63,7 @@ void CSCache::SetIndex(unsigned long size, unsigned char* block) {
         m_slots[i].header.name[kConfigObjectNameUnits] = 0;
     }
     safe_free(block);
+    RebuildIndex();
     m_indexLoaded = 1;
 }
 
@@ -116,6 +128,7 @@ void CSCache::ObjectModified(const sConfigObjectHeader* header) {
         Slot slot;
         slot.header = copy;
         m_slots.push_back(slot);
+        m_byName[NameKey(copy.name)] = static_cast<int>(m_slots.size()) - 1;
         return;
     }
     safe_free(m_slots[i].data);
@@ -136,6 +149,7 @@ void CSCache::ObjectDeleted(const WCHAR* name) {
         return;
     safe_free(m_slots[i].data);
     m_slots.erase(m_slots.begin() + i);
+    RebuildIndex();
 }
 
 void CSCache::ObjectRenamed(const WCHAR* oldName, const WCHAR* newName) {
@@ -148,4 +162,5 @@ void CSCache::ObjectRenamed(const WCHAR* oldName, const WCHAR* newName) {
     std::memset(name, 0, sizeof m_slots[i].header.name);
     for (int k = 0; k < kConfigObjectNameUnits && newName[k] != 0; ++k)
         name[k] = newName[k];
+    RebuildIndex();
 }

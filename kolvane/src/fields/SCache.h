@@ -3,6 +3,8 @@
 // The store's cache of one object type: every header of the type in the storage's order
 // (objects added later at the end) and the data of the objects read so far.
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Collections.h"
@@ -52,8 +54,13 @@ private:
     int Find(const WCHAR* name) const;
     resultCode NotFound(const WCHAR* name) const;
     void Clear();
+    // Whole names upper-cased, each mapped to its last slot; rebuilt when slots move or
+    // change their names.
+    static std::u16string NameKey(const WCHAR* name);
+    void RebuildIndex();
 
     std::vector<Slot> m_slots;
+    std::unordered_map<std::u16string, int> m_byName;
     int m_indexLoaded = 0;
     int m_type = -1;
 };
