@@ -77,6 +77,12 @@ void ReadValue(CStream& stream, eFieldDataType type, sFieldStoreEntry& entry) {
     }
 }
 
+// Out of line, so the copy of a short text goes to the C library's memcpy rather than to
+// an inlined string instruction that is slow to start.
+[[gnu::noinline]] void CopyBytes(BYTE* to, const void* from, size_t count) {
+    std::memcpy(to, from, count);
+}
+
 // Gathers a record's small items into blocks, so the stream's write runs once per block
 // rather than once per value; a payload too large for the block goes to the stream
 // directly.
@@ -87,15 +93,21 @@ public:
     CRecordWriter& operator=(const CRecordWriter&) = delete;
 
     void U16(WORD value) {
-        const BYTE bytes[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
-        Put(bytes, sizeof bytes);
+        BYTE* out = Room(2);
+        out[0] = static_cast<BYTE>(value);
+        out[1] = static_cast<BYTE>(value >> 8);
     }
     void U32(DWORD value) {
-        const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
-                               static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
-        Put(bytes, sizeof bytes);
+        BYTE* out = Room(4);
+        out[0] = static_cast<BYTE>(value);
+        out[1] = static_cast<BYTE>(value >> 8);
+        out[2] = static_cast<BYTE>(value >> 16);
+        out[3] = static_cast<BYTE>(value >> 24);
     }
     void Put(const void* data, DWORD count) {
+        // An empty blob may have no bytes at all to point to.
+        if (count == 0)
+            return;
         if (count > kDirectWrite || count > sizeof m_block - m_used) {
             Flush();
             if (count > kDirectWrite) {
@@ -103,8 +115,16 @@ public:
                 return;
             }
         }
-        std::memcpy(m_block + m_used, data, count);
+        CopyBytes(m_block + m_used, data, count);
         m_used += count;
+    }
+    // Room for a small item in the block.
+    BYTE* Room(DWORD count) {
+        if (count > sizeof m_block - m_used)
+            Flush();
+        BYTE* out = m_block + m_used;
+        m_used += count;
+        return out;
     }
     void Flush() {
         if (m_used)

@@ -556,3 +556,21 @@ TEST(FieldStore, ReadingAgainLeavesNothingOfTheOldContents) {
     EXPECT_EQ(Written([&](CStream& out) { store.WriteStreamAll(out); }),
               Written([&](CStream& out) { other.WriteStreamAll(out); }));
 }
+
+TEST(FieldStore, EmptyBlobsAndEarlierFuzzFindings) {
+    CFieldStore store;
+    store.SetValue(56, nullptr, 0);
+    Bytes bytes = Written([&](CStream& s) { store.WriteStreamAll(s); });
+    EXPECT_EQ(bytes, (Bytes{0x00, 0x01, 0xAD, 0xDE, 0x38, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+                            0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Read(bytes).GetFieldCount(), 1);
+    // Read in the older layout, it holds an empty blob, which once made the writer copy
+    // from no bytes at all.
+    const Bytes found = {0xc8, 0x4a, 0x45, 0x46, 0x00, 0x00, 0x00, 0x6c, 0xff, 0x00, 0x6c, 0x00,
+                         0x3b, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff};
+    CFieldStore fuzzed;
+    ReadFails(fuzzed, found);
+    EXPECT_GT(fuzzed.GetFieldCount(), 0);
+    CFieldStore again;
+    EXPECT_FALSE(ReadFails(again, Written([&](CStream& s) { fuzzed.WriteStreamAll(s); })));
+}
