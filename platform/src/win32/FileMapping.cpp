@@ -1,5 +1,6 @@
 #include "platform/FileMapping.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>

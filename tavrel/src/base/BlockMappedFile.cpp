@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/File.h"
 #include "platform/LastError.h"
 #include "tavrel/detail/ByteOrder.h"
 
@@ -81,6 +82,7 @@ BOOL CBlockMappedFile::CreateFileA(const char* path, int blockSize, int blockShi
     } catch (...) {
         m_file.Close();
         ClearPointers();
+        ::DeleteFileA(path);
         throw;
     }
     m_fileName = path;

@@ -4,6 +4,7 @@
 
 #include "platform/File.h"
 #include "platform/FileMapping.h"
+#include "platform/LastError.h"
 
 IMPLEMENT_DYNAMIC(CMappedFile, CObject)
 
@@ -36,7 +37,12 @@ BOOL CMappedFile::CreateFileA(const char* path, DWORD size) {
         return 0;
     void* view = size != 0 ? MapWhole(file, size, true) : nullptr;
     if (view == nullptr) {
+        // A file that could not be given its length (a full disk) is not left behind
+        // empty, where the next open would refuse it.
+        DWORD error = ::GetLastError();
         ::CloseHandle(file);
+        ::DeleteFileA(path);
+        ::SetLastError(error);
         return 0;
     }
     std::memset(view, 0, size);

@@ -151,7 +151,8 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
         kolvaneStrings += inKolvane;
         EXPECT_FALSE(inKolvane && FindResourceString(tavrel, id)) << id;
     }
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335);
+    // 42: the configuration store's type names and database messages.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {
