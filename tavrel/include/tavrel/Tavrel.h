@@ -3,6 +3,7 @@
 // Everything of libtavrel.so in one include: every public header of the library.
 
 #include "tavrel/AlertSink.h"
+#include "tavrel/ArabicJoiningClasses.h"
 #include "tavrel/BlockMappedFile.h"
 #include "tavrel/CalendarTime.h"
 #include "tavrel/ChainedException.h"
@@ -30,6 +31,7 @@
 #include "tavrel/RegistryKey.h"
 #include "tavrel/ResourceStrings.h"
 #include "tavrel/SafeAlloc.h"
+#include "tavrel/Shapers.h"
 #include "tavrel/Sort.h"
 #include "tavrel/Stream.h"
 #include "tavrel/StringA.h"
