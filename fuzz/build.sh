@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses into build/fuzz/ with clang: the libraries with coverage
 # and AddressSanitizer, the harness linked with libFuzzer. Also writes a small seed
-# corpus (build/fuzz/corpus) of valid zlib streams and zip archives to start from.
+# corpus (build/fuzz/corpus) of valid zlib streams and zip archives, and one
+# (build/fuzz/font-corpus) of font records, embedding strings and configuration files.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build/fuzz"
@@ -15,7 +16,7 @@ cmake -S "$root/fuzz" -B "$out" -G Ninja \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address"
-cmake --build "$out" --target zip_fuzzer
+cmake --build "$out" --target zip_fuzzer font_fuzzer
 
-python3 "$root/fuzz/make_seeds.py" "$out/corpus"
-echo "Built $out/zip_fuzzer; run it with fuzz/run.sh [seconds]"
+python3 "$root/fuzz/make_seeds.py" "$out/corpus" "$out/font-corpus"
+echo "Built $out/zip_fuzzer and $out/font_fuzzer; run them with fuzz/run.sh [seconds] [zip|font]"

@@ -151,4 +151,46 @@ TEST_F(OstrelConfig, MissingCorruptAndUnsafeFilesFail) {
     root->Release();
 }
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(OstrelConfig, TextsThatAreNotUtf8KeepTheirBytes) {
+    const std::string path = m_folder.Path() + "/bytes.json";
+    IZELConfigNode* root = nullptr;
+    ASSERT_TRUE(zelCreateConfigFileAbsolute(path.c_str(), &root));
+    root->SetString("ansi", "Caf\xe9");
+    root->SetString("plain", "caf\xc3\xa9");
+    root->SetString("overlong", "\xc0\xaf");
+    root->Release();
+    std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\"ansi\": {\n      \"bytes\": \"436166e9\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"plain\": \"caf\xc3\xa9\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"bytes\": \"c0af\""), std::string::npos) << text;
+
+    ASSERT_TRUE(zelOpenConfigFileAbsolute(path.c_str(), &root));
+    zelString value;
+    EXPECT_TRUE(root->GetString("ansi", &value));
+    EXPECT_EQ(std::string(value.c_str(), static_cast<size_t>(value.GetLength())), "Caf\xe9");
+    EXPECT_TRUE(root->GetString("overlong", &value));
+    EXPECT_EQ(std::string(value.c_str(), static_cast<size_t>(value.GetLength())), "\xc0\xaf");
+    // Names must be UTF-8: such calls fail and change nothing.
+    IZELConfigNode* child = nullptr;
+    EXPECT_FALSE(root->SetString("caf\xe9", "x"));
+    EXPECT_FALSE(root->SetUInt64("\xff", 1));
+    EXPECT_FALSE(root->CreateChild("caf\xe9", &child));
+    EXPECT_EQ(child, nullptr);
+    root->Release();
+    EXPECT_EQ(ReadFile(path), text);
+
+    // An escape that is not an object of hex pairs makes the file invalid.
+    for (const char* bad : {"{\"bytes\": \"4\"}", "{\"bytes\": \"zz\"}", "{\"bytes\": 1}",
+                            "{\"bytes\": \"41\", \"more\": 1}"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << "{\"values\": {\"a\": " << bad << "}}";
+        EXPECT_FALSE(zelOpenConfigFileAbsolute(path.c_str(), &root)) << bad;
+    }
+}
+
 } // namespace

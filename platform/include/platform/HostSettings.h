@@ -36,14 +36,22 @@ PLATFORM_API REGISTRY_CONNECT_HANDLER SetRegistryConnectHandler(REGISTRY_CONNECT
 
 // ---- Files (DriveMap.h)
 
-// Maps a drive letter (either case) to a folder, or removes the mapping (null or empty).
-// FALSE for a character that is not a letter.
+// Maps a drive letter (either case) to a folder (an ANSI name, as every name the layer
+// takes), or removes the mapping (null or empty). FALSE for a character that is not a
+// letter.
 PLATFORM_API BOOL SetDriveMapping(char drive, LPCSTR folder);
 
 // ---- Text (CodePage.h)
 
 // Sets the process's ANSI code page; FALSE for a code page the layer cannot convert.
 PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
+
+// ---- Fonts (Gdi.h)
+
+// The font configuration file to use from the next font call on; null or empty goes back
+// to RAVLIN_FONT_CONFIG or the system's configuration. Fonts created before keep their
+// faces.
+PLATFORM_API void SetFontConfigurationFile(LPCSTR path);
 
 // ---- Clock and time zone (Time.h)
 
