@@ -16,7 +16,8 @@ cmake -S "$root/fuzz" -B "$out" -G Ninja \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address"
-cmake --build "$out" --target zip_fuzzer font_fuzzer
+cmake --build "$out" --target zip_fuzzer font_fuzzer glyph_fuzzer
 
 python3 "$root/fuzz/make_seeds.py" "$out/corpus" "$out/font-corpus"
-echo "Built $out/zip_fuzzer and $out/font_fuzzer; run them with fuzz/run.sh [seconds] [zip|font]"
+mkdir -p "$out/glyph-corpus"
+echo "Built $out/zip_fuzzer, $out/font_fuzzer and $out/glyph_fuzzer; run them with fuzz/run.sh [seconds] [zip|font|glyph]"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the harnesses built by fuzz/build.sh, each for the given seconds (60 by default),
-# or only the one named (zip or font), with bounds on the memory of the process and of
-# any one allocation. New inputs go into build/fuzz/corpus (zip) and
-# build/fuzz/font-corpus (font); a crash, leak or oversized allocation stops the run and
-# leaves its input in build/fuzz/ as crash-*, leak-* or oom-*.
+# or only the one named (zip, font or glyph), with bounds on the memory of the process and
+# of any one allocation. New inputs go into build/fuzz/corpus (zip),
+# build/fuzz/font-corpus (font) and build/fuzz/glyph-corpus (glyph); a crash, leak or
+# oversized allocation stops the run and leaves its input in build/fuzz/ as crash-*,
+# leak-* or oom-*.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build/fuzz"
@@ -16,3 +17,4 @@ run() {
 }
 if [ -z "$only" ] || [ "$only" = zip ]; then run zip_fuzzer corpus; fi
 if [ -z "$only" ] || [ "$only" = font ]; then run font_fuzzer font-corpus; fi
+if [ -z "$only" ] || [ "$only" = glyph ]; then run glyph_fuzzer glyph-corpus; fi

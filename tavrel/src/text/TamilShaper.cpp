@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "GlyphCodes.h"
+#include "TamilSpecialGlyphs.h"
 #include "tavrel/Shapers.h"
 #include "tavrel/StringW.h"
 
@@ -254,4 +255,11 @@ void ShapeTamilText(StringW& out, const WCHAR* text, int& index) {
 
 void ShapeTamilText(StringW& out, const WCHAR* text, int& index, int end) {
     Shape(out, text, index, end);
+}
+
+WCHAR MapTamilSpecialGlyph(WCHAR code) {
+    for (const TamilSpecialGlyph& row : kTamilSpecialGlyphs)
+        if (row.glyph == code)
+            return row.code;
+    return code;
 }
