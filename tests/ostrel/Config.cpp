@@ -64,6 +64,30 @@ TEST_F(OstrelConfig, ValuesKeepTheirKindsAndRanges) {
     root->Release();
 }
 
+// Texts and names that are not UTF-8 would be changed on their way into the file (found
+// by the fuzzer): they are refused when set, and what was there stays.
+TEST_F(OstrelConfig, TextsThatAreNotUtf8AreRefused) {
+    IZELConfigNode* root = nullptr;
+    ASSERT_TRUE(zelCreateSystemConfigFile("utf8", &root));
+    EXPECT_TRUE(root->SetString("text", "caf\xC3\xA9"));
+    for (const char* bad : {"\xFB\xFF\xFF\xFF\x01", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "a\x80"}) {
+        EXPECT_FALSE(root->SetString("text", bad)) << bad;
+        EXPECT_FALSE(root->SetBool(bad, true)) << bad;
+        IZELConfigNode* child = nullptr;
+        EXPECT_FALSE(root->CreateChild(bad, &child)) << bad;
+        EXPECT_EQ(child, nullptr);
+    }
+    EXPECT_TRUE(root->SetString("emoji", "\xF0\x9F\x98\x80"));
+    root->Release();
+    ASSERT_TRUE(zelOpenSystemConfigFile("utf8", &root));
+    zelString text;
+    ASSERT_TRUE(root->GetString("text", &text));
+    EXPECT_STREQ(text.c_str(), "caf\xC3\xA9");
+    ASSERT_TRUE(root->GetString("emoji", &text));
+    EXPECT_STREQ(text.c_str(), "\xF0\x9F\x98\x80");
+    root->Release();
+}
+
 TEST_F(OstrelConfig, ChildrenAndClear) {
     IZELConfigNode* root = nullptr;
     ASSERT_TRUE(zelCreateUserConfigFile("tree", &root));

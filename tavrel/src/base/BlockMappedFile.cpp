@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/LastError.h"
 #include "tavrel/detail/ByteOrder.h"
 
 using namespace ByteOrder;
@@ -267,8 +268,15 @@ void CBlockMappedFile::ExpandFile() {
     DWORD shift = GetBlockShift();
     ULONGLONG newCount = ULONGLONG(GetBlockCount()) + kGrowBlocks;
     ULONGLONG newSize = (newCount << shift) + kHeaderSize;
-    if (newSize > 0xFFFFFFFFull || !m_file.ExtendFile(static_cast<DWORD>(newSize))) {
-        ClearPointers();
+    if (newSize > 0xFFFFFFFFull)
+        AfxThrowNotSupportedException();
+    if (!m_file.ExtendFile(static_cast<DWORD>(newSize))) {
+        // The mapped file keeps its old view and length when growth fails, so the file
+        // stays open and whole; a full disk says so with the file's name.
+        DWORD error = ::GetLastError();
+        if (error == ERROR_DISK_FULL)
+            throw new CFileException(CFileException::diskFull, static_cast<LONG>(error),
+                                     m_fileName);
         AfxThrowNotSupportedException();
     }
     SetupPointers();

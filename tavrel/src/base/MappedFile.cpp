@@ -75,13 +75,13 @@ BOOL CMappedFile::AttachOpenFile(HANDLE file, BOOL writable) {
 BOOL CMappedFile::ExtendFile(DWORD newSize) {
     if (m_size >= newSize)
         return 1;
-    if (m_view != nullptr) {
-        ::UnmapViewOfFile(m_view);
-        m_view = nullptr;
-    }
+    // The new view is made while the old one still stands: the mapping reserves the new
+    // space, and when it cannot (a full disk) the file and the old view stay as they were.
     void* view = MapWhole(m_hFile, newSize, true);
     if (view == nullptr)
         return 0;
+    if (m_view != nullptr)
+        ::UnmapViewOfFile(m_view);
     std::memset(static_cast<BYTE*>(view) + m_size, 0, newSize - m_size);
     m_view = view;
     m_size = newSize;

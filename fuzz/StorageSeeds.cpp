@@ -1,6 +1,8 @@
-// Writes a small sound file of each storage format into the folder given, as the
-// fuzzer's starting corpus.
+// Writes a small sound file of each storage format into the folder given, as the storage
+// harness's starting corpus; the compound file goes into the second folder as well, when
+// one is given, for the compound-file harness.
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@
 #include "tavrel/WordListFile.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
     std::string folder = argv[1];
     {
@@ -56,6 +58,11 @@ int main(int argc, char** argv) {
         small->Flush();
         file.SetClassID(GUID{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}});
         file.Commit();
+        file.Close();
+        if (argc == 3) {
+            std::ifstream in(path, std::ios::binary);
+            std::ofstream(std::string(argv[2]) + "/seed-compound", std::ios::binary) << in.rdbuf();
+        }
     }
     return 0;
 }
