@@ -64,14 +64,15 @@ TEST_F(OstrelConfig, ValuesKeepTheirKindsAndRanges) {
     root->Release();
 }
 
-// Texts and names that are not UTF-8 would be changed on their way into the file (found
-// by the fuzzer): they are refused when set, and what was there stays.
-TEST_F(OstrelConfig, TextsThatAreNotUtf8AreRefused) {
+// Names that are not UTF-8 would be changed on their way into the file (found by the
+// fuzzer): they are refused, and what was there stays. Texts that are not UTF-8 keep
+// their bytes in the file's escaped form instead.
+TEST_F(OstrelConfig, NamesThatAreNotUtf8AreRefused) {
     IZELConfigNode* root = nullptr;
     ASSERT_TRUE(zelCreateSystemConfigFile("utf8", &root));
     EXPECT_TRUE(root->SetString("text", "caf\xC3\xA9"));
     for (const char* bad : {"\xFB\xFF\xFF\xFF\x01", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "a\x80"}) {
-        EXPECT_FALSE(root->SetString("text", bad)) << bad;
+        EXPECT_TRUE(root->SetString("raw", bad)) << bad;
         EXPECT_FALSE(root->SetBool(bad, true)) << bad;
         IZELConfigNode* child = nullptr;
         EXPECT_FALSE(root->CreateChild(bad, &child)) << bad;

@@ -34,34 +34,6 @@
 namespace zelplatform {
 namespace {
 
-// Files hold UTF-8 (JSON); a name or text that is not UTF-8 would be changed on its way
-// into the file, so it is refused when it is set.
-bool IsUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        size_t extra = byte < 0x80             ? 0
-                       : (byte & 0xE0) == 0xC0 ? 1
-                       : (byte & 0xF0) == 0xE0 ? 2
-                       : (byte & 0xF8) == 0xF0 ? 3
-                                               : 4;
-        if (extra == 4 || (extra > 0 && i + extra >= text.size()))
-            return false;
-        char32_t code = extra == 0 ? byte : byte & (0x3F >> extra);
-        for (size_t k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (next & 0x3F);
-        }
-        static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 using Json = nlohmann::ordered_json;
 
 constexpr int kMaxDepth = 64;
