@@ -3,6 +3,7 @@
 // Everything of libtavrel.so in one include: every public header of the library.
 
 #include "tavrel/AlertSink.h"
+#include "tavrel/ArabicJoiningClasses.h"
 #include "tavrel/BlockMappedFile.h"
 #include "tavrel/CalendarTime.h"
 #include "tavrel/ChainedException.h"
@@ -36,6 +37,7 @@
 #include "tavrel/ResourceStrings.h"
 #include "tavrel/SafeAlloc.h"
 #include "tavrel/ServiceQuery.h"
+#include "tavrel/Shapers.h"
 #include "tavrel/Socket.h"
 #include "tavrel/SocketApi.h"
 #include "tavrel/Sort.h"

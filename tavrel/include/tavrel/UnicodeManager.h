@@ -16,6 +16,7 @@
 
 class CFontMapInfo;
 class CFontSignature;
+class StringW;
 
 class TAVREL_API CUnicodeManager : public CObject {
     DECLARE_DYNAMIC(CUnicodeManager)
@@ -50,11 +51,34 @@ public:
     static void GetUsbRangeExtent(int range, WCHAR& first, WCHAR& last);
     static int IsCharInComplexScript(WCHAR ch);
 
+    // Glyph conversion. Appends the display glyphs of text (in display order: callers
+    // reorder first; length -1: up to the zero) to out, which callers pass empty: runs of
+    // Devanagari, Bengali, Arabic and Tamil through their shapers, every other character
+    // unchanged. With Windows complex-language handling on, out becomes a plain copy. text
+    // is read up to its zero as the shapers' context, but nothing at or past length is
+    // converted.
+    void ConvertToGlyphs(const WCHAR* text, int length, StringW& out);
+    // The same, and sources becomes, for each glyph appended, the index of the character it
+    // came from (a shaper's glyphs take the first character of their syllable).
+    void ConvertToGlyphs(const WCHAR* text, int length, StringW& out, CArray<int, int>& sources);
+    // The 8-bit font position of a display glyph: its code minus the page's base; the
+    // Tamil codes U+E280-U+E29F go through MapTamilSpecialGlyph instead. Any other
+    // character comes back unchanged.
+    static WCHAR OldDumbMapSpecialGlyph(WCHAR glyph);
+
+    // When on, the platform lays out complex scripts itself: no glyph conversion.
+    int WindowsComplexLanguageHandlingEnabled() const { return m_windowsComplexLanguage; }
+    // Stores the setting and writes it as "Windows Complex Language Enabled" under
+    // HKEY_LOCAL_MACHINE "Software\Brevant\Unicode Support", creating the key; a failed
+    // write throws the registry's exception.
+    void SetWindowsComplexLanguageHandling(int enabled);
+
 private:
     static int EnumFontProc(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD fontType,
                             LPARAM data);
 
     CMapStringToOb m_fontMap;
     BOOL m_initialised;
+    int m_windowsComplexLanguage = 0;
     CDC m_memoryContext;
 };
