@@ -1,6 +1,6 @@
 #include "tavrel/FontSignature.h"
 
-#include "text/TamilSpecialGlyphs.h"
+#include "text/TamilGlyphCodes.h"
 
 IMPLEMENT_DYNAMIC(CFontSignature, CObject)
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "GlyphCodes.h"
-#include "TamilSpecialGlyphs.h"
+#include "TamilGlyphCodes.h"
 #include "tavrel/Shapers.h"
 #include "tavrel/StringW.h"
 
