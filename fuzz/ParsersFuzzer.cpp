@@ -54,7 +54,8 @@ void Format(const std::string& format) {
                                   format.c_str(), 0, 0, reinterpret_cast<LPSTR>(&allocated), 0,
                                   reinterpret_cast<va_list*>(g_array));
     if (allocated) {
-        FUZZ_CHECK(std::strlen(allocated) == length);
+        // A %c insert may write a zero inside the text; the length counts it.
+        FUZZ_CHECK(allocated[length] == '\0' && std::strlen(allocated) <= length);
         LocalFree(allocated);
     }
     FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS, format.c_str(), 0, 0,
