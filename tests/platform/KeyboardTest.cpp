@@ -101,14 +101,21 @@ TEST(Locale, LanguageNamesAndCodePages) {
         const char* name;
         const char* codePage;
     } cases[] = {
-        {0x0416, "Portuguese (Brazil)", "1252"}, {0x0409, "English (United States)", "1252"},
-        {0x0405, "Czech (Czechia)", "1250"},      {0x0419, "Russian (Russia)", "1251"},
-        {0x0408, "Greek (Greece)", "1253"},       {0x041F, "Turkish (Turkey)", "1254"},
-        {0x040D, "Hebrew (Israel)", "1255"},      {0x0401, "Arabic (Saudi Arabia)", "1256"},
-        {0x0425, "Estonian (Estonia)", "1257"},   {0x042A, "Vietnamese (Vietnam)", "1258"},
-        {0x041E, "Thai (Thailand)", "874"},       {0x0411, "Japanese (Japan)", "932"},
+        {0x0416, "Portuguese (Brazil)", "1252"},
+        {0x0409, "English (United States)", "1252"},
+        {0x0405, "Czech (Czechia)", "1250"},
+        {0x0419, "Russian (Russia)", "1251"},
+        {0x0408, "Greek (Greece)", "1253"},
+        {0x041F, "Turkish (Turkey)", "1254"},
+        {0x040D, "Hebrew (Israel)", "1255"},
+        {0x0401, "Arabic (Saudi Arabia)", "1256"},
+        {0x0425, "Estonian (Estonia)", "1257"},
+        {0x042A, "Vietnamese (Vietnam)", "1258"},
+        {0x041E, "Thai (Thailand)", "874"},
+        {0x0411, "Japanese (Japan)", "932"},
         {0x0804, "Chinese (China)", "936"},
-        {0x0412, "Korean (South Korea)", "949"},  {0x0404, "Chinese (Traditional, Taiwan)", "950"},
+        {0x0412, "Korean (South Korea)", "949"},
+        {0x0404, "Chinese (Traditional, Taiwan)", "950"},
         {0x0439, "Hindi (India)", "0"},
     };
     for (const Case& c : cases) {

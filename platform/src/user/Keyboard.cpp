@@ -48,7 +48,8 @@ HKL ActivateKeyboardLayout(HKL layout, UINT /*flags*/) {
     HKL previous = nullptr;
     {
         std::lock_guard guard(k.lock);
-        if (!layout || std::find(k.installed.begin(), k.installed.end(), layout) == k.installed.end()) {
+        if (!layout ||
+            std::find(k.installed.begin(), k.installed.end(), layout) == k.installed.end()) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
@@ -58,7 +59,8 @@ HKL ActivateKeyboardLayout(HKL layout, UINT /*flags*/) {
     // Sent without the lock: the window's procedure may ask for the layout again.
     if (previous != layout)
         if (HWND focus = GetFocus())
-            SendMessageA(focus, WM_INPUTLANGCHANGE, kDefaultCharset, reinterpret_cast<LPARAM>(layout));
+            SendMessageA(focus, WM_INPUTLANGCHANGE, kDefaultCharset,
+                         reinterpret_cast<LPARAM>(layout));
     return previous;
 }
 

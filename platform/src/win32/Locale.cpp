@@ -59,8 +59,8 @@ int AnsiCodePage(const std::string& locale) {
     status = U_ZERO_ERROR;
     uloc_getScript(full, script, sizeof script, &status);
     if (std::strcmp(script, "Latn") == 0) {
-        if (OneOf(language, {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "sq", "bs", "sr", "hsb",
-                             "dsb", "tk"}))
+        if (OneOf(language,
+                  {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "sq", "bs", "sr", "hsb", "dsb", "tk"}))
             return 1250;
         if (OneOf(language, {"tr", "az", "uz"}))
             return 1254;

@@ -76,7 +76,7 @@ constexpr DevanagariKey kBoth[] = {
     // The virama after a consonant; the signs keep the state.
     {'D', {{{0x0905, Keep}, {0x094D, Keep}}, {{0x0905, Keep}, {0x0905, Keep}}}},
     Same('X', {0x0902, Keep}, {0x0901, Keep}),
-    Same(0xDD, {0x093C, Keep}, {0x091E, Set}), // ]
+    Same(0xDD, {0x093C, Keep}, {0x091E, Set}),    // ]
     Same(0xBC, {0x002C, Clear}, {0x0937, Set}),   // ,
     Same(0xBD, {0x002D, Clear}, {0x0903, Clear}), // -
     Same(0xBE, {0x002E, Clear}, {0x0964, Set}),   // .

@@ -64,7 +64,11 @@ TEST(KBLayout, TableRowsAndModifierRules) {
         {"Persian", Make<KBT_Persian>(), {}, 0x61, std::nullopt},
         {"Persian", Make<KBT_Persian>(), {}, 0xC0, u"\u0637"},
         // Urdu: phrase keys, Ctrl+Shift variants; Ctrl alone and Alt are the platform's.
-        {"Urdu", Make<KBT_Urdu>(), {kShift}, '4', u"\u062C\u0644\u0651 \u062C\u0644\u0627\u0644\u0647"},
+        {"Urdu",
+         Make<KBT_Urdu>(),
+         {kShift},
+         '4',
+         u"\u062C\u0644\u0651 \u062C\u0644\u0627\u0644\u0647"},
         {"Urdu", Make<KBT_Urdu>(), {kShift}, 0xDF, u"\u0635\u0644\u0639\u0645"},
         {"Urdu", Make<KBT_Urdu>(), {}, 'A', u"\u0627"},
         {"Urdu", Make<KBT_Urdu>(), {kShift}, 'A', u"\u0622"},
@@ -121,7 +125,8 @@ TEST(KBLayout, NamesLanguagesAndCodePages) {
         int codePage;
     } cases[] = {
         {[] { return std::make_unique<KBT_Devanagari>(0); }, "Devanagari - Std (Internal)", 513, 0},
-        {[] { return std::make_unique<KBT_Devanagari>(1); }, "Devanagari - Alt 1 (Internal)", 513, 0},
+        {[] { return std::make_unique<KBT_Devanagari>(1); }, "Devanagari - Alt 1 (Internal)", 513,
+         0},
         {Make<KBT_Bengali>(), "Bengali (Internal)", 514, 0},
         {Make<KBT_Persian>(), "Persian (Internal)", 516, 0},
         {Make<KBT_Arabic>(), "Arabic (Internal)", 1025, 1256},
@@ -132,9 +137,14 @@ TEST(KBLayout, NamesLanguagesAndCodePages) {
         {Make<KBT_Tamil>(), "Tamil", 517, 0},
         {Make<KBT_BengaliInscript>(), "Bengali Inscript", 514, 0},
         {Make<KBT_Assamme>(), "Assamese", 514, 0},
-        {[] { return std::make_unique<CSystemKeyboard>(reinterpret_cast<HKL>(UINT_PTR{0x04080408})); },
+        {[] {
+             return std::make_unique<CSystemKeyboard>(reinterpret_cast<HKL>(UINT_PTR{0x04080408}));
+         },
          "Greek (Greece)", 0x0408, 1253},
-        {[] { return std::make_unique<KBT_PortugueseExtension>(reinterpret_cast<HKL>(UINT_PTR{0x04160416})); },
+        {[] {
+             return std::make_unique<KBT_PortugueseExtension>(
+                 reinterpret_cast<HKL>(UINT_PTR{0x04160416}));
+         },
          "Portuguese (Brazil)", 0x0416, 1252},
     };
     for (const Case& c : cases) {
@@ -159,9 +169,9 @@ TEST(KBLayout, SystemLayoutsLeaveKeysToThePlatform) {
     EXPECT_EQ(Press(*thai, 'A', {kShift}), std::nullopt);
     EXPECT_EQ(Press(greek, 'A', {}), std::nullopt);
 
-    SetKeyboardLayouts({reinterpret_cast<HKL>(UINT_PTR{0x04090409}),
-                        reinterpret_cast<HKL>(UINT_PTR{0x04080408})},
-                       reinterpret_cast<HKL>(UINT_PTR{0x04090409}));
+    SetKeyboardLayouts(
+        {reinterpret_cast<HKL>(UINT_PTR{0x04090409}), reinterpret_cast<HKL>(UINT_PTR{0x04080408})},
+        reinterpret_cast<HKL>(UINT_PTR{0x04090409}));
     greek.Activate();
     EXPECT_EQ(GetKeyboardLayout(0), reinterpret_cast<HKL>(UINT_PTR{0x04080408}));
 }

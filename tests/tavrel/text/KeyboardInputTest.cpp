@@ -70,9 +70,12 @@ TEST(UnicodeSettings, AvailableLocales) {
         const char* name;
         int language;
     } cases[] = {
-        {0, "No language", 0x0400},        {6, "Brazilian Portuguese", 0x0416},
-        {9, "Croato-Serbian (Latin)", 0x041A}, {27, "Norwegian (Bokmal)", 0x0414},
-        {46, "Urdu", 0x0420},              {54, "Farsi (Persian)", 0x0425},
+        {0, "No language", 0x0400},
+        {6, "Brazilian Portuguese", 0x0416},
+        {9, "Croato-Serbian (Latin)", 0x041A},
+        {27, "Norwegian (Bokmal)", 0x0414},
+        {46, "Urdu", 0x0420},
+        {54, "Farsi (Persian)", 0x0425},
         {55, "Indic Urdu", 0x0820},
     };
     for (const Case& c : cases) {
