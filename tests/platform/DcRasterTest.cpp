@@ -333,6 +333,9 @@ TEST(DcRaster, BitmapResourcesAlongTheChain) {
         EXPECT_EQ(pixels, c.pixels) << c.id;
         EXPECT_TRUE(DeleteObject(loaded));
     }
+    CBitmap framework;
+    EXPECT_TRUE(framework.LoadBitmap(300));
+    EXPECT_EQ(CBitmap::FromHandle(framework), &framework);
     EXPECT_EQ(LoadBitmap(nullptr, Id(8)), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
     AfxRemoveResourceModule(module);
