@@ -32,15 +32,17 @@ template <class R, class... P> struct Unimplemented<R(P...)> {
     }
 };
 
-template <int N> void PutDefault(void** table) {
+template <int N> void* DefaultEntry() {
     if constexpr (requires { typename zelSlot<N>::Type; })
-        Put<N>(table, &Unimplemented<typename zelSlot<N>::Type>::Answer);
+        return reinterpret_cast<void*>(&Unimplemented<typename zelSlot<N>::Type>::Answer);
     else
-        table[N] = reinterpret_cast<void*>(&Unoffered);
+        return reinterpret_cast<void*>(&Unoffered);
 }
 
 template <int... N> void PutDefaults(void** table, std::integer_sequence<int, N...>) {
-    (PutDefault<N>(table), ...);
+    void* const entries[] = {DefaultEntry<N>()...};
+    for (int slot = 0; slot < kZelSlotCount; ++slot)
+        table[slot] = entries[slot];
 }
 
 void* g_table[kZelSlotCount];
