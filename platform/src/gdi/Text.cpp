@@ -210,7 +210,7 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     if (text.empty())
         return layout;
     hb_font_t* font = SizedFont(scaled);
-    static thread_local hb_buffer_t* buffer = hb_buffer_create();
+    static hb_buffer_t* buffer = hb_buffer_create(); // under the lock, as every call
     unsigned featureCount = 0;
     const hb_feature_t* features = Features(featureCount);
     hb_position_t pen = 0;
@@ -457,7 +457,7 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             FillBox(cr, origin.x, origin.y, origin.x + std::lround(layout.width),
                     origin.y + m.height, s.background);
         double baseline = origin.y + m.ascent;
-        static thread_local std::vector<cairo_glyph_t> glyphs;
+        static std::vector<cairo_glyph_t> glyphs; // under the lock
         glyphs.clear();
         for (const Glyph& g : layout.glyphs)
             glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
