@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "platform/Dc.h"
@@ -45,6 +47,15 @@ WCHAR Unit(std::uint8_t kind, std::uint8_t value) {
 struct Setup {
     Setup() {
         SetRegistryFolder(fuzz::Scratch().c_str());
+        // A few faces of our own choosing, without the system's whole configuration.
+        const std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>"
+                                 "<dir>/usr/share/fonts/truetype/dejavu</dir>"
+                                 "<dir>/usr/share/fonts/truetype/liberation2</dir>"
+                                 "<dir>/usr/share/fonts/truetype/lohit-devanagari</dir>"
+                                 "<cachedir>" +
+                                 fuzz::Scratch() + "/cache</cachedir></fontconfig>\n";
+        fuzz::WriteFile(fuzz::ScratchFile("fonts.conf"), conf.data(), conf.size());
+        SetFontConfigurationFile(fuzz::ScratchFile("fonts.conf").c_str());
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
         manager = CUnicodeManager::GetObjectA();
         fuzz::Guarded([] { CUnicodeManager::Initialise(0); });
@@ -83,7 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CRect clip(0, 0, 400, 20);
     CUniRender& render = setup->render;
     for (int pass = 0; pass < 2; ++pass) {
-        fuzz::Guarded([&] { setup->manager->SetBIDIEnabled(!setup->manager->IsBIDIEnabled(0)); });
+        // The setting as the last input left it, then the other one: one write an input.
+        if (pass == 1)
+            fuzz::Guarded(
+                [&] { setup->manager->SetBIDIEnabled(!setup->manager->IsBIDIEnabled(0)); });
         for (int length : {n, -1}) {
             render.DrawLogicalString(0, 0, ETO_CLIPPED | ETO_OPAQUE, clip, text.get(), length,
                                      spacing);
