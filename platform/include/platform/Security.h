@@ -3,8 +3,10 @@
 // Security identifiers and access tokens, in the binary shapes the NT calls used. A SID is
 // a revision byte (1), a count of sub-authorities, a six-byte authority (big-endian) and
 // the sub-authorities as 32-bit values. The process's token holds Everyone, Users and the
-// built-in Administrators group; Administrators is enabled when IsLocalAdministrator()
-// says so, and otherwise present for denial only, as on a system with restricted tokens.
+// built-in Administrators group; Administrators is enabled when the user counts as a local
+// administrator (root, or a member of the group RAVLIN_ADMIN_GROUP names; see
+// SetAdministratorsCheck), and otherwise present for denial only, as on a system with
+// restricted tokens.
 
 #include "platform/Types.h"
 

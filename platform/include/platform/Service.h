@@ -7,8 +7,9 @@
 // same services. A started service is a child process of the program that started it;
 // its status names its process, and a status whose process is gone reads as stopped.
 //
-// Changes (creating, reconfiguring, deleting, starting and controlling services) need
-// IsLocalAdministrator(), checked when a handle with such access is opened. The account
+// Changes (creating, reconfiguring, deleting, starting and controlling services) need a
+// local administrator (as the process's token says), checked when a handle with such
+// access is opened. The account
 // a service runs under is accepted and ignored (the child runs as its starter), and a
 // password is never stored.
 //

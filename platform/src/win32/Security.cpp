@@ -8,6 +8,7 @@
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/SystemInfo.h"
+#include "win32/Administrators.h"
 #include "platform/Thread.h"
 #include "win32/KernelObject.h"
 

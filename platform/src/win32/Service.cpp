@@ -18,6 +18,7 @@
 #include "platform/LastError.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
+#include "win32/Administrators.h"
 #include "win32/CodePageInternal.h"
 #include "win32/KernelObject.h"
 #include "win32/ServiceDatabase.h"
