@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -117,6 +118,36 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWOR
         return nullptr;
     }
     std::size_t length = bytes != 0 ? bytes : static_cast<std::size_t>(object->m_size);
+    int protection = PROT_READ | (write ? PROT_WRITE : 0);
+    void* base = ::mmap(nullptr, length, protection, MAP_SHARED, object->m_file->m_fd, 0);
+    if (base == MAP_FAILED) {
+        SetLastError(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_viewsLock);
+        g_views[base] = View{length, object};
+    }
+    SetLastError(ERROR_SUCCESS);
+    return base;
+}
+
+LPVOID MapViewOfFileAhead(HANDLE mapping, DWORD desiredAccess, SIZE_T addressSpace) {
+    std::shared_ptr<CFileMappingObject> object = LookupKernelObjectAs<CFileMappingObject>(mapping);
+    if (!object)
+        return nullptr;
+    if ((desiredAccess & ~(FILE_MAP_READ | FILE_MAP_WRITE)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool write = (desiredAccess & FILE_MAP_WRITE) != 0;
+    if (write && !object->m_writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // A shared mapping may reach past the file's end: those pages fault until the file is
+    // lengthened, and then show its new bytes where they lie, without mapping again.
+    std::size_t length = std::max<std::size_t>(addressSpace, object->m_size);
     int protection = PROT_READ | (write ? PROT_WRITE : 0);
     void* base = ::mmap(nullptr, length, protection, MAP_SHARED, object->m_file->m_fd, 0);
     if (base == MAP_FAILED) {
