@@ -31,3 +31,13 @@ single = io.BytesIO()
 with zipfile.ZipFile(single, "w") as z:
     z.writestr("a.txt", b"a" * 5000, compress_type=zipfile.ZIP_DEFLATED)
 write("seed-zip-single", single.getvalue())
+
+# Names in the OEM code page and in UTF-8, and an archive of only its end record.
+names = io.BytesIO()
+with zipfile.ZipFile(names, "w") as z:
+    z.writestr("caf\u00e9/\u03a9.txt", b"utf-8 name", compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr("a.txt", b"plain")
+write("seed-zip-names", names.getvalue().replace(b"a.txt", b"\x82.txt"))
+empty = io.BytesIO()
+zipfile.ZipFile(empty, "w").close()
+write("seed-zip-empty", empty.getvalue())

@@ -105,6 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CMemoryStream memory(4096, 65536);
         unz.unzip(false, memory, g_path.c_str(), nullptr, nullptr, 0, 1, nullptr);
     }
+    {
+        // Locating walks every entry's name, decoded by its flag.
+        CMemoryStream memory(4096, 65536);
+        unz.unzip(true, memory, g_path.c_str(), "A.TXT", "", 0, 1, nullptr);
+    }
     CheckNothingEscaped();
     EmptyWork();
     return 0;

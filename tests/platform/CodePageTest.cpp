@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/LastError.h"
+#include "support/Python.h"
 
 namespace {
 
@@ -227,6 +230,127 @@ TEST(CodePageTest, LongTextsAndThreadsConvertThroughIcu) {
         thread.join();
     for (int count : ok)
         EXPECT_EQ(20, count);
+}
+
+// Every single- and double-byte page maps the control bytes to themselves, as Windows did
+// (ICU's IBM tables rotate 0x1A, 0x1C and 0x7F). EBCDIC pages place their controls
+// elsewhere.
+TEST(CodePageTest, ControlBytesMapToThemselvesOnEveryAsciiBasedPage) {
+    const UINT pages[] = {437,   720,   737,   775,   850,   852,   855,   857,   860,   861,
+                          862,   863,   864,   865,   866,   869,   874,   932,   936,   949,
+                          950,   1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,
+                          10000, 10006, 10007, 10029, 10081, 20866, 20127, 28591, 28592, 28593,
+                          28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
+    for (UINT page : pages) {
+        ASSERT_TRUE(IsValidCodePage(page)) << page;
+        for (int b = 0; b < 0x80; ++b) {
+            if (b >= 0x20 && b < 0x7F)
+                continue;
+            const std::string byte(1, static_cast<char>(b));
+            EXPECT_EQ(std::u16string(1, static_cast<char16_t>(b)),
+                      ToWide(page, byte, MB_ERR_INVALID_CHARS))
+                << page << " byte " << b;
+            EXPECT_EQ(byte, ToBytes(page, std::u16string(1, static_cast<char16_t>(b))))
+                << page << " unit " << b;
+        }
+    }
+}
+
+// The bytes where ICU's tables and Windows part ways, both directions.
+TEST(CodePageTest, WindowsReadingsOf437And932) {
+    const struct {
+        UINT page;
+        std::string bytes;
+        std::u16string units;
+    } cases[] = {
+        {437, "\xE6", u"\u00B5"},
+        {850, "\xE6", u"\u00B5"},
+        {932, "\x1A\x1C\x7F", u"\u001A\u001C\u007F"},
+        {932, "\x80", u"\u0080"},
+        {932, "\xA0", u"\uF8F0"},
+        {932, "\xFD\xFE\xFF", u"\uF8F1\uF8F2\uF8F3"},
+        // Only a single byte is read so; as the second byte of a pair it belongs to the pair.
+        {932, "\x81\x80\x81\xA0", u"\u00F7\u25A1"},
+        {932,
+         "a\x80\x93\xFA\xA0\x7F"
+         "b",
+         u"a\u0080\u65E5\uF8F0\u007Fb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.units, ToWide(c.page, c.bytes, MB_ERR_INVALID_CHARS)) << c.page;
+        BOOL used = TRUE;
+        EXPECT_EQ(c.bytes, ToBytes(c.page, c.units, &used)) << c.page;
+        EXPECT_FALSE(used) << c.page;
+    }
+    // Greek mu still goes to the sign it was read as before.
+    EXPECT_EQ("\xE6", ToBytes(437, u"\u03BC"));
+    // A lead byte followed by a byte that cannot end a pair stands alone.
+    EXPECT_EQ(u"?\u007F", ToWide(932, "\x81\x7F"));
+    EXPECT_EQ(u"?\uF8F1", ToWide(932, "\x81\xFD"));
+}
+
+// Every byte of 437 and 850, and every single byte and pair of 932, read as Python's codecs
+// read it (they follow Windows' tables), and each character read goes back to the bytes
+// Python writes for it (for a character 932 holds twice, to a code that reads as it).
+TEST(CodePageTest, OemAndShiftJisTablesAgreeWithPythonCodecs) {
+    const char* script = R"(
+import sys
+cp = sys.argv[1]
+items = [bytes([b]) for b in range(256)]
+if cp == 'cp932':
+    items += [bytes([a, b]) for a in range(0x81, 0x100) for b in range(0x40, 0x100)]
+for raw in items:
+    try:
+        text = raw.decode(cp)
+    except UnicodeDecodeError:
+        if len(raw) == 1:
+            print(raw.hex(), '-', '-')
+        continue
+    if len(text) != 1:
+        continue
+    print(raw.hex(), '%04x' % ord(text), text.encode(cp).hex())
+)";
+    for (UINT page : {437u, 850u, 932u}) {
+        std::string table;
+        ASSERT_TRUE(RunPython(script, {"cp" + std::to_string(page)}, table)) << page;
+        std::istringstream lines(table);
+        std::string raw, unit, back;
+        int checked = 0, mismatched = 0;
+        while (lines >> raw >> unit >> back) {
+            std::string bytes;
+            for (size_t i = 0; i < raw.size(); i += 2)
+                bytes.push_back(static_cast<char>(std::stoi(raw.substr(i, 2), nullptr, 16)));
+            WCHAR wide[4];
+            SetLastError(0);
+            const int n = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(),
+                                              static_cast<int>(bytes.size()), wide, 4);
+            ++checked;
+            if (unit == "-") {
+                mismatched += n != 0;
+                continue;
+            }
+            const char16_t expected = static_cast<char16_t>(std::stoi(unit, nullptr, 16));
+            const std::string written = ToBytes(page, std::u16string(1, expected));
+            std::string again;
+            for (char c : written) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+                again += hex;
+            }
+            // Kanji that 932 holds twice (rows ED-EE and FA-FC, row 87 and the symbols of
+            // row 81) are written with one code of the two; Python and Windows differ about
+            // which, so for pairs only the round trip of the character is compared.
+            const bool sameCharacter =
+                bytes.size() == 2 && ToWide(page, written) == std::u16string(1, expected);
+            if (n != 1 || wide[0] != expected || (again != back && !sameCharacter)) {
+                if (++mismatched <= 10)
+                    ADD_FAILURE() << page << ": " << raw << " -> " << (n == 1 ? int(wide[0]) : -1)
+                                  << " -> " << again << ", Python " << unit << " -> " << back;
+            }
+        }
+        EXPECT_GE(checked, 256) << page;
+        EXPECT_EQ(0, mismatched) << page;
+    }
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 // Every 8-bit string of the system is in the ANSI code page, a process-wide setting
 // (default 1252). Code pages go through ICU converters, with the layer's own table where
 // Windows differs from ICU (1252: the bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D map to
-// U+0081 ... as Windows mapped them; 437 and 850: the controls 0x1A, 0x1C and 0x7F map to
-// themselves). Unmappable characters become the code page's default character ('?' on
+// U+0081 ... as Windows mapped them; the DOS pages and 932: the controls 0x1A, 0x1C and
+// 0x7F map to themselves; 437: 0xE6 is U+00B5; 932: 0x80, 0xA0, 0xFD-0xFF are U+0080,
+// U+F8F0-U+F8F3). Unmappable characters become the code page's default character ('?' on
 // every page; no best-fit look-alikes), one for each character, a surrogate pair
 // included; a byte that is not a whole character in a double-byte page gives the default
 // character too (U+003F). UTF-8 (65001) gives U+FFFD for each ill-formed piece and

@@ -8,7 +8,8 @@
 
 #include "platform/Types.h"
 
-// The Linux path for a name of the layer's file calls: "\" becomes "/", and a mapped
-// drive's "X:" becomes its folder. FALSE with ERROR_PATH_NOT_FOUND for an unmapped drive,
-// ERROR_INVALID_NAME for a null or empty name.
+// The Linux path for a name of the layer's file calls: "\" becomes "/", a mapped drive's
+// "X:" becomes its folder, and the ANSI text becomes UTF-8 (names the layer gives back go
+// the other way, with "?" for what the ANSI code page lacks). FALSE with ERROR_PATH_NOT_FOUND for
+// an unmapped drive, ERROR_INVALID_NAME for a null or empty name.
 PLATFORM_API BOOL MapPathName(LPCSTR name, std::string& path);

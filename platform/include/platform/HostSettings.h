@@ -36,8 +36,9 @@ PLATFORM_API REGISTRY_CONNECT_HANDLER SetRegistryConnectHandler(REGISTRY_CONNECT
 
 // ---- Files (DriveMap.h)
 
-// Maps a drive letter (either case) to a folder, or removes the mapping (null or empty).
-// FALSE for a character that is not a letter.
+// Maps a drive letter (either case) to a folder (an ANSI name, as every name the layer
+// takes), or removes the mapping (null or empty). FALSE for a character that is not a
+// letter.
 PLATFORM_API BOOL SetDriveMapping(char drive, LPCSTR folder);
 
 // ---- Text (CodePage.h)

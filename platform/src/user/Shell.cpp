@@ -11,6 +11,7 @@
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
 #include "platform/SystemInfo.h"
+#include "win32/CodePageInternal.h"
 
 struct ITEMIDLIST {
     std::string path;
@@ -156,13 +157,15 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
     return new ITEMIDLIST{*chosen};
 }
 
+// Item paths are Linux names; the caller gets an ANSI name.
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST item, LPSTR path) {
-    if (!item || !path || item->path.empty() || item->path.size() >= MAX_PATH) {
+    const std::string name = item ? platform_internal::SystemNameToAnsi(item->path) : "";
+    if (!path || name.empty() || name.size() >= MAX_PATH) {
         if (path)
             path[0] = 0;
         return FALSE;
     }
-    std::memcpy(path, item->path.c_str(), item->path.size() + 1);
+    std::memcpy(path, name.c_str(), name.size() + 1);
     return TRUE;
 }
 

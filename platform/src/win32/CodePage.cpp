@@ -117,6 +117,8 @@ constexpr Overlay kOverlays[] = {
     {437, 0x1A, 0x001A},
     {437, 0x1C, 0x001C},
     {437, 0x7F, 0x007F},
+    // ICU reads the sign as Greek mu; Windows text has the micro sign here.
+    {437, 0xE6, 0x00B5},
     {850, 0x1A, 0x001A},
     {850, 0x1C, 0x001C},
     {850, 0x7F, 0x007F},
@@ -162,6 +164,20 @@ constexpr Overlay kOverlays[] = {
     {869, 0x1A, 0x001A},
     {869, 0x1C, 0x001C},
     {869, 0x7F, 0x007F},
+    // Double-byte pages: single bytes only, never a trail byte.
+    {932, 0x1A, 0x001A},
+    {932, 0x1C, 0x001C},
+    {932, 0x7F, 0x007F},
+    {932, 0x80, 0x0080},
+    {932, 0xA0, 0xF8F0},
+    {932, 0xFD, 0xF8F1},
+    {932, 0xFE, 0xF8F2},
+    {932, 0xFF, 0xF8F3},
+};
+
+// Characters that still go to a byte whose own reading an overlay changed.
+constexpr Overlay kExtraEncodings[] = {
+    {437, 0xE6, 0x03BC},
 };
 
 constexpr UINT kOemCodePage = 437;
@@ -189,6 +205,13 @@ struct CodePage {
     std::array<WCHAR, 256> toWide{};
     std::array<uint16_t, 256> fromWideBlock{};
     std::vector<std::array<uint16_t, 256>> fromWideBlocks;
+    // Double-byte pages with overlays: what a single byte reads as instead of ICU's answer
+    // (kUnmapped: ICU's), which bytes ICU takes as the second of a pair, and the units
+    // written as those bytes.
+    bool overlaid = false;
+    std::array<WCHAR, 256> singleOverlay{};
+    std::array<bool, 256> trail{};
+    std::vector<std::pair<WCHAR, BYTE>> overlayUnits;
 
     void SetFromWide(WCHAR unit, BYTE byte) {
         uint16_t& block = fromWideBlock[unit >> 8];
@@ -261,9 +284,38 @@ void BuildSingleByte(CodePage& page, UConverter* converter) {
         page.toWide[o.byte] = o.unit;
         page.SetFromWide(o.unit, o.byte);
     }
+    for (const Overlay& o : kExtraEncodings)
+        if (o.codePage == page.number)
+            page.SetFromWide(o.unit, o.byte);
     for (int b = 0; b < 0x80; ++b)
         if (page.toWide[b] != b || page.FromWide(static_cast<WCHAR>(b)) != (0x100 | b))
             page.asciiCompatible = false;
+}
+
+// The overlays of a double-byte page, and the trail bytes that decide where a single
+// byte stands: a lead byte takes the next byte with it only when ICU reads the two as one.
+void BuildMultiByteOverlays(CodePage& page, UConverter* converter) {
+    page.singleOverlay.fill(kUnmapped);
+    for (const Overlay& o : kOverlays) {
+        if (o.codePage != page.number)
+            continue;
+        page.overlaid = true;
+        page.singleOverlay[o.byte] = o.unit;
+        page.overlayUnits.emplace_back(o.unit, o.byte);
+    }
+    if (!page.overlaid)
+        return;
+    int firstLead = 0;
+    while (firstLead < 256 && !page.lead[firstLead])
+        ++firstLead;
+    for (int b = 0; firstLead < 256 && b < 256; ++b) {
+        const char pair[2] = {static_cast<char>(firstLead), static_cast<char>(b)};
+        UChar out[4];
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        page.trail[b] = ucnv_toUChars(converter, out, 4, pair, 2, &error) == 1 && U_SUCCESS(error);
+    }
+    ucnv_reset(converter);
 }
 
 bool BuildIcuPage(CodePage& page, UConverter* converter) {
@@ -279,21 +331,26 @@ bool BuildIcuPage(CodePage& page, UConverter* converter) {
         return false;
     for (int b = 0; b < 256; ++b)
         page.lead[b] = starters[b] != 0;
-    // ASCII text may skip ICU when the page maps 0x00-0x7F to themselves both ways.
-    char bytes[128];
-    UChar units[128];
-    for (int b = 0; b < 128; ++b)
-        bytes[b] = static_cast<char>(b);
-    error = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(converter, units, 128, bytes, 128, &error);
-    page.asciiCompatible = U_SUCCESS(error) && n == 128;
-    for (int b = 0; page.asciiCompatible && b < 128; ++b)
-        page.asciiCompatible = units[b] == b;
-    char back[256];
-    error = U_ZERO_ERROR;
-    n = ucnv_fromUChars(converter, back, 256, units, 128, &error);
-    page.asciiCompatible =
-        page.asciiCompatible && U_SUCCESS(error) && n == 128 && std::memcmp(back, bytes, 128) == 0;
+    BuildMultiByteOverlays(page, converter);
+    // ASCII text may skip ICU when the page (with its overlays) maps 0x00-0x7F to
+    // themselves both ways.
+    page.asciiCompatible = true;
+    for (int b = 0; page.asciiCompatible && b < 128; ++b) {
+        if (page.overlaid && page.singleOverlay[b] != kUnmapped) {
+            page.asciiCompatible = page.singleOverlay[b] == b;
+            continue;
+        }
+        const char byte = static_cast<char>(b);
+        UChar unit = 0;
+        char back[4];
+        error = U_ZERO_ERROR;
+        page.asciiCompatible = ucnv_toUChars(converter, &unit, 1, &byte, 1, &error) == 1 &&
+                               U_SUCCESS(error) && unit == b;
+        error = U_ZERO_ERROR;
+        page.asciiCompatible = page.asciiCompatible &&
+                               ucnv_fromUChars(converter, back, 4, &unit, 1, &error) == 1 &&
+                               U_SUCCESS(error) && back[0] == byte;
+    }
     return true;
 }
 
@@ -549,6 +606,32 @@ Result DecodeIcu(const CodePage& page, const char* s, size_t n, bool strict, Sin
     return strict && ctx.invalid ? Result::Invalid : Result::Ok;
 }
 
+// A double-byte page with overlays: single bytes the overlays name are read here, the runs
+// between them by ICU.
+template <class Sink>
+Result DecodeOverlaid(const CodePage& page, const char* text, size_t n, bool strict, Sink& sink) {
+    const BYTE* s = reinterpret_cast<const BYTE*>(text);
+    size_t start = 0;
+    Result result = Result::Ok;
+    const auto flush = [&](size_t end) {
+        if (end > start && result == Result::Ok)
+            result = DecodeIcu(page, text + start, end - start, strict, sink);
+    };
+    for (size_t i = 0; i < n && result == Result::Ok;) {
+        if (page.lead[s[i]] && i + 1 < n && page.trail[s[i + 1]]) {
+            i += 2;
+        } else if (page.singleOverlay[s[i]] != kUnmapped) {
+            flush(i);
+            sink.Put(page.singleOverlay[s[i]]);
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    flush(n);
+    return result;
+}
+
 template <class Sink>
 Result Decode(const CodePage& page, const char* text, size_t n, bool strict, Sink& sink) {
     const BYTE* s = reinterpret_cast<const BYTE*>(text);
@@ -564,6 +647,8 @@ Result Decode(const CodePage& page, const char* text, size_t n, bool strict, Sin
                     sink.Put(s[i]);
                 return Result::Ok;
             }
+            if (page.overlaid)
+                return DecodeOverlaid(page, text, n, strict, sink);
             return DecodeIcu(page, text, n, strict, sink);
     }
     return Result::Failed;
@@ -647,6 +732,26 @@ Result EncodeIcu(const CodePage& page, const WCHAR* s, size_t n, const DefaultCh
 }
 
 template <class Sink>
+Result EncodeOverlaid(const CodePage& page, const WCHAR* s, size_t n, const DefaultChar& dflt,
+                      bool& used, Sink& sink) {
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto overlay =
+            std::find_if(page.overlayUnits.begin(), page.overlayUnits.end(),
+                         [&](const std::pair<WCHAR, BYTE>& o) { return o.first == s[i]; });
+        if (overlay == page.overlayUnits.end())
+            continue;
+        if (i > start && EncodeIcu(page, s + start, i - start, dflt, used, sink) != Result::Ok)
+            return Result::Failed;
+        sink.Put(static_cast<char>(overlay->second));
+        start = i + 1;
+    }
+    if (n > start)
+        return EncodeIcu(page, s + start, n - start, dflt, used, sink);
+    return Result::Ok;
+}
+
+template <class Sink>
 Result Encode(const CodePage& page, const WCHAR* s, size_t n, const DefaultChar& dflt, bool& used,
               Sink& sink) {
     switch (page.kind) {
@@ -663,6 +768,8 @@ Result Encode(const CodePage& page, const WCHAR* s, size_t n, const DefaultChar&
                     sink.Put(static_cast<char>(s[i]));
                 return Result::Ok;
             }
+            if (page.overlaid)
+                return EncodeOverlaid(page, s, n, dflt, used, sink);
             return EncodeIcu(page, s, n, dflt, used, sink);
     }
     return Result::Failed;
@@ -843,6 +950,45 @@ size_t AnsiWholeCharPrefix(const char* text, size_t length) {
         return i;
     }
     return length;
+}
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<BYTE>(c) < 0x80; });
+}
+
+const CodePage& Utf8Page() {
+    return *FindCodePage(CP_UTF8);
+}
+
+} // namespace
+
+std::string AnsiNameToSystem(std::string_view name) {
+    if (IsAscii(name))
+        return std::string(name);
+    std::u16string wide;
+    StringSink<WCHAR> wideSink{wide};
+    Decode(AnsiPage(), name.data(), name.size(), false, wideSink);
+    std::string out;
+    StringSink<char> sink{out};
+    EncodeUtf8(wide.data(), wide.size(), sink);
+    return out;
+}
+
+std::string SystemNameToAnsi(std::string_view name) {
+    if (IsAscii(name))
+        return std::string(name);
+    std::u16string wide;
+    StringSink<WCHAR> wideSink{wide};
+    Decode(Utf8Page(), name.data(), name.size(), false, wideSink);
+    const CodePage& page = AnsiPage();
+    std::string out;
+    StringSink<char> sink{out};
+    bool used = false;
+    Encode(page, wide.data(), wide.size(), PageDefaultChar(page), used, sink);
+    return out;
 }
 
 const std::array<bool, 256>& AnsiLeadBytes() {

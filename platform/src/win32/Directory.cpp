@@ -15,6 +15,7 @@
 #include "platform/DriveMap.h"
 #include "platform/Handle.h"
 #include "platform/LastError.h"
+#include "win32/CodePageInternal.h"
 #include "win32/KernelObject.h"
 #include "win32/LastErrorInternal.h"
 
@@ -109,7 +110,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         return INVALID_HANDLE_VALUE;
     std::string::size_type slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string wanted = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Names on disk are UTF-8; they are matched and given back as ANSI names.
+    std::string wanted = platform_internal::SystemNameToAnsi(
+        slash == std::string::npos ? path : path.substr(slash + 1));
     if (wanted.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -133,7 +136,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
             return INVALID_HANDLE_VALUE;
         }
         while (const dirent* entry = ::readdir(dir)) {
-            std::string name = entry->d_name;
+            std::string name = platform_internal::SystemNameToAnsi(entry->d_name);
             if (!MatchesPattern(wanted, name))
                 continue;
             struct stat st;

@@ -6,6 +6,7 @@
 
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "win32/CodePageInternal.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ BOOL SetDriveMapping(char drive, LPCSTR folder) {
     }
     DriveState& s = State();
     std::lock_guard guard(s.lock);
-    s.folders[static_cast<size_t>(index)] = folder ? folder : "";
+    s.folders[static_cast<size_t>(index)] =
+        folder ? platform_internal::AnsiNameToSystem(folder) : std::string();
     return TRUE;
 }
 
@@ -62,7 +64,10 @@ BOOL MapPathName(LPCSTR name, std::string& path) {
         if (!rest.empty() && rest[0] != '\\' && rest[0] != '/')
             path += '/';
     }
-    std::replace(rest.begin(), rest.end(), '\\', '/');
-    path += rest;
+    // Converted before the separators are changed: in a double-byte page "\" may be the
+    // second byte of a character.
+    std::string local = platform_internal::AnsiNameToSystem(rest);
+    std::replace(local.begin(), local.end(), '\\', '/');
+    path += local;
     return TRUE;
 }

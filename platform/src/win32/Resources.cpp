@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/Crt.h"
 #include "platform/LastError.h"
+#include "win32/CodePageInternal.h"
 
 // A module handle is the address of its compiled table.
 struct HINSTANCE__ {
@@ -133,6 +134,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
+    path = platform_internal::SystemNameToAnsi(path);
     if (!buffer || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

@@ -14,6 +14,7 @@
 
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "win32/CodePageInternal.h"
 
 namespace {
 
@@ -101,7 +102,9 @@ SYSTEM_FACTS HostFacts() {
 }
 
 // Win32's folder-query contract: the length without the terminator, or the size needed.
-UINT CopyOut(const std::string& text, LPSTR buffer, UINT size) {
+// The folder, a Linux name, is given as an ANSI name.
+UINT CopyOut(const std::string& folder, LPSTR buffer, UINT size) {
+    const std::string text = platform_internal::SystemNameToAnsi(folder);
     if (text.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
@@ -312,9 +315,11 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
         return 0;
     }
     SetLastError(ERROR_SUCCESS);
-    size_t length = std::strlen(value);
+    // The environment holds UTF-8 text (folders above all); callers get ANSI text.
+    const std::string text = platform_internal::SystemNameToAnsi(value);
+    size_t length = text.size();
     if (!buffer || size < length + 1)
         return static_cast<DWORD>(length + 1);
-    std::memcpy(buffer, value, length + 1);
+    std::memcpy(buffer, text.c_str(), length + 1);
     return static_cast<DWORD>(length);
 }

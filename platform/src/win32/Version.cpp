@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Crt.h"
+#include "platform/DriveMap.h"
 #include "platform/LastError.h"
 #include "win32/LastErrorInternal.h"
 
@@ -158,10 +159,9 @@ bool LoadBlock(LPCSTR path, std::string& block) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    std::string unixPath(path);
-    for (char& c : unixPath)
-        if (c == '\\')
-            c = '/';
+    std::string unixPath;
+    if (!MapPathName(path, unixPath))
+        return false;
     File file(unixPath.c_str());
     if (!file.IsOpen()) {
         SetLastError(Win32ErrorFromErrno(errno));

@@ -61,8 +61,9 @@ public:
     BOOL GetValue(const char* name, CArray<int, int>& values) const;
     BOOL GetValue(const char* name, CWordArray& values) const;
 
-    void DeleteValue(const char* name);
-    void DeleteKey(const char* name);
+    // ERROR_SUCCESS, or the registry's error code.
+    LONG DeleteValue(const char* name);
+    LONG DeleteKey(const char* name);
     void DeleteContents();
     void DeleteSubKeys();
 

@@ -163,7 +163,10 @@ BYTE* CBlockMappedFile::GetAllocMapByte(unsigned long block) const {
     return m_viewBase + pageOffset + ((block >> 3) & 0x3FF);
 }
 
+// A block past the end has no bit in the maps: it is not allocated.
 BOOL CBlockMappedFile::IsBlockAllocated(unsigned long block) const {
+    if (block >= GetBlockCount())
+        return FALSE;
     return (*GetAllocMapByte(block) >> (block & 7)) & 1;
 }
 
@@ -191,15 +194,19 @@ void CBlockMappedFile::SetBlockBits(unsigned long first, unsigned long count, bo
 }
 
 void CBlockMappedFile::FreeSingleBlock(unsigned long block) {
-    SetBlockBits(block, 1, false);
+    FreeContiguousBlocks(block, 1);
 }
 
+// Blocks past the end have no bits to clear; a number read from a damaged file may name them.
 void CBlockMappedFile::FreeContiguousBlocks(unsigned long first, unsigned long count) {
-    SetBlockBits(first, count, false);
+    const DWORD blocks = GetBlockCount();
+    if (first < blocks)
+        SetBlockBits(first, static_cast<unsigned long>(std::min<ULONGLONG>(count, blocks - first)),
+                     false);
 }
 
 void CBlockMappedFile::FreeContiguousBytes(unsigned long first, unsigned long bytes) {
-    SetBlockBits(first, GetRequiredBlockCount(bytes), false);
+    FreeContiguousBlocks(first, GetRequiredBlockCount(bytes));
 }
 
 // The lowest free block below the count, by the map bytes of blocks 0, 8, 16, ... taken

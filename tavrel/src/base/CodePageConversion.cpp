@@ -224,29 +224,69 @@ void UnicodeToUTF8(const WCHAR* text, int length, StringA& output) {
     });
 }
 
+namespace {
+
+// One UTF-8 sequence at in[i]: its code point and length, or 0 for a malformed one.
+// Overlong forms and lone encoded surrogates are malformed (they slip past checks made on
+// the decoded text); a high surrogate followed by its low surrogate, each in three bytes,
+// is the form this library writes for characters past U+FFFF, and is read as that pair.
+int DecodeUtf8Sequence(const unsigned char* in, int i, int length, char32_t& cp) {
+    const auto trail = [&](int at, unsigned low = 0x80, unsigned high = 0xBF) {
+        return at < length && in[at] >= low && in[at] <= high;
+    };
+    const unsigned lead = in[i];
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && trail(i + 1)) {
+        cp = ((lead & 0x1F) << 6) | (in[i + 1] & 0x3F);
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF && trail(i + 1, lead == 0xE0 ? 0xA0 : 0x80) && trail(i + 2)) {
+        cp = ((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+        if (cp < 0xD800 || cp > 0xDFFF)
+            return 3;
+        if (cp > 0xDBFF || !(i + 3 < length && in[i + 3] == 0xED) || !trail(i + 4, 0xB0, 0xBF) ||
+            !trail(i + 5))
+            return 0;
+        const char32_t low = 0xD000 | ((in[i + 4] & 0x3F) << 6) | (in[i + 5] & 0x3F);
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        return 6;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4 &&
+        trail(i + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) && trail(i + 2) &&
+        trail(i + 3)) {
+        cp = ((lead & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6) |
+             (in[i + 3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
 int UTF8toUnicode(const char* text, int length, StringW& output) {
     length = TextLength(text, length);
     const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
     int result = 1;
+    // Every sequence gives no more units than it has bytes.
     WriteInto(output, length, [&](WCHAR* buffer) {
-        const auto continuation = [&](int i) { return i < length && (in[i] & 0xC0) == 0x80; };
         int used = 0;
         for (int i = 0; i < length;) {
-            const unsigned lead = in[i];
-            if (lead < 0x80) {
-                buffer[used++] = static_cast<WCHAR>(lead);
-                i += 1;
-            } else if ((lead & 0xE0) == 0xC0 && continuation(i + 1)) {
-                buffer[used++] = static_cast<WCHAR>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
-                i += 2;
-            } else if ((lead & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2)) {
-                buffer[used++] = static_cast<WCHAR>(((lead & 0x0F) << 12) |
-                                                    ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
-                i += 3;
-            } else {
+            char32_t cp = 0;
+            const int size = DecodeUtf8Sequence(in, i, length, cp);
+            if (size == 0) {
                 result = 0;
                 break;
             }
+            if (cp >= 0x10000) {
+                buffer[used++] = static_cast<WCHAR>(0xD800 + ((cp - 0x10000) >> 10));
+                buffer[used++] = static_cast<WCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                buffer[used++] = static_cast<WCHAR>(cp);
+            }
+            i += size;
         }
         return used;
     });

@@ -2,13 +2,16 @@
 
 #include <unzip.h>
 
-#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/CString.h"
+#include "platform/CodePage.h"
+#include "platform/Crt.h"
 #include "platform/Directory.h"
 #include "platform/DriveMap.h"
 #include "platform/File.h"
@@ -17,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Time.h"
 #include "tavrel/ChainedException.h"
+#include "tavrel/CodePageConversion.h"
 #include "tavrel/ResourceStrings.h"
 #include "TavrelStrings.h"
 
@@ -25,8 +29,10 @@ IMPLEMENT_DYNAMIC(CMiniUnz, CObject)
 namespace {
 
 constexpr int kReadBufferSize = 8192;
-// The entry name as the zip reader gives it, cut at this many bytes.
-constexpr uLong kNameBufferSize = 256;
+// Zip programs write names without the UTF-8 flag in the OEM code page.
+constexpr int kZipNameCodePage = 437;
+constexpr uLong kUtf8NameFlag = 1u << 11;
+constexpr uLong kEncryptedFlag = 1u << 0;
 
 void ShowError(UINT id) {
     StockMessageBox(nullptr, id, MB_OK);
@@ -38,43 +44,111 @@ void ShowError(UINT id, const char* insert) {
     StockMessageBox(nullptr, static_cast<const char*>(text), MB_OK);
 }
 
-bool IsSeparator(char c) {
+template <class Char> bool IsSeparator(Char c) {
     return c == '/' || c == '\\';
 }
 
-// A name that could reach outside the target folder: absolute, with a drive letter, or
-// with ".." as a component.
-bool IsSafeEntryName(const char* name) {
-    if (IsSeparator(name[0]))
-        return false;
-    if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
-        return false;
-    const char* start = name;
-    for (const char* p = name;; ++p) {
-        if (*p == 0 || IsSeparator(*p)) {
-            if (p - start == 2 && start[0] == '.' && start[1] == '.')
-                return false;
-            if (*p == 0)
-                return true;
-            start = p + 1;
-        }
-    }
+bool IsAsciiLetter(WCHAR c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Creates a folder and any of its parents that are missing.
+// A name that could reach outside the target folder: absolute, with a drive letter, with
+// ".." as a component, or with a zero inside that would cut it short.
+bool IsSafeEntryName(const std::u16string& name) {
+    if (name.empty())
+        return true;
+    if (IsSeparator(name[0]) || name.find(u'\0') != std::u16string::npos)
+        return false;
+    if (IsAsciiLetter(name[0]) && name.size() > 1 && name[1] == ':')
+        return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || IsSeparator(name[i])) {
+            if (i - start == 2 && name[start] == '.' && name[start + 1] == '.')
+                return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+// The entry's name, read whole (asked for its length first): UTF-8 when the entry says so,
+// otherwise the OEM code page.
+int ReadEntryName(unzFile zip, unz_file_info64& info, std::u16string& name) {
+    int err = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (err != UNZ_OK)
+        return err;
+    std::vector<char> raw(info.size_filename + 1, '\0');
+    err = unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr,
+                                  0, nullptr, 0);
+    if (err != UNZ_OK)
+        return err;
+    StringW wide;
+    if (info.size_filename > 0)
+        AnsiToUnicode((info.flag & kUtf8NameFlag) ? CP_UTF8 : kZipNameCodePage, wide, raw.data(),
+                      static_cast<int>(info.size_filename));
+    name.assign(static_cast<const WCHAR*>(wide), static_cast<size_t>(wide.GetLength()));
+    return UNZ_OK;
+}
+
+std::string ToAnsi(const std::u16string& text) {
+    StringA ansi;
+    if (!text.empty())
+        UnicodeToAnsi(CP_ACP, ansi, text.data(), static_cast<int>(text.size()));
+    return std::string(static_cast<const char*>(ansi), static_cast<size_t>(ansi.GetLength()));
+}
+
+// Creates a folder and any of its parents that are missing. The path is ANSI text: the
+// second byte of a double-byte character is never taken for a separator.
 void MakeFolders(std::string path) {
-    if (!path.empty() && IsSeparator(path.back()))
+    std::vector<size_t> separators;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(path[i])))
+            ++i;
+        else if (IsSeparator(path[i]))
+            separators.push_back(i);
+    }
+    if (!separators.empty() && separators.back() == path.size() - 1) {
         path.pop_back();
+        separators.pop_back();
+    }
     if (path.empty() || CreateDirectoryA(path.c_str(), nullptr))
         return;
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && !IsSeparator(path[i]))
+    separators.push_back(path.size());
+    for (size_t i : separators) {
+        if (i == 0)
             continue;
         const std::string prefix = path.substr(0, i);
         if (!CreateDirectoryA(prefix.c_str(), nullptr) && GetLastError() == ERROR_PATH_NOT_FOUND) {
             ShowError(IDS_UNZIP_CREATE_DIRECTORY_FAILED, prefix.c_str());
             return;
         }
+    }
+}
+
+// What a memory stream held before an entry, so that a failed entry leaves nothing in it.
+struct StreamMark {
+    DWORD position;
+    std::string tail; // the bytes from the position on, which the entry may overwrite
+};
+
+StreamMark MarkStream(const CMemoryStream& stream) {
+    const DWORD position = stream.GetCurrentPos();
+    const DWORD size = stream.GetSize();
+    const char* bytes = static_cast<const char*>(stream.GetMemoryBufferPointer());
+    return {position, position < size && bytes ? std::string(bytes + position, size - position)
+                                               : std::string()};
+}
+
+void RestoreStream(CMemoryStream& stream, const StreamMark& mark) {
+    try {
+        stream.SeekToPos(mark.position);
+        if (!mark.tail.empty())
+            stream.Write(mark.tail.data(), static_cast<DWORD>(mark.tail.size()));
+        stream.SetEndOfStream();
+        stream.SeekToPos(mark.position);
+    } catch (CException* e) {
+        e->Delete(); // only bytes the stream already held are written back
     }
 }
 
@@ -142,8 +216,8 @@ HANDLE CreateOutputFile(const std::string& path) {
 // error code. A file the entry could not be completely written to is removed.
 int ExtractCurrentEntry(Extraction& x) {
     unz_file_info64 info{};
-    char name[kNameBufferSize + 1] = {};
-    int err = unzGetCurrentFileInfo64(x.zip, &info, name, kNameBufferSize, nullptr, 0, nullptr, 0);
+    std::u16string wideName;
+    int err = ReadEntryName(x.zip, info, wideName);
     if (err != UNZ_OK) {
         ShowError(IDS_UNZIP_FILE_INFO_FAILED);
         return err;
@@ -153,21 +227,28 @@ int ExtractCurrentEntry(Extraction& x) {
         ShowError(IDS_UNZIP_NO_MEMORY);
         return UNZ_INTERNALERROR;
     }
-    if (!IsSafeEntryName(name)) {
-        ShowError(IDS_UNZIP_NAME_OUTSIDE_TARGET, name);
+    const std::string name = ToAnsi(wideName);
+    if (!IsSafeEntryName(wideName)) {
+        ShowError(IDS_UNZIP_NAME_OUTSIDE_TARGET, name.c_str());
         return UNZ_BADZIPFILE;
     }
+    // Traditional and AES encryption both set the flag; the ciphertext is never extracted.
+    if (info.flag & kEncryptedFlag) {
+        ShowError(IDS_UNZIP_ENTRY_ENCRYPTED, name.c_str());
+        return UNZ_PARAMERROR;
+    }
 
-    const char* shortName = name;
-    for (const char* p = name; *p; ++p)
-        if (IsSeparator(*p))
-            shortName = p + 1;
+    size_t shortStart = 0;
+    for (size_t i = 0; i < wideName.size(); ++i)
+        if (IsSeparator(wideName[i]))
+            shortStart = i + 1;
+    const std::string shortName = ToAnsi(wideName.substr(shortStart));
     const std::string writeName = x.withoutPath ? shortName : name;
     const std::string path = x.folder.empty() ? writeName : x.folder + "\\" + writeName;
 
-    if (*shortName == 0) {
+    if (shortName.empty()) {
         if (!x.withoutPath) {
-            ShowError(IDS_UNZIP_CREATING_DIRECTORY, name);
+            ShowError(IDS_UNZIP_CREATING_DIRECTORY, name.c_str());
             MakeFolders(path);
         }
         return UNZ_OK;
@@ -179,6 +260,7 @@ int ExtractCurrentEntry(Extraction& x) {
         return err;
     }
 
+    const StreamMark mark = MarkStream(x.stream);
     HANDLE file = nullptr;
     if (x.toStream) {
         err = CopyEntry(x, buffer.get(), nullptr);
@@ -191,8 +273,8 @@ int ExtractCurrentEntry(Extraction& x) {
         }
         if (!skip) {
             file = CreateOutputFile(path);
-            if (!file && shortName != name && !x.withoutPath) {
-                MakeFolders(path.substr(0, path.size() - std::strlen(shortName)));
+            if (!file && shortStart > 0 && !x.withoutPath) {
+                MakeFolders(path.substr(0, path.size() - shortName.size()));
                 file = CreateOutputFile(path);
             }
             if (!file) {
@@ -218,6 +300,8 @@ int ExtractCurrentEntry(Extraction& x) {
         if (err != UNZ_OK)
             DeleteFileA(path.c_str());
     }
+    if (err != UNZ_OK)
+        RestoreStream(x.stream, mark);
     return err;
 }
 
@@ -238,6 +322,54 @@ bool ExtractAll(Extraction& x) {
     return true;
 }
 
+// The zip reader refuses an archive that holds nothing but its end record; that is a valid
+// archive without entries. The record (22 bytes, then its comment) must end the file.
+bool IsEmptyArchive(const std::string& localPath) {
+    std::FILE* file = std::fopen(localPath.c_str(), "rb");
+    if (!file)
+        return false;
+    constexpr long kRecordSize = 22;
+    constexpr long kLongestTail = kRecordSize + 0xFFFF;
+    std::vector<unsigned char> tail;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        const long length = size < kLongestTail ? size : kLongestTail;
+        if (length >= kRecordSize && std::fseek(file, size - length, SEEK_SET) == 0) {
+            tail.resize(static_cast<size_t>(length));
+            if (std::fread(tail.data(), 1, tail.size(), file) != tail.size())
+                tail.clear();
+        }
+    }
+    std::fclose(file);
+    const auto word = [&](size_t at) { return unsigned(tail[at] | tail[at + 1] << 8); };
+    for (size_t at = tail.size() >= kRecordSize ? tail.size() - kRecordSize + 1 : 0; at-- > 0;) {
+        if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6)
+            continue;
+        // Disk numbers, entry counts, directory size and offset all zero.
+        bool empty = true;
+        for (size_t field = 4; field < 20; ++field)
+            empty = empty && tail[at + field] == 0;
+        return empty && at + kRecordSize + word(at + 20) == tail.size();
+    }
+    return false;
+}
+
+// Finds an entry by name ignoring case, as the zip reader's default comparison did on the
+// system's first platform; names are compared as the text they stand for.
+bool LocateEntry(unzFile zip, const char* entry) {
+    StringW wanted;
+    AnsiToUnicode(CP_ACP, wanted, entry, -1);
+    for (int err = unzGoToFirstFile(zip); err == UNZ_OK; err = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        std::u16string name;
+        if (ReadEntryName(zip, info, name) != UNZ_OK)
+            return false;
+        if (_wcsicmp(name.c_str(), wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool CMiniUnz::unzip(bool toStream, CMemoryStream& stream, const char* archive, const char* entry,
@@ -247,14 +379,14 @@ bool CMiniUnz::unzip(bool toStream, CMemoryStream& stream, const char* archive, 
         return false;
     unzFile zip = unzOpen64(localPath.c_str());
     if (!zip)
-        return false;
+        return !entry && IsEmptyArchive(localPath);
 
     Extraction x{zip,           toStream, stream, std::string(), withoutPath != 0, overwrite != 0,
                  m_outputLimit, 0};
     bool result = false;
     if (!entry) {
         result = ExtractAll(x);
-    } else if (unzLocateFile(zip, entry, 0) == UNZ_OK) {
+    } else if (LocateEntry(zip, entry)) {
         x.folder = folder ? folder : "";
         result = ExtractCurrentEntry(x) == UNZ_OK;
     }

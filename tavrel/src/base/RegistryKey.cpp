@@ -1,5 +1,6 @@
 #include "tavrel/RegistryKey.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,18 +32,48 @@ int HexDigit(char c) {
     return -1;
 }
 
+// Value names run to 16,383 characters: start from the longest name the key reports and
+// grow when one is longer still (it may have been added since).
+constexpr DWORD kMaxNameBuffer = 32768;
+
+DWORD LongestName(HKEY key, bool subkeys) {
+    DWORD longestKey = 0, longestValue = 0;
+    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longestKey, nullptr, nullptr,
+                         &longestValue, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return 0;
+    return subkeys ? longestKey : longestValue;
+}
+
+// The name (and, when asked, the class) at an index, in buffers grown until they fit.
+LONG EnumName(HKEY key, bool subkeys, DWORD index, std::vector<char>& name, DWORD& nameSize,
+              std::vector<char>* className, DWORD* classSize, DWORD* type, FILETIME* time) {
+    for (;;) {
+        nameSize = static_cast<DWORD>(name.size());
+        if (classSize)
+            *classSize = static_cast<DWORD>(className->size());
+        LONG result = subkeys
+                          ? RegEnumKeyExA(key, index, name.data(), &nameSize, nullptr,
+                                          className ? className->data() : nullptr, classSize, time)
+                          : RegEnumValueA(key, index, name.data(), &nameSize, nullptr, type,
+                                          nullptr, nullptr);
+        if (result != ERROR_MORE_DATA || name.size() >= kMaxNameBuffer)
+            return result;
+        name.resize(name.size() * 2);
+        if (className)
+            className->resize(std::min<size_t>(className->size() * 2, kMaxNameBuffer));
+    }
+}
+
 // Names of the values (or subkeys) of a key, up to the first index without one.
 std::vector<CString> CollectNames(HKEY key, bool subkeys) {
     std::vector<CString> names;
+    std::vector<char> name(std::max<DWORD>(LongestName(key, subkeys) + 1, 256));
     for (DWORD index = 0;; ++index) {
-        char name[256];
-        DWORD size = sizeof name;
-        LONG result =
-            subkeys ? RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr)
-                    : RegEnumValueA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
-        if (result != ERROR_SUCCESS)
+        DWORD size = 0;
+        if (EnumName(key, subkeys, index, name, size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             break;
-        names.emplace_back(name, static_cast<int>(size));
+        names.emplace_back(name.data(), static_cast<int>(size));
     }
     return names;
 }
@@ -323,12 +354,12 @@ BOOL CRegistryKey::GetValue(const char* name, CWordArray& values) const {
     return TRUE;
 }
 
-void CRegistryKey::DeleteValue(const char* name) {
-    RegDeleteValueA(m_hKey, name);
+LONG CRegistryKey::DeleteValue(const char* name) {
+    return RegDeleteValueA(m_hKey, name);
 }
 
-void CRegistryKey::DeleteKey(const char* name) {
-    RegDeleteKeyA(m_hKey, name);
+LONG CRegistryKey::DeleteKey(const char* name) {
+    return RegDeleteKeyA(m_hKey, name);
 }
 
 void CRegistryKey::DeleteContents() {
@@ -351,16 +382,14 @@ BOOL CRegistryKey::EnumKey(int index, CString& name, CString& className,
                            FILETIME* lastWrite) const {
     if (index < 0)
         return FALSE;
-    char nameBuffer[512];
-    char classBuffer[512];
-    DWORD nameSize = sizeof nameBuffer;
-    DWORD classSize = sizeof classBuffer;
+    std::vector<char> nameBuffer(512), classBuffer(512);
+    DWORD nameSize = 0, classSize = 0;
     FILETIME time;
-    if (RegEnumKeyExA(m_hKey, static_cast<DWORD>(index), nameBuffer, &nameSize, nullptr,
-                      classBuffer, &classSize, &time) != ERROR_SUCCESS)
+    if (EnumName(m_hKey, true, static_cast<DWORD>(index), nameBuffer, nameSize, &classBuffer,
+                 &classSize, nullptr, &time) != ERROR_SUCCESS)
         return FALSE;
-    name = CString(nameBuffer, static_cast<int>(nameSize));
-    className = CString(classBuffer, static_cast<int>(classSize));
+    name = CString(nameBuffer.data(), static_cast<int>(nameSize));
+    className = CString(classBuffer.data(), static_cast<int>(classSize));
     if (lastWrite)
         *lastWrite = time;
     return TRUE;
@@ -369,13 +398,13 @@ BOOL CRegistryKey::EnumKey(int index, CString& name, CString& className,
 BOOL CRegistryKey::EnumValue(int index, CString& name, DWORD& type) const {
     if (index < 0)
         return FALSE;
-    char nameBuffer[512];
-    DWORD nameSize = sizeof nameBuffer;
+    std::vector<char> nameBuffer(512);
+    DWORD nameSize = 0;
     DWORD valueType = 0;
-    if (RegEnumValueA(m_hKey, static_cast<DWORD>(index), nameBuffer, &nameSize, nullptr, &valueType,
-                      nullptr, nullptr) != ERROR_SUCCESS)
+    if (EnumName(m_hKey, false, static_cast<DWORD>(index), nameBuffer, nameSize, nullptr, nullptr,
+                 &valueType, nullptr) != ERROR_SUCCESS)
         return FALSE;
-    name = CString(nameBuffer, static_cast<int>(nameSize));
+    name = CString(nameBuffer.data(), static_cast<int>(nameSize));
     type = valueType;
     return TRUE;
 }

@@ -76,6 +76,29 @@ TEST_F(BlockMappedFileTest, AllocatesLowestFirstAndReusesFreedBlocks) {
     EXPECT_TRUE(m_file.IsByteRangeAllocated(8, 3000));
 }
 
+// Block numbers read from a damaged file may lie anywhere: past the end nothing is
+// allocated and nothing is freed, and no byte outside the maps is read or written.
+TEST_F(BlockMappedFileTest, BlocksPastTheEndAreNeitherAllocatedNorFreed) {
+    Create(16);
+    for (int i = 0; i < 16; ++i)
+        m_file.AllocateSingleBlock(false);
+    const Bytes before(m_file.DataBlockPtr(0) - 4096, m_file.DataBlockPtr(0));
+    for (unsigned long block : {16ul, 17ul, 8192ul, 0xFFFFFFF0ul, 0xFFFFFFFFul}) {
+        EXPECT_FALSE(m_file.IsBlockAllocated(block)) << block;
+        EXPECT_FALSE(m_file.IsByteRangeAllocated(block, 1)) << block;
+        m_file.FreeSingleBlock(block);
+        m_file.FreeContiguousBlocks(block, 0x20);
+        m_file.FreeContiguousBytes(block, 0xFFFFFFFF);
+    }
+    EXPECT_FALSE(m_file.IsByteRangeAllocated(15, 2048)); // runs past the end
+    EXPECT_EQ(Bytes(m_file.DataBlockPtr(0) - 4096, m_file.DataBlockPtr(0)), before);
+    // A run that starts inside the file frees only its blocks inside.
+    m_file.FreeContiguousBlocks(14, 0xFFFFFFFF);
+    EXPECT_TRUE(m_file.IsBlockAllocated(13));
+    EXPECT_FALSE(m_file.IsBlockAllocated(14));
+    EXPECT_FALSE(m_file.IsBlockAllocated(15));
+}
+
 TEST_F(BlockMappedFileTest, RequiredBlocksAndLegalRanges) {
     Create();
     EXPECT_EQ(m_file.GetRequiredBlockCount(0), 1u);

@@ -155,13 +155,34 @@ TEST(CodePageConversion, Utf8DecoderStopsAtMalformedInput) {
         int result;
         std::u16string units;
     } cases[] = {
-        {"\x41\xC3", 0, u"A"},          // missing byte at the end
-        {"\xF0\x9F\x98\x80", 0, u""},   // four-byte lead
-        {"ab\x80z", 0, u"ab"},          // continuation byte as lead
-        {"a\xE2\x41\x41", 0, u"a"},     // wrong continuation byte
-        {"\xC1\x81", 1, u"A"},          // overlong forms decode as they stand
-        {"\xED\xA0\xBD", 1, u"\xD83D"}, // so do encoded surrogates
+        {"\x41\xC3", 0, u"A"},      // missing byte at the end
+        {"ab\x80z", 0, u"ab"},      // continuation byte as lead
+        {"a\xE2\x41\x41", 0, u"a"}, // wrong continuation byte
         {"\xFF", 0, u""},
+        // Overlong forms would carry "/" or a zero past a check made on the decoded text.
+        {"a\xC0\xAF", 0, u"a"},
+        {"\xC0\x80", 0, u""},
+        {"\xC1\x81", 0, u""},
+        {"\xE0\x80\xAF", 0, u""},
+        {"\xE0\x9F\xBF", 0, u""},
+        {"\xF0\x80\x80\xAF", 0, u""},
+        {"\xF0\x8F\xBF\xBF", 0, u""},
+        // Lone encoded surrogates; a pair in two three-byte forms is what the writer makes.
+        {"\xED\xA0\xBD", 0, u""},
+        {"x\xED\xB8\x80", 0, u"x"},
+        {"\xED\xA0\xBD\x41", 0, u""},
+        {"\xED\xA0\xBD\xED\xA0\xBD", 0, u""},
+        {"\xED\xA0\xBD\xED\xB8\x80", 1, u"\U0001F600"},
+        // Four-byte forms give their surrogate pair; nothing past U+10FFFF.
+        {"\xF0\x9F\x98\x80", 1, u"\U0001F600"},
+        {"a\xF4\x8F\xBF\xBF"
+         "b",
+         1, u"a\U0010FFFFb"},
+        {"\xF0\x90\x80\x80", 1, u"\U00010000"},
+        {"\xF4\x90\x80\x80", 0, u""},
+        {"\xF5\x80\x80\x80", 0, u""},
+        {"\xF0\x9F\x98", 0, u""},
+        {"\xEF\xBF\xBF\xE0\xA0\x80", 1, u"\uFFFF\u0800"},
     };
     for (const auto& c : cases) {
         StringW wide(u"old");

@@ -7,14 +7,17 @@
 #include <zip.h>
 
 #include <ctime>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/HostSettings.h"
 #include "platform/DriveMap.h"
+#include "platform/HostSettings.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/PinnedTime.h"
+#include "support/Python.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +54,36 @@ void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
     ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
+// An entry written by minizip with its name bytes as given: the UTF-8 flag set or clear,
+// or encrypted the traditional way with a password.
+void MakeRawZip(const std::string& path, const std::vector<ZipEntry>& entries, bool utf8Flag,
+                const char* password = nullptr) {
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const ZipEntry& entry : entries) {
+        zip_fileinfo info{};
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
+                                static_cast<uInt>(entry.data.size()));
+        ASSERT_EQ(zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                       nullptr, entry.method, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                       DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, password, crc, 0,
+                                       utf8Flag ? 1u << 11 : 0),
+                  ZIP_OK);
+        ASSERT_EQ(
+            zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())),
+            ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// An archive written by Python's zipfile, as another program writes one; the script gets
+// the archive's path as sys.argv[1].
+void MakePythonZip(const std::string& path, const std::string& script) {
+    std::string output;
+    ASSERT_TRUE(RunPython("import sys, zipfile\n" + script, {path}, output)) << output;
+}
+
 std::string Pattern(size_t size) {
     std::string data(size, 0);
     for (size_t i = 0; i < size; ++i)
@@ -61,6 +94,20 @@ std::string Pattern(size_t size) {
 std::string Text(const CMemoryStream& stream) {
     return std::string(static_cast<const char*>(stream.GetMemoryBufferPointer()), stream.GetSize());
 }
+
+std::set<std::string> Files(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+class AnsiCodePageScope {
+public:
+    explicit AnsiCodePageScope(UINT codePage) { EXPECT_TRUE(SetAnsiCodePage(codePage)); }
+    ~AnsiCodePageScope() { SetAnsiCodePage(1252); }
+};
 
 std::vector<std::string> Texts(const MessageBoxRecorder& boxes) {
     std::vector<std::string> texts;
@@ -246,6 +293,137 @@ TEST_F(MiniUnzTest, OutputLimitAndDamagedEntriesFailWithoutLeavingAPartialFile) 
     EXPECT_FALSE(defaults.unzip(false, stream, damaged.c_str(), "ok.txt", Work("blocked").c_str(),
                                 0, 1, nullptr));
     EXPECT_EQ(Texts(boxes).back(), "Error opening " + Work("blocked") + "\\ok.txt");
+}
+
+// Every entry keeps its whole name, however long.
+TEST_F(MiniUnzTest, LongNamesAreReadWhole) {
+    const std::string name = "sub/" + std::string(250, 'N') + ".txt";
+    const std::string archive = Archive({{name, "long"}, {"short.txt", "s"}});
+    MessageBoxRecorder boxes;
+    CMemoryStream stream(16, 1024);
+    ASSERT_TRUE(CMiniUnz().unzip(false, stream, archive.c_str(), nullptr, nullptr, 0, 1, nullptr));
+    EXPECT_EQ(Files(Work()), (std::set<std::string>{name, "short.txt"}));
+    CMemoryStream memory(16, 1024);
+    ASSERT_TRUE(CMiniUnz().unzip(true, memory, archive.c_str(), name.c_str(), "", 0, 1, nullptr));
+    EXPECT_EQ(Text(memory), "long");
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Names without the UTF-8 flag are OEM text (437), names with it UTF-8; either way the file
+// gets that name, as an ANSI name, which reaches the disk as UTF-8.
+TEST_F(MiniUnzTest, EntryNamesAreDecodedByTheirFlag) {
+    const std::string oem = m_temp / "oem.zip";
+    MakeRawZip(oem, {{"caf\x82.txt", "oem"}, {"dir\x81/\xE6.txt", "micro"}}, false);
+    const std::string flagged = m_temp / "flagged.zip";
+    MakeRawZip(flagged, {{"caf\xC3\xA9-u.txt", "utf8"}}, true);
+    const std::string peer = m_temp / "peer.zip";
+    MakePythonZip(peer, "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                        "    z.writestr('\\u03a9\\u03bc\\u03ad\\u03b3\\u03b1.txt', 'greek')\n"
+                        "    z.writestr('na\\u00efve.txt', 'naive')\n");
+    MessageBoxRecorder boxes;
+    CMemoryStream stream(16, 1024);
+    for (const std::string& archive : {oem, flagged, peer})
+        ASSERT_TRUE(
+            CMiniUnz().unzip(false, stream, archive.c_str(), nullptr, nullptr, 0, 1, nullptr));
+    EXPECT_EQ(Files(Work()),
+              (std::set<std::string>{"caf\xC3\xA9.txt", "dir\xC3\xBC/\xC2\xB5.txt",
+                                     "caf\xC3\xA9-u.txt", "?????.txt", "na\xC3\xAFve.txt"}));
+    // Under the Greek ANSI code page the Greek name is whole.
+    {
+        AnsiCodePageScope greek(1253);
+        fs::create_directories(Work("greek"));
+        ASSERT_TRUE(CMiniUnz().unzip(false, stream, peer.c_str(), "\xD9\xEC\xDD\xE3\xE1.txt",
+                                     Work("greek").c_str(), 0, 1, nullptr));
+        EXPECT_EQ(TempFolder::ReadText(Work("greek/\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1.txt")),
+                  "greek");
+    }
+    // Entries are asked for by their ANSI names.
+    CMemoryStream memory(16, 1024);
+    ASSERT_TRUE(CMiniUnz().unzip(true, memory, oem.c_str(), "caf\xE9.txt", "", 0, 1, nullptr));
+    EXPECT_EQ(Text(memory), "oem");
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(MiniUnzTest, LocatingAnEntryIgnoresCase) {
+    const std::string peer = m_temp / "peer.zip";
+    MakePythonZip(peer, "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    z.writestr('Docs/ReadMe.TXT', 'read me')\n"
+                        "    z.writestr('\\u00c9T\\u00c9.txt', 'summer')\n");
+    const struct {
+        const char* asked;
+        const char* data;
+    } cases[] = {{"docs/readme.txt", "read me"}, {"DOCS/README.TXT", "read me"},
+                 {"Docs/ReadMe.TXT", "read me"}, {"\xE9t\xE9.TXT", "summer"},
+                 {"docs/readme.tx", nullptr},    {"readme.txt", nullptr}};
+    for (const auto& c : cases) {
+        CMemoryStream memory(16, 1024);
+        EXPECT_EQ(CMiniUnz().unzip(true, memory, peer.c_str(), c.asked, "", 0, 1, nullptr),
+                  c.data != nullptr)
+            << c.asked;
+        EXPECT_EQ(Text(memory), c.data ? c.data : "") << c.asked;
+    }
+}
+
+// Traditional encryption (minizip with a password) and AES (method 99, as a peer marks it):
+// the entry fails with its own message, and neither a file nor a byte of the stream is left
+// of it. A damaged entry also leaves the stream as it was.
+TEST_F(MiniUnzTest, EncryptedAndDamagedEntriesLeaveNothingBehind) {
+    const std::string traditional = m_temp / "traditional.zip";
+    MakeRawZip(traditional, {{"secret.txt", "attack at dawn"}}, false, "password");
+    const std::string aes = m_temp / "aes.zip";
+    MakePythonZip(aes, "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       "    z.writestr('plain.txt', 'plain')\n"
+                       "    z.writestr('secret.txt', 'ten bytes!')\n"
+                       "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                       "for signature, flags in ((b'PK\\x03\\x04', 6), (b'PK\\x01\\x02', 8)):\n"
+                       "    at = data.rfind(signature)\n"
+                       "    data[at + flags] |= 1\n"
+                       "    data[at + flags + 2:at + flags + 4] = (99).to_bytes(2, 'little')\n"
+                       "open(sys.argv[1], 'wb').write(data)\n");
+    const std::string damaged = Archive({{"bad.txt", "bytes", Z_DEFLATED, true}});
+    const struct {
+        std::string archive;
+        const char* entry;
+        std::string message;
+    } cases[] = {
+        {traditional, "secret.txt",
+         "the zip entry secret.txt is encrypted, which is not supported"},
+        {aes, "secret.txt", "the zip entry secret.txt is encrypted, which is not supported"},
+        {damaged, "bad.txt", "Error with zipfile in unzCloseCurrentFile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        MessageBoxRecorder boxes;
+        CMemoryStream memory(16, 1024);
+        memory.Write("keep-", 5);
+        memory.SeekToPos(4);
+        EXPECT_FALSE(CMiniUnz().unzip(true, memory, c.archive.c_str(), c.entry, "", 0, 1, nullptr));
+        EXPECT_EQ(Text(memory), "keep-");
+        EXPECT_EQ(memory.GetCurrentPos(), 4u);
+        EXPECT_EQ(Texts(boxes).back(), c.message);
+
+        EXPECT_FALSE(
+            CMiniUnz().unzip(false, memory, c.archive.c_str(), nullptr, nullptr, 0, 1, nullptr));
+        EXPECT_FALSE(fs::exists(Work(c.entry)));
+        EXPECT_EQ(Text(memory), c.archive == aes ? "keepplain" : "keep-");
+        EXPECT_EQ(Texts(boxes).back(), c.message);
+        fs::remove(Work("plain.txt"));
+    }
+}
+
+// An archive of nothing but the end record has no entries.
+TEST_F(MiniUnzTest, AnEmptyArchiveHasNoEntries) {
+    const std::string empty = m_temp / "empty.zip";
+    MakePythonZip(empty, "zipfile.ZipFile(sys.argv[1], 'w').close()\n");
+    ASSERT_EQ(fs::file_size(empty), 22u);
+    MessageBoxRecorder boxes;
+    CMemoryStream memory(16, 1024);
+    EXPECT_TRUE(CMiniUnz().unzip(false, memory, empty.c_str(), nullptr, nullptr, 0, 1, nullptr));
+    EXPECT_TRUE(CMiniUnz().unzip(true, memory, empty.c_str(), nullptr, nullptr, 0, 1, nullptr));
+    EXPECT_FALSE(CMiniUnz().unzip(true, memory, empty.c_str(), "a.txt", "", 0, 1, nullptr));
+    EXPECT_TRUE(Files(Work()).empty());
+    EXPECT_EQ(memory.GetSize(), 0u);
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 } // namespace

@@ -244,6 +244,49 @@ TEST_F(RegistryKeyTest, EnumerationAndDeletion) {
     EXPECT_FALSE(m_key.GetValue("gone", v));
 }
 
+// Value names may be far longer than a key name; none may stop an enumeration.
+TEST_F(RegistryKeyTest, LongValueNamesAreEnumeratedAndDeleted) {
+    const std::string longName(300, 'v');
+    const std::string longest(16383, 'w');
+    m_key.SetValue(longName.c_str(), 1);
+    m_key.SetValue("after", 2);
+    m_key.SetValue(longest.c_str(), 3);
+    m_key.SetValue("last", 4);
+    CRegistryKey child;
+    child.Create(m_key, "child");
+    child.SetValue(longName.c_str(), 5);
+    child.Close();
+
+    CString name;
+    DWORD type = 0;
+    const std::vector<std::string> expected = {longName, "after", longest, "last"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(m_key.EnumValue(i, name, type)) << i;
+        EXPECT_EQ(std::string(static_cast<const char*>(name)), expected[i]);
+        EXPECT_EQ(type, REG_DWORD);
+    }
+    EXPECT_FALSE(m_key.EnumValue(4, name, type));
+
+    m_key.DeleteContents();
+    EXPECT_FALSE(m_key.EnumValue(0, name, type));
+    EXPECT_EQ(m_key.GetSubkeyCount(), 0);
+}
+
+TEST_F(RegistryKeyTest, DeletesPassTheRegistryResultOn) {
+    m_key.SetValue("there", 1);
+    CRegistryKey child;
+    child.Create(m_key, "sub");
+    child.Close();
+    EXPECT_EQ(m_key.DeleteValue("there"), ERROR_SUCCESS);
+    EXPECT_EQ(m_key.DeleteValue("there"), LONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(m_key.DeleteKey("sub"), ERROR_SUCCESS);
+    EXPECT_EQ(m_key.DeleteKey("sub"), LONG(ERROR_FILE_NOT_FOUND));
+    CRegistryKey reader;
+    ASSERT_TRUE(reader.Open(HKEY_CURRENT_USER, "Software\\Brevant\\Test", KEY_READ));
+    m_key.SetValue("kept", 1);
+    EXPECT_EQ(reader.DeleteValue("kept"), LONG(ERROR_ACCESS_DENIED));
+}
+
 TEST_F(RegistryKeyTest, DeleteContentsStopsAtASubkeyItCannotOpen) {
     CRegistryKey child;
     child.Create(m_key, "locked");

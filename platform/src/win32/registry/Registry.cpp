@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "win32/registry/Hive.h"
+#include "win32/CodePageInternal.h"
 
 using registry::CHive;
 using registry::CKeyNode;
@@ -654,7 +655,7 @@ LONG RegConnectRegistryA(LPCSTR machineName, HKEY root, PHKEY result) {
 void SetRegistryFolder(LPCSTR folder) {
     CRegistryState& state = State();
     std::lock_guard lock(state.m_lock);
-    state.SetFolder(folder);
+    state.SetFolder(folder ? platform_internal::AnsiNameToSystem(folder).c_str() : nullptr);
 }
 
 LONG SetRegistryHiveReadOnly(HKEY root, BOOL readOnly) {
