@@ -47,10 +47,11 @@ function(ravlin_add_resources target folder)
     string(TOUPPER ${first} first)
     set(header_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/include)
     set(header ${header_dir}/${first}${rest}Strings.h)
+    ravlin_raw_resource_arguments_(${folder} rawArgs rawFiles)
     add_custom_command(OUTPUT ${out} ${header}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${header_dir}
-        COMMAND rcgen ${table} ${out} ${target} ${header}
-        DEPENDS rcgen ${table}
+        COMMAND rcgen ${table} ${out} ${target} ${header} ${rawArgs}
+        DEPENDS rcgen ${table} ${rawFiles}
         COMMENT "Compiling the string table of ${target}")
     target_sources(${target} PRIVATE ${out} ${header})
     target_include_directories(${target} PRIVATE ${header_dir})
@@ -58,6 +59,36 @@ function(ravlin_add_resources target folder)
         ravlin_add_version_record(${target} ${folder}/version.txt)
     endif()
 endfunction()
+
+# ---- Raw resources ----
+# Every file <folder>/raw/<type>/<name> is compiled into the module's table of raw
+# resources, found by scLoadResource under that type and name. ravlin_add_resources takes
+# them along; ravlin_compile_raw_resources(<target> <module> <folder>) compiles a folder's
+# raw resources alone into <target>, as the table g_<module>Resources.
+function(ravlin_raw_resource_arguments_ folder argsVar filesVar)
+    file(GLOB raws CONFIGURE_DEPENDS ${folder}/raw/*/*)
+    set(args)
+    foreach(raw ${raws})
+        get_filename_component(name ${raw} NAME)
+        get_filename_component(typeDir ${raw} DIRECTORY)
+        get_filename_component(type ${typeDir} NAME)
+        list(APPEND args --raw ${type} ${name} ${raw})
+    endforeach()
+    set(${argsVar} ${args} PARENT_SCOPE)
+    set(${filesVar} ${raws} PARENT_SCOPE)
+endfunction()
+
+function(ravlin_compile_raw_resources target module folder)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${module}_strings.cpp)
+    set(header ${CMAKE_CURRENT_BINARY_DIR}/generated/${module}_unused.h)
+    ravlin_raw_resource_arguments_(${folder} rawArgs rawFiles)
+    add_custom_command(OUTPUT ${out}
+        COMMAND rcgen - ${out} ${module} ${header} ${rawArgs}
+        DEPENDS rcgen ${rawFiles}
+        COMMENT "Compiling the raw resources of ${module}")
+    target_sources(${target} PRIVATE ${out})
+endfunction()
+# ---- End of raw resources ----
 
 # ravlin_add_version_record(<target> <version.txt>)
 #

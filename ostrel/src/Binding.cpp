@@ -68,8 +68,9 @@ bool OstrelLoadLibrary(const unsigned short* path) {
     FARPROC entry = GetProcAddress(module, "glue_binding_point");
     if (!entry)
         return false;
-    // GetProcAddress gives a generic function type; the export is "void** ()".
-    void* const* table = reinterpret_cast<void* const* (*)()>(reinterpret_cast<void*>(entry))();
+    // GetProcAddress gives a generic function type; the export is called as what it is,
+    // "void** ()".
+    void* const* table = reinterpret_cast<void** (*)()>(reinterpret_cast<void*>(entry))();
     if (!table)
         return false; // a library without a table must not unbind the one in use
     g_table.store(table, std::memory_order_release);

@@ -64,6 +64,31 @@ TEST_F(OstrelConfig, ValuesKeepTheirKindsAndRanges) {
     root->Release();
 }
 
+// Names that are not UTF-8 would be changed on their way into the file (found by the
+// fuzzer): they are refused, and what was there stays. Texts that are not UTF-8 keep
+// their bytes in the file's escaped form instead.
+TEST_F(OstrelConfig, NamesThatAreNotUtf8AreRefused) {
+    IZELConfigNode* root = nullptr;
+    ASSERT_TRUE(zelCreateSystemConfigFile("utf8", &root));
+    EXPECT_TRUE(root->SetString("text", "caf\xC3\xA9"));
+    for (const char* bad : {"\xFB\xFF\xFF\xFF\x01", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "a\x80"}) {
+        EXPECT_TRUE(root->SetString("raw", bad)) << bad;
+        EXPECT_FALSE(root->SetBool(bad, true)) << bad;
+        IZELConfigNode* child = nullptr;
+        EXPECT_FALSE(root->CreateChild(bad, &child)) << bad;
+        EXPECT_EQ(child, nullptr);
+    }
+    EXPECT_TRUE(root->SetString("emoji", "\xF0\x9F\x98\x80"));
+    root->Release();
+    ASSERT_TRUE(zelOpenSystemConfigFile("utf8", &root));
+    zelString text;
+    ASSERT_TRUE(root->GetString("text", &text));
+    EXPECT_STREQ(text.c_str(), "caf\xC3\xA9");
+    ASSERT_TRUE(root->GetString("emoji", &text));
+    EXPECT_STREQ(text.c_str(), "\xF0\x9F\x98\x80");
+    root->Release();
+}
+
 TEST_F(OstrelConfig, ChildrenAndClear) {
     IZELConfigNode* root = nullptr;
     ASSERT_TRUE(zelCreateUserConfigFile("tree", &root));
@@ -149,6 +174,48 @@ TEST_F(OstrelConfig, MissingCorruptAndUnsafeFilesFail) {
     EXPECT_TRUE(std::filesystem::exists(absolute));
     ASSERT_TRUE(zelOpenConfigFileAbsolute(absolute.c_str(), &root));
     root->Release();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(OstrelConfig, TextsThatAreNotUtf8KeepTheirBytes) {
+    const std::string path = m_folder.Path() + "/bytes.json";
+    IZELConfigNode* root = nullptr;
+    ASSERT_TRUE(zelCreateConfigFileAbsolute(path.c_str(), &root));
+    root->SetString("ansi", "Caf\xe9");
+    root->SetString("plain", "caf\xc3\xa9");
+    root->SetString("overlong", "\xc0\xaf");
+    root->Release();
+    std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\"ansi\": {\n      \"bytes\": \"436166e9\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"plain\": \"caf\xc3\xa9\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"bytes\": \"c0af\""), std::string::npos) << text;
+
+    ASSERT_TRUE(zelOpenConfigFileAbsolute(path.c_str(), &root));
+    zelString value;
+    EXPECT_TRUE(root->GetString("ansi", &value));
+    EXPECT_EQ(std::string(value.c_str(), static_cast<size_t>(value.GetLength())), "Caf\xe9");
+    EXPECT_TRUE(root->GetString("overlong", &value));
+    EXPECT_EQ(std::string(value.c_str(), static_cast<size_t>(value.GetLength())), "\xc0\xaf");
+    // Names must be UTF-8: such calls fail and change nothing.
+    IZELConfigNode* child = nullptr;
+    EXPECT_FALSE(root->SetString("caf\xe9", "x"));
+    EXPECT_FALSE(root->SetUInt64("\xff", 1));
+    EXPECT_FALSE(root->CreateChild("caf\xe9", &child));
+    EXPECT_EQ(child, nullptr);
+    root->Release();
+    EXPECT_EQ(ReadFile(path), text);
+
+    // An escape that is not an object of hex pairs makes the file invalid.
+    for (const char* bad : {"{\"bytes\": \"4\"}", "{\"bytes\": \"zz\"}", "{\"bytes\": 1}",
+                            "{\"bytes\": \"41\", \"more\": 1}"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << "{\"values\": {\"a\": " << bad << "}}";
+        EXPECT_FALSE(zelOpenConfigFileAbsolute(path.c_str(), &root)) << bad;
+    }
 }
 
 } // namespace

@@ -51,6 +51,27 @@ TEST(FormatMessage, InsertRules) {
     EXPECT_EQ(std::string(buffer, n), "twelfth");
 }
 
+// A conversion between the exclamation marks that is not one printf conversion of one
+// value would read arguments never given (the fuzzer's first finding): it stands as
+// written.
+TEST(FormatMessage, ConversionsOfMoreThanOneValueStandAsWritten) {
+    struct Case {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"%1!s %3!5d", "%1!s %3!5d"},
+        {"%1!*.*s! x", "%1!*.*s! x"},
+        {"%1!s%s!", "%1!s%s!"},
+        {"%1!!", "%1!!"},
+        {"%1!5.2s!|%1!-3s!|", "   ab|abc|"},
+        // An insert right after another is counted among the arguments to take.
+        {"%1%2", "abcb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatArray(c.format, {Text("abc"), Text("b"), Text("c")}), c.expected)
+            << c.format;
+}
+
 TEST(FormatMessage, SystemTextsAndFailures) {
     char buffer[128];
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

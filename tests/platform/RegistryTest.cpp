@@ -105,6 +105,10 @@ std::vector<std::string> SubkeyNames(HKEY key) {
     }
 }
 
+void OverwriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+}
+
 std::uint64_t AsNumber(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
@@ -191,6 +195,40 @@ int ReadOnlyFromEnvironmentChild() {
     return 0;
 }
 
+constexpr int kJournalWriters = 8;
+constexpr int kJournalReaders = 2;
+constexpr int kWritesPerWriter = 5000;
+
+// One of the writers of the journal test: small writes into a key of its own, a few values
+// overwritten again and again, the last write of each value known to the parent.
+int JournalWriterChild() {
+    const char* index = std::getenv("RAVLIN_REGISTRY_TEST_WRITER");
+    CKey key;
+    if (!index ||
+        Create(HKEY_LOCAL_MACHINE, ("Software\\Writer "s + index).c_str(), key) != ERROR_SUCCESS)
+        return 30;
+    for (int i = 0; i < kWritesPerWriter; ++i)
+        if (SetDword(key, ("Value " + std::to_string(i % 8)).c_str(), static_cast<DWORD>(i)) !=
+            ERROR_SUCCESS)
+            return 31;
+    return 0;
+}
+
+// A reader beside them: reads every writer's key until the parent says stop.
+int JournalReaderChild() {
+    CKey stop;
+    if (Create(HKEY_LOCAL_MACHINE, "Software\\Stop", stop) != ERROR_SUCCESS)
+        return 40;
+    for (int round = 0; GetDword(stop, "Stop") != 1u; ++round) {
+        CKey key;
+        std::string name = "Software\\Writer " + std::to_string(round % kJournalWriters);
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, KEY_READ, key.Out()) ==
+            ERROR_SUCCESS)
+            GetDword(key, "Value 0");
+    }
+    return 0;
+}
+
 // The child's role, chosen by the parent through the environment; the folder comes from
 // RAVLIN_REGISTRY_DIR, which the parent sets to its own.
 [[maybe_unused]] const int g_childRole = [] {
@@ -202,6 +240,10 @@ int ReadOnlyFromEnvironmentChild() {
         code = ShareHiveChild();
     else if (std::strcmp(role, "readonly") == 0)
         code = ReadOnlyFromEnvironmentChild();
+    else if (std::strcmp(role, "journal-writer") == 0)
+        std::exit(JournalWriterChild()); // a normal exit, as a process ending its work
+    else if (std::strcmp(role, "journal-reader") == 0)
+        std::exit(JournalReaderChild());
     std::_Exit(code);
 }();
 
@@ -723,6 +765,89 @@ TEST_F(RegistryTest, TwoProcessesShareOneHive) {
     EXPECT_EQ(WaitChild(child), 0);
     EXPECT_EQ(ValueNames(key).size(), 2u * kValuesPerProcess + 1);
     EXPECT_EQ(SubkeyNames(root), std::vector<std::string>{"Software"});
+}
+
+// Eight writers and two readers on one hive: the journal stays bounded while they run and
+// is small once the writers have ended, and no write is lost.
+TEST_F(RegistryTest, TheJournalStaysSmallUnderWritersAndReaders) {
+    CKey stop;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Stop", stop), ERROR_SUCCESS);
+    std::vector<pid_t> readers, writers;
+    std::string folder = "RAVLIN_REGISTRY_DIR=" + m_folder;
+    for (int i = 0; i < kJournalReaders; ++i)
+        readers.push_back(SpawnChild({"RAVLIN_REGISTRY_TEST_CHILD=journal-reader", folder}));
+    for (int i = 0; i < kJournalWriters; ++i)
+        writers.push_back(SpawnChild({"RAVLIN_REGISTRY_TEST_CHILD=journal-writer",
+                                      "RAVLIN_REGISTRY_TEST_WRITER=" + std::to_string(i), folder}));
+    for (pid_t writer : writers)
+        EXPECT_EQ(WaitChild(writer), 0);
+    std::string journal = m_folder + "/HKEY_LOCAL_MACHINE.db-wal";
+    auto journalSize = [&] {
+        std::error_code ec;
+        auto size = fs::file_size(journal, ec);
+        return ec ? 0 : size;
+    };
+    EXPECT_LT(journalSize(), 4u << 20) << "with the readers still running";
+    ASSERT_EQ(SetDword(stop, "Stop", 1), ERROR_SUCCESS);
+    for (pid_t reader : readers)
+        EXPECT_EQ(WaitChild(reader), 0);
+    for (int i = 0; i < kJournalWriters; ++i) {
+        CKey key;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                                ("Software\\Writer " + std::to_string(i)).c_str(), 0, KEY_READ,
+                                key.Out()),
+                  ERROR_SUCCESS);
+        for (int v = 0; v < 8; ++v)
+            EXPECT_EQ(GetDword(key, ("Value " + std::to_string(v)).c_str()),
+                      static_cast<DWORD>(kWritesPerWriter - 8 + v));
+    }
+    SetRegistryFolder(nullptr); // this process's last connection goes too
+    EXPECT_LT(journalSize(), 1u << 20);
+}
+
+// The hive's change counter file cut short (or emptied, or filled with junk) while this
+// process has it mapped: no call may crash; reads still give the database's values, and a
+// change made meanwhile by another connection is seen; the next write restores the file.
+TEST_F(RegistryTest, ADamagedCounterFileCostsTheCacheAndNothingElse) {
+    CKey key;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, "Software\\Counter", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, "Value", 1), ERROR_SUCCESS);
+    EXPECT_EQ(GetDword(key, "Value"), 1u);
+    EXPECT_EQ(GetDword(key, "Value"), 1u); // from the remembered read
+    std::string counter = m_folder + "/HKEY_CURRENT_USER.db-counter";
+    std::string database = m_folder + "/HKEY_CURRENT_USER.db";
+    // Another writer that bypasses the counter: only a dropped cache can see its change.
+    auto writeBehind = [&](DWORD value) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        std::string sql = "UPDATE vals SET data=x'0" + std::to_string(value) +
+                          "000000' WHERE name=CAST('Value' AS BLOB)";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+
+    ASSERT_EQ(truncate(counter.c_str(), 0), 0);
+    writeBehind(2);
+    EXPECT_EQ(GetDword(key, "Value"), 2u);
+    EXPECT_EQ(GetDword(key, "Value"), 2u);
+
+    ASSERT_EQ(truncate(counter.c_str(), 0), 0);
+    ASSERT_EQ(SetDword(key, "Other", 9), ERROR_SUCCESS);
+    EXPECT_EQ(fs::file_size(counter), 8u) << "the write restores the counter";
+    EXPECT_EQ(GetDword(key, "Other"), 9u);
+    EXPECT_EQ(GetDword(key, "Value"), 2u);
+
+    // Cut to a few bytes, then junk; each time the next read is whole.
+    ASSERT_EQ(truncate(counter.c_str(), 3), 0);
+    writeBehind(4);
+    EXPECT_EQ(GetDword(key, "Value"), 4u);
+    OverwriteFile(counter, std::string(8, '\xFF'));
+    writeBehind(5);
+    EXPECT_EQ(GetDword(key, "Value"), 5u);
+    ASSERT_EQ(SetDword(key, "Value", 6), ERROR_SUCCESS);
+    EXPECT_EQ(GetDword(key, "Value"), 6u);
+    EXPECT_EQ(GetDword(key, "Value"), 6u);
 }
 
 TEST_F(RegistryTest, RememberedReadsFollowEveryChange) {

@@ -5,6 +5,11 @@
 // sign-extended number reads back with GetInt32 as that number. A getter fails on a
 // value of another kind or out of its range.
 //
+// Texts are bytes: one that is not valid UTF-8 (an 8-bit face name, say) is kept as
+// {"bytes": "<two hex digits per byte>"}, so nothing is lost, while valid UTF-8 stays a
+// plain string and older files read and write back unchanged. Value and node names must
+// be valid UTF-8: a call with any other name fails and changes nothing.
+//
 // All open nodes of one file share its tree; the file is written (whole, through a
 // temporary file and a rename) when the last of them is released after a change.
 #include <sys/stat.h>
@@ -19,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -71,6 +77,89 @@ std::map<std::string, ConfigFile*> g_files;
 
 // --- disk form ---
 
+bool IsValidUtf8(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        unsigned char lead = *p++;
+        if (lead < 0x80)
+            continue;
+        int more;
+        std::uint32_t code;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < more)
+            return false;
+        for (int i = 0; i < more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        p += more;
+        // Overlong forms, surrogates and values above U+10FFFF.
+        if ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) ||
+            (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
+bool IsValidName(const char* name) {
+    return name && IsValidUtf8(name);
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+Json BytesToJson(const std::string& text) {
+    std::string hex;
+    hex.reserve(text.size() * 2);
+    for (unsigned char byte : text) {
+        hex += kHexDigits[byte >> 4];
+        hex += kHexDigits[byte & 0x0F];
+    }
+    return Json{{"bytes", std::move(hex)}};
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The escaped form of a text: an object with the one member "bytes", an even number of
+// hex digits.
+bool BytesFromJson(const Json& json, std::string& text) {
+    if (json.size() != 1 || !json.contains("bytes") || !json["bytes"].is_string())
+        return false;
+    const auto& hex = json["bytes"].get_ref<const std::string&>();
+    if (hex.size() % 2 != 0)
+        return false;
+    text.clear();
+    text.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = HexValue(hex[i]);
+        int low = HexValue(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        text += static_cast<char>(high << 4 | low);
+    }
+    return true;
+}
+
 bool FromJson(const Json& json, Node& node, int depth) {
     if (!json.is_object() || depth > kMaxDepth)
         return false;
@@ -83,6 +172,10 @@ bool FromJson(const Json& json, Node& node, int depth) {
             if (item->is_string()) {
                 value.kind = Value::Kind::String;
                 value.text = item->get<std::string>();
+            } else if (item->is_object()) {
+                value.kind = Value::Kind::String;
+                if (!BytesFromJson(*item, value.text))
+                    return false;
             } else if (item->is_boolean()) {
                 value.kind = Value::Kind::Bool;
                 value.flag = item->get<bool>();
@@ -118,7 +211,10 @@ Json ToJson(const Node& node) {
     for (const auto& [name, value] : node.values) {
         switch (value.kind) {
             case Value::Kind::String:
-                values[name] = value.text;
+                if (IsValidUtf8(value.text))
+                    values[name] = value.text;
+                else
+                    values[name] = BytesToJson(value.text);
                 break;
             case Value::Kind::Bool:
                 values[name] = value.flag;
@@ -317,7 +413,7 @@ private:
     }
 
     bool Store(const char* name, Value value) {
-        if (!name)
+        if (!IsValidName(name))
             return false;
         std::lock_guard<std::mutex> hold(m_file->lock);
         if (Value* existing = m_node->FindValue(name))
@@ -332,7 +428,7 @@ private:
         if (!out)
             return false;
         *out = nullptr;
-        if (!name)
+        if (!IsValidName(name))
             return false;
         std::shared_ptr<Node> child;
         {

@@ -3,6 +3,7 @@
 // The framework's array collections, over std::vector.
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -72,4 +73,107 @@ class CStringArray : public CArray<CString, const CString&> {
 public:
     using CArray<CString, const CString&>::Add;
     INT_PTR Add(const char* text) { return CArray<CString, const CString&>::Add(CString(text)); }
+};
+
+// A position in a walk over a collection; null ends the walk.
+struct __POSITION {};
+using POSITION = __POSITION*;
+
+// The framework's map from 8-bit strings (compared exactly) to objects, which it does not
+// own. Entries sit in a fixed table of hash chains and are taken from blocks of
+// blockSize; a walk visits them in table order, which is neither sorted nor the order of
+// insertion.
+class CMapStringToOb : public CObject {
+public:
+    explicit CMapStringToOb(INT_PTR blockSize = 10) : m_blockSize(blockSize < 1 ? 1 : blockSize) {}
+    ~CMapStringToOb() override = default;
+    CMapStringToOb(const CMapStringToOb&) = delete;
+    CMapStringToOb& operator=(const CMapStringToOb&) = delete;
+
+    INT_PTR GetCount() const { return m_count; }
+    BOOL IsEmpty() const { return m_count == 0; }
+
+    BOOL Lookup(const char* key, CObject*& value) const {
+        const CAssoc* assoc = Find(key, Hash(key));
+        if (!assoc)
+            return FALSE;
+        value = assoc->value;
+        return TRUE;
+    }
+    // Replaces the value of an existing key; the old value is the caller's.
+    void SetAt(const char* key, CObject* value) {
+        UINT hash = Hash(key);
+        if (CAssoc* assoc = Find(key, hash)) {
+            assoc->value = value;
+            return;
+        }
+        CAssoc* assoc = NewAssoc();
+        assoc->hash = hash;
+        assoc->key = key;
+        assoc->value = value;
+        CAssoc*& head = m_table[hash % kTableSize];
+        assoc->next = head;
+        head = assoc;
+        ++m_count;
+    }
+    void RemoveAll() {
+        for (auto& head : m_table)
+            head = nullptr;
+        m_blocks.clear();
+        m_used = 0;
+        m_count = 0;
+    }
+
+    POSITION GetStartPosition() const { return ToPosition(FirstFrom(0)); }
+    void GetNextAssoc(POSITION& position, CString& key, CObject*& value) const {
+        const CAssoc* assoc = reinterpret_cast<const CAssoc*>(position);
+        key = assoc->key;
+        value = assoc->value;
+        const CAssoc* next = assoc->next ? assoc->next : FirstFrom(assoc->hash % kTableSize + 1);
+        position = ToPosition(next);
+    }
+
+private:
+    struct CAssoc {
+        CAssoc* next = nullptr;
+        UINT hash = 0;
+        CString key;
+        CObject* value = nullptr;
+    };
+    static constexpr UINT kTableSize = 17;
+
+    static UINT Hash(const char* key) {
+        UINT hash = 2166136261u;
+        for (const char* p = key ? key : ""; *p; ++p)
+            hash = (hash ^ static_cast<BYTE>(*p)) * 16777619u;
+        return hash;
+    }
+    CAssoc* Find(const char* key, UINT hash) const {
+        for (CAssoc* assoc = m_table[hash % kTableSize]; assoc; assoc = assoc->next)
+            if (assoc->hash == hash && assoc->key == (key ? key : ""))
+                return assoc;
+        return nullptr;
+    }
+    CAssoc* NewAssoc() {
+        if (m_blocks.empty() || m_used == m_blockSize) {
+            m_blocks.push_back(std::make_unique<CAssoc[]>(static_cast<size_t>(m_blockSize)));
+            m_used = 0;
+        }
+        return &m_blocks.back()[static_cast<size_t>(m_used++)];
+    }
+    const CAssoc* FirstFrom(UINT bucket) const {
+        for (; bucket < kTableSize; ++bucket)
+            if (m_table[bucket])
+                return m_table[bucket];
+        return nullptr;
+    }
+    static POSITION ToPosition(const CAssoc* assoc) {
+        return reinterpret_cast<POSITION>(const_cast<CAssoc*>(assoc));
+    }
+
+    CAssoc* m_table[kTableSize] = {};
+    std::vector<std::unique_ptr<CAssoc[]>> m_blocks;
+    INT_PTR m_blockSize;
+    INT_PTR m_used = 0;
+    INT_PTR m_count = 0;
 };

@@ -56,7 +56,8 @@ PLATFORM_API HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shar
                                 LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                                 DWORD flagsAndAttributes, HANDLE templateFile);
 
-// Synchronous only: overlapped must be null. A read at the end of the file succeeds
+// Files are synchronous only: overlapped must be null (sockets take it, see
+// Overlapped.h). A read at the end of the file succeeds
 // with 0 bytes.
 PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead,
                            LPOVERLAPPED overlapped);

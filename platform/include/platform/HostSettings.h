@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/Registry.h"
@@ -16,6 +17,7 @@
 #include "platform/Time.h"
 #include "platform/Types.h"
 #include "platform/Window.h"
+#include "platform/Winsock.h"
 
 // ---- Registry (Registry.h)
 
@@ -34,17 +36,30 @@ PLATFORM_API LONG SetRegistryHiveReadOnly(HKEY root, BOOL readOnly);
 using REGISTRY_CONNECT_HANDLER = LONG (*)(LPCSTR machineName, HKEY root, PHKEY result);
 PLATFORM_API REGISTRY_CONNECT_HANDLER SetRegistryConnectHandler(REGISTRY_CONNECT_HANDLER handler);
 
-// ---- Files (DriveMap.h)
+// ---- Files (DriveMap.h, File.h)
 
 // Maps a drive letter (either case) to a folder (an ANSI name, as every name the layer
 // takes), or removes the mapping (null or empty). FALSE for a character that is not a
 // letter.
 PLATFORM_API BOOL SetDriveMapping(char drive, LPCSTR folder);
 
+// Test seam for a full disk: no byte of a file at or past this offset can be stored, as on
+// a full disk under files with holes. A write reaching past it writes what fits and fails
+// with ERROR_DISK_FULL; SetEndOfFile or a file mapping that would lengthen a file past it
+// fails with ERROR_DISK_FULL and leaves the file as it was. 0 (the default) lifts it.
+PLATFORM_API void SetFileLengthLimit(ULONGLONG bytes);
+
 // ---- Text (CodePage.h)
 
 // Sets the process's ANSI code page; FALSE for a code page the layer cannot convert.
 PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
+
+// ---- Fonts (Gdi.h)
+
+// The font configuration file to use from the next font call on; null or empty goes back
+// to RAVLIN_FONT_CONFIG or the system's configuration. Fonts created before keep their
+// faces.
+PLATFORM_API void SetFontConfigurationFile(LPCSTR path);
 
 // ---- Clock and time zone (Time.h)
 
@@ -138,3 +153,39 @@ PLATFORM_API PROCESS_SESSION_QUERY SetSessionQuery(PROCESS_SESSION_QUERY query);
 // Replaces the check (null restores the default) and returns the one before.
 using ADMINISTRATORS_CHECK = BOOL (*)();
 PLATFORM_API ADMINISTRATORS_CHECK SetAdministratorsCheck(ADMINISTRATORS_CHECK check);
+
+// ---- Sockets (Winsock.h)
+
+// Whether LoadLibraryA("WS2_32.DLL") finds the module (default true); without it the
+// load fails with ERROR_MOD_NOT_FOUND.
+PLATFORM_API void SetWinsockModuleAvailable(bool available);
+// Leaves one entry point out of the module's table (null: none), so GetProcAddress of
+// that name fails with ERROR_PROC_NOT_FOUND.
+PLATFORM_API void SetWinsockEntryMissing(const char* name);
+// WSAStartup returns this code instead of starting (0: it starts).
+PLATFORM_API void SetWinsockStartupResult(int code);
+// How often WSAStartup and WSALookupServiceBeginA have been called in this process.
+PLATFORM_API int GetWinsockStartupCount();
+PLATFORM_API int GetWinsockLookupCount();
+
+// A name-space provider answers lookups in place of the built-in one (which serves the
+// host-name service class over IPv4). It receives the query and fills the records, one
+// per result; it returns 0 or a WSA code, which the lookup's start reports.
+struct WinsockServiceRecord {
+    struct Address {
+        int socketType;
+        int protocol;
+        std::vector<BYTE> remote; // the socket address, as the lookup returns it
+    };
+    std::string name;
+    std::vector<Address> addresses;
+};
+using WinsockNameSpaceProvider =
+    std::function<int(const WSAQUERYSETA& query, std::vector<WinsockServiceRecord>& records)>;
+// An empty provider gives the built-in one back.
+PLATFORM_API void SetWinsockNameSpaceProvider(WinsockNameSpaceProvider provider);
+
+// Decides which connects may go ahead (address and port in host order); a refused one
+// fails with WSAECONNREFUSED. Empty: every connect goes ahead.
+using WinsockConnectFilter = std::function<bool(DWORD address, WORD port)>;
+PLATFORM_API void SetWinsockConnectFilter(WinsockConnectFilter filter);

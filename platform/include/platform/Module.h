@@ -1,6 +1,7 @@
 #pragma once
 
-// Loading shared libraries at run time, over dlopen and dlsym.
+// Loading shared libraries at run time, over dlopen and dlsym. "WS2_32.DLL" is built in:
+// its entry points come from the layer's own table (Winsock.h).
 
 #include "platform/Types.h"
 
@@ -15,6 +16,13 @@ inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
 // ERROR_MOD_NOT_FOUND when it cannot be loaded (an empty path included: it never means
 // the program itself), ERROR_INVALID_PARAMETER for unknown flags.
 PLATFORM_API HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags);
+
+// Loads a library by its 8-bit path (the ANSI code page), or the built-in socket module
+// by the name "WS2_32.DLL" (any case). Null with ERROR_MOD_NOT_FOUND on failure.
+PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
+
+// Unloads a library loaded by LoadLibraryA or LoadLibraryExW; the built-in module stays.
+PLATFORM_API BOOL FreeLibrary(HMODULE module);
 
 // The address of an exported symbol; null with ERROR_PROC_NOT_FOUND when it is missing.
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);

@@ -13,10 +13,20 @@ struct RESOURCE_STRING {
     const WCHAR* text;
 };
 
+// A raw resource: a file compiled in under a type and a name (both text).
+struct RESOURCE_RAW {
+    const char* type;
+    const char* name;
+    const BYTE* data;
+    size_t size;
+};
+
 struct RESOURCE_MODULE_DATA {
     const char* name;
     const RESOURCE_STRING* strings; // sorted by id
     size_t count;
+    const RESOURCE_RAW* raws = nullptr;
+    size_t rawCount = 0;
 };
 
 // A module handle for a compiled table (the same handle for the same table). The module
@@ -25,9 +35,12 @@ PLATFORM_API HINSTANCE RegisterResourceModule(const RESOURCE_MODULE_DATA* data);
 // The handle of a registered module by name, or null.
 PLATFORM_API HINSTANCE GetResourceModule(const char* name);
 
-// Joins a module to the end of the chain (nothing when it is already in it).
+// Joins a module to the end of the chain and adds one link of it: a module is searched
+// once however many links it has.
 PLATFORM_API void AfxAddResourceModule(HINSTANCE module);
-// Leaves the chain.
+// The number of links a module has in the chain (0 when it is not in it).
+PLATFORM_API int GetResourceModuleLinkCount(HINSTANCE module);
+// Leaves the chain, with every link.
 PLATFORM_API void AfxRemoveResourceModule(HINSTANCE module);
 
 // The text of string id from the given module, or from the first module of the chain
@@ -42,3 +55,20 @@ PLATFORM_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 // handle from LoadLibraryExW, or (null) the program itself. Returns the length copied
 // (cut to size - 1), 0 on failure with the last error set.
 PLATFORM_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// Raw resources. Types and names are texts compared without regard to case; an
+// integer id (a value below 0x10000 in place of the pointer) matches the name "#<id>".
+struct HRSRC__;
+using HRSRC = HRSRC__*;
+inline bool IS_INTRESOURCE(LPCSTR name) {
+    return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0;
+}
+// The first module of the chain that holds the resource, or null.
+PLATFORM_API HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type);
+// Null with ERROR_RESOURCE_TYPE_NOT_FOUND or ERROR_RESOURCE_NAME_NOT_FOUND.
+PLATFORM_API HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+// The resource's bytes stay where they are for the life of the process: loading gives
+// a handle to them, locking their address.
+PLATFORM_API HANDLE LoadResource(HMODULE module, HRSRC resource);
+PLATFORM_API DWORD SizeofResource(HMODULE module, HRSRC resource);
+PLATFORM_API LPVOID LockResource(HANDLE loaded);

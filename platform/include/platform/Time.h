@@ -80,3 +80,7 @@ PLATFORM_API size_t strftime_c(char* buffer, size_t size, const char* format,
                                const std::tm* fields);
 PLATFORM_API size_t wcsftime(WCHAR* buffer, size_t size, const WCHAR* format,
                              const std::tm* fields);
+
+// Milliseconds of a monotonic clock that wraps at 2^32, for measuring intervals; it is
+// not moved by PinSystemTime.
+PLATFORM_API DWORD timeGetTime();

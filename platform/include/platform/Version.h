@@ -27,7 +27,8 @@ struct VS_FIXEDFILEINFO {
 };
 
 // The size of the file's version information; 0 with the last error set when the file
-// cannot be read (ERROR_FILE_NOT_FOUND …) or holds none (ERROR_RESOURCE_TYPE_NOT_FOUND).
+// cannot be read (ERROR_FILE_NOT_FOUND …), holds none (ERROR_RESOURCE_TYPE_NOT_FOUND) or
+// holds a malformed one (ERROR_RESOURCE_DATA_NOT_FOUND).
 PLATFORM_API DWORD GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle);
 PLATFORM_API BOOL GetFileVersionInfoA(LPCSTR path, DWORD handle, DWORD size, LPVOID data);
 PLATFORM_API BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, PUINT length);

@@ -1,12 +1,14 @@
 #include "platform/File.h"
 
 #include "platform/DriveMap.h"
+#include "platform/HostSettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +20,7 @@
 
 #include "win32/FileObject.h"
 #include "win32/LastErrorInternal.h"
+#include "win32/SocketObject.h"
 
 namespace {
 
@@ -200,7 +203,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     return handle;
 }
 
+// A socket handle reads and writes through the socket layer.
+static std::shared_ptr<CSocketObject> AsSocket(HANDLE handle) {
+    return std::dynamic_pointer_cast<CSocketObject>(LookupKernelObject(handle));
+}
+
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
+    if (std::shared_ptr<CSocketObject> socket = AsSocket(file))
+        return iothread::ReadFile(socket, buffer, count, bytesRead, overlapped);
     if (bytesRead)
         *bytesRead = 0;
     std::shared_ptr<CFileObject> object = LookupFile(file);
@@ -236,6 +246,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead, LPOVER
 
 BOOL WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD bytesWritten,
                LPOVERLAPPED overlapped) {
+    if (std::shared_ptr<CSocketObject> socket = AsSocket(file))
+        return iothread::WriteFile(socket, data, count, bytesWritten, overlapped);
     if (bytesWritten)
         *bytesWritten = 0;
     std::shared_ptr<CFileObject> object = LookupFile(file);
@@ -250,6 +262,20 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD bytesWritten,
         return FALSE;
     }
     DWORD done = 0;
+    if (off_t limit = FileLengthLimit()) {
+        // The test limit behaves as a full disk under the bytes past it: what fits is
+        // written, then the write fails.
+        off_t position = ::lseek(object->m_fd, 0, SEEK_CUR);
+        if (position >= 0 && position + off_t(count) > limit) {
+            off_t room = std::max<off_t>(0, limit - position);
+            if (room > 0 && !WriteFile(file, data, static_cast<DWORD>(room), &done, nullptr))
+                return FALSE;
+            if (bytesWritten)
+                *bytesWritten = done;
+            SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+    }
     while (done < count) {
         ssize_t n = ::write(object->m_fd, static_cast<const char*>(data) + done, count - done);
         if (n < 0) {
@@ -325,11 +351,53 @@ BOOL SetEndOfFile(HANDLE file) {
         return FALSE;
     }
     off_t position = ::lseek(object->m_fd, 0, SEEK_CUR);
-    if (position < 0 || ::ftruncate(object->m_fd, position) != 0) {
+    struct stat info;
+    if (position < 0 || ::fstat(object->m_fd, &info) != 0) {
         SetErrorFromErrno(errno);
         return FALSE;
     }
+    // Growth takes its space now, as Windows did; only shrinking is a plain truncation.
+    int error = position > info.st_size ? ReserveFileLength(object->m_fd, position)
+                : ::ftruncate(object->m_fd, position) != 0 ? errno
+                                                           : 0;
+    if (error != 0) {
+        SetErrorFromErrno(error);
+        return FALSE;
+    }
     return TRUE;
+}
+
+namespace {
+std::atomic<off_t> g_lengthLimit{0};
+} // namespace
+
+void SetFileLengthLimit(ULONGLONG bytes) {
+    g_lengthLimit.store(static_cast<off_t>(std::min<ULONGLONG>(bytes, INT64_MAX)));
+}
+
+off_t FileLengthLimit() {
+    return g_lengthLimit.load(std::memory_order_relaxed);
+}
+
+int ReserveFileLength(int fd, off_t length) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    if (length <= info.st_size)
+        return 0;
+    off_t limit = FileLengthLimit();
+    if (limit != 0 && length > limit)
+        return ENOSPC;
+    int error;
+    do {
+        error = ::posix_fallocate(fd, info.st_size, length - info.st_size);
+    } while (error == EINTR);
+    if (error != 0) {
+        // A partial allocation may have lengthened the file; put the old length back.
+        while (::ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
+        }
+    }
+    return error;
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {

@@ -1,5 +1,6 @@
 #include "platform/FileMapping.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,14 +86,10 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        // Lengthen the file now, as the mapping promises those bytes; ftruncate gives
-        // zeros and never leaves a half-made length behind.
-        int result;
-        do {
-            result = ::ftruncate(object->m_fd, static_cast<off_t>(maximum));
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            SetLastError(ErrorFromErrno(errno));
+        // Lengthen the file now, with its space reserved: the mapping promises those
+        // bytes, and a full disk must show here, not as SIGBUS at the first touch.
+        if (int error = ReserveFileLength(object->m_fd, static_cast<off_t>(maximum))) {
+            SetLastError(ErrorFromErrno(error));
             return nullptr;
         }
     }

@@ -16,3 +16,12 @@ public:
     int m_fd;
     DWORD m_access;
 };
+
+// Lengthens a file to length bytes with the space reserved (posix_fallocate), so a full
+// disk shows here and not later as SIGBUS through a mapping or as a short write. On
+// failure the file keeps its old length and the errno value is returned; 0 on success.
+int ReserveFileLength(int fd, off_t length);
+
+// The test limit of SetFileLengthLimit (0: none); a write or lengthening past it fails
+// with ENOSPC as on a full disk.
+off_t FileLengthLimit();

@@ -29,6 +29,33 @@ int InsertNumber(const char*& p) {
     return n;
 }
 
+// Whether the text between the exclamation marks is one printf conversion of one value:
+// flags, a width and a precision in digits, a size and the type, nothing else. Anything
+// more (a second conversion, a width taken from an argument) would read arguments that
+// were never given.
+bool IsOneConversion(const std::string& conversion) {
+    size_t i = 0;
+    auto digits = [&] {
+        while (i < conversion.size() && conversion[i] >= '0' && conversion[i] <= '9')
+            ++i;
+    };
+    while (i < conversion.size() && std::strchr("-+ #0", conversion[i]) && conversion[i] != 0)
+        ++i;
+    digits();
+    if (i < conversion.size() && conversion[i] == '.') {
+        ++i;
+        digits();
+    }
+    for (const char* size : {"I64", "I32", "ll", "hh", "h", "l", "w", "I", "L"}) {
+        if (conversion.compare(i, std::strlen(size), size) == 0) {
+            i += std::strlen(size);
+            break;
+        }
+    }
+    return i + 1 == conversion.size() && conversion[i] != 0 &&
+           std::strchr("cCdiouxXeEfgGaAsSp", conversion[i]) != nullptr;
+}
+
 // The printf conversion of one insert, given as its text between the exclamation marks.
 std::string FormatInsert(const std::string& conversion, DWORD_PTR value) {
     std::string format = "%" + conversion;
@@ -52,15 +79,21 @@ bool Expand(const char* text, DWORD flags, va_list* args, std::string& out) {
         out = text;
         return true;
     }
-    // Arguments are taken pointer-sized, in order, up to the highest insert used.
+    // Arguments are taken pointer-sized, in order, up to the highest insert used. The text
+    // is walked as the expansion below walks it: an insert right after another one counts
+    // too, and a conversion between exclamation marks is no insert.
     int highest = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '%') {
+    for (const char* p = text; *p;) {
+        if (*p++ != '%')
+            continue;
+        if (int n = InsertNumber(p)) {
+            highest = std::max(highest, n);
+            if (*p == '!') {
+                if (const char* end = std::strchr(p + 1, '!'))
+                    p = end + 1;
+            }
+        } else if (*p) {
             ++p;
-            if (int n = InsertNumber(p); n > highest)
-                highest = n;
-            if (!*p)
-                break;
         }
     }
     std::vector<DWORD_PTR> values(static_cast<size_t>(highest));
@@ -87,6 +120,7 @@ bool Expand(const char* text, DWORD flags, va_list* args, std::string& out) {
         ++p;
         if (int n = InsertNumber(p)) {
             std::string conversion = "s";
+            const char* insert = p;
             if (*p == '!') {
                 const char* end = std::strchr(p + 1, '!');
                 if (end) {
@@ -94,7 +128,14 @@ bool Expand(const char* text, DWORD flags, va_list* args, std::string& out) {
                     p = end + 1;
                 }
             }
-            out += FormatInsert(conversion, values[static_cast<size_t>(n - 1)]);
+            if (IsOneConversion(conversion)) {
+                out += FormatInsert(conversion, values[static_cast<size_t>(n - 1)]);
+            } else {
+                // A conversion the layer cannot give one value to stands as it is written.
+                out += '%';
+                out += std::to_string(n);
+                out.append(insert, p);
+            }
             continue;
         }
         switch (*p) {

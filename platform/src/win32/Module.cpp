@@ -6,6 +6,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/LastError.h"
+#include "win32/BuiltinModules.h"
 
 HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
     if (file || (flags & ~LOAD_WITH_ALTERED_SEARCH_PATH) != 0) {
@@ -31,7 +32,44 @@ HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags) {
     return static_cast<HMODULE>(module);
 }
 
+HMODULE LoadLibraryA(LPCSTR path) {
+    HMODULE builtin = nullptr;
+    if (FindBuiltinModule(path, builtin)) {
+        if (!builtin)
+            SetLastError(ERROR_MOD_NOT_FOUND);
+        return builtin;
+    }
+    if (!path || path[0] == 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    int size = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    if (size <= 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    std::u16string wide(static_cast<size_t>(size), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), size);
+    return LoadLibraryExW(wide.c_str(), nullptr, 0);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    if (!module) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (IsBuiltinModule(module))
+        return TRUE;
+    if (dlclose(module) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    if (IsBuiltinModule(module))
+        return BuiltinProcAddress(module, name);
     if (!module || !name) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@ struct Registry {
     std::mutex lock;
     std::vector<HINSTANCE__*> modules; // every registered module, never freed
     std::vector<HINSTANCE> chain;      // search order
+    std::map<HINSTANCE, int> links;    // links of each module in the chain
 };
 
 Registry& TheRegistry() {
@@ -41,6 +43,31 @@ const WCHAR* FindIn(const RESOURCE_MODULE_DATA* data, UINT id) {
     if (it != end && it->id == id)
         return it->text;
     return nullptr;
+}
+
+// The name a resource is asked for by: its text, or "#<id>" for an integer id.
+std::string ResourceKey(LPCSTR name) {
+    if (IS_INTRESOURCE(name))
+        // Appended rather than "#" + text: GCC 12 gives a false -Wrestrict alarm on that.
+        return std::string("#").append(std::to_string(reinterpret_cast<UINT_PTR>(name)));
+    return name;
+}
+
+const RESOURCE_RAW* FindRaw(const RESOURCE_MODULE_DATA* data, const std::string& name,
+                            const std::string& type, bool& typeSeen) {
+    for (size_t i = 0; i < data->rawCount; ++i) {
+        const RESOURCE_RAW& raw = data->raws[i];
+        if (_stricmp(raw.type, type.c_str()) != 0)
+            continue;
+        typeSeen = true;
+        if (_stricmp(raw.name, name.c_str()) == 0)
+            return &raw;
+    }
+    return nullptr;
+}
+
+bool IsRegistered(Registry& r, HMODULE module) {
+    return std::find(r.modules.begin(), r.modules.end(), module) != r.modules.end();
 }
 
 } // namespace
@@ -71,12 +98,21 @@ void AfxAddResourceModule(HINSTANCE module) {
     std::lock_guard guard(r.lock);
     if (std::find(r.chain.begin(), r.chain.end(), module) == r.chain.end())
         r.chain.push_back(module);
+    ++r.links[module];
+}
+
+int GetResourceModuleLinkCount(HINSTANCE module) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    auto it = r.links.find(module);
+    return it == r.links.end() ? 0 : it->second;
 }
 
 void AfxRemoveResourceModule(HINSTANCE module) {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
     std::erase(r.chain, module);
+    r.links.erase(module);
 }
 
 const WCHAR* FindResourceString(HINSTANCE module, UINT id) {
@@ -145,4 +181,55 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     if (n < path.size())
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return n;
+}
+
+HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type) {
+    if (!name || !type)
+        return nullptr;
+    std::string key = ResourceKey(name);
+    std::string kind = ResourceKey(type);
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    for (HINSTANCE m : r.chain) {
+        bool typeSeen = false;
+        if (FindRaw(m->data, key, kind, typeSeen))
+            return m;
+    }
+    return nullptr;
+}
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    if (!module || !name || !type || !IsRegistered(r, module)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    bool typeSeen = false;
+    const RESOURCE_RAW* raw = FindRaw(module->data, ResourceKey(name), ResourceKey(type), typeSeen);
+    if (!raw) {
+        SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HRSRC>(const_cast<RESOURCE_RAW*>(raw));
+}
+
+HANDLE LoadResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return const_cast<BYTE*>(reinterpret_cast<const RESOURCE_RAW*>(resource)->data);
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return static_cast<DWORD>(reinterpret_cast<const RESOURCE_RAW*>(resource)->size);
+}
+
+LPVOID LockResource(HANDLE loaded) {
+    return loaded;
 }

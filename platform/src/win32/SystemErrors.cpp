@@ -28,6 +28,7 @@ constexpr ErrorText kErrorTexts[] = {
     {38, "Reached the end of the file.\r\n"},
     {50, "The request is not supported.\r\n"},
     {53, "The network path was not found.\r\n"},
+    {64, "The specified network name is no longer available.\r\n"},
     {80, "The file exists.\r\n"},
     {87, "The parameter is incorrect.\r\n"},
     {111, "The file name is too long.\r\n"},
@@ -44,12 +45,17 @@ constexpr ErrorText kErrorTexts[] = {
     {183, "Cannot create a file when that file already exists.\r\n"},
     {203, "The system could not find the environment option that was entered.\r\n"},
     {234, "More data is available.\r\n"},
+    {258, "The wait operation timed out.\r\n"},
     {259, "No more data is available.\r\n"},
     {267, "The directory name is invalid.\r\n"},
     {288, "Attempt to release mutex not owned by caller.\r\n"},
     {317, "The system cannot find message text for message number 0x%1 in the message file for "
           "%2.\r\n"},
     {487, "Attempt to access invalid address.\r\n"},
+    {995, "The I/O operation has been aborted because of either a thread exit or an application "
+          "request.\r\n"},
+    {996, "Overlapped I/O event is not in a signaled state.\r\n"},
+    {997, "Overlapped I/O operation is in progress.\r\n"},
     {1006, "The volume for a file has been externally altered so that the opened file is no "
            "longer valid.\r\n"},
     {1015, "The registry is corrupted. The structure of one of the files containing registry "
@@ -63,8 +69,62 @@ constexpr ErrorText kErrorTexts[] = {
            "deletion.\r\n"},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code "
            "page.\r\n"},
+    {1168, "Element not found.\r\n"},
+    {1460, "This operation returned because the timeout period expired.\r\n"},
+    {1812, "The specified image file did not contain a resource section.\r\n"},
     {1813, "The specified resource type cannot be found in the image file.\r\n"},
     {1814, "The specified resource name cannot be found in the image file.\r\n"},
+    {10004, "A blocking operation was interrupted by a call to WSACancelBlockingCall.\r\n"},
+    {10013,
+     "An attempt was made to access a socket in a way forbidden by its access permissions.\r\n"},
+    {10014, "The system detected an invalid pointer address in attempting to use a pointer "
+            "argument in a call.\r\n"},
+    {10022, "An invalid argument was supplied.\r\n"},
+    {10024, "Too many open sockets.\r\n"},
+    {10035, "A non-blocking socket operation could not be completed immediately.\r\n"},
+    {10036, "A blocking operation is currently executing.\r\n"},
+    {10037, "An operation was attempted on a non-blocking socket that already had an operation in "
+            "progress.\r\n"},
+    {10038, "An operation was attempted on something that is not a socket.\r\n"},
+    {10040, "A message sent on a datagram socket was larger than the internal message buffer or "
+            "some other network limit, or the buffer used to receive a datagram into was smaller "
+            "than the datagram itself.\r\n"},
+    {10042, "An unknown, invalid, or unsupported option or level was specified in a getsockopt or "
+            "setsockopt call.\r\n"},
+    {10043, "The requested protocol has not been configured into the system, or no implementation "
+            "for it exists.\r\n"},
+    {10045, "The attempted operation is not supported for the type of object referenced.\r\n"},
+    {10047, "An address incompatible with the requested protocol was used.\r\n"},
+    {10048, "Only one usage of each socket address (protocol/network address/port) is normally "
+            "permitted.\r\n"},
+    {10049, "The requested address is not valid in its context.\r\n"},
+    {10050, "A socket operation encountered a dead network.\r\n"},
+    {10051, "A socket operation was attempted to an unreachable network.\r\n"},
+    {10053, "An established connection was aborted by the software in your host machine.\r\n"},
+    {10054, "An existing connection was forcibly closed by the remote host.\r\n"},
+    {10055, "An operation on a socket could not be performed because the system lacked sufficient "
+            "buffer space or because a queue was full.\r\n"},
+    {10056, "A connect request was made on an already connected socket.\r\n"},
+    {10057,
+     "A request to send or receive data was disallowed because the socket is not connected and "
+     "(when sending on a datagram socket using a sendto call) no address was supplied.\r\n"},
+    {10058, "A request to send or receive data was disallowed because the socket had already been "
+            "shut down in that direction with a previous shutdown call.\r\n"},
+    {10060, "A connection attempt failed because the connected party did not properly respond "
+            "after a period of time, or established connection failed because connected host has "
+            "failed to respond.\r\n"},
+    {10061, "No connection could be made because the target machine actively refused it.\r\n"},
+    {10065, "A socket operation was attempted to an unreachable host.\r\n"},
+    {10091, "WSAStartup cannot function at this time because the underlying system it uses to "
+            "provide network services is currently unavailable.\r\n"},
+    {10092, "The Windows Sockets version requested is not supported.\r\n"},
+    {10093, "Either the application has not called WSAStartup, or WSAStartup failed.\r\n"},
+    {10108, "The requested service provider could not be loaded or initialized.\r\n"},
+    {10110, "No more results can be returned by WSALookupServiceNext.\r\n"},
+    {11001, "No such host is known.\r\n"},
+    {11002, "This is usually a temporary error during hostname resolution and means that the local "
+            "server did not receive a response from an authoritative server.\r\n"},
+    {11004, "The requested name is valid, but no data of the requested type was found.\r\n"},
     {0x80030001, "Unable to perform requested operation.\r\n"},
     {0x80030002, "The storage file could not be found.\r\n"},
     {0x80030003, "The path of the storage file could not be found.\r\n"},

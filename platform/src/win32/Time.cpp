@@ -1,6 +1,7 @@
 #include "platform/Time.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -339,4 +340,9 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localTime, LPFILETIME fileTime) {
     fileTime->dwLowDateTime = static_cast<DWORD>(result);
     fileTime->dwHighDateTime = static_cast<DWORD>(result >> 32);
     return TRUE;
+}
+
+DWORD timeGetTime() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -95,9 +97,18 @@ void PutDword(std::string& block, DWORD value) {
         block += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+// A hexadecimal number of one to four digits, the whole text; no exceptions, as the text
+// comes from whatever file the caller named.
+bool ParseHex16(const std::string& text, std::uint16_t& value) {
+    const char* end = text.data() + text.size();
+    auto [at, error] = std::from_chars(text.data(), end, value, 16);
+    return error == std::errc() && at == end && !text.empty();
+}
+
 // The block handed to callers: magic, size, the fixed record, the translation count and
-// pairs, then "path\0value\0" entries ending in an empty path.
-std::string BuildBlock(const std::string& record) {
+// pairs, then "path\0value\0" entries ending in an empty path. False for a malformed
+// record.
+bool BuildBlock(const std::string& record, std::string& block) {
     VS_FIXEDFILEINFO fixed{};
     fixed.dwSignature = kFixedSignature;
     fixed.dwStrucVersion = 0x00010000;
@@ -116,11 +127,18 @@ std::string BuildBlock(const std::string& record) {
         std::string value = line.substr(tab + 1);
         if (name == "Translation") {
             std::istringstream pairs(value);
-            std::string language, codePage;
-            while (pairs >> language >> codePage)
-                translations.push_back(
-                    static_cast<DWORD>(std::stoul(language, nullptr, 16) & 0xFFFF) |
-                    static_cast<DWORD>(std::stoul(codePage, nullptr, 16) & 0xFFFF) << 16);
+            std::vector<std::string> numbers;
+            for (std::string number; pairs >> number;)
+                numbers.push_back(number);
+            // A number left without its partner is as malformed as one that is no number.
+            if (numbers.size() % 2 != 0)
+                return false;
+            for (size_t i = 0; i < numbers.size(); i += 2) {
+                std::uint16_t language = 0, codePage = 0;
+                if (!ParseHex16(numbers[i], language) || !ParseHex16(numbers[i + 1], codePage))
+                    return false;
+                translations.push_back(DWORD(language) | DWORD(codePage) << 16);
+            }
             continue;
         }
         if (name == "FileVersion")
@@ -130,7 +148,7 @@ std::string BuildBlock(const std::string& record) {
         texts.emplace_back(name, value);
     }
 
-    std::string block;
+    block.clear();
     PutDword(block, kMagic);
     PutDword(block, 0); // total size, filled in below
     block.append(reinterpret_cast<const char*>(&fixed), sizeof fixed);
@@ -151,7 +169,7 @@ std::string BuildBlock(const std::string& record) {
     block += '\0';
     DWORD size = static_cast<DWORD>(block.size());
     std::memcpy(block.data() + 4, &size, 4);
-    return block;
+    return true;
 }
 
 bool LoadBlock(LPCSTR path, std::string& block) {
@@ -172,7 +190,10 @@ bool LoadBlock(LPCSTR path, std::string& block) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return false;
     }
-    block = BuildBlock(record);
+    if (!BuildBlock(record, block)) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return false;
+    }
     return true;
 }
 

@@ -19,7 +19,7 @@ public:
     CMappedFile& operator=(const CMappedFile&) = delete;
 
     // Creates a new file (never an existing one) of size bytes, all zero, mapped for
-    // writing. 1, or 0 on any failure (a file created before mapping failed stays).
+    // writing. 1, or 0 on any failure (a file created before mapping failed is deleted).
     BOOL CreateFileA(const char* path, DWORD size);
     // Opens an existing file without sharing and maps all of it. An empty file cannot be
     // mapped and is refused.

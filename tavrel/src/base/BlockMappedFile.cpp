@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/File.h"
+#include "platform/LastError.h"
 #include "tavrel/detail/ByteOrder.h"
 
 using namespace ByteOrder;
@@ -84,6 +86,7 @@ BOOL CBlockMappedFile::CreateFileA(const char* path, int blockSize, int blockShi
     } catch (...) {
         m_file.Close();
         ClearPointers();
+        ::DeleteFileA(path);
         throw;
     }
     m_fileName = path;
@@ -302,8 +305,15 @@ void CBlockMappedFile::ExpandFile() {
     DWORD shift = GetBlockShift();
     ULONGLONG newCount = ULONGLONG(GetBlockCount()) + kGrowBlocks;
     ULONGLONG newSize = (newCount << shift) + kHeaderSize;
-    if (newSize > 0xFFFFFFFFull || !m_file.ExtendFile(static_cast<DWORD>(newSize))) {
-        ClearPointers();
+    if (newSize > 0xFFFFFFFFull)
+        AfxThrowNotSupportedException();
+    if (!m_file.ExtendFile(static_cast<DWORD>(newSize))) {
+        // The mapped file keeps its old view and length when growth fails, so the file
+        // stays open and whole; a full disk says so with the file's name.
+        DWORD error = ::GetLastError();
+        if (error == ERROR_DISK_FULL)
+            throw new CFileException(CFileException::diskFull, static_cast<LONG>(error),
+                                     m_fileName);
         AfxThrowNotSupportedException();
     }
     SetupPointers();

@@ -223,9 +223,13 @@ BOOL CIniFile::GetUnicodeString(const char* section, const char* key, StringW& t
     int bang = value.Find('!');
     if (bang < 1)
         return FALSE;
-    long long count = std::atoll(value.Left(bang));
+    // strtoll saturates where atoll overflows; the count is then compared with the digits
+    // the value holds, never multiplied, so no count can pass for a shorter value.
+    CString countText = value.Left(bang);
+    long long count = std::strtoll(countText, nullptr, 10);
     const char* digits = static_cast<const char*>(value) + bang + 1;
-    if (count < 0 || static_cast<long long>(std::strlen(digits)) != 4 * count)
+    size_t length = std::strlen(digits);
+    if (count < 0 || length % 4 != 0 || static_cast<unsigned long long>(count) != length / 4)
         return FALSE;
     text.Empty();
     for (long long i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 
 #include "platform/File.h"
 #include "platform/FileMapping.h"
+#include "platform/LastError.h"
 
 IMPLEMENT_DYNAMIC(CMappedFile, CObject)
 
@@ -57,7 +58,12 @@ BOOL CMappedFile::CreateFileA(const char* path, DWORD size) {
     ULONGLONG room = RoomFor(size);
     void* view = size != 0 ? MapWhole(file, size, true, room) : nullptr;
     if (view == nullptr) {
+        // A file that could not be given its length (a full disk) is not left behind
+        // empty, where the next open would refuse it.
+        DWORD error = ::GetLastError();
         ::CloseHandle(file);
+        ::DeleteFileA(path);
+        ::SetLastError(error);
         return 0;
     }
     std::memset(view, 0, size);
@@ -100,8 +106,9 @@ BOOL CMappedFile::ExtendFile(DWORD newSize) {
     if (m_size >= newSize)
         return 1;
     if (newSize <= m_room) {
-        // The view already spans the new size: only the file is lengthened, and the view
-        // base stays where it is.
+        // The view already spans the new size: only the file is lengthened (its space
+        // reserved, so a full disk fails here with nothing changed), and the view base
+        // stays where it is.
         if (!Lengthen(m_hFile, newSize))
             return 0;
     } else {

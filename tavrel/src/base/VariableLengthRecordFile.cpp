@@ -328,13 +328,21 @@ int CVariableLengthRecordFile::AddRecord(const void* data, unsigned long length,
     while (record < m_index.size() && (m_index[record].offset != 0 || m_index[record].length != 0))
         ++record;
     DWORD size = static_cast<DWORD>(length);
-    // A record of no bytes occupies no sector.
-    DWORD offset = size != 0 ? TakeSpace(size) : 0;
+    // A record of no bytes occupies no sector. The index entry goes in only once the data
+    // is written: a failed add leaves the index, and the space, as they were.
+    DWORD offset = 0;
+    if (size != 0) {
+        offset = TakeSpace(size);
+        try {
+            WriteAt(offset, data, size);
+        } catch (CException*) {
+            GiveBack(offset, RoundUp(size));
+            throw;
+        }
+    }
     if (record == m_index.size())
         m_index.push_back(Run{});
     m_index[record] = Run{offset, size};
-    if (size != 0)
-        WriteAt(offset, data, size);
     if (flush)
         Flush();
     return static_cast<int>(record);
@@ -361,7 +369,12 @@ void CVariableLengthRecordFile::ReplaceRecord(int record, const void* data, unsi
         // failed write leaves the old record whole.
         Run old = entry;
         DWORD offset = TakeSpace(size);
-        WriteAt(offset, data, size);
+        try {
+            WriteAt(offset, data, size);
+        } catch (CException*) {
+            GiveBack(offset, RoundUp(size));
+            throw;
+        }
         m_index[record] = Run{offset, size};
         if (old.length != 0)
             GiveBack(old.offset, RoundUp(old.length));
@@ -540,11 +553,25 @@ BOOL CVariableLengthRecordFile::CheckFile(const char* path, int print, int verbo
         bool mapEntryOverlap = false;
         bool lost = false;
         bool deleted = false;
+        bool shortened = false;
         DWORD mapAreaMarked = 0;
+        // Bounded by the real size as well: the header's may be damaged.
+        const ULONGLONG real = ::GetFileSize(m_hFile, nullptr);
         if (!fatal) {
-            // Bounded by the real size as well: the header's may be damaged.
-            ULONGLONG real = ::GetFileSize(m_hFile, nullptr);
             ULONGLONG total = std::min<ULONGLONG>(h.fileSize, real) / s;
+            if (real < h.fileSize) {
+                // A file cut short: a sector it holds in part still counts, so a record
+                // whose bytes all survived is kept; repair pads that sector out again.
+                Print(false, "ERROR: File size is %d bytes, header says %d bytes",
+                      static_cast<int>(real), static_cast<int>(h.fileSize));
+                result = FALSE;
+                shortened = true;
+                total = (real + s - 1) / s;
+                if (repair) {
+                    SetLength(static_cast<DWORD>(total * s));
+                    m_header.fileSize = static_cast<DWORD>(total * s);
+                }
+            }
             Print(true, "Total sectors in file: %d\n", static_cast<int>(total));
             m_sectorMap.SetSize(0);
             m_sectorMap.SetSize(static_cast<INT_PTR>(total));
@@ -595,7 +622,11 @@ BOOL CVariableLengthRecordFile::CheckFile(const char* path, int print, int verbo
                     continue;
                 }
                 DWORD marked = 0;
-                if (!MarkRun(entry.offset, entry.length, &marked)) {
+                bool cut = ULONGLONG(entry.offset) + entry.length > real;
+                if (cut)
+                    Print(false, "ERROR: CheckSetInUse - sector %d is outside the file",
+                          static_cast<int>(real / s));
+                if (cut || !MarkRun(entry.offset, entry.length, &marked)) {
                     Print(false, "Record [%8d] is using allocated data", number);
                     result = FALSE;
                     if (repair) {
@@ -665,6 +696,8 @@ BOOL CVariableLengthRecordFile::CheckFile(const char* path, int print, int verbo
                 WriteIndex();
                 WriteFreeSpaceMap();
                 WriteHeader();
+            } else if (repair && shortened) {
+                WriteHeader(); // the file size the file now has
             }
             if (repair)
                 ::FlushFileBuffers(m_hFile);

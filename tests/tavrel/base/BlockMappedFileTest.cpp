@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/HostSettings.h"
+#include "platform/LastError.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -235,6 +238,48 @@ TEST_F(BlockMappedFileTest, OpenRefusesBadHeadersAndEveryTruncation) {
     WriteAllBytes(path, longer);
     CBlockMappedFile file;
     EXPECT_TRUE(file.OpenFile(path.c_str(), FALSE));
+}
+
+// Growth on a full disk: the space is taken when the file grows, so the allocation fails
+// with the file exception for a full disk, and the file stays open, whole and as long as
+// it was. On a small tmpfs when one can be mounted (where the file once grew sparse and
+// the first touch of a new block ended the process), and always under the file layer's
+// length limit.
+TEST(BlockMappedFile, FullDiskFailsGrowthAndKeepsTheFile) {
+    auto grow = [](const std::string& path, auto&& makeFull) {
+        CBlockMappedFile file;
+        ASSERT_TRUE(file.CreateFileA(path.c_str(), 1024, 10, 64));
+        for (unsigned long b = 0; b < 64; ++b) {
+            ASSERT_EQ(file.AllocateSingleBlock(false), b);
+            std::memset(file.DataBlockPtr(b), static_cast<int>(b), 1024);
+        }
+        makeFull();
+        try {
+            file.AllocateSingleBlock(true);
+            ADD_FAILURE() << "growth on a full disk succeeded";
+        } catch (CFileException* e) {
+            EXPECT_EQ(e->m_cause, CFileException::diskFull);
+            EXPECT_EQ(e->m_lOsError, static_cast<LONG>(ERROR_DISK_FULL));
+            EXPECT_EQ(std::string(e->m_strFileName), path);
+            e->Delete();
+        }
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_EQ(file.GetBlockCount(), 64u);
+        for (unsigned long b = 0; b < 64; ++b)
+            ASSERT_EQ(*static_cast<unsigned char*>(file.DataBlockPtr(b) + 1023), b);
+        EXPECT_EQ(file.AllocateSingleBlock(false), 0xFFFFFFFFul);
+        file.Close();
+        EXPECT_EQ(ReadAllBytes(path).size(), 4096u + 64 * 1024);
+        ASSERT_TRUE(file.OpenFile(path.c_str(), TRUE));
+        EXPECT_EQ(file.GetBlockCount(), 64u);
+    };
+    TempFolder folder;
+    grow(folder / "limited.db", [] { SetFileLengthLimit(4096 + 64 * 1024); });
+    SetFileLengthLimit(0);
+    SmallDisk disk(256 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
+    grow(disk / "full.db", [&] { disk.Fill(); });
 }
 
 TEST_F(BlockMappedFileTest, CreateRefusesAnExistingPathAndBadGeometry) {

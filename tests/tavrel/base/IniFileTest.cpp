@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/SystemInfo.h"
 #include "support/TempFolder.h"
@@ -168,6 +169,24 @@ TEST_F(IniFileTest, UnicodeStrings) {
     m_ini.SetUnicodeString("S", "long", longText.c_str());
     ASSERT_TRUE(m_ini.GetUnicodeString("S", "long", read));
     EXPECT_EQ(read.GetLength(), 200);
+}
+
+// A count the value cannot hold, however large, fails like any other malformed value; the
+// first file is the 27 bytes that once overflowed the count and read past the value.
+TEST_F(IniFileTest, UnicodeStringCountsTheValueCannotHold) {
+    struct Case {
+        const char* file;
+    } cases[] = {
+        {"[S]\nk=4611686018427387904!\n"},        {"[S]\nk=4611686018427387905!0041\n"},
+        {"[S]\nk=99999999999999999999999999!\n"}, {"[S]\nk=1073741824!\n"},
+        {"[S]\nk=-4611686018427387904!\n"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(m_folder / "settings.ini", std::ios::binary | std::ios::trunc) << c.file;
+        StringW kept = u"kept";
+        EXPECT_FALSE(m_ini.GetUnicodeString("S", "k", kept)) << c.file;
+        EXPECT_EQ(kept.GetLength(), 4);
+    }
 }
 
 TEST_F(IniFileTest, Macros) {

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "platform/HostSettings.h"
+#include "platform/LastError.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -77,6 +80,35 @@ TEST(MappedFile, GrowsInPlaceWithinItsRoomAndMapsAnewBeyondIt) {
     EXPECT_EQ(bytes[4002], 'c');
     EXPECT_EQ(bytes[599999], 'f');
     EXPECT_EQ(bytes[4999999], 'z');
+}
+
+// Extending on a full disk fails with the file and its view as they were (the space is
+// reserved before the old view goes), on a small tmpfs when one can be mounted and under
+// the file layer's length limit.
+TEST(MappedFile, ExtendOnAFullDiskKeepsTheFileAndItsView) {
+    auto extend = [](const std::string& path, auto&& makeFull) {
+        WriteAllBytes(path, std::vector<unsigned char>(8192, 0xAB));
+        CMappedFile file;
+        ASSERT_TRUE(file.OpenFile(path.c_str(), TRUE));
+        makeFull();
+        SetLastError(0);
+        EXPECT_FALSE(file.ExtendFile(1024 * 1024));
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+        ASSERT_NE(file.GetViewBase(), nullptr);
+        EXPECT_EQ(file.GetSize(), 8192u);
+        static_cast<unsigned char*>(file.GetViewBase())[8191] = 0xCD;
+        file.Close();
+        std::vector<unsigned char> bytes = ReadAllBytes(path);
+        ASSERT_EQ(bytes.size(), 8192u);
+        EXPECT_EQ(bytes[8191], 0xCD);
+    };
+    TempFolder folder;
+    extend(folder / "limited.bin", [] { SetFileLengthLimit(100000); });
+    SetFileLengthLimit(0);
+    SmallDisk disk(128 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
+    extend(disk / "full.bin", [&] { disk.Fill(); });
 }
 
 TEST(MappedFile, OpenRefusesMissingAndEmptyFiles) {

@@ -6,8 +6,11 @@
 #include <string>
 
 #include "platform/Exception.h"
+#include "platform/HostSettings.h"
+#include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/SafeAlloc.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -252,6 +255,129 @@ TEST_F(RecordFileTest, EveryTruncatedPrefixIsRefusedCleanly) {
         ::testing::internal::GetCapturedStdout();
         EXPECT_FALSE(file.IsOpen());
     }
+}
+
+// A file cut to about half under an open object (172,544 bytes at first, records of 3,000
+// bytes from 8,704 on, cut mid-sector at 86,272): repair keeps the 25 records that lie
+// wholly inside, drops the rest, and leaves a file that opens and checks clean.
+TEST_F(RecordFileTest, RepairOfAShortenedFileKeepsTheRecordsInside) {
+    m_file.Close(0);
+    std::remove(m_path.c_str());
+    ASSERT_TRUE(m_file.CreateFileA(m_path.c_str(), 512, 172544));
+    for (int i = 0; i < 53; ++i)
+        Add(3000, static_cast<char>('A' + i % 26));
+    m_file.Close(1);
+    ASSERT_EQ(ReadAllBytes(m_path).size(), 172544u);
+    Bytes bytes = ReadAllBytes(m_path);
+    bytes.resize(86272);
+    WriteAllBytes(m_path, bytes);
+    EXPECT_FALSE(m_file.OpenFile(m_path.c_str()));
+
+    BOOL result = TRUE;
+    ::testing::internal::CaptureStdout();
+    CVariableLengthRecordFile checker;
+    result = checker.CheckFile(m_path.c_str(), 1, 0, 1);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(result) << out; // damage was found, and repaired
+    EXPECT_NE(out.find("ERROR: File size is 86272 bytes, header says 172544 bytes\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Record [      25] is using allocated data\nDeleting record\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Record [      24] is using"), std::string::npos) << out;
+
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str())) << out;
+    EXPECT_EQ(m_file.GetInUseRecordCount(), 25);
+    for (int i = 0; i < 25; ++i) {
+        void* data = nullptr;
+        unsigned long length = 0;
+        m_file.GetRecord(i, data, length);
+        ASSERT_EQ(length, 3000u);
+        EXPECT_EQ(std::string(static_cast<char*>(data), length),
+                  std::string(3000, static_cast<char>('A' + i % 26)));
+        safe_free(data);
+    }
+    EXPECT_EQ(Add(5000), 25);
+    out = Check(0, 0, &result);
+    EXPECT_TRUE(result) << out;
+}
+
+// Writing a new record fails under the file layer's length limit (space past 20,000 bytes
+// cannot be stored): the index and the map stay as they were, nothing is lost, and the
+// closed file holds exactly the records that were added.
+TEST_F(RecordFileTest, AFailedAddLeavesTheIndexAsItWas) {
+    Add(100, 'a');
+    Add(100, 'b');
+    SetFileLengthLimit(20000);
+    try {
+        Add(15000, 'x');
+        ADD_FAILURE() << "the add past the limit succeeded";
+    } catch (CChainedException* e) {
+        e->Delete();
+    }
+    SetFileLengthLimit(0);
+    EXPECT_EQ(m_file.GetRecordCount(), 2);
+    EXPECT_EQ(StoredMap(), (Map{{9728, 65536 - 9728}}));
+    m_file.Close(1);
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
+    EXPECT_EQ(m_file.GetRecordCount(), 2);
+    EXPECT_EQ(Add(100, 'c'), 2);
+    BOOL result = FALSE;
+    std::string out = Check(0, 0, &result);
+    EXPECT_TRUE(result) << out;
+}
+
+// Records added until the disk is full: on a small tmpfs when one can be mounted, and
+// always under the file layer's length limit. Growth takes its space when the file grows,
+// so a full disk fails the add cleanly (message 4096, disk full inside) and the file,
+// closed and opened again, holds every record added before.
+TEST(RecordFile, FullDiskFailsTheAddAndKeepsTheFile) {
+    auto fill = [](const std::string& path, auto&& makeFull) {
+        CVariableLengthRecordFile file;
+        ASSERT_TRUE(file.CreateFileA(path.c_str(), 512, 65536));
+        makeFull();
+        std::string data(20000, 'd');
+        int added = 0;
+        bool full = false;
+        for (int i = 0; i < 1000 && !full; ++i) {
+            try {
+                data[0] = static_cast<char>(i);
+                EXPECT_EQ(file.AddRecord(data.data(), 20000, 0), added);
+                ++added;
+            } catch (CChainedException* e) {
+                char text[512] = {};
+                e->GetErrorMessage(text, sizeof text);
+                EXPECT_NE(std::string(text).find("Set File Length failed."), std::string::npos)
+                    << text;
+                e->Delete();
+                full = true;
+            }
+        }
+        EXPECT_TRUE(full);
+        file.Close(1);
+        ASSERT_TRUE(file.OpenFile(path.c_str()));
+        EXPECT_EQ(file.GetRecordCount(), added);
+        for (int i = 0; i < added; ++i) {
+            void* read = nullptr;
+            unsigned long length = 0;
+            file.GetRecord(i, read, length);
+            EXPECT_EQ(length, 20000u);
+            EXPECT_EQ(static_cast<char*>(read)[0], static_cast<char>(i));
+            safe_free(read);
+        }
+        file.Close(0);
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(file.CheckFile(path.c_str(), 1, 0, 0));
+        ::testing::internal::GetCapturedStdout();
+    };
+    TempFolder folder;
+    fill(folder / "limited.vlr", [] { SetFileLengthLimit(200000); });
+    SetFileLengthLimit(0);
+    SmallDisk disk(512 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
+    fill(disk / "full.vlr", [&] { disk.Fill(); });
 }
 
 TEST(RecordFile, CreateRefusesBadGeometryAndExistingPaths) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/LastError.h"
 #include "platform/Resources.h"
+#include "platform/Version.h"
+#include "support/TempFolder.h"
 
 TEST(VersionData, ReadsTheRecordOfAModuleByPath) {
     CVersionData data;
@@ -52,4 +57,38 @@ TEST(VersionData, TavrelCarriesItsOwnRecord) {
     CString description;
     EXPECT_TRUE(data.GetFileDescription(description));
     EXPECT_FALSE(description.IsEmpty());
+}
+
+// A record whose translation or code page is no number, or too large a number, makes the
+// version calls fail instead of ending the process.
+TEST(VersionData, MalformedTranslationsFailCleanly) {
+    std::ifstream in(VERSIONED_MODULE, std::ios::binary);
+    std::string module((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string original = "Translation\t0809 04E4";
+    size_t at = module.find(original);
+    ASSERT_NE(at, std::string::npos);
+    TempFolder folder;
+    // Each replacement keeps the section's length: what the record loses is padded with
+    // zeros, which end the record.
+    for (std::string bad :
+         {"Translation\tzz 04b0", "Translation\t0809 99999999999999999999", "Translation\t0809",
+          "Translation\t0809 -4E4", "Translation\t10000 04E4"}) {
+        std::string patched = module;
+        std::string text = bad.substr(0, original.size());
+        if (bad.size() > original.size()) {
+            // Longer than the original: take the room of the lines after it.
+            patched.replace(at, bad.size(), bad);
+            patched[at + bad.size()] = '\0';
+        } else {
+            text.resize(original.size(), '\0');
+            patched.replace(at, original.size(), text);
+        }
+        std::string path = folder / "module.so";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << patched;
+        SetLastError(0);
+        EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), nullptr), 0u) << bad;
+        EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND) << bad;
+        CVersionData data;
+        EXPECT_FALSE(data.Initialise(path.c_str())) << bad;
+    }
 }

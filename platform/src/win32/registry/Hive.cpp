@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,14 @@ namespace {
 // How long a writer waits for another process's transaction before it gives up.
 constexpr int kBusyTimeoutMs = 10000;
 constexpr off_t kCounterSize = sizeof(std::uint64_t);
+// The journal: a checkpoint that also empties it runs once a commit leaves this many
+// pages in it (SQLite's own automatic checkpoint runs at 1,000 but cannot empty it
+// while readers come and go), and the file is cut back to the size limit after every
+// reset.
+constexpr int kTruncatePages = 1000;
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
+// The checkpoint at close waits this long for another process's readers.
+constexpr int kCloseCheckpointTimeoutMs = 2000;
 // Seconds from 1601-01-01 to 1970-01-01, in FILETIME units.
 constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
 
@@ -82,6 +92,88 @@ std::string_view ColumnText(sqlite3_stmt* s, int column) {
 
 std::atomic_ref<std::uint64_t> Counter(std::uint64_t* p) {
     return std::atomic_ref<std::uint64_t>(*p);
+}
+
+// ---- The counter mappings ----
+//
+// A counter file can be cut short by anyone while it is mapped, and the next touch of the
+// page would then end the process with SIGBUS. A handler for SIGBUS puts a private page
+// holding kDamagedCounter in place of a lost counter page, so the touch goes on and reads
+// that value; the hive then drops its caches and maps the file again, and the next write
+// restores the counter. The mappings live for the process (one per counter file): the
+// lock-free read path may look at a counter after its hive went.
+
+struct CCounterMapping {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t* counter = nullptr; // page-aligned, the start of its mapping
+    bool writable = false;
+    std::atomic<bool> damaged{false};
+    CCounterMapping* next = nullptr; // fixed once published
+};
+
+// Pushed at the front, never removed, so the handler can walk the list at any moment.
+std::atomic<CCounterMapping*> g_counterMappings{nullptr};
+struct sigaction g_previousBusAction;
+long g_pageSize = 4096;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+    const long page = g_pageSize;
+    auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (CCounterMapping* m = g_counterMappings.load(std::memory_order_acquire); m; m = m->next) {
+        auto start = reinterpret_cast<std::uintptr_t>(m->counter);
+        if (address < start || address >= start + static_cast<std::uintptr_t>(page))
+            continue;
+        void* p = mmap(m->counter, static_cast<size_t>(page), PROT_READ | PROT_WRITE,
+                       MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            break;
+        *m->counter = kDamagedCounter;
+        m->damaged.store(true, std::memory_order_release);
+        return; // the faulting access runs again, on the private page
+    }
+    // Not ours: whatever handled SIGBUS before us decides.
+    const struct sigaction& previous = g_previousBusAction;
+    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+        previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+    } else {
+        // Returning re-runs the access, which now ends the process as it would have.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGBUS, &fallback, nullptr);
+    }
+}
+
+void InstallBusHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_pageSize = sysconf(_SC_PAGESIZE);
+        struct sigaction action {};
+        action.sa_sigaction = &OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &g_previousBusAction);
+    });
+}
+
+CCounterMapping* FindMapping(const std::string& path) {
+    for (CCounterMapping* m = g_counterMappings.load(std::memory_order_acquire); m; m = m->next)
+        if (m->path == path)
+            return m; // the newest first
+    return nullptr;
+}
+
+// A start value no process has seen yet, for a counter made anew: a plain 0 might equal
+// what some process saw before the file was cut, which would keep its cache.
+std::uint64_t FreshCounterValue() {
+    std::random_device random;
+    std::uint64_t value =
+        (std::uint64_t(random()) << 32) ^ random() ^ static_cast<std::uint64_t>(FileTimeNow());
+    return value & 0x3FFFFFFFFFFFFFFFull;
 }
 
 } // namespace
@@ -206,7 +298,18 @@ CHive::~CHive() {
     Close();
 }
 
+void CHive::Checkpoint() {
+    if (!m_db)
+        return;
+    sqlite3_busy_timeout(m_db, kCloseCheckpointTimeoutMs);
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+}
+
 void CHive::Close() {
+    // The last connection of this process empties the journal, so it does not stay at its
+    // largest after every process has gone.
+    Checkpoint();
     for (auto* s : {&m_begin, &m_beginWrite, &m_commit, &m_rollback, &m_selectKey, &m_selectSubkeys,
                     &m_selectValues, &m_findChild, &m_insertKey, &m_touchKey, &m_keyExists,
                     &m_upsertValue, &m_deleteValue, &m_hasSubkeys, &m_deleteValues, &m_deleteKey})
@@ -218,17 +321,10 @@ void CHive::Close() {
     Forget();
 }
 
-// Counter mappings stay for the life of the process, one per counter file: the lock-free
-// read path may still look at a counter while its hive goes away.
+// Maps the counter file, lengthening it to hold the counter (with a value nobody has
+// seen) when it is short, and maps it again in place when its page was lost.
 LONG CHive::OpenCounter() {
-    struct CMapping {
-        dev_t device;
-        ino_t inode;
-        std::uint64_t* counter;
-        bool writable;
-    };
-    static auto* mappings = new std::unordered_map<std::string, CMapping>;
-
+    InstallBusHandler();
     bool writable = true;
     int fd = open(m_counterPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -238,33 +334,82 @@ LONG CHive::OpenCounter() {
     if (fd < 0)
         return Win32ErrorFromErrno(errno);
     struct stat st {};
-    // Every process makes sure the file holds the counter; extending to the same size
-    // twice never clears it.
+    bool fresh = false;
     if (fstat(fd, &st) != 0 ||
         (st.st_size < kCounterSize && (!writable || ftruncate(fd, kCounterSize) != 0))) {
         close(fd);
         return ERROR_REGISTRY_IO_FAILED;
     }
-    auto known = mappings->find(m_counterPath);
-    if (known != mappings->end() && known->second.device == st.st_dev &&
-        known->second.inode == st.st_ino && known->second.writable == writable) {
-        close(fd);
+    fresh = st.st_size < kCounterSize;
+    const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+    CCounterMapping* known = FindMapping(m_counterPath);
+    if (known && known->device == st.st_dev && known->inode == st.st_ino &&
+        known->writable == writable) {
+        if (known->damaged.load(std::memory_order_acquire)) {
+            // The file is whole again: its page goes back where the private one stood.
+            void* p = mmap(known->counter, kCounterSize, protection, MAP_SHARED | MAP_FIXED, fd, 0);
+            if (p == MAP_FAILED) {
+                close(fd);
+                return ERROR_REGISTRY_IO_FAILED;
+            }
+            known->damaged.store(false, std::memory_order_release);
+        }
     } else {
-        void* p = mmap(nullptr, kCounterSize, writable ? PROT_READ | PROT_WRITE : PROT_READ,
-                       MAP_SHARED, fd, 0);
-        close(fd);
-        if (p == MAP_FAILED)
+        void* p = mmap(nullptr, kCounterSize, protection, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) {
+            close(fd);
             return ERROR_REGISTRY_IO_FAILED;
+        }
         // A file made anew under the same name gets a new mapping; the old one stays.
-        known = mappings
-                    ->insert_or_assign(
-                        m_counterPath,
-                        CMapping{st.st_dev, st.st_ino, static_cast<std::uint64_t*>(p), writable})
-                    .first;
+        auto* mapping = new CCounterMapping;
+        mapping->path = m_counterPath;
+        mapping->device = st.st_dev;
+        mapping->inode = st.st_ino;
+        mapping->counter = static_cast<std::uint64_t*>(p);
+        mapping->writable = writable;
+        mapping->next = g_counterMappings.load(std::memory_order_relaxed);
+        while (!g_counterMappings.compare_exchange_weak(mapping->next, mapping,
+                                                        std::memory_order_release)) {
+        }
+        known = mapping;
     }
-    m_counter = known->second.counter;
+    close(fd);
+    m_counter = known->counter;
     m_counterWritable = writable;
+    m_counterDevice = st.st_dev;
+    m_counterInode = st.st_ino;
+    // A counter made anew, or one whose file holds the damaged value itself, starts again
+    // from a value nobody has seen.
+    if (writable &&
+        (fresh || Counter(m_counter).load(std::memory_order_acquire) == kDamagedCounter))
+        Counter(m_counter).store(FreshCounterValue(), std::memory_order_release);
     return ERROR_SUCCESS;
+}
+
+int CHive::OnCommit(void* hive, sqlite3*, const char*, int pages) {
+    static_cast<CHive*>(hive)->m_journalPages = pages;
+    return SQLITE_OK;
+}
+
+// At every write: a counter file cut short, replaced or damaged since it was mapped is
+// made whole before the write is announced. A stat costs little beside a transaction.
+void CHive::CheckCounter() {
+    struct stat st {};
+    bool whole = stat(m_counterPath.c_str(), &st) == 0 && st.st_size >= kCounterSize &&
+                 st.st_dev == m_counterDevice && st.st_ino == m_counterInode &&
+                 Counter(m_counter).load(std::memory_order_acquire) != kDamagedCounter;
+    if (whole)
+        return;
+    std::uint64_t* old = m_counter;
+    if (OpenCounter() != ERROR_SUCCESS)
+        return;
+    // Processes still on a replaced file hear of this write through the old counter too.
+    if (old != m_counter && m_counterWritable) {
+        std::uint64_t value = Counter(old).load(std::memory_order_acquire);
+        if (value != kDamagedCounter)
+            Counter(old).compare_exchange_strong(value, value + 1, std::memory_order_acq_rel);
+    }
+    Forget();
 }
 
 LONG CHive::OpenDatabase() {
@@ -279,6 +424,9 @@ LONG CHive::OpenDatabase() {
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // Commits reach the journal at once and the database at checkpoints; RegFlushKey syncs.
     sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, kJournalSizeLimit, nullptr, nullptr, nullptr);
+    // Takes the place of SQLite's automatic checkpoint: Write checkpoints after the commit.
+    sqlite3_wal_hook(m_db, &CHive::OnCommit, this);
 
     struct Prepared {
         std::unique_ptr<CStatement>* target;
@@ -321,6 +469,8 @@ LONG CHive::OpenDatabase() {
         return error;
     }
     m_seen = Counter(m_counter).load(std::memory_order_acquire);
+    if (m_seen == kDamagedCounter)
+        m_seen = 0; // never the value of a cache
     Forget();
     return ERROR_SUCCESS;
 }
@@ -363,6 +513,16 @@ LONG CHive::BeginRead() {
             return error;
     }
     std::uint64_t now = Counter(m_counter).load(std::memory_order_acquire);
+    if (now == kDamagedCounter) {
+        // The counter page was lost: map the file again; until it is whole, every call
+        // reads from the database.
+        OpenCounter();
+        now = Counter(m_counter).load(std::memory_order_acquire);
+        if (now == kDamagedCounter) {
+            Forget();
+            return ERROR_SUCCESS;
+        }
+    }
     if (now != m_seen) {
         Forget();
         m_seen = now;
@@ -494,6 +654,12 @@ template <typename Body> LONG CHive::Write(EMissing missing, Body&& body) {
         return error;
     }
     Bump();
+    if (m_journalPages >= kTruncatePages) {
+        // Readers keep the journal from being reset; this waits for them, copies it into
+        // the database and empties it. A busy result only means another try next time.
+        m_journalPages = 0;
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
     return ERROR_SUCCESS;
 }
 
@@ -504,7 +670,16 @@ void CHive::Bump() {
         Forget();
         return;
     }
-    std::uint64_t before = Counter(m_counter).fetch_add(1, std::memory_order_acq_rel);
+    CheckCounter();
+    // A damaged counter is never moved on: its value must keep telling readers so.
+    std::uint64_t before = Counter(m_counter).load(std::memory_order_acquire);
+    while (before != kDamagedCounter && !Counter(m_counter).compare_exchange_weak(
+                                            before, before + 1, std::memory_order_acq_rel)) {
+    }
+    if (before == kDamagedCounter) {
+        Forget();
+        return;
+    }
     if (before != m_seen)
         Forget();
     m_seen = before + 1;

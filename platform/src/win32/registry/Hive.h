@@ -25,6 +25,8 @@ struct sqlite3_stmt;
 namespace registry {
 
 inline constexpr std::int64_t kRootKeyId = 1;
+// What a counter reads after its file was cut short under the mapping; never a real value.
+inline constexpr std::uint64_t kDamagedCounter = ~std::uint64_t(0);
 
 struct CValue {
     std::string name;
@@ -101,11 +103,15 @@ public:
     LONG DeleteValue(std::int64_t key, std::string_view name);
     LONG DeleteKey(std::int64_t from, const CPath& path);
     LONG Flush();
+    // Copies the journal into the database and empties it, waiting a little for readers.
+    void Checkpoint();
 
 private:
     LONG OpenDatabase();
     LONG CreateDatabase();
     LONG OpenCounter();
+    void CheckCounter();
+    static int OnCommit(void* hive, sqlite3* db, const char* name, int pages);
     void Close();
     void Forget();
     void Forget(std::int64_t id);
@@ -130,7 +136,9 @@ private:
 
     std::uint64_t* m_counter = nullptr; // shared mapping of the counter file
     bool m_counterWritable = false;
-    std::uint64_t m_seen = 0; // counter value the cache belongs to
+    std::uint64_t m_seen = 0;                              // counter value the cache belongs to
+    std::uint64_t m_counterDevice = 0, m_counterInode = 0; // the file mapped
+    int m_journalPages = 0; // pages in the journal after the last commit
 
     std::unordered_map<std::int64_t, std::unique_ptr<CKeyNode>> m_nodes;
     std::uint64_t m_epoch;

@@ -221,8 +221,8 @@ bool ReadRemembered(HKEY key, std::string_view name, LPDWORD type, LPBYTE data, 
 
 // Called under the lock, right after the value was read from the hive's cache.
 void RememberRead(HKEY key, std::string_view name, const CValue& value, const CHive& hive) {
-    if (!hive.CounterAddress() || value.data.size() > kMaxRememberedSize ||
-        name.size() > kMaxRememberedSize)
+    if (!hive.CounterAddress() || hive.Seen() == registry::kDamagedCounter ||
+        value.data.size() > kMaxRememberedSize || name.size() > kMaxRememberedSize)
         return;
     if (!t_readCache) {
         t_readCacheOwner.cache = std::make_unique<CReadCache>();
@@ -256,6 +256,9 @@ struct CHandle {
     bool used = false;
     registry::CNodeNote note;
 };
+
+class CRegistryState;
+CRegistryState& State();
 
 class CRegistryState {
 public:
@@ -362,6 +365,20 @@ public:
         return ERROR_SUCCESS;
     }
 
+    // At process exit: the journals of the hives still open are emptied, as closing the
+    // last connection would. Skipped when another thread holds the lock at exit.
+    void CheckpointAll() {
+        std::unique_lock<std::mutex> guard(m_lock, std::try_to_lock);
+        if (!guard.owns_lock())
+            return;
+        for (auto& hive : m_hives)
+            if (hive)
+                hive->Checkpoint();
+        for (CHandle& handle : m_handles)
+            if (handle.used && handle.hive)
+                handle.hive->Checkpoint();
+    }
+
 private:
     // An opened handle is its generation in bits 32-47 and its slot + 1 from bit 2 on, so a
     // closed handle, a stale copy of one and a predefined root never pass for each other.
@@ -380,6 +397,8 @@ private:
         if (!m_folderKnown)
             SetFolder(nullptr);
         if (!m_hives[root]) {
+            static std::once_flag atExit;
+            std::call_once(atExit, [] { std::atexit([] { State().CheckpointAll(); }); });
             m_hives[root] =
                 std::make_shared<CHive>(m_folder, std::string(kRootNames[root]) + ".db");
             m_hives[root]->SetReadOnly(m_readOnly[root]);

@@ -1,0 +1,106 @@
+#pragma once
+
+// What the harnesses share: a scratch folder, a reader of the fuzzer's bytes, checks that
+// abort (so a wrong round trip is a finding), and a guard for the exceptions the
+// libraries throw on bad input.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/Exception.h"
+
+namespace fuzz {
+
+// A folder of this process under the temporary directory, made once, removed at exit.
+inline const std::string& Scratch() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/ravlin-fuzz-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            abort();
+        static std::string removal = std::string("rm -rf '") + pattern + "'";
+        atexit([] {
+            if (std::system(removal.c_str()) != 0) {
+            }
+        });
+        return std::string(pattern);
+    }();
+    return folder;
+}
+
+inline std::string ScratchFile(const char* name) {
+    return Scratch() + "/" + name;
+}
+
+inline void WriteFile(const std::string& path, const void* data, size_t size) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        abort();
+    if (size > 0 && std::fwrite(data, 1, size, out) != size)
+        abort();
+    std::fclose(out);
+}
+
+// Takes the input from the front: small numbers for choices, then pieces of text.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool Empty() const { return m_size == 0; }
+    size_t Left() const { return m_size; }
+    uint8_t Byte() {
+        if (m_size == 0)
+            return 0;
+        --m_size;
+        return *m_data++;
+    }
+    uint32_t Number() {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= uint32_t(Byte()) << (8 * i);
+        return value;
+    }
+    // A piece of text up to a zero byte (or the end), at most limit bytes.
+    std::string Text(size_t limit = 4096) {
+        std::string text;
+        while (m_size > 0 && text.size() < limit) {
+            char c = static_cast<char>(Byte());
+            if (c == 0)
+                break;
+            text += c;
+        }
+        return text;
+    }
+    std::string_view Rest() const { return {reinterpret_cast<const char*>(m_data), m_size}; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+};
+
+// Runs body; a framework exception thrown by the libraries for bad input is expected.
+template <class F> void Guarded(F body) {
+    try {
+        body();
+    } catch (CException* e) {
+        e->Delete();
+    }
+}
+
+[[noreturn]] inline void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    abort();
+}
+
+} // namespace fuzz
+
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            ::fuzz::Fail(#condition);                                                              \
+    } while (0)

@@ -1,0 +1,53 @@
+# The harnesses, shared by the fuzz build (fuzz/CMakeLists.txt, with libFuzzer) and the
+# test build (tests/CMakeLists.txt, which replays seeds and past findings through them).
+set(RAVLIN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers zelplatform
+    ftp font fields config glyph)
+
+set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_stream StreamFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_ini IniFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_codepage CodePageFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_compound CompoundFileFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_version VersionFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_parsers ParsersFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_zelplatform ZelPlatformFuzzer.cpp)
+# Client and server in sources of their own: the system's socket names and the POSIX ones
+# do not mix.
+set(RAVLIN_FUZZ_SOURCES_ftp ftp/FtpClientFuzzer.cpp ftp/FtpFuzzServer.cpp)
+set(RAVLIN_FUZZ_SOURCES_font font_fuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_fields fields/FieldsFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_config config/ConfigFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_glyph GlyphFuzzer.cpp)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(RAVLIN_FUZZ_GSF REQUIRED IMPORTED_TARGET libgsf-1)
+
+# Makes the executable <prefix><target> of one harness; extra sources (a replay driver)
+# may follow.
+function(ravlin_fuzz_target target prefix)
+    list(TRANSFORM RAVLIN_FUZZ_SOURCES_${target} PREPEND ${RAVLIN_FUZZ_DIR}/ OUTPUT_VARIABLE sources)
+    add_executable(${prefix}${target} ${sources} ${ARGN})
+    target_compile_features(${prefix}${target} PRIVATE cxx_std_20)
+    target_include_directories(${prefix}${target} PRIVATE ${RAVLIN_FUZZ_DIR})
+    target_link_libraries(${prefix}${target} PRIVATE tavrel)
+    if(target STREQUAL "compound")
+        target_link_libraries(${prefix}${target} PRIVATE PkgConfig::RAVLIN_FUZZ_GSF)
+    endif()
+    if(target STREQUAL "fields" OR target STREQUAL "config")
+        target_link_libraries(${prefix}${target} PRIVATE kolvane)
+    endif()
+    if(target STREQUAL "font")
+        target_link_libraries(${prefix}${target} PRIVATE ostrel)
+        target_compile_definitions(${prefix}${target} PRIVATE
+            ZELPLATFORM_PATH="$<TARGET_FILE:zelplatform>")
+        add_dependencies(${prefix}${target} zelplatform)
+    endif()
+    if(target STREQUAL "zelplatform")
+        target_link_libraries(${prefix}${target} PRIVATE ostrel)
+        target_compile_definitions(${prefix}${target} PRIVATE
+            ZEL_PLATFORM_LIBRARY="$<TARGET_FILE:zelplatform>")
+        add_dependencies(${prefix}${target} zelplatform)
+    endif()
+endfunction()

@@ -1,0 +1,507 @@
+#include "fields/CDBEntry.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/Exception.h"
+#include "platform/File.h"
+#include "platform/LastError.h"
+#include "KolvaneStrings.h"
+#include "kolvane/ConfigDatabase.h"
+#include "tavrel/AlertSink.h"
+#include "tavrel/ProgressSink.h"
+#include "tavrel/ResourceStrings.h"
+#include "tavrel/SafeAlloc.h"
+#include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/detail/ByteOrder.h"
+
+using namespace ByteOrder;
+
+IMPLEMENT_DYNAMIC(CCDBEntry, CObject)
+
+namespace {
+
+constexpr int kBlockSize = 1024;
+constexpr int kBlockShift = 10;
+constexpr int kInitialBlocks = 64;
+constexpr int kSlotsPerIndexBlock = 9;
+constexpr int kSlotSize = 104;
+constexpr int kFirstSlotOffset = 8;
+constexpr int kSlotFirstBlock = 96;
+constexpr int kSlotDataSize = 100;
+constexpr int kRootCount = 0;
+constexpr int kRootFirstIndex = 4;
+
+// {E4F34360-A231-11D1-BD7B-FFFFFFFFFFFF}
+constexpr GUID kDatabaseClassId = {
+    0xE4F34360, 0xA231, 0x11D1, {0xBD, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+
+DWORD Get32(const BYTE* at) {
+    return GetLittleEndian<DWORD>(at);
+}
+void Put32(BYTE* at, DWORD value) {
+    PutLittleEndian<DWORD>(at, value);
+}
+
+// The header as the file holds it: the name never runs past its 31st unit.
+void TerminateName(sConfigObjectHeader& header) {
+    header.name[kConfigObjectNameUnits] = 0;
+}
+
+bool SlotUsed(const BYTE* slot) {
+    return slot[0] != 0 || slot[1] != 0;
+}
+
+StringW CutName(const WCHAR* name) {
+    return StringW(name).Left(kConfigObjectNameUnits);
+}
+
+// The name units of a slot as the header holds them (the mapping need not be aligned
+// for WCHAR).
+void ReadName(const BYTE* slot, WCHAR (&name)[32]) {
+    std::memcpy(name, slot, sizeof name);
+    name[kConfigObjectNameUnits] = 0;
+}
+
+} // namespace
+
+CCDBEntry::~CCDBEntry() {
+    m_file.EnsureClosed();
+}
+
+void CCDBEntry::SetOwner(CConfigDatabase* owner, int type) {
+    m_owner = owner;
+    m_type = type;
+}
+
+unsigned long CCDBEntry::BlocksFor(unsigned long size) const {
+    unsigned long long blocks =
+        (static_cast<unsigned long long>(size) + kBlockSize - 1) >> kBlockShift;
+    return blocks == 0 ? 1 : static_cast<unsigned long>(blocks);
+}
+
+BYTE* CCDBEntry::Slot(const SlotRef& ref) const {
+    return m_file.DataBlockPtr(ref.indexBlock) + kFirstSlotOffset + ref.slot * kSlotSize;
+}
+
+resultCode CCDBEntry::FileError(resultCodeNumber code, DWORD systemError) const {
+    StringW name;
+    name.Format(u"%d.db", m_type);
+    return resultCode(code, name,
+                      code == rcCannotOpenConfigDatabase
+                          ? static_cast<const WCHAR*>(resultCode::SysErr(systemError))
+                          : u"");
+}
+
+resultCode CCDBEntry::NotFound(const WCHAR* name) const {
+    return resultCode(rcObjectNotFound, resultCode::ResID(GetConfigObjectTypeResID(m_type)),
+                      CutName(name));
+}
+
+resultCode CCDBEntry::Exists(const WCHAR* name) const {
+    return resultCode(rcObjectAlreadyExists, resultCode::ResID(GetConfigObjectTypeResID(m_type)),
+                      CutName(name));
+}
+
+std::u16string CCDBEntry::NameKey(const WCHAR* name) {
+    std::u16string key;
+    for (int i = 0; i < kConfigObjectNameUnits && name[i] != 0; ++i)
+        key += CUnicodeCharTypes::MakeUpper(name[i]);
+    return key;
+}
+
+void CCDBEntry::RebuildIndex() {
+    m_index.clear();
+    if (!m_file.IsOpen())
+        return;
+    for (DWORD block = Get32(Root() + kRootFirstIndex); block != 0;
+         block = Get32(m_file.DataBlockPtr(block))) {
+        const BYTE* index = m_file.DataBlockPtr(block);
+        for (int s = 0; s < kSlotsPerIndexBlock; ++s) {
+            const BYTE* slot = index + kFirstSlotOffset + s * kSlotSize;
+            if (!SlotUsed(slot))
+                continue;
+            WCHAR stored[32];
+            ReadName(slot, stored);
+            SlotRef ref;
+            ref.indexBlock = block;
+            ref.slot = s;
+            m_index.emplace(NameKey(stored), ref); // the first in chain order stays
+        }
+    }
+}
+
+CCDBEntry::SlotRef CCDBEntry::Lookup(const WCHAR* name) const {
+    if (!m_file.IsOpen() || name == nullptr)
+        return SlotRef();
+    auto found = m_index.find(NameKey(name));
+    return found != m_index.end() ? found->second : SlotRef();
+}
+
+void CCDBEntry::CloseAfterFailure() {
+    m_file.Close();
+    m_index.clear();
+}
+
+void CCDBEntry::Flush() {
+    if (m_file.IsOpen())
+        m_file.Flush();
+}
+
+resultCode CCDBEntry::CreateDbFile() {
+    CString path;
+    path.Format("%s/%d.db", static_cast<const char*>(m_owner->GetConfigPath()), m_type);
+    if (!m_file.CreateFileA(path, kBlockSize, kBlockShift, kInitialBlocks))
+        return FileError(rcCannotOpenConfigDatabase, ::GetLastError());
+    m_path = path;
+    m_file.SetClassID(kDatabaseClassId);
+    // The new file has room: block 0 is the root, zero-filled.
+    m_file.AllocateSingleBlock(false);
+    m_file.Flush();
+    m_index.clear();
+    return resultCode();
+}
+
+resultCode CCDBEntry::OpenFile(const char* path, CProgressSink* progress, int discard) {
+    CProgressSink::SetStatus(progress, scFormatString(IDS_CONFIG_OPENING_TYPE, m_type));
+    m_file.EnsureClosed();
+    if (!m_file.OpenFile(path, TRUE))
+        return FileError(rcCannotOpenConfigDatabase, ::GetLastError());
+    m_path = path;
+    GUID classId = m_file.GetClassID();
+    if (std::memcmp(&classId, &kDatabaseClassId, sizeof classId) != 0) {
+        m_file.Close();
+        return FileError(rcConfigDatabaseCorrupt, 0);
+    }
+    return CheckIntegrity(progress, discard);
+}
+
+// Besides the chain and the runs being inside the file and allocated, every block the
+// walk meets is marked: a chain that comes back to a marked block loops or shares a block
+// with another structure, and a run over a marked block overlaps one.
+resultCode CCDBEntry::CheckIntegrity(CProgressSink* progress, int discard) {
+    CProgressSink::SetStatus(progress, IDS_CONFIG_SANITY_CHECKS);
+    CProgressSink::SetStatus(progress, IDS_CONFIG_CHECKING_INDEX);
+    const DWORD blockCount = m_file.GetBlockCount();
+    if (blockCount == 0 || !m_file.IsBlockAllocated(0))
+        return DiscardCorruptFile(progress, discard, IDS_CONFIG_CHAIN_INVALID_BLOCK);
+    std::vector<bool> marked(blockCount, false);
+    marked[0] = true;
+    DWORD counted = 0;
+    DWORD block = Get32(Root() + kRootFirstIndex);
+    while (block != 0) {
+        if (block >= blockCount || marked[block])
+            return DiscardCorruptFile(progress, discard, IDS_CONFIG_CHAIN_INVALID_BLOCK);
+        if (!m_file.IsBlockAllocated(block))
+            return DiscardCorruptFile(progress, discard, IDS_CONFIG_CHAIN_UNALLOCATED_BLOCK);
+        marked[block] = true;
+        BYTE* index = m_file.DataBlockPtr(block);
+        for (int s = 0; s < kSlotsPerIndexBlock; ++s) {
+            BYTE* slot = index + kFirstSlotOffset + s * kSlotSize;
+            if (!SlotUsed(slot))
+                continue;
+            slot[2 * kConfigObjectNameUnits] = 0;
+            slot[2 * kConfigObjectNameUnits + 1] = 0;
+            DWORD first = Get32(slot + kSlotFirstBlock);
+            unsigned long long runEnd =
+                static_cast<unsigned long long>(first) + BlocksFor(Get32(slot + kSlotDataSize));
+            if (runEnd > blockCount)
+                return DiscardCorruptFile(progress, discard, IDS_CONFIG_DATA_INVALID_BLOCKS);
+            for (unsigned long long b = first; b < runEnd; ++b) {
+                if (marked[b])
+                    return DiscardCorruptFile(progress, discard, IDS_CONFIG_DATA_INVALID_BLOCKS);
+            }
+            for (unsigned long long b = first; b < runEnd; ++b) {
+                if (!m_file.IsBlockAllocated(static_cast<unsigned long>(b)))
+                    return DiscardCorruptFile(progress, discard,
+                                              IDS_CONFIG_DATA_UNALLOCATED_BLOCKS);
+                marked[b] = true;
+            }
+            ++counted;
+        }
+        block = Get32(index);
+    }
+    if (counted != Get32(Root() + kRootCount)) {
+        CAlertSink::Alert(m_owner != nullptr ? m_owner->GetAlertSink() : nullptr, eAlertWarning,
+                          scFormatString(IDS_CONFIG_COUNT_CORRECTED, m_type));
+        CProgressSink::SetStatus(progress, IDS_CONFIG_COUNT_FIXING);
+        Put32(Root() + kRootCount, counted);
+    }
+    CProgressSink::SetStatus(progress, IDS_CONFIG_SANITY_COMPLETED);
+    m_file.Flush();
+    RebuildIndex();
+    return resultCode();
+}
+
+resultCode CCDBEntry::DiscardCorruptFile(CProgressSink* progress, int discard, UINT textId) {
+    CAlertSink* alerts = m_owner != nullptr ? m_owner->GetAlertSink() : nullptr;
+    CString text = LoadResourceString(textId);
+    CAlertSink::Alert(alerts, eAlertMajorError, text);
+    CProgressSink::MessageBoxA(progress, text, 0);
+    resultCode result(rcConfigDatabaseCorrupt, StringW(static_cast<const char*>(m_path)),
+                      StringW(static_cast<const char*>(text)));
+    CString path = m_path;
+    m_file.Close();
+    m_index.clear();
+    if (!discard)
+        return result;
+    CAlertSink::Alert(alerts, eAlertMajorError, IDS_CONFIG_DISCARDING);
+    CProgressSink::SetStatus(progress, IDS_CONFIG_DISCARDING);
+    if (!::DeleteFileA(path)) {
+        CAlertSink::AlertSysError(alerts, eAlertMajorError, IDS_CONFIG_DELETE_FAILED);
+        return result;
+    }
+    return resultCode();
+}
+
+resultCode CCDBEntry::GetObject(const WCHAR* name, unsigned char*& data, unsigned long& size) {
+    data = nullptr;
+    size = 0;
+    SlotRef ref = Lookup(name);
+    if (ref.indexBlock == 0)
+        return NotFound(name);
+    const BYTE* slot = Slot(ref);
+    unsigned long length = Get32(slot + kSlotDataSize);
+    const BYTE* source = m_file.DataBlockPtr(Get32(slot + kSlotFirstBlock));
+    data = static_cast<unsigned char*>(
+        __safe_duplicate(source, static_cast<int>(length), __FILE__, __LINE__));
+    size = length;
+    return resultCode();
+}
+
+resultCode CCDBEntry::GetObjectNoCopy(const WCHAR* name, unsigned char*& data,
+                                      unsigned long& size) {
+    data = nullptr;
+    size = 0;
+    SlotRef ref = Lookup(name);
+    if (ref.indexBlock == 0)
+        return NotFound(name);
+    const BYTE* slot = Slot(ref);
+    size = Get32(slot + kSlotDataSize);
+    data = m_file.DataBlockPtr(Get32(slot + kSlotFirstBlock));
+    return resultCode();
+}
+
+resultCode CCDBEntry::GetObjectHeader(const WCHAR* name, sConfigObjectHeader& header) {
+    SlotRef ref = Lookup(name);
+    if (ref.indexBlock == 0)
+        return NotFound(name);
+    std::memcpy(&header, Slot(ref), sizeof header);
+    return resultCode();
+}
+
+resultCode CCDBEntry::GetObjectHeaders(unsigned char*& data, unsigned long& size) {
+    data = nullptr;
+    size = 0;
+    if (!m_file.IsOpen())
+        return resultCode();
+    DWORD count = Get32(Root() + kRootCount);
+    if (count == 0)
+        return resultCode();
+    data = static_cast<unsigned char*>(
+        __safe_malloc(static_cast<int>(count * kConfigObjectHeaderSize), __FILE__, __LINE__));
+    DWORD copied = 0;
+    for (DWORD block = Get32(Root() + kRootFirstIndex); block != 0 && copied < count;
+         block = Get32(m_file.DataBlockPtr(block))) {
+        const BYTE* index = m_file.DataBlockPtr(block);
+        for (int s = 0; s < kSlotsPerIndexBlock && copied < count; ++s) {
+            const BYTE* slot = index + kFirstSlotOffset + s * kSlotSize;
+            if (SlotUsed(slot))
+                std::memcpy(data + kConfigObjectHeaderSize * copied++, slot,
+                            kConfigObjectHeaderSize);
+        }
+    }
+    size = copied * kConfigObjectHeaderSize;
+    return resultCode();
+}
+
+resultCode CCDBEntry::SaveObject(sConfigObjectHeader header, const void* data, unsigned long size,
+                                 int& inserted) {
+    return Save(header, data, size, inserted, false);
+}
+
+resultCode CCDBEntry::SaveObjectExact(sConfigObjectHeader header, const void* data,
+                                      unsigned long size, int& inserted) {
+    return Save(header, data, size, inserted, true);
+}
+
+resultCode CCDBEntry::Save(sConfigObjectHeader& header, const void* data, unsigned long size,
+                           int& inserted, bool exact) {
+    inserted = 0;
+    if (!m_file.IsOpen()) {
+        resultCode created = CreateDbFile();
+        if (created.Failed())
+            return created;
+    }
+    TerminateName(header);
+    SlotRef ref = Lookup(header.name);
+    try {
+        if (ref.indexBlock != 0) {
+            BYTE* slot = Slot(ref);
+            if (!exact)
+                header.revision = Get32(slot + offsetof(sConfigObjectHeader, revision)) + 1;
+            DWORD first = Get32(slot + kSlotFirstBlock);
+            unsigned long oldBlocks = BlocksFor(Get32(slot + kSlotDataSize));
+            unsigned long newBlocks = BlocksFor(size);
+            if (newBlocks != oldBlocks) {
+                // Room is made first, while the slot and its run are untouched, so a file
+                // that cannot grow loses nothing; then the old run is freed and the new one
+                // taken by first fit, which that room guarantees without growth.
+                unsigned long room = m_file.AllocateContiguousBlocks(newBlocks, true);
+                m_file.FreeContiguousBlocks(room, newBlocks);
+                m_file.FreeContiguousBlocks(first, oldBlocks);
+                first = m_file.AllocateContiguousBlocks(newBlocks, false);
+                slot = Slot(ref);
+            }
+            std::memcpy(slot, &header, sizeof header);
+            Put32(slot + kSlotFirstBlock, first);
+            Put32(slot + kSlotDataSize, size);
+            if (size != 0)
+                std::memcpy(m_file.DataBlockPtr(first), data, size);
+        } else {
+            inserted = 1;
+            if (!exact)
+                header.revision = 1;
+            InsertObject(header, data, size, CBlockMappedFile::kNoBlock);
+        }
+    } catch (...) {
+        CloseAfterFailure();
+        throw;
+    }
+    m_file.Flush();
+    return resultCode();
+}
+
+// Whatever may grow the file comes first: a new index block (linked empty, harmless if
+// the data run then fails), then the data run; only then are the slot and the count set.
+void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsigned long size,
+                             DWORD copyFrom) {
+    TerminateName(header);
+    SlotRef free;
+    DWORD last = 0;
+    for (DWORD block = Get32(Root() + kRootFirstIndex); block != 0 && free.indexBlock == 0;
+         block = Get32(m_file.DataBlockPtr(block))) {
+        const BYTE* index = m_file.DataBlockPtr(block);
+        for (int s = 0; s < kSlotsPerIndexBlock; ++s) {
+            if (!SlotUsed(index + kFirstSlotOffset + s * kSlotSize)) {
+                free.indexBlock = block;
+                free.slot = s;
+                break;
+            }
+        }
+        last = block;
+    }
+    if (free.indexBlock == 0) {
+        DWORD added = m_file.AllocateSingleBlock(true);
+        if (last == 0)
+            Put32(Root() + kRootFirstIndex, added);
+        else
+            Put32(m_file.DataBlockPtr(last), added);
+        free.indexBlock = added;
+        free.slot = 0;
+    }
+    unsigned long blocks = BlocksFor(size);
+    DWORD first = m_file.AllocateContiguousBlocks(blocks, true);
+    BYTE* slot = Slot(free);
+    std::memcpy(slot, &header, sizeof header);
+    Put32(slot + kSlotFirstBlock, first);
+    Put32(slot + kSlotDataSize, size);
+    Put32(Root() + kRootCount, Get32(Root() + kRootCount) + 1);
+    m_index.emplace(NameKey(header.name), free);
+    if (size == 0)
+        return;
+    const void* source =
+        copyFrom != CBlockMappedFile::kNoBlock ? m_file.DataBlockPtr(copyFrom) : data;
+    std::memcpy(m_file.DataBlockPtr(first), source, size);
+}
+
+resultCode CCDBEntry::CreateObject(sConfigObjectHeader header, const void* data,
+                                   unsigned long size) {
+    header.revision = 1;
+    return CreateObjectExact(header, data, size);
+}
+
+resultCode CCDBEntry::CreateObjectExact(sConfigObjectHeader header, const void* data,
+                                        unsigned long size) {
+    if (!m_file.IsOpen()) {
+        resultCode created = CreateDbFile();
+        if (created.Failed())
+            return created;
+    }
+    TerminateName(header);
+    if (Lookup(header.name).indexBlock != 0)
+        return Exists(header.name);
+    try {
+        InsertObject(header, data, size, CBlockMappedFile::kNoBlock);
+    } catch (...) {
+        CloseAfterFailure();
+        throw;
+    }
+    m_file.Flush();
+    return resultCode();
+}
+
+resultCode CCDBEntry::DeleteObject(const WCHAR* name) {
+    SlotRef ref = Lookup(name);
+    if (ref.indexBlock == 0)
+        return NotFound(name);
+    BYTE* slot = Slot(ref);
+    slot[0] = 0;
+    slot[1] = 0;
+    Put32(Root() + kRootCount, Get32(Root() + kRootCount) - 1);
+    m_file.FreeContiguousBlocks(Get32(slot + kSlotFirstBlock),
+                                BlocksFor(Get32(slot + kSlotDataSize)));
+    m_file.Flush();
+    RebuildIndex();
+    return resultCode();
+}
+
+resultCode CCDBEntry::RenameObject(const WCHAR* oldName, const WCHAR* newName) {
+    StringW oldCut = CutName(oldName);
+    StringW newCut = CutName(newName);
+    SlotRef ref = Lookup(oldCut);
+    if (ref.indexBlock == 0)
+        return NotFound(oldCut);
+    if (Lookup(newCut).indexBlock != 0)
+        return Exists(newCut);
+    BYTE* slot = Slot(ref);
+    WCHAR name[32] = {};
+    std::memcpy(name, static_cast<const WCHAR*>(newCut), sizeof(WCHAR) * newCut.GetLength());
+    std::memcpy(slot, name, sizeof name);
+    Put32(slot + offsetof(sConfigObjectHeader, revision), 1);
+    m_file.Flush();
+    RebuildIndex();
+    return resultCode();
+}
+
+resultCode CCDBEntry::CloneObject(const WCHAR* sourceName, const WCHAR* newName) {
+    StringW sourceCut = CutName(sourceName);
+    StringW newCut = CutName(newName);
+    SlotRef ref = Lookup(sourceCut);
+    if (ref.indexBlock == 0)
+        return NotFound(sourceCut);
+    if (Lookup(newCut).indexBlock != 0)
+        return Exists(newCut);
+    const BYTE* source = Slot(ref);
+    sConfigObjectHeader header;
+    std::memcpy(&header, source, sizeof header);
+    std::memset(header.name, 0, sizeof header.name);
+    std::memcpy(header.name, static_cast<const WCHAR*>(newCut), sizeof(WCHAR) * newCut.GetLength());
+    header.revision = 1;
+    DWORD first = Get32(source + kSlotFirstBlock);
+    DWORD size = Get32(source + kSlotDataSize);
+    try {
+        InsertObject(header, nullptr, size, first);
+    } catch (...) {
+        CloseAfterFailure();
+        throw;
+    }
+    m_file.Flush();
+    return resultCode();
+}
+
+bool CCDBEntry::FindObject(const WCHAR* name) {
+    if (name == nullptr || name[0] == 0)
+        return false;
+    return Lookup(name).indexBlock != 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// One per-type database file: a root block, a chain of index blocks of nine 104-byte
+// slots (the object's header, its first data block and its size) and one run of blocks
+// per object, on a block-mapped file of 1,024-byte blocks.
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/CString.h"
+#include "platform/Object.h"
+#include "kolvane/ConfigStore.h"
+#include "kolvane/ResultCode.h"
+#include "tavrel/BlockMappedFile.h"
+
+class CConfigDatabase;
+class CProgressSink;
+
+class CCDBEntry : public CObject {
+    DECLARE_DYNAMIC(CCDBEntry)
+public:
+    CCDBEntry() = default;
+    ~CCDBEntry() override;
+    CCDBEntry(const CCDBEntry&) = delete;
+    CCDBEntry& operator=(const CCDBEntry&) = delete;
+
+    void SetOwner(CConfigDatabase* owner, int type);
+    bool IsOpen() const { return m_file.IsOpen() != 0; }
+
+    resultCode OpenFile(const char* path, CProgressSink* progress, int discard);
+    resultCode CreateDbFile();
+    resultCode GetObject(const WCHAR* name, unsigned char*& data, unsigned long& size);
+    resultCode GetObjectNoCopy(const WCHAR* name, unsigned char*& data, unsigned long& size);
+    resultCode GetObjectHeader(const WCHAR* name, sConfigObjectHeader& header);
+    resultCode GetObjectHeaders(unsigned char*& data, unsigned long& size);
+    resultCode SaveObject(sConfigObjectHeader header, const void* data, unsigned long size,
+                          int& inserted);
+    resultCode SaveObjectExact(sConfigObjectHeader header, const void* data, unsigned long size,
+                               int& inserted);
+    resultCode CreateObject(sConfigObjectHeader header, const void* data, unsigned long size);
+    resultCode CreateObjectExact(sConfigObjectHeader header, const void* data, unsigned long size);
+    resultCode DeleteObject(const WCHAR* name);
+    resultCode RenameObject(const WCHAR* oldName, const WCHAR* newName);
+    resultCode CloneObject(const WCHAR* sourceName, const WCHAR* newName);
+    bool FindObject(const WCHAR* name);
+    void Flush();
+
+    static bool NamesEqual(const WCHAR* a, const WCHAR* b) { return ConfigNamesEqual(a, b); }
+
+private:
+    struct SlotRef {
+        DWORD indexBlock = 0; // 0: not found
+        int slot = 0;
+    };
+
+    BYTE* Root() const { return m_file.DataBlockPtr(0); }
+    BYTE* Slot(const SlotRef& ref) const;
+    SlotRef Lookup(const WCHAR* name) const;
+    resultCode CheckIntegrity(CProgressSink* progress, int discard);
+    resultCode DiscardCorruptFile(CProgressSink* progress, int discard, UINT textId);
+    resultCode Save(sConfigObjectHeader& header, const void* data, unsigned long size,
+                    int& inserted, bool exact);
+    // The source is a run of this file when copyFrom is not kNoBlock.
+    void InsertObject(sConfigObjectHeader& header, const void* data, unsigned long size,
+                      DWORD copyFrom);
+    resultCode NotFound(const WCHAR* name) const;
+    resultCode Exists(const WCHAR* name) const;
+    resultCode FileError(resultCodeNumber code, DWORD systemError) const;
+    // Growth that failed has taken the view: the file is closed before the exception
+    // goes on, and the type answers as one without a file until the next initialisation.
+    void CloseAfterFailure();
+    unsigned long BlocksFor(unsigned long size) const;
+    // The names of the used slots, each mapped to its first slot in chain order, so that a
+    // lookup need not walk the chain; rebuilt when a slot is freed or renamed.
+    static std::u16string NameKey(const WCHAR* name);
+    void RebuildIndex();
+
+    int m_type = 0;
+    CConfigDatabase* m_owner = nullptr;
+    CBlockMappedFile m_file;
+    CString m_path;
+    std::unordered_map<std::u16string, SlotRef> m_index;
+};

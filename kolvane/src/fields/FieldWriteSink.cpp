@@ -1,0 +1,3 @@
+#include "kolvane/FieldWriteSink.h"
+
+IMPLEMENT_DYNAMIC(CFieldWriteSink, CObject)

@@ -1,0 +1,3 @@
+#include "kolvane/ImportFilter.h"
+
+IMPLEMENT_DYNAMIC(CImportFilter, CObject)

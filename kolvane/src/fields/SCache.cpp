@@ -1,0 +1,166 @@
+#include "fields/SCache.h"
+
+#include <cstring>
+
+#include "tavrel/SafeAlloc.h"
+#include "tavrel/Stream.h"
+#include "tavrel/UnicodeCharTypes.h"
+
+IMPLEMENT_DYNAMIC(CSCache, CObject)
+
+CSCache::~CSCache() {
+    Clear();
+}
+
+void CSCache::Clear() {
+    for (Slot& slot : m_slots)
+        safe_free(slot.data);
+    m_slots.clear();
+    m_byName.clear();
+}
+
+std::u16string CSCache::NameKey(const WCHAR* name) {
+    std::u16string key;
+    for (; *name != 0; ++name)
+        key += CUnicodeCharTypes::MakeUpper(*name);
+    return key;
+}
+
+void CSCache::RebuildIndex() {
+    m_byName.clear();
+    for (int i = 0; i < static_cast<int>(m_slots.size()); ++i)
+        m_byName[NameKey(m_slots[i].header.name)] = i;
+}
+
+bool CSCache::NamesEqual(const WCHAR* a, const WCHAR* b) {
+    for (;; ++a, ++b) {
+        if (CUnicodeCharTypes::MakeUpper(*a) != CUnicodeCharTypes::MakeUpper(*b))
+            return false;
+        if (*a == 0)
+            return true;
+    }
+}
+
+int CSCache::Find(const WCHAR* name) const {
+    if (name == nullptr)
+        return -1;
+    auto found = m_byName.find(NameKey(name));
+    return found != m_byName.end() ? found->second : -1;
+}
+
+resultCode CSCache::NotFound(const WCHAR* name) const {
+    return resultCode(rcObjectNotFound, resultCode::ResID(GetConfigObjectTypeResID(m_type)),
+                      name != nullptr ? name : u"");
+}
+
+void CSCache::SetIndex(unsigned long size, unsigned char* block) {
+    Clear();
+    unsigned long count = size / kConfigObjectHeaderSize;
+    m_slots.resize(count);
+    for (unsigned long i = 0; i < count; ++i) {
+        std::memcpy(&m_slots[i].header, block + i * kConfigObjectHeaderSize,
+                    kConfigObjectHeaderSize);
+        m_slots[i].header.name[kConfigObjectNameUnits] = 0;
+    }
+    safe_free(block);
+    RebuildIndex();
+    m_indexLoaded = 1;
+}
+
+int CSCache::IsObjectLoaded(const WCHAR* name) const {
+    int i = Find(name);
+    return i >= 0 && m_slots[i].data != nullptr;
+}
+
+void CSCache::SetObjectData(const WCHAR* name, unsigned long size, unsigned char* block) {
+    int i = Find(name);
+    if (i < 0) {
+        safe_free(block);
+        return;
+    }
+    safe_free(m_slots[i].data);
+    m_slots[i].data = block;
+    m_slots[i].size = size;
+}
+
+resultCode CSCache::GetObject(const WCHAR* name, sConfigObjectHeader& header,
+                              CStream& stream) const {
+    int i = Find(name);
+    if (i < 0 || m_slots[i].data == nullptr)
+        return NotFound(name);
+    try {
+        stream.Write(m_slots[i].data, m_slots[i].size);
+    } catch (CException* e) {
+        resultCode result = resultCode::FromException(rcUnexpectedIOError, e);
+        e->Delete();
+        return result;
+    }
+    header = m_slots[i].header;
+    return resultCode();
+}
+
+resultCode CSCache::GetObject(const WCHAR* name, sConfigObjectHeader& header, unsigned long& size,
+                              unsigned char*& data) const {
+    int i = Find(name);
+    if (i < 0 || m_slots[i].data == nullptr)
+        return NotFound(name);
+    data = static_cast<unsigned char*>(
+        __safe_duplicate(m_slots[i].data, static_cast<int>(m_slots[i].size), __FILE__, __LINE__));
+    size = m_slots[i].size;
+    header = m_slots[i].header;
+    return resultCode();
+}
+
+resultCode CSCache::GetHeaders(CArray<sConfigObjectHeader>& headers) const {
+    headers.RemoveAll();
+    for (const Slot& slot : m_slots)
+        headers.Add(slot.header);
+    return resultCode();
+}
+
+void CSCache::ObjectModified(const sConfigObjectHeader* header) {
+    if (!m_indexLoaded || header == nullptr)
+        return;
+    sConfigObjectHeader copy = *header;
+    copy.name[kConfigObjectNameUnits] = 0;
+    int i = Find(copy.name);
+    if (i < 0) {
+        Slot slot;
+        slot.header = copy;
+        m_slots.push_back(slot);
+        m_byName[NameKey(copy.name)] = static_cast<int>(m_slots.size()) - 1;
+        return;
+    }
+    safe_free(m_slots[i].data);
+    m_slots[i].data = nullptr;
+    m_slots[i].size = 0;
+    m_slots[i].header = copy;
+}
+
+void CSCache::ObjectAdded(const sConfigObjectHeader* header) {
+    ObjectModified(header);
+}
+
+void CSCache::ObjectDeleted(const WCHAR* name) {
+    if (!m_indexLoaded)
+        return;
+    int i = Find(name);
+    if (i < 0)
+        return;
+    safe_free(m_slots[i].data);
+    m_slots.erase(m_slots.begin() + i);
+    RebuildIndex();
+}
+
+void CSCache::ObjectRenamed(const WCHAR* oldName, const WCHAR* newName) {
+    if (!m_indexLoaded || newName == nullptr)
+        return;
+    int i = Find(oldName);
+    if (i < 0)
+        return;
+    WCHAR* name = m_slots[i].header.name;
+    std::memset(name, 0, sizeof m_slots[i].header.name);
+    for (int k = 0; k < kConfigObjectNameUnits && newName[k] != 0; ++k)
+        name[k] = newName[k];
+    RebuildIndex();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The store's cache of one object type: every header of the type in the storage's order
+// (objects added later at the end) and the data of the objects read so far.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Collections.h"
+#include "platform/Object.h"
+#include "kolvane/ConfigStore.h"
+#include "kolvane/ResultCode.h"
+
+class CStream;
+
+class CSCache : public CObject {
+    DECLARE_DYNAMIC(CSCache)
+public:
+    CSCache() = default;
+    ~CSCache() override;
+    CSCache(const CSCache&) = delete;
+    CSCache& operator=(const CSCache&) = delete;
+
+    void SetType(int type) { m_type = type; }
+    int IsIndexLoaded() const { return m_indexLoaded; }
+    // Takes size / 96 headers and frees the block.
+    void SetIndex(unsigned long size, unsigned char* block);
+    int FindHeader(const WCHAR* name) const { return Find(name) >= 0; }
+    int IsObjectLoaded(const WCHAR* name) const;
+    // The slot takes the block; without a slot of that name the block is freed.
+    void SetObjectData(const WCHAR* name, unsigned long size, unsigned char* block);
+    resultCode GetObject(const WCHAR* name, sConfigObjectHeader& header, CStream& stream) const;
+    resultCode GetObject(const WCHAR* name, sConfigObjectHeader& header, unsigned long& size,
+                         unsigned char*& data) const;
+    resultCode GetHeaders(CArray<sConfigObjectHeader>& headers) const;
+
+    void ObjectModified(const sConfigObjectHeader* header);
+    void ObjectAdded(const sConfigObjectHeader* header);
+    void ObjectDeleted(const WCHAR* name);
+    void ObjectRenamed(const WCHAR* oldName, const WCHAR* newName);
+
+    // Whole names, each unit upper-cased.
+    static bool NamesEqual(const WCHAR* a, const WCHAR* b);
+
+private:
+    struct Slot {
+        sConfigObjectHeader header;
+        unsigned char* data = nullptr;
+        unsigned long size = 0;
+    };
+
+    // The last slot of that name, -1 when there is none.
+    int Find(const WCHAR* name) const;
+    resultCode NotFound(const WCHAR* name) const;
+    void Clear();
+    // Whole names upper-cased, each mapped to its last slot; rebuilt when slots move or
+    // change their names.
+    static std::u16string NameKey(const WCHAR* name);
+    void RebuildIndex();
+
+    std::vector<Slot> m_slots;
+    std::unordered_map<std::u16string, int> m_byName;
+    int m_indexLoaded = 0;
+    int m_type = -1;
+};

@@ -1,0 +1,3 @@
+#include "kolvane/TextObject.h"
+
+IMPLEMENT_DYNAMIC(CTextObject, CCriticalObject)

@@ -1,0 +1,53 @@
+#pragma once
+
+// Threads as waitable kernel objects: a thread's handle is signalled once its function
+// has returned. The framework's worker threads (CWinThread) delete themselves when they
+// end unless m_bAutoDelete is cleared, so a caller that keeps the thread's handle for
+// later starts it suspended, duplicates the handle, then resumes it.
+
+#include "platform/Object.h"
+#include "platform/Sync.h"
+#include "platform/Types.h"
+
+using AFX_THREADPROC = UINT (*)(LPVOID);
+
+inline constexpr int THREAD_PRIORITY_NORMAL = 0;
+inline constexpr DWORD CREATE_SUSPENDED = 0x00000004;
+inline constexpr DWORD DUPLICATE_SAME_ACCESS = 0x00000002;
+inline constexpr DWORD STILL_ACTIVE = 259;
+
+class PLATFORM_API CWinThread : public CObject {
+    DECLARE_DYNAMIC(CWinThread)
+public:
+    CWinThread() = default;
+    ~CWinThread() override;
+
+    // Lets a thread started suspended run; the previous suspend count (1), or
+    // 0xFFFFFFFF when it was not suspended.
+    DWORD ResumeThread();
+
+    HANDLE m_hThread = nullptr;
+    DWORD m_nThreadID = 0;
+    BOOL m_bAutoDelete = TRUE;
+    AFX_THREADPROC m_pfnThreadProc = nullptr;
+    LPVOID m_pThreadParams = nullptr;
+};
+
+// Starts a worker thread running proc(param). Priority, stack size and security are
+// accepted and have no effect. Null with the last error set when no thread can be made.
+PLATFORM_API CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param,
+                                        int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
+                                        DWORD createFlags = 0,
+                                        LPSECURITY_ATTRIBUTES security = nullptr);
+
+// The pseudo handle of the calling process (the only process DuplicateHandle serves).
+PLATFORM_API HANDLE GetCurrentProcess();
+// A second handle to the same kernel object; both must be closed. Only the current
+// process and DUPLICATE_SAME_ACCESS are served (ERROR_INVALID_PARAMETER otherwise);
+// inheritance has no meaning here.
+PLATFORM_API BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess,
+                                  HANDLE* target, DWORD access, BOOL inherit, DWORD options);
+
+PLATFORM_API DWORD GetCurrentThreadId();
+// The id of the thread behind a thread handle; 0 with ERROR_INVALID_HANDLE otherwise.
+PLATFORM_API DWORD GetThreadId(HANDLE thread);

@@ -1,0 +1,12 @@
+#pragma once
+
+// Modules the layer carries itself instead of loading them from a file.
+
+#include "platform/Module.h"
+
+// True when name is that of a built-in module; module is then the module, or null when a
+// setting has removed it.
+bool FindBuiltinModule(LPCSTR name, HMODULE& module);
+bool IsBuiltinModule(HMODULE module);
+// An entry point of a built-in module; null with ERROR_PROC_NOT_FOUND.
+FARPROC BuiltinProcAddress(HMODULE module, LPCSTR name);

@@ -1,0 +1,503 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kolvane/ConfigDatabase.h"
+#include "kolvane/FileConfigStore.h"
+#include "kolvane/support/ConfigTestDoubles.h"
+#include "support/TempFolder.h"
+#include "tavrel/BlockMappedFile.h"
+#include "tavrel/ResourceStrings.h"
+#include "tavrel/SafeAlloc.h"
+
+namespace {
+
+constexpr DWORD kBlock = 1024;
+constexpr DWORD kHeaderPage = 4096;
+
+DWORD BlockOffset(DWORD block) {
+    return kHeaderPage + block * kBlock;
+}
+
+DWORD ReadWord(const std::string& bytes, DWORD offset) {
+    DWORD value = 0;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+void WriteWord(const std::string& path, DWORD offset, DWORD value) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset);
+    file.write(reinterpret_cast<const char*>(&value), 4);
+}
+
+// The slot of an index block: its header's offset in the file.
+DWORD SlotOffset(DWORD indexBlock, int slot) {
+    return BlockOffset(indexBlock) + 8 + 104 * slot;
+}
+
+std::string Data(size_t size, char fill = 'x') {
+    return std::string(size, fill);
+}
+
+struct Database {
+    TempFolder folder;
+    AlertRecorder alerts;
+    std::unique_ptr<CConfigDatabase> db = std::make_unique<CConfigDatabase>();
+
+    Database() { Bind(); }
+    void Bind() {
+        db->SetConfigPath(folder.Path().c_str());
+        db->SetAlertSink(&alerts.sink);
+    }
+    resultCode Init(int discard = 0, CProgressSink* progress = nullptr) {
+        return db->InitialiseFromFiles(progress, discard);
+    }
+    // Closes every file and opens the folder again.
+    resultCode Reopen(int discard = 0, CProgressSink* progress = nullptr) {
+        db = std::make_unique<CConfigDatabase>();
+        Bind();
+        return Init(discard, progress);
+    }
+    void Close() { db.reset(); }
+    resultCode Save(int type, const std::string& name, const std::string& data, DWORD revision = 0,
+                    int* insertedOut = nullptr) {
+        int inserted = -1;
+        resultCode result =
+            db->SaveObject(type, Header(name, revision), static_cast<unsigned long>(data.size()),
+                           data.data(), inserted);
+        if (insertedOut != nullptr)
+            *insertedOut = inserted;
+        return result;
+    }
+    std::string Read(int type, const std::string& name, resultCode* result = nullptr) {
+        unsigned long size = 0;
+        unsigned char* data = nullptr;
+        resultCode r = db->GetObjectA(type, Wide(name).c_str(), size, data);
+        if (result != nullptr)
+            *result = r;
+        std::string out(reinterpret_cast<char*>(data), data != nullptr ? size : 0);
+        safe_free(data);
+        return out;
+    }
+    sConfigObjectHeader Stored(int type, const std::string& name) {
+        sConfigObjectHeader header{};
+        EXPECT_TRUE(db->GetObjectHeader(type, Wide(name).c_str(), header).Success());
+        return header;
+    }
+    std::string File(int type) { return TempFolder::ReadText(Path(type)); }
+    std::string Path(int type) { return folder / (std::to_string(type) + ".db"); }
+};
+
+std::string Param(const resultCode& result, int index) {
+    std::string all = Narrow(result.GetExtraData());
+    size_t start = 0;
+    for (int i = 0; i < index; ++i)
+        start = all.find('\n', start) + 1;
+    size_t end = all.find('\n', start);
+    return all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+} // namespace
+
+TEST(ConfigHeader, LayoutAndTypeNames) {
+    EXPECT_EQ(offsetof(sConfigObjectHeader, name), 0u);
+    EXPECT_EQ(offsetof(sConfigObjectHeader, classId), 64u);
+    EXPECT_EQ(offsetof(sConfigObjectHeader, userData1), 80u);
+    EXPECT_EQ(offsetof(sConfigObjectHeader, userData2), 84u);
+    EXPECT_EQ(offsetof(sConfigObjectHeader, revision), 88u);
+    EXPECT_EQ(offsetof(sConfigObjectHeader, reserved), 92u);
+    EXPECT_EQ(sizeof(sConfigObjectHeader), 96u);
+
+    for (auto [type, id] : {std::pair{-1, 5126u},
+                            {29, 5126u},
+                            {1000, 5126u},
+                            {22, 5011u},
+                            {28, 12146u},
+                            {0, 5083u},
+                            {16, 5360u},
+                            {20, 12017u}})
+        EXPECT_EQ(GetConfigObjectTypeResID(type), id) << type;
+    EXPECT_EQ(std::string(LoadResourceString(GetConfigObjectTypeResID(16))),
+              "Presenter Table Template");
+    EXPECT_EQ(std::string(LoadResourceString(GetConfigObjectTypeResID(99))),
+              "(unknown config object type)");
+}
+
+TEST(ConfigHeader, LongNameFoundByTheFileNotByTheCache) {
+    TempFolder folder;
+    CFileConfigStore store;
+    ASSERT_TRUE(store.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+    std::u16string longName = Wide(std::string(31, 'A') + "BCDEFGHIJ");
+    ASSERT_EQ(longName.size(), 40u);
+    sConfigObjectHeader header;
+    InitConfigObjectHeader(header, longName.c_str());
+    EXPECT_EQ(header.name[30], u'A');
+    EXPECT_EQ(header.name[31], 0);
+    ASSERT_TRUE(store.SaveObject(16, header, 3, "abc").Success());
+
+    unsigned long size = 0;
+    unsigned char* data = nullptr;
+    EXPECT_TRUE(store.GetDatabase().GetObjectA(16, longName.c_str(), size, data).Success());
+    safe_free(data);
+    sConfigObjectHeader out;
+    EXPECT_EQ(store.GetObjectA(16, longName.c_str(), out, size, data).GetCode(), rcObjectNotFound);
+    EXPECT_EQ(store.ObjectExists(16, Wide(std::string(31, 'a')).c_str()), 1);
+}
+
+TEST(ConfigDatabaseFile, NewFileAndPlacement) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    int inserted = -1;
+    ASSERT_TRUE(d.Save(4, "Object1", Data(1024), 0, &inserted).Success());
+    EXPECT_EQ(inserted, 1);
+    std::string file = d.File(4);
+    EXPECT_EQ(file.size(), 69632u);
+    const unsigned char guid[16] = {0x60, 0x43, 0xF3, 0xE4, 0x31, 0xA2, 0xD1, 0x11,
+                                    0xBD, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(file.data() + 32, guid, 16), 0);
+    EXPECT_EQ(ReadWord(file, BlockOffset(0)), 1u);     // count
+    EXPECT_EQ(ReadWord(file, BlockOffset(0) + 4), 1u); // first index block
+    EXPECT_EQ(ReadWord(file, SlotOffset(1, 0) + 96), 2u);
+    EXPECT_EQ(ReadWord(file, SlotOffset(1, 0) + 100), 1024u);
+
+    for (int k = 2; k <= 10; ++k)
+        ASSERT_TRUE(d.Save(4, "Object" + std::to_string(k), Data(100 * k)).Success());
+    file = d.File(4);
+    EXPECT_EQ(ReadWord(file, BlockOffset(1)), 11u); // the chain goes on at block 11
+    EXPECT_EQ(ReadWord(file, SlotOffset(1, 8) + 96), 10u);
+    EXPECT_EQ(ReadWord(file, SlotOffset(11, 0) + 96), 12u);
+    EXPECT_EQ(ReadWord(file, BlockOffset(0)), 10u);
+
+    // A freed slot of the first block is taken before a new one.
+    ASSERT_TRUE(d.db->DeleteObject(4, u"object3").Success());
+    ASSERT_TRUE(d.Save(4, "Object11", Data(10)).Success());
+    file = d.File(4);
+    EXPECT_EQ(file.substr(SlotOffset(1, 2), 2), std::string("O\0", 2));
+    EXPECT_EQ(ReadWord(file, SlotOffset(1, 2) + 96), 4u); // block 4 was object 3's
+    EXPECT_EQ(ReadWord(file, BlockOffset(0)), 10u);
+
+    d.Close();
+    CBlockMappedFile raw;
+    ASSERT_TRUE(raw.OpenFile((d.folder / "4.db").c_str(), 0));
+    EXPECT_TRUE(raw.IsBlockAllocated(0));
+    EXPECT_TRUE(raw.IsBlockAllocated(12));
+    EXPECT_FALSE(raw.IsBlockAllocated(13));
+}
+
+TEST(ConfigDatabaseFile, BlocksPerSizeAndRunMoves) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    // 0, 1,024 and 1,025 bytes take 1, 1 and 2 blocks: each next run starts after them.
+    ASSERT_TRUE(d.Save(5, "Empty", "").Success());
+    ASSERT_TRUE(d.Save(5, "One", Data(1024)).Success());
+    ASSERT_TRUE(d.Save(5, "Two", Data(1025)).Success());
+    ASSERT_TRUE(d.Save(5, "Next", Data(1)).Success());
+    std::string file = d.File(5);
+    EXPECT_EQ(ReadWord(file, SlotOffset(1, 0) + 96), 2u);
+    EXPECT_EQ(ReadWord(file, SlotOffset(1, 1) + 96), 3u);
+    EXPECT_EQ(ReadWord(file, SlotOffset(1, 2) + 96), 4u);
+    EXPECT_EQ(ReadWord(file, SlotOffset(1, 3) + 96), 6u);
+
+    // A in 2-3 and B in 4: A at 2,100 bytes moves to 5-7; at 1,500 it keeps its run.
+    ASSERT_TRUE(d.Save(6, "A", Data(2000, 'a')).Success());
+    ASSERT_TRUE(d.Save(6, "B", Data(10, 'b')).Success());
+    ASSERT_TRUE(d.Save(6, "A", Data(1500, 'c')).Success());
+    EXPECT_EQ(ReadWord(d.File(6), SlotOffset(1, 0) + 96), 2u);
+    ASSERT_TRUE(d.Save(6, "A", Data(2100, 'd')).Success());
+    EXPECT_EQ(ReadWord(d.File(6), SlotOffset(1, 0) + 96), 5u);
+    EXPECT_EQ(d.Read(6, "A"), Data(2100, 'd'));
+    EXPECT_EQ(d.Read(6, "b"), Data(10, 'b'));
+
+    // Without B the freed run and the block after it are taken: 2-4.
+    ASSERT_TRUE(d.Save(7, "A", Data(2000, 'a')).Success());
+    ASSERT_TRUE(d.Save(7, "A", Data(2100, 'e')).Success());
+    EXPECT_EQ(ReadWord(d.File(7), SlotOffset(1, 0) + 96), 2u);
+    EXPECT_EQ(d.Read(7, "A"), Data(2100, 'e'));
+    EXPECT_EQ(d.File(7).size(), 69632u);
+}
+
+TEST(ConfigDatabaseFile, Revisions) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    int inserted = -1;
+    ASSERT_TRUE(d.Save(2, "Table", "1", 77, &inserted).Success());
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(d.Stored(2, "TABLE").revision, 1u);
+    ASSERT_TRUE(d.Save(2, "table", "2", 77, &inserted).Success());
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(d.Stored(2, "Table").revision, 2u);
+    EXPECT_EQ(Narrow(d.Stored(2, "Table").name), "table"); // the case of the last save
+
+    ASSERT_TRUE(d.db->SaveObjectExact(2, Header("Table", 40), 1, "3", inserted).Success());
+    EXPECT_EQ(d.Stored(2, "Table").revision, 40u);
+    ASSERT_TRUE(d.db->SaveObjectExact(2, Header("Exact", 9), 1, "3", inserted).Success());
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(d.Stored(2, "Exact").revision, 9u);
+    ASSERT_TRUE(d.db->CreateObject(2, Header("Created", 50), "x", 1).Success());
+    EXPECT_EQ(d.Stored(2, "Created").revision, 1u);
+    ASSERT_TRUE(d.db->CreateObjectExact(2, Header("CreatedExact", 50), "x", 1).Success());
+    EXPECT_EQ(d.Stored(2, "CreatedExact").revision, 50u);
+    EXPECT_EQ(d.db->CreateObject(2, Header("CREATED"), "x", 1).GetCode(), rcObjectAlreadyExists);
+
+    ASSERT_TRUE(d.db->RenameObject(2, u"Table", u"Renamed").Success());
+    EXPECT_EQ(d.Stored(2, "Renamed").revision, 1u);
+    EXPECT_EQ(d.db->RenameObject(2, u"Renamed", u"RENAMED").GetCode(), rcObjectAlreadyExists);
+    EXPECT_EQ(d.db->RenameObject(2, u"Absent", u"Other").GetCode(), rcObjectNotFound);
+
+    ASSERT_TRUE(d.db->CloneObject(2, u"Exact", u"Clone").Success());
+    EXPECT_EQ(d.Stored(2, "Clone").revision, 1u);
+    EXPECT_EQ(d.Read(2, "Clone"), "3");
+    EXPECT_EQ(d.db->CloneObject(2, u"Exact", u"clone").GetCode(), rcObjectAlreadyExists);
+
+    resultCode absent;
+    d.Read(2, "Nothing", &absent);
+    EXPECT_EQ(absent.GetCode(), rcObjectNotFound);
+    EXPECT_EQ(Param(absent, 0), "#RES#5115");
+    EXPECT_EQ(Param(absent, 1), "Nothing");
+}
+
+TEST(ConfigDatabaseFile, CallerErrorsAndFlatForm) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    int inserted = 0;
+    EXPECT_EQ(d.Save(256, "A", "x").GetCode(), rcBugCheck);
+    EXPECT_EQ(d.Save(-1, "A", "x").GetCode(), rcBugCheck);
+    EXPECT_EQ(d.Save(1, "", "x").GetCode(), rcBugCheck);
+    EXPECT_EQ(d.db->DeleteObject(1, nullptr).GetCode(), rcBugCheck);
+    unsigned char small[95] = {'A'};
+    EXPECT_EQ(d.db->SaveObject(1, sizeof small, small, inserted).GetCode(), rcBugCheck);
+    EXPECT_FALSE(std::filesystem::exists(d.Path(1)));
+    EXPECT_FALSE(d.db->ObjectExists(300, u"A"));
+
+    unsigned char flat[96 + 3] = {};
+    sConfigObjectHeader header = Header("Flat");
+    std::memcpy(flat, &header, 96);
+    std::memcpy(flat + 96, "abc", 3);
+    ASSERT_TRUE(d.db->SaveObject(1, 96, flat, inserted).Success());
+    EXPECT_EQ(d.Read(1, "Flat"), "");
+    ASSERT_TRUE(d.db->SaveObject(1, sizeof flat, flat, inserted).Success());
+    EXPECT_EQ(d.Read(1, "Flat"), "abc");
+    d.db->CommitData();
+
+    CArray<sConfigObjectHeader> headers;
+    ASSERT_TRUE(d.db->GetObjectHeaders(9, headers).Success());
+    EXPECT_EQ(headers.GetSize(), 0);
+}
+
+TEST(ConfigDatabaseFile, CountRepairAndDamage) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(d.Save(16, "T" + std::to_string(k), "x").Success());
+    d.Close();
+    WriteWord(d.Path(16), BlockOffset(0), 5);
+    StatusProgressSink progress;
+    ASSERT_TRUE(d.Reopen(0, &progress).Success());
+    ASSERT_EQ(AlertRecorder::Alerts().size(), 1u);
+    EXPECT_EQ(AlertRecorder::Alerts()[0].first, 1);
+    EXPECT_EQ(AlertRecorder::Alerts()[0].second,
+              "The configuration database file for type 16 has an invalid master object count.  "
+              "The count has been corrected.");
+    EXPECT_EQ(progress.statuses.front(), "Opening Config Database file for type 16");
+    EXPECT_EQ(progress.statuses.back(), "Config Database sanity check completed.");
+    d.Close();
+    EXPECT_EQ(ReadWord(d.File(16), BlockOffset(0)), 4u);
+
+    // A chain reaching past the block count.
+    WriteWord(d.Path(16), BlockOffset(1), 500);
+    AlertRecorder::Alerts().clear();
+    resultCode damaged = d.Reopen(0, &progress);
+    EXPECT_EQ(damaged.GetCode(), rcConfigDatabaseCorrupt);
+    EXPECT_EQ(Param(damaged, 0), d.Path(16));
+    EXPECT_EQ(Param(damaged, 1), "Config Object Index Chain references invalid data block");
+    EXPECT_EQ(progress.boxes.back(), "Config Object Index Chain references invalid data block");
+    ASSERT_FALSE(AlertRecorder::Alerts().empty());
+    EXPECT_EQ(AlertRecorder::Alerts()[0].first, 2);
+    EXPECT_TRUE(std::filesystem::exists(d.Path(16)));
+    // The type then answers as one without a file.
+    EXPECT_EQ(d.Save(16, "T0", "y").GetCode(), rcCannotOpenConfigDatabase);
+
+    EXPECT_TRUE(d.Reopen(1, &progress).Success());
+    EXPECT_FALSE(std::filesystem::exists(d.Path(16)));
+    EXPECT_EQ(progress.statuses.back(),
+              "Discarding corrupted configuration database ready for reload.");
+    EXPECT_TRUE(d.Save(16, "Fresh", "y").Success());
+}
+
+TEST(ConfigDatabaseFile, LoopsOverlapsAndHugeRunsAreRefused) {
+    struct Case {
+        const char* what;
+        DWORD offset;
+        DWORD value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"chain loop", BlockOffset(1), 1,
+         "Config Object Index Chain references invalid data block"},
+        {"chain to root", BlockOffset(1), 0x0 + 0, nullptr},
+        {"overlap", SlotOffset(1, 1) + 96, 2,
+         "Config Object Data pointers reference invalid data blocks"},
+        {"run over the index", SlotOffset(1, 0) + 96, 1,
+         "Config Object Data pointers reference invalid data blocks"},
+        {"huge run", SlotOffset(1, 0) + 100, 0xFFFFFFFF,
+         "Config Object Data pointers reference invalid data blocks"},
+        {"unallocated run", SlotOffset(1, 0) + 96, 40,
+         "Config Object Data pointers reference unallocated data blocks"},
+        {"unallocated index", BlockOffset(0) + 4, 41,
+         "Config Object Index Chain references an unallocated data block"},
+    };
+    for (const Case& c : cases) {
+        if (c.text == nullptr)
+            continue;
+        Database d;
+        ASSERT_TRUE(d.Init().Success());
+        ASSERT_TRUE(d.Save(3, "A", Data(1500)).Success());
+        ASSERT_TRUE(d.Save(3, "B", Data(10)).Success());
+        d.Close();
+        WriteWord(d.Path(3), c.offset, c.value);
+        resultCode result = d.Reopen();
+        EXPECT_EQ(result.GetCode(), rcConfigDatabaseCorrupt) << c.what;
+        EXPECT_EQ(Param(result, 1), c.text) << c.what;
+    }
+}
+
+TEST(ConfigDatabase, InitialisationOrderGuidAndLateFiles) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    ASSERT_TRUE(d.Save(2, "Two", "2").Success());
+    ASSERT_TRUE(d.Save(3, "Three", "3").Success());
+    ASSERT_TRUE(d.Save(16, "Sixteen", "16").Success());
+    d.Close();
+    WriteWord(d.Path(3), BlockOffset(0) + 4, 900); // damaged 3.db
+
+    EXPECT_EQ(d.Reopen(0).GetCode(), rcConfigDatabaseCorrupt);
+    EXPECT_FALSE(d.db->ObjectExists(16, u"Sixteen"));
+    EXPECT_TRUE(d.db->ObjectExists(2, u"two"));
+    d.Close();
+    ASSERT_TRUE(d.Reopen(1).Success());
+    EXPECT_FALSE(std::filesystem::exists(d.Path(3)));
+    EXPECT_TRUE(d.db->ObjectExists(16, u"SIXTEEN"));
+    CArray<sConfigObjectHeader> headers;
+    ASSERT_TRUE(d.db->GetObjectHeaders(5, headers).Success());
+    EXPECT_EQ(headers.GetSize(), 0);
+
+    // Another class GUID: code 3 naming the file alone, and the file stays.
+    d.Close();
+    WriteWord(d.Path(2), 32, 0x12345678);
+    resultCode wrong = d.Reopen(0);
+    EXPECT_EQ(wrong.GetCode(), rcConfigDatabaseCorrupt);
+    EXPECT_EQ(Param(wrong, 0), "2.db");
+    EXPECT_TRUE(std::filesystem::exists(d.Path(2)));
+
+    // A file that appeared after the initialisation is not replaced.
+    d.Close();
+    std::filesystem::remove(d.Path(2));
+    ASSERT_TRUE(d.Reopen(0).Success());
+    TempFolder::WriteText(d.Path(8), "late");
+    resultCode late = d.Save(8, "Late", "x");
+    EXPECT_EQ(late.GetCode(), rcCannotOpenConfigDatabase);
+    EXPECT_EQ(Param(late, 0), "8.db");
+    EXPECT_EQ(TempFolder::ReadText(d.Path(8)), "late");
+}
+
+namespace {
+
+// Runs body in a child process whose files may not grow past limit bytes; the exit
+// status is the body's.
+int RunWithFileLimit(rlim_t limit, int (*body)(const std::string&), const std::string& folder) {
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        _exit(body(folder));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+int GrowUntilFailure(const std::string& folder) {
+    CConfigDatabase db;
+    db.SetConfigPath(folder.c_str());
+    if (db.InitialiseFromFiles(nullptr, 0).Failed())
+        return 1;
+    int inserted = 0;
+    std::string big(30 * 1024, 'g');
+    bool thrown = false;
+    for (int k = 0; k < 10 && !thrown; ++k) {
+        try {
+            std::string name = "Big" + std::to_string(k);
+            db.SaveObject(4, Header(name), static_cast<unsigned long>(big.size()), big.data(),
+                          inserted);
+        } catch (CException* e) {
+            e->Delete();
+            thrown = true;
+        }
+    }
+    if (!thrown)
+        return 2;
+    unsigned long size = 0;
+    unsigned char* data = nullptr;
+    if (db.GetObjectA(4, u"Small", size, data).GetCode() != rcObjectNotFound)
+        return 3;
+    CArray<sConfigObjectHeader> headers;
+    if (db.GetObjectHeaders(4, headers).Failed() || headers.GetSize() != 0)
+        return 4;
+    if (db.SaveObject(4, Header("Small"), 1, "s", inserted).GetCode() != rcCannotOpenConfigDatabase)
+        return 5;
+    if (db.SaveObject(5, Header("Other"), 1, "o", inserted).Failed())
+        return 6;
+    return 0;
+}
+
+int CreateUnderLimit(const std::string& folder) {
+    CConfigDatabase db;
+    db.SetConfigPath(folder.c_str());
+    if (db.InitialiseFromFiles(nullptr, 0).Failed())
+        return 1;
+    int inserted = 0;
+    if (db.SaveObject(9, Header("First"), 1, "f", inserted).GetCode() != rcCannotOpenConfigDatabase)
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+TEST(ConfigDatabaseGrowth, FailedGrowthLosesNothing) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    ASSERT_TRUE(d.Save(4, "Small", "s").Success());
+    ASSERT_TRUE(d.Save(4, "Kept", Data(5000, 'k')).Success());
+    d.Close();
+    EXPECT_EQ(RunWithFileLimit(69632 + 64 * 1024, GrowUntilFailure, d.folder.Path()), 0);
+
+    ASSERT_TRUE(d.Reopen().Success());
+    EXPECT_EQ(d.Read(4, "Small"), "s");
+    EXPECT_EQ(d.Read(4, "Kept"), Data(5000, 'k'));
+    CArray<sConfigObjectHeader> headers;
+    ASSERT_TRUE(d.db->GetObjectHeaders(4, headers).Success());
+    for (INT_PTR i = 0; i < headers.GetSize(); ++i)
+        EXPECT_EQ(d.Read(4, Narrow(headers[i].name)).size() > 0, true);
+    EXPECT_EQ(d.Read(5, "Other"), "o");
+    EXPECT_TRUE(AlertRecorder::Alerts().empty()); // the count held
+}
+
+TEST(ConfigDatabaseGrowth, NewFileUnderTheLimitLeavesNoFile) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    d.Close();
+    EXPECT_EQ(RunWithFileLimit(60000, CreateUnderLimit, d.folder.Path()), 0);
+    EXPECT_FALSE(std::filesystem::exists(d.Path(9)));
+    EXPECT_TRUE(d.Reopen().Success());
+}

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kolvane/FileConfigStore.h"
+#include "kolvane/support/ConfigTestDoubles.h"
+#include "platform/Exception.h"
+#include "support/TempFolder.h"
+#include "tavrel/MemoryStream.h"
+#include "tavrel/PropertyStore.h"
+#include "tavrel/SafeAlloc.h"
+
+namespace {
+
+std::string ReadVia(CConfigStore& store, int type, const std::string& name,
+                    resultCode* result = nullptr, sConfigObjectHeader* headerOut = nullptr) {
+    CMemoryStream stream(16, 16);
+    sConfigObjectHeader header{};
+    resultCode r = store.GetObjectA(type, Wide(name).c_str(), header, stream);
+    if (result != nullptr)
+        *result = r;
+    if (headerOut != nullptr)
+        *headerOut = header;
+    return std::string(static_cast<const char*>(stream.GetMemoryBufferPointer()), stream.GetSize());
+}
+
+std::vector<std::string> Names(CConfigStore& store, int type) {
+    CArray<sConfigObjectHeader> headers;
+    EXPECT_TRUE(store.GetObjectHeaders(type, headers).Success());
+    std::vector<std::string> names;
+    for (INT_PTR i = 0; i < headers.GetSize(); ++i)
+        names.push_back(Narrow(headers[i].name));
+    return names;
+}
+
+// A stream that refuses every write.
+class FullStream : public CMemoryStream {
+public:
+    FullStream() : CMemoryStream(0, 0) {}
+
+protected:
+    void InternalWrite(const void*, DWORD) override { AfxThrowNotSupportedException(); }
+};
+
+} // namespace
+
+TEST(ConfigStore, ReadsComeFromTheCacheAfterTheFirst) {
+    CountingConfigStore store;
+    store.Put(16, "Studio", "one");
+    store.Put(16, "Other", "two");
+    EXPECT_EQ(ReadVia(store, 16, "STUDIO"), "one");
+    EXPECT_EQ(ReadVia(store, 16, "studio"), "one");
+    EXPECT_EQ(store.calls["index"], 1);
+    EXPECT_EQ(store.calls["load"], 1);
+
+    resultCode absent;
+    ReadVia(store, 16, "Absent", &absent);
+    EXPECT_EQ(absent.GetCode(), rcObjectNotFound);
+    EXPECT_EQ(std::string(absent.GetMessageString()),
+              "The Presenter Table Template [Absent] could not be found.");
+    EXPECT_EQ(store.calls["load"], 1);
+    EXPECT_EQ(store.DeleteObject(16, u"Absent").GetCode(), rcObjectNotFound);
+    EXPECT_EQ(store.calls["delete"], 0);
+    EXPECT_EQ(store.ObjectExists(16, u"OTHER"), 1);
+    EXPECT_EQ(store.locks, 0);
+
+    // The buffer form hands out a copy.
+    sConfigObjectHeader header;
+    unsigned long size = 0;
+    unsigned char* data = nullptr;
+    ASSERT_TRUE(store.GetObjectA(16, u"Other", header, size, data).Success());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "two");
+    safe_free(data);
+}
+
+TEST(ConfigStore, SavesNotifyAndDropCachedData) {
+    CountingConfigStore store;
+    RecordingAdviseSink sink;
+    sink.Register(&store);
+    store.Put(4, "Profile", "old");
+    EXPECT_EQ(ReadVia(store, 4, "Profile"), "old");
+
+    ASSERT_TRUE(store.SaveObject(4, Header("New"), 3, "abc").Success());
+    ASSERT_TRUE(store.SaveObject(4, Header("profile"), 3, "upd").Success());
+    EXPECT_EQ(sink.own, (std::vector<std::string>{"added 4 New", "modified 4 profile"}));
+    EXPECT_EQ(ReadVia(store, 4, "Profile"), "upd");
+    EXPECT_EQ(store.calls["load"], 2);
+    EXPECT_EQ(store.CreateObject(4, Header("NEW"), 1, "x").GetCode(), rcObjectAlreadyExists);
+    EXPECT_EQ(Names(store, 4), (std::vector<std::string>{"profile", "New"}));
+
+    // A rename keeps the cached data: no storage read follows.
+    ASSERT_TRUE(store.RenameObject(4, u"profile", u"Renamed").Success());
+    EXPECT_EQ(ReadVia(store, 4, "renamed"), "upd");
+    EXPECT_EQ(store.calls["load"], 2);
+
+    // Deleting the middle of three keeps the order of the others.
+    ASSERT_TRUE(store.SaveObject(4, Header("Third"), 1, "3").Success());
+    ASSERT_TRUE(store.DeleteObject(4, u"NEW").Success());
+    EXPECT_EQ(Names(store, 4), (std::vector<std::string>{"Renamed", "Third"}));
+    EXPECT_EQ(sink.own.back(), "deleted 4 NEW");
+
+    // Notifications for a type without index change no cache, but reach the sinks.
+    sConfigObjectHeader foreign = Header("Foreign");
+    store.ObjectAdded(7, &foreign);
+    EXPECT_EQ(sink.own.back(), "added 7 Foreign");
+    EXPECT_EQ(store.calls["index"], 1);
+    EXPECT_EQ(store.locks, 0);
+}
+
+TEST(ConfigStore, IndexFailuresAndCallerErrors) {
+    CountingConfigStore store;
+    store.failIndex = resultCode(rcCannotOpenConfigDatabase, u"1.db", u"gone");
+    CArray<sConfigObjectHeader> headers;
+    headers.Add(Header("stale"));
+    EXPECT_EQ(store.GetObjectHeaders(1, headers).GetCode(), rcCannotOpenConfigDatabase);
+    EXPECT_EQ(headers.GetSize(), 0);
+    EXPECT_EQ(store.ObjectExists(1, u"A"), 0);
+    store.failIndex = resultCode();
+    EXPECT_TRUE(store.GetObjectHeaders(1, headers).Success());
+    EXPECT_EQ(headers.GetSize(), 0);
+    EXPECT_EQ(store.calls["index"], 3);
+
+    EXPECT_EQ(store.SaveObject(29, Header("A"), 1, "x").GetCode(), rcBugCheck);
+    EXPECT_EQ(store.SaveObject(-1, Header("A"), 1, "x").GetCode(), rcBugCheck);
+    EXPECT_EQ(store.SaveObject(1, Header(""), 1, "x").GetCode(), rcBugCheck);
+    EXPECT_EQ(store.DeleteObject(1, nullptr).GetCode(), rcBugCheck);
+    EXPECT_EQ(store.ObjectExists(40, u"A"), 0);
+    EXPECT_EQ(store.calls["save"], 0);
+    EXPECT_EQ(store.locks, 0);
+}
+
+TEST(ConfigStore, StringArraysPropertyStoresAndStreamErrors) {
+    CountingConfigStore store;
+    store.Put(3, "Cut", std::string("\x03\0\0\0\x02\0o", 7));
+    CArray<StringW, const WCHAR*> strings;
+    strings.Add(StringW(u"one"));
+    strings.Add(StringW(u""));
+    strings.Add(StringW(u"three"));
+    ASSERT_TRUE(store.CreateObject(3, u"Lexicon", strings).Success());
+    CArray<StringW, const WCHAR*> back;
+    ASSERT_TRUE(store.LoadObject(3, u"lexicon", back).Success());
+    ASSERT_EQ(back.GetSize(), 3);
+    EXPECT_EQ(Narrow(back[2]), "three");
+
+    // Data that ends inside the array: code 6 naming the type and the object.
+    resultCode cut = store.LoadObject(3, u"Cut", back);
+    EXPECT_EQ(cut.GetCode(), rcObjectCorrupt);
+    EXPECT_NE(std::string(cut.GetMessageString()).find("Master Lexicon Package [Cut] is corrupt"),
+              std::string::npos);
+
+    CPropertyStore properties;
+    properties.SetValue("Count", 7);
+    ASSERT_TRUE(store.SaveObject(14, u"Settings", properties).Success());
+    CPropertyStore read;
+    ASSERT_TRUE(store.LoadObject(14, u"Settings", read).Success());
+    int count = 0;
+    EXPECT_TRUE(read.GetValue("Count", count));
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(store.CreateObject(14, u"SETTINGS", properties).GetCode(), rcObjectAlreadyExists);
+
+    FullStream full;
+    sConfigObjectHeader header;
+    EXPECT_EQ(store.GetObjectA(14, u"Settings", header, full).GetCode(), rcUnexpectedIOError);
+    EXPECT_EQ(store.locks, 0);
+}
+
+namespace {
+
+// Each sink does something to the others when it is told.
+class ActingSink : public RecordingAdviseSink {
+public:
+    using RecordingAdviseSink::RecordingAdviseSink;
+    std::function<void()> action;
+
+protected:
+    void Log(const std::string& text) override {
+        RecordingAdviseSink::Log(text);
+        if (action) {
+            auto once = std::move(action);
+            action = nullptr;
+            once();
+        }
+    }
+};
+
+} // namespace
+
+TEST(ConfigAdviseSinks, OrderAndRegistrations) {
+    CountingConfigStore store;
+    std::vector<std::string> log;
+    RecordingAdviseSink a(&log, "a:"), b(&log, "b:");
+    a.Register(&store);
+    b.Register(&store);
+    store.AddAdviseSink(&a); // added twice: called twice
+    ASSERT_TRUE(store.SaveObject(1, Header("X"), 1, "x").Success());
+    EXPECT_EQ(log, (std::vector<std::string>{"a:added 1 X", "b:added 1 X", "a:added 1 X"}));
+
+    store.RemoveAdviseSink(&a); // the latest registration goes
+    log.clear();
+    ASSERT_TRUE(store.SaveObject(1, Header("X"), 1, "y").Success());
+    EXPECT_EQ(log, (std::vector<std::string>{"a:modified 1 X", "b:modified 1 X"}));
+
+    // Registering again, even with another store, leaves one registration.
+    CountingConfigStore other;
+    b.Register(&store);
+    b.Register(&other);
+    log.clear();
+    ASSERT_TRUE(store.SaveObject(1, Header("X"), 1, "z").Success());
+    ASSERT_TRUE(other.SaveObject(1, Header("Y"), 1, "z").Success());
+    EXPECT_EQ(log, (std::vector<std::string>{"a:modified 1 X", "b:added 1 Y"}));
+
+    RecordingAdviseSink never;
+    never.RevokeIfRegistered();
+    EXPECT_EQ(never.GetStore(), nullptr);
+    {
+        RecordingAdviseSink temporary;
+        temporary.Register(&store);
+    } // its destructor revokes it
+    log.clear();
+    ASSERT_TRUE(store.SaveObject(1, Header("X"), 1, "w").Success());
+    EXPECT_EQ(log, (std::vector<std::string>{"a:modified 1 X"}));
+}
+
+TEST(ConfigAdviseSinks, ChangesDuringARound) {
+    CountingConfigStore store;
+    std::vector<std::string> log;
+    auto first = std::make_unique<ActingSink>(&log, "1:");
+    auto second = std::make_unique<ActingSink>(&log, "2:");
+    auto third = std::make_unique<ActingSink>(&log, "3:");
+    ActingSink late(&log, "late:");
+    first->Register(&store);
+    second->Register(&store);
+    third->Register(&store);
+
+    // The first revokes itself: the second still hears the change.
+    ActingSink* firstRaw = first.get();
+    first->action = [&] { firstRaw->Revoke(); };
+    ASSERT_TRUE(store.SaveObject(2, Header("A"), 1, "a").Success());
+    EXPECT_EQ(log, (std::vector<std::string>{"1:added 2 A", "2:added 2 A", "3:added 2 A"}));
+
+    // The second destroys the third (whose destructor revokes it) and adds a new sink,
+    // which waits for the next change.
+    log.clear();
+    second->action = [&] {
+        third.reset();
+        late.Register(&store);
+    };
+    ASSERT_TRUE(store.SaveObject(2, Header("A"), 1, "b").Success());
+    EXPECT_EQ(log, (std::vector<std::string>{"2:modified 2 A"}));
+    log.clear();
+    ASSERT_TRUE(store.DeleteObject(2, u"a").Success());
+    EXPECT_EQ(log, (std::vector<std::string>{"2:deleted 2 a", "late:deleted 2 a"}));
+}
+
+TEST(ConfigAdviseSinks, StoreDestroyedBeforeItsSink) {
+    RecordingAdviseSink sink;
+    {
+        auto store = std::make_unique<CountingConfigStore>();
+        sink.Register(store.get());
+    }
+    EXPECT_EQ(sink.GetStore(), nullptr);
+    sink.RevokeIfRegistered();
+}
+
+TEST(FileConfigStore, FirstSaveCreatesTheFileAndSinksSeeStoredHeaders) {
+    TempFolder folder;
+    RecordingAdviseSink sink;
+    {
+        CFileConfigStore store;
+        EXPECT_EQ(store.IsFileStore(), 1);
+        EXPECT_EQ(store.IsNetStore(), 0);
+        ASSERT_TRUE(store.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+        sink.Register(&store);
+        ASSERT_TRUE(store.SaveObject(16, Header("News", 33), 4, "v1v1").Success());
+        EXPECT_TRUE(std::filesystem::exists(folder / "16.db"));
+        ASSERT_TRUE(store.SaveObject(16, Header("NEWS", 33), 4, "v2v2").Success());
+        ASSERT_TRUE(store.CloneObject(16, u"news", u"Copy").Success());
+        EXPECT_EQ(sink.own,
+                  (std::vector<std::string>{"added 16 News", "modified 16 NEWS", "added 16 Copy"}));
+        // The sinks and the cache get the stored revisions, not the caller's 33.
+        EXPECT_EQ(sink.revisions, (std::vector<DWORD>{1, 2, 1}));
+        sConfigObjectHeader header;
+        EXPECT_EQ(ReadVia(store, 16, "news", nullptr, &header), "v2v2");
+        EXPECT_EQ(header.revision, 2u);
+        ASSERT_TRUE(store.RenameObject(16, u"Copy", u"Second").Success());
+        EXPECT_EQ(store.RenameObject(16, u"Second", u"SECOND").GetCode(), rcObjectAlreadyExists);
+        EXPECT_EQ(ReadVia(store, 16, "second"), "v2v2");
+        sink.Revoke();
+    }
+    CFileConfigStore again;
+    ASSERT_TRUE(again.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+    sConfigObjectHeader header;
+    EXPECT_EQ(ReadVia(again, 16, "News", nullptr, &header), "v2v2");
+    EXPECT_EQ(header.revision, 2u);
+    EXPECT_EQ(Names(again, 16), (std::vector<std::string>{"NEWS", "Second"}));
+}
+
+TEST(FileConfigStore, DamagedFileStopsTheInitialisationAndStays) {
+    TempFolder folder;
+    {
+        CFileConfigStore store;
+        ASSERT_TRUE(store.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+        ASSERT_TRUE(store.SaveObject(0, Header("Layout"), 1, "l").Success());
+        ASSERT_TRUE(store.SaveObject(16, Header("Table"), 1, "t").Success());
+    }
+    {
+        std::fstream file(folder / "0.db", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096 + 4);
+        DWORD bad = 70000;
+        file.write(reinterpret_cast<const char*>(&bad), 4);
+    }
+    AlertRecorder alerts;
+    StatusProgressSink progress;
+    CFileConfigStore store;
+    EXPECT_EQ(store.Initialise(folder.Path().c_str(), &alerts.sink, &progress).GetCode(),
+              rcConfigDatabaseCorrupt);
+    EXPECT_TRUE(std::filesystem::exists(folder / "0.db"));
+    EXPECT_EQ(progress.boxes.size(), 1u);
+    EXPECT_FALSE(store.GetDatabase().ObjectExists(16, u"Table"));
+}
+
+TEST(FileConfigStore, SecondProcessCannotOpenTheFiles) {
+    TempFolder folder;
+    CFileConfigStore store;
+    ASSERT_TRUE(store.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+    ASSERT_TRUE(store.SaveObject(6, Header("User"), 1, "u").Success());
+    pid_t child = fork();
+    if (child == 0) {
+        CFileConfigStore second;
+        resultCode result = second.Initialise(folder.Path().c_str(), nullptr, nullptr);
+        _exit(result.GetCode());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), rcCannotOpenConfigDatabase);
+}
