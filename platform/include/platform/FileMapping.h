@@ -35,6 +35,12 @@ PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD off
 // Flush such a view with the byte count of the file's real size.
 PLATFORM_API LPVOID MapViewOfFileAhead(HANDLE mapping, DWORD desiredAccess, SIZE_T addressSpace);
 
+// This layer's own (Linux only): makes the pages of [address, address + bytes), which must
+// lie in a writable view and within its file, present and writable in one call, where each
+// would otherwise fault at its first touch. A hint: FALSE (ERROR_INVALID_ADDRESS for a range
+// outside every writable view) changes nothing the view holds.
+PLATFORM_API BOOL PrepareViewForWriting(LPVOID address, SIZE_T bytes);
+
 // Writes the view's pages from base (bytes 0: to the view's end) back to the file.
 PLATFORM_API BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes);
 

@@ -13,6 +13,8 @@ namespace {
 
 // Mapped files are handled in pages of this size.
 constexpr ULONGLONG kPage = 4096;
+// Growth makes at most this much of the new space present at once.
+constexpr DWORD kPrepareBytes = 1u << 20;
 
 // A writable view holds address space for more than the file, so that growth mostly only
 // lengthens the file: twice the size, at least 1 MB, never more than a 32-bit file needs.
@@ -130,6 +132,12 @@ BOOL CMappedFile::ExtendFile(DWORD newSize) {
         std::min<ULONGLONG>(newSize, (ULONGLONG(m_size) + kPage - 1) / kPage * kPage));
     if (pageEnd > m_size)
         std::memset(static_cast<BYTE*>(m_view) + m_size, 0, pageEnd - m_size);
+    // The new pages are about to be written (a growing file fills what it grew by): they
+    // are made present in one call rather than one fault each. Only a first stretch, so a
+    // large growth does not fill memory with pages nobody touches.
+    if (newSize > pageEnd)
+        ::PrepareViewForWriting(static_cast<BYTE*>(m_view) + pageEnd,
+                                std::min<DWORD>(newSize - pageEnd, kPrepareBytes));
     m_size = newSize;
     return 1;
 }
