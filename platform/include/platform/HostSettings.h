@@ -83,7 +83,17 @@ PLATFORM_API void SetScreen(const SCREEN_SETTINGS& settings);
 PLATFORM_API SCREEN_SETTINGS GetScreen();
 
 // The log of a recording context, one line a call, oldest first (empty for a raster
-// context or a bad handle); ClearDrawingLog empties it.
+// context or a bad handle); ClearDrawingLog empties it. A line is the call's name, its
+// arguments as given (logical units) and the objects and colours it used, for example
+//   SelectObject font("Arial",-20,400,0,0)       (face, height, weight, italic, underline)
+//   LineTo 3,4 from 1,2 pen(0,1,#000000)         (style, width, colour as #RRGGBB)
+//   Rectangle 1,2,30,40 pen(0,1,#000000) brush(#FFFFFF)
+//   ExtTextOutW 5,6 options=0x6 rect=0,0,100,20 "text" shown "text" font(...) color=#000000
+//     bk=#FFFFFF OPAQUE                          (one line; texts in UTF-8)
+// "shown" is the order text is shown in: without ETO_IGNORELANGUAGE each stretch of
+// right-to-left letters, with the blanks between them, reversed (digits and other
+// neutrals among them are not modelled). Calls that only ask (metrics, extents, colours)
+// are not logged.
 PLATFORM_API std::vector<std::string> GetDrawingLog(HDC dc);
 PLATFORM_API void ClearDrawingLog(HDC dc);
 
