@@ -14,6 +14,8 @@
 
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
+#include "platform/Keyboard.h"
+#include "platform/Locale.h"
 #include "platform/Registry.h"
 #include "platform/Security.h"
 #include "platform/SystemInfo.h"
@@ -56,6 +58,18 @@ PLATFORM_API void SetFileLengthLimit(ULONGLONG bytes);
 
 // Sets the process's ANSI code page; FALSE for a code page the layer cannot convert.
 PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
+
+// ---- Keyboard and locale (Keyboard.h, Locale.h)
+
+// The installed layouts, in the order GetKeyboardLayoutList gives them, and the current one
+// (which need not be among them). By default one layout, 0x04090409, current.
+PLATFORM_API void SetKeyboardLayouts(const std::vector<HKL>& installed, HKL current);
+// A key's state as GetKeyState reports it (0 forgets the key: up and not toggled).
+PLATFORM_API void SetKeyState(int key, SHORT state);
+// Every key up and not toggled.
+PLATFORM_API void ClearKeyStates();
+// The system's default locale (0x0409 by default).
+PLATFORM_API void SetSystemDefaultLCID(LCID locale);
 
 // ---- Fonts (Gdi.h)
 
