@@ -12,6 +12,17 @@ using HWND = HWND__*;
 
 class CWnd;
 
+using WPARAM = UINT_PTR;
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
 PLATFORM_API BOOL IsWindow(HWND window);
 PLATFORM_API BOOL DestroyWindow(HWND window);
 
