@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Dc.h"
@@ -340,6 +341,30 @@ TEST(DcRaster, BitmapResourcesAlongTheChain) {
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
     AfxRemoveResourceModule(module);
     EXPECT_EQ(LoadBitmap(nullptr, Id(7)), nullptr);
+}
+
+TEST(DcRaster, ThreadsDrawWithSharedFacesAtOnce) {
+    // Each thread makes its own context, fonts and bitmap on the shared faces and
+    // tables; all draw the same picture.
+    auto draw = [] {
+        Canvas canvas(80, 30);
+        CFont font;
+        EXPECT_TRUE(font.Attach(Font(20, "DejaVu Sans")));
+        CFont* old = canvas.dc.SelectObject(&font);
+        for (int i = 0; i < 20; ++i)
+            canvas.dc.ExtTextOut(2, 2, 0, nullptr, u"a\u05D0b", 3, nullptr);
+        canvas.dc.SelectObject(old);
+        return canvas.Pixels();
+    };
+    std::vector<DWORD> results[4];
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&result, &draw] { result = draw(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result, results[0]);
+    EXPECT_EQ(draw(), results[0]);
 }
 
 TEST(DcRaster, PngKeepsThePixels) {

@@ -167,6 +167,8 @@ void RegisterObject(Object* object) {
 }
 
 BitmapObject::~BitmapObject() {
+    if (text)
+        cairo_destroy(text);
     if (surface)
         cairo_surface_destroy(surface);
 }
