@@ -3,8 +3,10 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/MessageBox.h"
+#include "user/MessageQueueInternal.h"
 
 struct HWND__ {
     CWnd* owner;
@@ -42,6 +44,7 @@ BOOL IsWindow(HWND window) {
 BOOL DestroyWindow(HWND window) {
     WindowTable& t = Windows();
     HWND__* record = nullptr;
+    std::vector<HWND> gone{window};
     {
         std::lock_guard guard(t.lock);
         auto it = t.windows.find(window);
@@ -54,6 +57,7 @@ BOOL DestroyWindow(HWND window) {
         // Children go with their parent.
         for (auto c = t.windows.begin(); c != t.windows.end();) {
             if (c->second->parent == window) {
+                gone.push_back(c->first);
                 if (t.focus == c->first)
                     t.focus = nullptr;
                 if (c->second->owner)
@@ -65,6 +69,8 @@ BOOL DestroyWindow(HWND window) {
             }
         }
     }
+    for (HWND w : gone)
+        MessageQueueWindowDestroyed(w);
     if (record->owner && record->owner->m_hWnd == window)
         record->owner->m_hWnd = nullptr;
     delete record;
@@ -123,6 +129,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR, LPCSTR windowName, DWORD style, const
     auto* record = new HWND__{
         this, parent ? parent->m_hWnd : nullptr, windowName ? windowName : "", style, exStyle, rect,
         id};
+    MessageQueueWindowCreated(record);
     WindowTable& t = Windows();
     std::lock_guard guard(t.lock);
     t.windows[record] = record;
