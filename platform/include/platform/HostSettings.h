@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Com.h"
 #include "platform/Geometry.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
@@ -189,3 +190,12 @@ PLATFORM_API void SetWinsockNameSpaceProvider(WinsockNameSpaceProvider provider)
 // fails with WSAECONNREFUSED. Empty: every connect goes ahead.
 using WinsockConnectFilter = std::function<bool(DWORD address, WORD port)>;
 PLATFORM_API void SetWinsockConnectFilter(WinsockConnectFilter filter);
+
+// ---- COM classes (Com.h)
+
+// Makes a new object of a class and answers interface iid of it into *object (one
+// reference for the caller), or fails with E_NOINTERFACE or a code of its own.
+using ComClassFactory = std::function<HRESULT(REFIID iid, void** object)>;
+// Registers a class under its id for CoCreateInstance, in place of one registered before;
+// an empty factory removes the class again.
+PLATFORM_API void RegisterComClass(REFCLSID clsid, ComClassFactory factory);
