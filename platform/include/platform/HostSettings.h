@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Com.h"
+#include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
@@ -61,6 +62,40 @@ PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
 // to RAVLIN_FONT_CONFIG or the system's configuration. Fonts created before keep their
 // faces.
 PLATFORM_API void SetFontConfigurationFile(LPCSTR path);
+
+// ---- Drawing (Gdi.h)
+
+// The screen: how contexts made compatible with it draw, and its size.
+//  - Raster: into the selected bitmap's pixels, with real faces.
+//  - Recording: nothing is drawn; every call that draws or changes the state is logged
+//    with its arguments and the state it used, and fonts have fixed metrics: a font of
+//    height h (or -h) is h high with ascent h - h/5 and no leading, and every code point
+//    advances h/2 (at least 1) but marks and format characters, which advance 0.
+// Until set, the environment variable RAVLIN_SCREEN gives it ("raster" or "recording",
+// optionally followed by ":<width>x<height>"), else raster at 1920 x 1080. Contexts made
+// before keep their back end.
+enum class ScreenBackEnd { Raster, Recording };
+struct SCREEN_SETTINGS {
+    ScreenBackEnd backEnd = ScreenBackEnd::Raster;
+    int width = 1920;
+    int height = 1080;
+};
+PLATFORM_API void SetScreen(const SCREEN_SETTINGS& settings);
+PLATFORM_API SCREEN_SETTINGS GetScreen();
+
+// The log of a recording context, one line a call, oldest first (empty for a raster
+// context or a bad handle); ClearDrawingLog empties it.
+PLATFORM_API std::vector<std::string> GetDrawingLog(HDC dc);
+PLATFORM_API void ClearDrawingLog(HDC dc);
+
+// Saves the bitmap's pixels as a PNG file. FALSE when the bitmap is not live or the
+// file cannot be written.
+PLATFORM_API BOOL SaveBitmapAsPng(HBITMAP bitmap, LPCSTR path);
+
+// Test seam: the next CreateCompatibleDC, or the next CreateFontA, fails with the error
+// given (as last error); each creation is armed on its own and fails once. 0 disarms.
+enum class GdiCreation { CompatibleDC, Font };
+PLATFORM_API void FailNextGdiCreation(GdiCreation creation, DWORD error);
 
 // ---- Clock and time zone (Time.h)
 
