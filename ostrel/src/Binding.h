@@ -5,8 +5,13 @@
 // by Ostrel itself and gives the result type's zero, with interface outputs set to null.
 
 #include <type_traits>
+#include <utility>
 
+#include "ostrel/Component.h"
 #include "ostrel/Platform.h"
+#include "ostrel/Slots.h"
+#include "ostrel/String.h"
+#include "ostrel/Vector.h"
 
 namespace ostrel {
 
@@ -21,20 +26,40 @@ template <class T> void ClearIfOut(T** out) {
 }
 template <class T> void ClearIfOut(const T&) {}
 
-// Calls table entry `slot` as a plain function of the arguments' types.
-template <class R, class... A> R Forward(int slot, A... args) {
-    void* const* table = BoundTable();
-    void* entry = table ? table[slot] : nullptr;
-    if (!entry) {
-        ReportUnbound(slot);
-        (ClearIfOut(args), ...);
-        if constexpr (!std::is_void_v<R>)
-            return R{};
-        else
-            return;
+template <class F> struct Entry;
+template <class R, class... P> struct Entry<R(P...)> {
+    static R Call(int slot, P... params) {
+        void* const* table = BoundTable();
+        void* entry = table ? table[slot] : nullptr;
+        if (!entry) {
+            ReportUnbound(slot);
+            (ClearIfOut(params), ...);
+            if constexpr (!std::is_void_v<R>)
+                return R{};
+            else
+                return;
+        }
+        return reinterpret_cast<R (*)(P...)>(entry)(params...);
     }
-    return reinterpret_cast<R (*)(A...)>(entry)(args...);
+};
+
+// Calls table entry N as the type both sides declare for it; the arguments convert to
+// its parameters as in any call.
+template <int N, class... A> decltype(auto) Forward(A&&... args) {
+    static_assert(N >= 0 && N < kZelSlotCount);
+    return Entry<typename zelSlot<N>::Type>::Call(N, std::forward<A>(args)...);
 }
+
+// The data words of the objects that hold them, as the slots take them.
+struct Words {
+    static zelStringData* Of(zelString& s) { return &s.m_data; }
+    static const zelStringData* Of(const zelString& s) { return &s.m_data; }
+    static zelStringArrayData* Of(zelStringArray& a) { return &a.m_data; }
+    static const zelStringArrayData* Of(const zelStringArray& a) { return &a.m_data; }
+    static zelVectorData* Of(zelVector& v) { return &v.m_data; }
+    template <class T> static zelVectorData* Of(zelNumericArray<T>& v) { return &v.m_vec; }
+    static zelDataBlockData* Of(zelDataBlock& b) { return &b.m_data; }
+};
 
 // Source names of the checks, as the reports give them.
 inline constexpr const char* kSourceComponent = "Ostrel\\Component";

@@ -17,10 +17,10 @@ bool zelInitProcess(const char* name) {
     }
     // The vector is one block from the layer (GlobalFree in the Win32 original).
     LocalFree(arguments);
-    return ostrel::Forward<bool>(1, name, &list);
+    return ostrel::Forward<1>(name, ostrel::Words::Of(list));
 }
 
 void zelCleanup() {
     if (ostrel::BoundTable())
-        ostrel::Forward<void>(2);
+        ostrel::Forward<2>();
 }

@@ -24,26 +24,26 @@ int TextLength(const char* text, int length) {
 } // namespace
 
 zelString::zelString() : m_data{g_emptyText, 0, 0} {
-    Forward<void>(38, this, 0);
+    Forward<38>(&m_data, 0);
 }
 
 zelString::zelString(const zelString& other) : m_data{g_emptyText, 0, 0} {
-    Forward<void>(38, this, other.m_data.length);
-    Forward<void>(41, this, static_cast<const char*>(other.m_data.psz), other.m_data.length);
+    Forward<38>(&m_data, other.m_data.length);
+    Forward<41>(&m_data, static_cast<const char*>(other.m_data.psz), other.m_data.length);
 }
 
 zelString::zelString(const char* text, int length) : m_data{g_emptyText, 0, 0} {
     length = TextLength(text, length);
-    Forward<void>(38, this, length);
-    Forward<void>(41, this, text, length);
+    Forward<38>(&m_data, length);
+    Forward<41>(&m_data, text, length);
 }
 
 zelString::~zelString() {
-    Forward<void>(39, this);
+    Forward<39>(&m_data);
 }
 
 zelString& zelString::operator=(const zelString& other) {
-    Forward<void>(41, this, static_cast<const char*>(other.m_data.psz), other.m_data.length);
+    Forward<41>(&m_data, static_cast<const char*>(other.m_data.psz), other.m_data.length);
     return *this;
 }
 
@@ -56,28 +56,28 @@ char zelString::operator[](int index) const {
 }
 
 void zelString::Empty() {
-    Forward<void>(40, this, 0);
+    Forward<40>(&m_data, 0);
 }
 void zelString::Set(const char* text, int length) {
-    Forward<void>(41, this, text, length);
+    Forward<41>(&m_data, text, length);
 }
 void zelString::AppendString(const zelString& text) {
-    Forward<void>(42, this, static_cast<const char*>(text.m_data.psz), text.m_data.length);
+    Forward<42>(&m_data, static_cast<const char*>(text.m_data.psz), text.m_data.length);
 }
 void zelString::AppendString(const char* text, int length) {
-    Forward<void>(42, this, text, length);
+    Forward<42>(&m_data, text, length);
 }
 void zelString::AppendChar(unsigned code, int repeat) {
-    Forward<void>(43, this, code, repeat);
+    Forward<43>(&m_data, code, repeat);
 }
 void zelString::InsertChar(int index, unsigned code, int repeat) {
-    Forward<void>(44, this, index, code, repeat);
+    Forward<44>(&m_data, index, code, repeat);
 }
 void zelString::InsertString(int index, const zelString& text) {
-    Forward<void>(45, this, index, static_cast<const char*>(text.m_data.psz), text.m_data.length);
+    Forward<45>(&m_data, index, static_cast<const char*>(text.m_data.psz), text.m_data.length);
 }
 void zelString::InsertString(int index, const char* text, int length) {
-    Forward<void>(45, this, index, text, length);
+    Forward<45>(&m_data, index, text, length);
 }
 
 void zelString::Printf(const char* format, ...) {
@@ -88,45 +88,45 @@ void zelString::Printf(const char* format, ...) {
 }
 
 void zelString::PrintV(const char* format, va_list args) {
-    Forward<void>(46, this, format, args);
+    Forward<46>(&m_data, format, args);
 }
 
 void zelString::SetUCS2(const unsigned short* units, int length) {
-    Forward<void>(47, this, units, length);
+    Forward<47>(&m_data, units, length);
 }
 void zelString::SetUCS4(const unsigned int* codes, int length) {
-    Forward<void>(48, this, codes, length);
+    Forward<48>(&m_data, codes, length);
 }
 void zelString::GetAsUCS2(uint16_Array& out) const {
-    Forward<void>(49, this, &out);
+    Forward<49>(&m_data, ostrel::Words::Of(out));
 }
 void zelString::GetAsUCS4(uint32_Array& out) const {
-    Forward<void>(50, this, &out);
+    Forward<50>(&m_data, ostrel::Words::Of(out));
 }
 char* zelString::LockBuffer(unsigned size) {
-    return Forward<char*>(51, this, size);
+    return Forward<51>(&m_data, size);
 }
 void zelString::UnlockBuffer(int length) {
-    Forward<void>(52, this, length);
+    Forward<52>(&m_data, length);
 }
 
 void zelString::SetMid(int start, int count) {
-    Forward<void>(53, this, start, count);
+    Forward<53>(&m_data, start, count);
 }
 void zelString::SetLeft(int count) {
-    Forward<void>(54, this, count);
+    Forward<54>(&m_data, count);
 }
 void zelString::SetRight(int count) {
-    Forward<void>(55, this, count);
+    Forward<55>(&m_data, count);
 }
 void zelString::GetMid(zelString& out, int start, int count) const {
-    Forward<void>(56, this, &out, start, count);
+    Forward<56>(&m_data, ostrel::Words::Of(out), start, count);
 }
 void zelString::GetLeft(zelString& out, int count) const {
-    Forward<void>(57, this, &out, count);
+    Forward<57>(&m_data, ostrel::Words::Of(out), count);
 }
 void zelString::GetRight(zelString& out, int count) const {
-    Forward<void>(58, this, &out, count);
+    Forward<58>(&m_data, ostrel::Words::Of(out), count);
 }
 
 zelString zelString::Mid(int start, int count) const {
@@ -142,58 +142,58 @@ zelString zelString::Left(int count) const {
 }
 
 void zelString::TrimLeft() {
-    Forward<void>(59, this);
+    Forward<59>(&m_data);
 }
 void zelString::TrimRight() {
-    Forward<void>(60, this);
+    Forward<60>(&m_data);
 }
 void zelString::TrimBoth() {
-    Forward<void>(61, this);
+    Forward<61>(&m_data);
 }
 
 int zelString::FindByte(char byte, int start) const {
-    return Forward<int>(62, this, byte, start);
+    return Forward<62>(&m_data, byte, start);
 }
 int zelString::FindChar(unsigned code, int start) const {
-    return Forward<int>(63, this, code, start);
+    return Forward<63>(&m_data, code, start);
 }
 int zelString::ReverseFindByte(char byte, int start) const {
-    return Forward<int>(64, this, byte, start);
+    return Forward<64>(&m_data, byte, start);
 }
 int zelString::ReverseFindChar(unsigned code, int start) const {
-    return Forward<int>(65, this, code, start);
+    return Forward<65>(&m_data, code, start);
 }
 int zelString::FindString(const char* text, int start) const {
-    return Forward<int>(387, this, text, start);
+    return Forward<387>(&m_data, text, start);
 }
 int zelString::ReverseFindString(const char* text, int start) const {
-    return Forward<int>(388, this, text, start);
+    return Forward<388>(&m_data, text, start);
 }
 bool zelString::Contains(const char* text) const {
-    return Forward<bool>(66, this, text);
+    return Forward<66>(&m_data, text);
 }
 
 int zelString::PrevCharIndex(int index) const {
-    return Forward<int>(67, this, index);
+    return Forward<67>(&m_data, index);
 }
 int zelString::LastCharIndex() const {
-    return Forward<int>(68, this);
+    return Forward<68>(&m_data);
 }
 int zelString::CharSizeAt(int index) const {
-    return Forward<int>(69, this, index);
+    return Forward<69>(&m_data, index);
 }
 unsigned zelString::CharAt(int index) const {
-    return Forward<unsigned>(70, this, index);
+    return Forward<70>(&m_data, index);
 }
 unsigned zelString::CharAtEx(int index, int& size) const {
-    return Forward<unsigned>(71, this, index, &size);
+    return Forward<71>(&m_data, index, &size);
 }
 unsigned zelString::CharAtInc(int& index) const {
-    return Forward<unsigned>(72, this, &index);
+    return Forward<72>(&m_data, &index);
 }
 
 int zelString::GetLengthUCS4() const {
-    return Forward<int>(154, static_cast<const char*>(m_data.psz));
+    return Forward<154>(static_cast<const char*>(m_data.psz));
 }
 
 unsigned zelString::LastChar() const {
@@ -205,16 +205,16 @@ void zelString::TrimLastChar() {
 }
 
 bool zelString::SplitAtByte(char byte, zelString& out, bool fromEnd) {
-    return Forward<bool>(73, this, byte, &out, fromEnd);
+    return Forward<73>(&m_data, byte, ostrel::Words::Of(out), fromEnd);
 }
 void zelString::ReplaceByte(unsigned char from, unsigned char to) {
-    Forward<void>(74, this, from, to);
+    Forward<74>(&m_data, from, to);
 }
 void zelString::GetUppercase(zelString& out) const {
-    Forward<void>(75, this, &out);
+    Forward<75>(&m_data, ostrel::Words::Of(out));
 }
 void zelString::GetLowercase(zelString& out) const {
-    Forward<void>(76, this, &out);
+    Forward<76>(&m_data, ostrel::Words::Of(out));
 }
 
 void zelString::MakeUppercase() {
@@ -230,21 +230,21 @@ void zelString::MakeLowercase() {
 }
 
 int zelString::Compare(const zelString& other) const {
-    return Forward<int>(155, static_cast<const char*>(m_data.psz),
+    return Forward<155>(static_cast<const char*>(m_data.psz),
                         static_cast<const char*>(other.m_data.psz));
 }
 int zelString::Compare(const char* other) const {
-    return Forward<int>(155, static_cast<const char*>(m_data.psz), other);
+    return Forward<155>(static_cast<const char*>(m_data.psz), other);
 }
 int zelString::CompareNoCase(const zelString& other) const {
-    return Forward<int>(156, static_cast<const char*>(m_data.psz),
+    return Forward<156>(static_cast<const char*>(m_data.psz),
                         static_cast<const char*>(other.m_data.psz));
 }
 int zelString::CompareNoCase(const char* other) const {
-    return Forward<int>(156, static_cast<const char*>(m_data.psz), other);
+    return Forward<156>(static_cast<const char*>(m_data.psz), other);
 }
 int zelString::CompareN(const char* other, unsigned count) const {
-    return Forward<int>(157, static_cast<const char*>(m_data.psz), other, count);
+    return Forward<157>(static_cast<const char*>(m_data.psz), other, count);
 }
 
 char* zelString::Duplicate() const {
@@ -262,19 +262,19 @@ bool zelString::getenv(const char* name) {
 }
 
 bool zelString::ExtractFirstToken_WS(zelString& out) {
-    return Forward<bool>(79, this, &out);
+    return Forward<79>(&m_data, ostrel::Words::Of(out));
 }
 bool zelString::Tokenise_WS(zelStringArray& out) const {
-    return Forward<bool>(80, this, &out);
+    return Forward<80>(&m_data, ostrel::Words::Of(out));
 }
 void zelString::TokeniseAtByte(char byte, bool skipEmpty, zelStringArray& out) const {
-    Forward<void>(81, this, byte, skipEmpty, &out);
+    Forward<81>(&m_data, byte, skipEmpty, ostrel::Words::Of(out));
 }
 void zelString::FormatInteger(std::int64_t value) {
-    Forward<void>(82, this, value);
+    Forward<82>(&m_data, value);
 }
 void zelString::FormatUnsigned(std::uint64_t value) {
-    Forward<void>(83, this, value);
+    Forward<83>(&m_data, value);
 }
 
 void zelString::FilePath(zelString& out) const {
@@ -363,11 +363,11 @@ bool zelString::GetLine(FILE* stream) {
 }
 
 bool zelString::LoadString(const char* key, unsigned id) {
-    return Forward<bool>(77, this, key, id);
+    return Forward<77>(&m_data, key, id);
 }
 
 bool zelString::LoadStringEx(const char* key, unsigned id, const char* language) {
-    return Forward<bool>(78, this, key, id, language);
+    return Forward<78>(&m_data, key, id, language);
 }
 
 // Loads into `loaded`; when that fails the string takes what the failed load left.

@@ -5,11 +5,11 @@
 using ostrel::Forward;
 
 zelStringArray::zelStringArray() : m_data{nullptr, 0, 0} {
-    Forward<void>(84, this);
+    Forward<84>(&m_data);
 }
 
 zelStringArray::~zelStringArray() {
-    Forward<void>(85, this);
+    Forward<85>(&m_data);
 }
 
 const char* zelStringArray::operator[](unsigned index) const {
@@ -35,23 +35,23 @@ bool zelStringArray::IsPresent(const char* text) const {
 }
 
 int zelStringArray::FindString(const char* text) const {
-    return Forward<int>(95, this, text);
+    return Forward<95>(&m_data, text);
 }
 
 void zelStringArray::Empty() {
-    Forward<void>(85, this);
+    Forward<85>(&m_data);
 }
 
 void zelStringArray::AddVector(char* const* texts, unsigned count) {
-    Forward<void>(86, this, texts, count);
+    Forward<86>(&m_data, texts, count);
 }
 
 void zelStringArray::Append(const char* text, int length) {
-    Forward<void>(88, this, text, length);
+    Forward<88>(&m_data, text, length);
 }
 
 void zelStringArray::Append(const zelString& text) {
-    Forward<void>(88, this, text.c_str(), text.GetLength());
+    Forward<88>(&m_data, text.c_str(), text.GetLength());
 }
 
 void zelStringArray::Append(const zelStringArray& other) {
@@ -59,11 +59,11 @@ void zelStringArray::Append(const zelStringArray& other) {
 }
 
 void zelStringArray::InsertAt(unsigned index, const char* text, int length) {
-    Forward<void>(89, this, index, text, length);
+    Forward<89>(&m_data, index, text, length);
 }
 
 void zelStringArray::RemoveAt(unsigned index, unsigned count) {
-    Forward<void>(87, this, index, count);
+    Forward<87>(&m_data, index, count);
 }
 
 void zelStringArray::SetFromArgVec(int argc, char* const* argv) {
@@ -106,23 +106,23 @@ void zelStringArray::CopyPortion(const zelStringArray& other, unsigned index, in
 }
 
 bool zelStringArray::AddUnique(const char* text) {
-    return Forward<bool>(93, this, text);
+    return Forward<93>(&m_data, text);
 }
 bool zelStringArray::RemoveUnique(const char* text) {
-    return Forward<bool>(94, this, text);
+    return Forward<94>(&m_data, text);
 }
 void zelStringArray::Sort(bool ascending) {
-    Forward<void>(90, this, ascending);
+    Forward<90>(&m_data, ascending);
 }
 void zelStringArray::SortNoCase(bool ascending) {
-    Forward<void>(91, this, ascending);
+    Forward<91>(&m_data, ascending);
 }
 void zelStringArray::SortUsing(int (*compare)(const char*, const char*)) {
-    Forward<void>(92, this, compare);
+    Forward<92>(&m_data, compare);
 }
 bool zelStringArray::Write(IZELDataSink* sink) const {
-    return Forward<bool>(96, this, sink);
+    return Forward<96>(&m_data, sink);
 }
 bool zelStringArray::Read(IZELDataSource* source) {
-    return Forward<bool>(97, this, source);
+    return Forward<97>(&m_data, source);
 }

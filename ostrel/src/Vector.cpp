@@ -9,35 +9,35 @@
 using ostrel::Forward;
 
 zelVector::zelVector(unsigned elementSize) : m_data{nullptr, 0, elementSize, 0, 0} {
-    Forward<void>(132, this, elementSize);
+    Forward<132>(&m_data, elementSize);
 }
 
 zelVector::~zelVector() {
-    Forward<void>(133, this);
+    Forward<133>(&m_data);
 }
 
 void zelVector::Empty() {
-    Forward<void>(137, this);
+    Forward<137>(&m_data);
 }
 
 void* zelVector::Append(unsigned count) {
-    void* first = Forward<void*>(135, this, count);
+    void* first = Forward<135>(&m_data, count);
     OSTREL_CHECK(first != NULL || count == 0, "ptr != NULL", ostrel::kHeaderVector);
     return first;
 }
 
 void* zelVector::Insert(unsigned index, unsigned count) {
-    void* first = Forward<void*>(134, this, index, count);
+    void* first = Forward<134>(&m_data, index, count);
     OSTREL_CHECK(first != NULL || count == 0, "ptr != NULL", ostrel::kHeaderVector);
     return first;
 }
 
 void zelVector::Collapse(unsigned index, unsigned count) {
-    Forward<void>(136, this, index, count);
+    Forward<136>(&m_data, index, count);
 }
 
 void zelVector::SetAlloc(unsigned count) {
-    Forward<void>(138, this, count);
+    Forward<138>(&m_data, count);
 }
 
 void zelVector::Detach() {
@@ -104,26 +104,26 @@ template <> struct ArrayTag<std::uint64_t> {
 } // namespace
 
 template <class T> zelNumericArray<T>::zelNumericArray() : m_vec{nullptr, 0, sizeof(T), 0, 0} {
-    Forward<void>(132, this, static_cast<unsigned>(sizeof(T)));
+    Forward<132>(&m_vec, static_cast<unsigned>(sizeof(T)));
 }
 
 template <class T> zelNumericArray<T>::~zelNumericArray() {
-    Forward<void>(133, this);
+    Forward<133>(&m_vec);
 }
 
 template <class T> void zelNumericArray<T>::Empty() {
-    Forward<void>(137, this);
+    Forward<137>(&m_vec);
 }
 
 // Growth through the platform; a refusal is reported and nothing may be stored.
 template <class T> T* zelNumericArray<T>::Grow(unsigned count) {
-    T* first = static_cast<T*>(Forward<void*>(135, this, count));
+    T* first = static_cast<T*>(Forward<135>(&m_vec, count));
     OSTREL_CHECK(first != NULL, "ptr != NULL", ostrel::kHeaderNumericArray);
     return first;
 }
 
 template <class T> T* zelNumericArray<T>::Open(unsigned index, unsigned count) {
-    T* first = static_cast<T*>(Forward<void*>(134, this, index, count));
+    T* first = static_cast<T*>(Forward<134>(&m_vec, index, count));
     OSTREL_CHECK(first != NULL, "ptr != NULL", ostrel::kHeaderNumericArray);
     return first;
 }
@@ -186,18 +186,18 @@ template <class T> void zelNumericArray<T>::RemoveAt(unsigned index, unsigned co
     if (!OSTREL_CHECK(index <= m_vec.count && count <= m_vec.count - index,
                       "index + count <= m_vec.count", ostrel::kHeaderNumericArray))
         return;
-    Forward<void>(136, this, index, count);
+    Forward<136>(&m_vec, index, count);
 }
 
 template <class T> void zelNumericArray<T>::SetCount(unsigned count) {
     if (count < m_vec.count)
-        Forward<void>(136, this, count, m_vec.count - count);
+        Forward<136>(&m_vec, count, m_vec.count - count);
     else if (count > m_vec.count)
         Grow(count - m_vec.count);
 }
 
 template <class T> void zelNumericArray<T>::SetAlloc(unsigned count) {
-    Forward<void>(138, this, count);
+    Forward<138>(&m_vec, count);
 }
 
 template <class T> int zelNumericArray<T>::Find(T value) const {
@@ -219,7 +219,7 @@ template <class T> bool zelNumericArray<T>::RemoveUnique(T value) {
     int index = Find(value);
     if (index < 0)
         return false;
-    Forward<void>(136, this, static_cast<unsigned>(index), 1u);
+    Forward<136>(&m_vec, static_cast<unsigned>(index), 1u);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,21 +52,25 @@ TEST_F(DcRecording, FixedMetricsFollowTheFontHeight) {
                                     "Arial"));
         CFont* previous = dc.SelectObject(&font);
         TEXTMETRIC tm{};
-        ASSERT_TRUE(dc.GetTextMetrics(&tm));
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
         EXPECT_EQ(tm.tmHeight, c.textHeight) << c.height;
         EXPECT_EQ(tm.tmAscent, c.ascent) << c.height;
         EXPECT_EQ(tm.tmDescent, c.textHeight - c.ascent) << c.height;
         EXPECT_EQ(tm.tmInternalLeading, 0);
         EXPECT_EQ(tm.tmExternalLeading, 0);
-        CSize extent = dc.GetTextExtent(c.text.c_str(), static_cast<int>(c.text.size()));
-        EXPECT_EQ(extent, CSize(c.width, c.textHeight)) << c.height;
+        SIZE extent{};
+        ASSERT_TRUE(
+            GetTextExtentPoint32W(dc, c.text.c_str(), static_cast<int>(c.text.size()), &extent));
+        EXPECT_EQ(CSize(extent), CSize(c.width, c.textHeight)) << c.height;
         dc.SelectObject(previous);
     }
     // The system font a context starts with is 16 high.
     TEXTMETRIC tm{};
     ASSERT_TRUE(dc.GetTextMetrics(&tm));
     EXPECT_EQ(tm.tmHeight, 16);
-    EXPECT_EQ(dc.GetTextExtent("ab", 2), CSize(16, 16));
+    SIZE extent{};
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "ab", 2, &extent));
+    EXPECT_EQ(CSize(extent), CSize(16, 16));
 }
 
 TEST_F(DcRecording, ObjectsAndStateAreLogged) {
@@ -76,10 +81,11 @@ TEST_F(DcRecording, ObjectsAndStateAreLogged) {
     CPen* oldPen = dc.SelectObject(&pen);
     CBrush* oldBrush = dc.SelectObject(&brush);
     CFont* oldFont = dc.SelectObject(&font);
-    EXPECT_EQ(dc.SetTextColor(RGB(1, 2, 3)), RGB(0, 0, 0));
-    EXPECT_EQ(dc.SetBkColor(RGB(0xAB, 0xCD, 0xEF)), RGB(255, 255, 255));
-    EXPECT_EQ(dc.GetBkColor(), RGB(0xAB, 0xCD, 0xEF));
-    EXPECT_EQ(dc.SetBkMode(TRANSPARENT), OPAQUE);
+    EXPECT_EQ(SetTextColor(dc, RGB(1, 2, 3)), RGB(0, 0, 0));
+    EXPECT_EQ(SetBkColor(dc, RGB(0xAB, 0xCD, 0xEF)), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkColor(dc), RGB(0xAB, 0xCD, 0xEF));
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+    EXPECT_EQ(SetBkMode(dc, 7), 0);
     EXPECT_EQ(Take(), (std::vector<std::string>{
                           "SelectObject pen(2,2,#FF0000)",
                           "SelectObject brush(#0000FF)",
@@ -100,11 +106,11 @@ TEST_F(DcRecording, ObjectsAndStateAreLogged) {
 TEST_F(DcRecording, TextIsLoggedWithTheOrderShown) {
     const RECT cell{0, 0, 100, 20};
     const char16_t hebrew[] = u"a \u05D0\u05D1 \u05D2 b";
-    EXPECT_TRUE(dc.ExtTextOut(5, 6, ETO_OPAQUE | ETO_CLIPPED, &cell, hebrew, 8, nullptr));
-    EXPECT_TRUE(dc.ExtTextOut(5, 6, ETO_IGNORELANGUAGE, nullptr, hebrew, 8, nullptr));
-    EXPECT_TRUE(dc.ExtTextOut(0, 0, ETO_OPAQUE, &cell, u"", 0, nullptr));
-    EXPECT_TRUE(dc.ExtTextOut(1, 2, 0, nullptr, "x\xE9", 2, nullptr));
-    EXPECT_FALSE(dc.ExtTextOut(1, 2, 0, nullptr, u"x", 1, std::vector<int>{1}.data()));
+    EXPECT_TRUE(ExtTextOutW(dc, 5, 6, ETO_OPAQUE | ETO_CLIPPED, &cell, hebrew, 8, nullptr));
+    EXPECT_TRUE(ExtTextOutW(dc, 5, 6, ETO_IGNORELANGUAGE, nullptr, hebrew, 8, nullptr));
+    EXPECT_TRUE(ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &cell, u"", 0, nullptr));
+    EXPECT_TRUE(ExtTextOutA(dc, 1, 2, 0, nullptr, "x\xE9", 2, nullptr));
+    EXPECT_FALSE(ExtTextOutW(dc, 1, 2, 0, nullptr, u"x", 1, std::vector<int>{1}.data()));
     const std::string state = " font(\"System\",16,700,0,0) color=#000000 bk=#FFFFFF OPAQUE";
     EXPECT_EQ(Take(),
               (std::vector<std::string>{
@@ -122,15 +128,20 @@ TEST_F(DcRecording, TextIsLoggedWithTheOrderShown) {
 TEST_F(DcRecording, ShapesAreLoggedWithPenAndBrush) {
     const POINT points[] = {{0, 0}, {10, 0}, {10, 10}};
     const RECT fill{1, 2, 3, 4};
-    dc.MoveTo(1, 2);
-    EXPECT_TRUE(dc.LineTo(3, 4));
-    EXPECT_EQ(dc.MoveTo(0, 0), CPoint(3, 4));
-    EXPECT_TRUE(dc.Polyline(points, 3));
-    EXPECT_TRUE(dc.Polygon(points, 3));
-    EXPECT_TRUE(dc.Rectangle(1, 2, 30, 40));
-    EXPECT_TRUE(dc.RoundRect(1, 2, 30, 40, 5, 6));
-    EXPECT_EQ(FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
-    EXPECT_FALSE(dc.Polyline(points, 1));
+    POINT previous{};
+    EXPECT_TRUE(MoveToEx(dc, 1, 2, nullptr));
+    EXPECT_TRUE(LineTo(dc, 3, 4));
+    EXPECT_TRUE(MoveToEx(dc, 0, 0, &previous));
+    EXPECT_EQ(CPoint(previous), CPoint(3, 4));
+    EXPECT_TRUE(Polyline(dc, points, 3));
+    EXPECT_TRUE(Polygon(dc, points, 3));
+    EXPECT_TRUE(Rectangle(dc, 1, 2, 30, 40));
+    EXPECT_TRUE(RoundRect(dc, 1, 2, 30, 40, 5, 6));
+    HBRUSH grey = CreateSolidBrush(RGB(9, 9, 9));
+    EXPECT_EQ(FillRect(dc, &fill, grey), 1);
+    EXPECT_TRUE(DeleteObject(grey));
+    EXPECT_EQ(FillRect(dc, &fill, grey), 0);
+    EXPECT_FALSE(Polyline(dc, points, 1));
     const std::string tools = " pen(0,1,#000000) brush(#FFFFFF)";
     EXPECT_EQ(Take(), (std::vector<std::string>{
                           "MoveToEx 1,2",
@@ -140,7 +151,7 @@ TEST_F(DcRecording, ShapesAreLoggedWithPenAndBrush) {
                           "Polygon (0,0) (10,0) (10,10)" + tools,
                           "Rectangle 1,2,30,40" + tools,
                           "RoundRect 1,2,30,40 5,6" + tools,
-                          "FillRect 1,2,3,4 brush(#000000)",
+                          "FillRect 1,2,3,4 brush(#090909)",
                       }));
 }
 
@@ -148,7 +159,8 @@ TEST_F(DcRecording, BitmapCallsAreLoggedAndDrawNothing) {
     CDC source;
     ASSERT_TRUE(source.CreateCompatibleDC(&dc));
     CBitmap bitmap;
-    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 4, 3));
+    ASSERT_TRUE(bitmap.Attach(CreateCompatibleBitmap(dc, 4, 3)));
+    EXPECT_EQ(CreateCompatibleBitmap(dc, 0, 3), nullptr);
     BITMAP info{};
     ASSERT_EQ(bitmap.GetBitmap(&info), static_cast<int>(sizeof info));
     EXPECT_EQ(info.bmWidth, 4);
@@ -159,7 +171,7 @@ TEST_F(DcRecording, BitmapCallsAreLoggedAndDrawNothing) {
     ASSERT_NE(old, nullptr);
     // A bitmap is in one context at a time.
     EXPECT_EQ(SelectObject(dc, bitmap.m_hObject), nullptr);
-    EXPECT_TRUE(dc.BitBlt(1, 2, 4, 3, &source, 0, 1, SRCCOPY));
+    EXPECT_TRUE(BitBlt(dc, 1, 2, 4, 3, source, 0, 1, SRCCOPY));
 
     BITMAPINFO header{};
     header.bmiHeader = {40, 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -181,49 +193,51 @@ TEST_F(DcRecording, BitmapCallsAreLoggedAndDrawNothing) {
 }
 
 TEST_F(DcRecording, SavedStatesNestAndRestoreByNumber) {
-    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
-    CPen blue(PS_SOLID, 1, RGB(0, 0, 255));
-    EXPECT_EQ(dc.SaveDC(), 1);
-    dc.SelectObject(&red);
-    dc.SetTextColor(RGB(1, 1, 1));
-    EXPECT_EQ(dc.SaveDC(), 2);
-    dc.SelectObject(&blue);
-    dc.SetTextColor(RGB(2, 2, 2));
-    EXPECT_EQ(dc.SaveDC(), 3);
-    dc.SetTextColor(RGB(3, 3, 3));
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    EXPECT_EQ(CreatePen(99, 1, 0), nullptr);
+    EXPECT_EQ(SaveDC(dc), 1);
+    SelectObject(dc, red);
+    SetTextColor(dc, RGB(1, 1, 1));
+    EXPECT_EQ(SaveDC(dc), 2);
+    SelectObject(dc, blue);
+    SetTextColor(dc, RGB(2, 2, 2));
+    EXPECT_EQ(SaveDC(dc), 3);
+    SetTextColor(dc, RGB(3, 3, 3));
     // -1: the latest.
-    EXPECT_TRUE(dc.RestoreDC(-1));
-    EXPECT_EQ(dc.SetTextColor(RGB(9, 9, 9)), RGB(2, 2, 2));
+    EXPECT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(SetTextColor(dc, RGB(9, 9, 9)), RGB(2, 2, 2));
     // Pens held by a saved state cannot be deleted.
     EXPECT_FALSE(DeleteObject(red));
     // By number: state 1, dropping state 2 with it.
-    EXPECT_TRUE(dc.RestoreDC(1));
-    EXPECT_EQ(dc.SetTextColor(RGB(0, 0, 0)), RGB(0, 0, 0));
-    EXPECT_FALSE(dc.RestoreDC(1));
-    EXPECT_FALSE(dc.RestoreDC(-1));
-    EXPECT_FALSE(dc.RestoreDC(0));
-    EXPECT_TRUE(red.DeleteObject());
-    EXPECT_TRUE(blue.DeleteObject());
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    EXPECT_EQ(SetTextColor(dc, RGB(0, 0, 0)), RGB(0, 0, 0));
+    EXPECT_FALSE(RestoreDC(dc, 1));
+    EXPECT_FALSE(RestoreDC(dc, -1));
+    EXPECT_FALSE(RestoreDC(dc, 0));
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_TRUE(DeleteObject(blue));
     ClearDrawingLog(dc);
-    dc.MoveTo(0, 0);
-    dc.LineTo(1, 1);
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, 1, 1);
     EXPECT_EQ(Take().back(), "LineTo 1,1 from 0,0 pen(0,1,#000000)");
 }
 
 TEST_F(DcRecording, MappingAtTenToOne) {
-    EXPECT_EQ(dc.SetMapMode(MM_ANISOTROPIC), MM_TEXT);
-    dc.SetWindowExt(10, 10);
-    dc.SetViewportExt(1, 1);
-    dc.SetWindowOrg(100, 200);
-    dc.SetViewportOrg(5, 7);
+    EXPECT_EQ(SetMapMode(dc, MM_ANISOTROPIC), MM_TEXT);
+    EXPECT_TRUE(SetWindowExtEx(dc, 10, 10, nullptr));
+    EXPECT_FALSE(SetWindowExtEx(dc, 0, 10, nullptr));
+    EXPECT_TRUE(SetViewportExtEx(dc, 1, 1, nullptr));
+    EXPECT_TRUE(SetWindowOrgEx(dc, 100, 200, nullptr));
+    EXPECT_TRUE(SetViewportOrgEx(dc, 5, 7, nullptr));
     POINT points[] = {{100, 200}, {125, 215}, {-4, 6}, {104, 196}};
-    dc.LPtoDP(points, 4);
+    EXPECT_TRUE(LPtoDP(dc, points, 4));
     EXPECT_EQ(CPoint(points[0]), CPoint(5, 7));
     EXPECT_EQ(CPoint(points[1]), CPoint(8, 9)); // 2.5 and 1.5 round away from zero
     EXPECT_EQ(CPoint(points[2]), CPoint(-5, -12));
     EXPECT_EQ(CPoint(points[3]), CPoint(5, 7));
     POINT device[] = {{5, 7}, {8, 9}, {0, 0}};
-    dc.DPtoLP(device, 3);
+    EXPECT_TRUE(DPtoLP(dc, device, 3));
     EXPECT_EQ(CPoint(device[0]), CPoint(100, 200));
     EXPECT_EQ(CPoint(device[1]), CPoint(130, 220));
     EXPECT_EQ(CPoint(device[2]), CPoint(50, 130));
@@ -262,6 +276,90 @@ TEST_F(DcRecording, FailureSeamFailsExactlyTheNextCreation) {
     EXPECT_EQ(GetLastError(), 4155u);
     CFont second;
     EXPECT_TRUE(second.CreateFont(10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+}
+
+TEST_F(DcRecording, FrameworkObjectsDrawThroughTheirContext) {
+    // Mapping through the wrappers: window (1, 2) at 2:1 onto viewport (3, 4).
+    EXPECT_EQ(dc.SetMapMode(MM_ANISOTROPIC), MM_TEXT);
+    EXPECT_EQ(dc.SetWindowOrg(1, 2), CPoint(0, 0));
+    EXPECT_EQ(dc.SetViewportOrg(3, 4), CPoint(0, 0));
+    EXPECT_EQ(dc.SetWindowExt(2, 2), CSize(1, 1));
+    EXPECT_EQ(dc.SetViewportExt(1, 1), CSize(1, 1));
+    POINT p{7, 8};
+    dc.LPtoDP(&p);
+    EXPECT_EQ(CPoint(p), CPoint(6, 7));
+    dc.DPtoLP(&p);
+    EXPECT_EQ(CPoint(p), CPoint(7, 8));
+    ClearDrawingLog(dc);
+
+    CPen pen;
+    ASSERT_TRUE(pen.CreatePen(PS_SOLID, 3, RGB(1, 2, 3)));
+    CBrush brush;
+    ASSERT_TRUE(brush.CreateSolidBrush(RGB(4, 5, 6)));
+    LOGFONTA logFont{};
+    logFont.lfHeight = 12;
+    std::strcpy(logFont.lfFaceName, "Arial");
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&logFont));
+    LOGFONTA back{};
+    EXPECT_EQ(font.GetObject(sizeof back, &back), static_cast<int>(sizeof back));
+    EXPECT_EQ(back.lfHeight, 12);
+    EXPECT_STREQ(back.lfFaceName, "Arial");
+
+    // The owner comes back from a selection; a handle nobody owns gets the thread's
+    // temporary wrapper, the same one each time.
+    EXPECT_EQ(CPen::FromHandle(pen), &pen);
+    EXPECT_EQ(CFont::FromHandle(font), &font);
+    CGdiObject* oldPen = dc.SelectObject(static_cast<CGdiObject*>(&pen));
+    EXPECT_EQ(oldPen, CGdiObject::FromHandle(GetStockObject(BLACK_PEN)));
+    CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+    EXPECT_EQ(oldBrush->m_hObject, GetStockObject(WHITE_BRUSH));
+    const RECT r{1, 2, 3, 4};
+    const POINT points[] = {{0, 0}, {1, 1}};
+    dc.MoveTo(CPoint(1, 1));
+    dc.LineTo(CPoint(2, 2));
+    dc.Rectangle(&r);
+    dc.RoundRect(1, 2, 3, 4, 1, 1);
+    dc.Polyline(points, 2);
+    dc.Polygon(points, 2);
+    dc.FillRect(&r, &brush);
+    EXPECT_EQ(dc.SaveDC(), 1);
+    dc.SetTextColor(RGB(255, 255, 255));
+    dc.SetBkColor(RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetBkColor(), RGB(0, 0, 0));
+    dc.SetBkMode(TRANSPARENT);
+    EXPECT_TRUE(dc.RestoreDC(-1));
+    const std::string tools = " pen(0,3,#010203) brush(null)";
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "SelectObject pen(0,3,#010203)",
+                          "SelectObject brush(null)",
+                          "MoveToEx 1,1",
+                          "LineTo 2,2 from 1,1 pen(0,3,#010203)",
+                          "Rectangle 1,2,3,4" + tools,
+                          "RoundRect 1,2,3,4 1,1" + tools,
+                          "Polyline (0,0) (1,1) pen(0,3,#010203)",
+                          "Polygon (0,0) (1,1)" + tools,
+                          "FillRect 1,2,3,4 brush(#040506)",
+                          "SaveDC 1",
+                          "SetTextColor #FFFFFF",
+                          "SetBkColor #000000",
+                          "SetBkMode TRANSPARENT",
+                          "RestoreDC -1",
+                      }));
+    dc.SelectObject(oldPen);
+    dc.SelectObject(oldBrush);
+
+    // Detached handles live on, the caller's to delete.
+    HGDIOBJ detached = brush.Detach();
+    EXPECT_NE(CBrush::FromHandle(static_cast<HBRUSH>(detached)), &brush);
+    EXPECT_TRUE(DeleteObject(detached));
+    CDC other;
+    ASSERT_TRUE(other.CreateCompatibleDC(&dc));
+    HDC handle = other.Detach();
+    EXPECT_EQ(other.GetSafeHdc(), nullptr);
+    ASSERT_TRUE(other.Attach(handle));
+    EXPECT_TRUE(other.DeleteDC());
+    EXPECT_FALSE(DeleteDC(handle));
 }
 
 TEST_F(DcRecording, ContextsTakeTheScreenBackEndWhenMade) {

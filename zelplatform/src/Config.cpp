@@ -518,12 +518,12 @@ bool CreatePath(const char* path, IZELConfigNode** out) {
 } // namespace
 
 void RegisterConfig(void** table) {
-    Put(table, 115, &OpenSystem);
-    Put(table, 116, &CreateSystem);
-    Put(table, 118, &OpenUser);
-    Put(table, 119, &CreateUser);
-    Put(table, 121, &OpenPath);
-    Put(table, 122, &CreatePath);
+    Put<115>(table, &OpenSystem);
+    Put<116>(table, &CreateSystem);
+    Put<118>(table, &OpenUser);
+    Put<119>(table, &CreateUser);
+    Put<121>(table, &OpenPath);
+    Put<122>(table, &CreatePath);
 }
 
 } // namespace zelplatform

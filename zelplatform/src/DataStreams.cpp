@@ -143,8 +143,8 @@ void CreateMemorySource(const void* data, unsigned size, bool copy, IZELDataSour
 } // namespace
 
 void RegisterDataStreams(void** table) {
-    Put(table, 247, &CreateMemorySink);
-    Put(table, 443, &CreateMemorySource);
+    Put<247>(table, &CreateMemorySink);
+    Put<443>(table, &CreateMemorySource);
 }
 
 } // namespace zelplatform

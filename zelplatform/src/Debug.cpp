@@ -33,9 +33,9 @@ void AssertFailed(const char* expression, const char* function, const char* file
 } // namespace
 
 void RegisterDebug(void** table) {
-    Put(table, 28, &EnableCode);
-    Put(table, 32, &AttachFile);
-    Put(table, 33, &AssertFailed);
+    Put<28>(table, &EnableCode);
+    Put<32>(table, &AttachFile);
+    Put<33>(table, &AssertFailed);
 }
 
 } // namespace zelplatform

@@ -93,9 +93,9 @@ void ClearError() {
 }
 
 void RegisterErrors(void** table) {
-    Put(table, 106, &ClearLastError);
-    Put(table, 107, &GetLastError);
-    Put(table, 109, &CreateErrorMessage);
+    Put<106>(table, &ClearLastError);
+    Put<107>(table, &GetLastError);
+    Put<109>(table, &CreateErrorMessage);
 }
 
 } // namespace zelplatform

@@ -68,20 +68,20 @@ char* StrndupDbg(const char* text, unsigned length, const char*, const char*, in
 } // namespace
 
 void RegisterMemory(void** table) {
-    Put(table, 6, &Malloc);
-    Put(table, 7, &MallocZ);
-    Put(table, 8, &Realloc);
-    Put(table, 9, &Free);
-    Put(table, 10, &Memdup);
-    Put(table, 11, &Strdup);
-    Put(table, 12, &Strndup);
-    Put(table, 13, &MallocDbg);
-    Put(table, 14, &MallocZDbg);
-    Put(table, 15, &ReallocDbg);
-    Put(table, 16, &FreeDbg);
-    Put(table, 17, &MemdupDbg);
-    Put(table, 18, &StrdupDbg);
-    Put(table, 19, &StrndupDbg);
+    Put<6>(table, &Malloc);
+    Put<7>(table, &MallocZ);
+    Put<8>(table, &Realloc);
+    Put<9>(table, &Free);
+    Put<10>(table, &Memdup);
+    Put<11>(table, &Strdup);
+    Put<12>(table, &Strndup);
+    Put<13>(table, &MallocDbg);
+    Put<14>(table, &MallocZDbg);
+    Put<15>(table, &ReallocDbg);
+    Put<16>(table, &FreeDbg);
+    Put<17>(table, &MemdupDbg);
+    Put<18>(table, &StrdupDbg);
+    Put<19>(table, &StrndupDbg);
 }
 
 } // namespace zelplatform

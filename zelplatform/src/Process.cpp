@@ -31,10 +31,10 @@ bool FileExists(const char* path) {
 } // namespace
 
 void RegisterProcess(void** table) {
-    Put(table, 1, &StartProcess);
-    Put(table, 2, &EndProcess);
-    Put(table, 37, &GetHostName);
-    Put(table, 213, &FileExists);
+    Put<1>(table, &StartProcess);
+    Put<2>(table, &EndProcess);
+    Put<37>(table, &GetHostName);
+    Put<213>(table, &FileExists);
 }
 
 } // namespace zelplatform

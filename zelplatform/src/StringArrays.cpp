@@ -129,7 +129,7 @@ void SortUsing(Array* a, int (*compare)(const char*, const char*)) {
     Store(a, items);
 }
 
-int FindString(Array* a, const char* text) {
+int FindString(const Array* a, const char* text) {
     if (!text)
         return -1;
     for (std::uint32_t i = 0; i < a->count; ++i)
@@ -154,7 +154,7 @@ bool RemoveUnique(Array* a, const char* text) {
 
 // Record: tag "zelStringArray" version 1, the count, then per item its length in bytes
 // and the bytes.
-bool Write(Array* a, IZELDataSink* sink) {
+bool Write(const Array* a, IZELDataSink* sink) {
     if (!sink || !sink->WriteTypeTag("zelStringArray", 1) || !sink->WriteUInt32(a->count))
         return false;
     for (std::uint32_t i = 0; i < a->count; ++i) {
@@ -231,20 +231,20 @@ bool AppendItem(zelStringArrayData* a, std::string_view text) {
 }
 
 void RegisterStringArrays(void** table) {
-    Put(table, 84, &Construct);
-    Put(table, 85, &EmptyArray);
-    Put(table, 86, &AddVector);
-    Put(table, 87, &RemoveAt);
-    Put(table, 88, &Append);
-    Put(table, 89, &InsertAt);
-    Put(table, 90, &Sort);
-    Put(table, 91, &SortNoCase);
-    Put(table, 92, &SortUsing);
-    Put(table, 93, &AddUnique);
-    Put(table, 94, &RemoveUnique);
-    Put(table, 95, &FindString);
-    Put(table, 96, &Write);
-    Put(table, 97, &Read);
+    Put<84>(table, &Construct);
+    Put<85>(table, &EmptyArray);
+    Put<86>(table, &AddVector);
+    Put<87>(table, &RemoveAt);
+    Put<88>(table, &Append);
+    Put<89>(table, &InsertAt);
+    Put<90>(table, &Sort);
+    Put<91>(table, &SortNoCase);
+    Put<92>(table, &SortUsing);
+    Put<93>(table, &AddUnique);
+    Put<94>(table, &RemoveUnique);
+    Put<95>(table, &FindString);
+    Put<96>(table, &Write);
+    Put<97>(table, &Read);
 }
 
 } // namespace zelplatform

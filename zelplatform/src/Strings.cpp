@@ -211,7 +211,7 @@ std::vector<char32_t> Codes(std::string_view text) {
     return codes;
 }
 
-void GetAsUCS2(Data* s, zelVectorData* array) {
+void GetAsUCS2(const Data* s, zelVectorData* array) {
     std::vector<std::uint16_t> units;
     for (char32_t code : Codes(View(s))) {
         if (code >= 0x10000) {
@@ -225,7 +225,7 @@ void GetAsUCS2(Data* s, zelVectorData* array) {
     FillArray(array, units);
 }
 
-void GetAsUCS4(Data* s, zelVectorData* array) {
+void GetAsUCS4(const Data* s, zelVectorData* array) {
     std::vector<char32_t> codes = Codes(View(s));
     std::vector<std::uint32_t> units(codes.begin(), codes.end());
     FillArray(array, units);
@@ -278,15 +278,15 @@ void SetRight(Data* s, int count) {
     size_t take = count < 0 ? 0 : std::min(text.size(), static_cast<size_t>(count));
     Assign(s, std::string(text.substr(text.size() - take)));
 }
-void GetMid(Data* s, Data* out, int start, int count) {
+void GetMid(const Data* s, Data* out, int start, int count) {
     if (out)
         Assign(out, Substring(View(s), start, count, true));
 }
-void GetLeft(Data* s, Data* out, int count) {
+void GetLeft(const Data* s, Data* out, int count) {
     if (out)
         Assign(out, Substring(View(s), 0, count, false));
 }
-void GetRight(Data* s, Data* out, int count) {
+void GetRight(const Data* s, Data* out, int count) {
     if (!out)
         return;
     std::string_view text = View(s);
@@ -330,25 +330,25 @@ int ReverseFindText(std::string_view text, std::string_view what, int start) {
     return Found(text.rfind(what, from));
 }
 
-int FindByte(Data* s, char byte, int start) {
+int FindByte(const Data* s, char byte, int start) {
     return FindText(View(s), {&byte, 1}, start);
 }
-int FindChar(Data* s, unsigned code, int start) {
+int FindChar(const Data* s, unsigned code, int start) {
     return FindText(View(s), Encoded(code), start);
 }
-int ReverseFindByte(Data* s, char byte, int start) {
+int ReverseFindByte(const Data* s, char byte, int start) {
     return ReverseFindText(View(s), {&byte, 1}, start);
 }
-int ReverseFindChar(Data* s, unsigned code, int start) {
+int ReverseFindChar(const Data* s, unsigned code, int start) {
     return ReverseFindText(View(s), Encoded(code), start);
 }
-int FindString(Data* s, const char* text, int start) {
+int FindString(const Data* s, const char* text, int start) {
     return text ? FindText(View(s), text, start) : -1;
 }
-int ReverseFindString(Data* s, const char* text, int start) {
+int ReverseFindString(const Data* s, const char* text, int start) {
     return text ? ReverseFindText(View(s), text, start) : -1;
 }
-bool Contains(Data* s, const char* text) {
+bool Contains(const Data* s, const char* text) {
     return text && View(s).find(text) != std::string_view::npos;
 }
 
@@ -358,7 +358,7 @@ bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-int PrevCharIndex(Data* s, int index) {
+int PrevCharIndex(const Data* s, int index) {
     std::string_view text = View(s);
     size_t i = Clamp(index, text.size());
     if (i == 0)
@@ -369,11 +369,11 @@ int PrevCharIndex(Data* s, int index) {
     return static_cast<int>(i);
 }
 
-int LastCharIndex(Data* s) {
+int LastCharIndex(const Data* s) {
     return PrevCharIndex(s, s->length);
 }
 
-int CharSizeAt(Data* s, int index) {
+int CharSizeAt(const Data* s, int index) {
     std::string_view text = View(s);
     if (index < 0 || static_cast<size_t>(index) >= text.size())
         return 0;
@@ -382,7 +382,7 @@ int CharSizeAt(Data* s, int index) {
     return size;
 }
 
-unsigned CharAtEx(Data* s, int index, int* size) {
+unsigned CharAtEx(const Data* s, int index, int* size) {
     std::string_view text = View(s);
     int taken = 0;
     char32_t code = 0;
@@ -393,11 +393,11 @@ unsigned CharAtEx(Data* s, int index, int* size) {
     return code;
 }
 
-unsigned CharAt(Data* s, int index) {
+unsigned CharAt(const Data* s, int index) {
     return CharAtEx(s, index, nullptr);
 }
 
-unsigned CharAtInc(Data* s, int* index) {
+unsigned CharAtInc(const Data* s, int* index) {
     if (!index)
         return 0;
     int size = 0;
@@ -435,7 +435,7 @@ void ReplaceByte(Data* s, unsigned char from, unsigned char to) {
 }
 
 // Case changes cover the ASCII letters only; other characters stay as they are.
-void GetUppercase(Data* s, Data* out) {
+void GetUppercase(const Data* s, Data* out) {
     if (!out)
         return;
     std::string text(View(s));
@@ -445,7 +445,7 @@ void GetUppercase(Data* s, Data* out) {
     Assign(out, text);
 }
 
-void GetLowercase(Data* s, Data* out) {
+void GetLowercase(const Data* s, Data* out) {
     if (!out)
         return;
     std::string text(View(s));
@@ -546,7 +546,7 @@ bool ExtractFirstToken(Data* s, Data* out) {
     return true;
 }
 
-bool Tokenise(Data* s, zelStringArrayData* out) {
+bool Tokenise(const Data* s, zelStringArrayData* out) {
     if (!out)
         return false;
     std::vector<std::string> tokens = Tokens(View(s));
@@ -556,7 +556,7 @@ bool Tokenise(Data* s, zelStringArrayData* out) {
     return !tokens.empty();
 }
 
-void TokeniseAtByte(Data* s, char byte, bool skipEmpty, zelStringArrayData* out) {
+void TokeniseAtByte(const Data* s, char byte, bool skipEmpty, zelStringArrayData* out) {
     if (!out)
         return;
     std::string text(View(s));
@@ -660,58 +660,58 @@ void AppendUtf8(std::string& out, char32_t code) {
 }
 
 void RegisterStrings(void** table) {
-    Put(table, 38, &Construct);
-    Put(table, 39, &Destroy);
-    Put(table, 40, &EmptyString);
-    Put(table, 41, &Set);
-    Put(table, 42, &Append);
-    Put(table, 43, &AppendChar);
-    Put(table, 44, &InsertChar);
-    Put(table, 45, &InsertString);
-    Put(table, 46, &PrintV);
-    Put(table, 47, &SetUCS2);
-    Put(table, 48, &SetUCS4);
-    Put(table, 49, &GetAsUCS2);
-    Put(table, 50, &GetAsUCS4);
-    Put(table, 51, &LockBuffer);
-    Put(table, 52, &UnlockBuffer);
-    Put(table, 53, &SetMid);
-    Put(table, 54, &SetLeft);
-    Put(table, 55, &SetRight);
-    Put(table, 56, &GetMid);
-    Put(table, 57, &GetLeft);
-    Put(table, 58, &GetRight);
-    Put(table, 59, &TrimLeft);
-    Put(table, 60, &TrimRight);
-    Put(table, 61, &TrimBoth);
-    Put(table, 62, &FindByte);
-    Put(table, 63, &FindChar);
-    Put(table, 64, &ReverseFindByte);
-    Put(table, 65, &ReverseFindChar);
-    Put(table, 66, &Contains);
-    Put(table, 67, &PrevCharIndex);
-    Put(table, 68, &LastCharIndex);
-    Put(table, 69, &CharSizeAt);
-    Put(table, 70, &CharAt);
-    Put(table, 71, &CharAtEx);
-    Put(table, 72, &CharAtInc);
-    Put(table, 73, &SplitAtByte);
-    Put(table, 74, &ReplaceByte);
-    Put(table, 75, &GetUppercase);
-    Put(table, 76, &GetLowercase);
-    Put(table, 77, &LoadString);
-    Put(table, 78, &LoadStringEx);
-    Put(table, 79, &ExtractFirstToken);
-    Put(table, 80, &Tokenise);
-    Put(table, 81, &TokeniseAtByte);
-    Put(table, 82, &FormatInteger);
-    Put(table, 83, &FormatUnsigned);
-    Put(table, 154, &GetLengthUCS4);
-    Put(table, 155, &Compare);
-    Put(table, 156, &CompareNoCase);
-    Put(table, 157, &CompareN);
-    Put(table, 387, &FindString);
-    Put(table, 388, &ReverseFindString);
+    Put<38>(table, &Construct);
+    Put<39>(table, &Destroy);
+    Put<40>(table, &EmptyString);
+    Put<41>(table, &Set);
+    Put<42>(table, &Append);
+    Put<43>(table, &AppendChar);
+    Put<44>(table, &InsertChar);
+    Put<45>(table, &InsertString);
+    Put<46>(table, &PrintV);
+    Put<47>(table, &SetUCS2);
+    Put<48>(table, &SetUCS4);
+    Put<49>(table, &GetAsUCS2);
+    Put<50>(table, &GetAsUCS4);
+    Put<51>(table, &LockBuffer);
+    Put<52>(table, &UnlockBuffer);
+    Put<53>(table, &SetMid);
+    Put<54>(table, &SetLeft);
+    Put<55>(table, &SetRight);
+    Put<56>(table, &GetMid);
+    Put<57>(table, &GetLeft);
+    Put<58>(table, &GetRight);
+    Put<59>(table, &TrimLeft);
+    Put<60>(table, &TrimRight);
+    Put<61>(table, &TrimBoth);
+    Put<62>(table, &FindByte);
+    Put<63>(table, &FindChar);
+    Put<64>(table, &ReverseFindByte);
+    Put<65>(table, &ReverseFindChar);
+    Put<66>(table, &Contains);
+    Put<67>(table, &PrevCharIndex);
+    Put<68>(table, &LastCharIndex);
+    Put<69>(table, &CharSizeAt);
+    Put<70>(table, &CharAt);
+    Put<71>(table, &CharAtEx);
+    Put<72>(table, &CharAtInc);
+    Put<73>(table, &SplitAtByte);
+    Put<74>(table, &ReplaceByte);
+    Put<75>(table, &GetUppercase);
+    Put<76>(table, &GetLowercase);
+    Put<77>(table, &LoadString);
+    Put<78>(table, &LoadStringEx);
+    Put<79>(table, &ExtractFirstToken);
+    Put<80>(table, &Tokenise);
+    Put<81>(table, &TokeniseAtByte);
+    Put<82>(table, &FormatInteger);
+    Put<83>(table, &FormatUnsigned);
+    Put<154>(table, &GetLengthUCS4);
+    Put<155>(table, &Compare);
+    Put<156>(table, &CompareNoCase);
+    Put<157>(table, &CompareN);
+    Put<387>(table, &FindString);
+    Put<388>(table, &ReverseFindString);
 }
 
 } // namespace zelplatform

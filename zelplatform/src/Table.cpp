@@ -1,51 +1,54 @@
 // The table of entry points that "glue_binding_point" hands out.
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "ZelPlatform.h"
 
 namespace zelplatform {
 namespace {
 
-// Every slot without an implementation of its own lands here: it takes no argument,
-// touches nothing and answers 0, which its caller reads as false, 0 or null.
+// Slots that no caller names hold this: it takes no argument, touches nothing and
+// answers 0.
 std::uintptr_t Unoffered() {
     return 0;
 }
 
-// Slots whose interface output must read null when the slot offers nothing.
-void NoObject(void** out) {
+template <class T> void ClearIfOut(T** out) {
     if (out)
         *out = nullptr;
 }
-bool NoNamedObject(const char*, void** out) {
-    NoObject(out);
-    return false;
-}
-bool NoComponent(const char*, const char*, void** out) {
-    NoObject(out);
-    return false;
-}
-bool NoStreamingTarget(const char*, bool, void** out) {
-    NoObject(out);
-    return false;
+template <class T> void ClearIfOut(const T&) {}
+
+// A named slot without an implementation of its own answers false, 0 or null, with any
+// interface output set to null, and is of the slot's own type.
+template <class F> struct Unimplemented;
+template <class R, class... P> struct Unimplemented<R(P...)> {
+    static R Answer(P... params) {
+        (ClearIfOut(params), ...);
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+    }
+};
+
+template <int N> void* DefaultEntry() {
+    if constexpr (requires { typename zelSlot<N>::Type; })
+        return reinterpret_cast<void*>(&Unimplemented<typename zelSlot<N>::Type>::Answer);
+    else
+        return reinterpret_cast<void*>(&Unoffered);
 }
 
-void* g_table[kSlotCount];
+template <int... N> void PutDefaults(void** table, std::integer_sequence<int, N...>) {
+    void* const entries[] = {DefaultEntry<N>()...};
+    for (int slot = 0; slot < kZelSlotCount; ++slot)
+        table[slot] = entries[slot];
+}
+
+void* g_table[kZelSlotCount];
 
 void BuildTable() {
-    for (void*& entry : g_table)
-        entry = reinterpret_cast<void*>(&Unoffered);
-    Put(g_table, 110, &NoObject); // error builder
-    Put(g_table, 125, &NoObject); // configuration pack
-    Put(g_table, 128, &NoNamedObject);
-    Put(g_table, 129, &NoComponent);
-    Put(g_table, 175, &NoObject); // attribute set
-    Put(g_table, 181, &NoObject); // map of texts to pointers
-    Put(g_table, 183, &NoObject); // map of texts to numbers
-    Put(g_table, 263, &NoObject); // read-write lock
-    Put(g_table, 374, &NoNamedObject);
-    Put(g_table, 375, &NoStreamingTarget);
+    PutDefaults(g_table, std::make_integer_sequence<int, kZelSlotCount>());
     RegisterMemory(g_table);
     RegisterDebug(g_table);
     RegisterErrors(g_table);

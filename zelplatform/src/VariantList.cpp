@@ -72,7 +72,7 @@ void CreateVariantList(IZELVariantList** out) {
 } // namespace
 
 void RegisterVariantList(void** table) {
-    Put(table, 173, &CreateVariantList);
+    Put<173>(table, &CreateVariantList);
 }
 
 } // namespace zelplatform

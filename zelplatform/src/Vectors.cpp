@@ -88,13 +88,13 @@ void VectorEmpty(zelVectorData* v) {
 }
 
 void RegisterVectors(void** table) {
-    Put(table, 132, &Construct);
-    Put(table, 133, &VectorEmpty);
-    Put(table, 134, &VectorInsert);
-    Put(table, 135, &Append);
-    Put(table, 136, &Collapse);
-    Put(table, 137, &VectorEmpty);
-    Put(table, 138, &SetAlloc);
+    Put<132>(table, &Construct);
+    Put<133>(table, &VectorEmpty);
+    Put<134>(table, &VectorInsert);
+    Put<135>(table, &Append);
+    Put<136>(table, &Collapse);
+    Put<137>(table, &VectorEmpty);
+    Put<138>(table, &SetAlloc);
 }
 
 } // namespace zelplatform

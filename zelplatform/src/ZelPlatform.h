@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "ostrel/Interfaces.h"
 #include "ostrel/Layout.h"
+#include "ostrel/Slots.h"
 
 namespace zelplatform {
-
-inline constexpr int kSlotCount = 444;
 
 // Error classes of this platform.
 enum : zelErrorClass {
@@ -68,8 +68,11 @@ void RegisterDataStreams(void** table);
 void RegisterVariantList(void** table);
 void RegisterProcess(void** table);
 
-template <class F> void Put(void** table, int slot, F* function) {
-    table[slot] = reinterpret_cast<void*>(function);
+// Puts `function` in entry N, which must be of the type the entry is called as.
+template <int N, class F> void Put(void** table, F* function) {
+    static_assert(std::is_same_v<F, typename zelSlot<N>::Type>,
+                  "the entry's function differs from the slot's type");
+    table[N] = reinterpret_cast<void*>(function);
 }
 
 } // namespace zelplatform

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ostrel/Export.h"
+#include "ostrel/Layout.h"
 #include "ostrel/Sync.h"
 #include "ostrel/Vector.h"
 
@@ -64,8 +65,7 @@ public:
     unsigned Size() const { return m_data.size; }
 
 private:
-    struct {
-        void* data;
-        std::uint32_t size;
-    } m_data;
+    friend struct ostrel::Words;
+
+    zelDataBlockData m_data;
 };

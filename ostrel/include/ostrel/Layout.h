@@ -25,3 +25,13 @@ struct zelVectorData {
     std::uint32_t alloc;      // elements the data buffer holds
     std::uint32_t platform;   // kept by the platform alone
 };
+
+struct zelDataBlockData {
+    void* data;
+    std::uint32_t size;
+};
+
+namespace ostrel {
+// Ostrel's way to the data words of the objects that hold them, to hand to the platform.
+struct Words;
+} // namespace ostrel

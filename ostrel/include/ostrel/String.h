@@ -146,6 +146,7 @@ public:
 private:
     bool LoadOrKeep(zelString& loaded, const char* key, unsigned id);
     void FormatTexts(const char* format, const char* const* texts);
+    friend struct ostrel::Words;
 
     zelStringData m_data;
 };
@@ -193,6 +194,7 @@ public:
 
 private:
     void AddVector(char* const* texts, unsigned count);
+    friend struct ostrel::Words;
 
     zelStringArrayData m_data;
 };

@@ -38,6 +38,8 @@ public:
     const void* base() const { return m_data.data; }
 
 private:
+    friend struct ostrel::Words;
+
     zelVectorData m_data;
 };
 
@@ -87,6 +89,7 @@ private:
     T* Grow(unsigned count);
     T* Open(unsigned index, unsigned count);
     bool Overlaps(const T* values) const;
+    friend struct ostrel::Words;
 
     zelVectorData m_vec;
 };

@@ -73,12 +73,20 @@ SCREEN_SETTINGS ScreenFromEnvironment() {
     if (kind == "recording")
         settings.backEnd = ScreenBackEnd::Recording;
     if (auto colon = text.find(':'); colon != std::string::npos) {
-        int width = 0;
-        int height = 0;
-        if (std::sscanf(text.c_str() + colon + 1, "%dx%d", &width, &height) == 2 && width > 0 &&
-            height > 0 && width <= 16384 && height <= 16384) {
-            settings.width = width;
-            settings.height = height;
+        // "<width>x<height>", each 1 to 16384; anything else keeps the default size.
+        const char* p = text.c_str() + colon + 1;
+        auto number = [&p]() {
+            long value = 0;
+            int digits = 0;
+            for (; *p >= '0' && *p <= '9' && digits < 6; ++p, ++digits)
+                value = value * 10 + (*p - '0');
+            return digits ? value : -1;
+        };
+        long width = number();
+        long height = *p == 'x' ? (++p, number()) : -1;
+        if (*p == 0 && width >= 1 && height >= 1 && width <= 16384 && height <= 16384) {
+            settings.width = static_cast<int>(width);
+            settings.height = static_cast<int>(height);
         }
     }
     return settings;
@@ -159,6 +167,8 @@ void RegisterObject(Object* object) {
 }
 
 BitmapObject::~BitmapObject() {
+    if (text)
+        cairo_destroy(text);
     if (surface)
         cairo_surface_destroy(surface);
 }

@@ -18,6 +18,7 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_font_face cairo_font_face_t;
+typedef struct _cairo cairo_t;
 typedef struct hb_font_t hb_font_t;
 
 namespace gdi {
@@ -68,6 +69,7 @@ struct BitmapObject : Object {
     int height = 0;
     std::vector<std::uint32_t> pixels;
     cairo_surface_t* surface = nullptr; // made on first raster drawing
+    cairo_t* text = nullptr;            // the context text is drawn with
     const void* owner = nullptr;        // the context it is selected into
 };
 

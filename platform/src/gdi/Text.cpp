@@ -210,7 +210,7 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     if (text.empty())
         return layout;
     hb_font_t* font = SizedFont(scaled);
-    static thread_local hb_buffer_t* buffer = hb_buffer_create();
+    static hb_buffer_t* buffer = hb_buffer_create(); // under the lock, as every call
     unsigned featureCount = 0;
     const hb_feature_t* features = Features(featureCount);
     hb_position_t pen = 0;
@@ -307,7 +307,10 @@ cairo_t* Begin(DcObject& dc) {
     if (!surface)
         return nullptr;
     FlushSurface(bitmap);
-    return cairo_create(surface);
+    // Each bitmap keeps its text context, so the face and size chosen stay chosen.
+    if (!bitmap.text)
+        bitmap.text = cairo_create(surface);
+    return bitmap.text;
 }
 
 void SetColour(cairo_t* cr, COLORREF color) {
@@ -421,6 +424,18 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
     cairo_t* cr = Begin(dc);
     if (!cr)
         return;
+    Scaled scaled = ScaleFont(s, *s.font);
+    if (scaled.record) {
+        // Set outside the saved state, so that the next text in the same face and size
+        // finds them chosen.
+        cairo_matrix_t matrix;
+        cairo_get_font_matrix(cr, &matrix);
+        if (cairo_get_font_face(cr) != scaled.record->cairo)
+            cairo_set_font_face(cr, scaled.record->cairo);
+        if (matrix.xx != scaled.ppem || matrix.yy != scaled.ppem)
+            cairo_set_font_size(cr, scaled.ppem);
+    }
+    cairo_save(cr);
     POINT origin = ToDevice(s, at);
     RECT box{};
     if (rect) {
@@ -434,7 +449,6 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
         cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
         cairo_clip(cr);
     }
-    Scaled scaled = ScaleFont(s, *s.font);
     if (!text.empty() && scaled.record) {
         Layout layout =
             options & ETO_IGNORELANGUAGE ? ByAdvance(scaled, text) : Shaped(scaled, text);
@@ -443,12 +457,10 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             FillBox(cr, origin.x, origin.y, origin.x + std::lround(layout.width),
                     origin.y + m.height, s.background);
         double baseline = origin.y + m.ascent;
-        std::vector<cairo_glyph_t> glyphs;
-        glyphs.reserve(layout.glyphs.size());
+        static std::vector<cairo_glyph_t> glyphs; // under the lock
+        glyphs.clear();
         for (const Glyph& g : layout.glyphs)
             glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
-        cairo_set_font_face(cr, scaled.record->cairo);
-        cairo_set_font_size(cr, scaled.ppem);
         SetColour(cr, s.text);
         cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
         if (s.font->logFont.lfUnderline) {
@@ -462,7 +474,8 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
                     s.text);
         }
     }
-    cairo_destroy(cr);
+    cairo_restore(cr);
+    FlushSurface(*s.bitmap);
     MarkDirty(*s.bitmap);
 }
 

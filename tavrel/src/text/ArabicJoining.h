@@ -1,7 +1,7 @@
 #pragma once
 
 // The Arabic block's joining rows, shared by the joining classes and the Arabic shaper,
-// which reads them directly on its hot path.
+// which reads them directly on its hot path, and the shaper's step for one letter.
 
 #include <array>
 
@@ -42,3 +42,10 @@ inline WCHAR Form(WCHAR ch, int offset) {
 }
 
 } // namespace arabic_joining
+
+class GlyphBuffer;
+
+// The Arabic shaper's step at text[index] (not the zero), taking nothing at or past end
+// (at least 0): adds its glyphs and returns the characters consumed. The glyph conversion
+// calls it directly, without a string per letter between.
+int ShapeArabicLetter(GlyphBuffer& glyphs, const WCHAR* text, int index, int end);

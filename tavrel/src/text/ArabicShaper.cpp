@@ -151,7 +151,9 @@ int ApplyRules(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
     }
 }
 
-int ShapeArabic(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
+} // namespace
+
+int ShapeArabicLetter(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
     const WCHAR x = text[index];
     if (x == 0)
         return 1;
@@ -170,9 +172,11 @@ int ShapeArabic(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
     return 1;
 }
 
+namespace {
+
 void Shape(StringW& out, const WCHAR* text, int& index, int end) {
     GlyphBuffer glyphs;
-    index += ShapeArabic(glyphs, text, index, end < 0 ? INT_MAX : end);
+    index += ShapeArabicLetter(glyphs, text, index, end < 0 ? INT_MAX : end);
     out += glyphs.Terminated();
 }
 

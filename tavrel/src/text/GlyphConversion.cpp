@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ArabicJoining.h"
+#include "GlyphCodes.h"
 #include "platform/Registry.h"
 #include "tavrel/RegistryKey.h"
 #include "tavrel/Shapers.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* kUnicodeSupportKey = "Software\\Brevant\\Unicode Support";
 
+// The syllable shapers; Arabic letters are taken one by one in Convert itself.
 using Shaper = void (*)(StringW&, const WCHAR*, int&, int);
 
 Shaper ShaperFor(WCHAR c) {
@@ -21,8 +24,6 @@ Shaper ShaperFor(WCHAR c) {
         return &ShapeDevanagariText;
     if (c >= 0x0980 && c <= 0x09FF)
         return &ShapeBengaliText;
-    if (c >= 0x0600 && c <= 0x06FF)
-        return &ShapeArabicText;
     if (c >= 0x0B80 && c <= 0x0BFF)
         return &ShapeTamilText;
     return nullptr;
@@ -92,6 +93,17 @@ void Convert(const WCHAR* text, int length, StringW& out, CArray<int, int>* sour
     syllable.GetBuffer(16);
     for (int i = 0; i < end;) {
         const WCHAR c = text[i];
+        if (c >= 0x0600 && c <= 0x06FF) {
+            // Arabic goes one letter at a time: its glyphs go straight to the output.
+            GlyphBuffer glyphs;
+            const int start = i;
+            i += ShapeArabicLetter(glyphs, text, i, end);
+            writer.Put(glyphs.Terminated(), glyphs.GetCount());
+            if (sources)
+                for (int k = 0; k < glyphs.GetCount(); ++k)
+                    sources->Add(start);
+            continue;
+        }
         const Shaper shaper = ShaperFor(c);
         if (!shaper) {
             // Display glyphs, the in-band control characters and everything else.

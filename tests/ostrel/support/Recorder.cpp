@@ -1,24 +1,24 @@
-// A platform whose every slot logs its call. Each entry takes six integer arguments
-// and hands them on unchanged: on the x86-64 and AArch64 calling conventions a caller's
-// integer and pointer arguments (at most five per slot here) sit in the first argument
-// registers, whatever the entry's declared type, so the log and the hand-on see exactly
-// what the caller passed.
+// A platform whose every slot logs its call. A slot that Ostrel calls is a function of
+// the slot's own type: it logs its arguments as 64-bit words and hands them on to the
+// same slot of the target table. The other slots take and hand on six words.
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "Recorder.h"
 #include "ostrel/Layout.h"
+#include "ostrel/Slots.h"
 
 #define RECORDER_API extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-constexpr int kSlots = 444;
-using Entry = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
-                                std::uint64_t, std::uint64_t);
+constexpr int kSlots = kZelSlotCount;
+using Words = std::uint64_t(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                            std::uint64_t, std::uint64_t);
 
 std::mutex g_lock;
 std::vector<RecordedCall> g_calls;
@@ -29,31 +29,71 @@ void** g_target = nullptr;
 std::vector<std::string> g_startArgs;
 void* g_table[kSlots];
 
-template <int N>
-std::uint64_t Slot(std::uint64_t a0, std::uint64_t a1, std::uint64_t a2, std::uint64_t a3,
-                   std::uint64_t a4, std::uint64_t a5) {
-    void** target = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        g_calls.push_back({N, {a0, a1, a2, a3, a4, a5}});
-        if constexpr (N == 1) {
-            g_startArgs.clear();
-            g_startArgs.emplace_back(a0 ? reinterpret_cast<const char*>(a0) : "");
-            const auto* array = reinterpret_cast<const zelStringArrayData*>(a1);
-            for (std::uint32_t i = 0; array && i < array->count; ++i)
-                g_startArgs.emplace_back(array->items[i]);
-        }
-        if (g_answers[N])
-            return g_results[N];
-        target = g_target;
+template <class T> std::uint64_t ToWord(T value) {
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<std::uintptr_t>(value);
+    else
+        return static_cast<std::uint64_t>(value);
+}
+
+template <class R> R FromWord(std::uint64_t word) {
+    if constexpr (std::is_pointer_v<R>)
+        return reinterpret_cast<R>(static_cast<std::uintptr_t>(word));
+    else
+        return static_cast<R>(word);
+}
+
+// Logs the call; true with `answer` set when the slot is answered here, else `target`
+// is the table to hand the call on to (null: answer 0).
+bool Log(int slot, const std::uint64_t (&args)[6], std::uint64_t& answer, void**& target) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_calls.push_back({slot, {args[0], args[1], args[2], args[3], args[4], args[5]}});
+    if (slot == 1) {
+        g_startArgs.clear();
+        g_startArgs.emplace_back(args[0] ? reinterpret_cast<const char*>(args[0]) : "");
+        const auto* array = reinterpret_cast<const zelStringArrayData*>(args[1]);
+        for (std::uint32_t i = 0; array && i < array->count; ++i)
+            g_startArgs.emplace_back(array->items[i]);
     }
-    if (!target)
-        return 0;
-    return reinterpret_cast<Entry>(target[N])(a0, a1, a2, a3, a4, a5);
+    answer = g_results[slot];
+    target = g_target;
+    return g_answers[slot];
+}
+
+template <int N, class F> struct Entry;
+template <int N, class R, class... P> struct Entry<N, R(P...)> {
+    static R Call(P... params) {
+        static_assert(sizeof...(P) <= 6);
+        std::uint64_t args[6] = {ToWord(params)...};
+        std::uint64_t answer = 0;
+        void** target = nullptr;
+        if (Log(N, args, answer, target)) {
+            if constexpr (!std::is_void_v<R>)
+                return FromWord<R>(answer);
+            else
+                return;
+        }
+        if (!target) {
+            if constexpr (!std::is_void_v<R>)
+                return R{};
+            else
+                return;
+        }
+        return reinterpret_cast<R (*)(P...)>(target[N])(params...);
+    }
+};
+
+template <int N> void* SlotEntry() {
+    if constexpr (requires { typename zelSlot<N>::Type; })
+        return reinterpret_cast<void*>(&Entry<N, typename zelSlot<N>::Type>::Call);
+    else
+        return reinterpret_cast<void*>(&Entry<N, Words>::Call);
 }
 
 template <int... N> void Fill(std::integer_sequence<int, N...>) {
-    ((g_table[N] = reinterpret_cast<void*>(&Slot<N>)), ...);
+    void* const entries[] = {SlotEntry<N>()...};
+    for (int slot = 0; slot < kSlots; ++slot)
+        g_table[slot] = entries[slot];
 }
 
 } // namespace
