@@ -161,6 +161,9 @@ TEST_F(DcRecording, BitmapCallsAreLoggedAndDrawNothing) {
     CBitmap bitmap;
     ASSERT_TRUE(bitmap.Attach(CreateCompatibleBitmap(dc, 4, 3)));
     EXPECT_EQ(CreateCompatibleBitmap(dc, 0, 3), nullptr);
+    HBITMAP screen = CreateCompatibleBitmap(nullptr, 2, 2);
+    EXPECT_NE(screen, nullptr);
+    EXPECT_TRUE(DeleteObject(screen));
     BITMAP info{};
     ASSERT_EQ(bitmap.GetBitmap(&info), static_cast<int>(sizeof info));
     EXPECT_EQ(info.bmWidth, 4);

@@ -286,7 +286,8 @@ inline constexpr DWORD SRCCOPY = 0x00CC0020;
 // The resource type of bitmaps (as MAKEINTRESOURCE(2)).
 inline const LPCSTR RT_BITMAP = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(2));
 
-// A bitmap of the size, black. Null for a size below 1 or too large.
+// A bitmap of the size, black, for the context (null: the screen). Null for a size below
+// 1 or too large.
 PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // Fills a BITMAP for a bitmap, a LOGFONTA for a font; returns the bytes written, 0 when
 // the handle is not a live bitmap or font or the buffer is too small.

@@ -232,7 +232,8 @@ using namespace gdi;
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     std::lock_guard<std::mutex> hold(Lock());
-    if (!FindDc(dc))
+    // Null stands for the screen; every bitmap has the same pixels anyway.
+    if (dc && !FindDc(dc))
         return nullptr;
     BitmapObject* bitmap = NewBitmap(width, height);
     if (!bitmap)

@@ -64,12 +64,11 @@ void Line(BitmapObject& b, const PenObject& pen, POINT from, POINT to) {
     int sx = from.x < to.x ? 1 : -1;
     int sy = from.y < to.y ? 1 : -1;
     LONGLONG error = dx + dy;
-    // Points far off the bitmap are stepped over without being drawn; a line is never
-    // longer than the bitmap's diagonal inside it, so its cost is bounded by its length.
+    // A line far longer than the bitmap's sides (its ends far outside) is sampled at as
+    // many points as the bitmap could show rather than walked step by step, so that no
+    // coordinate makes a call slow.
     LONGLONG steps = std::max(dx, -dy);
     if (steps > 4LL * (b.width + b.height) + 4LL * pen.width) {
-        // Too long to walk: clip the segment to a box around the bitmap first.
-        // (Drawing such lines is rare; they are sampled instead of walked.)
         LONGLONG samples = 4LL * (b.width + b.height);
         for (LONGLONG i = 0; i < samples; ++i) {
             double t = static_cast<double>(i) / static_cast<double>(samples);
