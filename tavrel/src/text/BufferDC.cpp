@@ -6,9 +6,8 @@ CBufferDC::CBufferDC(CDC* target, CRect rect, int blitOnDestruction)
     : m_target(target), m_rect(rect), m_blitOnDestruction(blitOnDestruction),
       m_previousBitmap(nullptr) {
     CreateCompatibleDC(target);
-    // Without a target this context is itself compatible with the screen.
-    m_bitmap.CreateCompatibleBitmap(target != nullptr ? target : this, m_rect.right - m_rect.left,
-                                    m_rect.bottom - m_rect.top);
+    // Without a target the bitmap is one for the screen.
+    m_bitmap.CreateCompatibleBitmap(target, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
     m_previousBitmap = SelectObject(&m_bitmap);
 }
 
