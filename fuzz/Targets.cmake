@@ -2,7 +2,7 @@
 # test build (tests/CMakeLists.txt, which replays seeds and past findings through them).
 set(RAVLIN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers zelplatform
-    ftp font fields config glyph dib)
+    ftp font fields config glyph services serial dib)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -20,6 +20,8 @@ set(RAVLIN_FUZZ_SOURCES_font font_fuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_fields fields/FieldsFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_config config/ConfigFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_glyph GlyphFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_services ServicesFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_serial SerialFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_dib DibFuzzer.cpp)
 
 find_package(PkgConfig REQUIRED)

@@ -7,6 +7,7 @@
 // browsers); tests use the same calls to pin the clock and pose as another computer.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Registry.h"
+#include "platform/Security.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
 #include "platform/Types.h"
@@ -84,7 +86,17 @@ PLATFORM_API void SetScreen(const SCREEN_SETTINGS& settings);
 PLATFORM_API SCREEN_SETTINGS GetScreen();
 
 // The log of a recording context, one line a call, oldest first (empty for a raster
-// context or a bad handle); ClearDrawingLog empties it.
+// context or a bad handle); ClearDrawingLog empties it. A line is the call's name, its
+// arguments as given (logical units) and the objects and colours it used, for example
+//   SelectObject font("Arial",-20,400,0,0)       (face, height, weight, italic, underline)
+//   LineTo 3,4 from 1,2 pen(0,1,#000000)         (style, width, colour as #RRGGBB)
+//   Rectangle 1,2,30,40 pen(0,1,#000000) brush(#FFFFFF)
+//   ExtTextOutW 5,6 options=0x6 rect=0,0,100,20 "text" shown "text" font(...) color=#000000
+//     bk=#FFFFFF OPAQUE                          (one line; texts in UTF-8)
+// "shown" is the order text is shown in: without ETO_IGNORELANGUAGE each stretch of
+// right-to-left letters, with the blanks between them, reversed (digits and other
+// neutrals among them are not modelled). Calls that only ask (metrics, extents, colours)
+// are not logged.
 PLATFORM_API std::vector<std::string> GetDrawingLog(HDC dc);
 PLATFORM_API void ClearDrawingLog(HDC dc);
 
@@ -234,3 +246,55 @@ using ComClassFactory = std::function<HRESULT(REFIID iid, void** object)>;
 // Registers a class under its id for CoCreateInstance, in place of one registered before;
 // an empty factory removes the class again.
 PLATFORM_API void RegisterComClass(REFCLSID clsid, ComClassFactory factory);
+
+// ---- Security, console and services (Security.h, Console.h, Service.h)
+
+// A token holding the given groups, for tests of membership checks; closed with
+// CloseHandle.
+struct TOKEN_GROUP_FACT {
+    SID_IDENTIFIER_AUTHORITY authority;
+    std::vector<DWORD> subAuthorities; // 1 to 8
+    DWORD attributes;
+};
+PLATFORM_API HANDLE CreateTokenWithGroups(const std::vector<TOKEN_GROUP_FACT>& groups);
+
+// What the console calls change, reported whether or not standard output is a terminal:
+// a title (title true, text) or a text attribute.
+struct CONSOLE_CHANGE {
+    bool title;
+    std::string text;
+    WORD attribute;
+};
+using ConsoleRecorder = std::function<void(const CONSOLE_CHANGE& change)>;
+// An empty recorder stops the recording; returns the one before.
+PLATFORM_API ConsoleRecorder SetConsoleRecorder(ConsoleRecorder recorder);
+
+// The file that event-log entries are appended to, one line each ("<source>\t<type>\t<event
+// id>\t<text>", line breaks in the text written as "\n"); null or empty goes back to the
+// setting RAVLIN_EVENT_LOG_FILE, and without it to the system log.
+PLATFORM_API void SetEventLogFile(LPCSTR path);
+
+// ---- Serial ports and SCSI (Comm.h)
+
+// The COM map: port numbers to device paths. Null goes back to the setting
+// RAVLIN_COM_PORTS ("1=/dev/ttyS0,5=/dev/ttyUSB0") or, without it, the serial devices
+// present.
+PLATFORM_API void SetComPortMap(const std::map<int, std::string>* map);
+PLATFORM_API std::map<int, std::string> GetComPortMap();
+
+// One termios or ioctl call of the serial layer, as the seam sees it: argument points at
+// the struct termios (GetAttributes, SetAttributes) or at the ioctl's argument.
+struct SERIAL_CALL {
+    enum Kind { GetAttributes, SetAttributes, Flush, Flow, Ioctl };
+    Kind kind;
+    int fd;
+    int action;            // tcsetattr's optional actions, tcflush's queue, tcflow's action
+    unsigned long request; // the ioctl's request
+    void* argument;
+};
+// Every such call goes through the seam, which answers as the system call would (-1 with
+// errno set on failure). An empty seam (the default) makes the calls themselves; a seam
+// may pass a call on with PerformSerialCall. Returns the seam before.
+using SerialCallSeam = std::function<int(const SERIAL_CALL& call)>;
+PLATFORM_API SerialCallSeam SetSerialCallSeam(SerialCallSeam seam);
+PLATFORM_API int PerformSerialCall(const SERIAL_CALL& call);

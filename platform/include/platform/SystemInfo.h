@@ -106,10 +106,6 @@ PLATFORM_API DWORD GetCurrentProcessId();
 using PROCESS_SESSION_QUERY = BOOL (*)(DWORD processId, DWORD* sessionId);
 PLATFORM_API PROCESS_SESSION_QUERY LookupSessionQuery();
 
-// Whether the current user counts as a local administrator: the effective user is root,
-// or is a member of the group named by RAVLIN_ADMIN_GROUP (default "sudo").
-PLATFORM_API BOOL IsLocalAdministrator();
-
 // The environment, as Win32 gave it: the length copied without the terminator, or the
 // size needed with it when the buffer is too small; 0 and ERROR_ENVVAR_NOT_FOUND for a
 // variable that is not set.

@@ -18,6 +18,7 @@
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
 
+#include "win32/DeviceObject.h"
 #include "win32/FileObject.h"
 #include "win32/LastErrorInternal.h"
 #include "win32/SocketObject.h"
@@ -124,6 +125,10 @@ std::shared_ptr<CFileObject> LookupFile(HANDLE file) {
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
+    HANDLE device = INVALID_HANDLE_VALUE;
+    if (OpenDeviceByName(fileName, desiredAccess, shareMode, creationDisposition,
+                         flagsAndAttributes, device))
+        return device;
     std::string path;
     if (!ToPosixPath(fileName, path))
         return INVALID_HANDLE_VALUE;
@@ -211,6 +216,9 @@ static std::shared_ptr<CSocketObject> AsSocket(HANDLE handle) {
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
     if (std::shared_ptr<CSocketObject> socket = AsSocket(file))
         return iothread::ReadFile(socket, buffer, count, bytesRead, overlapped);
+    BOOL deviceResult = FALSE;
+    if (DeviceReadFile(file, buffer, count, bytesRead, overlapped, deviceResult))
+        return deviceResult;
     if (bytesRead)
         *bytesRead = 0;
     std::shared_ptr<CFileObject> object = LookupFile(file);
@@ -248,6 +256,9 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD bytesWritten,
                LPOVERLAPPED overlapped) {
     if (std::shared_ptr<CSocketObject> socket = AsSocket(file))
         return iothread::WriteFile(socket, data, count, bytesWritten, overlapped);
+    BOOL deviceResult = FALSE;
+    if (DeviceWriteFile(file, data, count, bytesWritten, overlapped, deviceResult))
+        return deviceResult;
     if (bytesWritten)
         *bytesWritten = 0;
     std::shared_ptr<CFileObject> object = LookupFile(file);

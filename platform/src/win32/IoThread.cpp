@@ -13,6 +13,7 @@
 #include "platform/LastError.h"
 #include "platform/Overlapped.h"
 #include "platform/Sync.h"
+#include "win32/DeviceObject.h"
 #include "win32/SocketObject.h"
 #include "win32/SocketSys.h"
 
@@ -337,6 +338,9 @@ BOOL WriteFile(const std::shared_ptr<CSocketObject>& socket, LPCVOID data, DWORD
 
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred,
                          BOOL wait) {
+    BOOL deviceResult = FALSE;
+    if (overlapped && DeviceOverlappedResult(file, overlapped, bytesTransferred, deviceResult))
+        return deviceResult;
     if (!overlapped || !iothread::LookupSocket(file)) {
         if (overlapped)
             SetLastError(ERROR_INVALID_HANDLE);

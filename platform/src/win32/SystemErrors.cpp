@@ -22,6 +22,7 @@ constexpr ErrorText kErrorTexts[] = {
     {8, "Not enough storage is available to process this command.\r\n"},
     {14, "Not enough storage is available to complete this operation.\r\n"},
     {18, "There are no more files.\r\n"},
+    {31, "A device attached to the system is not functioning.\r\n"},
     {32, "The process cannot access the file because it is being used by another process.\r\n"},
     {33, "The process cannot access the file because another process has locked a portion of "
          "the file.\r\n"},
@@ -67,6 +68,21 @@ constexpr ErrorText kErrorTexts[] = {
            "system's image of the registry.\r\n"},
     {1018, "Illegal operation attempted on a registry key that has been marked for "
            "deletion.\r\n"},
+    {1052, "The requested control is not valid for this service.\r\n"},
+    {1053, "The service did not respond to the start or control request in a timely "
+           "fashion.\r\n"},
+    {1056, "An instance of the service is already running.\r\n"},
+    {1058, "The service cannot be started, either because it is disabled or because it has "
+           "no enabled devices associated with it.\r\n"},
+    {1060, "The specified service does not exist as an installed service.\r\n"},
+    {1061, "The service cannot accept control messages at this time.\r\n"},
+    {1062, "The service has not been started.\r\n"},
+    {1066, "The service has returned a service-specific error code.\r\n"},
+    {1067, "The process terminated unexpectedly.\r\n"},
+    {1072, "The specified service has been marked for deletion.\r\n"},
+    {1073, "The specified service already exists.\r\n"},
+    {1083, "The executable program that this service is configured to run in does not "
+           "implement the service.\r\n"},
     {1113, "No mapping for the Unicode character exists in the target multi-byte code "
            "page.\r\n"},
     {1168, "Element not found.\r\n"},

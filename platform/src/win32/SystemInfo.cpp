@@ -1,4 +1,5 @@
 #include "platform/SystemInfo.h"
+#include "win32/Administrators.h"
 
 #include <grp.h>
 #include <pwd.h>

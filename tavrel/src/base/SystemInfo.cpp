@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tavrel/NTSecuritySID.h"
+
 IMPLEMENT_DYNAMIC(CSystemInfo, CObject)
 
 CSystemInfo::CSystemInfo() : m_terminalServices(false), m_sessionQuery(nullptr) {
@@ -105,7 +107,7 @@ CString CSystemInfo::GetComputerNameA() {
 BOOL CSystemInfo::HaveLocalAdminAccess() const {
     if (!IsPlatformWindowsNT())
         return 1;
-    return IsLocalAdministrator() ? TRUE : FALSE;
+    return ntsec_IsCurrentUserAdministrator();
 }
 
 int CSystemInfo::GetNTServicePackLevel() const {

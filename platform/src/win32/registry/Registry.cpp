@@ -21,6 +21,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "win32/registry/ServedKeys.h"
 #include "win32/registry/Hive.h"
 #include "win32/CodePageInternal.h"
 
@@ -426,6 +427,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) 
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
+    if (registry::IsServedKey(key, subKey))
+        return registry::OpenServedKey(access, result);
     CPath path;
     if (LONG error = SplitPath(subKey, path))
         return error;
@@ -450,6 +453,11 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPCSTR className, DWORD opt
     *result = nullptr;
     if (options != REG_OPTION_NON_VOLATILE)
         return ERROR_NOT_SUPPORTED;
+    if (registry::IsServedKey(key, subKey)) {
+        if (disposition)
+            *disposition = REG_OPENED_EXISTING_KEY;
+        return registry::OpenServedKey(access, result);
+    }
     CPath path;
     if (LONG error = SplitPath(subKey, path))
         return error;
@@ -483,6 +491,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPCSTR className, DWORD opt
 }
 
 LONG RegCloseKey(HKEY key) {
+    if (registry::IsServedHandle(key))
+        return registry::CloseServedKey(key);
     CRegistryState& state = State();
     std::lock_guard lock(state.m_lock);
     return state.CloseHandle(key);
@@ -494,6 +504,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     std::string_view name = valueName ? valueName : "";
     if (name.size() > kMaxValueNameLength)
         return ERROR_INVALID_PARAMETER;
+    if (registry::IsServedHandle(key))
+        return ERROR_ACCESS_DENIED;
     CRegistryState& state = State();
     std::lock_guard lock(state.m_lock);
     CKeyRef ref;
@@ -508,6 +520,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
                       LPDWORD size) {
     if (reserved || (data && !size))
         return ERROR_INVALID_PARAMETER;
+    if (registry::IsServedHandle(key))
+        return registry::QueryServedValue(valueName ? valueName : "", type, data, size);
     std::string_view name = valueName ? valueName : "";
     LONG result = ERROR_SUCCESS;
     if (ReadRemembered(key, name, type, data, size, result))
@@ -558,6 +572,8 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD 
                    LPSTR className, LPDWORD classSize, PFILETIME lastWriteTime) {
     if (!name || !nameSize || reserved || (className && !classSize))
         return ERROR_INVALID_PARAMETER;
+    if (registry::IsServedHandle(key))
+        return ERROR_NO_MORE_ITEMS;
     CRegistryState& state = State();
     std::lock_guard lock(state.m_lock);
     CKeyRef ref;
@@ -583,6 +599,8 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameSize
                    LPDWORD type, LPBYTE data, LPDWORD size) {
     if (!valueName || !valueNameSize || reserved || (data && !size))
         return ERROR_INVALID_PARAMETER;
+    if (registry::IsServedHandle(key))
+        return registry::EnumServedValue(index, valueName, valueNameSize, type, data, size);
     CRegistryState& state = State();
     std::lock_guard lock(state.m_lock);
     CKeyRef ref;
@@ -605,6 +623,26 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LPDWORD rese
                       LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
     if (reserved || (className && !classSize))
         return ERROR_INVALID_PARAMETER;
+    if (registry::IsServedHandle(key)) {
+        DWORD count = 0, longestName = 0, largest = 0;
+        registry::ServedKeyInfo(count, longestName, largest);
+        if (classSize)
+            *classSize = 0;
+        if (className)
+            *className = '\0';
+        for (LPDWORD zero : {subKeys, maxSubKeyLength, maxClassLength, securityDescriptorSize})
+            if (zero)
+                *zero = 0;
+        if (values)
+            *values = count;
+        if (maxValueNameLength)
+            *maxValueNameLength = longestName;
+        if (maxValueLength)
+            *maxValueLength = largest;
+        if (lastWriteTime)
+            *lastWriteTime = FILETIME{0, 0};
+        return ERROR_SUCCESS;
+    }
     CRegistryState& state = State();
     std::lock_guard lock(state.m_lock);
     CKeyRef ref;

@@ -1,0 +1,37 @@
+#pragma once
+
+// The framework's application object, as far as console programs use it: one per
+// process, created as a global; its name is the one AfxGetAppName reports.
+
+#include <string>
+
+#include "platform/CmdTarget.h"
+#include "platform/Types.h"
+
+class PLATFORM_API CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    // A null name keeps the name the process had.
+    explicit CWinApp(LPCSTR appName = nullptr);
+    ~CWinApp() override;
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    LPCSTR m_pszAppName = nullptr;
+    HINSTANCE m_hInstance = nullptr;
+    LPSTR m_lpCmdLine = nullptr;
+    int m_nCmdShow = 0;
+
+private:
+    std::string m_name;
+};
+
+// The application object (the last one constructed and not yet destroyed), or null.
+PLATFORM_API CWinApp* AfxGetApp();
+// The program's own module: null, which the resource and module calls take as the program.
+PLATFORM_API HINSTANCE AfxGetInstanceHandle();
+// The process's command line in the ANSI code page; the text belongs to the layer.
+PLATFORM_API LPSTR GetCommandLineA();
+// Hands the instance, the command line and the show state to the application object;
+// FALSE with ERROR_INVALID_FUNCTION when there is none.
+PLATFORM_API BOOL AfxWinInit(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
