@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Com.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Keyboard.h"
@@ -250,6 +251,15 @@ PLATFORM_API void SetWinsockNameSpaceProvider(WinsockNameSpaceProvider provider)
 // fails with WSAECONNREFUSED. Empty: every connect goes ahead.
 using WinsockConnectFilter = std::function<bool(DWORD address, WORD port)>;
 PLATFORM_API void SetWinsockConnectFilter(WinsockConnectFilter filter);
+
+// ---- COM classes (Com.h)
+
+// Makes a new object of a class and answers interface iid of it into *object (one
+// reference for the caller), or fails with E_NOINTERFACE or a code of its own.
+using ComClassFactory = std::function<HRESULT(REFIID iid, void** object)>;
+// Registers a class under its id for CoCreateInstance, in place of one registered before;
+// an empty factory removes the class again.
+PLATFORM_API void RegisterComClass(REFCLSID clsid, ComClassFactory factory);
 
 // ---- Security, console and services (Security.h, Console.h, Service.h)
 
