@@ -13,9 +13,11 @@ bool SameText(const StringW& a, const WCHAR* b) {
     const WCHAR* x = a;
     if (!b)
         return a.IsEmpty();
+    // A stored queue name may hold a zero inside it: b ends at its first zero, so
+    // the walk stops there too.
     int i = 0;
     for (; i < a.GetLength(); ++i) {
-        if (x[i] != b[i])
+        if (b[i] == 0 || x[i] != b[i])
             return false;
     }
     return b[i] == 0;
