@@ -67,4 +67,52 @@ TEST(FileMapping, RefusesWhatItCannotMap) {
     CloseHandle(reader);
 }
 
+// Making pages present is only allowed inside a writable view and within its file; a range
+// that was made present reads as the file's bytes and writes through to it.
+TEST(FileMapping, PreparesOnlyRangesOfWritableViews) {
+    TempFolder folder;
+    std::string path = folder.Path("p.bin");
+    HANDLE file = OpenRw(path, CREATE_NEW);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 3 * 4096, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    auto* view = static_cast<unsigned char*>(
+        MapViewOfFileAhead(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 16 * 4096));
+    ASSERT_NE(view, nullptr);
+    auto* reader = static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(reader, nullptr);
+    unsigned char outside = 0;
+    struct Case {
+        void* at;
+        SIZE_T bytes;
+        BOOL prepared;
+    } cases[] = {
+        {view + 4096, 8192, TRUE},       // to the file's end, from a page boundary
+        {view + 10, 100, TRUE},          // within a page
+        {view, 0, TRUE},                 // nothing
+        {view + 8192, 8192, FALSE},      // past the file's end, into the room ahead
+        {view + 4096, 16 * 4096, FALSE}, // past the view
+        {reader, 4096, FALSE},           // a view for reading
+        {&outside, 1, FALSE},            // no view at all
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(PrepareViewForWriting(c.at, c.bytes), c.prepared)
+            << static_cast<unsigned char*>(c.at) - view << "+" << c.bytes;
+        if (!c.prepared && c.at != view + 8192) {
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+        }
+    }
+    EXPECT_EQ(view[3 * 4096 - 1], 0);
+    view[3 * 4096 - 1] = 'z';
+    EXPECT_EQ(reader[3 * 4096 - 1], 'z');
+    EXPECT_TRUE(UnmapViewOfFile(reader));
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    CloseHandle(mapping);
+    CloseHandle(file);
+    auto bytes = ReadAllBytes(path);
+    ASSERT_EQ(bytes.size(), 3u * 4096);
+    EXPECT_EQ(bytes.back(), 'z');
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Compiles a library's resources into C++ source.
 //
 //   rcgen <strings.txt> <out.cpp> <module name> <out.h> [--raw <type> <name> <file>]...
+//         [--bitmap <id> <file.bmp>]...
 //   rcgen --version <version.txt> <out.cpp> <module name>
 //
 // Each line of the table is "<id><TAB><NAME><TAB><text>"; the text uses C escapes, the
@@ -8,6 +9,8 @@
 // are skipped. The source defines the constant table g_<module>Resources (a
 // RESOURCE_MODULE_DATA), constant-initialised so it can be used from any load-time code;
 // the header gives every id its name, so the library's code never spells a bare id.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,22 +81,159 @@ struct RawResource {
     std::string bytes;
 };
 
-bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws) {
-    for (int i = 5; i < argc; i += 4) {
-        if (std::string(argv[i]) != "--raw" || i + 3 >= argc) {
-            std::cerr << "rcgen: expected --raw <type> <name> <file>\n";
-            return false;
+struct BitmapResource {
+    unsigned long id;
+    long width;
+    long height;
+    std::vector<unsigned long> pixels; // 0x00RRGGBB, top row first
+};
+
+unsigned long Little(const std::string& b, size_t at, int bytes) {
+    unsigned long v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+// Decodes an uncompressed .bmp file of 1, 4, 8, 24 or 32 bits a pixel.
+bool DecodeBitmap(const std::string& b, BitmapResource& out, std::string& error) {
+    if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
+        return error = "not a bitmap file", false;
+    unsigned long offset = Little(b, 10, 4);
+    unsigned long headerSize = Little(b, 14, 4);
+    long width = 0;
+    long height = 0;
+    unsigned long bits = 0;
+    unsigned long colours = 0;
+    size_t entry = 4;
+    if (headerSize == 12) {
+        width = static_cast<long>(Little(b, 18, 2));
+        height = static_cast<long>(Little(b, 20, 2));
+        bits = Little(b, 24, 2);
+        entry = 3;
+    } else if (headerSize >= 40 && b.size() >= 14 + headerSize) {
+        width = static_cast<int32_t>(Little(b, 18, 4));
+        height = static_cast<int32_t>(Little(b, 22, 4));
+        bits = Little(b, 28, 2);
+        if (Little(b, 30, 4) != 0)
+            return error = "compressed bitmaps are not supported", false;
+        colours = Little(b, 46, 4);
+    } else {
+        return error = "unknown header", false;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return error = "unsupported depth", false;
+    if (bits <= 8 && colours == 0)
+        colours = 1ul << bits;
+    bool topDown = height < 0;
+    height = topDown ? -height : height;
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return error = "bad size", false;
+    size_t table = 14 + headerSize;
+    size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    if (table + colours * entry > b.size() ||
+        offset + stride * static_cast<size_t>(height) > b.size())
+        return error = "file too short", false;
+    auto colour = [&](unsigned long index) -> unsigned long {
+        if (index >= colours)
+            return 0;
+        size_t at = table + index * entry;
+        return Little(b, at + 2, 1) << 16 | Little(b, at + 1, 1) << 8 | Little(b, at, 1);
+    };
+    out.width = width;
+    out.height = height;
+    out.pixels.clear();
+    for (long y = 0; y < height; ++y) {
+        size_t row = offset + stride * static_cast<size_t>(topDown ? y : height - 1 - y);
+        for (long x = 0; x < width; ++x) {
+            size_t at = row + static_cast<size_t>(x) * bits / 8;
+            unsigned long byte = static_cast<unsigned char>(b[at]);
+            unsigned long p = 0;
+            if (bits == 1)
+                p = colour((byte >> (7 - x % 8)) & 1);
+            else if (bits == 4)
+                p = colour((byte >> (x % 2 ? 0 : 4)) & 0xF);
+            else if (bits == 8)
+                p = colour(byte);
+            else
+                p = Little(b, at + 2, 1) << 16 | Little(b, at + 1, 1) << 8 | byte;
+            out.pixels.push_back(p);
         }
-        std::ifstream in(argv[i + 3], std::ios::binary);
-        if (!in) {
-            std::cerr << "rcgen: cannot open " << argv[i + 3] << "\n";
-            return false;
-        }
-        raws.push_back(
-            {argv[i + 1], argv[i + 2],
-             std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())});
     }
     return true;
+}
+
+bool ReadFile(const char* path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "rcgen: cannot open " << path << "\n";
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws,
+                       std::vector<BitmapResource>& bitmaps) {
+    for (int i = 5; i < argc;) {
+        std::string option = argv[i];
+        if (option == "--raw" && i + 3 < argc) {
+            std::string bytes;
+            if (!ReadFile(argv[i + 3], bytes))
+                return false;
+            raws.push_back({argv[i + 1], argv[i + 2], bytes});
+            i += 4;
+        } else if (option == "--bitmap" && i + 2 < argc) {
+            std::string bytes;
+            if (!ReadFile(argv[i + 2], bytes))
+                return false;
+            BitmapResource bitmap;
+            char* end = nullptr;
+            bitmap.id = std::strtoul(argv[i + 1], &end, 10);
+            std::string error;
+            if (*end != 0 || bitmap.id > 0xFFFF) {
+                std::cerr << "rcgen: bad bitmap id " << argv[i + 1] << "\n";
+                return false;
+            }
+            if (!DecodeBitmap(bytes, bitmap, error)) {
+                std::cerr << "rcgen: " << argv[i + 2] << ": " << error << "\n";
+                return false;
+            }
+            for (const auto& other : bitmaps)
+                if (other.id == bitmap.id) {
+                    std::cerr << "rcgen: bitmap " << bitmap.id << " given twice\n";
+                    return false;
+                }
+            bitmaps.push_back(std::move(bitmap));
+            i += 3;
+        } else {
+            std::cerr << "rcgen: expected --raw <type> <name> <file> or --bitmap <id> <file>\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The pixel arrays and the table, sorted by id; returns the initialiser of the module's
+// bitmap fields.
+std::string EmitBitmaps(std::ostringstream& out, std::vector<BitmapResource>& bitmaps) {
+    if (bitmaps.empty())
+        return "nullptr, 0u";
+    std::sort(bitmaps.begin(), bitmaps.end(),
+              [](const BitmapResource& a, const BitmapResource& b) { return a.id < b.id; });
+    out << "namespace {\n";
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        out << "constexpr DWORD kBitmap" << i << "[] = {";
+        for (unsigned long p : bitmaps[i].pixels)
+            out << p << "u,";
+        out << "};\n";
+    }
+    out << "constexpr RESOURCE_BITMAP kBitmaps[] = {\n";
+    for (size_t i = 0; i < bitmaps.size(); ++i)
+        out << "    {" << bitmaps[i].id << "u, " << bitmaps[i].width << ", " << bitmaps[i].height
+            << ", kBitmap" << i << "},\n";
+    out << "};\n}  // namespace\n\n";
+    return "kBitmaps, " + std::to_string(bitmaps.size()) + "u";
 }
 
 // The arrays and the table; returns the initialiser of the module's raw fields.
@@ -121,13 +261,14 @@ std::string EmitRawResources(std::ostringstream& out, const std::vector<RawResou
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--version")
         return CompileVersion(argv[2], argv[3], argv[4]);
-    if (argc < 5 || (argc - 5) % 4 != 0) {
+    if (argc < 5) {
         std::cerr << "usage: rcgen <strings.txt> <out.cpp> <module> <out.h> [--raw <type> "
-                     "<name> <file>]...\n";
+                     "<name> <file>]... [--bitmap <id> <file>]...\n";
         return 2;
     }
     std::vector<RawResource> raws;
-    if (!ParseRawArguments(argc, argv, raws))
+    std::vector<BitmapResource> bitmaps;
+    if (!ParseRawArguments(argc, argv, raws, bitmaps))
         return 1;
     bool noStrings = std::string(argv[1]) == "-";
     std::ifstream in;
@@ -203,9 +344,11 @@ int main(int argc, char** argv) {
         out << "    {0u, nullptr},\n";
     out << "};\n}  // namespace\n\n";
     std::string rawFields = EmitRawResources(out, raws);
+    std::string bitmapFields = EmitBitmaps(out, bitmaps);
     out << "extern const RESOURCE_MODULE_DATA g_" << module << "Resources;\n"
         << "const RESOURCE_MODULE_DATA g_" << module << "Resources = {\"" << module
-        << "\", kStrings, " << entries.size() << "u, " << rawFields << "};\n";
+        << "\", kStrings, " << entries.size() << "u, " << rawFields << ", " << bitmapFields
+        << "};\n";
 
     std::ostringstream header;
     header << "// Generated by rcgen from " << argv[1] << ". Do not edit.\n"

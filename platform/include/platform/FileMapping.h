@@ -28,6 +28,19 @@ PLATFORM_API HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attrib
 PLATFORM_API LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh,
                                   DWORD offsetLow, SIZE_T bytes);
 
+// This layer's own (Linux only): maps all of the mapping from offset 0 as MapViewOfFile
+// does, in a view of addressSpace bytes (at least the mapping's size). The room past the
+// file's end is held for growth: once the file is lengthened (by a larger mapping of it)
+// the view shows the new bytes at the same addresses; before that, touching them faults.
+// Flush such a view with the byte count of the file's real size.
+PLATFORM_API LPVOID MapViewOfFileAhead(HANDLE mapping, DWORD desiredAccess, SIZE_T addressSpace);
+
+// This layer's own (Linux only): makes the pages of [address, address + bytes), which must
+// lie in a writable view and within its file, present and writable in one call, where each
+// would otherwise fault at its first touch. A hint: FALSE (ERROR_INVALID_ADDRESS for a range
+// outside every writable view) changes nothing the view holds.
+PLATFORM_API BOOL PrepareViewForWriting(LPVOID address, SIZE_T bytes);
+
 // Writes the view's pages from base (bytes 0: to the view's end) back to the file.
 PLATFORM_API BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes);
 

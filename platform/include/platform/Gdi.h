@@ -11,12 +11,19 @@
 // raster faces. Names that the ANSI code page cannot hold, or longer than
 // LF_FACESIZE - 1 bytes, are left out.
 
+#include "platform/Geometry.h"
 #include "platform/Types.h"
 
 struct HDC__;
 using HDC = HDC__*;
 struct HFONT__;
 using HFONT = HFONT__*;
+struct HPEN__;
+using HPEN = HPEN__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
 using HGDIOBJ = void*;
 
 inline constexpr int LF_FACESIZE = 32;
@@ -81,7 +88,11 @@ struct FONTSIGNATURE {
 };
 
 // A memory context; null asks for one compatible with the screen, which always exists.
-// It starts with a font without a face selected.
+// It draws with the back end of the context it is compatible with (the screen's: see
+// SetScreen in HostSettings.h). It starts with the system font (a font without a face:
+// GetTextCharsetInfo reports zeros for it), a black pen, a white brush and a 1 x 1
+// bitmap that nothing is drawn into; black text on an opaque white background, the
+// text mapping mode, position (0, 0).
 PLATFORM_API HDC CreateCompatibleDC(HDC dc);
 // FALSE (ERROR_INVALID_HANDLE) for a handle that is not a live context.
 PLATFORM_API BOOL DeleteDC(HDC dc);
@@ -89,15 +100,19 @@ PLATFORM_API BOOL DeleteDC(HDC dc);
 // Opens the face that the name is bound to (an uninstalled name: the configuration's best
 // match for it). The weight and italic flag choose among the family's faces; the other
 // values are kept. Null when no face can be opened.
+// A positive height is the cell height (the size whose ascent and descent, from the OS/2
+// table's win metrics, add up to it), a negative one the character height (the em); 0
+// stands for 16. The underline flag underlines text output.
 PLATFORM_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
                                DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
                                DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                                DWORD pitchAndFamily, LPCSTR face);
-// Selects a font into the context and returns the one it replaces; null for a handle
-// that is not a live context or font.
+// Selects a font, pen, brush or bitmap into the context and returns the object of its
+// kind that it replaces; null for a handle that is not a live context or object, and
+// for a bitmap selected into another context.
 PLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// FALSE for a handle that is not a live font, and for a font still selected into a
-// context.
+// FALSE for a handle that is not a live object, and for one still selected into a
+// context (or held by one of its saved states). Stock objects stay: TRUE.
 PLATFORM_API BOOL DeleteObject(HGDIOBJ object);
 
 // Calls proc once per installed face name (sorted by its bytes), or only for the name
@@ -113,3 +128,191 @@ PLATFORM_API int EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM data
 // without a face. Returns the font's character set, DEFAULT_CHARSET for a handle that is
 // not a live context. signature may be null.
 PLATFORM_API int GetTextCharsetInfo(HDC dc, FONTSIGNATURE* signature, DWORD flags);
+
+// ---- Colours, pens, brushes, stock objects
+
+inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
+           (static_cast<COLORREF>(b) << 16);
+}
+inline constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c);
+}
+inline constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>(c >> 8);
+}
+inline constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>(c >> 16);
+}
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;
+inline constexpr int PS_DOT = 2;
+inline constexpr int PS_NULL = 5;
+
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
+inline constexpr int WHITE_PEN = 6;
+inline constexpr int BLACK_PEN = 7;
+inline constexpr int NULL_PEN = 8;
+inline constexpr int SYSTEM_FONT = 13;
+
+// A pen of the style, width (0 counts as 1) and colour. Dashed and dotted pens draw
+// dashes only at width 1; wider ones draw solid. Null for an unknown style.
+PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color);
+PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color);
+// One of the stock objects above; null for any other number.
+PLATFORM_API HGDIOBJ GetStockObject(int object);
+
+// ---- Text
+
+using TEXTMETRIC = TEXTMETRICA;
+
+inline constexpr UINT ETO_OPAQUE = 0x0002;
+inline constexpr UINT ETO_CLIPPED = 0x0004;
+// Code points go to the font's character map as they are, placed by advance: no
+// reordering and no shaping.
+inline constexpr UINT ETO_IGNORELANGUAGE = 0x1000;
+
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
+// The selected font's metrics, in logical units.
+PLATFORM_API BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+inline BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
+    return GetTextMetricsA(dc, metrics);
+}
+// The width of the text as output lays it out without ETO_IGNORELANGUAGE, and the
+// font's height. The 8-bit form takes text in the ANSI code page.
+PLATFORM_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+PLATFORM_API BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
+// Text with its cell's top-left corner at (x, y). ETO_OPAQUE fills rect with the
+// background colour first, ETO_CLIPPED keeps the text inside rect; with no characters
+// only the fill happens. An opaque background mode fills the text's cell. Spacing arrays
+// are not supported: dx must be null.
+PLATFORM_API BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
+                              UINT count, const int* dx);
+PLATFORM_API BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
+                              UINT count, const int* dx);
+// Each returns the value before (CLR_INVALID, or 0 for the mode, on a bad handle).
+PLATFORM_API COLORREF SetTextColor(HDC dc, COLORREF color);
+PLATFORM_API COLORREF SetBkColor(HDC dc, COLORREF color);
+PLATFORM_API COLORREF GetBkColor(HDC dc);
+PLATFORM_API int SetBkMode(HDC dc, int mode);
+
+// ---- State
+
+// Pushes the context's state; returns its number (1 for the first), 0 on failure.
+PLATFORM_API int SaveDC(HDC dc);
+// Back to a saved state: -1 the latest, a positive number that state (later ones are
+// dropped with it). FALSE for a state that is not saved.
+PLATFORM_API BOOL RestoreDC(HDC dc, int saved);
+
+// ---- Shapes. Lines leave out their end point; fills leave out their right and bottom
+// edges; nothing is smoothed.
+
+PLATFORM_API BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+PLATFORM_API BOOL LineTo(HDC dc, int x, int y);
+PLATFORM_API BOOL Polyline(HDC dc, const POINT* points, int count);
+// Filled with the brush (alternate rule) and outlined with the pen.
+PLATFORM_API BOOL Polygon(HDC dc, const POINT* points, int count);
+PLATFORM_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+PLATFORM_API BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width,
+                            int height);
+// Fills with the brush alone; no pen.
+PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+
+// ---- Mapping: device = (logical - window origin) * viewport extent / window extent +
+// viewport origin. In MM_TEXT the extents are 1:1 and cannot be set.
+
+inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_ANISOTROPIC = 8;
+
+// Each returns the value before (0 / FALSE on failure); previous may be null.
+PLATFORM_API int SetMapMode(HDC dc, int mode);
+PLATFORM_API BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
+PLATFORM_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+PLATFORM_API BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous);
+PLATFORM_API BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous);
+PLATFORM_API BOOL LPtoDP(HDC dc, POINT* points, int count);
+PLATFORM_API BOOL DPtoLP(HDC dc, POINT* points, int count);
+
+// ---- Bitmaps. Every bitmap the layer makes is 32 bits a pixel, whatever the context.
+
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+inline constexpr DWORD BI_RGB = 0;
+inline constexpr DWORD BI_RLE8 = 1;
+inline constexpr DWORD BI_RLE4 = 2;
+inline constexpr UINT DIB_RGB_COLORS = 0;
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+
+// The resource type of bitmaps (as MAKEINTRESOURCE(2)).
+inline const LPCSTR RT_BITMAP = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(2));
+
+// A bitmap of the size, black, for the context (null: the screen). Null for a size below
+// 1 or too large.
+PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// Fills a BITMAP for a bitmap, a LOGFONTA for a font; returns the bytes written, 0 when
+// the handle is not a live bitmap or font or the buffer is too small.
+PLATFORM_API int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
+// The bitmap resource (an integer id) of the module, or of the first module along the
+// resource chain that holds it when module is null.
+PLATFORM_API HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
+inline HBITMAP LoadBitmap(HINSTANCE module, LPCSTR name) {
+    return LoadBitmapA(module, name);
+}
+// Copies pixels of source's bitmap (SRCCOPY only).
+PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
+                         int sourceY, DWORD rop);
+// Device-independent pixels: uncompressed, 1, 4, 8, 16 (5-5-5), 24 or 32 bits a pixel,
+// rows padded to 4 bytes, bottom row first for a positive height. Source y counts along
+// the rows as stored (from the bottom of a bottom-up picture). The bits must hold every
+// row the header gives (for SetDIBitsToDevice: the lines given, from startScan on).
+PLATFORM_API int StretchDIBits(HDC dc, int destX, int destY, int destWidth, int destHeight,
+                               int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+                               const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+PLATFORM_API int SetDIBitsToDevice(HDC dc, int destX, int destY, DWORD width, DWORD height,
+                                   int sourceX, int sourceY, UINT startScan, UINT lines,
+                                   const void* bits, const BITMAPINFO* info, UINT usage);
+// Copies rows of the bitmap (row startScan is the bottom row of a bottom-up header) into
+// bits in the header's format, and fills the colour table for depths up to 8. With null
+// bits, only sets the header's image size. Returns the lines copied, 0 on failure.
+PLATFORM_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT lines, LPVOID bits,
+                           BITMAPINFO* info, UINT usage);

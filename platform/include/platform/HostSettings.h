@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Registry.h"
 #include "platform/Security.h"
@@ -62,6 +63,50 @@ PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
 // to RAVLIN_FONT_CONFIG or the system's configuration. Fonts created before keep their
 // faces.
 PLATFORM_API void SetFontConfigurationFile(LPCSTR path);
+
+// ---- Drawing (Gdi.h)
+
+// The screen: how contexts made compatible with it draw, and its size.
+//  - Raster: into the selected bitmap's pixels, with real faces.
+//  - Recording: nothing is drawn; every call that draws or changes the state is logged
+//    with its arguments and the state it used, and fonts have fixed metrics: a font of
+//    height h (or -h) is h high with ascent h - h/5 and no leading, and every code point
+//    advances h/2 (at least 1) but marks and format characters, which advance 0.
+// Until set, the environment variable RAVLIN_SCREEN gives it ("raster" or "recording",
+// optionally followed by ":<width>x<height>"), else raster at 1920 x 1080. Contexts made
+// before keep their back end.
+enum class ScreenBackEnd { Raster, Recording };
+struct SCREEN_SETTINGS {
+    ScreenBackEnd backEnd = ScreenBackEnd::Raster;
+    int width = 1920;
+    int height = 1080;
+};
+PLATFORM_API void SetScreen(const SCREEN_SETTINGS& settings);
+PLATFORM_API SCREEN_SETTINGS GetScreen();
+
+// The log of a recording context, one line a call, oldest first (empty for a raster
+// context or a bad handle); ClearDrawingLog empties it. A line is the call's name, its
+// arguments as given (logical units) and the objects and colours it used, for example
+//   SelectObject font("Arial",-20,400,0,0)       (face, height, weight, italic, underline)
+//   LineTo 3,4 from 1,2 pen(0,1,#000000)         (style, width, colour as #RRGGBB)
+//   Rectangle 1,2,30,40 pen(0,1,#000000) brush(#FFFFFF)
+//   ExtTextOutW 5,6 options=0x6 rect=0,0,100,20 "text" shown "text" font(...) color=#000000
+//     bk=#FFFFFF OPAQUE                          (one line; texts in UTF-8)
+// "shown" is the order text is shown in: without ETO_IGNORELANGUAGE each stretch of
+// right-to-left letters, with the blanks between them, reversed (digits and other
+// neutrals among them are not modelled). Calls that only ask (metrics, extents, colours)
+// are not logged.
+PLATFORM_API std::vector<std::string> GetDrawingLog(HDC dc);
+PLATFORM_API void ClearDrawingLog(HDC dc);
+
+// Saves the bitmap's pixels as a PNG file. FALSE when the bitmap is not live or the
+// file cannot be written.
+PLATFORM_API BOOL SaveBitmapAsPng(HBITMAP bitmap, LPCSTR path);
+
+// Test seam: the next CreateCompatibleDC, or the next CreateFontA, fails with the error
+// given (as last error); each creation is armed on its own and fails once. 0 disarms.
+enum class GdiCreation { CompatibleDC, Font };
+PLATFORM_API void FailNextGdiCreation(GdiCreation creation, DWORD error);
 
 // ---- Clock and time zone (Time.h)
 

@@ -21,12 +21,22 @@ struct RESOURCE_RAW {
     size_t size;
 };
 
+// A bitmap, decoded when the library is built: pixels 0x00RRGGBB, top row first.
+struct RESOURCE_BITMAP {
+    UINT id;
+    LONG width;
+    LONG height;
+    const DWORD* pixels;
+};
+
 struct RESOURCE_MODULE_DATA {
     const char* name;
     const RESOURCE_STRING* strings; // sorted by id
     size_t count;
     const RESOURCE_RAW* raws = nullptr;
     size_t rawCount = 0;
+    const RESOURCE_BITMAP* bitmaps = nullptr; // sorted by id
+    size_t bitmapCount = 0;
 };
 
 // A module handle for a compiled table (the same handle for the same table). The module
@@ -63,7 +73,8 @@ using HRSRC = HRSRC__*;
 inline bool IS_INTRESOURCE(LPCSTR name) {
     return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0;
 }
-// The first module of the chain that holds the resource, or null.
+// The first module of the chain that holds the resource, or null. Bitmaps (RT_BITMAP in
+// Gdi.h) are found by their integer id.
 PLATFORM_API HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type);
 // Null with ERROR_RESOURCE_TYPE_NOT_FOUND or ERROR_RESOURCE_NAME_NOT_FOUND.
 PLATFORM_API HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);

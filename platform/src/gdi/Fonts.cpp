@@ -213,10 +213,9 @@ const Face* FindFace(const Catalogue& catalogue, const char* name) {
     return nullptr;
 }
 
-// The file and index of the face that fontconfig picks for the family, weight and slant.
-FT_Face OpenFace(FcConfig* config, const std::string& family, int weight, bool italic) {
-    FT_Library library = gdi::FreeType();
-    if (!library || !config)
+// The face that fontconfig picks for the family, weight and slant, from the face cache.
+gdi::FaceRecord* OpenFace(FcConfig* config, const std::string& family, int weight, bool italic) {
+    if (!config)
         return nullptr;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
@@ -229,13 +228,12 @@ FT_Face OpenFace(FcConfig* config, const std::string& family, int weight, bool i
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
-    FT_Face face = nullptr;
+    gdi::FaceRecord* face = nullptr;
     FcChar8* file = nullptr;
     int index = 0;
     if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) != 0)
-            face = nullptr;
+        face = gdi::CachedFace(reinterpret_cast<const char*>(file), index);
     }
     if (match)
         FcPatternDestroy(match);
@@ -301,13 +299,31 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
     const char* name = face ? face : "";
     std::strncpy(logFont.lfFaceName, name, LF_FACESIZE - 1);
 
+    if (DWORD error = gdi::TakeCreationFailure(GdiCreation::Font)) {
+        SetLastError(error);
+        return nullptr;
+    }
     Catalogue& catalogue = Current();
     const Face* installed = FindFace(catalogue, logFont.lfFaceName);
     std::string family = installed ? installed->family : FromAnsi(logFont.lfFaceName);
-    FT_Face opened = OpenFace(catalogue.config, family, weight, italic != 0);
+    gdi::FaceRecord* opened = OpenFace(catalogue.config, family, weight, italic != 0);
     if (!opened) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
     return reinterpret_cast<HFONT>(gdi::NewFont(logFont, opened));
 }
+
+namespace gdi {
+
+FaceRecord* DefaultFace() {
+    static FaceRecord* face = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        face = OpenFace(Current().config, "sans-serif", FW_NORMAL, false);
+    }
+    return face;
+}
+
+} // namespace gdi

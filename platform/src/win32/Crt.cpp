@@ -184,30 +184,38 @@ ParsedNumber ParseNumber(const WCHAR* s, int base, uint64_t limit) {
 
 // UTF-16 texts.
 
-// Every 8-bit text written to a stream passes through here, so the scan goes 16 bytes at a
-// time. Aligned 16-byte loads never cross a page, so reading past the terminator within
-// the last block is harmless; the address sanitizer is told so.
+// Every text written to a stream is measured here, so the scan goes 16 bytes at a time,
+// from the aligned block that holds the first unit, its lanes before the text masked off.
+// Aligned 16-byte loads never cross a page, so reading around the text within its first
+// and last block is harmless; the address sanitizer is told so.
 __attribute__((no_sanitize("address"))) size_t wcslen(const WCHAR* s) {
-    const WCHAR* p = s;
 #if defined(__SSE2__)
-    while ((reinterpret_cast<uintptr_t>(p) & 15) != 0) {
-        if (*p == 0)
-            return static_cast<size_t>(p - s);
-        ++p;
-    }
-    const __m128i zero = _mm_setzero_si128();
-    for (;;) {
-        __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-        int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
+    auto address = reinterpret_cast<uintptr_t>(s);
+    if ((address & 1) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        auto lead = static_cast<unsigned>(address & 15);
+        const auto* block = reinterpret_cast<const __m128i*>(address - lead);
+        // Two mask bits per unit; the shift drops the bytes before the text.
+        unsigned mask = static_cast<unsigned>(
+                            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero))) >>
+                        lead;
         if (mask != 0)
-            return static_cast<size_t>(p - s) + static_cast<size_t>(__builtin_ctz(mask)) / 2;
-        p += 8;
+            return __builtin_ctz(mask) / 2;
+        const auto* p = reinterpret_cast<const WCHAR*>(block + 1);
+        for (;;) {
+            int found = _mm_movemask_epi8(
+                _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero));
+            if (found != 0)
+                return static_cast<size_t>(p - s) + static_cast<size_t>(__builtin_ctz(found)) / 2;
+            p += 8;
+        }
     }
-#else
+    // A text at an odd address does not line up with the lanes.
+#endif
+    const WCHAR* p = s;
     while (*p != 0)
         ++p;
     return static_cast<size_t>(p - s);
-#endif
 }
 
 int wcscmp(const WCHAR* a, const WCHAR* b) {

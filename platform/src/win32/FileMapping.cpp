@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ public:
 struct View {
     std::size_t length;
     std::shared_ptr<CFileMappingObject> mapping;
+    bool writable;
 };
 
 // Views by base address, so that flushing and unmapping find their length and a stray
@@ -122,7 +124,37 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWOR
     }
     {
         std::lock_guard<std::mutex> guard(g_viewsLock);
-        g_views[base] = View{length, object};
+        g_views[base] = View{length, object, write};
+    }
+    SetLastError(ERROR_SUCCESS);
+    return base;
+}
+
+LPVOID MapViewOfFileAhead(HANDLE mapping, DWORD desiredAccess, SIZE_T addressSpace) {
+    std::shared_ptr<CFileMappingObject> object = LookupKernelObjectAs<CFileMappingObject>(mapping);
+    if (!object)
+        return nullptr;
+    if ((desiredAccess & ~(FILE_MAP_READ | FILE_MAP_WRITE)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool write = (desiredAccess & FILE_MAP_WRITE) != 0;
+    if (write && !object->m_writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // A shared mapping may reach past the file's end: those pages fault until the file is
+    // lengthened, and then show its new bytes where they lie, without mapping again.
+    std::size_t length = std::max<std::size_t>(addressSpace, object->m_size);
+    int protection = PROT_READ | (write ? PROT_WRITE : 0);
+    void* base = ::mmap(nullptr, length, protection, MAP_SHARED, object->m_file->m_fd, 0);
+    if (base == MAP_FAILED) {
+        SetLastError(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_viewsLock);
+        g_views[base] = View{length, object, write};
     }
     SetLastError(ERROR_SUCCESS);
     return base;
@@ -149,6 +181,37 @@ BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes) {
     long page = ::sysconf(_SC_PAGESIZE);
     std::size_t lead = static_cast<std::size_t>(at - start) % static_cast<std::size_t>(page);
     if (::msync(const_cast<char*>(at - lead), length + lead, MS_SYNC) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL PrepareViewForWriting(LPVOID address, SIZE_T bytes) {
+    auto at = static_cast<char*>(address);
+    {
+        std::lock_guard<std::mutex> guard(g_viewsLock);
+        auto it = g_views.upper_bound(address);
+        if (it == g_views.begin()) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+        --it;
+        auto start = static_cast<const char*>(it->first);
+        if (!it->second.writable || at < start || bytes > it->second.length ||
+            static_cast<std::size_t>(at - start) > it->second.length - bytes) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+    }
+    if (bytes == 0)
+        return TRUE;
+    long page = ::sysconf(_SC_PAGESIZE);
+    std::size_t lead = reinterpret_cast<std::uintptr_t>(at) % static_cast<std::size_t>(page);
+    // One call maps every page where the first touch of each would fault (and under a
+    // virtual machine's shadow tables, fault twice). Kernels before 5.14 do not know the
+    // advice; the pages then fault as before.
+    if (::madvise(at - lead, bytes + lead, MADV_POPULATE_WRITE) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }

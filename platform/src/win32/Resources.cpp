@@ -1,4 +1,5 @@
 #include "platform/Resources.h"
+#include "win32/ResourceBitmaps.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -65,6 +66,16 @@ const RESOURCE_RAW* FindRaw(const RESOURCE_MODULE_DATA* data, const std::string&
     }
     return nullptr;
 }
+
+const RESOURCE_BITMAP* FindBitmap(const RESOURCE_MODULE_DATA* data, const std::string& name) {
+    for (size_t i = 0; i < data->bitmapCount; ++i)
+        if (std::string("#").append(std::to_string(data->bitmaps[i].id)) == name)
+            return &data->bitmaps[i];
+    return nullptr;
+}
+
+// The bitmap resource type, as its key.
+const char* const kBitmapType = "#2";
 
 bool IsRegistered(Registry& r, HMODULE module) {
     return std::find(r.modules.begin(), r.modules.end(), module) != r.modules.end();
@@ -194,6 +205,8 @@ HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type) {
         bool typeSeen = false;
         if (FindRaw(m->data, key, kind, typeSeen))
             return m;
+        if (kind == kBitmapType && FindBitmap(m->data, key))
+            return m;
     }
     return nullptr;
 }
@@ -232,4 +245,18 @@ DWORD SizeofResource(HMODULE, HRSRC resource) {
 
 LPVOID LockResource(HANDLE loaded) {
     return loaded;
+}
+
+const RESOURCE_BITMAP* FindResourceBitmap(HINSTANCE module, LPCSTR name) {
+    if (!name)
+        return nullptr;
+    std::string key = ResourceKey(name);
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    if (module)
+        return IsRegistered(r, module) ? FindBitmap(module->data, key) : nullptr;
+    for (HINSTANCE m : r.chain)
+        if (const RESOURCE_BITMAP* bitmap = FindBitmap(m->data, key))
+            return bitmap;
+    return nullptr;
 }

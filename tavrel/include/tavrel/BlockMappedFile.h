@@ -71,6 +71,7 @@ private:
     }
     BYTE* GetAllocMapByte(unsigned long block) const;
     void SetBlockBits(unsigned long first, unsigned long count, bool allocated);
+    unsigned long FindFreeBlock();
     unsigned long FindRun(unsigned long count) const;
     void ExpandFile();
     void AllocateMapTables(DWORD needed);
@@ -81,4 +82,8 @@ private:
     BYTE* m_viewBase = nullptr;
     BYTE* m_header = nullptr;
     BYTE* m_data = nullptr;
+    // The lowest map byte (block number / 8) that may hold a clear bit: every byte below
+    // it is full. Only this object changes the map while it holds the file, so allocation
+    // raises it and every free lowers it; open, create, close and FreeAllData reset it.
+    DWORD m_freeHint = 0;
 };

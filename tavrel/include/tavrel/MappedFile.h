@@ -34,9 +34,10 @@ public:
     DWORD GetSize() const { return m_size; }
     BOOL IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
 
-    // Lengthens the file to newSize (zero-filled) and maps it anew: every address taken
-    // from the view before is stale afterwards. A size not above the present one changes
-    // nothing. On failure no view is mapped; only Close or destruction is then valid.
+    // Lengthens the file to newSize (zero-filled). A writable view holds address space
+    // ahead of the file, so growth within it keeps the view base; beyond it the file is
+    // mapped anew and every address taken from the view before is stale. A size not above
+    // the present one changes nothing. On failure the file and its view stay as they were.
     BOOL ExtendFile(DWORD newSize);
     BOOL Flush();
     void Close();
@@ -47,6 +48,8 @@ private:
     void* m_view = nullptr;
     BOOL m_writable = FALSE;
     DWORD m_size = 0;
+    // Bytes of address space the view spans (its size or more).
+    ULONGLONG m_room = 0;
 };
 
 TAVREL_API void AppendStringToBuffer(CByteArray& buffer, const char* text);

@@ -1,6 +1,8 @@
 #include "tavrel/BlockMappedFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Exception.h"
@@ -54,6 +56,7 @@ void CBlockMappedFile::SetupPointers() {
 }
 
 void CBlockMappedFile::ClearPointers() {
+    m_freeHint = 0;
     m_viewBase = nullptr;
     m_header = nullptr;
     m_data = nullptr;
@@ -69,6 +72,7 @@ BOOL CBlockMappedFile::CreateFileA(const char* path, int blockSize, int blockShi
     if (!m_file.CreateFileA(path, static_cast<DWORD>(size)))
         return 0;
     SetupPointers();
+    m_freeHint = 0;
     std::memcpy(m_header, kSignature, sizeof kSignature);
     PutLittleEndian<DWORD>(m_header + kOffVersion, kVersion);
     PutLittleEndian<DWORD>(m_header + kOffBlockSize, static_cast<DWORD>(blockSize));
@@ -117,6 +121,7 @@ BOOL CBlockMappedFile::OpenFile(const char* path, int writable) {
     if (!m_file.OpenFile(path, writable))
         return 0;
     SetupPointers();
+    m_freeHint = 0;
     if (m_file.GetSize() < kHeaderSize || std::memcmp(m_header, kSignature, 16) != 0 ||
         GetLittleEndian<DWORD>(m_header + kOffVersion) != kVersion || !HeaderFitsFile()) {
         m_file.Close();
@@ -182,6 +187,8 @@ BOOL CBlockMappedFile::IsByteRangeAllocated(unsigned long first, unsigned long b
 }
 
 void CBlockMappedFile::SetBlockBits(unsigned long first, unsigned long count, bool allocated) {
+    if (!allocated && count > 0)
+        m_freeHint = std::min<DWORD>(m_freeHint, static_cast<DWORD>(first >> 3));
     for (unsigned long b = first; b < first + count; ++b) {
         BYTE* byte = GetAllocMapByte(b);
         BYTE bit = BYTE(1u << (b & 7));
@@ -205,20 +212,47 @@ void CBlockMappedFile::FreeContiguousBytes(unsigned long first, unsigned long by
     FreeContiguousBlocks(first, GetRequiredBlockCount(bytes));
 }
 
+// The lowest free block below the count, by the map bytes of blocks 0, 8, 16, ... taken
+// from the first byte that may hold a clear bit: eight bytes per compare within each map
+// page. A candidate at or past the count (in the last, partly used byte) means none.
+unsigned long CBlockMappedFile::FindFreeBlock() {
+    DWORD count = GetBlockCount();
+    DWORD mapBytes = static_cast<DWORD>((ULONGLONG(count) + 7) / 8);
+    for (DWORD at = m_freeHint; at < mapBytes;) {
+        DWORD page = at / kMapPageSize;
+        const BYTE* bytes =
+            m_viewBase + GetLittleEndian<DWORD>(m_header + kOffPageTable + 4 * page);
+        DWORD end = std::min<DWORD>(kMapPageSize, mapBytes - page * kMapPageSize);
+        DWORD k = at % kMapPageSize;
+        for (; k + 8 <= end; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + k, 8);
+            if (word != ~uint64_t(0)) {
+                // The map is little-endian: the lowest clear bit of the word is that of its
+                // first byte that is not full.
+                unsigned bit = static_cast<unsigned>(std::countr_one(word));
+                k += bit / 8;
+                break;
+            }
+        }
+        for (; k < end && bytes[k] == 0xFF; ++k) {
+        }
+        at = page * kMapPageSize + k;
+        if (k < end) {
+            m_freeHint = at;
+            unsigned long block = ULONGLONG(at) * 8 + std::countr_one(bytes[k]);
+            return block < count ? block : kNoBlock;
+        }
+    }
+    m_freeHint = mapBytes;
+    return kNoBlock;
+}
+
 unsigned long CBlockMappedFile::AllocateSingleBlock(bool grow) {
     for (;;) {
-        DWORD count = GetBlockCount();
-        for (unsigned long b = 0; b < count; b += 8) {
-            BYTE* byte = GetAllocMapByte(b);
-            if (*byte == 0xFF)
-                continue;
-            unsigned bit = 0;
-            while ((*byte >> bit) & 1)
-                ++bit;
-            unsigned long block = b + bit;
-            if (block >= count)
-                break;
-            *byte = BYTE(*byte | (1u << bit));
+        unsigned long block = FindFreeBlock();
+        if (block != kNoBlock) {
+            *GetAllocMapByte(block) |= BYTE(1u << (block & 7));
             std::memset(DataBlockPtr(block), 0, GetBlockSize());
             return block;
         }
@@ -233,7 +267,8 @@ unsigned long CBlockMappedFile::FindRun(unsigned long count) const {
     DWORD blocks = GetBlockCount();
     if (!(count < DWORD(blocks - 4)) || count > blocks)
         return kNoBlock;
-    for (unsigned long s = 0; s + count <= blocks; ++s) {
+    // Every block below the first map byte that may hold a clear bit is allocated.
+    for (unsigned long s = ULONGLONG(m_freeHint) * 8; s + count <= blocks; ++s) {
         if (IsBlockAllocated(s))
             continue;
         unsigned long run = 1;
@@ -321,6 +356,7 @@ void CBlockMappedFile::AllocateMapTables(DWORD needed) {
 }
 
 void CBlockMappedFile::FreeAllData() {
+    m_freeHint = 0;
     for (DWORD k = 0; k < 3; ++k)
         std::memset(m_viewBase + GetLittleEndian<DWORD>(m_header + kOffPageTable + 4 * k), 0,
                     kMapPageSize);

@@ -1,5 +1,6 @@
 #include "tavrel/MappedFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/File.h"
@@ -10,17 +11,38 @@ IMPLEMENT_DYNAMIC(CMappedFile, CObject)
 
 namespace {
 
-// Maps all size bytes of the file; the mapping handle is closed at once, the view keeps
-// the mapping alive.
-void* MapWhole(HANDLE file, DWORD size, bool writable) {
+// Mapped files are handled in pages of this size.
+constexpr ULONGLONG kPage = 4096;
+// Growth makes at most this much of the new space present at once.
+constexpr DWORD kPrepareBytes = 1u << 20;
+
+// A writable view holds address space for more than the file, so that growth mostly only
+// lengthens the file: twice the size, at least 1 MB, never more than a 32-bit file needs.
+ULONGLONG RoomFor(DWORD size) {
+    return std::min<ULONGLONG>(std::max<ULONGLONG>(2ull * size, 1ull << 20), 1ull << 32);
+}
+
+// Maps all size bytes of the file, in a view of room bytes when room is not 0; the
+// mapping handle is closed at once, the view keeps the mapping alive.
+void* MapWhole(HANDLE file, DWORD size, bool writable, ULONGLONG room = 0) {
     HANDLE mapping = ::CreateFileMappingA(file, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
                                           0, size, nullptr);
     if (mapping == nullptr)
         return nullptr;
-    void* view = ::MapViewOfFile(mapping, writable ? FILE_MAP_WRITE | FILE_MAP_READ : FILE_MAP_READ,
-                                 0, 0, 0);
+    DWORD access = writable ? FILE_MAP_WRITE | FILE_MAP_READ : FILE_MAP_READ;
+    void* view = room != 0 ? ::MapViewOfFileAhead(mapping, access, static_cast<SIZE_T>(room))
+                           : ::MapViewOfFile(mapping, access, 0, 0, 0);
     ::CloseHandle(mapping);
     return view;
+}
+
+// Lengthens the file to size bytes, as a mapping of that size does; the views stay.
+bool Lengthen(HANDLE file, DWORD size) {
+    HANDLE mapping = ::CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, size, nullptr);
+    if (mapping == nullptr)
+        return false;
+    ::CloseHandle(mapping);
+    return true;
 }
 
 } // namespace
@@ -35,7 +57,8 @@ BOOL CMappedFile::CreateFileA(const char* path, DWORD size) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
-    void* view = size != 0 ? MapWhole(file, size, true) : nullptr;
+    ULONGLONG room = RoomFor(size);
+    void* view = size != 0 ? MapWhole(file, size, true, room) : nullptr;
     if (view == nullptr) {
         // A file that could not be given its length (a full disk) is not left behind
         // empty, where the next open would refuse it.
@@ -49,6 +72,7 @@ BOOL CMappedFile::CreateFileA(const char* path, DWORD size) {
     m_hFile = file;
     m_view = view;
     m_size = size;
+    m_room = room;
     return 1;
 }
 
@@ -68,12 +92,14 @@ BOOL CMappedFile::AttachOpenFile(HANDLE file, BOOL writable) {
     DWORD size = ::GetFileSize(file, nullptr);
     if (size == INVALID_FILE_SIZE || size == 0)
         return 0;
-    void* view = MapWhole(file, size, writable != 0);
+    ULONGLONG room = writable ? RoomFor(size) : size;
+    void* view = MapWhole(file, size, writable != 0, writable ? room : 0);
     if (view == nullptr)
         return 0;
     m_hFile = file;
     m_view = view;
     m_size = size;
+    m_room = room;
     m_writable = writable != 0;
     return 1;
 }
@@ -81,28 +107,51 @@ BOOL CMappedFile::AttachOpenFile(HANDLE file, BOOL writable) {
 BOOL CMappedFile::ExtendFile(DWORD newSize) {
     if (m_size >= newSize)
         return 1;
-    // The new view is made while the old one still stands: the mapping reserves the new
-    // space, and when it cannot (a full disk) the file and the old view stay as they were.
-    void* view = MapWhole(m_hFile, newSize, true);
-    if (view == nullptr)
-        return 0;
-    if (m_view != nullptr)
-        ::UnmapViewOfFile(m_view);
-    std::memset(static_cast<BYTE*>(view) + m_size, 0, newSize - m_size);
-    m_view = view;
+    if (newSize <= m_room) {
+        // The view already spans the new size: only the file is lengthened (its space
+        // reserved, so a full disk fails here with nothing changed), and the view base
+        // stays where it is.
+        if (!Lengthen(m_hFile, newSize))
+            return 0;
+    } else {
+        // A new view with room ahead is made while the old one still stands, so a file that
+        // cannot be lengthened keeps its old view and length.
+        ULONGLONG room = RoomFor(newSize);
+        void* view = MapWhole(m_hFile, newSize, true, room);
+        if (view == nullptr)
+            return 0;
+        if (m_view != nullptr)
+            ::UnmapViewOfFile(m_view);
+        m_view = view;
+        m_room = room;
+    }
+    // The lengthened file reads as zeros already; only the rest of the page that held the
+    // old end is cleared by hand, where a stray write past the old end could lie. Touching
+    // the rest would only fault its pages in early.
+    DWORD pageEnd = static_cast<DWORD>(
+        std::min<ULONGLONG>(newSize, (ULONGLONG(m_size) + kPage - 1) / kPage * kPage));
+    if (pageEnd > m_size)
+        std::memset(static_cast<BYTE*>(m_view) + m_size, 0, pageEnd - m_size);
+    // The new pages are about to be written (a growing file fills what it grew by): they
+    // are made present in one call rather than one fault each. Only a first stretch, so a
+    // large growth does not fill memory with pages nobody touches.
+    if (newSize > pageEnd)
+        ::PrepareViewForWriting(static_cast<BYTE*>(m_view) + pageEnd,
+                                std::min<DWORD>(newSize - pageEnd, kPrepareBytes));
     m_size = newSize;
     return 1;
 }
 
+// Flushes cover the file's real size, not the room held ahead of it.
 BOOL CMappedFile::Flush() {
     if (m_view == nullptr)
         return FALSE;
-    return ::FlushViewOfFile(m_view, 0);
+    return ::FlushViewOfFile(m_view, m_size);
 }
 
 void CMappedFile::Close() {
     if (m_view != nullptr) {
-        ::FlushViewOfFile(m_view, 0);
+        ::FlushViewOfFile(m_view, m_size);
         ::UnmapViewOfFile(m_view);
         m_view = nullptr;
     }
@@ -110,6 +159,7 @@ void CMappedFile::Close() {
         ::CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
     m_size = 0;
+    m_room = 0;
 }
 
 void CMappedFile::EnsureClosed() {

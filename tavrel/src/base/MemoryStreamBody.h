@@ -66,18 +66,54 @@ struct MemoryStreamBody {
     }
 
 private:
-    // Most primitive calls move one typed value; a copy of a width known at compile time
-    // is a single load and store instead of a call into the C library.
-    static void CopyBytes(void* to, const void* from, DWORD count) {
-        if (count == 4)
-            std::memcpy(to, from, 4);
-        else if (count == 2)
-            std::memcpy(to, from, 2);
-        else if (count == 8)
-            std::memcpy(to, from, 8);
-        else if (count == 1)
-            std::memcpy(to, from, 1);
-        else if (count != 0) // an empty stream may have no buffer at all
-            std::memcpy(to, from, count);
+    // Most primitive calls move one typed value or a short text. Up to 64 bytes the copy is
+    // two fixed-width moves that overlap in the middle (the first and the last bytes of the
+    // width class), every load done before any store so overlapping ranges copy as memmove
+    // would; no call into the C library and no buffer between.
+    template <size_t Width> struct Chunk { unsigned char bytes[Width]; };
+    template <size_t Width> static Chunk<Width> Load(const unsigned char* from) {
+        Chunk<Width> chunk;
+        std::memcpy(&chunk, from, Width);
+        return chunk;
+    }
+    template <size_t Width> static void Store(unsigned char* to, const Chunk<Width>& chunk) {
+        std::memcpy(to, &chunk, Width);
+    }
+    template <size_t Width>
+    static void CopyPair(unsigned char* to, const unsigned char* from, DWORD count) {
+        auto head = Load<Width>(from);
+        auto tail = Load<Width>(from + count - Width);
+        Store(to, head);
+        Store(to + count - Width, tail);
+    }
+
+    static void CopyBytes(void* destination, const void* source, DWORD count) {
+        auto* to = static_cast<unsigned char*>(destination);
+        const auto* from = static_cast<const unsigned char*>(source);
+        if (count <= 16) {
+            if (count >= 8)
+                CopyPair<8>(to, from, count);
+            else if (count >= 4)
+                CopyPair<4>(to, from, count);
+            else if (count >= 2)
+                CopyPair<2>(to, from, count);
+            else if (count == 1)
+                *to = *from;
+            // an empty stream may have no buffer at all, so nothing is touched for 0
+        } else if (count <= 32) {
+            CopyPair<16>(to, from, count);
+        } else if (count <= 64) {
+            // In 16-byte pieces, which stay in registers.
+            auto a = Load<16>(from);
+            auto b = Load<16>(from + 16);
+            auto c = Load<16>(from + count - 32);
+            auto d = Load<16>(from + count - 16);
+            Store(to, a);
+            Store(to + 16, b);
+            Store(to + count - 32, c);
+            Store(to + count - 16, d);
+        } else {
+            std::memmove(to, from, count);
+        }
     }
 };

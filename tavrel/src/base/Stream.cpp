@@ -66,7 +66,9 @@ void CStream::Read(StringW& text) {
     try {
         WORD count;
         read_uint16(count);
-        RequireAvailable(2ull * count);
+        // The 16-bit count caps a text at 128 KiB, so the buffer is taken without asking
+        // the stream how much it holds: a count the data cannot fill makes the read below
+        // throw before it copies, and the text is emptied.
         // The buffer already has its length and terminator; the units fill it exactly.
         WCHAR* units = text.GetBufferSetLength(count);
         if (kUnitsAsStored) {

@@ -125,10 +125,7 @@ void StringA::Init() {
 }
 
 int StringA::SafeStrlen(const char* text) {
-    size_t length = text ? std::strlen(text) : 0;
-    if (length > static_cast<size_t>(Core::kMaxLength))
-        AfxThrowMemoryException();
-    return static_cast<int>(length);
+    return Core::CheckedLength(text ? std::strlen(text) : 0);
 }
 
 const StringA& AfxGetEmptyStringA() {
@@ -157,7 +154,7 @@ StringA& StringA::operator+=(const StringA& s) {
 }
 
 StringA& StringA::operator+=(const char* text) {
-    Core::ConcatInPlace(m_chars, text, SafeStrlen(text));
+    Core::ConcatInPlace(m_chars, text, Core::CheckedLength(text ? std::strlen(text) : 0));
     return *this;
 }
 

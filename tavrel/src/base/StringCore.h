@@ -5,13 +5,15 @@
 // request. Traits gives the character type, the header type and the class's static
 // empty block, which is never written, counted or freed.
 
+#include <malloc.h>
+
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Exception.h"
 #include "platform/Interlocked.h"
-#include "tavrel/SafeAlloc.h"
 
 template <class Traits> struct CStringCore {
     using Char = typename Traits::Char;
@@ -37,8 +39,38 @@ template <class Traits> struct CStringCore {
             std::memmove(to, from, static_cast<size_t>(count) * sizeof(Char));
     }
 
+    // A text's length as a string length; longer than any buffer can be is exhaustion.
+    static int CheckedLength(size_t length) {
+        if (length > static_cast<size_t>(kMaxLength))
+            AfxThrowMemoryException();
+        return static_cast<int>(length);
+    }
+
     static int BlockSize(int n) {
         return static_cast<int>(sizeof(Data) + (static_cast<size_t>(n) + 1) * sizeof(Char));
+    }
+
+    // Lengths are checked against kMaxLength before any block is asked for, so the heap is
+    // called directly; only its refusal is left to report.
+    static Data* HeapAllocate(int n) {
+        void* block = std::malloc(static_cast<size_t>(BlockSize(n)));
+        if (block == nullptr)
+            AfxThrowMemoryException();
+        return static_cast<Data*>(block);
+    }
+    static Data* HeapResize(Data* data, int n) {
+        void* block = std::realloc(data, static_cast<size_t>(BlockSize(n)));
+        if (block == nullptr)
+            AfxThrowMemoryException();
+        return static_cast<Data*>(block);
+    }
+
+    // Whether the heap block already has room for n characters: the heap rounds requests
+    // up, so an append of a few characters often fits the block as it lies. The address
+    // sanitizer's heap answers the requested size, so under it this only holds when the
+    // exact size was asked for before.
+    static bool BlockHolds(Data* data, int n) {
+        return malloc_usable_size(data) >= static_cast<size_t>(BlockSize(n));
     }
 
     // Whether text lies in the block of chars (it would move with the block).
@@ -55,7 +87,7 @@ template <class Traits> struct CStringCore {
             return Empty();
         if (n < 0 || n > kMaxLength)
             AfxThrowMemoryException();
-        auto* data = static_cast<Data*>(__safe_malloc(BlockSize(n), __FILE__, __LINE__));
+        Data* data = HeapAllocate(n);
         data->m_refCount = 1;
         data->m_length = n;
         data->m_allocLength = n;
@@ -77,7 +109,7 @@ template <class Traits> struct CStringCore {
         if (!IsEmptyBlock(chars)) {
             Data* data = Header(chars);
             if (InterlockedDecrement(&data->m_refCount) < 1)
-                safe_free(data);
+                std::free(data);
         }
         chars = Empty();
     }
@@ -163,35 +195,49 @@ template <class Traits> struct CStringCore {
         }
     }
 
-    // Appends in place when the buffer is unshared and the text fits, otherwise into a new
-    // buffer of exactly the sum; a failed allocation leaves the string as it was.
+    // Appends in place when the buffer is unshared and the text fits, otherwise into a
+    // block of exactly the sum; a failed allocation leaves the string as it was.
     static void ConcatInPlace(Char*& chars, const Char* text, int n) {
         if (n <= 0)
             return;
         Data* data = Header(chars);
         int length = data->m_length;
         long long sum = static_cast<long long>(length) + n;
-        if (sum > data->m_allocLength && Count(data) == 1 && !Within(text, chars)) {
-            // The only owner grows the block itself, which the heap can often extend
-            // where it lies; the size is still exactly the sum.
-            if (sum > kMaxLength)
-                AfxThrowMemoryException();
-            auto* grown = static_cast<Data*>(
-                __safe_realloc(data, BlockSize(static_cast<int>(sum)), __FILE__, __LINE__));
-            grown->m_allocLength = static_cast<int>(sum);
-            chars = Chars(grown);
+        LONG count = Count(data);
+        if (count > 1 || sum > data->m_allocLength) {
+            if (count == 1 && sum <= kMaxLength && BlockHolds(data, static_cast<int>(sum))) {
+                // The heap block as it lies has room: the same result as a resize that
+                // keeps its place, without asking the heap.
+                data->m_allocLength = static_cast<int>(sum);
+            } else if (count == 1 && !Within(text, chars)) {
+                // The only owner resizes its block, which the heap can often do in place.
+                if (sum > kMaxLength)
+                    AfxThrowMemoryException();
+                data = HeapResize(data, static_cast<int>(sum));
+                data->m_allocLength = static_cast<int>(sum);
+                chars = Chars(data);
+            } else {
+                Char* fresh = NewConcat(chars, length, text, n);
+                Release(chars);
+                chars = fresh;
+                return;
+            }
+        }
+        // One character, the most frequent append, is a plain store, and a short piece a
+        // few moves through registers (all read before any is written, as text may lie in
+        // the block).
+        if (n == 1) {
+            chars[length] = *text;
+        } else if (n <= 8) {
+            Char piece[8];
+            for (int i = 0; i < n; ++i)
+                piece[i] = text[i];
+            for (int i = 0; i < n; ++i)
+                chars[length + i] = piece[i];
+        } else {
             Move(chars + length, text, n);
-            SetLength(chars, static_cast<int>(sum));
-            return;
         }
-        if (Count(data) > 1 || sum > data->m_allocLength) {
-            Char* fresh = NewConcat(chars, length, text, n);
-            Release(chars);
-            chars = fresh;
-            return;
-        }
-        Move(chars + length, text, n);
-        SetLength(chars, length + n);
+        SetLength(chars, static_cast<int>(sum));
     }
 
     // A new buffer for the characters [first, first + count) after clamping.

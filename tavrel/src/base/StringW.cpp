@@ -157,10 +157,7 @@ void StringW::Init() {
 }
 
 int StringW::SafeStrlen(const WCHAR* text) {
-    size_t length = text ? wcslen(text) : 0;
-    if (length > static_cast<size_t>(Core::kMaxLength))
-        AfxThrowMemoryException();
-    return static_cast<int>(length);
+    return Core::CheckedLength(text ? wcslen(text) : 0);
 }
 
 const StringW& AfxGetEmptyStringW() {
@@ -189,7 +186,7 @@ StringW& StringW::operator+=(const StringW& s) {
 }
 
 StringW& StringW::operator+=(const WCHAR* text) {
-    Core::ConcatInPlace(m_chars, text, SafeStrlen(text));
+    Core::ConcatInPlace(m_chars, text, Core::CheckedLength(text ? wcslen(text) : 0));
     return *this;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "platform/HostSettings.h"
@@ -289,3 +291,90 @@ TEST_F(BlockMappedFileTest, CreateRefusesAnExistingPathAndBadGeometry) {
 }
 
 } // namespace
+
+namespace {
+
+// The allocator's answers as the plain first-fit walks over the map, one bit at a time.
+unsigned long FirstFreeBlock(const CBlockMappedFile& file) {
+    for (unsigned long b = 0; b < file.GetBlockCount(); ++b)
+        if (!file.IsBlockAllocated(b))
+            return b;
+    return CBlockMappedFile::kNoBlock;
+}
+
+unsigned long FirstFreeRun(const CBlockMappedFile& file, unsigned long count) {
+    unsigned long blocks = file.GetBlockCount();
+    if (count >= blocks - 4)
+        return CBlockMappedFile::kNoBlock;
+    for (unsigned long s = 0; s + count <= blocks; ++s) {
+        unsigned long run = 0;
+        while (run < count && !file.IsBlockAllocated(s + run))
+            ++run;
+        if (run == count)
+            return s;
+    }
+    return CBlockMappedFile::kNoBlock;
+}
+
+} // namespace
+
+// Allocations, frees and reallocations around the end of the first map page (block 8192),
+// in a file whose count ends inside a map byte, answer as the first-fit walks do, also
+// after the file is opened again.
+TEST_F(BlockMappedFileTest, AllocationAcrossAMapPageMatchesTheFirstFitWalk) {
+    const unsigned long count = 8197;
+    std::string path = m_folder.Path("pages.db");
+    ASSERT_TRUE(m_file.CreateFileA(path.c_str(), 256, 8, static_cast<int>(count)));
+    ASSERT_EQ(m_file.AllocateContiguousBlocks(8000, false), 0u);
+    std::vector<unsigned long> held;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t limit) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % limit;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        if (step == 2000) {
+            m_file.Close();
+            ASSERT_TRUE(m_file.OpenFile(path.c_str(), TRUE));
+        }
+        uint32_t what = next(10);
+        if (what < 6) {
+            unsigned long expected = FirstFreeBlock(m_file);
+            unsigned long block = m_file.AllocateSingleBlock(false);
+            ASSERT_EQ(block, expected) << "step " << step;
+            if (block != CBlockMappedFile::kNoBlock)
+                held.push_back(block);
+        } else if (what < 9) {
+            // Free a held block, or one of the first 8000, so holes open on both pages.
+            unsigned long block;
+            if (!held.empty() && next(2) == 0) {
+                size_t at = next(static_cast<uint32_t>(held.size()));
+                block = held[at];
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                block = 7900 + next(300);
+                if (block >= count || !m_file.IsBlockAllocated(block))
+                    continue;
+                std::erase(held, block);
+            }
+            m_file.FreeSingleBlock(block);
+        } else {
+            unsigned long n = 1 + next(6);
+            unsigned long expected = FirstFreeRun(m_file, n);
+            unsigned long first = m_file.AllocateContiguousBlocks(n, false);
+            ASSERT_EQ(first, expected) << "step " << step;
+            for (unsigned long b = 0; first != CBlockMappedFile::kNoBlock && b < n; ++b)
+                held.push_back(first + b);
+        }
+    }
+    // Full to the last block: the clear bits past the count in its map byte are no blocks.
+    while (m_file.AllocateSingleBlock(false) != CBlockMappedFile::kNoBlock) {
+    }
+    EXPECT_EQ(FirstFreeBlock(m_file), CBlockMappedFile::kNoBlock);
+    EXPECT_TRUE(m_file.IsBlockAllocated(count - 1));
+    EXPECT_EQ(m_file.GetBlockCount(), count);
+    // Growth hands out the first new block; a freed block below is found again.
+    EXPECT_EQ(m_file.AllocateSingleBlock(true), count);
+    m_file.FreeSingleBlock(8191);
+    EXPECT_EQ(m_file.AllocateSingleBlock(false), 8191u);
+}

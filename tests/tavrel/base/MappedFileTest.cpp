@@ -52,6 +52,36 @@ TEST(MappedFile, ExtendsWithZerosAndKeepsTheViewWhenNotGrowing) {
     EXPECT_EQ(ReadAllBytes(path).size(), 20000u);
 }
 
+// Growth within the address space held ahead of a writable view keeps the view where it
+// is; past it the file is mapped anew. Either way the file is exactly the size asked for
+// and keeps its bytes, the new ones zero, also when flushed while the room is unused.
+TEST(MappedFile, GrowsInPlaceWithinItsRoomAndMapsAnewBeyondIt) {
+    TempFolder folder;
+    std::string path = folder.Path("m.bin");
+    CMappedFile file;
+    ASSERT_TRUE(file.CreateFileA(path.c_str(), 4096));
+    void* base = file.GetViewBase();
+    std::memcpy(file.GetViewOffset(4000), "abc", 3);
+    ASSERT_TRUE(file.ExtendFile(600000));
+    EXPECT_EQ(file.GetViewBase(), base);
+    std::memcpy(file.GetViewOffset(599997), "def", 3);
+    EXPECT_TRUE(file.Flush());
+    EXPECT_EQ(ReadAllBytes(path).size(), 600000u);
+    ASSERT_TRUE(file.ExtendFile(5000000));
+    auto* view = static_cast<unsigned char*>(file.GetViewBase());
+    EXPECT_EQ(std::memcmp(view + 4000, "abc", 3), 0);
+    EXPECT_EQ(std::memcmp(view + 599997, "def", 3), 0);
+    for (int i = 600000; i < 5000000; i += 4093)
+        ASSERT_EQ(view[i], 0);
+    view[4999999] = 'z';
+    file.Close();
+    auto bytes = ReadAllBytes(path);
+    ASSERT_EQ(bytes.size(), 5000000u);
+    EXPECT_EQ(bytes[4002], 'c');
+    EXPECT_EQ(bytes[599999], 'f');
+    EXPECT_EQ(bytes[4999999], 'z');
+}
+
 // Extending on a full disk fails with the file and its view as they were (the space is
 // reserved before the old view goes), on a small tmpfs when one can be mounted and under
 // the file layer's length limit.

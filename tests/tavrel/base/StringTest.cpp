@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/HostSettings.h"
@@ -243,6 +244,17 @@ TYPED_TEST(BothWidths, BuffersAreSizedExactly) {
     // A string appended to itself.
     s += s;
     EXPECT_EQ(s, S("abcdabcd"));
+
+    // One character at a time, whether the heap block has room or is resized: the
+    // allocated length follows the length exactly.
+    using Char = std::remove_cvref_t<decltype(S()[0])>;
+    S grown;
+    for (int i = 1; i <= 300; ++i) {
+        grown += static_cast<Char>('a' + i % 26);
+        ASSERT_EQ(grown.GetLength(), i);
+        ASSERT_EQ(grown.GetAllocLength(), i);
+        ASSERT_EQ(grown[i - 1], static_cast<Char>('a' + i % 26));
+    }
 }
 
 TYPED_TEST(BothWidths, EmptyLeavesAnUnlockedBuffer) {

@@ -1,0 +1,601 @@
+// Font metrics and text output. The recording back end uses fixed metrics; the raster
+// back end lays text out with the face's own metrics: without ETO_IGNORELANGUAGE it
+// reorders on a left-to-right base (FriBidi) and shapes each run (HarfBuzz, without
+// kerning or optional ligatures), with it each code point goes through the character
+// map and is placed by its advance.
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fribidi.h>
+#include <hb.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "GdiObjects.h"
+
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_IDS_H
+
+#include "platform/CodePage.h"
+#include "platform/LastError.h"
+
+namespace gdi {
+namespace {
+
+int FontHeight(const FontObject& font) {
+    return font.logFont.lfHeight != 0 ? font.logFont.lfHeight : 16;
+}
+
+// The recording back end's advance of one code point.
+int FixedAdvance(int height, char32_t c) {
+    int type = u_charType(static_cast<UChar32>(c));
+    if (type == U_NON_SPACING_MARK || type == U_FORMAT_CHAR)
+        return 0;
+    return std::max(height / 2, 1);
+}
+
+// The face's size in device pixels and its metrics there.
+struct Scaled {
+    FaceRecord* record = nullptr;
+    double ppem = 0;
+    FontMetrics metrics; // device units
+};
+
+Scaled ScaleFont(const DcState& state, FontObject& font) {
+    Scaled scaled;
+    scaled.record = font.record ? font.record : DefaultFace();
+    if (!scaled.record)
+        return scaled;
+    FT_Face face = scaled.record->face;
+    int logical = FontHeight(font);
+    int height = ScaleHeight(state, std::abs(logical));
+    double upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+    double ascender = face->ascender;
+    double descender = -face->descender;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascender = os2->usWinAscent;
+        descender = os2->usWinDescent;
+    }
+    if (ascender + descender <= 0) {
+        ascender = upem * 0.8;
+        descender = upem * 0.2;
+    }
+    FontMetrics& m = scaled.metrics;
+    if (logical > 0) {
+        scaled.ppem = height * upem / (ascender + descender);
+        m.ascent = static_cast<int>(std::lround(ascender * scaled.ppem / upem));
+        m.height = height;
+        m.descent = height - m.ascent;
+        m.internalLeading = std::max(0, height - static_cast<int>(std::lround(scaled.ppem)));
+    } else {
+        scaled.ppem = height;
+        m.ascent = static_cast<int>(std::lround(ascender * scaled.ppem / upem));
+        m.descent = static_cast<int>(std::lround(descender * scaled.ppem / upem));
+        m.height = m.ascent + m.descent;
+        m.internalLeading = std::max(0, m.height - height);
+    }
+    double average =
+        os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
+    m.averageWidth = std::max(1, static_cast<int>(std::lround(average * scaled.ppem / upem)));
+    m.maxWidth =
+        std::max(m.averageWidth,
+                 static_cast<int>(std::lround(face->max_advance_width * scaled.ppem / upem)));
+    return scaled;
+}
+
+struct Glyph {
+    unsigned index;
+    double x; // device pixels from the text's start
+    double y; // offset from the baseline, down
+};
+
+struct Layout {
+    std::vector<Glyph> glyphs;
+    double width = 0;
+};
+
+hb_font_t* SizedFont(const Scaled& scaled) {
+    hb_font_t* font = scaled.record->hb;
+    int scale = static_cast<int>(std::lround(scaled.ppem * 64));
+    int x = 0;
+    int y = 0;
+    hb_font_get_scale(font, &x, &y);
+    if (x != scale || y != scale)
+        hb_font_set_scale(font, scale, scale);
+    return font;
+}
+
+unsigned NominalGlyph(const Scaled& scaled, hb_font_t* font, char32_t c) {
+    hb_codepoint_t glyph = 0;
+    if (hb_font_get_nominal_glyph(font, c, &glyph))
+        return glyph;
+    if (scaled.record->symbol && c <= 0xFF && hb_font_get_nominal_glyph(font, 0xF000 + c, &glyph))
+        return glyph;
+    return 0;
+}
+
+Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
+    Layout layout;
+    hb_font_t* font = SizedFont(scaled);
+    hb_position_t pen = 0;
+    layout.glyphs.reserve(text.size());
+    for (char32_t c : text) {
+        unsigned glyph = NominalGlyph(scaled, font, c);
+        layout.glyphs.push_back(Glyph{glyph, pen / 64.0, 0});
+        pen += hb_font_get_glyph_h_advance(font, glyph);
+    }
+    layout.width = pen / 64.0;
+    return layout;
+}
+
+const hb_feature_t* Features(unsigned& count) {
+    static const hb_feature_t features[] = {
+        {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('d', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('h', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+    };
+    count = sizeof features / sizeof features[0];
+    return features;
+}
+
+struct Run {
+    size_t start;
+    size_t length;
+    int level;
+};
+
+// Runs of one embedding level and script, in visual order.
+std::vector<Run> VisualRuns(const std::u32string& text) {
+    std::vector<Run> runs;
+    const auto length = static_cast<FriBidiStrIndex>(text.size());
+    std::vector<FriBidiCharType> types(text.size());
+    std::vector<FriBidiBracketType> brackets(text.size());
+    std::vector<FriBidiLevel> levels(text.size());
+    const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
+    fribidi_get_bidi_types(chars, length, types.data());
+    fribidi_get_bracket_types(chars, length, types.data(), brackets.data());
+    FriBidiParType base = FRIBIDI_PAR_LTR;
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &base,
+                                             levels.data()))
+        std::fill(levels.begin(), levels.end(), 0);
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    hb_script_t script = HB_SCRIPT_COMMON;
+    for (size_t i = 0; i < text.size(); ++i) {
+        hb_script_t own = hb_unicode_script(unicode, text[i]);
+        bool weak = own == HB_SCRIPT_COMMON || own == HB_SCRIPT_INHERITED;
+        if (!runs.empty() && runs.back().level == levels[i] &&
+            (weak || script == HB_SCRIPT_COMMON || own == script)) {
+            ++runs.back().length;
+            if (!weak)
+                script = own;
+            continue;
+        }
+        runs.push_back(Run{i, 1, levels[i]});
+        script = weak ? HB_SCRIPT_COMMON : own;
+    }
+    // Reverse every sequence of runs at each level from the highest down to the lowest
+    // odd one.
+    int highest = 0;
+    int lowestOdd = 255;
+    for (const Run& run : runs) {
+        highest = std::max(highest, run.level);
+        if (run.level % 2)
+            lowestOdd = std::min(lowestOdd, run.level);
+    }
+    for (int level = highest; level >= lowestOdd; --level)
+        for (size_t i = 0; i < runs.size();) {
+            if (runs[i].level < level) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < runs.size() && runs[end].level >= level)
+                ++end;
+            std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                         runs.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
+        }
+    return runs;
+}
+
+Layout Shaped(const Scaled& scaled, const std::u32string& text) {
+    Layout layout;
+    if (text.empty())
+        return layout;
+    hb_font_t* font = SizedFont(scaled);
+    static hb_buffer_t* buffer = hb_buffer_create(); // under the lock, as every call
+    unsigned featureCount = 0;
+    const hb_feature_t* features = Features(featureCount);
+    hb_position_t pen = 0;
+    const auto* units = reinterpret_cast<const uint32_t*>(text.data());
+    for (const Run& run : VisualRuns(text)) {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, units, static_cast<int>(text.size()),
+                            static_cast<unsigned>(run.start), static_cast<int>(run.length));
+        hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font, buffer, features, featureCount);
+        unsigned count = 0;
+        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            layout.glyphs.push_back(Glyph{info[i].codepoint, (pen + position[i].x_offset) / 64.0,
+                                          -position[i].y_offset / 64.0});
+            pen += position[i].x_advance;
+        }
+    }
+    layout.width = pen / 64.0;
+    return layout;
+}
+
+std::u32string FromUtf16(const WCHAR* text, size_t count) {
+    std::u32string result;
+    result.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        result.push_back(c);
+    }
+    return result;
+}
+
+std::u16string FromAnsi(const char* text, int count) {
+    if (count <= 0)
+        return {};
+    int units = MultiByteToWideChar(CP_ACP, 0, text, count, nullptr, 0);
+    std::u16string wide(static_cast<size_t>(std::max(units, 0)), u'\0');
+    if (units > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, count, wide.data(), units);
+    return wide;
+}
+
+std::string Utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool IsRightToLeftLetter(char32_t c) {
+    auto direction = u_charDirection(static_cast<UChar32>(c));
+    return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+int LogicalWidth(const DcState& state, double device) {
+    POINT zero = ToLogical(state, POINT{0, 0});
+    POINT end = ToLogical(state, POINT{static_cast<LONG>(std::lround(device)), 0});
+    return std::abs(end.x - zero.x);
+}
+
+int LogicalHeight(const DcState& state, int device) {
+    return UnscaleHeight(state, device);
+}
+
+cairo_t* Begin(DcObject& dc) {
+    BitmapObject& bitmap = *dc.state.bitmap;
+    if (bitmap.stock)
+        return nullptr;
+    cairo_surface_t* surface = SurfaceOf(bitmap);
+    if (!surface)
+        return nullptr;
+    FlushSurface(bitmap);
+    // Each bitmap keeps its text context, so the face and size chosen stay chosen.
+    if (!bitmap.text)
+        bitmap.text = cairo_create(surface);
+    return bitmap.text;
+}
+
+void SetColour(cairo_t* cr, COLORREF color) {
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+                         GetBValue(color) / 255.0);
+}
+
+void FillBox(cairo_t* cr, double left, double top, double right, double bottom, COLORREF color) {
+    if (right <= left || bottom <= top)
+        return;
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    SetColour(cr, color);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+} // namespace
+
+FaceRecord* CachedFace(const std::string& file, int index) {
+    static auto* cache = new std::map<std::pair<std::string, int>, std::unique_ptr<FaceRecord>>;
+    auto key = std::make_pair(file, index);
+    if (auto it = cache->find(key); it != cache->end())
+        return it->second.get();
+    FT_Library library = FreeType();
+    FT_Face face = nullptr;
+    if (!library || FT_New_Face(library, file.c_str(), index, &face) != 0)
+        return nullptr;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
+    if (!blob) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(index));
+    hb_blob_destroy(blob);
+    auto record = std::make_unique<FaceRecord>();
+    record->face = face;
+    record->hb = hb_font_create(hbFace);
+    hb_face_destroy(hbFace);
+    record->cairo = cairo_ft_font_face_create_for_ft_face(face, 0);
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->platform_id == TT_PLATFORM_MICROSOFT &&
+            face->charmaps[i]->encoding_id == TT_MS_ID_SYMBOL_CS)
+            record->symbol = true;
+    FaceRecord* result = record.get();
+    cache->emplace(key, std::move(record));
+    return result;
+}
+
+FontMetrics MetricsOf(DcObject& dc, FontObject& font) {
+    FontMetrics m;
+    if (dc.recording) {
+        int h = std::abs(FontHeight(font));
+        m.height = h;
+        m.ascent = h - h / 5;
+        m.descent = h - m.ascent;
+        m.averageWidth = std::max(h / 2, 1);
+        m.maxWidth = m.averageWidth;
+        return m;
+    }
+    Scaled scaled = ScaleFont(dc.state, font);
+    const DcState& s = dc.state;
+    m.height = LogicalHeight(s, scaled.metrics.height);
+    m.ascent = LogicalHeight(s, scaled.metrics.ascent);
+    m.descent = m.height - m.ascent;
+    m.internalLeading = LogicalHeight(s, scaled.metrics.internalLeading);
+    m.averageWidth = LogicalWidth(s, scaled.metrics.averageWidth);
+    m.maxWidth = LogicalWidth(s, scaled.metrics.maxWidth);
+    return m;
+}
+
+int TextWidth(DcObject& dc, const std::u32string& text) {
+    if (dc.recording) {
+        int h = std::abs(FontHeight(*dc.state.font));
+        int width = 0;
+        for (char32_t c : text)
+            width += FixedAdvance(h, c);
+        return width;
+    }
+    Scaled scaled = ScaleFont(dc.state, *dc.state.font);
+    if (!scaled.record)
+        return 0;
+    return LogicalWidth(dc.state, Shaped(scaled, text).width);
+}
+
+std::u32string ShownOrder(const std::u32string& text) {
+    std::u32string shown = text;
+    for (size_t i = 0; i < shown.size();) {
+        if (!IsRightToLeftLetter(shown[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        size_t last = i;
+        while (end < shown.size() && (IsRightToLeftLetter(shown[end]) || shown[end] == U' ')) {
+            if (shown[end] != U' ')
+                last = end;
+            ++end;
+        }
+        std::reverse(shown.begin() + static_cast<std::ptrdiff_t>(i),
+                     shown.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        i = last + 1;
+    }
+    return shown;
+}
+
+void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
+                const std::u32string& text) {
+    DcState& s = dc.state;
+    cairo_t* cr = Begin(dc);
+    if (!cr)
+        return;
+    Scaled scaled = ScaleFont(s, *s.font);
+    if (scaled.record) {
+        // Set outside the saved state, so that the next text in the same face and size
+        // finds them chosen.
+        cairo_matrix_t matrix;
+        cairo_get_font_matrix(cr, &matrix);
+        if (cairo_get_font_face(cr) != scaled.record->cairo)
+            cairo_set_font_face(cr, scaled.record->cairo);
+        if (matrix.xx != scaled.ppem || matrix.yy != scaled.ppem)
+            cairo_set_font_size(cr, scaled.ppem);
+    }
+    cairo_save(cr);
+    POINT origin = ToDevice(s, at);
+    RECT box{};
+    if (rect) {
+        POINT a = ToDevice(s, POINT{rect->left, rect->top});
+        POINT b = ToDevice(s, POINT{rect->right, rect->bottom});
+        box = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    if (rect && (options & ETO_OPAQUE))
+        FillBox(cr, box.left, box.top, box.right, box.bottom, s.background);
+    if (rect && (options & ETO_CLIPPED)) {
+        cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+        cairo_clip(cr);
+    }
+    if (!text.empty() && scaled.record) {
+        Layout layout =
+            options & ETO_IGNORELANGUAGE ? ByAdvance(scaled, text) : Shaped(scaled, text);
+        const FontMetrics& m = scaled.metrics;
+        if (s.backgroundMode == OPAQUE)
+            FillBox(cr, origin.x, origin.y, origin.x + std::lround(layout.width),
+                    origin.y + m.height, s.background);
+        double baseline = origin.y + m.ascent;
+        static std::vector<cairo_glyph_t> glyphs; // under the lock
+        glyphs.clear();
+        for (const Glyph& g : layout.glyphs)
+            glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
+        SetColour(cr, s.text);
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        if (s.font->logFont.lfUnderline) {
+            FT_Face face = scaled.record->face;
+            double perUnit = scaled.ppem / (face->units_per_EM > 0 ? face->units_per_EM : 1000);
+            double thickness = std::max(1.0, std::round(face->underline_thickness * perUnit));
+            double top = std::round(baseline - face->underline_position * perUnit - thickness / 2);
+            top = std::clamp(top, baseline + 1,
+                             std::max(baseline + 1, origin.y + m.height - thickness));
+            FillBox(cr, origin.x, top, origin.x + std::lround(layout.width), top + thickness,
+                    s.text);
+        }
+    }
+    cairo_restore(cr);
+    FlushSurface(*s.bitmap);
+    MarkDirty(*s.bitmap);
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = FindDc(dc);
+    if (!context)
+        return FALSE;
+    if (!metrics) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    FontObject& font = *context->state.font;
+    FontMetrics m = MetricsOf(*context, font);
+    *metrics = TEXTMETRICA{};
+    metrics->tmHeight = m.height;
+    metrics->tmAscent = m.ascent;
+    metrics->tmDescent = m.descent;
+    metrics->tmInternalLeading = m.internalLeading;
+    metrics->tmAveCharWidth = m.averageWidth;
+    metrics->tmMaxCharWidth = m.maxWidth;
+    metrics->tmWeight = font.logFont.lfWeight ? font.logFont.lfWeight : FW_NORMAL;
+    metrics->tmDigitizedAspectX = 96;
+    metrics->tmDigitizedAspectY = 96;
+    metrics->tmFirstChar = 0x20;
+    metrics->tmLastChar = 0xFF;
+    metrics->tmDefaultChar = 0x1F;
+    metrics->tmBreakChar = 0x20;
+    metrics->tmItalic = font.logFont.lfItalic ? 1 : 0;
+    metrics->tmUnderlined = font.logFont.lfUnderline ? 1 : 0;
+    metrics->tmStruckOut = font.logFont.lfStrikeOut ? 1 : 0;
+    metrics->tmCharSet = font.logFont.lfCharSet;
+    return TRUE;
+}
+
+namespace {
+
+BOOL Extent(HDC dc, const std::u32string& text, SIZE* size) {
+    DcObject* context = FindDc(dc);
+    if (!context)
+        return FALSE;
+    if (!size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    size->cx = TextWidth(*context, text);
+    size->cy = MetricsOf(*context, *context->state.font).height;
+    return TRUE;
+}
+
+BOOL TextOut(HDC dc, const char* call, int x, int y, UINT options, const RECT* rect,
+             const std::u32string& text) {
+    DcObject* context = FindDc(dc);
+    if (!context)
+        return FALSE;
+    DcState& s = context->state;
+    if (context->recording) {
+        std::string line = std::string(call) + " " + std::to_string(x) + "," + std::to_string(y);
+        char flags[16];
+        std::snprintf(flags, sizeof flags, "0x%X", options);
+        line.append(" options=").append(flags).append(" rect=");
+        if (rect)
+            line.append(std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+                        std::to_string(rect->right) + "," + std::to_string(rect->bottom));
+        else
+            line.append("none");
+        std::u32string shown = options & ETO_IGNORELANGUAGE ? text : ShownOrder(text);
+        line.append(" \"").append(Utf8(text)).append("\" shown \"").append(Utf8(shown));
+        line.append("\" ").append(Describe(s.font)).append(" color=").append(Colour(s.text));
+        line.append(" bk=").append(Colour(s.background));
+        line.append(s.backgroundMode == OPAQUE ? " OPAQUE" : " TRANSPARENT");
+        Log(*context, std::move(line));
+        return TRUE;
+    }
+    RasterText(*context, POINT{x, y}, options, rect, text);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+    std::lock_guard<std::mutex> hold(Lock());
+    if (count < 0 || (count > 0 && !text)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Extent(dc, FromUtf16(text, static_cast<size_t>(count)), size);
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size) {
+    if (count < 0 || (count > 0 && !text)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string wide = FromAnsi(text, count);
+    std::lock_guard<std::mutex> hold(Lock());
+    return Extent(dc, FromUtf16(wide.data(), wide.size()), size);
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                 const int* dx) {
+    std::lock_guard<std::mutex> hold(Lock());
+    if (dx || (count > 0 && !text) || count > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TextOut(dc, "ExtTextOutW", x, y, options, rect, FromUtf16(text, count));
+}
+
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                 const int* dx) {
+    if (dx || (count > 0 && !text) || count > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string wide = FromAnsi(text, static_cast<int>(count));
+    std::lock_guard<std::mutex> hold(Lock());
+    return TextOut(dc, "ExtTextOutA", x, y, options, rect, FromUtf16(wide.data(), wide.size()));
+}

@@ -1,0 +1,396 @@
+// The raster back end: real faces and real pixels.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Dc.h"
+#include "platform/HostSettings.h"
+#include "platform/LastError.h"
+#include "platform/Resources.h"
+#include "support/TempFolder.h"
+
+extern const RESOURCE_MODULE_DATA g_test_bitmapsResources;
+
+namespace {
+
+constexpr DWORD kWhite = 0xFFFFFF;
+
+LPCSTR Id(UINT id) {
+    return reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(id));
+}
+
+// A raster context drawing into a white bitmap of its own.
+class Canvas {
+public:
+    Canvas(int width, int height) : m_width(width), m_height(height) {
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+        EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+        EXPECT_TRUE(bitmap.CreateCompatibleBitmap(&dc, width, height));
+        m_old = dc.SelectObject(&bitmap);
+        RECT all{0, 0, width, height};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~Canvas() { dc.SelectObject(m_old); }
+
+    // 0x00RRGGBB, top row first.
+    std::vector<DWORD> Pixels() {
+        BITMAPINFO info{};
+        info.bmiHeader = {40, m_width, -m_height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<DWORD> pixels(static_cast<size_t>(m_width * m_height));
+        EXPECT_EQ(GetDIBits(dc, bitmap, 0, m_height, pixels.data(), &info, DIB_RGB_COLORS),
+                  m_height);
+        return pixels;
+    }
+    DWORD At(int x, int y) { return Pixels()[static_cast<size_t>(y * m_width + x)]; }
+
+    // The box holding every pixel that is not white, as (left, top, right, bottom); all
+    // zero when there is none.
+    RECT Ink() {
+        auto pixels = Pixels();
+        RECT box{m_width, m_height, 0, 0};
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                if (pixels[static_cast<size_t>(y * m_width + x)] != kWhite) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return box.right ? box : RECT{0, 0, 0, 0};
+    }
+
+    CDC dc;
+    CBitmap bitmap;
+
+private:
+    int m_width;
+    int m_height;
+    CBitmap* m_old = nullptr;
+};
+
+HFONT Font(int height, const char* face, BOOL underline = FALSE) {
+    return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, underline, 0, ANSI_CHARSET, 0, 0, 0, 0, face);
+}
+
+TEST(DcRaster, HeightsGiveTheTextHeightOrTheEm) {
+    Canvas canvas(200, 100);
+    for (const char* face : {"Liberation Sans", "DejaVu Sans"}) {
+        for (int height : {16, 20, 64, -20}) {
+            CFont font;
+            ASSERT_TRUE(font.Attach(Font(height, face)));
+            CFont* old = canvas.dc.SelectObject(&font);
+            TEXTMETRIC tm{};
+            ASSERT_TRUE(canvas.dc.GetTextMetrics(&tm));
+            if (height > 0)
+                EXPECT_EQ(tm.tmHeight, height) << face;
+            else
+                EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -height) << face;
+            EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight) << face << " " << height;
+            EXPECT_EQ(canvas.dc.GetTextExtent("", 0), CSize(0, tm.tmHeight));
+            canvas.dc.SelectObject(old);
+        }
+    }
+    // Ink stays inside the cell: a capital's top and bottom are inside it.
+    CFont font;
+    ASSERT_TRUE(font.Attach(Font(64, "Liberation Sans")));
+    CFont* old = canvas.dc.SelectObject(&font);
+    canvas.dc.SetBkMode(TRANSPARENT);
+    canvas.dc.ExtTextOut(10, 20, 0, nullptr, "H", 1, nullptr);
+    RECT ink = canvas.Ink();
+    TEXTMETRIC tm{};
+    canvas.dc.GetTextMetrics(&tm);
+    EXPECT_GE(ink.top, 20 + tm.tmInternalLeading / 2);
+    EXPECT_LE(ink.bottom, 20 + tm.tmAscent + 1);
+    EXPECT_GE(ink.bottom, 20 + tm.tmAscent - 1);
+    canvas.dc.SelectObject(old);
+}
+
+TEST(DcRaster, UnderlineDrawsBelowTheBaseline) {
+    std::vector<DWORD> plain;
+    std::vector<DWORD> underlined;
+    int ascent = 0;
+    for (BOOL underline : {FALSE, TRUE}) {
+        Canvas canvas(120, 40);
+        CFont font;
+        ASSERT_TRUE(font.Attach(Font(20, "Liberation Sans", underline)));
+        CFont* old = canvas.dc.SelectObject(&font);
+        TEXTMETRIC tm{};
+        canvas.dc.GetTextMetrics(&tm);
+        ascent = tm.tmAscent;
+        canvas.dc.ExtTextOut(5, 5, 0, nullptr, "ab", 2, nullptr);
+        (underline ? underlined : plain) = canvas.Pixels();
+        canvas.dc.SelectObject(old);
+    }
+    int changed = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+        if (plain[i] != underlined[i]) {
+            ++changed;
+            EXPECT_GE(static_cast<int>(i / 120), 5 + ascent) << "above the baseline";
+            EXPECT_LT(static_cast<int>(i / 120), 5 + 20) << "below the cell";
+        }
+    EXPECT_GT(changed, 10);
+}
+
+TEST(DcRaster, HebrewIsReorderedUnlessLanguageIsIgnored) {
+    std::vector<DWORD> results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        Canvas canvas(120, 40);
+        CFont font;
+        ASSERT_TRUE(font.Attach(Font(24, "DejaVu Sans")));
+        CFont* old = canvas.dc.SelectObject(&font);
+        if (pass == 0)
+            canvas.dc.ExtTextOut(4, 4, 0, nullptr, u"\u05D0\u05D1\u05D2", 3, nullptr);
+        else
+            canvas.dc.ExtTextOut(4, 4, ETO_IGNORELANGUAGE, nullptr, u"\u05D2\u05D1\u05D0", 3,
+                                 nullptr);
+        EXPECT_EQ(canvas.dc.GetTextExtent(u"\u05D0\u05D1\u05D2", 3).cx,
+                  canvas.dc.GetTextExtent(u"\u05D2\u05D1\u05D0", 3).cx);
+        results[pass] = canvas.Pixels();
+        EXPECT_NE(canvas.Ink().right, 0);
+        canvas.dc.SelectObject(old);
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(DcRaster, OpaqueFillsAndBackgroundCells) {
+    Canvas canvas(60, 40);
+    const RECT box{5, 6, 15, 20};
+    canvas.dc.SetBkColor(RGB(255, 0, 0));
+    ASSERT_TRUE(canvas.dc.ExtTextOut(0, 0, ETO_OPAQUE | ETO_CLIPPED, &box, u"", 0, nullptr));
+    EXPECT_EQ(CRect(canvas.Ink()), CRect(box));
+    auto pixels = canvas.Pixels();
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            ASSERT_EQ(pixels[static_cast<size_t>(y * 60 + x)], 0xFF0000u) << x << "," << y;
+
+    // An opaque background fills the text's cell; a clip keeps text inside its box.
+    Canvas text(60, 40);
+    CFont font;
+    ASSERT_TRUE(font.Attach(Font(20, "Liberation Sans")));
+    CFont* old = text.dc.SelectObject(&font);
+    text.dc.SetBkColor(RGB(0, 0, 255));
+    CSize cell = text.dc.GetTextExtent("o", 1);
+    text.dc.ExtTextOut(3, 4, 0, nullptr, "o", 1, nullptr);
+    EXPECT_EQ(CRect(text.Ink()), CRect(3, 4, 3 + cell.cx, 4 + cell.cy));
+    EXPECT_EQ(text.At(3, 4), 0x0000FFu);
+    const RECT clip{0, 0, 8, 40};
+    Canvas clipped(60, 40);
+    CFont* oldClipped = clipped.dc.SelectObject(&font);
+    clipped.dc.SetBkColor(RGB(0, 0, 255));
+    clipped.dc.ExtTextOut(3, 4, ETO_CLIPPED, &clip, "o", 1, nullptr);
+    EXPECT_EQ(CRect(clipped.Ink()), CRect(3, 4, 8, 4 + cell.cy));
+    clipped.dc.SelectObject(oldClipped);
+    text.dc.SelectObject(old);
+}
+
+TEST(DcRaster, LinesLeaveOutTheirEndAndCopiesLandWhereAsked) {
+    Canvas buffer(200, 100);
+    buffer.dc.MoveTo(0, 0);
+    buffer.dc.LineTo(199, 99);
+    EXPECT_EQ(buffer.At(0, 0), 0u);
+    EXPECT_EQ(buffer.At(199, 99), kWhite);
+
+    Canvas target(400, 200);
+    ASSERT_TRUE(target.dc.BitBlt(100, 50, 200, 100, &buffer.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(target.At(100, 50), 0u);
+    EXPECT_EQ(target.At(299, 149), kWhite);
+    RECT ink = target.Ink();
+    EXPECT_EQ(ink.left, 100);
+    EXPECT_EQ(ink.top, 50);
+    EXPECT_LE(ink.right, 299);
+    EXPECT_LE(ink.bottom, 150);
+
+    // Wider dotted pens draw solid; thin ones leave gaps.
+    for (int width : {1, 2}) {
+        Canvas dots(40, 10);
+        CPen pen(PS_DOT, width, RGB(0, 0, 0));
+        CPen* old = dots.dc.SelectObject(&pen);
+        dots.dc.MoveTo(0, 4);
+        dots.dc.LineTo(30, 4);
+        int gaps = 0;
+        for (int x = 0; x < 30; ++x)
+            gaps += dots.At(x, 4) == kWhite;
+        EXPECT_EQ(gaps > 0, width == 1) << width;
+        dots.dc.SelectObject(old);
+    }
+}
+
+TEST(DcRaster, FillsLeaveOutTheirRightAndBottomEdges) {
+    Canvas canvas(40, 40);
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CBrush blue(RGB(0, 0, 255));
+    CPen* oldPen = canvas.dc.SelectObject(&red);
+    CBrush* oldBrush = canvas.dc.SelectObject(&blue);
+    canvas.dc.Rectangle(1, 1, 6, 5);
+    EXPECT_EQ(CRect(canvas.Ink()), CRect(1, 1, 6, 5));
+    EXPECT_EQ(canvas.At(1, 1), 0xFF0000u);
+    EXPECT_EQ(canvas.At(5, 4), 0xFF0000u);
+    EXPECT_EQ(canvas.At(3, 2), 0x0000FFu);
+
+    Canvas shapes(40, 40);
+    CBrush green(RGB(0, 255, 0));
+    shapes.dc.SelectStockObject(NULL_PEN);
+    CBrush* oldGreen = shapes.dc.SelectObject(&green);
+    const POINT square[] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+    shapes.dc.Polygon(square, 4);
+    EXPECT_EQ(CRect(shapes.Ink()), CRect(10, 10, 20, 20));
+    shapes.dc.RoundRect(22, 22, 32, 32, 4, 4);
+    EXPECT_EQ(shapes.At(27, 27), 0x00FF00u);
+    EXPECT_EQ(shapes.At(22, 22), kWhite); // a rounded corner
+    shapes.dc.SelectObject(oldGreen);
+    canvas.dc.SelectObject(oldPen);
+    canvas.dc.SelectObject(oldBrush);
+}
+
+TEST(DcRaster, DeviceIndependentPixelsInEveryDepth) {
+    // Two rows of three pixels: red green blue / white black grey, as each depth stores
+    // them (bottom row first).
+    const std::vector<DWORD> expected = {0xFF0000, 0x00FF00, 0x0000FF,
+                                         0xFFFFFF, 0x000000, 0x808080};
+    struct Format {
+        WORD bits;
+        std::vector<BYTE> data;
+        std::vector<RGBQUAD> colours;
+    };
+    const std::vector<RGBQUAD> palette = {{0, 0, 255, 0},     {0, 255, 0, 0}, {255, 0, 0, 0},
+                                          {255, 255, 255, 0}, {0, 0, 0, 0},   {128, 128, 128, 0}};
+    const Format formats[] = {
+        {32,
+         {255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0},
+         {}},
+        {24,
+         {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0},
+         {}},
+        {16, {0xFF, 0x7F, 0, 0, 0x10, 0x42, 0, 0, 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0, 0, 0}, {}},
+        {8, {3, 4, 5, 0, 0, 1, 2, 0}, palette},
+        {4, {0x34, 0x50, 0, 0, 0x01, 0x20, 0, 0}, palette},
+    };
+    for (const Format& f : formats) {
+        std::vector<BYTE> header(40 + 4 * f.colours.size() + 4);
+        auto* info = reinterpret_cast<BITMAPINFO*>(header.data());
+        info->bmiHeader = {
+            40, 3, 2, 1, f.bits, BI_RGB, 0, 0, 0, static_cast<DWORD>(f.colours.size()), 0};
+        std::copy(f.colours.begin(), f.colours.end(), info->bmiColors);
+        Canvas canvas(3, 2);
+        EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 3, 2, 0, 0, 0, 2, f.data.data(), info,
+                                    DIB_RGB_COLORS),
+                  2);
+        auto pixels = canvas.Pixels();
+        if (f.bits == 16) // five bits a channel: grey comes back as 0x848484
+            pixels[5] = pixels[5] == 0x848484 ? 0x808080 : pixels[5];
+        EXPECT_EQ(pixels, expected) << f.bits;
+    }
+
+    // Stretching a part: source y counts from the bottom row as stored.
+    BITMAPINFO info{};
+    info.bmiHeader = {40, 3, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    Canvas canvas(4, 2);
+    EXPECT_EQ(StretchDIBits(canvas.dc, 0, 0, 4, 2, 1, 1, 2, 1, formats[0].data.data(), &info,
+                            DIB_RGB_COLORS, SRCCOPY),
+              1);
+    EXPECT_EQ(canvas.Pixels(), (std::vector<DWORD>{0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0x00FF00,
+                                                   0x00FF00, 0x0000FF, 0x0000FF}));
+    // Headers the layer cannot draw are refused.
+    info.bmiHeader.biCompression = BI_RLE8;
+    EXPECT_EQ(SetDIBitsToDevice(canvas.dc, 0, 0, 3, 2, 0, 0, 0, 2, formats[0].data.data(), &info,
+                                DIB_RGB_COLORS),
+              0);
+}
+
+TEST(DcRaster, BitmapResourcesAlongTheChain) {
+    HINSTANCE module = RegisterResourceModule(&g_test_bitmapsResources);
+    AfxAddResourceModule(module);
+    EXPECT_EQ(AfxFindResourceHandle(Id(7), RT_BITMAP), module);
+    EXPECT_EQ(AfxFindResourceHandle(Id(8), RT_BITMAP), nullptr);
+    struct Case {
+        HINSTANCE module;
+        UINT id;
+        int width;
+        int height;
+        std::vector<DWORD> pixels;
+    };
+    const Case cases[] = {
+        {nullptr, 7, 3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x010203, 0xFFFFFF, 0x000000}},
+        {module, 300, 2, 2, {0x0A141E, 0x28323C, 0x46505A, 0x28323C}},
+    };
+    for (const Case& c : cases) {
+        HBITMAP loaded = LoadBitmap(c.module, Id(c.id));
+        ASSERT_NE(loaded, nullptr) << c.id;
+        BITMAP bm{};
+        ASSERT_EQ(GetObjectA(loaded, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, c.width);
+        EXPECT_EQ(bm.bmHeight, c.height);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader = {40, c.width, -c.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<DWORD> pixels(c.pixels.size());
+        EXPECT_EQ(GetDIBits(dc, loaded, 0, c.height, pixels.data(), &info, DIB_RGB_COLORS),
+                  c.height);
+        EXPECT_EQ(pixels, c.pixels) << c.id;
+        EXPECT_TRUE(DeleteObject(loaded));
+    }
+    CBitmap framework;
+    EXPECT_TRUE(framework.LoadBitmap(300));
+    EXPECT_EQ(CBitmap::FromHandle(framework), &framework);
+    EXPECT_EQ(LoadBitmap(nullptr, Id(8)), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+    AfxRemoveResourceModule(module);
+    EXPECT_EQ(LoadBitmap(nullptr, Id(7)), nullptr);
+}
+
+TEST(DcRaster, ThreadsDrawWithSharedFacesAtOnce) {
+    // Each thread makes its own context, fonts and bitmap on the shared faces and
+    // tables; all draw the same picture.
+    auto draw = [] {
+        Canvas canvas(80, 30);
+        CFont font;
+        EXPECT_TRUE(font.Attach(Font(20, "DejaVu Sans")));
+        CFont* old = canvas.dc.SelectObject(&font);
+        for (int i = 0; i < 20; ++i)
+            canvas.dc.ExtTextOut(2, 2, 0, nullptr, u"a\u05D0b", 3, nullptr);
+        canvas.dc.SelectObject(old);
+        return canvas.Pixels();
+    };
+    std::vector<DWORD> results[4];
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&result, &draw] { result = draw(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result, results[0]);
+    EXPECT_EQ(draw(), results[0]);
+}
+
+TEST(DcRaster, PngKeepsThePixels) {
+    TempFolder folder;
+    Canvas canvas(30, 20);
+    CBrush brush(RGB(12, 34, 56));
+    RECT box{3, 4, 17, 9};
+    canvas.dc.FillRect(&box, &brush);
+    canvas.dc.MoveTo(0, 19);
+    canvas.dc.LineTo(29, 0);
+    std::string path = folder.Path() + "/picture.png";
+    ASSERT_TRUE(SaveBitmapAsPng(canvas.bitmap, path.c_str()));
+    EXPECT_FALSE(SaveBitmapAsPng(canvas.bitmap, (folder.Path() + "/none/x.png").c_str()));
+
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(png), 30);
+    ASSERT_EQ(cairo_image_surface_get_height(png), 20);
+    std::vector<DWORD> read;
+    const unsigned char* data = cairo_image_surface_get_data(png);
+    int stride = cairo_image_surface_get_stride(png);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            read.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    cairo_surface_destroy(png);
+    EXPECT_EQ(read, canvas.Pixels());
+}
+
+} // namespace
