@@ -72,7 +72,8 @@ void Execute(SRB_ExecSCSICmd& srb) {
         srb.SRB_TargStat = answer.status;
         if (answer.status != SCSISTAT_GOOD) {
             size_t count = std::min(answer.sense.size(), static_cast<size_t>(request.senseRoom));
-            std::memcpy(srb.SenseArea, answer.sense.data(), count);
+            if (count > 0)
+                std::memcpy(srb.SenseArea, answer.sense.data(), count);
             status = SS_ERR;
         }
     }

@@ -225,14 +225,16 @@ void AnswerSimulated(SCSI_SIM_UNIT& unit, const CScsiRequest& request, CScsiAnsw
                 size_t room = request.cdbLength > 4 ? request.cdb[4] : 0;
                 size_t count =
                     std::min({room, static_cast<size_t>(request.length), unit.inquiry.size()});
-                std::memcpy(data, unit.inquiry.data(), count);
+                if (count > 0)
+                    std::memcpy(data, unit.inquiry.data(), count);
                 answer.moved = static_cast<DWORD>(count);
             }
             break;
         case 0x08: // READ
             if (request.direction == SCSI_IOCTL_DATA_IN && data) {
                 size_t count = std::min<size_t>(request.length, unit.data.size());
-                std::memcpy(data, unit.data.data(), count);
+                if (count > 0)
+                    std::memcpy(data, unit.data.data(), count);
                 std::memset(data + count, 0, request.length - count);
                 answer.moved = request.length;
             }
@@ -241,7 +243,8 @@ void AnswerSimulated(SCSI_SIM_UNIT& unit, const CScsiRequest& request, CScsiAnsw
             if (request.direction == SCSI_IOCTL_DATA_OUT && data) {
                 if (unit.data.size() < request.length)
                     unit.data.resize(request.length);
-                std::memcpy(unit.data.data(), data, request.length);
+                if (request.length > 0)
+                    std::memcpy(unit.data.data(), data, request.length);
                 answer.moved = request.length;
             }
             break;
