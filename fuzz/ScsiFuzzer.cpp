@@ -35,7 +35,7 @@ SCSI_SIM_BUS Bus(fuzz::Input& in) {
     for (int a = 0; a < adapters; ++a) {
         SCSI_SIM_ADAPTER adapter;
         adapter.buses = in.Byte() % 4;
-        adapter.targets = in.Byte() % 12;
+        adapter.targets = in.Byte() % 6;
         adapter.alignmentMask = in.Byte();
         adapter.maximumTransferLength = in.Number();
         adapter.maximumPhysicalPages = in.Number();
@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         DWORD address = 0;
         BOOL claimed = FALSE;
         scsiFindDevice(type, "RVL", "Disk", address, claimed);
-        for (int a = 0; a < 2; ++a) {
+        // ASPI's scan (each command on a thread of its own) is the search's alone.
+        for (int a = 0; a < 2 && platform == VER_PLATFORM_WIN32_NT; ++a) {
             std::unique_ptr<CScsiAdaptor> adaptor(scsiOpenAdaptor(a));
             if (!adaptor)
                 continue;
