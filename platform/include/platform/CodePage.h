@@ -20,6 +20,7 @@ inline constexpr UINT CP_OEMCP = 1;
 inline constexpr UINT CP_UTF7 = 65000;
 inline constexpr UINT CP_UTF8 = 65001;
 
+inline constexpr DWORD MB_PRECOMPOSED = 0x00000001;
 inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
 
 inline constexpr UINT MAX_DEFAULTCHAR = 2;

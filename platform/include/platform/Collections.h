@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -176,4 +177,90 @@ private:
     INT_PTR m_blockSize;
     INT_PTR m_used = 0;
     INT_PTR m_count = 0;
+};
+
+// The hash of a map key: integral keys and enumerations hash to their value. Other key
+// types bring an overload of their own (found by argument-dependent look-up).
+template <class KEY>
+requires std::is_integral_v<KEY> || std::is_enum_v<KEY>
+inline UINT HashKey(KEY key) {
+    return static_cast<UINT>(key);
+}
+
+// The framework's hash map from keys to values: a fixed table of 17 hash chains; a walk
+// visits the entries in table order, which is neither sorted nor the order of insertion.
+// Values are copied in and out; the map owns nothing they point to.
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class CMap : public CObject {
+public:
+    CMap() = default;
+    ~CMap() override = default;
+    CMap(const CMap&) = delete;
+    CMap& operator=(const CMap&) = delete;
+
+    INT_PTR GetCount() const { return static_cast<INT_PTR>(m_assocs.size()); }
+    BOOL IsEmpty() const { return m_assocs.empty(); }
+
+    BOOL Lookup(ARG_KEY key, VALUE& value) const {
+        const CAssoc* assoc = Find(key);
+        if (!assoc)
+            return FALSE;
+        value = assoc->value;
+        return TRUE;
+    }
+    // The value of key, added (value-initialised) when missing.
+    VALUE& operator[](ARG_KEY key) {
+        if (CAssoc* assoc = Find(key))
+            return assoc->value;
+        auto assoc = std::make_unique<CAssoc>();
+        assoc->key = key;
+        CAssoc*& head = m_table[HashKey(key) % kTableSize];
+        assoc->next = head;
+        head = assoc.get();
+        m_assocs.push_back(std::move(assoc));
+        return head->value;
+    }
+    // Replaces the value of an existing key.
+    void SetAt(ARG_KEY key, ARG_VALUE value) { (*this)[key] = value; }
+    void RemoveAll() {
+        for (auto& head : m_table)
+            head = nullptr;
+        m_assocs.clear();
+    }
+
+    POSITION GetStartPosition() const { return ToPosition(FirstFrom(0)); }
+    void GetNextAssoc(POSITION& position, KEY& key, VALUE& value) const {
+        const CAssoc* assoc = reinterpret_cast<const CAssoc*>(position);
+        key = assoc->key;
+        value = assoc->value;
+        const CAssoc* next =
+            assoc->next ? assoc->next : FirstFrom(HashKey(assoc->key) % kTableSize + 1);
+        position = ToPosition(next);
+    }
+
+private:
+    struct CAssoc {
+        CAssoc* next = nullptr;
+        KEY key{};
+        VALUE value{};
+    };
+    static constexpr UINT kTableSize = 17;
+
+    CAssoc* Find(ARG_KEY key) const {
+        for (CAssoc* assoc = m_table[HashKey(key) % kTableSize]; assoc; assoc = assoc->next)
+            if (assoc->key == key)
+                return assoc;
+        return nullptr;
+    }
+    const CAssoc* FirstFrom(UINT bucket) const {
+        for (; bucket < kTableSize; ++bucket)
+            if (m_table[bucket])
+                return m_table[bucket];
+        return nullptr;
+    }
+    static POSITION ToPosition(const CAssoc* assoc) {
+        return reinterpret_cast<POSITION>(const_cast<CAssoc*>(assoc));
+    }
+
+    CAssoc* m_table[kTableSize] = {};
+    std::vector<std::unique_ptr<CAssoc>> m_assocs;
 };

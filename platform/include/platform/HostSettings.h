@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Com.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
+#include "platform/Keyboard.h"
+#include "platform/Locale.h"
 #include "platform/Registry.h"
 #include "platform/Security.h"
 #include "platform/SystemInfo.h"
@@ -56,6 +59,18 @@ PLATFORM_API void SetFileLengthLimit(ULONGLONG bytes);
 
 // Sets the process's ANSI code page; FALSE for a code page the layer cannot convert.
 PLATFORM_API BOOL SetAnsiCodePage(UINT codePage);
+
+// ---- Keyboard and locale (Keyboard.h, Locale.h)
+
+// The installed layouts, in the order GetKeyboardLayoutList gives them, and the current one
+// (which need not be among them). By default one layout, 0x04090409, current.
+PLATFORM_API void SetKeyboardLayouts(const std::vector<HKL>& installed, HKL current);
+// A key's state as GetKeyState reports it (0 forgets the key: up and not toggled).
+PLATFORM_API void SetKeyState(int key, SHORT state);
+// Every key up and not toggled.
+PLATFORM_API void ClearKeyStates();
+// The system's default locale (0x0409 by default).
+PLATFORM_API void SetSystemDefaultLCID(LCID locale);
 
 // ---- Fonts (Gdi.h)
 
@@ -236,6 +251,15 @@ PLATFORM_API void SetWinsockNameSpaceProvider(WinsockNameSpaceProvider provider)
 // fails with WSAECONNREFUSED. Empty: every connect goes ahead.
 using WinsockConnectFilter = std::function<bool(DWORD address, WORD port)>;
 PLATFORM_API void SetWinsockConnectFilter(WinsockConnectFilter filter);
+
+// ---- COM classes (Com.h)
+
+// Makes a new object of a class and answers interface iid of it into *object (one
+// reference for the caller), or fails with E_NOINTERFACE or a code of its own.
+using ComClassFactory = std::function<HRESULT(REFIID iid, void** object)>;
+// Registers a class under its id for CoCreateInstance, in place of one registered before;
+// an empty factory removes the class again.
+PLATFORM_API void RegisterComClass(REFCLSID clsid, ComClassFactory factory);
 
 // ---- Security, console and services (Security.h, Console.h, Service.h)
 

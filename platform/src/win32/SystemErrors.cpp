@@ -86,6 +86,7 @@ constexpr ErrorText kErrorTexts[] = {
     {1113, "No mapping for the Unicode character exists in the target multi-byte code "
            "page.\r\n"},
     {1168, "Element not found.\r\n"},
+    {1400, "Invalid window handle.\r\n"},
     {1460, "This operation returned because the timeout period expired.\r\n"},
     {1812, "The specified image file did not contain a resource section.\r\n"},
     {1813, "The specified resource type cannot be found in the image file.\r\n"},

@@ -4,6 +4,7 @@
 
 #include "tavrel/AlertSink.h"
 #include "tavrel/ArabicJoiningClasses.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/BlockMappedFile.h"
 #include "tavrel/CalendarTime.h"
 #include "tavrel/ChainedException.h"
@@ -21,6 +22,7 @@
 #include "tavrel/GlobalMemoryStream.h"
 #include "tavrel/IOCPManager.h"
 #include "tavrel/IniFile.h"
+#include "tavrel/KBLayout.h"
 #include "tavrel/LibraryStartup.h"
 #include "tavrel/ListenSocket.h"
 #include "tavrel/Locks.h"
@@ -64,6 +66,7 @@
 #include "tavrel/Timecode.h"
 #include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
+#include "tavrel/UniRender.h"
 #include "tavrel/UniqueIntList.h"
 #include "tavrel/VariableLengthRecordFile.h"
 #include "tavrel/VersionData.h"

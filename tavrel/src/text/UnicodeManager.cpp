@@ -1,9 +1,14 @@
 #include "tavrel/UnicodeManager.h"
 
+#include "TavrelStrings.h"
 #include "platform/Exception.h"
 #include "platform/Gdi.h"
 #include "platform/Locale.h"
 #include "tavrel/FontSignature.h"
+#include "tavrel/KBLayout.h"
+#include "tavrel/PairArrays.h"
+#include "tavrel/RegistryKey.h"
+#include "tavrel/ResourceStrings.h"
 
 IMPLEMENT_DYNAMIC(CUnicodeManager, CObject)
 
@@ -41,6 +46,79 @@ constexpr int kBasicLatin = 128;
 // The system's own language ids carry this bit.
 constexpr WORD kUserDefinedLanguage = 0x200;
 
+constexpr const char* kSettingsPath = "Software\\Brevant\\Unicode Support";
+
+struct LocaleName {
+    WORD language;
+    UINT name;
+};
+
+constexpr LocaleName kLocales[] = {
+    {0x0400, IDS_LANGUAGE_NO_LANGUAGE},
+    {0x041C, IDS_LANGUAGE_ALBANIAN},
+    {0x0401, IDS_LANGUAGE_ARABIC},
+    {0x0421, IDS_LANGUAGE_BAHASA},
+    {0x0813, IDS_LANGUAGE_BELGIAN_DUTCH},
+    {0x080C, IDS_LANGUAGE_BELGIAN_FRENCH},
+    {0x0416, IDS_LANGUAGE_BRAZILIAN_PORTUGUESE},
+    {0x0402, IDS_LANGUAGE_BULGARIAN},
+    {0x0403, IDS_LANGUAGE_CATALAN},
+    {0x041A, IDS_LANGUAGE_CROATO_SERBIAN_LATIN},
+    {0x0405, IDS_LANGUAGE_CZECH},
+    {0x0406, IDS_LANGUAGE_DANISH},
+    {0x0413, IDS_LANGUAGE_DUTCH},
+    {0x0C09, IDS_LANGUAGE_ENGLISH_AUSTRALIAN},
+    {0x0809, IDS_LANGUAGE_ENGLISH_U_K},
+    {0x0409, IDS_LANGUAGE_ENGLISH_U_S},
+    {0x040B, IDS_LANGUAGE_FINNISH},
+    {0x040C, IDS_LANGUAGE_FRENCH},
+    {0x0C0C, IDS_LANGUAGE_FRENCH_CANADIAN},
+    {0x0407, IDS_LANGUAGE_GERMAN},
+    {0x0408, IDS_LANGUAGE_GREEK},
+    {0x040D, IDS_LANGUAGE_HEBREW},
+    {0x040E, IDS_LANGUAGE_HUNGARIAN},
+    {0x040F, IDS_LANGUAGE_ICELANDIC},
+    {0x0410, IDS_LANGUAGE_ITALIAN},
+    {0x0411, IDS_LANGUAGE_JAPANESE},
+    {0x0412, IDS_LANGUAGE_KOREAN},
+    {0x0414, IDS_LANGUAGE_NORWEGIAN_BOKMAL},
+    {0x0814, IDS_LANGUAGE_NORWEGIAN_NYNORSK},
+    {0x0415, IDS_LANGUAGE_POLISH},
+    {0x0816, IDS_LANGUAGE_PORTUGUESE},
+    {0x0417, IDS_LANGUAGE_RHAETO_ROMANIC},
+    {0x0418, IDS_LANGUAGE_ROMANIAN},
+    {0x0419, IDS_LANGUAGE_RUSSIAN},
+    {0x081A, IDS_LANGUAGE_SERBO_CROATIAN_CYRILLIC},
+    {0x0804, IDS_LANGUAGE_SIMPLIFIED_CHINESE},
+    {0x041B, IDS_LANGUAGE_SLOVAK},
+    {0x040A, IDS_LANGUAGE_SPANISH_CASTILIAN},
+    {0x080A, IDS_LANGUAGE_SPANISH_MEXICAN},
+    {0x041D, IDS_LANGUAGE_SWEDISH},
+    {0x100C, IDS_LANGUAGE_SWISS_FRENCH},
+    {0x0807, IDS_LANGUAGE_SWISS_GERMAN},
+    {0x0810, IDS_LANGUAGE_SWISS_ITALIAN},
+    {0x041E, IDS_LANGUAGE_THAI},
+    {0x0404, IDS_LANGUAGE_TRADITIONAL_CHINESE},
+    {0x041F, IDS_LANGUAGE_TURKISH},
+    {0x0420, IDS_LANGUAGE_URDU},
+    {0x0430, IDS_LANGUAGE_SESOTHO_SOTHO},
+    {0x0436, IDS_LANGUAGE_AFRIKAANS},
+    {0x0435, IDS_LANGUAGE_ZULU},
+    {0x0434, IDS_LANGUAGE_XHOSA},
+    {0x0433, IDS_LANGUAGE_VENDA},
+    {0x0432, IDS_LANGUAGE_TSWANA},
+    {0x0431, IDS_LANGUAGE_TSONGA},
+    {0x0425, IDS_LANGUAGE_FARSI_PERSIAN},
+    {0x0820, IDS_LANGUAGE_INDIC_URDU},
+};
+static_assert(sizeof kLocales / sizeof kLocales[0] == 56);
+
+void DefaultControlsFont(CFontDescriptor& font) {
+    font = CFontDescriptor();
+    font.SetSize(15);
+    font.AddFont("Arial");
+}
+
 CUnicodeManager g_unicodeManager;
 
 } // namespace
@@ -48,6 +126,7 @@ CUnicodeManager g_unicodeManager;
 CUnicodeManager::CUnicodeManager() : m_fontMap(10), m_initialised(FALSE) {}
 
 CUnicodeManager::~CUnicodeManager() {
+    m_keyboards.clear();
     POSITION position = m_fontMap.GetStartPosition();
     while (position) {
         CString key;
@@ -72,7 +151,107 @@ CUnicodeManager* CUnicodeManager::Initialise(int /*unused*/) {
     if (EnumFontsA(manager->m_memoryContext.GetSafeHdc(), nullptr, &EnumFontProc,
                    reinterpret_cast<LPARAM>(manager)) == 0)
         AfxThrowMemoryException();
+    manager->InitKeyboards();
+    manager->ReadSettings();
     return manager;
+}
+
+void CUnicodeManager::ReadSettings() {
+    // Opened as the settings will be written: on a hive without write access this throws,
+    // and the settings keep their defaults.
+    CRegistryKey key;
+    key.Create(HKEY_LOCAL_MACHINE, kSettingsPath);
+    if (!m_controlsFont.LoadFromRegistry(key, "Controls Font"))
+        DefaultControlsFont(m_controlsFont);
+    key.GetValue("BI-DI Supported", m_bidiSupported);
+    key.GetValue("Windows Complex Language Enabled", m_windowsComplexLanguage);
+    key.GetValue("Extra Line Height", m_extraLineHeight);
+    key.GetValue("Underline Select", m_underlineSelect);
+    ReadEnabledKeyboards(key);
+    unsigned int language = 0;
+    if (key.GetValue("Default Locale", language)) {
+        SetDefaultKeyboard(language);
+        // Allowed for this one change, whatever the host chose.
+        int switching = m_keyboardSwitching;
+        m_keyboardSwitching = 1;
+        try {
+            SetKeyboardFromLocale(static_cast<WORD>(language), 0);
+        } catch (...) {
+            m_keyboardSwitching = switching;
+            throw;
+        }
+        m_keyboardSwitching = switching;
+    }
+    key.Close();
+}
+
+void CUnicodeManager::WriteFlag(const char* name, int value) {
+    CRegistryKey key;
+    key.Create(HKEY_LOCAL_MACHINE, kSettingsPath);
+    key.SetValue(name, value);
+    key.Close();
+}
+
+void CUnicodeManager::GetControlsFontDescriptor(CFontDescriptor& out) {
+    if (m_controlsFont.GetCount() == 0) {
+        CRegistryKey key;
+        if (!key.Open(HKEY_LOCAL_MACHINE, kSettingsPath, KEY_READ) ||
+            !m_controlsFont.LoadFromRegistry(key, "Controls Font"))
+            DefaultControlsFont(m_controlsFont);
+    }
+    out = m_controlsFont;
+}
+
+void CUnicodeManager::SetControlsFontDescriptor(const CFontDescriptor& font) {
+    m_controlsFont = font;
+    CRegistryKey key;
+    key.Create(HKEY_LOCAL_MACHINE, kSettingsPath);
+    font.SaveToRegistry(key, "Controls Font");
+    key.Close();
+}
+
+int CUnicodeManager::IsBIDIEnabled(int forDrawing) const {
+    if (forDrawing && m_windowsComplexLanguage)
+        return 0;
+    return m_bidiSupported;
+}
+
+void CUnicodeManager::SetBIDIEnabled(int enabled) {
+    m_bidiSupported = enabled ? 1 : 0;
+    WriteFlag("BI-DI Supported", m_bidiSupported);
+}
+
+void CUnicodeManager::SetExtraLineHeight(int enabled) {
+    m_extraLineHeight = enabled ? 1 : 0;
+    WriteFlag("Extra Line Height", m_extraLineHeight);
+}
+
+void CUnicodeManager::SetUnderlineSelectEnabled(int enabled) {
+    m_underlineSelect = enabled ? 1 : 0;
+    WriteFlag("Underline Select", m_underlineSelect);
+}
+
+int CUnicodeManager::IsLocaleRTL(WORD language) const {
+    if (m_windowsComplexLanguage)
+        return 0;
+    // The Arabic ids 0x0401 to 0x4001 share the primary language 0x01.
+    if ((language & 0x3FF) == 0x01 && (language >> 10) >= 1 && (language >> 10) <= 16)
+        return 1;
+    return language == 0x040D || language == 0x0420 || language == 0x0820;
+}
+
+int CUnicodeManager::RTLSystemLocale() const {
+    return IsLocaleRTL(static_cast<WORD>(GetSystemDefaultLCID() & 0xFFFF));
+}
+
+int CUnicodeManager::GetAvailableLocaleCount() {
+    return static_cast<int>(sizeof kLocales / sizeof kLocales[0]);
+}
+
+void CUnicodeManager::BuildAvailableLocaleList(CStringIntArray& list) {
+    list.Empty();
+    for (const LocaleName& locale : kLocales)
+        list.Add(LoadResourceString(locale.name), locale.language);
 }
 
 int CUnicodeManager::EnumFontProc(const LOGFONTA* font, const TEXTMETRICA* /*metrics*/,

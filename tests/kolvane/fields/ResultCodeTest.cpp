@@ -151,8 +151,9 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
         kolvaneStrings += inKolvane;
         EXPECT_FALSE(inKolvane && FindResourceString(tavrel, id)) << id;
     }
-    // 42: the configuration store's type names and database messages.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42);
+    // 42: the configuration store's type names and database messages; 65: session types
+    // and queue suffixes.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {

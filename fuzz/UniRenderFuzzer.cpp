@@ -1,0 +1,118 @@
+// Draws and measures arbitrary UTF-16 text, mostly Hebrew, Arabic with its marks, digits,
+// separators and the display glyph blocks, on a recording device context with the
+// renderer's logical and glyph operations, bidirectional support on and off, with a class
+// array of any length (values of any class). The text sits in a block of exactly its
+// units and the zero, so the address sanitiser stops on any read outside it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "platform/Dc.h"
+#include "platform/HostSettings.h"
+#include "tavrel/FontDescriptor.h"
+#include "tavrel/UniRender.h"
+#include "tavrel/UnicodeManager.h"
+
+namespace {
+
+WCHAR Unit(std::uint8_t kind, std::uint8_t value) {
+    switch (kind % 12) {
+        case 0:
+        case 1:
+            return static_cast<WCHAR>(0x05C0 + (value & 0x3F)); // Hebrew
+        case 2:
+        case 3:
+            return static_cast<WCHAR>(0x0600 + value); // Arabic and its marks
+        case 4:
+            return static_cast<WCHAR>(u"0123456789 .,+-$%#/:"[value % 20]);
+        case 5:
+            return static_cast<WCHAR>(0xE300 + value); // Urdu display glyphs
+        case 6:
+            return static_cast<WCHAR>(0xE000 + (kind & 0x30) * 0x10 + value);
+        case 7:
+            return static_cast<WCHAR>(0x0900 + (value & 0xFF));
+        case 8:
+            return value == 0 ? u'~' : static_cast<WCHAR>(value);
+        default: {
+            const WCHAR raw = static_cast<WCHAR>(kind << 8 | value);
+            return raw == 0 ? WCHAR(1) : raw;
+        }
+    }
+}
+
+struct Setup {
+    Setup() {
+        SetRegistryFolder(fuzz::Scratch().c_str());
+        // A few faces of our own choosing, without the system's whole configuration.
+        const std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>"
+                                 "<dir>/usr/share/fonts/truetype/dejavu</dir>"
+                                 "<dir>/usr/share/fonts/truetype/liberation2</dir>"
+                                 "<dir>/usr/share/fonts/truetype/lohit-devanagari</dir>"
+                                 "<cachedir>" +
+                                 fuzz::Scratch() + "/cache</cachedir></fontconfig>\n";
+        fuzz::WriteFile(fuzz::ScratchFile("fonts.conf"), conf.data(), conf.size());
+        SetFontConfigurationFile(fuzz::ScratchFile("fonts.conf").c_str());
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+        manager = CUnicodeManager::GetObjectA();
+        fuzz::Guarded([] { CUnicodeManager::Initialise(0); });
+        CFontDescriptor font;
+        font.SetSize(16);
+        for (const char* face : {"DejaVu Sans", "Liberation Sans", "Lohit Devanagari"})
+            if (manager->IsFontValid(face))
+                font.AddFont(face);
+        fuzz::Guarded([&] { render.CreateFromDescriptor(font, 0, 0, 0); });
+        if (!dc.CreateCompatibleDC(nullptr))
+            abort();
+        render.AttachDC(dc);
+    }
+    CUnicodeManager* manager = nullptr;
+    CDC dc;
+    CUniRender render;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Setup* setup = new Setup;
+    fuzz::Input input(data, size);
+    const int spacing = input.Byte() & 1;
+    const int classCount = input.Byte();
+    std::vector<int> given;
+    for (int i = 0; i < classCount && !input.Empty(); ++i)
+        given.push_back(static_cast<int>(input.Byte() % 12) - 1);
+    const int n = static_cast<int>(input.Left() / 2 > 512 ? 512 : input.Left() / 2);
+    auto text = std::make_unique<WCHAR[]>(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t kind = input.Byte();
+        text[i] = Unit(kind, input.Byte());
+    }
+    text[n] = 0;
+    const CRect clip(0, 0, 400, 20);
+    CUniRender& render = setup->render;
+    for (int pass = 0; pass < 2; ++pass) {
+        // The setting as the last input left it, then the other one: one write an input.
+        if (pass == 1)
+            fuzz::Guarded(
+                [&] { setup->manager->SetBIDIEnabled(!setup->manager->IsBIDIEnabled(0)); });
+        for (int length : {n, -1}) {
+            render.DrawLogicalString(0, 0, ETO_CLIPPED | ETO_OPAQUE, clip, text.get(), length,
+                                     spacing);
+            render.CalcLogicalStringSize(text.get(), length, spacing);
+            CArray<int, int> classes;
+            for (int type : given)
+                classes.Add(type);
+            const INT_PTR before = classes.GetSize();
+            render.DrawGlyphString(0, 0, ETO_CLIPPED, clip, text.get(), classes, length, spacing);
+            // Entries are only ever added, one per further character of an Urdu glyph.
+            if (classes.GetSize() < before || classes.GetSize() > before + 2 * n)
+                fuzz::Fail("class array");
+            render.CalcGlyphStringSize(text.get(), length, spacing);
+        }
+        ClearDrawingLog(setup->dc);
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Keyboard layouts and key states. There is no real keyboard behind the layer: the
+// installed layouts, the current one and the state of every key are the layer's settings
+// (HostSettings.h). A layout handle's low 16 bits are its language id.
+
+#include "platform/Types.h"
+#include "platform/Window.h"
+
+struct HKL__;
+using HKL = HKL__*;
+
+// Virtual-key codes the system asks about by name.
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;
+inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_RMENU = 0xA5;
+
+// count 0 (or a null list) asks for the number of installed layouts; otherwise copies at
+// most count handles, in their order, and returns how many it copied.
+PLATFORM_API int GetKeyboardLayoutList(int count, HKL* list);
+// The current layout (the thread id is not used: one layout for the process).
+PLATFORM_API HKL GetKeyboardLayout(DWORD threadId);
+// Makes an installed layout current and returns the one before; null with
+// ERROR_INVALID_PARAMETER for a handle that is not installed. A change sends
+// WM_INPUTLANGCHANGE (lParam the new layout) to the focus window before it returns.
+PLATFORM_API HKL ActivateKeyboardLayout(HKL layout, UINT flags);
+// The key's state: high bit set while it is down, low bit set while it is toggled on.
+PLATFORM_API SHORT GetKeyState(int key);

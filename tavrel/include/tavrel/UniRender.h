@@ -1,0 +1,77 @@
+#pragma once
+
+// CUniRender measures and draws UTF-16 text on a device context with up to 16 fonts,
+// choosing for each character the first font whose signature covers its Unicode range.
+// Logical text (typing order) is reordered when bidirectional support is on and turned
+// into display glyphs; glyph text comes from callers that did both themselves, with the
+// bidirectional class of each glyph position in display order (or none).
+//
+// Calling order: CreateFromDescriptor (or AddFont for each face, then Create); then for
+// each paint or measurement AttachDC, draw and measure calls, DetachDC. Failures throw
+// CChainedException: 4153 too many fonts, 4154 a face that is not installed, 4152 a font
+// that cannot be made, 4155 no memory context for GetHeight.
+
+#include "platform/Collections.h"
+#include "platform/Geometry.h"
+#include "platform/Gdi.h"
+#include "platform/Object.h"
+#include "tavrel/Export.h"
+#include "tavrel/FontSignature.h"
+
+class CFontDescriptor;
+
+class TAVREL_API CUniRender : public CObject {
+    DECLARE_DYNAMIC(CUniRender)
+public:
+    enum { MaxFonts = 16 };
+
+    CUniRender();
+    ~CUniRender() override;
+    CUniRender(const CUniRender&) = delete;
+    CUniRender& operator=(const CUniRender&) = delete;
+
+    void Reset();
+    void AddFont(const char* face);
+    void Create(int height, int bold, int underline, int italic);
+    void CreateFromDescriptor(const CFontDescriptor& font, int bold, int underline, int italic);
+    int GetFontCount() const { return m_fontCount; }
+
+    // The tallest text-metric height of the fonts, measured once until the next Create.
+    int GetHeight();
+
+    void AttachDC(HDC dc);
+    // Puts back the font the context had before the renderer selected one of its own.
+    void DetachDC();
+
+    // length: units, or -1 up to the zero. options: ETO_CLIPPED, with ETO_OPAQUE to fill
+    // clip first. spacing: 2 more pixels per Urdu character when non-zero. Without an
+    // attached context nothing is drawn and sizes are 0.
+    void DrawLogicalString(int x, int y, UINT options, const CRect& clip, const WCHAR* text,
+                           int length, int spacing);
+    CSize CalcLogicalStringSize(const WCHAR* text, int length, int spacing);
+    // classes gains one entry per further character of an Urdu display glyph that has an
+    // entry of its own; positions past its end count as not right-to-left.
+    void DrawGlyphString(int x, int y, UINT options, const CRect& clip, const WCHAR* glyphs,
+                         CArray<int, int>& classes, int length, int spacing);
+    CSize CalcGlyphStringSize(const WCHAR* glyphs, int length, int spacing);
+
+private:
+    struct Slot {
+        CString face;
+        HFONT font = nullptr;
+        int height = 0;
+        CFontSignature signature;
+    };
+
+    void SelectFont(int slot);
+    int GetFont(WCHAR ch) const;
+    static BOOL IsTashkeel(WCHAR ch);
+    int RunSlot(WCHAR ch) const;
+
+    int m_fontCount;
+    Slot m_slots[MaxFonts];
+    HDC m_dc;
+    int m_lineHeight;
+    int m_selectedSlot;
+    HFONT m_previousFont;
+};

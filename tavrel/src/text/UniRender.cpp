@@ -1,0 +1,396 @@
+#include "tavrel/UniRender.h"
+
+#include <string>
+#include <vector>
+
+#include "TavrelStrings.h"
+#include "tavrel/BidiReorder.h"
+#include "tavrel/ChainedException.h"
+#include "tavrel/FontDescriptor.h"
+#include "tavrel/Shapers.h"
+#include "tavrel/StringW.h"
+#include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/UnicodeManager.h"
+
+IMPLEMENT_DYNAMIC(CUniRender, CObject)
+
+namespace {
+
+constexpr BYTE kDraftQuality = 1;
+constexpr int kNotRightToLeft = -1;
+
+int Length(const WCHAR* text, int length) {
+    if (length >= 0)
+        return text ? length : 0;
+    int n = 0;
+    while (text && text[n])
+        ++n;
+    return n;
+}
+
+bool IsUrduGlyph(WCHAR ch) {
+    return ch >= 0xE300 && ch <= 0xE3FF;
+}
+
+// Glyphs the platform must not lay out again: the shaped scripts and the display glyphs.
+bool IsLaidOut(WCHAR ch) {
+    return (ch >= 0xE000 && ch <= 0xE299) || ch >= 0xE400 || (ch >= 0x0900 && ch <= 0x09FF) ||
+           (ch >= 0x0600 && ch <= 0x06FF) || (ch >= 0x0B80 && ch <= 0x0BFF);
+}
+
+void Append(const CFontSignature& signature, WCHAR ch, std::u16string& text) {
+    StringW mapped;
+    signature.MapCharacter(ch, mapped);
+    text.append(static_cast<const WCHAR*>(mapped), static_cast<size_t>(mapped.GetLength()));
+}
+
+} // namespace
+
+CUniRender::CUniRender()
+    : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr) {}
+
+CUniRender::~CUniRender() {
+    Reset();
+}
+
+void CUniRender::Reset() {
+    for (int i = 0; i < m_fontCount; ++i) {
+        if (m_slots[i].font)
+            DeleteObject(m_slots[i].font);
+        m_slots[i] = Slot();
+    }
+    m_fontCount = 0;
+}
+
+void CUniRender::AddFont(const char* face) {
+    if (m_fontCount == MaxFonts)
+        ThrowChainedException(nullptr, IDS_UNIRENDER_TOO_MANY_FONTS);
+    CFontMapInfo* info = CUnicodeManager::GetObjectA()->GetFontMapInfo(face ? face : "");
+    if (!info)
+        ThrowChainedException(nullptr, IDS_UNIRENDER_FONT_NOT_SUPPORTED, face ? face : "");
+    Slot& slot = m_slots[m_fontCount];
+    slot = Slot();
+    slot.face = face;
+    info->GetSignature(slot.signature);
+    ++m_fontCount;
+}
+
+void CUniRender::Create(int height, int bold, int underline, int italic) {
+    for (int i = 0; i < m_fontCount; ++i) {
+        HFONT font = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? 1 : 0,
+                                 underline ? 1 : 0, 0, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                                 CLIP_TT_ALWAYS, kDraftQuality, 0, m_slots[i].face);
+        if (!font)
+            ThrowChainedException(GetLastErrorException(), IDS_UNIRENDER_CREATE_FONT_FAILED);
+        if (m_slots[i].font) {
+            // Not while the attached context still holds it.
+            if (m_dc && m_selectedSlot == i) {
+                SelectObject(m_dc, font);
+                DeleteObject(m_slots[i].font);
+            } else {
+                DeleteObject(m_slots[i].font);
+            }
+        }
+        m_slots[i].font = font;
+    }
+    m_lineHeight = 0;
+}
+
+void CUniRender::CreateFromDescriptor(const CFontDescriptor& font, int bold, int underline,
+                                      int italic) {
+    Reset();
+    for (int i = 0; i < font.GetCount(); ++i)
+        AddFont(font.GetFont(i));
+    Create(font.GetSize(), bold, underline, italic);
+}
+
+int CUniRender::GetHeight() {
+    if (m_lineHeight)
+        return m_lineHeight;
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (!memory)
+        ThrowChainedException(GetLastErrorException(), IDS_CREATE_COMPATIBLE_DC_FAILED);
+    int tallest = 0;
+    for (int i = 0; i < m_fontCount; ++i) {
+        if (!m_slots[i].font)
+            continue;
+        HGDIOBJ before = SelectObject(memory, m_slots[i].font);
+        TEXTMETRICA metrics{};
+        if (GetTextMetricsA(memory, &metrics))
+            m_slots[i].height = metrics.tmHeight;
+        tallest = std::max(tallest, m_slots[i].height);
+        SelectObject(memory, before);
+    }
+    DeleteDC(memory);
+    m_lineHeight = tallest;
+    return tallest;
+}
+
+void CUniRender::AttachDC(HDC dc) {
+    m_dc = dc;
+    m_selectedSlot = -1;
+    m_previousFont = nullptr;
+}
+
+void CUniRender::DetachDC() {
+    if (m_dc && m_selectedSlot >= 0)
+        SelectObject(m_dc, m_previousFont);
+    m_dc = nullptr;
+    m_selectedSlot = -1;
+    m_previousFont = nullptr;
+}
+
+void CUniRender::SelectFont(int slot) {
+    // A slot without a font (Create not called) draws in the context's font.
+    if (slot == m_selectedSlot || slot < 0 || slot >= m_fontCount || !m_slots[slot].font)
+        return;
+    HGDIOBJ before = SelectObject(m_dc, m_slots[slot].font);
+    if (m_selectedSlot < 0)
+        m_previousFont = static_cast<HFONT>(before);
+    m_selectedSlot = slot;
+}
+
+int CUniRender::GetFont(WCHAR ch) const {
+    int range = CUnicodeManager::GetCharacterUsbRangeNumber(ch);
+    for (int i = 0; i < m_fontCount; ++i)
+        if (m_slots[i].signature.HasRange(range))
+            return i;
+    return -1;
+}
+
+int CUniRender::RunSlot(WCHAR ch) const {
+    int slot = GetFont(ch);
+    return slot < 0 ? 0 : slot;
+}
+
+BOOL CUniRender::IsTashkeel(WCHAR ch) {
+    return (ch >= 0x064B && ch <= 0x065E) || ch == 0x0670;
+}
+
+void CUniRender::DrawLogicalString(int x, int y, UINT options, const CRect& clip, const WCHAR* text,
+                                   int length, int spacing) {
+    if (!m_dc)
+        return;
+    length = Length(text, length);
+    CUnicodeManager* manager = CUnicodeManager::GetObjectA();
+    CArray<int, int> classes;
+    std::vector<WCHAR> copy(text, text + length);
+    std::vector<int> logicalClasses;
+    if (manager->IsBIDIEnabled(1)) {
+        BidiReordering reordering;
+        BidiReorder(copy.data(), length, reordering);
+        copy = reordering.text;
+        logicalClasses = reordering.classes;
+    }
+    copy.push_back(0);
+    StringW glyphs;
+    CArray<int, int> sources;
+    manager->ConvertToGlyphs(copy.data(), length, glyphs, sources);
+    // One class a glyph: that of the character it came from.
+    if (!logicalClasses.empty())
+        for (INT_PTR g = 0; g < sources.GetSize(); ++g) {
+            int source = sources[g];
+            classes.Add(source >= 0 && source < length ? logicalClasses[source] : kNotRightToLeft);
+        }
+    DrawGlyphString(x, y, options, clip, glyphs, classes, glyphs.GetLength(), spacing);
+}
+
+CSize CUniRender::CalcLogicalStringSize(const WCHAR* text, int length, int spacing) {
+    length = Length(text, length);
+    if (length == 0 || !m_dc)
+        return CSize(0, 0);
+    CUnicodeManager* manager = CUnicodeManager::GetObjectA();
+    std::vector<WCHAR> copy(text, text + length);
+    if (manager->IsBIDIEnabled(1)) {
+        BidiReordering reordering;
+        BidiReorder(copy.data(), length, reordering);
+        copy = reordering.text;
+    }
+    copy.push_back(0);
+    StringW glyphs;
+    manager->ConvertToGlyphs(copy.data(), length, glyphs);
+    return CalcGlyphStringSize(glyphs, glyphs.GetLength(), spacing);
+}
+
+void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, const WCHAR* glyphs,
+                                 CArray<int, int>& classes, int length, int spacing) {
+    if (!m_dc)
+        return;
+    length = Length(glyphs, length);
+    if (length == 0) {
+        if (options & ETO_OPAQUE)
+            ExtTextOutW(m_dc, x, y, options, &clip, u"", 0, nullptr);
+        return;
+    }
+    const bool bidi = CUnicodeManager::GetObjectA()->IsBIDIEnabled(1) != 0;
+    struct Mark {
+        std::u16string text;
+        int x;
+    };
+    int state = 0;
+    INT_PTR inserted = 0; // entries added to classes so far
+    // The class of glyph i's entry, where the insertions have moved it.
+    auto classOf = [&](int i) {
+        INT_PTR at = i + inserted;
+        return at < classes.GetSize() ? classes[at] : kNotRightToLeft;
+    };
+    std::u16string runText;
+    std::vector<int> runClasses;
+    std::vector<Mark> marks;
+    StringW urdu;
+    int i = 0;
+    while (i < length) {
+        runText.clear();
+        runClasses.clear();
+        marks.clear();
+        bool plain = true;
+        bool urduRun = false;
+        int urduExtra = 0;
+        const int slot = RunSlot(glyphs[i]);
+        const CFontSignature& signature = m_slots[slot < m_fontCount ? slot : 0].signature;
+        bool endAfter = false;
+        while (i < length && !endAfter) {
+            WCHAR glyph = glyphs[i];
+            int own = GetFont(glyph);
+            if (own >= 0 && own != slot)
+                break;
+            if (bidi) {
+                if (IsLaidOut(glyph)) {
+                    plain = false;
+                    options |= ETO_IGNORELANGUAGE;
+                }
+                if (IsTashkeel(glyph)) {
+                    Mark mark{{}, x};
+                    Append(signature, glyph, mark.text);
+                    if (!runText.empty()) {
+                        SelectFont(slot);
+                        SIZE size{};
+                        GetTextExtentPoint32W(m_dc, runText.c_str(),
+                                              static_cast<int>(runText.size()), &size);
+                        mark.x += size.cx;
+                    }
+                    if (!mark.text.empty())
+                        marks.push_back(std::move(mark));
+                    ++i;
+                    continue;
+                }
+                if (plain || IsUrduGlyph(glyph)) {
+                    int type = CUnicodeCharTypes::GetBiDirectionalType(glyph);
+                    bool letter =
+                        type == CUnicodeCharTypes::bidiL || type == CUnicodeCharTypes::bidiR;
+                    if (state == 0) {
+                        if (!letter) {
+                            state = 1;
+                            break;
+                        }
+                    } else if (letter) {
+                        state = 0;
+                        break;
+                    } else if (type != CUnicodeCharTypes::bidiEN &&
+                               type != CUnicodeCharTypes::bidiAN) {
+                        if (!runText.empty())
+                            break;
+                        state = 0;
+                        endAfter = true; // a single neutral is a run of its own
+                    }
+                }
+            }
+            const int type = classOf(i);
+            if (IsUrduGlyph(glyph)) {
+                urduRun = true;
+                MapUrduGlyphToChar(urdu, glyphs, i);
+                for (int k = 0; k < urdu.GetLength(); ++k) {
+                    Append(signature, urdu[k], runText);
+                    runClasses.resize(runText.size(), type);
+                    if (k > 0 && i + inserted < classes.GetSize()) {
+                        classes.InsertAt(i + inserted, classes[i + inserted]);
+                        ++inserted;
+                    }
+                    if (spacing && !IsTashkeel(urdu[k]))
+                        urduExtra += 2;
+                }
+            } else {
+                Append(signature, glyph, runText);
+                runClasses.resize(runText.size(), type);
+            }
+            ++i;
+        }
+        if (runText.empty())
+            continue; // marks without a base character are dropped
+        if (bidi && (plain || urduRun) && runText.size() > 1 && classes.GetSize() > 0) {
+            // Right-to-left stretches go to the platform in reading order.
+            size_t k = 0;
+            while (k < runText.size()) {
+                if (runClasses[k] != CUnicodeCharTypes::bidiR) {
+                    ++k;
+                    continue;
+                }
+                size_t start = k;
+                while (k < runText.size() && runClasses[k] == CUnicodeCharTypes::bidiR)
+                    ++k;
+                std::reverse(runText.begin() + static_cast<std::ptrdiff_t>(start),
+                             runText.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+        }
+        SelectFont(slot);
+        SIZE size{};
+        GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
+        int width = size.cx + (urduRun ? urduExtra : 0);
+        ExtTextOutW(m_dc, x, y, options, &clip, runText.c_str(), static_cast<int>(runText.size()),
+                    nullptr);
+        if (bidi) {
+            for (const Mark& mark : marks) {
+                SetBkMode(m_dc, TRANSPARENT);
+                ExtTextOutW(m_dc, mark.x, y, options & ~ETO_OPAQUE, &clip, mark.text.c_str(), 1,
+                            nullptr);
+                SetBkMode(m_dc, OPAQUE);
+            }
+            options &= ~ETO_IGNORELANGUAGE;
+        }
+        // Only the first run fills the rectangle.
+        options &= ~ETO_OPAQUE;
+        x += width;
+    }
+}
+
+CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spacing) {
+    length = Length(glyphs, length);
+    if (length == 0 || !m_dc)
+        return CSize(0, 0);
+    int width = 0;
+    int height = 0;
+    std::u16string runText;
+    StringW urdu;
+    int i = 0;
+    while (i < length) {
+        runText.clear();
+        const int slot = RunSlot(glyphs[i]);
+        const CFontSignature& signature = m_slots[slot < m_fontCount ? slot : 0].signature;
+        for (; i < length; ++i) {
+            WCHAR glyph = glyphs[i];
+            int own = GetFont(glyph);
+            if (own >= 0 && own != slot)
+                break;
+            if (IsTashkeel(glyph))
+                continue;
+            if (IsUrduGlyph(glyph)) {
+                MapUrduGlyphToChar(urdu, glyphs, i);
+                for (int k = 0; k < urdu.GetLength(); ++k) {
+                    Append(signature, urdu[k], runText);
+                    if (spacing)
+                        width += 2;
+                }
+            } else {
+                Append(signature, glyph, runText);
+            }
+        }
+        if (runText.empty())
+            continue;
+        SelectFont(slot);
+        SIZE size{};
+        GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
+        width += size.cx;
+        height = std::max(height, static_cast<int>(size.cy) + 2);
+    }
+    return CSize(width, height);
+}

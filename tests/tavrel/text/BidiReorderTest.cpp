@@ -1,0 +1,70 @@
+#include "tavrel/BidiReorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Hebrew letters written as A, B, G (alef, bet, gimel) in the cases below.
+std::u16string Hebrew(std::u16string text) {
+    for (char16_t& ch : text)
+        if (ch == u'A' || ch == u'B' || ch == u'G')
+            ch = ch == u'A' ? 0x05D0 : ch == u'B' ? 0x05D1 : 0x05D2;
+    return text;
+}
+
+constexpr int L = 0, R = 1, EN = 2, AN = 5;
+
+TEST(BidiReorder, DisplayOrderIndexMapAndClasses) {
+    struct Case {
+        std::u16string logical;
+        std::u16string display;
+        std::vector<int> indexMap;
+        std::vector<int> classes; // empty: not checked
+        int base;
+    } cases[] = {
+        {u"ab 12 cd", u"ab 12 cd", {0, 1, 2, 3, 4, 5, 6, 7}, {L, L, L, EN, EN, L, L, L}, 0},
+        // Numbers after right-to-left letters keep their order, left of the letters.
+        {u"ABG 123", u"123 GBA", {4, 5, 6, 3, 2, 1, 0}, {AN, AN, AN, R, R, R, R}, 1},
+        // The first letter, not the digits, makes the paragraph right-to-left.
+        {u"123 ABG", u"GBA 123", {6, 5, 4, 3, 0, 1, 2}, {R, R, R, R, AN, AN, AN}, 1},
+        // Space between a left-to-right and a right-to-left word: the embedding direction.
+        {u"ab AB", u"ab BA", {0, 1, 2, 4, 3}, {L, L, L, R, R}, 0},
+        {u"ab ABG cd", u"ab GBA cd", {0, 1, 2, 5, 4, 3, 6, 7, 8}, {}, 0},
+        {u"a AB 12", u"a 12 BA", {0, 1, 5, 6, 4, 3, 2}, {}, 0},
+        // A full stop between digits is one of them; between a letter and a digit a
+        // neutral.
+        {u"AB 1.5", u"1.5 BA", {3, 4, 5, 2, 1, 0}, {AN, EN, AN, R, R, R}, 1},
+        {u"A.1", u"1.A", {2, 1, 0}, {AN, R, R}, 1},
+        {u"", u"", {}, {}, 0},
+        {u"1 2", u"1 2", {0, 1, 2}, {EN, L, EN}, 0},
+    };
+    BidiReordering result;
+    for (const Case& c : cases) {
+        std::u16string logical = Hebrew(c.logical);
+        BidiReorder(logical.c_str(), static_cast<int>(logical.size()), result);
+        std::u16string display(result.text.begin(), result.text.end());
+        EXPECT_EQ(display, Hebrew(c.display)) << std::string(c.logical.begin(), c.logical.end());
+        EXPECT_EQ(result.indexMap, c.indexMap);
+        if (!c.classes.empty()) {
+            EXPECT_EQ(result.classes, c.classes);
+        }
+        EXPECT_EQ(result.baseLevel, c.base);
+        for (size_t i = 0; i < result.indexMap.size(); ++i)
+            EXPECT_EQ(result.text[i], logical[result.indexMap[i]]);
+    }
+}
+
+TEST(BidiReorder, LengthUpToTheZeroAndCharactersWithoutData) {
+    BidiReordering result;
+    std::u16string text = Hebrew(u"AB\uFFFF");
+    BidiReorder(text.c_str(), -1, result);
+    EXPECT_EQ(result.indexMap, (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(result.classes[0], -1); // keeps the base level and its class
+    BidiReorder(text.c_str(), 1, result);
+    EXPECT_EQ(result.text.size(), 1u);
+}
+
+} // namespace
