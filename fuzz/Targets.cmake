@@ -2,7 +2,7 @@
 # test build (tests/CMakeLists.txt, which replays seeds and past findings through them).
 set(RAVLIN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers zelplatform
-    ftp font fields config glyph services serial unirender records dib)
+    ftp font fields config glyph services serial unirender records dib scsi)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -25,6 +25,7 @@ set(RAVLIN_FUZZ_SOURCES_services ServicesFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_serial SerialFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_unirender UniRenderFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_dib DibFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_scsi ScsiFuzzer.cpp)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RAVLIN_FUZZ_GSF REQUIRED IMPORTED_TARGET libgsf-1)

@@ -312,3 +312,57 @@ struct SERIAL_CALL {
 using SerialCallSeam = std::function<int(const SERIAL_CALL& call)>;
 PLATFORM_API SerialCallSeam SetSerialCallSeam(SerialCallSeam seam);
 PLATFORM_API int PerformSerialCall(const SERIAL_CALL& call);
+
+// The simulated SCSI bus (Scsi.h, Aspi.h). A unit answers INQUIRY with its inquiry bytes,
+// READ with its data (zeros past the end) and keeps what WRITE sends; every command is
+// answered with the unit's status, and with its sense bytes when that is not GOOD.
+struct SCSI_SIM_UNIT {
+    int bus = 0;
+    int target = 0;
+    int lun = 0;
+    std::vector<BYTE> inquiry; // as the unit gives them
+    bool claimed = false;
+    std::vector<BYTE> data;
+    BYTE status = 0;
+    std::vector<BYTE> sense;
+    std::string path; // a device path that CreateFileA opens as this unit (empty: none)
+};
+struct SCSI_SIM_ADAPTER {
+    int buses = 1;
+    int targets = 8; // as the ASPI host adapter inquiry reports it
+    DWORD maximumTransferLength = 0x10000;
+    DWORD maximumPhysicalPages = 17;
+    DWORD alignmentMask = 0;
+    bool capabilitiesFail = false;
+    // Answers the inquiry-data request with these bytes as they stand (empty: built from
+    // the units), as a faulty driver might.
+    std::vector<BYTE> rawInquiryData;
+    std::vector<SCSI_SIM_UNIT> units;
+};
+struct SCSI_SIM_BUS {
+    std::vector<SCSI_SIM_ADAPTER> adapters;
+};
+// Puts the simulated bus in place of the devices (null goes back to the devices).
+PLATFORM_API void SetSimulatedScsiBus(const SCSI_SIM_BUS* bus);
+// The data of a simulated unit, with what writes have left there.
+PLATFORM_API std::vector<BYTE> GetSimulatedScsiData(int adapter, int bus, int target, int lun);
+
+// Every command sent to a unit at an address (through an adapter, or a simulated unit's
+// path), simulated or real, as the recorder sees it.
+struct SCSI_COMMAND {
+    int adapter, bus, target, lun;
+    std::vector<BYTE> cdb;
+    BYTE direction;         // SCSI_IOCTL_DATA_IN, _OUT or _UNSPECIFIED
+    DWORD length;           // the data length
+    DWORD timeout;          // seconds
+    std::vector<BYTE> sent; // the data of a write
+};
+using ScsiCommandRecorder = std::function<void(const SCSI_COMMAND& command)>;
+// An empty recorder stops the recording; returns the one before.
+PLATFORM_API ScsiCommandRecorder SetScsiCommandRecorder(ScsiCommandRecorder recorder);
+
+// Every ioctl the SCSI layer makes on a device (SG_IO with the kernel's sg_io_hdr as
+// argument) passes the seam, which answers as the system call would (-1 with errno set).
+// An empty seam (the default) makes the calls themselves. Returns the seam before.
+using ScsiIoctlSeam = std::function<int(int fd, unsigned long request, void* argument)>;
+PLATFORM_API ScsiIoctlSeam SetScsiIoctlSeam(ScsiIoctlSeam seam);

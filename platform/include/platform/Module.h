@@ -1,7 +1,8 @@
 #pragma once
 
-// Loading shared libraries at run time, over dlopen and dlsym. "WS2_32.DLL" is built in:
-// its entry points come from the layer's own table (Winsock.h).
+// Loading shared libraries at run time, over dlopen and dlsym. "WS2_32.DLL" and
+// "wnaspi32.dll" are built in: their entry points come from the layer's own tables
+// (Winsock.h, Aspi.h).
 
 #include "platform/Types.h"
 
@@ -17,8 +18,8 @@ inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
 // the program itself), ERROR_INVALID_PARAMETER for unknown flags.
 PLATFORM_API HMODULE LoadLibraryExW(LPCWSTR path, HANDLE file, DWORD flags);
 
-// Loads a library by its 8-bit path (the ANSI code page), or the built-in socket module
-// by the name "WS2_32.DLL" (any case). Null with ERROR_MOD_NOT_FOUND on failure.
+// Loads a library by its 8-bit path (the ANSI code page), or a built-in module by its
+// name (any case). Null with ERROR_MOD_NOT_FOUND on failure.
 PLATFORM_API HMODULE LoadLibraryA(LPCSTR path);
 
 // Unloads a library loaded by LoadLibraryA or LoadLibraryExW; the built-in module stays.

@@ -1,6 +1,7 @@
 #pragma once
 
-// Modules the layer carries itself instead of loading them from a file.
+// Modules the layer carries itself instead of loading them from a file: "WS2_32.DLL"
+// (Winsock.cpp) and "wnaspi32.dll" (Aspi.cpp).
 
 #include "platform/Module.h"
 
@@ -10,3 +11,11 @@ bool FindBuiltinModule(LPCSTR name, HMODULE& module);
 bool IsBuiltinModule(HMODULE module);
 // An entry point of a built-in module; null with ERROR_PROC_NOT_FOUND.
 FARPROC BuiltinProcAddress(HMODULE module, LPCSTR name);
+
+// The same for each module.
+bool FindWinsockModule(LPCSTR name, HMODULE& module);
+bool IsWinsockModule(HMODULE module);
+FARPROC WinsockProcAddress(HMODULE module, LPCSTR name);
+bool FindAspiModule(LPCSTR name, HMODULE& module);
+bool IsAspiModule(HMODULE module);
+FARPROC AspiProcAddress(HMODULE module, LPCSTR name);

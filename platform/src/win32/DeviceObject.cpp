@@ -2,6 +2,7 @@
 
 #include "platform/LastError.h"
 #include "platform/Sync.h"
+#include "win32/ScsiUnits.h"
 #include "win32/SerialPorts.h"
 
 BOOL CDeviceObject::Read(void*, DWORD, DWORD& transferred) {
@@ -40,7 +41,8 @@ BOOL Finish(BOOL ok, DWORD transferred, LPDWORD out, LPOVERLAPPED overlapped) {
 
 bool OpenDeviceByName(const char* name, DWORD access, DWORD share, DWORD disposition, DWORD,
                       HANDLE& result) {
-    return OpenSerialByName(name, access, share, disposition, result);
+    return OpenSerialByName(name, access, share, disposition, result) ||
+           OpenScsiByName(name, access, share, disposition, result);
 }
 
 bool DeviceReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped,

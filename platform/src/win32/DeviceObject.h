@@ -1,8 +1,8 @@
 #pragma once
 
-// Devices opened by name through CreateFileA ("\\.\COMn", "\\.\Scsin:"): kernel objects
-// whose reads and writes are their own. An overlapped read or write on a device finishes
-// before the call returns; its record and event are completed as for any overlapped
+// Devices opened by name through CreateFileA ("\\.\COMn", "\\.\ScsiN:", a simulated SCSI unit's
+// path): kernel objects whose reads and writes are their own. An overlapped read or write on a
+// device finishes before the call returns; its record and event are completed as for any overlapped
 // operation.
 
 #include "platform/Overlapped.h"

@@ -770,7 +770,7 @@ const Entry kEntries[] = {
 
 } // namespace
 
-bool FindBuiltinModule(LPCSTR name, HMODULE& module) {
+bool FindWinsockModule(LPCSTR name, HMODULE& module) {
     module = nullptr;
     if (!name || _stricmp(name, "WS2_32.DLL") != 0)
         return false;
@@ -781,11 +781,11 @@ bool FindBuiltinModule(LPCSTR name, HMODULE& module) {
     return true;
 }
 
-bool IsBuiltinModule(HMODULE module) {
+bool IsWinsockModule(HMODULE module) {
     return module == ModuleHandle();
 }
 
-FARPROC BuiltinProcAddress(HMODULE, LPCSTR name) {
+FARPROC WinsockProcAddress(HMODULE, LPCSTR name) {
     if (name) {
         Settings& settings = TheSettings();
         std::lock_guard hold(settings.lock);

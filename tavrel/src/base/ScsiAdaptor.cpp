@@ -1,0 +1,3 @@
+#include "tavrel/ScsiAdaptor.h"
+
+IMPLEMENT_DYNAMIC(CScsiAdaptor, CObject)

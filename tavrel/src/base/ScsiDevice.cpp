@@ -1,0 +1,3 @@
+#include "tavrel/ScsiDevice.h"
+
+IMPLEMENT_DYNAMIC(CScsiDevice, CObject)
