@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "RegistryValues.h"
 #include "platform/HostSettings.h"
 #include "platform/Registry.h"
 #include "tavrel/MemoryStream.h"
@@ -30,22 +31,7 @@ void WriteValues(fuzz::Input& in, const char* path) {
         "Flow Control",      "Count",     "Port 0", "Port 1",    "Port 99999999999",
         "\\Device\\Serial0", "Port 01"};
     static const DWORD kTypes[] = {REG_DWORD, REG_SZ, REG_BINARY, REG_QWORD};
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return;
-    for (int i = 0; i < 6 && !in.Empty(); ++i) {
-        const char* name = kNames[in.Byte() % std::size(kNames)];
-        DWORD type = kTypes[in.Byte() % std::size(kTypes)];
-        size_t length = in.Byte() % 12;
-        std::string bytes;
-        while (bytes.size() < length && !in.Empty())
-            bytes += static_cast<char>(in.Byte());
-        RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                       static_cast<DWORD>(bytes.size()));
-    }
-    RegCloseKey(key);
+    fuzz::WriteRegistryValues(in, path, kNames, kTypes, 6, 12);
 }
 
 } // namespace

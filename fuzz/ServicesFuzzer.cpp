@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "RegistryValues.h"
 #include "platform/HostSettings.h"
 #include "platform/Registry.h"
 #include "platform/Service.h"
@@ -22,22 +23,7 @@ void WriteValues(fuzz::Input& in) {
         "Status",    "ProcessId",       "ProcessStart", "ControlsHandled", "DeleteFlag", "Start",
         "ImagePath", "DependOnService", "Type",         "DisplayName"};
     static const DWORD kTypes[] = {REG_BINARY, REG_DWORD, REG_QWORD, REG_SZ, REG_MULTI_SZ};
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kPath);
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return;
-    for (int i = 0; i < 12 && !in.Empty(); ++i) {
-        const char* name = kNames[in.Byte() % std::size(kNames)];
-        DWORD type = kTypes[in.Byte() % std::size(kTypes)];
-        size_t length = in.Byte() % 48;
-        std::string bytes;
-        while (bytes.size() < length && !in.Empty())
-            bytes += static_cast<char>(in.Byte());
-        RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                       static_cast<DWORD>(bytes.size()));
-    }
-    RegCloseKey(key);
+    fuzz::WriteRegistryValues(in, kPath, kNames, kTypes, 12, 48);
 }
 
 } // namespace
