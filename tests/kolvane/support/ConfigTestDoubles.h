@@ -112,6 +112,8 @@ public:
     resultCode failIndex; // returned by dbLoadIndex when it failed
     // What successful loads, saves and creates answer: 0, or 159 as a mirrored store does.
     resultCodeNumber successCode = rcSuccess;
+    // When not 0: what the save and create calls answer once they have stored.
+    resultCode saveAnswer;
     int locks = 0;
 
     void EnterLock() override { ++locks; }
@@ -214,6 +216,6 @@ private:
             objects[type].push_back({header, bytes});
             ObjectAdded(type, &header);
         }
-        return resultCode(successCode);
+        return saveAnswer.GetCode() != rcSuccess ? saveAnswer : resultCode(successCode);
     }
 };
