@@ -11,6 +11,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -28,6 +29,12 @@ namespace {
 
 int FontHeight(const FontObject& font) {
     return font.logFont.lfHeight != 0 ? font.logFont.lfHeight : 16;
+}
+
+// The font's height without its sign; the most negative height counts as the largest.
+int HeightMagnitude(const FontObject& font) {
+    int height = FontHeight(font);
+    return height == INT_MIN ? INT_MAX : std::abs(height);
 }
 
 // The recording back end's advance of one code point.
@@ -51,8 +58,8 @@ Scaled ScaleFont(const DcState& state, FontObject& font) {
     if (!scaled.record)
         return scaled;
     FT_Face face = scaled.record->face;
-    int logical = FontHeight(font);
-    int height = ScaleHeight(state, std::abs(logical));
+    const int logical = FontHeight(font);
+    int height = ScaleHeight(state, HeightMagnitude(font));
     double upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
     double ascender = face->ascender;
     double descender = -face->descender;
@@ -364,7 +371,7 @@ FaceRecord* CachedFace(const std::string& file, int index) {
 FontMetrics MetricsOf(DcObject& dc, FontObject& font) {
     FontMetrics m;
     if (dc.recording) {
-        int h = std::abs(FontHeight(font));
+        int h = HeightMagnitude(font);
         m.height = h;
         m.ascent = h - h / 5;
         m.descent = h - m.ascent;
@@ -385,11 +392,12 @@ FontMetrics MetricsOf(DcObject& dc, FontObject& font) {
 
 int TextWidth(DcObject& dc, const std::u32string& text) {
     if (dc.recording) {
-        int h = std::abs(FontHeight(*dc.state.font));
-        int width = 0;
+        int h = HeightMagnitude(*dc.state.font);
+        // A width past the int range (a font of absurd height) stops at its largest value.
+        long long width = 0;
         for (char32_t c : text)
-            width += FixedAdvance(h, c);
-        return width;
+            width = std::min<long long>(width + FixedAdvance(h, c), INT_MAX);
+        return static_cast<int>(width);
     }
     Scaled scaled = ScaleFont(dc.state, *dc.state.font);
     if (!scaled.record)

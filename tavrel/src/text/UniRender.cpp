@@ -1,5 +1,7 @@
 #include "tavrel/UniRender.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ namespace {
 
 constexpr BYTE kDraftQuality = 1;
 constexpr int kNotRightToLeft = -1;
+
+// Positions and widths past the int range (the runs of a font of absurd height) stop at
+// its ends.
+int AddClamped(int a, long long b) {
+    return static_cast<int>(std::clamp<long long>(a + b, INT_MIN, INT_MAX));
+}
 
 int Length(const WCHAR* text, int length) {
     if (length >= 0)
@@ -267,7 +275,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                         SIZE size{};
                         GetTextExtentPoint32W(m_dc, runText.c_str(),
                                               static_cast<int>(runText.size()), &size);
-                        mark.x += size.cx;
+                        mark.x = AddClamped(mark.x, size.cx);
                     }
                     if (!mark.text.empty())
                         marks.push_back(std::move(mark));
@@ -335,7 +343,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         SelectFont(slot);
         SIZE size{};
         GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
-        int width = size.cx + (urduRun ? urduExtra : 0);
+        int width = AddClamped(size.cx, urduRun ? urduExtra : 0);
         ExtTextOutW(m_dc, x, y, options, &clip, runText.c_str(), static_cast<int>(runText.size()),
                     nullptr);
         if (bidi) {
@@ -349,7 +357,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         }
         // Only the first run fills the rectangle.
         options &= ~ETO_OPAQUE;
-        x += width;
+        x = AddClamped(x, width);
     }
 }
 
@@ -378,7 +386,7 @@ CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spaci
                 for (int k = 0; k < urdu.GetLength(); ++k) {
                     Append(signature, urdu[k], runText);
                     if (spacing)
-                        width += 2;
+                        width = AddClamped(width, 2);
                 }
             } else {
                 Append(signature, glyph, runText);
@@ -389,8 +397,8 @@ CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spaci
         SelectFont(slot);
         SIZE size{};
         GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
-        width += size.cx;
-        height = std::max(height, static_cast<int>(size.cy) + 2);
+        width = AddClamped(width, size.cx);
+        height = std::max(height, AddClamped(size.cy, 2));
     }
     return CSize(width, height);
 }
