@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,28 @@ TEST(DcRaster, HeightsGiveTheTextHeightOrTheEm) {
     EXPECT_LE(ink.bottom, 20 + tm.tmAscent + 1);
     EXPECT_GE(ink.bottom, 20 + tm.tmAscent - 1);
     canvas.dc.SelectObject(old);
+}
+
+TEST(DcRaster, FontsTallerThanAnyPageDrawAtTheLargestSize) {
+    Canvas canvas(200, 100);
+    const std::string text(10000, 'W');
+    for (int height : {100000, INT_MAX, -100000, INT_MIN}) {
+        CFont font;
+        ASSERT_TRUE(font.Attach(Font(height, "DejaVu Sans")));
+        CFont* old = canvas.dc.SelectObject(&font);
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(canvas.dc.GetTextMetrics(&tm));
+        if (height > 0)
+            EXPECT_EQ(tm.tmHeight, 4096);
+        else
+            EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 4096);
+        // A long text measures and draws without its pens leaving the int range.
+        CSize extent = canvas.dc.GetTextExtent(text.c_str(), static_cast<int>(text.size()));
+        EXPECT_GT(extent.cx, 10000 * 2048) << height;
+        EXPECT_TRUE(canvas.dc.ExtTextOut(-1000, -1000, 0, nullptr, text.c_str(),
+                                         static_cast<UINT>(text.size()), nullptr));
+        canvas.dc.SelectObject(old);
+    }
 }
 
 TEST(DcRaster, UnderlineDrawsBelowTheBaseline) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,6 +72,27 @@ TEST_F(DcRecording, FixedMetricsFollowTheFontHeight) {
     SIZE extent{};
     ASSERT_TRUE(GetTextExtentPoint32A(dc, "ab", 2, &extent));
     EXPECT_EQ(CSize(extent), CSize(16, 16));
+}
+
+TEST_F(DcRecording, AbsurdHeightsMeasureWithoutOverflow) {
+    // Widths past the int range stop at its largest value.
+    const std::pair<int, int> cases[] = {
+        {INT_MIN, INT_MAX}, {INT_MAX, INT_MAX}, {-INT_MAX, INT_MAX}};
+    for (const auto& [height, textHeight] : cases) {
+        CFont font;
+        ASSERT_TRUE(font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                                    "Arial"));
+        CFont* previous = dc.SelectObject(&font);
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, textHeight) << height;
+        SIZE extent{};
+        ASSERT_TRUE(GetTextExtentPoint32A(dc, "ab", 2, &extent));
+        EXPECT_EQ(extent.cx, 2 * (INT_MAX / 2)) << height;
+        ASSERT_TRUE(GetTextExtentPoint32A(dc, "abc", 3, &extent));
+        EXPECT_EQ(extent.cx, INT_MAX) << height;
+        dc.SelectObject(previous);
+    }
 }
 
 TEST_F(DcRecording, ObjectsAndStateAreLogged) {

@@ -31,6 +31,8 @@ int FontHeight(const FontObject& font) {
     return font.logFont.lfHeight != 0 ? font.logFont.lfHeight : 16;
 }
 
+constexpr int kLargestRasterHeight = 4096;
+
 // The font's height without its sign; the most negative height counts as the largest.
 int HeightMagnitude(const FontObject& font) {
     int height = FontHeight(font);
@@ -59,7 +61,9 @@ Scaled ScaleFont(const DcState& state, FontObject& font) {
         return scaled;
     FT_Face face = scaled.record->face;
     const int logical = FontHeight(font);
-    int height = ScaleHeight(state, HeightMagnitude(font));
+    // A font taller than any screen or page is drawn at the largest size: a glyph's mask
+    // grows with the square of its size, and the pens below count in 26.6 fixed point.
+    int height = std::min(ScaleHeight(state, HeightMagnitude(font)), kLargestRasterHeight);
     double upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
     double ascender = face->ascender;
     double descender = -face->descender;
@@ -129,7 +133,7 @@ unsigned NominalGlyph(const Scaled& scaled, hb_font_t* font, char32_t c) {
 Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
     Layout layout;
     hb_font_t* font = SizedFont(scaled);
-    hb_position_t pen = 0;
+    long long pen = 0; // past the int range for a long enough text
     layout.glyphs.reserve(text.size());
     for (char32_t c : text) {
         unsigned glyph = NominalGlyph(scaled, font, c);
@@ -220,7 +224,7 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     static hb_buffer_t* buffer = hb_buffer_create(); // under the lock, as every call
     unsigned featureCount = 0;
     const hb_feature_t* features = Features(featureCount);
-    hb_position_t pen = 0;
+    long long pen = 0; // past the int range for a long enough text
     const auto* units = reinterpret_cast<const uint32_t*>(text.data());
     for (const Run& run : VisualRuns(text)) {
         hb_buffer_clear_contents(buffer);
@@ -298,6 +302,8 @@ bool IsRightToLeftLetter(char32_t c) {
 
 int LogicalWidth(const DcState& state, double device) {
     POINT zero = ToLogical(state, POINT{0, 0});
+    // A text wider than the int range measures as the widest.
+    device = std::clamp(device, 0.0, static_cast<double>(INT_MAX));
     POINT end = ToLogical(state, POINT{static_cast<LONG>(std::lround(device)), 0});
     return std::abs(end.x - zero.x);
 }
