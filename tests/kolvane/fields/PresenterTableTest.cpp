@@ -336,7 +336,7 @@ TEST(PresenterTable, ConfigurationObjects) {
     EXPECT_EQ(Record(loaded), Record(table));
 
     // A store answering 159 succeeds; the load then answers 0.
-    store.successCode = rcMirrorCreationQueued;
+    store.saveAnswer = resultCode(rcMirrorCreationQueued);
     table.IncrementVersionStamp();
     resultCode saved = table.Save(&store, u"Mirrored");
     EXPECT_TRUE(saved.Success());

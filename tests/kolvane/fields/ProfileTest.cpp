@@ -86,7 +86,7 @@ TEST(Profile, ModifiedFlag) {
     profile.SetName(u"Other", kType); // leaves the flag alone
     EXPECT_TRUE(profile.IsModified());
     // A store answering 159 succeeds, and the result is 0.
-    store.successCode = rcMirrorCreationQueued;
+    store.saveAnswer = resultCode(rcMirrorCreationQueued);
     EXPECT_EQ(profile.Save(&store).GetCode(), rcSuccess);
     EXPECT_FALSE(profile.IsModified());
     profile.SavePropertyStore("B", Settings(1));

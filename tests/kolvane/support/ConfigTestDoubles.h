@@ -2,8 +2,7 @@
 
 // Test doubles of the configuration store's tests: an alert sink whose hook records what
 // it is told, a progress sink that records status lines and boxes, an advise sink that
-// records its calls, and a store over a map that counts its storage calls (and can
-// answer 159 for its successes).
+// records its calls, and a store over a map that counts its storage calls.
 
 #include <cstring>
 #include <map>
@@ -109,11 +108,8 @@ public:
     };
     std::map<std::string, int> calls;
     std::vector<Object> objects[kConfigStoreTypeCount];
-    resultCode failIndex; // returned by dbLoadIndex when it failed
-    // What successful loads, saves and creates answer: 0, or 159 as a mirrored store does.
-    resultCodeNumber successCode = rcSuccess;
-    // When not 0: what the save and create calls answer once they have stored.
-    resultCode saveAnswer;
+    resultCode failIndex;  // returned by dbLoadIndex when it failed
+    resultCode saveAnswer; // returned by the save and create calls once they have stored
     int locks = 0;
 
     void EnterLock() override { ++locks; }
@@ -143,7 +139,7 @@ public:
         size = static_cast<unsigned long>(object->data.size());
         data = static_cast<unsigned char*>(
             __safe_duplicate(object->data.data(), static_cast<int>(size), __FILE__, __LINE__));
-        return resultCode(successCode);
+        return resultCode();
     }
     resultCode dbSaveObject(int type, sConfigObjectHeader header, const void* data,
                             unsigned long size) override {
@@ -216,6 +212,6 @@ private:
             objects[type].push_back({header, bytes});
             ObjectAdded(type, &header);
         }
-        return saveAnswer.GetCode() != rcSuccess ? saveAnswer : resultCode(successCode);
+        return saveAnswer;
     }
 };
