@@ -2,6 +2,8 @@
 
 // Every public header of libkolvane.so.
 
+#include "kolvane/BannerData.h"
+#include "kolvane/ClusterInfo.h"
 #include "kolvane/ConfigObjectBitmap.h"
 #include "kolvane/DataFieldTable.h"
 #include "kolvane/Export.h"
@@ -12,6 +14,7 @@
 #include "kolvane/FieldWriteSink.h"
 #include "kolvane/FontReplaceSink.h"
 #include "kolvane/ImportFilter.h"
+#include "kolvane/NetServerInfo.h"
 #include "kolvane/Presenter.h"
 #include "kolvane/PresenterTable.h"
 #include "kolvane/Profile.h"
