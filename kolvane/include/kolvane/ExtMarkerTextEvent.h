@@ -13,8 +13,7 @@ public:
     ~CExtMarkerTextEvent() override;
 
     // The modifiers become 1 for the first flag, 2 for the second, 4 for the third.
-    void InitNewEvent(UINT virtualKey, bool first, bool second, bool third,
-                      const WCHAR* comment);
+    void InitNewEvent(UINT virtualKey, bool first, bool second, bool third, const WCHAR* comment);
 
     UINT GetVirtualKey() const { return m_virtualKey; }
     StringW GetComment() const { return m_comment; }

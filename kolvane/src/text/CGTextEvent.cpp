@@ -78,8 +78,7 @@ StringW CCGTextEvent::MakeEditorDisplayString() const {
     return CaptionEvent::DisplayString(m_fieldData, GetStyleName());
 }
 
-void CCGTextEvent::MakeVerboseEditorDisplayStringArray(
-    CArray<StringW, const WCHAR*>& lines) const {
+void CCGTextEvent::MakeVerboseEditorDisplayStringArray(CArray<StringW, const WCHAR*>& lines) const {
     StringW heading = m_profile + u" - " + GetStyleName();
     StringW page;
     if (GetCustomPageName(page))

@@ -27,18 +27,18 @@ void ParseData(const WCHAR* data, const sFields& fields, bool continuationLines)
         const StringW& part = parts[i];
         if (part.GetLength() >= 2 && part[1] == u'=') {
             switch (part[0]) {
-            case u'@':
-                fields.at = part.Mid(2);
-                break;
-            case u'F':
-                fields.forTime = part.Mid(2);
-                break;
-            case u'D':
-                AppendValue(fields.values, part.Mid(2));
-                lastValue = fields.values.GetSize() - 1;
-                break;
-            default:
-                break;
+                case u'@':
+                    fields.at = part.Mid(2);
+                    break;
+                case u'F':
+                    fields.forTime = part.Mid(2);
+                    break;
+                case u'D':
+                    AppendValue(fields.values, part.Mid(2));
+                    lastValue = fields.values.GetSize() - 1;
+                    break;
+                default:
+                    break;
             }
         } else if (continuationLines && lastValue >= 0) {
             StringW& value = fields.values[lastValue];
@@ -115,8 +115,8 @@ void VerboseLines(ValueArray& lines, const StringW& heading, const ValueArray& v
     AppendValue(lines, times);
 }
 
-StringW Tooltip(UINT titleId, const WCHAR* indent, const StringW& heading,
-                const ValueArray& values, const StringW& at, const StringW& forTime) {
+StringW Tooltip(UINT titleId, const WCHAR* indent, const StringW& heading, const ValueArray& values,
+                const StringW& at, const StringW& forTime) {
     StringW text = LoadResourceStringW(titleId);
     text += u'\n';
     text += indent;
@@ -172,8 +172,8 @@ StringW ExportServerString(WCHAR control, const StringW& profile, const StringW&
     return text;
 }
 
-StringW GZXExportString(const WCHAR* devicePrefix, const StringW& profile,
-                        const StringW& styleName, const ValueArray& values) {
+StringW GZXExportString(const WCHAR* devicePrefix, const StringW& profile, const StringW& styleName,
+                        const ValueArray& values) {
     StringW text(WCHAR(0x0016), 1);
     // A profile with a colon already names its device.
     if (profile.Find(u':') < 0)

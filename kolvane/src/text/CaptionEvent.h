@@ -35,12 +35,12 @@ StringW DisplayString(const ValueArray& values, const StringW& whenNone);
 void VerboseLines(ValueArray& lines, const StringW& heading, const ValueArray& values,
                   const StringW& at, const StringW& forTime);
 // title line, then indent + heading, the values and the times.
-StringW Tooltip(UINT titleId, const WCHAR* indent, const StringW& heading,
-                const ValueArray& values, const StringW& at, const StringW& forTime);
+StringW Tooltip(UINT titleId, const WCHAR* indent, const StringW& heading, const ValueArray& values,
+                const StringW& at, const StringW& forTime);
 StringW ExportServerString(WCHAR control, const StringW& profile, const StringW& style,
                            const ValueArray& values, const StringW& at, const StringW& forTime,
                            int withAtAndFor);
-StringW GZXExportString(const WCHAR* devicePrefix, const StringW& profile,
-                        const StringW& styleName, const ValueArray& values);
+StringW GZXExportString(const WCHAR* devicePrefix, const StringW& profile, const StringW& styleName,
+                        const ValueArray& values);
 
 } // namespace CaptionEvent

@@ -14,8 +14,7 @@ constexpr int kHexFieldLength = 8;
 } // namespace
 
 CExtMarkerTextEvent::CExtMarkerTextEvent()
-    : CTextEvent(CTextEvent::GetKind(eTextEventTypeExtMarker)->classId,
-                 eTextEventTypeExtMarker) {}
+    : CTextEvent(CTextEvent::GetKind(eTextEventTypeExtMarker)->classId, eTextEventTypeExtMarker) {}
 
 CExtMarkerTextEvent::~CExtMarkerTextEvent() = default;
 

@@ -156,23 +156,23 @@ void CMOSTextEvent::MakeVerboseEditorDisplayStringArray(
 StringW CMOSTextEvent::GetTooltipString() const {
     UINT heading = IDS_MOSEVENT_TYPE_UNKNOWN;
     switch (GetEventType()) {
-    case 0:
-        heading = IDS_MOSEVENT_TYPE_0;
-        break;
-    case 1:
-        heading = IDS_MOSEVENT_TYPE_1;
-        break;
-    case 2:
-        heading = IDS_MOSEVENT_TYPE_2;
-        break;
-    case 3:
-        heading = IDS_MOSEVENT_TYPE_3;
-        break;
-    case 4:
-        heading = IDS_MOSEVENT_TYPE_4;
-        break;
-    default:
-        break;
+        case 0:
+            heading = IDS_MOSEVENT_TYPE_0;
+            break;
+        case 1:
+            heading = IDS_MOSEVENT_TYPE_1;
+            break;
+        case 2:
+            heading = IDS_MOSEVENT_TYPE_2;
+            break;
+        case 3:
+            heading = IDS_MOSEVENT_TYPE_3;
+            break;
+        case 4:
+            heading = IDS_MOSEVENT_TYPE_4;
+            break;
+        default:
+            break;
     }
     StringW text = LoadResourceStringW(heading);
     text += u"\n  ";
@@ -180,7 +180,7 @@ StringW CMOSTextEvent::GetTooltipString() const {
     text += m_name;
     text += u"\n  ";
     text += LoadResourceStringW(GetEventType() == kDurationType ? IDS_MOSEVENT_DURATION
-                                                                 : IDS_MOSEVENT_SUMMARY);
+                                                                : IDS_MOSEVENT_SUMMARY);
     text += m_summary;
     text += u'\n';
     return text;

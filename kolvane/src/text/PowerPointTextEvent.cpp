@@ -7,8 +7,8 @@
 IMPLEMENT_DYNAMIC(CPowerPointTextEvent, CTextEvent)
 
 CPowerPointTextEvent::CPowerPointTextEvent()
-    : CTextEvent(CTextEvent::GetKind(eTextEventTypePowerPoint)->classId,
-                 eTextEventTypePowerPoint) {}
+    : CTextEvent(CTextEvent::GetKind(eTextEventTypePowerPoint)->classId, eTextEventTypePowerPoint) {
+}
 
 CPowerPointTextEvent::~CPowerPointTextEvent() = default;
 

@@ -59,8 +59,8 @@ void CUserTextEvent::MakeVerboseEditorDisplayStringArray(
 }
 
 StringW CUserTextEvent::GetTooltipString() const {
-    return CaptionEvent::Tooltip(IDS_TEXTEVENT_USER, u" ", m_profile + u"\\" + m_style,
-                                 m_fieldData, m_at, m_for);
+    return CaptionEvent::Tooltip(IDS_TEXTEVENT_USER, u" ", m_profile + u"\\" + m_style, m_fieldData,
+                                 m_at, m_for);
 }
 
 StringW CUserTextEvent::MakeExportServerString(int withAtAndFor) const {
