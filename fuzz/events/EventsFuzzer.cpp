@@ -136,14 +136,14 @@ void Caption(const std::u16string& text, const std::vector<std::u16string>& piec
 }
 
 void Devices(const std::u16string& text, const std::vector<std::u16string>& pieces) {
-    // The stand: its own rules, and whatever reads back reads back again.
+    // The stand: its own rules only. Its number is read from one character, so a string
+    // it wrote may read back as another stand and letter, several times over ("-17S"
+    // reads as -3 and "1", written "-31", read as -3 and "3").
     CTR55TextEvent stand;
     std::u16string standData = Rewrite(text, stand);
     CheckRules(standData, 3);
     CTR55TextEvent standAgain;
-    std::u16string standSecond = Rewrite(standData, standAgain);
-    CTR55TextEvent standThird;
-    FUZZ_CHECK(Rewrite(standSecond, standThird) == standSecond);
+    CheckRules(Rewrite(standData, standAgain), 3);
     stand.GetTooltipString();
     stand.MakeExportServerString();
     stand.GetStringStand();
