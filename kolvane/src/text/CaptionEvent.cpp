@@ -1,6 +1,5 @@
 #include "text/CaptionEvent.h"
 
-#include "kolvane/TextEvent.h"
 #include "tavrel/ResourceStrings.h"
 #include "fields/LibraryConstants.h"
 #include "text/EventFields.h"
@@ -16,25 +15,31 @@ void AppendValue(ValueArray& values, const StringW& value) {
 }
 
 void ParseData(const WCHAR* data, const sFields& fields, bool continuationLines) {
-    ValueArray parts;
-    CTextEvent::SplitDataString(data, parts);
-    if (parts.GetSize() < 2)
+    // Read in place: a keyed field's text is taken after its key without a copy of the
+    // whole field first.
+    EventFields::CFieldReader reader(data);
+    const WCHAR* profile = nullptr;
+    const WCHAR* style = nullptr;
+    int profileLength = 0;
+    int styleLength = 0;
+    if (!reader.Next(profile, profileLength) || !reader.Next(style, styleLength))
         return;
-    fields.profile = parts[0];
-    fields.style = parts[1];
+    fields.profile = StringW(profile, profileLength);
+    fields.style = StringW(style, styleLength);
     INT_PTR lastValue = -1; // the value of the most recent "D" line of this string
-    for (INT_PTR i = 2; i < parts.GetSize(); ++i) {
-        const StringW& part = parts[i];
-        if (part.GetLength() >= 2 && part[1] == u'=') {
+    const WCHAR* part = nullptr;
+    int length = 0;
+    while (reader.Next(part, length)) {
+        if (length >= 2 && part[1] == u'=') {
             switch (part[0]) {
                 case u'@':
-                    fields.at = part.Mid(2);
+                    fields.at = StringW(part + 2, length - 2);
                     break;
                 case u'F':
-                    fields.forTime = part.Mid(2);
+                    fields.forTime = StringW(part + 2, length - 2);
                     break;
                 case u'D':
-                    AppendValue(fields.values, part.Mid(2));
+                    AppendValue(fields.values, StringW(part + 2, length - 2));
                     lastValue = fields.values.GetSize() - 1;
                     break;
                 default:
@@ -43,27 +48,29 @@ void ParseData(const WCHAR* data, const sFields& fields, bool continuationLines)
         } else if (continuationLines && lastValue >= 0) {
             StringW& value = fields.values[lastValue];
             value += u'\n';
-            value += part;
+            value += StringW(part, length);
         } else {
             // Older strings carried bare values.
-            AppendValue(fields.values, part);
+            AppendValue(fields.values, StringW(part, length));
         }
     }
 }
 
 StringW BuildData(const StringW& profile, const StringW& style, const StringW& at,
                   const StringW& forTime, const ValueArray& values) {
-    EventFields::CDataStringWriter writer;
+    int capacity =
+        profile.GetLength() + style.GetLength() + at.GetLength() + forTime.GetLength() + 8;
+    for (const StringW& value : values)
+        capacity += value.GetLength() + 3;
+    EventFields::CDataStringWriter writer(capacity);
     writer.Field(profile);
     writer.Field(style);
     // Whether a time is written is decided on what would be written: a time of control
     // units alone must not leave an empty "@=" that reads back as no time.
-    StringW cleanAt = EventFields::Clean(at, false);
-    if (!cleanAt.IsEmpty())
-        writer.Field(u"@=", cleanAt, false);
-    StringW cleanFor = EventFields::Clean(forTime, false);
-    if (!cleanFor.IsEmpty())
-        writer.Field(u"F=", cleanFor, false);
+    if (EventFields::AnyWritable(at, false))
+        writer.Field(u"@=", at, false);
+    if (EventFields::AnyWritable(forTime, false))
+        writer.Field(u"F=", forTime, false);
     for (const StringW& value : values)
         writer.Field(u"D=", value, true);
     return writer.Finish();

@@ -1,41 +1,87 @@
 #include "text/EventFields.h"
 
+#include <algorithm>
+
 namespace EventFields {
 
-void AppendClean(std::u16string& out, const WCHAR* text, bool keepLineFeeds) {
-    if (!text)
-        return;
-    const WCHAR* run = text;
-    const WCHAR* p = text;
-    for (; *p; ++p) {
-        if (IsControlUnit(*p) || (*p == u'\n' && !keepLineFeeds)) {
-            out.append(run, p);
-            run = p + 1;
-        }
-    }
-    out.append(run, p);
+namespace {
+
+bool Writable(WCHAR c, bool keepLineFeeds) {
+    return !IsControlUnit(c) && (keepLineFeeds || c != u'\n');
 }
 
+} // namespace
+
 StringW Clean(const WCHAR* text, bool keepLineFeeds) {
-    std::u16string out;
-    AppendClean(out, text, keepLineFeeds);
-    return StringW(out.data(), static_cast<int>(out.size()));
+    if (!text)
+        return StringW();
+    int length = 0;
+    while (text[length])
+        ++length;
+    StringW out;
+    WCHAR* buffer = out.GetBuffer(length);
+    int kept = 0;
+    for (int i = 0; i < length; ++i)
+        if (Writable(text[i], keepLineFeeds))
+            buffer[kept++] = text[i];
+    out.ReleaseBuffer(kept);
+    return out;
+}
+
+bool AnyWritable(const WCHAR* text, bool keepLineFeeds) {
+    for (const WCHAR* p = text; p && *p; ++p)
+        if (Writable(*p, keepLineFeeds))
+            return true;
+    return false;
+}
+
+CDataStringWriter::CDataStringWriter(int capacity) : m_capacity(std::max(capacity, 16)) {
+    m_buffer = m_text.GetBuffer(m_capacity);
+}
+
+void CDataStringWriter::Put(WCHAR c) {
+    if (m_length == m_capacity) {
+        m_text.ReleaseBuffer(m_length);
+        m_capacity *= 2;
+        m_buffer = m_text.GetBuffer(m_capacity);
+    }
+    m_buffer[m_length++] = c;
 }
 
 void CDataStringWriter::Field(const WCHAR* prefix, const WCHAR* text, bool keepLineFeeds) {
     if (m_any)
-        m_out += u'\n';
+        Put(u'\n');
     m_any = true;
-    m_out += prefix;
-    AppendClean(m_out, text, keepLineFeeds);
-    size_t lastFeed = m_out.rfind(u'\n');
-    m_lastStart = lastFeed == std::u16string::npos ? 0 : lastFeed + 1;
+    m_lastStart = m_length;
+    for (const WCHAR* p = prefix; *p; ++p)
+        Put(*p);
+    for (const WCHAR* p = text; p && *p; ++p) {
+        if (!Writable(*p, keepLineFeeds))
+            continue;
+        Put(*p);
+        if (*p == u'\n')
+            m_lastStart = m_length;
+    }
 }
 
 StringW CDataStringWriter::Finish() {
-    if (m_any && m_lastStart == m_out.size())
-        m_out += u'\n';
-    return StringW(m_out.data(), static_cast<int>(m_out.size()));
+    if (m_any && m_lastStart == m_length)
+        Put(u'\n');
+    m_text.ReleaseBuffer(m_length);
+    m_buffer = nullptr;
+    return m_text;
+}
+
+bool CFieldReader::Next(const WCHAR*& start, int& length) {
+    const WCHAR* end = m_next;
+    while (*end && *end != u'\n')
+        ++end;
+    if (*end == 0 && end == m_next)
+        return false;
+    start = m_next;
+    length = static_cast<int>(end - m_next);
+    m_next = *end ? end + 1 : end;
+    return true;
 }
 
 DWORD ReadDigits(const WCHAR* text, int maxChars, int base) {

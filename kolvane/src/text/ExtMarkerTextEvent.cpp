@@ -48,7 +48,7 @@ StringW CExtMarkerTextEvent::GetData() {
     key.Format(u"%08X", m_virtualKey);
     StringW modifiers;
     modifiers.Format(u"%08X", m_modifiers);
-    EventFields::CDataStringWriter writer;
+    EventFields::CDataStringWriter writer(m_comment.GetLength() + 20);
     writer.Field(key);
     writer.Field(modifiers);
     writer.Field(m_comment);

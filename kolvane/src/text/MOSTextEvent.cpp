@@ -45,10 +45,10 @@ void CleanText(StringW& text) {
 
 // A field of the data string: the cleaned text without control units, whose removal may
 // have left trailing blanks that a reader's cleaning would take away.
-void WriteField(std::u16string& out, const StringW& text) {
+void WriteField(StringW& out, const StringW& text) {
     StringW field = EventFields::Clean(text, false);
     field.TrimRight();
-    out.append(static_cast<const WCHAR*>(field), static_cast<size_t>(field.GetLength()));
+    out += field;
     out += u'\n';
 }
 
@@ -221,11 +221,11 @@ StringW CMOSTextEvent::GetData() {
     StringW id = UuidText(m_uniqueId);
     CleanText(type);
     CleanText(id);
-    std::u16string out;
+    StringW out;
     WriteField(out, m_name);
     WriteField(out, m_summary);
     WriteField(out, m_text);
     WriteField(out, type);
     WriteField(out, id);
-    return StringW(out.data(), static_cast<int>(out.size()));
+    return out;
 }

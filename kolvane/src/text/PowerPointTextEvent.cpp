@@ -23,7 +23,8 @@ void CPowerPointTextEvent::SetData(const WCHAR* data) {
 }
 
 StringW CPowerPointTextEvent::GetData() {
-    EventFields::CDataStringWriter writer;
+    EventFields::CDataStringWriter writer(m_profile.GetLength() + m_comment.GetLength() +
+                                          m_command.GetLength() + 4);
     writer.Field(m_profile);
     writer.Field(m_comment);
     writer.Field(m_command);

@@ -44,7 +44,8 @@ StringW CTR55TextEvent::GetData() {
         standAndLetter.Format(u"%d%c", m_stand, m_command);
     else
         standAndLetter.Format(u"%d", m_stand);
-    EventFields::CDataStringWriter writer;
+    EventFields::CDataStringWriter writer(m_profile.GetLength() + m_comment.GetLength() +
+                                          standAndLetter.GetLength() + 4);
     writer.Field(m_profile);
     writer.Field(m_comment);
     writer.Field(standAndLetter);
