@@ -53,6 +53,11 @@ public:
     void ReadStream(CStream& stream, DWORD version);
 
 private:
+    friend class CStandardWireText;
+    // The search with its text already prepared (upper-cased without matchCase), so a
+    // whole-text search prepares it once.
+    int FindUnits(int start, const WCHAR* wanted, int wantedLength, int matchCase) const;
+
     CArray<_swtChar, _swtChar> m_chars;
 };
 

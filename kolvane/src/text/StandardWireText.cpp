@@ -1,6 +1,7 @@
 #include "kolvane/StandardWireText.h"
 
 #include <algorithm>
+#include <string>
 
 #include "kolvane/ExportFilter.h"
 #include "kolvane/FieldStore.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr DWORD kFirstVersion = 256;
 constexpr DWORD kVersion = 257;
 constexpr int kWordCountField = 10;
+// Word positions go through the stream in blocks.
+constexpr DWORD kPositionBlock = 256;
 
 // Formatting bits that a written character takes from the current state.
 constexpr DWORD kStateBits = 0xFFFF0000;
@@ -101,11 +104,19 @@ void CStandardWireText::WriteWireStream(CStream& stream) {
     for (const auto& paragraph : m_paragraphs)
         paragraph->WriteStream(stream);
     stream.Write(m_indexWords);
-    stream.write_DWORD(static_cast<DWORD>(m_wordPositions.size()));
-    for (const sWordPosition& position : m_wordPositions) {
-        stream.write_int32(position.paragraph);
-        stream.write_int32(position.offset);
-        stream.write_int32(position.length);
+    const auto positionCount = static_cast<DWORD>(m_wordPositions.size());
+    stream.write_DWORD(positionCount);
+    BYTE block[kPositionBlock * 12];
+    for (DWORD done = 0; done < positionCount;) {
+        const DWORD n = std::min<DWORD>(kPositionBlock, positionCount - done);
+        for (DWORD i = 0; i < n; ++i) {
+            const sWordPosition& position = m_wordPositions[done + i];
+            ByteOrder::PutLittleEndian(block + 12 * i, position.paragraph);
+            ByteOrder::PutLittleEndian(block + 12 * i + 4, position.offset);
+            ByteOrder::PutLittleEndian(block + 12 * i + 8, position.length);
+        }
+        stream.Write(block, 12 * n);
+        done += n;
     }
     stream.write_DWORD(static_cast<DWORD>(m_rightAligned));
 }
@@ -116,9 +127,9 @@ void CStandardWireText::ReadWireStream(CStream& stream) {
     if (version < kFirstVersion || version > kVersion)
         ThrowInvalidVersionException("CStandardWireText", version, kVersion);
 
-    // Everything is read aside and taken over at the end: the stream's text replaces the
-    // whole text, so its words always match its positions, and a failed read changes
-    // nothing.
+    // The stream's text replaces the whole text, so its words always match its
+    // positions; everything but the words is read aside and taken over at the end, and a
+    // failed read changes nothing.
     CFontDescriptor font;
     font.ReadStream(stream);
 
@@ -133,25 +144,46 @@ void CStandardWireText::ReadWireStream(CStream& stream) {
         paragraphs.push_back(std::move(paragraph));
     }
 
-    CArray<StringW, const WCHAR*> words;
-    stream.Read(words);
-
-    stream.read_DWORD(count);
-    WireStreamCounts::Require(stream, 12ull * count);
-    std::vector<sWordPosition> positions(count);
-    for (sWordPosition& position : positions) {
-        stream.read_int32(position.paragraph);
-        stream.read_int32(position.offset);
-        stream.read_int32(position.length);
-    }
-
+    // The words are read in place (one string each, no copies) and put back if a later
+    // part of the record fails.
+    CArray<StringW, const WCHAR*> wordsBefore;
+    if (!m_indexWords.IsEmpty())
+        wordsBefore.Copy(m_indexWords);
+    std::vector<sWordPosition> positions;
     DWORD rightAligned = 0;
-    if (version >= kVersion)
-        stream.read_DWORD(rightAligned);
+    try {
+        stream.read_DWORD(count);
+        // Each word takes at least its length.
+        WireStreamCounts::Require(stream, 2ull * count);
+        m_indexWords.SetSize(static_cast<INT_PTR>(count));
+        for (StringW& word : m_indexWords)
+            stream.Read(word);
+
+        stream.read_DWORD(count);
+        WireStreamCounts::Require(stream, 12ull * count);
+        positions.resize(count);
+        BYTE block[kPositionBlock * 12];
+        for (DWORD done = 0; done < count;) {
+            const DWORD n = std::min<DWORD>(kPositionBlock, count - done);
+            stream.Read(block, 12 * n);
+            for (DWORD i = 0; i < n; ++i) {
+                sWordPosition& position = positions[done + i];
+                position.paragraph = ByteOrder::GetLittleEndian<LONG>(block + 12 * i);
+                position.offset = ByteOrder::GetLittleEndian<LONG>(block + 12 * i + 4);
+                position.length = ByteOrder::GetLittleEndian<LONG>(block + 12 * i + 8);
+            }
+            done += n;
+        }
+
+        if (version >= kVersion)
+            stream.read_DWORD(rightAligned);
+    } catch (...) {
+        m_indexWords.Copy(wordsBefore);
+        throw;
+    }
 
     m_font = font;
     m_paragraphs.swap(paragraphs);
-    m_indexWords.Copy(words);
     m_wordPositions.swap(positions);
     m_rightAligned = static_cast<int>(rightAligned);
     m_hits.RemoveAll();
@@ -227,9 +259,18 @@ int CStandardWireText::FindString(int start, const WCHAR* text, int matchCase) {
     }
     if (index == m_paragraphs.size())
         return -1;
+    // Upper-cased only for a search without match case; otherwise the caller's units.
+    StringW upper;
+    const WCHAR* wanted = text ? text : u"";
+    if (!matchCase) {
+        upper = wanted;
+        upper.MakeUpper();
+        wanted = upper;
+    }
+    const auto wantedLength = static_cast<int>(std::char_traits<WCHAR>::length(wanted));
     int offset = static_cast<int>(start - base);
     for (; index < m_paragraphs.size(); ++index) {
-        const int found = m_paragraphs[index]->FindString(offset, text, matchCase);
+        const int found = m_paragraphs[index]->FindUnits(offset, wanted, wantedLength, matchCase);
         if (found >= 0)
             return static_cast<int>(base + found);
         base += m_paragraphs[index]->GetSize();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "kolvane/support/RecordStreams.h"
 #include "platform/Object.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/UnicodeCharTypes.h"
 
 namespace {
 
@@ -255,6 +257,60 @@ TEST(StandardWireText, ParagraphSearch) {
     CSWTParagraph empty;
     EXPECT_EQ(empty.FindString(0, u"", 1), -1);
     EXPECT_EQ(empty.FindStringPattern(0, u"*"), 0);
+}
+
+// The paragraph search as plainly stated: every offset compared unit by unit.
+int PlainFind(const std::u16string& units, int start, const std::u16string& text, bool matchCase) {
+    if (units.empty())
+        return -1;
+    StringW wanted(text.c_str());
+    if (!matchCase)
+        wanted.MakeUpper();
+    auto unit = [&](size_t i) {
+        return matchCase ? units[i] : CUnicodeCharTypes::MakeUpper(units[i]);
+    };
+    const int length = static_cast<int>(units.size());
+    for (int p = std::max(start, 0); p < length; ++p) {
+        int k = 0;
+        while (k < wanted.GetLength() && p + k < length &&
+               unit(static_cast<size_t>(p + k)) == wanted[k])
+            ++k;
+        if (k == wanted.GetLength())
+            return p;
+        if (p + k == length)
+            return -1;
+    }
+    return -1;
+}
+
+TEST(StandardWireText, ParagraphSearchAgreesWithThePlainSearch) {
+    // Long paragraphs, so matches fall inside and across blocks of eight; units outside
+    // ASCII that upper-case onto ASCII letters, formatting bits on every unit.
+    const std::u16string alphabet = u"abAB s\u017F\u0131\u00E9\u00C9xS";
+    const std::u16string searches[] = {u"ab",     u"AB",           u"S",  u"I",
+                                       u"\u00C9", u"ba s",         u"x",  u"\u017F",
+                                       u"",       u"bbbbbbbbbbbb", u"Sx", u"AbA"};
+    uint32_t seed = 12345;
+    for (int round = 0; round < 40; ++round) {
+        std::u16string units;
+        const int length = round * 3 % 61;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            units.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+        }
+        CSWTParagraph p;
+        for (size_t i = 0; i < units.size(); ++i)
+            p.AddChar(units[i] | (static_cast<_swtChar>(i % 5) << 20) |
+                      (i % 3 == 0 ? _swtChar{swtCharBold} : _swtChar{0}));
+        for (const std::u16string& search : searches) {
+            for (int matchCase = 0; matchCase < 2; ++matchCase) {
+                for (int start = -1; start <= length + 1; ++start)
+                    ASSERT_EQ(p.FindString(start, search.c_str(), matchCase),
+                              PlainFind(units, start, search, matchCase != 0))
+                        << round << " " << start << " " << matchCase;
+            }
+        }
+    }
 }
 
 TEST(StandardWireText, WholeTextSearch) {
