@@ -134,6 +134,7 @@ private:
     };
 
     void RebuildIndexWords();
+    void WriteWords(CStream& stream) const;
     // The word of a hit when it starts inside an existing paragraph, else null.
     const sWordPosition* HitWord(int hit, int base) const;
 

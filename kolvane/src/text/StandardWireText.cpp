@@ -24,8 +24,10 @@ namespace {
 constexpr DWORD kFirstVersion = 256;
 constexpr DWORD kVersion = 257;
 constexpr int kWordCountField = 10;
-// Word positions go through the stream in blocks.
+// Words and word positions go through the stream in blocks.
 constexpr DWORD kPositionBlock = 256;
+constexpr size_t kWordBlock = 4096;
+constexpr INT_PTR kWordPrefetch = 8;
 
 // Formatting bits that a written character takes from the current state.
 constexpr DWORD kStateBits = 0xFFFF0000;
@@ -103,7 +105,7 @@ void CStandardWireText::WriteWireStream(CStream& stream) {
     stream.write_DWORD(static_cast<DWORD>(m_paragraphs.size()));
     for (const auto& paragraph : m_paragraphs)
         paragraph->WriteStream(stream);
-    stream.Write(m_indexWords);
+    WriteWords(stream);
     const auto positionCount = static_cast<DWORD>(m_wordPositions.size());
     stream.write_DWORD(positionCount);
     BYTE block[kPositionBlock * 12];
@@ -119,6 +121,38 @@ void CStandardWireText::WriteWireStream(CStream& stream) {
         done += n;
     }
     stream.write_DWORD(static_cast<DWORD>(m_rightAligned));
+}
+
+void CStandardWireText::WriteWords(CStream& stream) const {
+    // The stream's wide-string array form (u32 count, then per word a u16 count of the
+    // units up to the first zero and the units), gathered into blocks.
+    stream.write_DWORD(static_cast<DWORD>(m_indexWords.GetSize()));
+    BYTE block[kWordBlock];
+    size_t used = 0;
+    const StringW* words = m_indexWords.GetData();
+    const INT_PTR wordCount = m_indexWords.GetSize();
+    for (INT_PTR w = 0; w < wordCount; ++w) {
+        // Each word's units live in a block of their own: ask for a later one early.
+        if (w + kWordPrefetch < wordCount)
+            __builtin_prefetch(static_cast<const WCHAR*>(words[w + kWordPrefetch]));
+        const StringW& word = words[w];
+        const WCHAR* units = word;
+        const WCHAR* end = std::find(units, units + word.GetLength(), WCHAR{0});
+        const auto count = static_cast<WORD>(end - units);
+        if (2 + 2 * size_t{count} > sizeof block - used) {
+            stream.Write(block, static_cast<DWORD>(used));
+            used = 0;
+        }
+        if (2 + 2 * size_t{count} > sizeof block) {
+            stream.Write(units);
+            continue;
+        }
+        ByteOrder::PutLittleEndian(block + used, count);
+        used += 2;
+        for (WORD i = 0; i < count; ++i, used += 2)
+            ByteOrder::PutLittleEndian(block + used, static_cast<WORD>(units[i]));
+    }
+    stream.Write(block, static_cast<DWORD>(used));
 }
 
 void CStandardWireText::ReadWireStream(CStream& stream) {
