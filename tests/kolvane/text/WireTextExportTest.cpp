@@ -126,6 +126,35 @@ TEST(WireTextExport, AFailureAtAnyCallEndsTheExportWithItsCode) {
     EXPECT_EQ(passing.calls, all.calls);
 }
 
+TEST(WireTextExport, HoldsTheDocumentLockThroughout) {
+    // A filter that looks, at the font, whether another thread can take the lock.
+    struct LookingFilter : RecordingWireFilter {
+        CStandardWireText* text = nullptr;
+        std::shared_future<void> taken;
+        bool wasFree = true;
+        resultCode SetFontDescriptor(const CFontDescriptor& font) override {
+            auto promise = std::make_shared<std::promise<void>>();
+            taken = promise->get_future().share();
+            CStandardWireText* locked = text;
+            std::thread([locked, promise] {
+                locked->EnterLock();
+                locked->LeaveLock();
+                promise->set_value();
+            }).detach();
+            wasFree = taken.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+            return RecordingWireFilter::SetFontDescriptor(font);
+        }
+    };
+    CStandardWireText text;
+    Build(text, {{u"a", 0}});
+    LookingFilter filter;
+    filter.text = &text;
+    ASSERT_TRUE(text.ExportWireText(&filter, nullptr).Success());
+    EXPECT_FALSE(filter.wasFree);
+    // Once the export is over, the other thread gets it.
+    EXPECT_EQ(filter.taken.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
 TEST(WireTextExport, ParagraphRanges) {
     CSWTParagraph p;
     for (char16_t c : std::u16string(u"abc"))

@@ -96,6 +96,14 @@ TEST(WireTextObject, DocumentOperationsMapOntoTheWireOnes) {
     EXPECT_EQ(base.GetBaseDirection(1), 0);
     EXPECT_EQ(base.GetDefaultLocale(), 0);
 
+    // Nothing of a wire text was ever in the older container format.
+    EXPECT_EQ(ReadError(kHiRecord,
+                        [&](CStream& s) {
+                            base.ReadStreamVer13(s);
+                            EXPECT_EQ(s.GetCurrentPos(), 0u);
+                        }),
+              "");
+
     CTextEventList events;
     base.GetAutomationEvents(events);
     EXPECT_EQ(events.GetCount(), 0);
