@@ -5,7 +5,7 @@
 
 #include "kolvane/ExportFilter.h"
 #include "kolvane/FieldStore.h"
-// PENDING #include "kolvane/FontReplaceSink.h"
+#include "kolvane/FontReplaceSink.h"
 #include "kolvane/SWTextExportHelper.h"
 #include "KolvaneStrings.h"
 #include "WireStreamCounts.h"
@@ -93,10 +93,7 @@ int CStandardWireText::AllowExportWireToFilter() {
 
 resultCode CStandardWireText::Wire_ValidateData(CFontReplaceSink* fonts, CProgressSink*,
                                                 int& changed) {
-    // PENDING return CFontReplaceSink::ValidateFont(fonts, m_font, changed, 1);
-    (void)fonts;
-    (void)changed;
-    return resultCode();
+    return CFontReplaceSink::ValidateFont(fonts, m_font, changed, 1);
 }
 
 void CStandardWireText::WriteWireStream(CStream& stream) {

@@ -11,9 +11,11 @@
 #include "kolvane/FieldStore.h"
 #include "kolvane/TextEventList.h"
 #include "kolvane/support/RecordStreams.h"
+#include "kolvane/support/ScriptedFontReplaceSink.h"
 #include "platform/Object.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/UnicodeManager.h"
 
 namespace {
 
@@ -572,4 +574,30 @@ TEST(StandardWireText, ParagraphOperationsOutsideTheParagraph) {
     EXPECT_EQ(copy.GetSize(), 2);
     EXPECT_EQ(copy.GetChar(1), static_cast<_swtChar>('y'));
     EXPECT_EQ(p.GetSize(), 3);
+}
+
+TEST(StandardWireText, ValidationReplacesMissingFacesThroughTheSink) {
+    try {
+        CUnicodeManager::Initialise(0);
+    } catch (CException* e) { // the settings key; the fonts are there all the same
+        e->Delete();
+    }
+    CStandardWireText text;
+    text.BeginTextCreation(Font(12, "No Such Face"), 0);
+    text.WriteString(u"x");
+    text.EndTextCreation(nullptr);
+
+    // Without a sink nothing may be replaced: code 19.
+    int changed = 0;
+    CFieldStore fields;
+    EXPECT_EQ(text.ValidateData(nullptr, nullptr, 0, changed, fields, 0).GetCode(),
+              rcFontNotInstalled);
+    EXPECT_EQ(changed, 0);
+
+    // Through the document operation, replacement allowed; the progress sink is not used.
+    ScriptedFontReplaceSink sink({{rcSuccess, "Arial"}});
+    EXPECT_TRUE(text.ValidateData(&sink, nullptr, 0, changed, fields, 0).Success());
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(sink.questions, std::vector<std::string>{"No Such Face"});
+    EXPECT_EQ(text.GetFont().GetCombinedString(), CString("12\n1\nArial\n"));
 }
