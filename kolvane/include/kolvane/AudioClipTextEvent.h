@@ -32,8 +32,8 @@ public:
     void GetConfigData(StringW& name, StringW& location, StringW& in, StringW& out,
                        StringW& duration, StringW& outcue) const;
     // Sets the five strings, then measures the file when there is a location.
-    void SetConfigData(const WCHAR* name, const WCHAR* location, const WCHAR* in,
-                       const WCHAR* out, const WCHAR* outcue);
+    void SetConfigData(const WCHAR* name, const WCHAR* location, const WCHAR* in, const WCHAR* out,
+                       const WCHAR* outcue);
 
     StringW GetClipName() const { return m_name; }
     StringW GetClipLocation() const { return m_location; }

@@ -99,8 +99,8 @@ void CAudioClipTextEvent::InitNewEvent() {
     GenerateNewClipEventID();
 }
 
-void CAudioClipTextEvent::GetConfigData(StringW& name, StringW& location, StringW& in,
-                                        StringW& out, StringW& duration, StringW& outcue) const {
+void CAudioClipTextEvent::GetConfigData(StringW& name, StringW& location, StringW& in, StringW& out,
+                                        StringW& duration, StringW& outcue) const {
     name = m_name;
     location = m_location;
     in = m_in;
@@ -109,8 +109,8 @@ void CAudioClipTextEvent::GetConfigData(StringW& name, StringW& location, String
     outcue = m_outcue;
 }
 
-void CAudioClipTextEvent::SetConfigData(const WCHAR* name, const WCHAR* location,
-                                        const WCHAR* in, const WCHAR* out, const WCHAR* outcue) {
+void CAudioClipTextEvent::SetConfigData(const WCHAR* name, const WCHAR* location, const WCHAR* in,
+                                        const WCHAR* out, const WCHAR* outcue) {
     m_name = name;
     m_location = location;
     m_in = in;
@@ -170,8 +170,8 @@ int CAudioClipTextEvent::CalculateClipDuration() {
     if (!measured)
         return 0;
     // frames x 10^7 / rate in 100-ns units, then truncated to milliseconds.
-    const __int128 hundredNanoseconds = static_cast<__int128>(info.frames) * 10000000 /
-                                        info.samplerate;
+    const __int128 hundredNanoseconds =
+        static_cast<__int128>(info.frames) * 10000000 / info.samplerate;
     m_duration = ClipTimeFromMilliseconds(
         static_cast<LONGLONG>(hundredNanoseconds / kHundredNanosecondsPerMillisecond));
     return 1;

@@ -22,8 +22,8 @@ void CVTRTextEvent::InitNewEvent() {
     m_out = CTimecode::MakeInvalid();
 }
 
-void CVTRTextEvent::GetConfigData(StringW& id, int& channel, eDCITapeFormat& format,
-                                  CTimecode& in, CTimecode& out) const {
+void CVTRTextEvent::GetConfigData(StringW& id, int& channel, eDCITapeFormat& format, CTimecode& in,
+                                  CTimecode& out) const {
     id = m_tapeId;
     channel = m_channel;
     format = m_format;
