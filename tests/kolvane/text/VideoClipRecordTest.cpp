@@ -465,3 +465,41 @@ TEST(VideoClipIndex, StreamAndDamagedCounts) {
     EXPECT_NE(ReadError(huge, [&](CStream& s) { target.Read(s); }), "");
     EXPECT_EQ(target.GetSize(), 1);
 }
+
+TEST(VideoClipIndex, BulkFormMatchesTheEntryForm) {
+    // ASCII, ANSI letters, a zero inside, and a name past the 16-bit count.
+    CVideoClipIndex index;
+    const StringA names[] = {StringA("Plain"), StringA("Caf\xE9 \x80"), StringA("ab\0cd", 5),
+                             StringA('n', 70000), StringA("")};
+    DWORD id = 1;
+    for (const StringA& name : names) {
+        sVCCacheEntry entry;
+        entry.m_recordId = id++;
+        entry.m_name = name;
+        entry.m_changeKey = 0xA0000000 + id;
+        index.Add(entry);
+    }
+    Bytes bulk = Written([&](CStream& s) { index.Write(s); });
+    Bytes single = Written([&](CStream& s) {
+        s.write_uint32(static_cast<DWORD>(index.GetSize()));
+        for (const sVCCacheEntry& entry : index)
+            Write(s, entry);
+    });
+    EXPECT_EQ(bulk, single);
+
+    CVideoClipIndex back;
+    ASSERT_EQ(ReadError(bulk, [&](CStream& s) { back.Read(s); }), "");
+    ASSERT_EQ(back.GetSize(), index.GetSize());
+    CMemoryStream stream(single.data(), static_cast<int>(single.size()));
+    stream.SeekToPos(4);
+    for (INT_PTR i = 0; i < back.GetSize(); ++i) {
+        sVCCacheEntry entry;
+        Read(stream, entry);
+        EXPECT_EQ(back[i].m_recordId, entry.m_recordId);
+        EXPECT_EQ(Text(back[i].m_name), Text(entry.m_name)) << i;
+        EXPECT_EQ(back[i].m_changeKey, entry.m_changeKey);
+    }
+    EXPECT_EQ(Text(back[1].m_name), "Caf\xE9 \x80");
+    EXPECT_EQ(Text(back[2].m_name), "ab");
+    EXPECT_EQ(back[3].m_name.GetLength(), 70000 - 65536);
+}
