@@ -73,6 +73,30 @@ int OpenRegularFile(const StringW& location) {
     return fd;
 }
 
+// libsndfile reads the file through these, so the descriptor stays ours whatever the
+// library does when the file is not audio.
+sf_count_t FileLength(void* fd) {
+    struct stat info {};
+    return fstat(*static_cast<int*>(fd), &info) == 0 ? info.st_size : -1;
+}
+
+sf_count_t FileSeek(sf_count_t offset, int whence, void* fd) {
+    return lseek(*static_cast<int*>(fd), offset, whence);
+}
+
+sf_count_t FileRead(void* buffer, sf_count_t count, void* fd) {
+    ssize_t done = read(*static_cast<int*>(fd), buffer, static_cast<size_t>(count));
+    return done < 0 ? 0 : done;
+}
+
+sf_count_t FileWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+
+sf_count_t FileTell(void* fd) {
+    return lseek(*static_cast<int*>(fd), 0, SEEK_CUR);
+}
+
 } // namespace
 
 CAudioClipTextEvent::CAudioClipTextEvent()
@@ -159,14 +183,17 @@ int CAudioClipTextEvent::CalculateClipDuration() {
     int fd = OpenRegularFile(m_location);
     if (fd < 0)
         return 0;
+    SF_VIRTUAL_IO io{FileLength, FileSeek, FileRead, FileWrite, FileTell};
     SF_INFO info{};
-    // The library takes the descriptor and closes it with the file, also when it fails.
-    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (file == nullptr)
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &fd);
+    if (file == nullptr) {
+        close(fd);
         return 0;
+    }
     m_duration = u"00:00:00.000";
     const bool measured = info.samplerate > 0 && info.frames >= 0;
     sf_close(file);
+    close(fd);
     if (!measured)
         return 0;
     // frames x 10^7 / rate in 100-ns units, then truncated to milliseconds.

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,11 @@ std::string Narrow(const char16_t* text) {
 
 bool SameId(const GUID& a, const GUID& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
 }
 
 // A 16-bit mono PCM WAV file of the given frames at the rate.
@@ -190,10 +197,15 @@ TEST(AudioClipTextEvent, MeasuresTheFile) {
     TempFolder::WriteText(text, "not audio at all");
     const std::string fifo = folder / "pipe.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const size_t descriptors = OpenDescriptors();
     for (const std::string& path : {folder / "missing.wav", text, fifo, folder.Path()}) {
         event.SetData(
             (u"Sting\n" + Str(StringW(path.c_str())) + u"\n\n\n\n00:00:09.000\n").c_str());
         EXPECT_EQ(event.CalculateClipDuration(), 0) << path;
         EXPECT_EQ(Str(event.GetDuration()), u"00:00:09.000") << path;
     }
+    // Neither a file that is not audio nor one that is keeps a descriptor open.
+    event.SetData((u"Sting\n" + Str(StringW(wav.c_str())) + u"\n\n\n\n\n").c_str());
+    EXPECT_EQ(event.CalculateClipDuration(), 1);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 }
