@@ -1,7 +1,8 @@
 // A clip index of 50,000 entries (names of 8 to 40 characters) written and read through
 // CMemoryStream, against a hand-written bounds-checked codec of the same bytes over
 // std::vector<uint8_t> in the same run. Each side works from its own in-memory form
-// (CVideoClipIndex, or a plain vector of entries) and reuses its buffer.
+// (CVideoClipIndex, or a plain vector of entries) and reuses its buffer and, when reading,
+// the entries of the previous read.
 
 #include <benchmark/benchmark.h>
 
@@ -111,17 +112,23 @@ public:
         m_at += 2 * count;
         return true;
     }
+    // Reads over the entries already there, as the index does, so both keep their names'
+    // buffers from one read to the next.
     bool Read(Index& entries) {
         uint32_t count;
         if (!U32(count))
             return false;
-        entries.clear();
-        for (uint32_t i = 0; i < count; ++i) {
-            Entry e;
-            if (!U32(e.id) || !Text(e.name) || !U32(e.changeKey))
+        size_t done = 0;
+        for (; done < count; ++done) {
+            if (done == entries.size())
+                entries.emplace_back();
+            Entry& e = entries[done];
+            if (!U32(e.id) || !Text(e.name) || !U32(e.changeKey)) {
+                entries.resize(done);
                 return false;
-            entries.push_back(std::move(e));
+            }
         }
+        entries.resize(done);
         return true;
     }
 

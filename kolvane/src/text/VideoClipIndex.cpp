@@ -108,6 +108,19 @@ private:
     // page.
     void Name(WORD count, StringA& name) {
         const BYTE* units = m_bytes.data();
+        // The usual ASCII name in one pass without branches, narrowed as it is checked;
+        // a zero unit or any other unit sends the name the careful way below.
+        char* out = name.GetBufferSetLength(count);
+        unsigned odd = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const BYTE low = units[2 * i];
+            out[i] = static_cast<char>(low);
+            odd |= units[2 * i + 1] | (low & 0x80u) | (low == 0 ? 0x100u : 0u);
+        }
+        if (odd == 0) {
+            name.ReleaseBuffer(count);
+            return;
+        }
         WORD length = 0;
         bool ascii = true;
         for (; length < count; ++length) {
@@ -117,16 +130,14 @@ private:
             ascii = ascii && unit < 0x80;
         }
         if (ascii) {
-            char* out = name.GetBufferSetLength(length);
-            for (WORD i = 0; i < length; ++i)
-                out[i] = static_cast<char>(units[2 * size_t{i}]);
             name.ReleaseBuffer(length);
             return;
         }
+        name.Empty();
         StringW wide;
-        WCHAR* out = wide.GetBufferSetLength(length);
+        WCHAR* wideOut = wide.GetBufferSetLength(length);
         for (WORD i = 0; i < length; ++i)
-            out[i] = ByteOrder::GetLittleEndian<WORD>(units + 2 * size_t{i});
+            wideOut[i] = ByteOrder::GetLittleEndian<WORD>(units + 2 * size_t{i});
         wide.ReleaseBuffer(length);
         name = static_cast<const WCHAR*>(wide);
     }
@@ -167,20 +178,21 @@ void CVideoClipIndex::Write(CStream& stream) const {
 void CVideoClipIndex::Read(CStream& stream) {
     DWORD count;
     stream.read_uint32(count);
-    RemoveAll();
-    // Appended one by one: the first u32 is whatever the stream holds, so it sizes
-    // nothing; a count the bytes cannot hold ends in the stream's exception, with the
-    // entries read before it kept.
+    // The first u32 is whatever the stream holds, so it sizes nothing: entries are added
+    // as they are read, and a count the bytes cannot hold ends in the stream's exception
+    // with the entries read before it kept. The entries already here are read over in
+    // place, so an index read again and again keeps the names' buffers.
     CEntryReader reader(stream);
-    for (DWORD i = 0; i < count; ++i) {
-        // Read in place, so the name is not copied again; an entry the stream cannot
-        // finish is taken out again.
-        INT_PTR last = Add(sVCCacheEntry());
-        try {
-            reader.Entry(ElementAt(last));
-        } catch (...) {
-            RemoveAt(last);
-            throw;
+    INT_PTR done = 0;
+    try {
+        for (; static_cast<DWORD>(done) < count; ++done) {
+            if (done == GetSize())
+                Add(sVCCacheEntry());
+            reader.Entry(ElementAt(done));
         }
+    } catch (...) {
+        SetSize(done);
+        throw;
     }
+    SetSize(done);
 }

@@ -503,3 +503,33 @@ TEST(VideoClipIndex, BulkFormMatchesTheEntryForm) {
     EXPECT_EQ(Text(back[2].m_name), "ab");
     EXPECT_EQ(back[3].m_name.GetLength(), 70000 - 65536);
 }
+
+TEST(VideoClipIndex, ReadingAgainReplacesTheEntries) {
+    auto make = [](std::initializer_list<const char*> names) {
+        CVideoClipIndex index;
+        DWORD id = 0;
+        for (const char* name : names) {
+            sVCCacheEntry entry;
+            entry.m_recordId = ++id;
+            entry.m_name = name;
+            index.Add(entry);
+        }
+        return index;
+    };
+    CVideoClipIndex index = make({"a much longer first name", "second", "third"});
+    CVideoClipIndex copy = index; // shares the names' buffers
+    Bytes two = Written([&](CStream& s) { make({"x", "yy"}).Write(s); });
+    ASSERT_EQ(ReadError(two, [&](CStream& s) { index.Read(s); }), "");
+    ASSERT_EQ(index.GetSize(), 2);
+    EXPECT_EQ(Text(index[0].m_name), "x");
+    EXPECT_EQ(Text(index[1].m_name), "yy");
+    EXPECT_EQ(Text(copy[0].m_name), "a much longer first name");
+    EXPECT_EQ(Text(copy[1].m_name), "second");
+
+    // A read that fails keeps the entries it finished and none of the old ones.
+    Bytes cut = Written([&](CStream& s) { make({"p", "q", "r"}).Write(s); });
+    cut.resize(cut.size() - 1);
+    EXPECT_NE(ReadError(cut, [&](CStream& s) { copy.Read(s); }), "");
+    ASSERT_EQ(copy.GetSize(), 2);
+    EXPECT_EQ(Text(copy[1].m_name), "q");
+}
