@@ -152,9 +152,9 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
         EXPECT_FALSE(inKolvane && FindResourceString(tavrel, id)) << id;
     }
     // 42: the configuration store's type names and database messages; 65: session types
-    // and queue suffixes; 1: the bitmap objects' display name; 19: the clip, tape and audio
-    // events' labels and tape formats.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 19);
+    // and queue suffixes; 1: the bitmap objects' display name; 23: the text events' tooltip
+    // headings and labels; 19: the clip, tape and audio events' labels and tape formats.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 19);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {

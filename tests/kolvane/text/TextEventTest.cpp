@@ -46,9 +46,8 @@ TEST(TextEvent, DataStringsSplitAtLineFeeds) {
         {u"\n\n", {u"", u""}},
         {u"one", {u"one"}},
     };
-    int row = 0;
-    for (const auto& c : cases)
-        EXPECT_EQ(Split(c.data), c.fields) << "case " << row++;
+    for (size_t row = 0; row < std::size(cases); ++row)
+        EXPECT_EQ(Split(cases[row].data), cases[row].fields) << "case " << row;
 }
 
 TEST(TextEvent, KindStoresItsClassAndTypeAndIgnoresTooFewFields) {
