@@ -2,7 +2,8 @@
 # test build (tests/CMakeLists.txt, which replays seeds and past findings through them).
 set(RAVLIN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers zelplatform
-    ftp font fields config glyph services serial unirender records dib scsi)
+    ftp font fields config glyph services serial unirender records dib scsi text configobjects
+    events)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -26,6 +27,9 @@ set(RAVLIN_FUZZ_SOURCES_serial SerialFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_unirender UniRenderFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_dib DibFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_scsi ScsiFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_text text/TextFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_configobjects configobjects/ConfigObjectsFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_events events/EventsFuzzer.cpp)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RAVLIN_FUZZ_GSF REQUIRED IMPORTED_TARGET libgsf-1)
@@ -41,7 +45,9 @@ function(ravlin_fuzz_target target prefix)
     if(target STREQUAL "compound")
         target_link_libraries(${prefix}${target} PRIVATE PkgConfig::RAVLIN_FUZZ_GSF)
     endif()
-    if(target STREQUAL "fields" OR target STREQUAL "config" OR target STREQUAL "records")
+    if(target STREQUAL "fields" OR target STREQUAL "config" OR target STREQUAL "records" OR
+       target STREQUAL "text" OR target STREQUAL "configobjects" OR
+       target STREQUAL "events")
         target_link_libraries(${prefix}${target} PRIVATE kolvane)
     endif()
     if(target STREQUAL "font")

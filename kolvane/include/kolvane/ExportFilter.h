@@ -10,26 +10,26 @@
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
+#include "kolvane/CGTextEvent.h"
+#include "kolvane/DorvGraphicTextEvent.h"
 #include "kolvane/Export.h"
+#include "kolvane/ExtMarkerTextEvent.h"
+#include "kolvane/MOSTextEvent.h"
+#include "kolvane/PowerPointTextEvent.h"
 #include "kolvane/ResultCode.h"
+#include "kolvane/TR55TextEvent.h"
+#include "kolvane/UserTextEvent.h"
 #include "tavrel/Timecode.h"
 
 class CAudioClipTextEvent;
-class CCGTextEvent;
-class CDorvGraphicTextEvent;
-class CExtMarkerTextEvent;
 class CFieldStore;
 class CFileStream;
 class CFontDescriptor;
 class CMCLayout;
 class CMemoryStream;
-class CMOSTextEvent;
-class CPowerPointTextEvent;
 class CProgressSink;
 class CStream;
-class CTR55TextEvent;
 class CTextObject;
-class CUserTextEvent;
 class CVTRTextEvent;
 class CVideoClipTextEvent;
 

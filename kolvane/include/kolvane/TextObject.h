@@ -50,6 +50,14 @@ public:
     virtual int BuildNaloScriptTokenList(int& position, CArray<StringW, const WCHAR*>& tokens) = 0;
     virtual void GetNaloScriptTokenArray(CArray<StringW, const WCHAR*>& tokens) = 0;
 
+    // Calculates the text's fields straight into the store, through a direct write sink
+    // over it; the result is CalculateFields'. Not virtual: a kind's operation of the same
+    // name is reached only through the kind.
+    int CalculateFieldsDirect(CFieldStore& fields);
+    // The Adler-32 checksum of the stream record, so a host can see whether a text changed.
+    // The lock is not taken: a caller checksumming a text another thread edits holds it.
+    DWORD CalculateChecksum();
+
 protected:
     CTextObject() = default;
 };

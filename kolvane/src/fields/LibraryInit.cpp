@@ -2,8 +2,12 @@
 // Kolvane's resources to the process's chain. Unloading leaves the chain again.
 #include "platform/Resources.h"
 #include "kolvane/Registration.h"
+#include "fields/LibraryConstants.h"
 
 extern const RESOURCE_MODULE_DATA g_kolvaneResources;
+
+const StringW g_kolvaneAtLabel(u"At:");
+const StringW g_kolvaneForLabel(u"For:");
 
 namespace {
 

@@ -152,8 +152,9 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
         EXPECT_FALSE(inKolvane && FindResourceString(tavrel, id)) << id;
     }
     // 42: the configuration store's type names and database messages; 65: session types
-    // and queue suffixes.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65);
+    // and queue suffixes; 1: the bitmap objects' display name; 23: the text events' tooltip
+    // headings and labels.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {

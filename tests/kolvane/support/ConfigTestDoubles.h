@@ -108,7 +108,8 @@ public:
     };
     std::map<std::string, int> calls;
     std::vector<Object> objects[kConfigStoreTypeCount];
-    resultCode failIndex; // returned by dbLoadIndex when it failed
+    resultCode failIndex;  // returned by dbLoadIndex when it failed
+    resultCode saveAnswer; // returned by the save and create calls once they have stored
     int locks = 0;
 
     void EnterLock() override { ++locks; }
@@ -211,6 +212,6 @@ private:
             objects[type].push_back({header, bytes});
             ObjectAdded(type, &header);
         }
-        return resultCode();
+        return saveAnswer;
     }
 };

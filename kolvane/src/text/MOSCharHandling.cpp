@@ -1,0 +1,3 @@
+#include "kolvane/MOSCharHandling.h"
+
+CMOSCharHandling::~CMOSCharHandling() = default;

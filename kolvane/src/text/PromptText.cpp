@@ -1,0 +1,5 @@
+#include "kolvane/PromptText.h"
+
+IMPLEMENT_DYNAMIC(CPromptText, CObject)
+
+CPromptText::~CPromptText() = default;
