@@ -20,7 +20,7 @@ END_MESSAGE_MAP()
 namespace {
 
 // The message each thread's object is handling, for Default.
-thread_local MSG t_current{};
+__attribute__((tls_model("initial-exec"))) thread_local MSG t_current{};
 
 // Objects FromHandle made for windows that have none, per thread.
 thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>>* t_temporary = nullptr;

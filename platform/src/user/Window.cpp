@@ -105,7 +105,8 @@ struct LookupCache {
     WNDPROC procedure = nullptr;
     CWnd* object = nullptr;
 };
-thread_local LookupCache t_lookup;
+// The layer is loaded with the program, never opened later: its thread data is reached directly.
+__attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
 
 } // namespace
 
