@@ -115,4 +115,62 @@ TEST(FileMapping, PreparesOnlyRangesOfWritableViews) {
     EXPECT_EQ(bytes.back(), 'z');
 }
 
+// Letting go of a view's pages loses nothing: what was written before reads back through
+// the view and through another, and reaches the file; pages let go of map again at the next
+// touch, and writes to them reach the file too. Only ranges inside a view are taken.
+TEST(FileMapping, ReleasedPagesKeepTheirBytes) {
+    TempFolder folder;
+    std::string path = folder.Path("r.bin");
+    HANDLE file = OpenRw(path, CREATE_NEW);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 3 * 4096, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    auto* view = static_cast<unsigned char*>(
+        MapViewOfFileAhead(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 16 * 4096));
+    ASSERT_NE(view, nullptr);
+    auto* reader = static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(reader, nullptr);
+    for (int i = 0; i < 3 * 4096; ++i)
+        view[i] = static_cast<unsigned char>(i * 7);
+    unsigned char outside = 0;
+    struct Case {
+        void* at;
+        SIZE_T bytes;
+        BOOL released;
+    } cases[] = {
+        {view + 4096, 8192, TRUE},       // whole pages to the file's end
+        {view + 10, 100, TRUE},          // part of a page (the page goes, its bytes stay)
+        {view, 0, TRUE},                 // nothing
+        {view + 8192, 8192, TRUE},       // into the room ahead, still in the view
+        {reader, 3 * 4096, TRUE},        // a view for reading
+        {view + 4096, 16 * 4096, FALSE}, // past the view
+        {&outside, 1, FALSE},            // no view at all
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(ReleaseViewPages(c.at, c.bytes), c.released)
+            << static_cast<unsigned char*>(c.at) - view << "+" << c.bytes;
+        if (!c.released) {
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+        }
+    }
+    for (int i = 0; i < 3 * 4096; ++i) {
+        ASSERT_EQ(view[i], static_cast<unsigned char>(i * 7)) << i;
+        ASSERT_EQ(reader[i], static_cast<unsigned char>(i * 7)) << i;
+    }
+    ASSERT_TRUE(ReleaseViewPages(view, 3 * 4096));
+    view[5000] = 'q';
+    EXPECT_EQ(reader[5000], 'q');
+    EXPECT_TRUE(FlushViewOfFile(view, 3 * 4096));
+    EXPECT_TRUE(UnmapViewOfFile(reader));
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    CloseHandle(mapping);
+    CloseHandle(file);
+    auto bytes = ReadAllBytes(path);
+    ASSERT_EQ(bytes.size(), 3u * 4096);
+    EXPECT_EQ(bytes[5000], 'q');
+    EXPECT_EQ(bytes[4999], static_cast<unsigned char>(4999 * 7));
+    EXPECT_EQ(bytes.back(), static_cast<unsigned char>((3 * 4096 - 1) * 7));
+}
+
 } // namespace

@@ -2,9 +2,12 @@
 
 // Every public header of libkolvane.so.
 
+#include "kolvane/ArchiveStory.h"
+#include "kolvane/AudioClipTextEvent.h"
 #include "kolvane/CGTextEvent.h"
 #include "kolvane/ConfigObjectBitmap.h"
 #include "kolvane/DataFieldTable.h"
+#include "kolvane/DivirideEvent.h"
 #include "kolvane/DorvGraphicTextEvent.h"
 #include "kolvane/Export.h"
 #include "kolvane/ExportFilter.h"
@@ -24,5 +27,10 @@
 #include "kolvane/Registration.h"
 #include "kolvane/ResultCode.h"
 #include "kolvane/TR55TextEvent.h"
+#include "kolvane/TapeFormat.h"
 #include "kolvane/TextObject.h"
 #include "kolvane/UserTextEvent.h"
+#include "kolvane/VTRTextEvent.h"
+#include "kolvane/VideoClipInterface.h"
+#include "kolvane/VideoClipRecord.h"
+#include "kolvane/VideoClipTextEvent.h"

@@ -41,6 +41,13 @@ PLATFORM_API LPVOID MapViewOfFileAhead(HANDLE mapping, DWORD desiredAccess, SIZE
 // outside every writable view) changes nothing the view holds.
 PLATFORM_API BOOL PrepareViewForWriting(LPVOID address, SIZE_T bytes);
 
+// This layer's own (Linux only): lets go of the pages of [address, address + bytes), which
+// must lie in a view, without losing a byte: what was written stays the file's, and the
+// next touch maps the page again. Pages let go of before a flush are written back without
+// being made read-only in the view one at a time. FALSE (ERROR_INVALID_ADDRESS) for a range
+// outside every view.
+PLATFORM_API BOOL ReleaseViewPages(LPVOID address, SIZE_T bytes);
+
 // Writes the view's pages from base (bytes 0: to the view's end) back to the file.
 PLATFORM_API BOOL FlushViewOfFile(LPCVOID base, SIZE_T bytes);
 

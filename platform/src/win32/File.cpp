@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -390,6 +391,40 @@ off_t FileLengthLimit() {
     return g_lengthLimit.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// A short lengthening is written as zeros rather than allocated: the new bytes then lie in
+// the file's cache at once, where a mapping that grows with the file finds them without
+// reading unwritten space first. Written bytes have their space as surely as allocated ones.
+constexpr off_t kWrittenLengthening = 1 << 20;
+alignas(4096) const char kZeros[64 * 1024] = {};
+
+int WriteZeros(int fd, off_t at, off_t bytes) {
+    while (bytes > 0) {
+        iovec parts[16];
+        int count = 0;
+        off_t batch = 0;
+        for (; count < 16 && batch < bytes; ++count) {
+            auto part = static_cast<size_t>(std::min<off_t>(sizeof kZeros, bytes - batch));
+            parts[count] = {const_cast<char*>(kZeros), part};
+            batch += static_cast<off_t>(part);
+        }
+        ssize_t written = ::pwritev(fd, parts, count, at);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return ENOSPC;
+        at += written;
+        bytes -= written;
+    }
+    return 0;
+}
+
+} // namespace
+
 int ReserveFileLength(int fd, off_t length) {
     struct stat info;
     if (::fstat(fd, &info) != 0)
@@ -400,9 +435,13 @@ int ReserveFileLength(int fd, off_t length) {
     if (limit != 0 && length > limit)
         return ENOSPC;
     int error;
-    do {
-        error = ::posix_fallocate(fd, info.st_size, length - info.st_size);
-    } while (error == EINTR);
+    if (length - info.st_size <= kWrittenLengthening) {
+        error = WriteZeros(fd, info.st_size, length - info.st_size);
+    } else {
+        do {
+            error = ::posix_fallocate(fd, info.st_size, length - info.st_size);
+        } while (error == EINTR);
+    }
     if (error != 0) {
         // A partial allocation may have lengthened the file; put the old length back.
         while (::ftruncate(fd, info.st_size) != 0 && errno == EINTR) {

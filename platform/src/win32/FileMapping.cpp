@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -212,6 +213,37 @@ BOOL PrepareViewForWriting(LPVOID address, SIZE_T bytes) {
     // virtual machine's shadow tables, fault twice). Kernels before 5.14 do not know the
     // advice; the pages then fault as before.
     if (::madvise(at - lead, bytes + lead, MADV_POPULATE_WRITE) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReleaseViewPages(LPVOID address, SIZE_T bytes) {
+    auto at = static_cast<char*>(address);
+    {
+        std::lock_guard<std::mutex> guard(g_viewsLock);
+        auto it = g_views.upper_bound(address);
+        if (it == g_views.begin()) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+        --it;
+        auto start = static_cast<const char*>(it->first);
+        if (at < start || bytes > it->second.length ||
+            static_cast<std::size_t>(at - start) > it->second.length - bytes) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+    }
+    if (bytes == 0)
+        return TRUE;
+    long page = ::sysconf(_SC_PAGESIZE);
+    std::size_t lead = reinterpret_cast<std::uintptr_t>(at) % static_cast<std::size_t>(page);
+    // Every view is a shared mapping of its file: dropping its page-table entries hands
+    // the dirty pages to the file's cache, where a flush writes them back without first
+    // making each one read-only here (a cross-processor TLB flush per page).
+    if (::madvise(at - lead, bytes + lead, MADV_DONTNEED) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }

@@ -17,9 +17,10 @@ public:
     DWORD m_access;
 };
 
-// Lengthens a file to length bytes with the space reserved (posix_fallocate), so a full
-// disk shows here and not later as SIGBUS through a mapping or as a short write. On
-// failure the file keeps its old length and the errno value is returned; 0 on success.
+// Lengthens a file to length bytes with the space reserved (zeros written for up to 1 MB,
+// posix_fallocate beyond), so a full disk shows here and not later as SIGBUS through a
+// mapping or as a short write. On failure the file keeps its old length and the errno
+// value is returned; 0 on success.
 int ReserveFileLength(int fd, off_t length);
 
 // The test limit of SetFileLengthLimit (0: none); a write or lengthening past it fails

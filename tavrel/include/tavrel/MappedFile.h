@@ -50,6 +50,9 @@ private:
     DWORD m_size = 0;
     // Bytes of address space the view spans (its size or more).
     ULONGLONG m_room = 0;
+    // The file's size at the last flush (or when opened; 0 for a new file): the pages past
+    // it were added since.
+    DWORD m_flushedSize = 0;
 };
 
 TAVREL_API void AppendStringToBuffer(CByteArray& buffer, const char* text);

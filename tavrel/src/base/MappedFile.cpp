@@ -68,11 +68,13 @@ BOOL CMappedFile::CreateFileA(const char* path, DWORD size) {
         ::SetLastError(error);
         return 0;
     }
-    std::memset(view, 0, size);
+    // The file was made new and lengthened by reserving its space: it reads as zeros
+    // already, and touching every page here would only map each one early.
     m_hFile = file;
     m_view = view;
     m_size = size;
     m_room = room;
+    m_flushedSize = 0;
     return 1;
 }
 
@@ -100,6 +102,7 @@ BOOL CMappedFile::AttachOpenFile(HANDLE file, BOOL writable) {
     m_view = view;
     m_size = size;
     m_room = room;
+    m_flushedSize = size;
     m_writable = writable != 0;
     return 1;
 }
@@ -142,15 +145,27 @@ BOOL CMappedFile::ExtendFile(DWORD newSize) {
     return 1;
 }
 
-// Flushes cover the file's real size, not the room held ahead of it.
+// Flushes cover the file's real size, not the room held ahead of it. The pages the file
+// gained since the last flush are let go of first: written back while still in the view,
+// each would be made read-only there one at a time, which costs more than mapping again
+// the few that are touched later. Pages held before stay, so a file saved after every
+// small change keeps its working pages.
 BOOL CMappedFile::Flush() {
     if (m_view == nullptr)
         return FALSE;
+    if (m_writable && m_size > m_flushedSize) {
+        ULONGLONG from = ULONGLONG(m_flushedSize) / kPage * kPage;
+        ::ReleaseViewPages(static_cast<BYTE*>(m_view) + from, m_size - from);
+    }
+    m_flushedSize = m_size;
     return ::FlushViewOfFile(m_view, m_size);
 }
 
 void CMappedFile::Close() {
     if (m_view != nullptr) {
+        // The view goes: none of its pages needs to stay for the last flush.
+        if (m_writable)
+            ::ReleaseViewPages(m_view, m_size);
         ::FlushViewOfFile(m_view, m_size);
         ::UnmapViewOfFile(m_view);
         m_view = nullptr;
@@ -160,6 +175,7 @@ void CMappedFile::Close() {
     m_hFile = INVALID_HANDLE_VALUE;
     m_size = 0;
     m_room = 0;
+    m_flushedSize = 0;
 }
 
 void CMappedFile::EnsureClosed() {

@@ -2,8 +2,10 @@
 
 // The buffer handling that StringA and StringW share: one heap block of a 12-byte header
 // and the characters, reference counted, copied on write and sized exactly to each
-// request. Traits gives the character type, the header type and the class's static
-// empty block, which is never written, counted or freed.
+// request. In front of the header the block keeps what the heap made of the request (the
+// characters it has room for, asked once), so that appends need not ask the heap again.
+// Traits gives the character type, the header type and the class's static empty block,
+// which is never written, counted or freed.
 
 #include <malloc.h>
 
@@ -39,6 +41,32 @@ template <class Traits> struct CStringCore {
             std::memmove(to, from, static_cast<size_t>(count) * sizeof(Char));
     }
 
+    // Copies 2 to 16 bytes as two overlapping fixed-width moves, every byte read before
+    // any is written: the source may overlap the destination.
+    static void MoveShort(void* to, const void* from, size_t bytes) {
+        auto* out = static_cast<unsigned char*>(to);
+        auto* in = static_cast<const unsigned char*>(from);
+        if (bytes >= 8) {
+            uint64_t head, tail;
+            std::memcpy(&head, in, 8);
+            std::memcpy(&tail, in + bytes - 8, 8);
+            std::memcpy(out, &head, 8);
+            std::memcpy(out + bytes - 8, &tail, 8);
+        } else if (bytes >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, in, 4);
+            std::memcpy(&tail, in + bytes - 4, 4);
+            std::memcpy(out, &head, 4);
+            std::memcpy(out + bytes - 4, &tail, 4);
+        } else {
+            uint16_t head, tail;
+            std::memcpy(&head, in, 2);
+            std::memcpy(&tail, in + bytes - 2, 2);
+            std::memcpy(out, &head, 2);
+            std::memcpy(out + bytes - 2, &tail, 2);
+        }
+    }
+
     // A text's length as a string length; longer than any buffer can be is exhaustion.
     static int CheckedLength(size_t length) {
         if (length > static_cast<size_t>(kMaxLength))
@@ -50,27 +78,48 @@ template <class Traits> struct CStringCore {
         return static_cast<int>(sizeof(Data) + (static_cast<size_t>(n) + 1) * sizeof(Char));
     }
 
+    // The heap block's first bytes: the characters it has room for, or kRoomUnknown until
+    // an append first asks. The header follows (16 bytes into the block, so the
+    // characters keep the heap's alignment).
+    static constexpr int kRoomUnknown = -1;
+    static int* Room(Data* data) { return reinterpret_cast<int*>(data) - 1; }
+    static size_t HeapBytes(int n) { return sizeof(int) + static_cast<size_t>(BlockSize(n)); }
+
     // Lengths are checked against kMaxLength before any block is asked for, so the heap is
     // called directly; only its refusal is left to report.
     static Data* HeapAllocate(int n) {
-        void* block = std::malloc(static_cast<size_t>(BlockSize(n)));
+        auto* block = static_cast<int*>(std::malloc(HeapBytes(n)));
         if (block == nullptr)
             AfxThrowMemoryException();
-        return static_cast<Data*>(block);
+        *block = kRoomUnknown;
+        return reinterpret_cast<Data*>(block + 1);
     }
+    // A block resized for an append is asked its room at once: the next append is
+    // likely to fit it.
     static Data* HeapResize(Data* data, int n) {
-        void* block = std::realloc(data, static_cast<size_t>(BlockSize(n)));
+        auto* block = static_cast<int*>(std::realloc(Room(data), HeapBytes(n)));
         if (block == nullptr)
             AfxThrowMemoryException();
-        return static_cast<Data*>(block);
+        auto* resized = reinterpret_cast<Data*>(block + 1);
+        *block = UsableRoom(resized);
+        return resized;
+    }
+    static void HeapFree(Data* data) { std::free(Room(data)); }
+
+    // The characters the heap block holds: the heap rounds requests up. The address
+    // sanitizer's heap answers the requested size.
+    static int UsableRoom(Data* data) {
+        size_t bytes = malloc_usable_size(Room(data)) - sizeof(int) - sizeof(Data);
+        size_t units = bytes / sizeof(Char) - 1;
+        return units > static_cast<size_t>(kMaxLength) ? kMaxLength : static_cast<int>(units);
     }
 
-    // Whether the heap block already has room for n characters: the heap rounds requests
-    // up, so an append of a few characters often fits the block as it lies. The address
-    // sanitizer's heap answers the requested size, so under it this only holds when the
-    // exact size was asked for before.
+    // Whether the heap block already has room for n characters, so that an append of a few
+    // characters fits the block as it lies. The heap is asked once per block.
     static bool BlockHolds(Data* data, int n) {
-        return malloc_usable_size(data) >= static_cast<size_t>(BlockSize(n));
+        if (*Room(data) == kRoomUnknown)
+            *Room(data) = UsableRoom(data);
+        return n <= *Room(data);
     }
 
     // Whether text lies in the block of chars (it would move with the block).
@@ -109,7 +158,7 @@ template <class Traits> struct CStringCore {
         if (!IsEmptyBlock(chars)) {
             Data* data = Header(chars);
             if (InterlockedDecrement(&data->m_refCount) < 1)
-                std::free(data);
+                HeapFree(data);
         }
         chars = Empty();
     }
@@ -196,18 +245,35 @@ template <class Traits> struct CStringCore {
     }
 
     // Appends in place when the buffer is unshared and the text fits, otherwise into a
-    // block of exactly the sum; a failed allocation leaves the string as it was.
+    // block of exactly the sum; a failed allocation leaves the string as it was. The
+    // common case (the only owner, the text fits the block as it lies) is kept apart
+    // from the rest, so that it needs no call and little of the stack.
     static void ConcatInPlace(Char*& chars, const Char* text, int n) {
         if (n <= 0)
             return;
         Data* data = Header(chars);
         int length = data->m_length;
         long long sum = static_cast<long long>(length) + n;
+        // The room in front of the header is read only for a heap block (count 1); it is
+        // never above kMaxLength, and unknown (below every sum) until first asked.
+        if (Count(data) == 1 && (sum <= data->m_allocLength || sum <= *Room(data))) {
+            // Past the allocated length, the heap block as it lies still has room: the
+            // same result as a resize that keeps its place, without asking the heap.
+            if (sum > data->m_allocLength)
+                data->m_allocLength = static_cast<int>(sum);
+            Put(chars, length, text, n);
+            return;
+        }
+        ConcatSlowly(chars, text, n);
+    }
+
+    [[gnu::noinline]] static void ConcatSlowly(Char*& chars, const Char* text, int n) {
+        Data* data = Header(chars);
+        int length = data->m_length;
+        long long sum = static_cast<long long>(length) + n;
         LONG count = Count(data);
         if (count > 1 || sum > data->m_allocLength) {
             if (count == 1 && sum <= kMaxLength && BlockHolds(data, static_cast<int>(sum))) {
-                // The heap block as it lies has room: the same result as a resize that
-                // keeps its place, without asking the heap.
                 data->m_allocLength = static_cast<int>(sum);
             } else if (count == 1 && !Within(text, chars)) {
                 // The only owner resizes its block, which the heap can often do in place.
@@ -223,21 +289,23 @@ template <class Traits> struct CStringCore {
                 return;
             }
         }
-        // One character, the most frequent append, is a plain store, and a short piece a
-        // few moves through registers (all read before any is written, as text may lie in
-        // the block).
+        Put(chars, length, text, n);
+    }
+
+    // Writes n characters of text at length and the new length and terminator, in a block
+    // known to hold them. One character, the most frequent append, is a plain store, and a
+    // piece of up to 16 bytes two overlapping moves through registers (both read before
+    // either is written, as text may lie in the block).
+    static void Put(Char* chars, int length, const Char* text, int n) {
+        size_t bytes = static_cast<size_t>(n) * sizeof(Char);
         if (n == 1) {
             chars[length] = *text;
-        } else if (n <= 8) {
-            Char piece[8];
-            for (int i = 0; i < n; ++i)
-                piece[i] = text[i];
-            for (int i = 0; i < n; ++i)
-                chars[length + i] = piece[i];
+        } else if (bytes <= 16) {
+            MoveShort(chars + length, text, bytes);
         } else {
             Move(chars + length, text, n);
         }
-        SetLength(chars, static_cast<int>(sum));
+        SetLength(chars, length + n);
     }
 
     // A new buffer for the characters [first, first + count) after clamping.

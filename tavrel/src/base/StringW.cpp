@@ -31,6 +31,9 @@ using Core = CStringCore<TraitsW>;
 
 const WCHAR kNoText[1] = {0};
 
+// Units of an appended text looked at one by one before the rest is measured by wcslen.
+constexpr size_t kShortPiece = 8;
+
 // A null text pointer stands for the empty text wherever a text is read.
 const WCHAR* Text(const WCHAR* text) {
     return text ? text : kNoText;
@@ -186,7 +189,16 @@ StringW& StringW::operator+=(const StringW& s) {
 }
 
 StringW& StringW::operator+=(const WCHAR* text) {
-    Core::ConcatInPlace(m_chars, text, Core::CheckedLength(text ? wcslen(text) : 0));
+    // Appended pieces are mostly short: their length is found here, without a call into
+    // the platform; a longer one's rest by its vectorised wcslen.
+    size_t length = 0;
+    if (text != nullptr) {
+        while (length < kShortPiece && text[length] != 0)
+            ++length;
+        if (length == kShortPiece)
+            length += wcslen(text + kShortPiece);
+    }
+    Core::ConcatInPlace(m_chars, text, Core::CheckedLength(length));
     return *this;
 }
 

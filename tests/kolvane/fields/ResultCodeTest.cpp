@@ -153,8 +153,9 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     }
     // 42: the configuration store's type names and database messages; 65: session types
     // and queue suffixes; 1: the bitmap objects' display name; 23: the text events' tooltip
-    // headings and labels.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23);
+    // headings and labels; 2: the wire text's type name and the wire story's message;
+    // 19: the clip, tape and audio events' labels and tape formats.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {

@@ -111,6 +111,62 @@ TEST(MappedFile, ExtendOnAFullDiskKeepsTheFileAndItsView) {
     extend(disk / "full.bin", [&] { disk.Fill(); });
 }
 
+// A flush lets go of the pages the file gained since the last one; they map again when
+// touched. Bytes written before and after each flush, in old and new pages, all reach the
+// file, also through growth in many small steps as a block file grows.
+TEST(MappedFile, WritesAroundFlushesOfAGrowingFileAllReachTheFile) {
+    TempFolder folder;
+    std::string path = folder.Path("g.bin");
+    CMappedFile file;
+    ASSERT_TRUE(file.CreateFileA(path.c_str(), 10000));
+    auto put = [&](DWORD at, unsigned char value) {
+        static_cast<unsigned char*>(file.GetViewOffset(at))[0] = value;
+    };
+    put(9999, 1);
+    DWORD size = 10000;
+    for (int step = 0; step < 40; ++step) {
+        ASSERT_TRUE(file.ExtendFile(size + 16384));
+        put(size, 2);         // the first new byte
+        put(size + 16383, 3); // the last
+        if (step % 3 == 0) {
+            EXPECT_TRUE(file.Flush());
+            put(size + 8000, 4); // a new page again after the flush
+            put(100, 5);         // a page held since the start
+        }
+        size += 16384;
+    }
+    EXPECT_TRUE(file.Flush());
+    put(size - 1, 6);
+    file.Close();
+    auto bytes = ReadAllBytes(path);
+    ASSERT_EQ(bytes.size(), size);
+    EXPECT_EQ(bytes[9999], 1);
+    EXPECT_EQ(bytes[100], 5);
+    EXPECT_EQ(bytes[size - 1], 6);
+    for (DWORD at = 10000, step = 0; at < size; at += 16384, ++step) {
+        ASSERT_EQ(bytes[at], 2) << at;
+        ASSERT_EQ(bytes[at + 8000], step % 3 == 0 ? 4 : 0) << at;
+        if (at + 16383 != size - 1) {
+            ASSERT_EQ(bytes[at + 16383], 3) << at;
+        }
+    }
+
+    // An opened file flushes and closes the same way.
+    CMappedFile reopened;
+    ASSERT_TRUE(reopened.OpenFile(path.c_str(), TRUE));
+    static_cast<unsigned char*>(reopened.GetViewOffset(9999))[0] = 7;
+    ASSERT_TRUE(reopened.ExtendFile(size + 100));
+    static_cast<unsigned char*>(reopened.GetViewOffset(size + 99))[0] = 8;
+    EXPECT_TRUE(reopened.Flush());
+    static_cast<unsigned char*>(reopened.GetViewOffset(size + 50))[0] = 9;
+    reopened.Close();
+    bytes = ReadAllBytes(path);
+    ASSERT_EQ(bytes.size(), size + 100);
+    EXPECT_EQ(bytes[9999], 7);
+    EXPECT_EQ(bytes[size + 99], 8);
+    EXPECT_EQ(bytes[size + 50], 9);
+}
+
 TEST(MappedFile, OpenRefusesMissingAndEmptyFiles) {
     TempFolder folder;
     CMappedFile file;

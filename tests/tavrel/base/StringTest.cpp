@@ -257,6 +257,41 @@ TYPED_TEST(BothWidths, BuffersAreSizedExactly) {
     }
 }
 
+// Pieces of every short length, appended from outside and from the string's own text
+// (which lies in the block being appended to), give what the standard string gives, with
+// the allocated length exact after each.
+TYPED_TEST(BothWidths, AppendsOfEveryShortLengthMatchTheStandardString) {
+    using S = TypeParam;
+    using Char = std::remove_cvref_t<decltype(S()[0])>;
+    S s;
+    std::basic_string<Char> expected;
+    const Char* alphabet = nullptr;
+    S letters("abcdefghijklmnopqrstuvwxyz");
+    alphabet = letters;
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 1; n <= 20; ++n) {
+            std::basic_string<Char> piece(alphabet + n % 7, static_cast<size_t>(n));
+            s += piece.c_str();
+            expected += piece;
+            ASSERT_EQ(Std(s), expected) << n;
+            ASSERT_EQ(s.GetAllocLength(), s.GetLength());
+            // The string's own last n characters, read from its block.
+            const Char* own = static_cast<const Char*>(s) + s.GetLength() - n;
+            std::basic_string<Char> tail(own, static_cast<size_t>(n));
+            s += own;
+            expected += tail;
+            ASSERT_EQ(Std(s), expected) << "own " << n;
+            ASSERT_EQ(s.GetAllocLength(), s.GetLength());
+        }
+        // Shared, an append leaves the other owner as it was.
+        S copy(s);
+        s += alphabet;
+        EXPECT_EQ(Std(copy), expected);
+        expected += std::basic_string<Char>(alphabet);
+        EXPECT_EQ(Std(s), expected);
+    }
+}
+
 TYPED_TEST(BothWidths, EmptyLeavesAnUnlockedBuffer) {
     using S = TypeParam;
     S s('x', 10);

@@ -1,0 +1,6 @@
+#include "kolvane/VideoClipInterface.h"
+
+IMPLEMENT_DYNAMIC(CVideoClipInterface, CObject)
+
+CVideoClipInterface::CVideoClipInterface() = default;
+CVideoClipInterface::~CVideoClipInterface() = default;
