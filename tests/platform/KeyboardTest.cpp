@@ -16,11 +16,19 @@ HKL Layout(UINT_PTR value) {
     return reinterpret_cast<HKL>(value);
 }
 
-// A window that keeps every message it gets.
+bool KeyboardMessage(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || message == WM_IME_CHAR ||
+           message == WM_INPUTLANGCHANGE || message == WM_INPUTLANGCHANGEREQUEST;
+}
+
+// A window that keeps every keyboard message it gets; its own life and focus notices go
+// to the framework as usual.
 class RecordingWnd : public CWnd {
 public:
     RecordingWnd() { CreateEx(0, nullptr, "w", 0, RECT{0, 0, 10, 10}, nullptr, 1); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (!KeyboardMessage(message))
+            return CWnd::WindowProc(message, wParam, lParam);
         messages.push_back({m_hWnd, message, wParam, lParam, 0, {0, 0}});
         return static_cast<LRESULT>(messages.size());
     }

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "platform/CmdTarget.h"
+#include "platform/Thread.h"
 #include "platform/Types.h"
 
-class PLATFORM_API CWinApp : public CCmdTarget {
+class PLATFORM_API CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
 public:
     // A null name keeps the name the process had.

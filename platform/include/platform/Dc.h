@@ -8,6 +8,7 @@
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
+#include "platform/Window.h"
 
 class PLATFORM_API CGdiObject : public CObject {
     DECLARE_DYNAMIC(CGdiObject)
@@ -150,4 +151,39 @@ public:
 
     HDC m_hDC;
     HDC m_hAttribDC;
+};
+
+// The context of a window's painting: BeginPaint when made, EndPaint when destroyed.
+class PLATFORM_API CPaintDC : public CDC {
+    DECLARE_DYNAMIC(CPaintDC)
+public:
+    explicit CPaintDC(CWnd* window);
+    ~CPaintDC() override;
+
+    PAINTSTRUCT m_ps;
+
+protected:
+    HWND m_hWnd;
+};
+
+// A context for a window's client area (GetDC), released when destroyed.
+class PLATFORM_API CClientDC : public CDC {
+    DECLARE_DYNAMIC(CClientDC)
+public:
+    explicit CClientDC(CWnd* window);
+    ~CClientDC() override;
+
+protected:
+    HWND m_hWnd;
+};
+
+// A context for a whole window, its frame included (GetWindowDC).
+class PLATFORM_API CWindowDC : public CDC {
+    DECLARE_DYNAMIC(CWindowDC)
+public:
+    explicit CWindowDC(CWnd* window);
+    ~CWindowDC() override;
+
+protected:
+    HWND m_hWnd;
 };

@@ -132,6 +132,44 @@ PLATFORM_API void FailNextGdiCreation(GdiCreation creation, DWORD error);
 PLATFORM_API void PinSystemTime(const FILETIME* now);
 PLATFORM_API void PinTimeZone(const TIME_ZONE_INFORMATION* info, DWORD result);
 
+// ---- The window model (Window.h, MessageQueue.h)
+
+// Makes the user interface's clock virtual, standing at start, or real again (false).
+// Running timers keep their whole period on the new clock.
+PLATFORM_API void SetVirtualClock(bool virtualClock, DWORD start = 0);
+// Moves the virtual clock on and posts WM_TIMER for each timer that fell due; nothing on
+// the real clock. Sleep on the virtual clock does the same at once.
+PLATFORM_API void AdvanceClock(DWORD milliseconds);
+
+// The most messages a thread's queue holds; posts beyond fail (0: the default, 10,000).
+PLATFORM_API void SetPostQueueLimit(size_t limit);
+// Test seam: the next count posts fail with ERROR_NOT_ENOUGH_QUOTA (0 disarms).
+PLATFORM_API void FailNextPosts(int count);
+
+// Input as a display delivers it, in screen coordinates: the pointer moves there, and the
+// window under it (or the one holding the capture) gets the message in its queue. A press
+// activates the window's top-level window and gives the window the focus; two presses
+// within GetDoubleClickTime and 2 pixels of each other make a double click for windows of
+// a class with CS_DBLCLKS. The wheel goes to the focus window. Buttons and keys are kept
+// in the key-state table (GetKeyState); a key goes to the focus window, or to the active
+// window as a system key when nothing has the focus.
+enum class MouseButton { Left, Right, Middle };
+PLATFORM_API void InjectMouseMove(POINT screen);
+PLATFORM_API void InjectMouseButton(MouseButton button, bool down, POINT screen);
+PLATFORM_API void InjectMouseWheel(int delta, POINT screen);
+PLATFORM_API void InjectKey(int virtualKey, bool down);
+
+// Paints the window and its visible children into the context, as on a screen: the
+// window's frame at the context's origin, each window's client area at its place (the
+// contexts its painting asks for draw into dc, origin moved to the client area). FALSE
+// for a dead window or no context.
+PLATFORM_API BOOL RenderWindow(HWND window, HDC dc);
+
+// Receives what OutputDebugStringA is given; an empty sink writes to standard error.
+// Returns the sink before.
+using DebugOutputSink = std::function<void(const std::string& text)>;
+PLATFORM_API DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
+
 // ---- Message boxes and the shell (MessageBox.h, Shell.h)
 
 // What a box shows. owner is the window the box belongs to, or null for the

@@ -11,13 +11,23 @@ struct HKL__;
 using HKL = HKL__*;
 
 // Virtual-key codes the system asks about by name.
+inline constexpr int VK_LBUTTON = 0x01;
+inline constexpr int VK_RBUTTON = 0x02;
+inline constexpr int VK_MBUTTON = 0x04;
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_RETURN = 0x0D;
 inline constexpr int VK_SHIFT = 0x10;
 inline constexpr int VK_CONTROL = 0x11;
 inline constexpr int VK_MENU = 0x12;
 inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_ESCAPE = 0x1B;
 inline constexpr int VK_SPACE = 0x20;
 inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
 inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_F10 = 0x79;
 inline constexpr int VK_RMENU = 0xA5;
 
 // count 0 (or a null list) asks for the number of installed layouts; otherwise copies at

@@ -5,9 +5,10 @@
 // end unless m_bAutoDelete is cleared, so a caller that keeps the thread's handle for
 // later starts it suspended, duplicates the handle, then resumes it.
 
-#include "platform/Object.h"
+#include "platform/CmdTarget.h"
 #include "platform/Sync.h"
 #include "platform/Types.h"
+#include "platform/Window.h"
 
 using AFX_THREADPROC = UINT (*)(LPVOID);
 
@@ -16,11 +17,30 @@ inline constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 inline constexpr DWORD DUPLICATE_SAME_ACCESS = 0x00000002;
 inline constexpr DWORD STILL_ACTIVE = 259;
 
-class PLATFORM_API CWinThread : public CObject {
+class PLATFORM_API CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 public:
     CWinThread() = default;
     ~CWinThread() override;
+    CWinThread(const CWinThread&) = delete;
+    CWinThread& operator=(const CWinThread&) = delete;
+
+    // The thread's loop: takes one message (waiting for it), lets PreTranslateMessage
+    // take it, else translates and dispatches it. FALSE for WM_QUIT.
+    virtual BOOL PumpMessage();
+    // Offers the message to the windows it is for, from its own up to its top-level
+    // window (CWnd::PreTranslateMessage); TRUE when one took it.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // Work done while no message waits, count counting the calls since the last message:
+    // at 0 the main window's controls are asked for their states (WM_IDLEUPDATECMDUI), at
+    // 1 the thread's temporary window objects are freed. TRUE asks for more idle calls.
+    virtual BOOL OnIdle(LONG count);
+    // Idles and pumps until WM_QUIT; returns its code.
+    virtual int Run();
+
+    // The thread's main window; it is let go when its window is destroyed.
+    CWnd* m_pMainWnd = nullptr;
+    MSG m_msgCur{};
 
     // Lets a thread started suspended run; the previous suspend count (1), or
     // 0xFFFFFFFF when it was not suspended.
@@ -32,6 +52,9 @@ public:
     AFX_THREADPROC m_pfnThreadProc = nullptr;
     LPVOID m_pThreadParams = nullptr;
 };
+
+// The calling thread's object: the one AfxBeginThread made for it, else the application.
+PLATFORM_API CWinThread* AfxGetThread();
 
 // Starts a worker thread running proc(param). Priority, stack size and security are
 // accepted and have no effect. Null with the last error set when no thread can be made.

@@ -10,7 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
 
-IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 namespace {
 std::atomic<CWinApp*> g_app{nullptr};

@@ -1,3 +1,209 @@
 #include "platform/CmdTarget.h"
 
+#include <algorithm>
+#include <bit>
+#include <array>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/Window.h"
+
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
+const AFX_MSGMAP CCmdTarget::messageMap = {nullptr, &CCmdTarget::GetMessageEntries, nullptr};
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+    return &CCmdTarget::messageMap;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
+    return &CCmdTarget::messageMap;
+}
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::GetMessageEntries() {
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
+    return entries;
+}
+
+namespace {
+
+// A class's window-message entries, its base classes' included, the derived class's
+// first: low messages by index, the rest sorted.
+struct WindowMessageIndex {
+    std::array<const AFX_MSGMAP_ENTRY*, WM_USER> low{};
+    std::vector<std::pair<UINT, const AFX_MSGMAP_ENTRY*>> high;
+};
+
+bool CarriesCommands(UINT message) {
+    return message == WM_COMMAND || message == WM_NOTIFY ||
+           message == WM_REFLECT_BASE + WM_COMMAND || message == WM_REFLECT_BASE + WM_NOTIFY;
+}
+
+const WindowMessageIndex* BuildIndex(const AFX_MSGMAP* map) {
+    auto* index = new WindowMessageIndex;
+    for (const AFX_MSGMAP* at = map; at; at = at->pfnGetBaseMap ? at->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = at->pfnGetEntries(); e->nSig != AfxSig_end; ++e) {
+            if (CarriesCommands(e->nMessage))
+                continue;
+            UINT message = e->nMessage;
+            if (message == AFX_REGISTERED_MESSAGE) {
+                message = e->pnRegistered ? *e->pnRegistered : 0;
+                if (message == 0)
+                    continue;
+            }
+            if (message < WM_USER) {
+                if (!index->low[message])
+                    index->low[message] = e;
+            } else if (std::none_of(index->high.begin(), index->high.end(),
+                                    [&](const auto& p) { return p.first == message; })) {
+                index->high.emplace_back(message, e);
+            }
+        }
+    }
+    std::sort(index->high.begin(), index->high.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return index;
+}
+
+} // namespace
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message) const {
+    const AFX_MSGMAP* map = GetMessageMap();
+    auto* index =
+        static_cast<const WindowMessageIndex*>(map->cache.load(std::memory_order_acquire));
+    if (!index) {
+        const WindowMessageIndex* built = BuildIndex(map);
+        const void* expected = nullptr;
+        if (map->cache.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
+            index = built;
+        } else {
+            delete built;
+            index = static_cast<const WindowMessageIndex*>(expected);
+        }
+    }
+    if (message < WM_USER)
+        return index->low[message];
+    auto it = std::lower_bound(index->high.begin(), index->high.end(), message,
+                               [](const auto& p, UINT m) { return p.first < m; });
+    return it != index->high.end() && it->first == message ? it->second : nullptr;
+}
+
+namespace {
+
+// The handler as the shape its entry names; the entry's macro checked that it is one.
+template <class F> F As(AFX_PMSG pfn) {
+    return std::bit_cast<F>(pfn);
+}
+
+} // namespace
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+    bool update = code == CN_UPDATE_COMMAND_UI;
+    UINT message = update ? WM_COMMAND : HIWORD(static_cast<DWORD>(code));
+    if (message == 0)
+        message = WM_COMMAND;
+    WORD notifyCode = LOWORD(static_cast<DWORD>(code));
+    bool reflected = message >= WM_REFLECT_BASE;
+
+    for (const AFX_MSGMAP* map = GetMessageMap(); map;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->pfnGetEntries(); e->nSig != AfxSig_end; ++e) {
+            if (e->nMessage != message)
+                continue;
+            bool entryUpdate = e->nCode == static_cast<UINT>(CN_UPDATE_COMMAND_UI);
+            if (entryUpdate != update || (!update && LOWORD(e->nCode) != notifyCode))
+                continue;
+            if (!reflected && (id < e->nID || id > e->nLastID))
+                continue;
+            if (handlerInfo) {
+                handlerInfo->pTarget = this;
+                handlerInfo->pmf = e->pfn;
+                return TRUE;
+            }
+            auto* notify = static_cast<AFX_NOTIFY*>(extra);
+            BOOL handled = TRUE;
+            switch (e->nSig) {
+                case AfxSig_vv:
+                    (this->*As<void (CCmdTarget::*)()>(e->pfn))();
+                    break;
+                case AfxSig_bv:
+                    handled = (this->*As<BOOL (CCmdTarget::*)()>(e->pfn))();
+                    break;
+                case AfxSig_vw:
+                    (this->*As<void (CCmdTarget::*)(UINT)>(e->pfn))(id);
+                    break;
+                case AfxSig_bw:
+                    handled = (this->*As<BOOL (CCmdTarget::*)(UINT)>(e->pfn))(id);
+                    break;
+                case AfxSig_cmdui: {
+                    auto* ui = static_cast<CCmdUI*>(extra);
+                    if (!ui)
+                        continue;
+                    ui->m_bContinueRouting = FALSE;
+                    (this->*As<void (CCmdTarget::*)(CCmdUI*)>(e->pfn))(ui);
+                    handled = !ui->m_bContinueRouting;
+                    break;
+                }
+                case AfxSig_notify:
+                    if (!notify)
+                        continue;
+                    (this->*As<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(notify->pNMHDR,
+                                                                                notify->pResult);
+                    break;
+                case AfxSig_notifyw:
+                    if (!notify)
+                        continue;
+                    (this->*As<void (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(e->pfn))(
+                        id, notify->pNMHDR, notify->pResult);
+                    break;
+                case AfxSig_bnotify:
+                    if (!notify)
+                        continue;
+                    handled = (this->*As<BOOL (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(
+                        notify->pNMHDR, notify->pResult);
+                    break;
+                case AfxSig_bnotifyw:
+                    if (!notify)
+                        continue;
+                    handled = (this->*As<BOOL (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(e->pfn))(
+                        id, notify->pNMHDR, notify->pResult);
+                    break;
+                default:
+                    continue;
+            }
+            // A handler that answers FALSE lets the search go on to the next entry.
+            if (handled)
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CCmdUI::Enable(BOOL on) {
+    if (m_pOther)
+        m_pOther->EnableWindow(on);
+    m_bEnableChanged = TRUE;
+}
+
+void CCmdUI::SetCheck(int check) {
+    if (m_pOther)
+        m_pOther->SendMessage(BM_SETCHECK, static_cast<WPARAM>(check), 0);
+}
+
+void CCmdUI::SetText(LPCSTR text) {
+    if (m_pOther)
+        m_pOther->SetWindowText(text);
+}
+
+BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
+    if (!target)
+        return FALSE;
+    m_bEnableChanged = FALSE;
+    BOOL handled = target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this, nullptr);
+    if (!handled && disableIfNoHandler && !m_bEnableChanged) {
+        AFX_CMDHANDLERINFO info{nullptr, nullptr};
+        Enable(target->OnCmdMsg(m_nID, CN_COMMAND, this, &info));
+    }
+    return handled;
+}

@@ -1,19 +1,26 @@
 #include "platform/MessageQueue.h"
 
+#include <cctype>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
 #include "platform/LastError.h"
-#include "platform/Time.h"
-#include "user/MessageQueueInternal.h"
+#include "user/WindowModel.h"
 
-namespace {
+namespace user {
 
 struct ThreadQueue {
     std::mutex lock;
+    std::condition_variable arrived;
     std::deque<MSG> messages;
+    bool quit = false;
+    int exitCode = 0;
 };
 
 std::shared_ptr<ThreadQueue> CurrentThreadQueue() {
@@ -23,17 +30,49 @@ std::shared_ptr<ThreadQueue> CurrentThreadQueue() {
     return queue;
 }
 
+void PostToQueue(ThreadQueue& queue, const MSG& msg) {
+    {
+        std::lock_guard guard(queue.lock);
+        queue.messages.push_back(msg);
+    }
+    queue.arrived.notify_all();
+}
+
+} // namespace user
+
+namespace {
+
+using user::ThreadQueue;
+
+constexpr size_t kDefaultQueueLimit = 10000;
+
 // Which queue each window's messages go to. Posting holds this table's lock while it
 // queues, so a window that is being destroyed gets nothing after its purge.
 struct Routes {
     std::mutex lock;
     std::unordered_map<HWND, std::shared_ptr<ThreadQueue>> queues;
+    size_t limit = kDefaultQueueLimit;
+    int failures = 0; // posts still to fail (the test seam)
 };
 
 Routes& WindowRoutes() {
     static Routes* routes = new Routes;
     return *routes;
 }
+
+struct Registered {
+    std::mutex lock;
+    std::unordered_map<std::string, UINT> ids; // by lower-case name
+    UINT next = 0xC000;
+};
+
+Registered& RegisteredMessages() {
+    static Registered* registered = new Registered;
+    return *registered;
+}
+
+// The thread's last message taken.
+thread_local DWORD t_messageTime = 0;
 
 bool Matches(const MSG& msg, HWND window, UINT messageMin, UINT messageMax) {
     if (window && msg.hwnd != window)
@@ -43,15 +82,62 @@ bool Matches(const MSG& msg, HWND window, UINT messageMin, UINT messageMax) {
     return msg.message >= messageMin && msg.message <= messageMax;
 }
 
+// The oldest matching posted message, then WM_PAINT for a window that waits for it.
+bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMessage) {
+    user::PostDueTimers();
+    std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
+    MSG found{};
+    bool have = false;
+    {
+        std::lock_guard guard(queue->lock);
+        for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
+            if (!Matches(*it, window, messageMin, messageMax))
+                continue;
+            found = *it;
+            have = true;
+            if (removeMessage & PM_REMOVE)
+                queue->messages.erase(it);
+            break;
+        }
+        if (!have && queue->quit &&
+            Matches(MSG{nullptr, WM_QUIT, 0, 0, 0, {}}, nullptr, messageMin, messageMax)) {
+            found = MSG{nullptr, WM_QUIT,     static_cast<WPARAM>(queue->exitCode),
+                        0,       user::Now(), POINT{0, 0}};
+            have = true;
+            if (removeMessage & PM_REMOVE)
+                queue->quit = false;
+        }
+    }
+    if (!have) {
+        HWND paint = user::WindowToPaint();
+        if (paint && (!window || window == paint) &&
+            Matches(MSG{paint, WM_PAINT, 0, 0, 0, {}}, window, messageMin, messageMax)) {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            found = MSG{paint, WM_PAINT, 0, 0, user::Now(), cursor};
+            have = true;
+        }
+    }
+    if (!have)
+        return false;
+    if ((removeMessage & PM_REMOVE) && found.message == WM_TIMER)
+        user::TimerMessageTaken(found.hwnd, found.wParam);
+    if (removeMessage & PM_REMOVE)
+        t_messageTime = found.time;
+    if (msg)
+        *msg = found;
+    return true;
+}
+
 } // namespace
 
-void MessageQueueWindowCreated(HWND window) {
+void user::MessageQueueWindowCreated(HWND window) {
     Routes& routes = WindowRoutes();
     std::lock_guard guard(routes.lock);
     routes.queues[window] = CurrentThreadQueue();
 }
 
-void MessageQueueWindowDestroyed(HWND window) {
+void user::MessageQueueWindowDestroyed(HWND window) {
     Routes& routes = WindowRoutes();
     std::lock_guard guard(routes.lock);
     auto it = routes.queues.find(window);
@@ -65,6 +151,26 @@ void MessageQueueWindowDestroyed(HWND window) {
     routes.queues.erase(it);
 }
 
+void user::PostInternal(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool first) {
+    Routes& routes = WindowRoutes();
+    std::lock_guard guard(routes.lock);
+    auto it = routes.queues.find(window);
+    if (it == routes.queues.end())
+        return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ThreadQueue& queue = *it->second;
+    {
+        std::lock_guard queueGuard(queue.lock);
+        MSG msg{window, message, wParam, lParam, Now(), cursor};
+        if (first)
+            queue.messages.push_front(msg);
+        else
+            queue.messages.push_back(msg);
+    }
+    queue.arrived.notify_all();
+}
+
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Routes& routes = WindowRoutes();
     std::lock_guard guard(routes.lock);
@@ -73,23 +179,151 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    if (routes.failures > 0) {
+        --routes.failures;
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     ThreadQueue& queue = *it->second;
-    std::lock_guard queueGuard(queue.lock);
-    queue.messages.push_back(MSG{window, message, wParam, lParam, timeGetTime(), POINT{0, 0}});
+    {
+        std::lock_guard queueGuard(queue.lock);
+        if (queue.messages.size() >= routes.limit) {
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        queue.messages.push_back(MSG{window, message, wParam, lParam, user::Now(), cursor});
+    }
+    queue.arrived.notify_all();
     return TRUE;
 }
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMessage) {
-    std::shared_ptr<ThreadQueue> queue = CurrentThreadQueue();
-    std::lock_guard guard(queue->lock);
-    for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
-        if (!Matches(*it, window, messageMin, messageMax))
-            continue;
-        if (msg)
-            *msg = *it;
-        if (removeMessage & PM_REMOVE)
-            queue->messages.erase(it);
-        return TRUE;
+    return Take(msg, window, messageMin, messageMax, removeMessage) ? TRUE : FALSE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND window, UINT messageMin, UINT messageMax) {
+    std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
+    MSG taken{};
+    while (!Take(&taken, window, messageMin, messageMax, PM_REMOVE)) {
+        // Woken by a post; timers of the real clock fall due without one, so the wait is
+        // short enough to see them.
+        std::unique_lock hold(queue->lock);
+        queue->arrived.wait_for(hold, std::chrono::milliseconds(5));
     }
-    return FALSE;
+    if (msg)
+        *msg = taken;
+    return taken.message == WM_QUIT ? FALSE : TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
+    {
+        std::lock_guard guard(queue->lock);
+        queue->quit = true;
+        queue->exitCode = exitCode;
+    }
+    queue->arrived.notify_all();
+}
+
+DWORD GetMessageTime() {
+    return t_messageTime;
+}
+
+UINT RegisterWindowMessageA(LPCSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string key = name;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Registered& r = RegisteredMessages();
+    std::lock_guard guard(r.lock);
+    auto it = r.ids.find(key);
+    if (it != r.ids.end())
+        return it->second;
+    if (r.next > 0xFFFF) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return 0;
+    }
+    r.ids[key] = r.next;
+    return r.next++;
+}
+
+namespace {
+
+// The character a key gives on the US layout, which stands for every layout: the
+// characters of the system's own layouts come from its keyboard classes.
+int CharacterOf(UINT key, bool shift, bool control, bool capsLock) {
+    if (key >= 'A' && key <= 'Z') {
+        if (control)
+            return static_cast<int>(key - 'A' + 1);
+        bool upper = shift != capsLock;
+        return upper ? static_cast<int>(key) : static_cast<int>(key - 'A' + 'a');
+    }
+    if (control)
+        return -1;
+    if (key >= '0' && key <= '9') {
+        static const char shifted[] = ")!@#$%^&*(";
+        return shift ? shifted[key - '0'] : static_cast<int>(key);
+    }
+    switch (key) {
+        case VK_SPACE:
+            return ' ';
+        case VK_RETURN:
+            return '\r';
+        case VK_BACK:
+            return '\b';
+        case VK_TAB:
+            return '\t';
+        case VK_ESCAPE:
+            return 0x1B;
+        default:
+            break;
+    }
+    struct Punctuation {
+        UINT key;
+        char plain;
+        char shifted;
+    };
+    static const Punctuation punctuation[] = {
+        {0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
+        {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
+        {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
+    };
+    for (const Punctuation& p : punctuation)
+        if (p.key == key)
+            return shift ? p.shifted : p.plain;
+    return -1;
+}
+
+} // namespace
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+        return FALSE;
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool control = GetKeyState(VK_CONTROL) < 0;
+    bool alt = GetKeyState(VK_MENU) < 0;
+    bool capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
+    int character = CharacterOf(static_cast<UINT>(msg->wParam), shift, control && !alt, capsLock);
+    if (character < 0)
+        return FALSE;
+    UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    user::PostInternal(msg->hwnd, message, static_cast<WPARAM>(character), msg->lParam, true);
+    return TRUE;
+}
+
+void SetPostQueueLimit(size_t limit) {
+    Routes& routes = WindowRoutes();
+    std::lock_guard guard(routes.lock);
+    routes.limit = limit ? limit : kDefaultQueueLimit;
+}
+
+void FailNextPosts(int count) {
+    Routes& routes = WindowRoutes();
+    std::lock_guard guard(routes.lock);
+    routes.failures = count > 0 ? count : 0;
 }

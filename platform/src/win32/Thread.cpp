@@ -8,6 +8,7 @@
 
 #include "platform/Handle.h"
 #include "platform/LastError.h"
+#include "framework/WinThreadInternal.h"
 #include "win32/KernelObject.h"
 #include "win32/Waitable.h"
 
@@ -55,7 +56,7 @@ const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1)
 
 } // namespace
 
-IMPLEMENT_DYNAMIC(CWinThread, CObject)
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
 CWinThread::~CWinThread() {
     if (m_hThread)
@@ -87,6 +88,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
         std::thread([thread, object] {
             object->WaitUntilResumed();
             t_threadId = object->m_id;
+            SetCurrentWinThread(thread);
             thread->m_pfnThreadProc(thread->m_pThreadParams);
             if (thread->m_bAutoDelete)
                 delete thread;

@@ -10,10 +10,16 @@
 #include "platform/Keyboard.h"
 #include "platform/Window.h"
 
+// It keeps the keyboard messages; its own life and focus notices go to the framework.
 class CharWindow : public CWnd {
 public:
     CharWindow() { CreateEx(0, nullptr, "chars", 0, RECT{0, 0, 100, 20}, nullptr, 1); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        bool keyboard = (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+                        message == WM_IME_CHAR || message == WM_INPUTLANGCHANGE ||
+                        message == WM_INPUTLANGCHANGEREQUEST;
+        if (!keyboard)
+            return CWnd::WindowProc(message, wParam, lParam);
         messages.push_back({m_hWnd, message, wParam, lParam, 0, {0, 0}});
         return 0;
     }

@@ -1,0 +1,6 @@
+#pragma once
+
+class CWinThread;
+
+// Makes the object the calling thread's (AfxGetThread).
+void SetCurrentWinThread(CWinThread* thread);

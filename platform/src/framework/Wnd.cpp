@@ -1,0 +1,378 @@
+#include <bit>
+#include <exception>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/Dc.h"
+#include "platform/Exception.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Thread.h"
+#include "platform/Window.h"
+#include "user/WindowModel.h"
+
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+namespace {
+
+// The message each thread's object is handling, for Default.
+__attribute__((tls_model("initial-exec"))) thread_local MSG t_current{};
+
+// Objects FromHandle made for windows that have none, per thread.
+thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>>* t_temporary = nullptr;
+
+void Release(std::unique_ptr<CWnd>& object) {
+    object->m_hWnd = nullptr; // the window is not the temporary object's to destroy
+    object.reset();
+}
+
+// The handler as the shape its entry names; the entry's macro checked that it is one.
+template <class F> F As(AFX_PMSG pfn) {
+    return std::bit_cast<F>(pfn);
+}
+
+void ShowHandlerException(const char* text) {
+    AfxMessageBox(text, 0x10 /* OK button, stop icon */);
+}
+
+} // namespace
+
+void user::ForgetTemporaryObject(HWND window) {
+    if (!t_temporary)
+        return;
+    auto it = t_temporary->find(window);
+    if (it == t_temporary->end())
+        return;
+    Release(it->second);
+    t_temporary->erase(it);
+}
+
+void user::DeleteTemporaryObjects() {
+    if (!t_temporary)
+        return;
+    for (auto& [window, object] : *t_temporary)
+        Release(object);
+    t_temporary->clear();
+}
+
+LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC procedure = nullptr;
+    CWnd* object = nullptr;
+    if (!user::Lookup(window, &procedure, &object) || !object)
+        return DefWindowProcA(window, message, wParam, lParam);
+    MSG saved = t_current;
+    t_current = MSG{window, message, wParam, lParam, 0, POINT{0, 0}};
+    LRESULT result = 0;
+    // As the framework did: an exception does not leave the dispatcher. The message is
+    // answered 0 and the loop goes on.
+    try {
+        result = object->WindowProc(message, wParam, lParam);
+    } catch (CException* e) {
+        e->ReportError();
+        e->Delete();
+        result = 0;
+    } catch (const std::exception& e) {
+        ShowHandlerException(e.what());
+        result = 0;
+    } catch (...) {
+        ShowHandlerException("An unexpected error occurred while a message was handled.");
+        result = 0;
+    }
+    t_current = saved;
+    return result;
+}
+
+CWnd::CWnd() : m_hWnd(nullptr) {}
+
+CWnd::~CWnd() {
+    if (!m_hWnd)
+        return;
+    HWND window = m_hWnd;
+    if (!::DestroyWindow(window) && ::IsWindow(window)) {
+        // Another thread's window outlives the object: it stops calling it.
+        user::SetWindowObject(window, nullptr, m_pfnSuper ? m_pfnSuper : DefWindowProcA);
+    }
+    m_hWnd = nullptr;
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND window) {
+    WNDPROC procedure = nullptr;
+    CWnd* object = nullptr;
+    if (!user::Lookup(window, &procedure, &object))
+        return nullptr;
+    return object;
+}
+
+CWnd* CWnd::FromHandle(HWND window) {
+    if (!window)
+        return nullptr;
+    if (CWnd* object = FromHandlePermanent(window))
+        return object;
+    if (!::IsWindow(window))
+        return nullptr;
+    if (!t_temporary)
+        t_temporary = new std::unordered_map<HWND, std::unique_ptr<CWnd>>;
+    std::unique_ptr<CWnd>& object = (*t_temporary)[window];
+    if (!object) {
+        object = std::make_unique<CWnd>();
+        object->m_hWnd = window;
+    }
+    return object.get();
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
+                    const RECT& rect, CWnd* parent, UINT id, LPVOID parameter) {
+    if (::IsWindow(m_hWnd))
+        return FALSE;
+    m_hWnd = nullptr;
+    HWND window = user::CreateWindowForObject(
+        exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+        rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, parameter, this, &m_pfnSuper);
+    return window ? TRUE : FALSE;
+}
+
+BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id) {
+    return CreateEx(0, className, windowName, style, rect, parent, id);
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::SubclassWindow(HWND window) {
+    if (m_hWnd || !::IsWindow(window) || FromHandlePermanent(window))
+        return FALSE;
+    m_pfnSuper = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC));
+    user::ForgetTemporaryObject(window);
+    m_hWnd = window;
+    user::SetWindowObject(window, this, AfxWndProc);
+    return TRUE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+    HWND window = m_hWnd;
+    if (window)
+        user::SetWindowObject(window, nullptr, m_pfnSuper ? m_pfnSuper : DefWindowProcA);
+    m_hWnd = nullptr;
+    m_pfnSuper = nullptr;
+    return window;
+}
+
+BOOL CWnd::Attach(HWND window) {
+    if (m_hWnd || !::IsWindow(window) || FromHandlePermanent(window))
+        return FALSE;
+    user::ForgetTemporaryObject(window);
+    m_hWnd = window;
+    user::SetWindowObject(window, this,
+                          reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC)));
+    return TRUE;
+}
+
+HWND CWnd::Detach() {
+    HWND window = m_hWnd;
+    if (window)
+        user::SetWindowObject(window, nullptr,
+                              reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(window, GWLP_WNDPROC)));
+    m_hWnd = nullptr;
+    return window;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_pfnSuper && m_pfnSuper != AfxWndProc)
+        return ::CallWindowProcA(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default() {
+    const MSG& msg = t_current;
+    return DefWindowProc(msg.message, msg.wParam, msg.lParam);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    LRESULT answer = 0;
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam))
+            return FALSE;
+        if (result)
+            *result = 1;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY) {
+        if (!OnNotify(wParam, lParam, &answer))
+            return FALSE;
+        if (result)
+            *result = answer;
+        return TRUE;
+    }
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message);
+    if (!e)
+        return FALSE;
+    CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (e->nSig) {
+        case AfxSig_vv:
+            (this->*As<void (CWnd::*)()>(e->pfn))();
+            break;
+        case AfxSig_lwl:
+            answer = (this->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
+            break;
+        case AfxSig_is:
+            answer = (this->*As<int (CWnd::*)(CREATESTRUCTA*)>(e->pfn))(
+                reinterpret_cast<CREATESTRUCTA*>(lParam));
+            break;
+        case AfxSig_bD: {
+            CDC dc;
+            dc.Attach(reinterpret_cast<HDC>(wParam));
+            answer = (this->*As<BOOL (CWnd::*)(CDC*)>(e->pfn))(&dc);
+            dc.Detach();
+            break;
+        }
+        case AfxSig_vwii:
+            (this->*As<void (CWnd::*)(UINT, int, int)>(e->pfn))(static_cast<UINT>(wParam), point.x,
+                                                                point.y);
+            break;
+        case AfxSig_vii:
+            (this->*As<void (CWnd::*)(int, int)>(e->pfn))(point.x, point.y);
+            break;
+        case AfxSig_vwp:
+            (this->*As<void (CWnd::*)(UINT, CPoint)>(e->pfn))(static_cast<UINT>(wParam), point);
+            break;
+        case AfxSig_bwsp:
+            answer = (this->*As<BOOL (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
+                LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam), point);
+            break;
+        case AfxSig_vwww:
+            (this->*As<void (CWnd::*)(UINT, UINT, UINT)>(e->pfn))(
+                static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)),
+                HIWORD(static_cast<DWORD_PTR>(lParam)));
+            break;
+        case AfxSig_vt:
+            (this->*As<void (CWnd::*)(UINT_PTR)>(e->pfn))(static_cast<UINT_PTR>(wParam));
+            break;
+        case AfxSig_vW: {
+            // WM_CAPTURECHANGED names the other window in lParam, the focus messages in wParam.
+            auto other = reinterpret_cast<HWND>(
+                message == WM_CAPTURECHANGED ? lParam : static_cast<LPARAM>(wParam));
+            (this->*As<void (CWnd::*)(CWnd*)>(e->pfn))(FromHandle(other));
+            break;
+        }
+        case AfxSig_vwWb:
+            (this->*As<void (CWnd::*)(UINT, CWnd*, BOOL)>(e->pfn))(
+                LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam));
+            break;
+        case AfxSig_bWww:
+            answer = (this->*As<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
+                FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(static_cast<DWORD_PTR>(lParam)),
+                HIWORD(static_cast<DWORD_PTR>(lParam)));
+            break;
+        case AfxSig_vwl:
+            (this->*As<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
+            break;
+        case AfxSig_vbw:
+            (this->*As<void (CWnd::*)(BOOL, UINT)>(e->pfn))(static_cast<BOOL>(wParam),
+                                                            static_cast<UINT>(lParam));
+            break;
+        case AfxSig_vb:
+            (this->*As<void (CWnd::*)(BOOL)>(e->pfn))(static_cast<BOOL>(wParam));
+            break;
+        default:
+            return FALSE;
+    }
+    if (result)
+        *result = answer;
+    return TRUE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    UINT id = LOWORD(wParam);
+    int code = HIWORD(wParam);
+    auto control = reinterpret_cast<HWND>(lParam);
+    if (control && control != m_hWnd) {
+        CWnd* child = FromHandlePermanent(control);
+        if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr))
+            return TRUE;
+    }
+    return OnCmdMsg(id, code, nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header)
+        return FALSE;
+    if (header->hwndFrom && header->hwndFrom != m_hWnd) {
+        CWnd* child = FromHandlePermanent(header->hwndFrom);
+        if (child && child->OnChildNotify(WM_NOTIFY, 0, lParam, result))
+            return TRUE;
+    }
+    AFX_NOTIFY notify{result, header};
+    return OnCmdMsg(static_cast<UINT>(header->idFrom),
+                    MAKELONG(static_cast<WORD>(header->code), static_cast<WORD>(WM_NOTIFY)),
+                    &notify, nullptr);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // The control's own reflected entries, without the routing a derived class may add.
+    if (message == WM_COMMAND)
+        return CCmdTarget::OnCmdMsg(
+            0, MAKELONG(HIWORD(wParam), static_cast<WORD>(WM_REFLECT_BASE + WM_COMMAND)), nullptr,
+            nullptr);
+    if (message == WM_NOTIFY) {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT ignored = 0;
+        AFX_NOTIFY notify{result ? result : &ignored, header};
+        return CCmdTarget::OnCmdMsg(0,
+                                    MAKELONG(static_cast<WORD>(header->code),
+                                             static_cast<WORD>(WM_REFLECT_BASE + WM_NOTIFY)),
+                                    &notify, nullptr);
+    }
+    return FALSE;
+}
+
+void CWnd::OnNcDestroy() {
+    HWND window = m_hWnd;
+    // The window no longer reaches the object; what follows may delete it.
+    user::SetWindowObject(window, nullptr, m_pfnSuper ? m_pfnSuper : DefWindowProcA);
+    m_hWnd = nullptr;
+    if (CWinThread* thread = AfxGetThread(); thread && thread->m_pMainWnd == this)
+        thread->m_pMainWnd = nullptr;
+    PostNcDestroy();
+}
+
+void CWnd::PostNcDestroy() {}
+
+void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        CCmdUI state;
+        state.m_nID = static_cast<UINT>(::GetWindowLongPtrA(child, GWLP_ID));
+        state.m_pOther = FromHandle(child);
+        state.DoUpdate(target, disableIfNoHandler);
+    }
+}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
+    return MessageBoxA(m_hWnd, text, caption ? caption : AfxGetAppName(), type);
+}
+
+CWnd* AfxGetMainWnd() {
+    CWinThread* thread = AfxGetThread();
+    return thread ? thread->m_pMainWnd : nullptr;
+}

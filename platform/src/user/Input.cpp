@@ -1,0 +1,352 @@
+// Focus, capture, activation and the pointer, and the input a display (or a test) feeds
+// in: it reaches the windows the way the platform's did, as posted messages.
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
+#include "platform/LastError.h"
+#include "user/WindowModel.h"
+
+using namespace user;
+
+namespace {
+
+constexpr UINT kDoubleClickTime = 500;
+// How far the second press of a double click may lie from the first, each way.
+constexpr int kDoubleClickSlop = 2;
+constexpr UINT HTCLIENT = 1;
+
+bool Down(int key) {
+    return GetKeyState(key) < 0;
+}
+
+UINT ModifierFlags() {
+    UINT flags = 0;
+    if (Down(VK_LBUTTON))
+        flags |= MK_LBUTTON;
+    if (Down(VK_RBUTTON))
+        flags |= MK_RBUTTON;
+    if (Down(VK_MBUTTON))
+        flags |= MK_MBUTTON;
+    if (Down(VK_SHIFT))
+        flags |= MK_SHIFT;
+    if (Down(VK_CONTROL))
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+HWND SetActive(HWND window, UINT state) {
+    Model& m = Windows();
+    HWND previous = nullptr;
+    HWND top = nullptr;
+    {
+        std::lock_guard guard(m.lock);
+        if (window && !Find(m, window))
+            return nullptr;
+        top = window ? TopLevelOf(m, window) : nullptr;
+        previous = m.active;
+        if (top == previous)
+            return previous;
+        m.active = top;
+    }
+    if (previous)
+        SendMessageA(previous, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0),
+                     reinterpret_cast<LPARAM>(top));
+    if (top)
+        SendMessageA(top, WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(state), 0),
+                     reinterpret_cast<LPARAM>(previous));
+    else if (GetFocus())
+        SetFocus(nullptr);
+    return previous;
+}
+
+// The window that takes the mouse at a point of the screen, and the point in its client
+// coordinates.
+HWND MouseTarget(POINT screen, POINT* client, bool* captured) {
+    HWND target = GetCapture();
+    *captured = target != nullptr;
+    if (!target)
+        target = WindowFromPoint(screen);
+    if (!target)
+        return nullptr;
+    if (!*captured && !IsWindowEnabled(target))
+        return nullptr;
+    *client = screen;
+    ScreenToClient(target, client);
+    return target;
+}
+
+LPARAM Packed(POINT p) {
+    return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+void DeliverMove(POINT screen) {
+    POINT client;
+    bool captured = false;
+    HWND target = MouseTarget(screen, &client, &captured);
+    if (!target)
+        return;
+    if (!captured)
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    PostInternal(target, WM_MOUSEMOVE, ModifierFlags(), Packed(client));
+}
+
+bool AcceptsDoubleClicks(HWND window) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    HWND__* w = Find(m, window);
+    return w && (w->windowClass->style & CS_DBLCLKS);
+}
+
+} // namespace
+
+void user::InputWindowsDestroyed(const std::vector<HWND>& windows) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    auto gone = [&](HWND w) {
+        return w && std::find(windows.begin(), windows.end(), w) != windows.end();
+    };
+    if (gone(m.focus))
+        m.focus = nullptr;
+    if (gone(m.capture))
+        m.capture = nullptr;
+    if (gone(m.active))
+        m.active = nullptr;
+    if (gone(m.lastPress))
+        m.lastPress = nullptr;
+}
+
+HWND SetFocus(HWND window) {
+    Model& m = Windows();
+    HWND previous = nullptr;
+    {
+        std::lock_guard guard(m.lock);
+        if (window && !Find(m, window))
+            return nullptr;
+        previous = m.focus;
+    }
+    if (window == previous)
+        return previous;
+    // The focus lives in the active window: its top-level window is activated first.
+    if (window)
+        SetActive(window, WA_ACTIVE);
+    HWND losing = nullptr;
+    {
+        std::lock_guard guard(m.lock);
+        if (window && !Find(m, window))
+            return previous;
+        losing = m.focus;
+        if (losing == window)
+            return previous;
+        m.focus = window;
+    }
+    if (losing)
+        SendMessageA(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    if (window)
+        SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing), 0);
+    return previous;
+}
+
+HWND GetFocus() {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    return m.focus;
+}
+
+HWND SetCapture(HWND window) {
+    Model& m = Windows();
+    HWND previous = nullptr;
+    {
+        std::lock_guard guard(m.lock);
+        if (window && !Find(m, window))
+            return nullptr;
+        previous = m.capture;
+        m.capture = window;
+    }
+    if (previous && previous != window)
+        SendMessageA(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+    return previous;
+}
+
+BOOL ReleaseCapture() {
+    Model& m = Windows();
+    HWND previous = nullptr;
+    {
+        std::lock_guard guard(m.lock);
+        previous = m.capture;
+        m.capture = nullptr;
+    }
+    if (previous)
+        SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    return m.capture;
+}
+
+HWND SetActiveWindow(HWND window) {
+    return SetActive(window, WA_ACTIVE);
+}
+
+HWND GetActiveWindow() {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    return m.active;
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (!point) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    *point = m.cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    InjectMouseMove(POINT{x, y});
+    return TRUE;
+}
+
+BOOL SwapMouseButton(BOOL swap) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    bool before = m.swapped;
+    m.swapped = swap != FALSE;
+    return before ? TRUE : FALSE;
+}
+
+UINT GetDoubleClickTime() {
+    return kDoubleClickTime;
+}
+
+void InjectMouseMove(POINT screen) {
+    Model& m = Windows();
+    {
+        std::lock_guard guard(m.lock);
+        if (m.cursor.x == screen.x && m.cursor.y == screen.y)
+            return;
+        m.cursor = screen;
+    }
+    DeliverMove(screen);
+}
+
+void InjectMouseButton(MouseButton button, bool down, POINT screen) {
+    Model& m = Windows();
+    bool moved = false;
+    bool swapped = false;
+    {
+        std::lock_guard guard(m.lock);
+        moved = m.cursor.x != screen.x || m.cursor.y != screen.y;
+        m.cursor = screen;
+        swapped = m.swapped;
+    }
+    if (moved)
+        DeliverMove(screen);
+
+    // The button as the program sees it: swapped buttons trade left and right.
+    if (swapped && button != MouseButton::Middle)
+        button = button == MouseButton::Left ? MouseButton::Right : MouseButton::Left;
+    int key = button == MouseButton::Left    ? VK_LBUTTON
+              : button == MouseButton::Right ? VK_RBUTTON
+                                             : VK_MBUTTON;
+    UINT base = button == MouseButton::Left    ? WM_LBUTTONDOWN
+                : button == MouseButton::Right ? WM_RBUTTONDOWN
+                                               : WM_MBUTTONDOWN;
+    SetKeyState(key, down ? static_cast<SHORT>(0x8000) : 0);
+
+    POINT client;
+    bool captured = false;
+    HWND target = MouseTarget(screen, &client, &captured);
+    if (!target)
+        return;
+    if (!down) {
+        PostInternal(target, base + 1, ModifierFlags(), Packed(client));
+        return;
+    }
+    // A press activates the window's top-level window and gives the window the focus.
+    if (!captured) {
+        HWND top = nullptr;
+        {
+            std::lock_guard guard(m.lock);
+            top = TopLevelOf(m, target);
+        }
+        if (top != GetActiveWindow())
+            SetActive(top, WA_CLICKACTIVE);
+        if (IsWindow(target) && GetFocus() != target)
+            SetFocus(target);
+        if (!IsWindow(target))
+            return;
+    }
+    UINT message = base;
+    bool doubleClick = false;
+    DWORD now = Now();
+    {
+        std::lock_guard guard(m.lock);
+        doubleClick = m.lastPress == target && m.lastPressMessage == base &&
+                      now - m.lastPressTime <= kDoubleClickTime &&
+                      std::abs(screen.x - m.lastPressPoint.x) <= kDoubleClickSlop &&
+                      std::abs(screen.y - m.lastPressPoint.y) <= kDoubleClickSlop;
+    }
+    if (doubleClick && AcceptsDoubleClicks(target)) {
+        message = base + 2;
+        std::lock_guard guard(m.lock);
+        m.lastPress = nullptr; // a third press starts again
+    } else {
+        std::lock_guard guard(m.lock);
+        m.lastPress = target;
+        m.lastPressMessage = base;
+        m.lastPressTime = now;
+        m.lastPressPoint = screen;
+    }
+    PostInternal(target, message, ModifierFlags(), Packed(client));
+}
+
+void InjectMouseWheel(int delta, POINT screen) {
+    InjectMouseMove(screen);
+    HWND target = GetFocus();
+    if (!target)
+        target = WindowFromPoint(screen);
+    if (!target)
+        return;
+    PostInternal(target, WM_MOUSEWHEEL,
+                 MAKEWPARAM(static_cast<WORD>(ModifierFlags()), static_cast<WORD>(delta)),
+                 Packed(screen));
+}
+
+void InjectKey(int key, bool down) {
+    SHORT before = GetKeyState(key);
+    bool wasDown = before < 0;
+    SHORT toggled = static_cast<SHORT>(before & 1);
+    if (down && !wasDown)
+        toggled = static_cast<SHORT>(toggled ^ 1);
+    SetKeyState(key, static_cast<SHORT>((down ? 0x8000 : 0) | toggled));
+
+    bool alt = Down(VK_MENU) || key == VK_MENU;
+    HWND target = GetFocus();
+    bool system = alt || key == VK_F10;
+    if (!target) {
+        // Without a focus, keys go to the active window as system keys.
+        target = GetActiveWindow();
+        system = true;
+    }
+    if (!target)
+        return;
+    UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    auto lParam = static_cast<DWORD>(1);
+    if (Down(VK_MENU))
+        lParam |= 1u << 29;
+    if (wasDown)
+        lParam |= 1u << 30;
+    if (!down)
+        lParam |= 1u << 31;
+    PostInternal(target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(lParam));
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+// The window table and the state shared by the model's parts (windows, input, painting,
+// queues and timers). One lock guards it; it is never held while a window's procedure
+// runs, since a procedure may create, destroy or message windows.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Window.h"
+
+namespace user {
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC procedure = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+};
+
+} // namespace user
+
+struct HWND__ {
+    const user::WindowClass* windowClass = nullptr; // classes live as long as the process
+    WNDPROC procedure = nullptr;
+    CWnd* object = nullptr;
+    HWND parent = nullptr;      // a child's parent
+    HWND owner = nullptr;       // a top-level window's owner
+    std::vector<HWND> children; // Z order, top first
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{0, 0, 0, 0}; // in the parent's client coordinates, the screen's at the top
+    UINT id = 0;
+    LONG_PTR userData = 0;
+    std::thread::id thread;
+    bool destroying = false;
+    // Painting: the bounds of what is to be painted, in client coordinates.
+    bool invalid = false;
+    bool erase = false;
+    RECT update{0, 0, 0, 0};
+};
+
+// The procedure of windows that have an object (Wnd.cpp): the message goes to its
+// WindowProc.
+LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace user {
+
+struct Model {
+    std::mutex lock;
+    std::unordered_set<HWND> windows;
+    std::vector<HWND> topLevel; // Z order, top first (the topmost ones ahead)
+    std::unordered_map<std::string, WindowClass*> classes; // by lower-case name
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HWND active = nullptr;
+    POINT cursor{0, 0};
+    bool swapped = false;
+    // The last press, for double clicks: window, button message, time and place.
+    HWND lastPress = nullptr;
+    UINT lastPressMessage = 0;
+    DWORD lastPressTime = 0;
+    POINT lastPressPoint{0, 0};
+};
+
+Model& Windows();
+
+// Raised whenever a window's procedure or object changes or a window goes, so that a
+// thread's remembered look-ups are taken afresh.
+extern std::atomic<unsigned> g_generation;
+
+// Makes a window; object (when given) gets its messages from the first on, through
+// AfxWndProc, and classProcedure the procedure of the window's class.
+HWND CreateWindowForObject(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                           int y, int width, int height, HWND parent, HMENU menu,
+                           HINSTANCE instance, LPVOID parameter, CWnd* object,
+                           WNDPROC* classProcedure);
+// Lets an object go from its window (or takes one on): its messages go to procedure.
+void SetWindowObject(HWND window, CWnd* object, WNDPROC procedure);
+
+// Under the lock: the live record, or null.
+HWND__* Find(Model& m, HWND window);
+// Under the lock: the frame widths of a window (left, top, right, bottom).
+RECT FrameOf(const HWND__& w);
+// Under the lock: the window's rectangle and client area in screen coordinates.
+RECT ScreenRect(Model& m, const HWND__& w);
+RECT ClientScreenRect(Model& m, const HWND__& w);
+// Under the lock: visible and enabled along the parents.
+bool Visible(Model& m, const HWND__& w);
+bool Enabled(const HWND__& w);
+// Under the lock: the top-level window above it (itself for a top-level window).
+HWND TopLevelOf(Model& m, HWND window);
+// The window's procedure and object, looked up without the lock when the thread asked for
+// the same window last (and nothing changed since).
+bool Lookup(HWND window, WNDPROC* procedure, CWnd** object);
+// Under the lock: every window of the subtree, parents before children.
+void Subtree(Model& m, HWND root, std::vector<HWND>& out);
+
+// The clock (Clock.cpp).
+DWORD Now();
+// Posts WM_TIMER for each timer due at the clock's time.
+void PostDueTimers();
+// Drops the timers of the windows.
+void DropTimers(const std::vector<HWND>& windows);
+// Taken WM_TIMER messages let their timer post again.
+void TimerMessageTaken(HWND window, UINT_PTR id);
+
+// Queues (MessageQueue.cpp).
+struct ThreadQueue;
+std::shared_ptr<ThreadQueue> CurrentThreadQueue();
+void PostToQueue(ThreadQueue& queue, const MSG& msg);
+void MessageQueueWindowCreated(HWND window);
+void MessageQueueWindowDestroyed(HWND window);
+// Posts on behalf of the layer (input, characters): no failure seam, no limit; first puts
+// the message ahead of those waiting.
+void PostInternal(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool first = false);
+
+// Painting (Paint.cpp): the calling thread's window that waits for WM_PAINT, or null.
+HWND WindowToPaint();
+
+// Input (Input.cpp): what goes with destroyed windows.
+void InputWindowsDestroyed(const std::vector<HWND>& windows);
+
+// The framework (Wnd.cpp): a destroyed window's temporary object goes with it; at idle
+// time all of the thread's go.
+void ForgetTemporaryObject(HWND window);
+void DeleteTemporaryObjects();
+
+// Debug output of the layer's own notices.
+void Notice(const std::string& text);
+
+} // namespace user
