@@ -404,3 +404,14 @@ PLATFORM_API ScsiCommandRecorder SetScsiCommandRecorder(ScsiCommandRecorder reco
 // An empty seam (the default) makes the calls themselves. Returns the seam before.
 using ScsiIoctlSeam = std::function<int(int fd, unsigned long request, void* argument)>;
 PLATFORM_API ScsiIoctlSeam SetScsiIoctlSeam(ScsiIoctlSeam seam);
+
+// ---- System colours and metrics (SystemMetrics.h)
+
+// Changes a system colour and sends WM_SYSCOLORCHANGE to every top-level window; FALSE for
+// an index out of range.
+PLATFORM_API BOOL SetSystemColour(int index, COLORREF colour);
+// Changes a system metric (no message); FALSE for an index out of range.
+PLATFORM_API BOOL SetSystemMetric(int index, int value);
+// Every colour and metric back to the layer's defaults; the top-level windows hear of it
+// when a colour changed.
+PLATFORM_API void ResetSystemColoursAndMetrics();

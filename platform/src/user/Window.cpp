@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/LastError.h"
+#include "platform/SystemMetrics.h"
 #include "user/WindowModel.h"
 
 namespace user {
@@ -697,8 +698,10 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                     return 0;
                 brush = w->windowClass->background;
             }
-            // Small values name system colours, which have no brush here yet.
-            if (!brush || reinterpret_cast<UINT_PTR>(brush) <= 64 || !wParam)
+            // Small values name a system colour, plus one.
+            if (brush && reinterpret_cast<UINT_PTR>(brush) <= 64)
+                brush = GetSysColorBrush(static_cast<int>(reinterpret_cast<UINT_PTR>(brush)) - 1);
+            if (!brush || !wParam)
                 return 0;
             RECT client;
             GetClientRect(window, &client);
