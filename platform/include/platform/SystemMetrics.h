@@ -94,6 +94,9 @@ inline const LPCSTR IDI_QUESTION = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR
 inline const LPCSTR IDI_EXCLAMATION = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(32515));
 inline const LPCSTR IDI_ASTERISK = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(32516));
 
+// The resource type of cursors.
+inline const LPCSTR RT_GROUP_CURSOR = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(12));
+
 // A system cursor (module null): the same handle on every call, never freed. A module's own
 // cursors are not compiled in yet: null with ERROR_RESOURCE_NAME_NOT_FOUND, as for an
 // unknown system id.
