@@ -1,7 +1,8 @@
 // Compiles a library's resources into C++ source.
 //
 //   rcgen <strings.txt> <out.cpp> <module name> <out.h> [--raw <type> <name> <file>]...
-//         [--bitmap <id> <file.bmp>]...
+//         [--bitmap <id> <file.bmp>]... [--cursor <id> <hot x> <hot y> <file.bmp>]...
+//         [--icon <id> <file.bmp>]...
 //   rcgen --version <version.txt> <out.cpp> <module name>
 //
 // Each line of the table is "<id><TAB><NAME><TAB><text>"; the text uses C escapes, the
@@ -83,6 +84,8 @@ struct RawResource {
 
 struct BitmapResource {
     unsigned long id;
+    long hotX = 0;
+    long hotY = 0;
     long width;
     long height;
     std::vector<unsigned long> pixels; // 0x00RRGGBB, top row first
@@ -96,7 +99,9 @@ unsigned long Little(const std::string& b, size_t at, int bytes) {
 }
 
 // Decodes an uncompressed .bmp file of 1, 4, 8, 24 or 32 bits a pixel.
-bool DecodeBitmap(const std::string& b, BitmapResource& out, std::string& error) {
+// With alpha, pixels are 0xAARRGGBB: a 32-bit file's fourth byte, opaque for other depths.
+bool DecodeBitmap(const std::string& b, BitmapResource& out, std::string& error,
+                  bool alpha = false) {
     if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
         return error = "not a bitmap file", false;
     unsigned long offset = Little(b, 10, 4);
@@ -157,6 +162,8 @@ bool DecodeBitmap(const std::string& b, BitmapResource& out, std::string& error)
                 p = colour(byte);
             else
                 p = Little(b, at + 2, 1) << 16 | Little(b, at + 1, 1) << 8 | byte;
+            if (alpha)
+                p |= (bits == 32 ? Little(b, at + 3, 1) : 0xFFul) << 24;
             out.pixels.push_back(p);
         }
     }
@@ -173,8 +180,56 @@ bool ReadFile(const char* path, std::string& bytes) {
     return true;
 }
 
-bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws,
-                       std::vector<BitmapResource>& bitmaps) {
+struct Images {
+    std::vector<BitmapResource> bitmaps;
+    std::vector<BitmapResource> cursors;
+    std::vector<BitmapResource> icons;
+};
+
+bool ParseNumber(const char* text, long limit, long& value) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text, &end, 10);
+    if (*text == 0 || *end != 0 || v > static_cast<unsigned long>(limit))
+        return false;
+    value = static_cast<long>(v);
+    return true;
+}
+
+// One --bitmap, --cursor or --icon: its id, the cursor's hot spot, then the file.
+bool ParseImage(const char* kind, char** args, int numbers, bool alpha,
+                std::vector<BitmapResource>& images) {
+    BitmapResource image;
+    long id = 0;
+    if (!ParseNumber(args[0], 0xFFFF, id) ||
+        (numbers == 3 &&
+         (!ParseNumber(args[1], 4096, image.hotX) || !ParseNumber(args[2], 4096, image.hotY)))) {
+        std::cerr << "rcgen: bad " << kind << " id or hot spot " << args[0] << "\n";
+        return false;
+    }
+    image.id = static_cast<unsigned long>(id);
+    const char* path = args[numbers];
+    std::string bytes;
+    std::string error;
+    if (!ReadFile(path, bytes))
+        return false;
+    if (!DecodeBitmap(bytes, image, error, alpha)) {
+        std::cerr << "rcgen: " << path << ": " << error << "\n";
+        return false;
+    }
+    if (image.hotX >= image.width || image.hotY >= image.height) {
+        std::cerr << "rcgen: " << path << ": hot spot outside the picture\n";
+        return false;
+    }
+    for (const auto& other : images)
+        if (other.id == image.id) {
+            std::cerr << "rcgen: " << kind << " " << image.id << " given twice\n";
+            return false;
+        }
+    images.push_back(std::move(image));
+    return true;
+}
+
+bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws, Images& images) {
     for (int i = 5; i < argc;) {
         std::string option = argv[i];
         if (option == "--raw" && i + 3 < argc) {
@@ -184,30 +239,20 @@ bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws,
             raws.push_back({argv[i + 1], argv[i + 2], bytes});
             i += 4;
         } else if (option == "--bitmap" && i + 2 < argc) {
-            std::string bytes;
-            if (!ReadFile(argv[i + 2], bytes))
+            if (!ParseImage("bitmap", argv + i + 1, 1, false, images.bitmaps))
                 return false;
-            BitmapResource bitmap;
-            char* end = nullptr;
-            bitmap.id = std::strtoul(argv[i + 1], &end, 10);
-            std::string error;
-            if (*end != 0 || bitmap.id > 0xFFFF) {
-                std::cerr << "rcgen: bad bitmap id " << argv[i + 1] << "\n";
+            i += 3;
+        } else if (option == "--cursor" && i + 4 < argc) {
+            if (!ParseImage("cursor", argv + i + 1, 3, true, images.cursors))
                 return false;
-            }
-            if (!DecodeBitmap(bytes, bitmap, error)) {
-                std::cerr << "rcgen: " << argv[i + 2] << ": " << error << "\n";
+            i += 5;
+        } else if (option == "--icon" && i + 2 < argc) {
+            if (!ParseImage("icon", argv + i + 1, 1, true, images.icons))
                 return false;
-            }
-            for (const auto& other : bitmaps)
-                if (other.id == bitmap.id) {
-                    std::cerr << "rcgen: bitmap " << bitmap.id << " given twice\n";
-                    return false;
-                }
-            bitmaps.push_back(std::move(bitmap));
             i += 3;
         } else {
-            std::cerr << "rcgen: expected --raw <type> <name> <file> or --bitmap <id> <file>\n";
+            std::cerr << "rcgen: expected --raw <type> <name> <file>, --bitmap <id> <file>, "
+                         "--cursor <id> <x> <y> <file> or --icon <id> <file>\n";
             return false;
         }
     }
@@ -215,25 +260,30 @@ bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws,
 }
 
 // The pixel arrays and the table, sorted by id; returns the initialiser of the module's
-// bitmap fields.
-std::string EmitBitmaps(std::ostringstream& out, std::vector<BitmapResource>& bitmaps) {
-    if (bitmaps.empty())
+// fields of that kind. Cursors and icons carry their hot spot.
+std::string EmitImages(std::ostringstream& out, std::vector<BitmapResource>& images,
+                       const std::string& name, bool withHotSpot) {
+    if (images.empty())
         return "nullptr, 0u";
-    std::sort(bitmaps.begin(), bitmaps.end(),
+    std::sort(images.begin(), images.end(),
               [](const BitmapResource& a, const BitmapResource& b) { return a.id < b.id; });
     out << "namespace {\n";
-    for (size_t i = 0; i < bitmaps.size(); ++i) {
-        out << "constexpr DWORD kBitmap" << i << "[] = {";
-        for (unsigned long p : bitmaps[i].pixels)
+    for (size_t i = 0; i < images.size(); ++i) {
+        out << "constexpr DWORD k" << name << i << "[] = {";
+        for (unsigned long p : images[i].pixels)
             out << p << "u,";
         out << "};\n";
     }
-    out << "constexpr RESOURCE_BITMAP kBitmaps[] = {\n";
-    for (size_t i = 0; i < bitmaps.size(); ++i)
-        out << "    {" << bitmaps[i].id << "u, " << bitmaps[i].width << ", " << bitmaps[i].height
-            << ", kBitmap" << i << "},\n";
+    out << "constexpr " << (withHotSpot ? "RESOURCE_IMAGE" : "RESOURCE_BITMAP") << " k" << name
+        << "s[] = {\n";
+    for (size_t i = 0; i < images.size(); ++i) {
+        out << "    {" << images[i].id << "u, " << images[i].width << ", " << images[i].height;
+        if (withHotSpot)
+            out << ", " << images[i].hotX << ", " << images[i].hotY;
+        out << ", k" << name << i << "},\n";
+    }
     out << "};\n}  // namespace\n\n";
-    return "kBitmaps, " + std::to_string(bitmaps.size()) + "u";
+    return "k" + name + "s, " + std::to_string(images.size()) + "u";
 }
 
 // The arrays and the table; returns the initialiser of the module's raw fields.
@@ -267,8 +317,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<RawResource> raws;
-    std::vector<BitmapResource> bitmaps;
-    if (!ParseRawArguments(argc, argv, raws, bitmaps))
+    Images images;
+    if (!ParseRawArguments(argc, argv, raws, images))
         return 1;
     bool noStrings = std::string(argv[1]) == "-";
     std::ifstream in;
@@ -344,7 +394,9 @@ int main(int argc, char** argv) {
         out << "    {0u, nullptr},\n";
     out << "};\n}  // namespace\n\n";
     std::string rawFields = EmitRawResources(out, raws);
-    std::string bitmapFields = EmitBitmaps(out, bitmaps);
+    std::string bitmapFields = EmitImages(out, images.bitmaps, "Bitmap", false);
+    bitmapFields.append(", ").append(EmitImages(out, images.cursors, "Cursor", true));
+    bitmapFields.append(", ").append(EmitImages(out, images.icons, "Icon", true));
     out << "extern const RESOURCE_MODULE_DATA g_" << module << "Resources;\n"
         << "const RESOURCE_MODULE_DATA g_" << module << "Resources = {\"" << module
         << "\", kStrings, " << entries.size() << "u, " << rawFields << ", " << bitmapFields

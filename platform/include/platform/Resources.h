@@ -29,6 +29,17 @@ struct RESOURCE_BITMAP {
     const DWORD* pixels;
 };
 
+// A cursor or an icon, decoded when the library is built: pixels 0xAARRGGBB (alpha 0 is
+// transparent), top row first, and the hot spot (0, 0 for icons).
+struct RESOURCE_IMAGE {
+    UINT id;
+    LONG width;
+    LONG height;
+    LONG hotX;
+    LONG hotY;
+    const DWORD* pixels;
+};
+
 struct RESOURCE_MODULE_DATA {
     const char* name;
     const RESOURCE_STRING* strings; // sorted by id
@@ -37,6 +48,10 @@ struct RESOURCE_MODULE_DATA {
     size_t rawCount = 0;
     const RESOURCE_BITMAP* bitmaps = nullptr; // sorted by id
     size_t bitmapCount = 0;
+    const RESOURCE_IMAGE* cursors = nullptr; // sorted by id
+    size_t cursorCount = 0;
+    const RESOURCE_IMAGE* icons = nullptr; // sorted by id
+    size_t iconCount = 0;
 };
 
 // A module handle for a compiled table (the same handle for the same table). The module

@@ -94,12 +94,12 @@ inline const LPCSTR IDI_QUESTION = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR
 inline const LPCSTR IDI_EXCLAMATION = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(32515));
 inline const LPCSTR IDI_ASTERISK = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(32516));
 
-// The resource type of cursors.
+// The resource types of cursors and icons, as AfxFindResourceHandle takes them.
 inline const LPCSTR RT_GROUP_CURSOR = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(12));
+inline const LPCSTR RT_GROUP_ICON = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(14));
 
-// A system cursor (module null): the same handle on every call, never freed. A module's own
-// cursors are not compiled in yet: null with ERROR_RESOURCE_NAME_NOT_FOUND, as for an
-// unknown system id.
+// A system cursor (module null), or a module's cursor by its integer id: the same handle on
+// every call, never freed. Null with ERROR_RESOURCE_NAME_NOT_FOUND for an unknown one.
 PLATFORM_API HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name);
 // The same for icons.
 PLATFORM_API HICON LoadIconA(HINSTANCE module, LPCSTR name);

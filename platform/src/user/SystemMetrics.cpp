@@ -9,6 +9,7 @@
 
 #include "../gdi/GdiObjects.h"
 #include "WindowModel.h"
+#include "win32/ResourceBitmaps.h"
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Resources.h"
@@ -103,7 +104,11 @@ template <size_t N> const SystemImage* FindSystem(const UINT (&ids)[N], UINT id,
 }
 
 const void* LoadImage(HINSTANCE module, LPCSTR name, bool icon) {
-    if (!module && IS_INTRESOURCE(name)) {
+    // A module's image is its compiled record, the same handle however often it is loaded.
+    if (module) {
+        if (const RESOURCE_IMAGE* image = FindResourceImage(module, name, icon))
+            return image;
+    } else if (IS_INTRESOURCE(name)) {
         const UINT id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
         const SystemImage* image =
             icon ? FindSystem(kSystemIcons, id, true) : FindSystem(kSystemCursors, id, false);

@@ -74,8 +74,20 @@ const RESOURCE_BITMAP* FindBitmap(const RESOURCE_MODULE_DATA* data, const std::s
     return nullptr;
 }
 
-// The bitmap resource type, as its key.
+const RESOURCE_IMAGE* FindImage(const RESOURCE_MODULE_DATA* data, const std::string& name,
+                                bool icon) {
+    const RESOURCE_IMAGE* images = icon ? data->icons : data->cursors;
+    const size_t count = icon ? data->iconCount : data->cursorCount;
+    for (size_t i = 0; i < count; ++i)
+        if (std::string("#").append(std::to_string(images[i].id)) == name)
+            return &images[i];
+    return nullptr;
+}
+
+// The bitmap, cursor and icon resource types, as their keys.
 const char* const kBitmapType = "#2";
+const char* const kCursorType = "#12";
+const char* const kIconType = "#14";
 
 bool IsRegistered(Registry& r, HMODULE module) {
     return std::find(r.modules.begin(), r.modules.end(), module) != r.modules.end();
@@ -207,6 +219,9 @@ HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type) {
             return m;
         if (kind == kBitmapType && FindBitmap(m->data, key))
             return m;
+        if ((kind == kCursorType || kind == kIconType) &&
+            FindImage(m->data, key, kind == kIconType))
+            return m;
     }
     return nullptr;
 }
@@ -259,4 +274,13 @@ const RESOURCE_BITMAP* FindResourceBitmap(HINSTANCE module, LPCSTR name) {
         if (const RESOURCE_BITMAP* bitmap = FindBitmap(m->data, key))
             return bitmap;
     return nullptr;
+}
+
+const RESOURCE_IMAGE* FindResourceImage(HINSTANCE module, LPCSTR name, bool icon) {
+    if (!module || !name)
+        return nullptr;
+    std::string key = ResourceKey(name);
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    return IsRegistered(r, module) ? FindImage(module->data, key, icon) : nullptr;
 }

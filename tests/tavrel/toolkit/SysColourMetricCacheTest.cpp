@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/HostSettings.h"
+#include "platform/LastError.h"
+#include "platform/Resources.h"
 #include "tavrel/SystemInfo.h"
 
 namespace {
@@ -188,6 +192,59 @@ TEST_F(SysColourMetricCacheTest, BorderWidthsFollowTheLookOfTheSystem) {
         EXPECT_EQ(SysColourMetricCache().m_borderX, border) << major;
         EXPECT_EQ(SysColourMetricCache().m_borderY, border) << major;
     }
+}
+
+TEST_F(SysColourMetricCacheTest, TheLibrarysOwnCursorsAreLoadedOnce) {
+    UpdateSysColourMetricCache();
+    const CSysColourMetricCache& cache = SysColourMetricCache();
+    const HCURSOR cursors[] = {cache.m_cursor1042,          cache.m_noDropCursor,
+                               cache.m_noEffectHoverCursor, cache.m_moveCursor,
+                               cache.m_moveAltCursor,       cache.m_copyCursor,
+                               cache.m_copyAltCursor};
+    for (size_t i = 0; i < std::size(cursors); ++i) {
+        ASSERT_NE(cursors[i], nullptr) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(cursors[i], cursors[j]) << i << " " << j;
+    }
+    LPCSTR copy = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(4014));
+    HINSTANCE owner = AfxFindResourceHandle(copy, RT_GROUP_CURSOR);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(LoadCursorA(owner, copy), cache.m_copyCursor);
+    // A decoded cursor keeps its alpha and hot spot.
+    const auto* image = reinterpret_cast<const RESOURCE_IMAGE*>(cache.m_noDropCursor);
+    EXPECT_EQ(image->hotX, 15);
+    EXPECT_EQ(image->hotY, 15);
+    EXPECT_EQ(image->pixels[0] >> 24, 0u) << "a transparent corner";
+
+    UpdateSysColourMetricCache();
+    EXPECT_EQ(SysColourMetricCache().m_copyCursor, cursors[5]);
+    EXPECT_EQ(cache.GetCursorForDropEffect(0x10002), cache.m_moveAltCursor);
+}
+
+constexpr DWORD kPixel[] = {0xFF102030u};
+constexpr RESOURCE_IMAGE kCursors[] = {{4012u, 1, 1, 0, 0, kPixel}};
+constexpr RESOURCE_IMAGE kIcons[] = {{4021u, 1, 1, 0, 0, kPixel}};
+constexpr RESOURCE_STRING kHostStrings[] = {{57344u, u"Test Host"}, {57345u, u"Ready"}};
+const RESOURCE_MODULE_DATA kHost = {
+    "cursor-test-host", kHostStrings, 2, nullptr, 0, nullptr, 0, kCursors, 1, kIcons, 1};
+
+TEST(ResourceCursors, AModuleFindsItsOwnCursorsAndIconsByIdAndType) {
+    HINSTANCE host = RegisterResourceModule(&kHost);
+    LPCSTR move = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(4012));
+    LPCSTR progress = reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(4021));
+    HCURSOR cursor = LoadCursorA(host, move);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(LoadCursorA(host, move), cursor);
+    EXPECT_NE(cursor, LoadCursorA(AfxFindResourceHandle(move, RT_GROUP_CURSOR), move))
+        << "Tavrel has a cursor of that id of its own";
+    EXPECT_NE(LoadIconA(host, progress), nullptr);
+    // Types are kept apart: no icon 4012, no cursor 4021.
+    EXPECT_EQ(LoadIconA(host, move), nullptr);
+    EXPECT_EQ(LoadCursorA(host, progress), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+    const WCHAR* title = FindResourceString(host, 57344);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(title)), u"Test Host");
 }
 
 TEST(WindowRects, ClientAndWindowRectanglesOfTopLevelAndChildWindows) {
