@@ -65,6 +65,9 @@ PLATFORM_API HINSTANCE GetResourceModule(const char* name);
 PLATFORM_API void AfxAddResourceModule(HINSTANCE module);
 // The number of links a module has in the chain (0 when it is not in it).
 PLATFORM_API int GetResourceModuleLinkCount(HINSTANCE module);
+// Makes a module the host's: searched first, ahead of the libraries (a module already in
+// the chain moves to the front). AfxRemoveResourceModule takes it out again.
+PLATFORM_API void AfxSetResourceHandle(HINSTANCE module);
 // Leaves the chain, with every link.
 PLATFORM_API void AfxRemoveResourceModule(HINSTANCE module);
 

@@ -138,6 +138,17 @@ void AfxRemoveResourceModule(HINSTANCE module) {
     r.links.erase(module);
 }
 
+void AfxSetResourceHandle(HINSTANCE module) {
+    if (!module)
+        return;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    std::erase(r.chain, module);
+    r.chain.insert(r.chain.begin(), module);
+    if (r.links[module] == 0)
+        r.links[module] = 1;
+}
+
 const WCHAR* FindResourceString(HINSTANCE module, UINT id) {
     if (module)
         return FindIn(module->data, id);

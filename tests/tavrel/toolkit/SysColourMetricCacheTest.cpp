@@ -242,6 +242,16 @@ TEST(ResourceCursors, AModuleFindsItsOwnCursorsAndIconsByIdAndType) {
     EXPECT_EQ(LoadIconA(host, move), nullptr);
     EXPECT_EQ(LoadCursorA(host, progress), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+
+    // As the host's module, its cursor, icon and strings come before Tavrel's.
+    HINSTANCE library = AfxFindResourceHandle(move, RT_GROUP_CURSOR);
+    AfxSetResourceHandle(host);
+    EXPECT_EQ(AfxFindResourceHandle(move, RT_GROUP_CURSOR), host);
+    EXPECT_EQ(AfxFindResourceHandle(progress, RT_GROUP_ICON), host);
+    EXPECT_EQ(FindResourceString(nullptr, 57345), FindResourceString(host, 57345));
+    AfxRemoveResourceModule(host);
+    EXPECT_EQ(AfxFindResourceHandle(move, RT_GROUP_CURSOR), library);
+    EXPECT_EQ(FindResourceString(nullptr, 57345), nullptr);
     const WCHAR* title = FindResourceString(host, 57344);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(title)), u"Test Host");
