@@ -86,18 +86,14 @@ struct SystemImage {
     bool icon;
 };
 
-constexpr UINT kSystemCursors[] = {32512, 32513, 32514, 32515, 32642,
-                                   32643, 32644, 32645, 32646, 32648};
-constexpr UINT kSystemIcons[] = {32512, 32513, 32514, 32515, 32516};
+constexpr SystemImage kSystemCursors[] = {
+    {32512, false}, {32513, false}, {32514, false}, {32515, false}, {32642, false},
+    {32643, false}, {32644, false}, {32645, false}, {32646, false}, {32648, false}};
+constexpr SystemImage kSystemIcons[] = {
+    {32512, true}, {32513, true}, {32514, true}, {32515, true}, {32516, true}};
 
-template <size_t N> const SystemImage* FindSystem(const UINT (&ids)[N], UINT id, bool icon) {
-    static const auto* images = [&] {
-        auto* all = new std::vector<SystemImage>;
-        for (UINT each : ids)
-            all->push_back({each, icon});
-        return all;
-    }();
-    for (const auto& image : *images)
+template <size_t N> const SystemImage* FindSystem(const SystemImage (&images)[N], UINT id) {
+    for (const SystemImage& image : images)
         if (image.id == id)
             return &image;
     return nullptr;
@@ -111,7 +107,7 @@ const void* LoadImage(HINSTANCE module, LPCSTR name, bool icon) {
     } else if (IS_INTRESOURCE(name)) {
         const UINT id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(name));
         const SystemImage* image =
-            icon ? FindSystem(kSystemIcons, id, true) : FindSystem(kSystemCursors, id, false);
+            icon ? FindSystem(kSystemIcons, id) : FindSystem(kSystemCursors, id);
         if (image)
             return image;
     }
