@@ -333,6 +333,49 @@ TEST_F(WindowModel, ClassesProceduresAndSubclassing) {
     EXPECT_TRUE(GetClassInfoA(nullptr, a, &found));
 }
 
+// What a class's own procedure was asked, for the objects that fall back on it.
+std::vector<std::string> g_fallbacks;
+
+LRESULT RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_USER)
+        g_fallbacks.push_back(std::to_string(message - WM_USER) + " " + std::to_string(wParam) +
+                              " " + std::to_string(lParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Handles one message by sending itself another first; both then fall back through Default.
+class NestingObject : public CWnd {
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    afx_msg LRESULT OnOuter(WPARAM, LPARAM) {
+        SendMessage(WM_USER + 2, 20, 21);
+        return Default();
+    }
+    afx_msg LRESULT OnInner(WPARAM, LPARAM) { return Default(); }
+};
+
+BEGIN_MESSAGE_MAP(NestingObject, CWnd)
+ON_MESSAGE(WM_USER + 1, &NestingObject::OnOuter)
+ON_MESSAGE(WM_USER + 2, &NestingObject::OnInner)
+END_MESSAGE_MAP()
+
+TEST_F(WindowModel, DefaultAnswersTheMessageBeingHandledAfterANestedSend) {
+    WNDCLASSA wc{0,       RecordingProcedure, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, "Recording Control"};
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND control = CreateWindowExA(0, "Recording Control", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    NestingObject object;
+    ASSERT_TRUE(object.SubclassWindow(control));
+    g_fallbacks.clear();
+    SendMessageA(control, WM_USER + 1, 10, 11);
+    SendMessageA(control, WM_USER + 3, 30, 31); // no entry: straight to the class's procedure
+    EXPECT_EQ(g_fallbacks, (std::vector<std::string>{"2 20 21", "1 10 11", "3 30 31"}));
+    EXPECT_TRUE(object.DestroyWindow());
+}
+
 // ---- Message maps and routing
 
 UINT RegisteredPing() {

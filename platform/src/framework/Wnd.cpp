@@ -19,8 +19,14 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// The message each thread's object is handling, for Default.
-__attribute__((tls_model("initial-exec"))) thread_local MSG t_current{};
+// The message each thread's object is handling, for Default: the handling call's own record
+// (on its stack), or null outside any.
+struct CurrentMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+__attribute__((tls_model("initial-exec"))) thread_local const CurrentMessage* t_current = nullptr;
 
 // Objects FromHandle made for windows that have none, per thread.
 thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>>* t_temporary = nullptr;
@@ -64,8 +70,13 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* object = nullptr;
     if (!user::Lookup(window, &procedure, &object) || !object)
         return DefWindowProcA(window, message, wParam, lParam);
-    MSG saved = t_current;
-    t_current = MSG{window, message, wParam, lParam, 0, POINT{0, 0}};
+    return user::CallObject(object, window, message, wParam, lParam);
+}
+
+LRESULT user::CallObject(CWnd* object, HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    const CurrentMessage current{message, wParam, lParam};
+    const CurrentMessage* saved = t_current;
+    t_current = &current;
     LRESULT result = 0;
     // As the framework did: an exception does not leave the dispatcher. The message is
     // answered 0 and the loop goes on.
@@ -199,7 +210,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    const MSG& msg = t_current;
+    if (!t_current)
+        return DefWindowProc(0, 0, 0);
+    const CurrentMessage msg = *t_current;
     return DefWindowProc(msg.message, msg.wParam, msg.lParam);
 }
 

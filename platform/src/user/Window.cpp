@@ -633,6 +633,8 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!Lookup(window, &procedure, &object) || !procedure)
         return 0;
     // Called without the lock: a procedure may create, destroy or message windows.
+    if (procedure == AfxWndProc && object)
+        return CallObject(object, window, message, wParam, lParam);
     return procedure(window, message, wParam, lParam);
 }
 

@@ -56,6 +56,10 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace user {
 
+// What AfxWndProc does once it has found the window's object: a sender that has already
+// looked the window up calls it directly rather than have the window looked up again.
+LRESULT CallObject(CWnd* object, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 struct Model {
     std::mutex lock;
     std::unordered_set<HWND> windows;
