@@ -143,15 +143,11 @@ StringW Tooltip(UINT titleId, const WCHAR* indent, const StringW& heading, const
     }
     if (!at.IsEmpty()) {
         text += u'\n';
-        text += LoadResourceStringW(IDS_TEXTEVENT_AT);
-        text += u": ";
-        text += at;
+        EventFields::AppendLabelled(text, IDS_TEXTEVENT_AT, at);
     }
     if (!forTime.IsEmpty()) {
         text += u' ';
-        text += LoadResourceStringW(IDS_TEXTEVENT_FOR);
-        text += u": ";
-        text += forTime;
+        EventFields::AppendLabelled(text, IDS_TEXTEVENT_FOR, forTime);
     }
     return text;
 }

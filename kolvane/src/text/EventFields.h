@@ -5,9 +5,17 @@
 // reader.
 
 #include "platform/Types.h"
+#include "tavrel/ResourceStrings.h"
 #include "tavrel/StringW.h"
 
 namespace EventFields {
+
+// A tooltip line: the label string, ": ", then the value, as every kind writes them.
+inline void AppendLabelled(StringW& text, UINT labelId, const StringW& value) {
+    text += LoadResourceStringW(labelId);
+    text += u": ";
+    text += value;
+}
 
 // The first unit of U+F000-U+F3FF closes an event in script text, so none may be written.
 inline bool IsControlUnit(WCHAR c) {

@@ -34,17 +34,11 @@ StringW CPowerPointTextEvent::GetData() {
 StringW CPowerPointTextEvent::GetTooltipString() const {
     StringW text = LoadResourceStringW(IDS_TEXTEVENT_POWERPOINT);
     text += u'\n';
-    text += LoadResourceStringW(IDS_TEXTEVENT_POWERPOINT_PROFILE);
-    text += u": ";
-    text += m_profile;
+    EventFields::AppendLabelled(text, IDS_TEXTEVENT_POWERPOINT_PROFILE, m_profile);
     text += u'\n';
-    text += LoadResourceStringW(IDS_TEXTEVENT_POWERPOINT_COMMENT);
-    text += u": ";
-    text += m_comment;
+    EventFields::AppendLabelled(text, IDS_TEXTEVENT_POWERPOINT_COMMENT, m_comment);
     text += u'\n';
-    text += LoadResourceStringW(IDS_TEXTEVENT_POWERPOINT_COMMAND);
-    text += u": ";
-    text += m_command;
+    EventFields::AppendLabelled(text, IDS_TEXTEVENT_POWERPOINT_COMMAND, m_command);
     return text;
 }
 

@@ -55,13 +55,9 @@ StringW CTR55TextEvent::GetData() {
 StringW CTR55TextEvent::GetTooltipString() const {
     StringW text = LoadResourceStringW(IDS_TEXTEVENT_TR55);
     text += u'\n';
-    text += LoadResourceStringW(IDS_TEXTEVENT_TR55_PROFILE);
-    text += u": ";
-    text += m_profile;
+    EventFields::AppendLabelled(text, IDS_TEXTEVENT_TR55_PROFILE, m_profile);
     text += u'\n';
-    text += LoadResourceStringW(IDS_TEXTEVENT_TR55_COMMENT);
-    text += u": ";
-    text += m_comment;
+    EventFields::AppendLabelled(text, IDS_TEXTEVENT_TR55_COMMENT, m_comment);
     text += u'\n';
     StringW stand;
     stand.Format(u":   %d. ", m_stand);
