@@ -2,7 +2,8 @@
 //
 //   rcgen <strings.txt> <out.cpp> <module name> <out.h> [--raw <type> <name> <file>]...
 //         [--bitmap <id> <file.bmp>]... [--cursor <id> <hot x> <hot y> <file.bmp>]...
-//         [--icon <id> <file.bmp>]...
+//         [--icon <id> <file.bmp>]... [--menu <name> <menu.txt>]...
+//         [--accelerators <name> <table.txt>]...
 //   rcgen --version <version.txt> <out.cpp> <module name>
 //
 // Each line of the table is "<id><TAB><NAME><TAB><text>"; the text uses C escapes, the
@@ -229,6 +230,367 @@ bool ParseImage(const char* kind, char** args, int numbers, bool alpha,
     return true;
 }
 
+// ---- Menus and accelerator tables ----
+// Written as text and compiled into the binary forms LoadMenuA and LoadAcceleratorsA
+// read, as raw resources of type "#4" (menus) and "#9" (accelerators). A resource named
+// by a number is found by that integer id. In both texts, '#' starts a comment line, and
+// "define <NAME> <number>" names an id for the lines after it; ids are numbers (decimal
+// or 0x hexadecimal) or defined names.
+//
+// A menu:                                   An accelerator table, one key a line:
+//   POPUP "&File"                             VK_F5, ID_REFRESH, VIRTKEY, CONTROL
+//       MENUITEM "&Open", ID_OPEN               "S", ID_SAVE, VIRTKEY, SHIFT, ALT
+//       MENUITEM SEPARATOR                      "a", 103
+//       MENUITEM "&Quit", 101, GRAYED           65, 104, VIRTKEY
+//   END
+// Item flags: GRAYED, DISABLED, CHECKED, MENUBREAK, MENUBARBREAK. Keys: a quoted
+// character (a character key, or with VIRTKEY the virtual key of that letter or digit), a
+// number, or a VK_ name (a virtual key); flags VIRTKEY, ASCII, SHIFT, CONTROL, ALT,
+// NOINVERT. Texts take \t, \\ and \" escapes and are stored as UTF-16 (from UTF-8).
+namespace menus {
+
+struct Source {
+    std::vector<std::string> lines;
+    std::string path;
+    size_t at = 0;
+    std::map<std::string, unsigned long> names;
+};
+
+std::string Trim(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return "";
+    size_t end = text.find_last_not_of(" \t");
+    return text.substr(begin, end - begin + 1);
+}
+
+// Splits at commas outside quotes; a quoted piece keeps its quotes.
+std::vector<std::string> Fields(const std::string& text) {
+    std::vector<std::string> out;
+    std::string piece;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted && c == '\\' && i + 1 < text.size()) {
+            piece += c;
+            piece += text[++i];
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted) {
+            out.push_back(Trim(piece));
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    out.push_back(Trim(piece));
+    return out;
+}
+
+bool Fail(const Source& s, const std::string& message) {
+    std::cerr << s.path << ":" << s.at << ": " << message << "\n";
+    return false;
+}
+
+bool Number(const Source& s, const std::string& text, unsigned long& value) {
+    auto named = s.names.find(text);
+    if (named != s.names.end()) {
+        value = named->second;
+        return true;
+    }
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtoul(text.c_str(), &end, 0);
+    return *end == 0 && value <= 0xFFFF;
+}
+
+// A quoted text without its quotes, escapes resolved.
+bool Quoted(const std::string& text, std::string& out) {
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return false;
+    out.clear();
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 2 < text.size()) {
+            char next = text[++i];
+            out += next == 't' ? '\t' : next;
+        } else if (c == '"') {
+            return false;
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+void Word(std::string& out, unsigned long value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+// UTF-8 to UTF-16 units, ending in 0.
+bool Utf16(const std::string& text, std::string& out) {
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        unsigned long code = 0;
+        int extra = 0;
+        if (c < 0x80) {
+            code = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            code = c & 0x1F;
+            extra = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            code = c & 0x0F;
+            extra = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            code = c & 0x07;
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(extra) >= text.size() + (extra ? 0 : 1))
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        i += static_cast<size_t>(extra) + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            Word(out, 0xD800 + (code >> 10));
+            Word(out, 0xDC00 + (code & 0x3FF));
+        } else {
+            Word(out, code);
+        }
+    }
+    Word(out, 0);
+    return true;
+}
+
+// The next line that says something; "define" lines are taken here.
+bool NextLine(Source& s, std::string& line, bool& ended) {
+    while (s.at < s.lines.size()) {
+        line = Trim(s.lines[s.at++]);
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("define ", 0) == 0) {
+            std::istringstream words(line.substr(7));
+            std::string name;
+            std::string number;
+            unsigned long value = 0;
+            if (!(words >> name >> number) || !Number(s, number, value))
+                return Fail(s, "expected define <NAME> <number>");
+            s.names[name] = value;
+            continue;
+        }
+        ended = false;
+        return true;
+    }
+    ended = true;
+    return true;
+}
+
+bool ItemFlags(const Source& s, const std::vector<std::string>& fields, size_t first,
+               unsigned long& flags) {
+    static const std::map<std::string, unsigned long> known = {
+        {"GRAYED", 0x01},    {"DISABLED", 0x02},     {"CHECKED", 0x08},
+        {"MENUBREAK", 0x40}, {"MENUBARBREAK", 0x20},
+    };
+    for (size_t i = first; i < fields.size(); ++i) {
+        auto it = known.find(fields[i]);
+        if (it == known.end())
+            return Fail(s, "unknown item flag " + fields[i]);
+        flags |= it->second;
+    }
+    return true;
+}
+
+// One level of items up to its END (or the end of the text at the top), each item as
+// its flags word, id word (not for a pop-up) and text; the last of a level gets 0x80.
+bool Level(Source& s, std::string& out, int depth) {
+    size_t lastFlags = std::string::npos;
+    for (;;) {
+        std::string line;
+        bool ended = false;
+        if (!NextLine(s, line, ended))
+            return false;
+        if (ended || line == "END") {
+            if (ended && depth > 0)
+                return Fail(s, "POPUP without END");
+            if (!ended && depth == 0)
+                return Fail(s, "END without POPUP");
+            if (lastFlags == std::string::npos)
+                return Fail(s, "a menu needs at least one item");
+            out[lastFlags] = static_cast<char>(out[lastFlags] | 0x80);
+            return true;
+        }
+        unsigned long flags = 0;
+        std::string text;
+        if (line.rfind("POPUP ", 0) == 0) {
+            std::vector<std::string> fields = Fields(line.substr(6));
+            if (!Quoted(fields[0], text))
+                return Fail(s, "expected POPUP \"text\"");
+            if (!ItemFlags(s, fields, 1, flags))
+                return false;
+            if (depth >= 16)
+                return Fail(s, "pop-ups nested too deep");
+            lastFlags = out.size();
+            Word(out, flags | 0x10);
+            if (!Utf16(text, out))
+                return Fail(s, "text is not UTF-8");
+            if (!Level(s, out, depth + 1))
+                return false;
+        } else if (line == "MENUITEM SEPARATOR") {
+            lastFlags = out.size();
+            Word(out, 0x800);
+            Word(out, 0);
+            Word(out, 0);
+        } else if (line.rfind("MENUITEM ", 0) == 0) {
+            std::vector<std::string> fields = Fields(line.substr(9));
+            unsigned long id = 0;
+            if (fields.size() < 2 || !Quoted(fields[0], text) || !Number(s, fields[1], id))
+                return Fail(s, "expected MENUITEM \"text\", <id>[, <flag>...]");
+            if (!ItemFlags(s, fields, 2, flags))
+                return false;
+            lastFlags = out.size();
+            Word(out, flags);
+            Word(out, id);
+            if (!Utf16(text, out))
+                return Fail(s, "text is not UTF-8");
+        } else {
+            return Fail(s, "expected POPUP, MENUITEM or END");
+        }
+    }
+}
+
+bool VirtualKeyName(const std::string& name, unsigned long& key) {
+    static const std::map<std::string, unsigned long> keys = {
+        {"VK_BACK", 0x08},    {"VK_TAB", 0x09},       {"VK_CLEAR", 0x0C},    {"VK_RETURN", 0x0D},
+        {"VK_SHIFT", 0x10},   {"VK_CONTROL", 0x11},   {"VK_MENU", 0x12},     {"VK_PAUSE", 0x13},
+        {"VK_CAPITAL", 0x14}, {"VK_ESCAPE", 0x1B},    {"VK_SPACE", 0x20},    {"VK_PRIOR", 0x21},
+        {"VK_NEXT", 0x22},    {"VK_END", 0x23},       {"VK_HOME", 0x24},     {"VK_LEFT", 0x25},
+        {"VK_UP", 0x26},      {"VK_RIGHT", 0x27},     {"VK_DOWN", 0x28},     {"VK_SNAPSHOT", 0x2C},
+        {"VK_INSERT", 0x2D},  {"VK_DELETE", 0x2E},    {"VK_HELP", 0x2F},     {"VK_MULTIPLY", 0x6A},
+        {"VK_ADD", 0x6B},     {"VK_SEPARATOR", 0x6C}, {"VK_SUBTRACT", 0x6D}, {"VK_DECIMAL", 0x6E},
+        {"VK_DIVIDE", 0x6F},  {"VK_NUMLOCK", 0x90},   {"VK_SCROLL", 0x91},
+    };
+    auto it = keys.find(name);
+    if (it != keys.end()) {
+        key = it->second;
+        return true;
+    }
+    long n = 0;
+    if (name.rfind("VK_F", 0) == 0 && ParseNumber(name.c_str() + 4, 24, n) && n >= 1) {
+        key = 0x70 + static_cast<unsigned long>(n) - 1;
+        return true;
+    }
+    if (name.rfind("VK_NUMPAD", 0) == 0 && ParseNumber(name.c_str() + 9, 9, n)) {
+        key = 0x60 + static_cast<unsigned long>(n);
+        return true;
+    }
+    return false;
+}
+
+// Each line an entry of four words: flags (0x80 on the last), key, command, 0.
+bool Accelerators(Source& s, std::string& out) {
+    size_t lastFlags = std::string::npos;
+    for (;;) {
+        std::string line;
+        bool ended = false;
+        if (!NextLine(s, line, ended))
+            return false;
+        if (ended)
+            break;
+        std::vector<std::string> fields = Fields(line);
+        unsigned long key = 0;
+        unsigned long id = 0;
+        unsigned long flags = 0;
+        std::string character;
+        bool virtualName = false;
+        if (fields.size() < 2)
+            return Fail(s, "expected <key>, <id>[, <flag>...]");
+        if (Quoted(fields[0], character)) {
+            if (character.size() != 1)
+                return Fail(s, "a quoted key is one character");
+            key = static_cast<unsigned char>(character[0]);
+        } else if (VirtualKeyName(fields[0], key)) {
+            virtualName = true;
+        } else if (!Number(s, fields[0], key)) {
+            return Fail(s, "unknown key " + fields[0]);
+        }
+        if (!Number(s, fields[1], id))
+            return Fail(s, "bad id " + fields[1]);
+        static const std::map<std::string, unsigned long> known = {
+            {"VIRTKEY", 0x01}, {"ASCII", 0x00},   {"NOINVERT", 0x02},
+            {"SHIFT", 0x04},   {"CONTROL", 0x08}, {"ALT", 0x10},
+        };
+        bool ascii = false;
+        for (size_t i = 2; i < fields.size(); ++i) {
+            auto it = known.find(fields[i]);
+            if (it == known.end())
+                return Fail(s, "unknown accelerator flag " + fields[i]);
+            flags |= it->second;
+            ascii = ascii || fields[i] == "ASCII";
+        }
+        if (virtualName && ascii)
+            return Fail(s, "a VK_ key is a virtual key");
+        if (virtualName)
+            flags |= 0x01;
+        if ((flags & 0x01) && !character.empty() && character[0] >= 'a' && character[0] <= 'z')
+            key -= 'a' - 'A'; // virtual keys of letters are their capitals
+        lastFlags = out.size();
+        Word(out, flags);
+        Word(out, key);
+        Word(out, id);
+        Word(out, 0);
+    }
+    if (lastFlags == std::string::npos)
+        return Fail(s, "an accelerator table needs at least one key");
+    out[lastFlags] = static_cast<char>(out[lastFlags] | 0x80);
+    return true;
+}
+
+// The resource's name in the module's table: "#<n>" for a number.
+std::string ResourceName(const std::string& name) {
+    long n = 0;
+    if (ParseNumber(name.c_str(), 0xFFFF, n))
+        return std::string("#").append(std::to_string(n));
+    return name;
+}
+
+bool Compile(bool menu, const char* name, const char* path, std::vector<RawResource>& raws) {
+    std::string text;
+    if (!ReadFile(path, text))
+        return false;
+    Source s;
+    s.path = path;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        s.lines.push_back(line);
+    }
+    std::string bytes;
+    if (menu) {
+        Word(bytes, 0); // version
+        Word(bytes, 0); // header size
+        if (!Level(s, bytes, 0))
+            return false;
+    } else if (!Accelerators(s, bytes)) {
+        return false;
+    }
+    raws.push_back({menu ? "#4" : "#9", ResourceName(name), bytes});
+    return true;
+}
+
+} // namespace menus
+// ---- End of menus and accelerator tables ----
+
 bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws, Images& images) {
     for (int i = 5; i < argc;) {
         std::string option = argv[i];
@@ -250,9 +612,14 @@ bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws, Im
             if (!ParseImage("icon", argv + i + 1, 1, true, images.icons))
                 return false;
             i += 3;
+        } else if ((option == "--menu" || option == "--accelerators") && i + 2 < argc) {
+            if (!menus::Compile(option == "--menu", argv[i + 1], argv[i + 2], raws))
+                return false;
+            i += 3;
         } else {
             std::cerr << "rcgen: expected --raw <type> <name> <file>, --bitmap <id> <file>, "
-                         "--cursor <id> <x> <y> <file> or --icon <id> <file>\n";
+                         "--cursor <id> <x> <y> <file>, --icon <id> <file>, --menu <name> "
+                         "<file> or --accelerators <name> <file>\n";
             return false;
         }
     }

@@ -17,6 +17,9 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
+    // The application has nothing of its own to start: TRUE.
+    BOOL InitInstance() override;
+
     LPCSTR m_pszAppName = nullptr;
     HINSTANCE m_hInstance = nullptr;
     LPSTR m_lpCmdLine = nullptr;

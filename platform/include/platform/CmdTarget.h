@@ -29,6 +29,7 @@
 
 class CCmdTarget;
 class CCmdUI;
+class CMenu;
 class CWnd;
 class CDC;
 struct NMHDR;
@@ -139,7 +140,9 @@ protected:
 };
 
 // The state of a command's user interface: asked of the command's handler through
-// ON_UPDATE_COMMAND_UI. Here it stands for a control (m_pOther) with the command's id.
+// ON_UPDATE_COMMAND_UI. It stands for a control (m_pOther) with the command's id, or for
+// the item at m_nIndex of a pop-up menu (m_pMenu, which holds m_nIndexMax items); for a
+// pop-up entry, m_pSubMenu is its pop-up and m_nID the id of that pop-up's first item.
 class PLATFORM_API CCmdUI {
 public:
     CCmdUI() = default;
@@ -156,6 +159,9 @@ public:
 
     UINT m_nID = 0;
     UINT m_nIndex = 0;
+    UINT m_nIndexMax = 0;
+    CMenu* m_pMenu = nullptr;
+    CMenu* m_pSubMenu = nullptr;
     CWnd* m_pOther = nullptr;
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;

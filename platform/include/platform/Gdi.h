@@ -298,6 +298,13 @@ PLATFORM_API HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
 inline HBITMAP LoadBitmap(HINSTANCE module, LPCSTR name) {
     return LoadBitmapA(module, name);
 }
+inline constexpr UINT IMAGE_BITMAP = 0;
+// A bitmap resource as LoadBitmapA finds it, scaled (nearest pixel) to width and height
+// (0 and 0 keep its size; one 0 keeps that side). Only IMAGE_BITMAP and no flags are
+// served: null with ERROR_INVALID_PARAMETER otherwise, ERROR_RESOURCE_NAME_NOT_FOUND when
+// no module holds the bitmap.
+PLATFORM_API HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int width, int height,
+                               UINT flags);
 // Copies pixels of source's bitmap (SRCCOPY only).
 PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
                          int sourceY, DWORD rop);

@@ -41,3 +41,16 @@ PLATFORM_API HKL GetKeyboardLayout(DWORD threadId);
 PLATFORM_API HKL ActivateKeyboardLayout(HKL layout, UINT flags);
 // The key's state: high bit set while it is down, low bit set while it is toggled on.
 PLATFORM_API SHORT GetKeyState(int key);
+
+// Key names come from a US PC keyboard's scan codes, the same on every machine.
+inline constexpr UINT MAPVK_VK_TO_VSC = 0;
+// The scan code of a virtual key (MAPVK_VK_TO_VSC); 0 for a key without one or another
+// kind of mapping.
+PLATFORM_API UINT MapVirtualKeyA(UINT code, UINT mapType);
+// The name of the key whose scan code is in bits 16-23 of the key message's lParam:
+// letters and digits as themselves, punctuation keys as their unshifted character, other
+// keys by English names. With the extended-key bit (24) set, the extended key of that scan
+// code where there is one (the right Ctrl, the arrows, the keypad's divide and Enter);
+// otherwise the bit is ignored. Copies at most size - 1 characters and returns how many;
+// an unknown scan code gives an empty text and 0.
+PLATFORM_API int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size);

@@ -16,6 +16,10 @@ inline constexpr UINT PM_REMOVE = 0x0001;
 // ERROR_NOT_ENOUGH_QUOTA when the queue holds its limit of messages (HostSettings.h).
 PLATFORM_API BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Queues a message without a window for the thread (WM_QUIT ends its loop). FALSE with
+// ERROR_INVALID_THREAD_ID for a thread that has no queue.
+PLATFORM_API BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The calling thread's oldest message for the window (any window when null) whose number
 // lies in min..max (any when both are 0); PM_REMOVE takes it out of the queue. FALSE,
 // without waiting, when there is none.

@@ -31,6 +31,7 @@ using HICON = HICON__*;
 
 class CWnd;
 class CDC;
+class CMenu;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -513,6 +514,14 @@ public:
 
     // A message box owned by this window (caption null: the application's title).
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = 0);
+
+    // The top-level window's menu (Menu.h); setting one does not destroy the one before.
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* menu);
+    // WM_INITMENUPOPUP: asks the command routing for the state of each item of the pop-up
+    // (CCmdUI with the menu); a command without a handler is disabled. A pop-up entry
+    // answers for its first command and stays enabled without a handler.
+    virtual void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
 
     // Handlers of the framework's own entries.
     afx_msg void OnNcDestroy();

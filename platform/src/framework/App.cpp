@@ -32,6 +32,10 @@ CWinApp::~CWinApp() {
     g_app.compare_exchange_strong(self, nullptr);
 }
 
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
 CWinApp* AfxGetApp() {
     return g_app.load();
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Menu.h"
 #include "platform/Window.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
@@ -181,18 +182,33 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* ha
 }
 
 void CCmdUI::Enable(BOOL on) {
-    if (m_pOther)
+    if (m_pMenu)
+        m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+    else if (m_pOther)
         m_pOther->EnableWindow(on);
     m_bEnableChanged = TRUE;
 }
 
 void CCmdUI::SetCheck(int check) {
-    if (m_pOther)
+    if (m_pMenu)
+        m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+    else if (m_pOther)
         m_pOther->SendMessage(BM_SETCHECK, static_cast<WPARAM>(check), 0);
 }
 
 void CCmdUI::SetText(LPCSTR text) {
-    if (m_pOther)
+    if (m_pMenu) {
+        // The item keeps its state and, for a pop-up entry, its pop-up.
+        UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION);
+        if (state == 0xFFFFFFFF)
+            return;
+        state &= MF_GRAYED | MF_DISABLED | MF_CHECKED;
+        if (m_pSubMenu)
+            m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_POPUP | state,
+                                reinterpret_cast<UINT_PTR>(m_pSubMenu->m_hMenu), text);
+        else
+            m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, text);
+    } else if (m_pOther)
         m_pOther->SetWindowText(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/WinThreadInternal.h"
 #include "platform/App.h"
+#include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
 #include "user/WindowModel.h"
@@ -40,6 +41,12 @@ BOOL CWinThread::PreTranslateMessage(MSG* msg) {
             break;
         window = ::GetParent(window);
     }
+    if (m_hAccelTable && m_pMainWnd && m_pMainWnd->m_hWnd && msg->hwnd) {
+        HWND main = m_pMainWnd->m_hWnd;
+        if ((msg->hwnd == main || ::IsChild(main, msg->hwnd)) &&
+            TranslateAcceleratorA(main, m_hAccelTable, msg))
+            return TRUE;
+    }
     return FALSE;
 }
 
@@ -49,8 +56,10 @@ BOOL CWinThread::OnIdle(LONG count) {
             ::SendMessageA(m_pMainWnd->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0);
         return TRUE;
     }
-    if (count == 1)
+    if (count == 1) {
         user::DeleteTemporaryObjects();
+        CMenu::DeleteTempMap();
+    }
     return FALSE;
 }
 
@@ -60,7 +69,7 @@ int CWinThread::Run() {
         while (!PeekMessageA(nullptr, nullptr, 0, 0, PM_NOREMOVE) && OnIdle(idle))
             ++idle;
         if (!PumpMessage())
-            return static_cast<int>(m_msgCur.wParam);
+            return ExitInstance();
         idle = 0;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Dc.h"
 #include "platform/Exception.h"
+#include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
@@ -237,6 +238,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         return TRUE;
     }
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message);
+    if (!e && message == WM_INITMENUPOPUP) {
+        OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)),
+                        LOWORD(static_cast<DWORD_PTR>(lParam)),
+                        HIWORD(static_cast<DWORD_PTR>(lParam)));
+        if (result)
+            *result = 0;
+        return TRUE;
+    }
     if (!e)
         return FALSE;
     CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -364,8 +373,12 @@ void CWnd::OnNcDestroy() {
     // The window no longer reaches the object; what follows may delete it.
     user::SetWindowObject(window, nullptr, m_pfnSuper ? m_pfnSuper : DefWindowProcA);
     m_hWnd = nullptr;
-    if (CWinThread* thread = AfxGetThread(); thread && thread->m_pMainWnd == this)
+    if (CWinThread* thread = AfxGetThread(); thread && thread->m_pMainWnd == this) {
         thread->m_pMainWnd = nullptr;
+        // A user-interface thread lives for its main window.
+        if (thread->m_hThread && !thread->m_pfnThreadProc)
+            PostQuitMessage(0);
+    }
     PostNcDestroy();
 }
 

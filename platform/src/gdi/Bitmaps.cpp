@@ -257,6 +257,39 @@ HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
     return reinterpret_cast<HBITMAP>(bitmap);
 }
 
+HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int width, int height, UINT flags) {
+    if (type != IMAGE_BITMAP || flags != 0 || width < 0 || height < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const RESOURCE_BITMAP* resource = FindResourceBitmap(module, name);
+    if (!resource) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const int fromWidth = resource->width;
+    const int fromHeight = resource->height;
+    if (width == 0)
+        width = fromWidth;
+    if (height == 0)
+        height = fromHeight;
+    std::lock_guard<std::mutex> hold(Lock());
+    BitmapObject* bitmap = NewBitmap(width, height);
+    if (!bitmap)
+        return nullptr;
+    for (int y = 0; y < height; ++y) {
+        const size_t fromRow = static_cast<size_t>(LONGLONG{y} * fromHeight / height);
+        for (int x = 0; x < width; ++x) {
+            const size_t fromX = static_cast<size_t>(LONGLONG{x} * fromWidth / width);
+            bitmap->pixels[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                           static_cast<size_t>(x)] =
+                resource->pixels[fromRow * static_cast<size_t>(fromWidth) + fromX];
+        }
+    }
+    RegisterObject(bitmap);
+    return reinterpret_cast<HBITMAP>(bitmap);
+}
+
 int GetObjectA(HGDIOBJ handle, int size, LPVOID buffer) {
     std::lock_guard<std::mutex> hold(Lock());
     Object* object = FindObject(handle);

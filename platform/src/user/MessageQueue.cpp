@@ -11,6 +11,7 @@
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/LastError.h"
+#include "platform/Thread.h"
 #include "user/WindowModel.h"
 
 namespace user {
@@ -23,10 +24,35 @@ struct ThreadQueue {
     int exitCode = 0;
 };
 
+namespace {
+
+// The threads' queues by thread id, for posts to a thread; a queue leaves when its thread
+// and windows are gone.
+struct ThreadQueues {
+    std::mutex lock;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> byId;
+};
+
+ThreadQueues& TheThreadQueues() {
+    static ThreadQueues* queues = new ThreadQueues;
+    return *queues;
+}
+
+std::shared_ptr<ThreadQueue> NewThreadQueue() {
+    auto queue = std::make_shared<ThreadQueue>();
+    ThreadQueues& t = TheThreadQueues();
+    std::lock_guard guard(t.lock);
+    std::erase_if(t.byId, [](const auto& entry) { return entry.second.expired(); });
+    t.byId[GetCurrentThreadId()] = queue;
+    return queue;
+}
+
+} // namespace
+
 std::shared_ptr<ThreadQueue> CurrentThreadQueue() {
     // A window keeps its thread's queue alive: posts to it after the thread ended are
     // taken by nobody, as they were before it ended.
-    thread_local std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
+    thread_local std::shared_ptr<ThreadQueue> queue = NewThreadQueue();
     return queue;
 }
 
@@ -196,6 +222,29 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         queue.messages.push_back(MSG{window, message, wParam, lParam, user::Now(), cursor});
     }
     queue.arrived.notify_all();
+    return TRUE;
+}
+
+BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<ThreadQueue> queue;
+    {
+        user::ThreadQueues& t = user::TheThreadQueues();
+        std::lock_guard guard(t.lock);
+        auto it = t.byId.find(threadId);
+        if (it != t.byId.end())
+            queue = it->second.lock();
+    }
+    if (!queue) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    {
+        std::lock_guard guard(queue->lock);
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        queue->messages.push_back(MSG{nullptr, message, wParam, lParam, user::Now(), cursor});
+    }
+    queue->arrived.notify_all();
     return TRUE;
 }
 

@@ -343,6 +343,7 @@ HWND user::CreateWindowForObject(DWORD exStyle, LPCSTR className, LPCSTR windowN
             w->id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(menu));
         } else {
             w->owner = parent ? TopLevelOf(m, parent) : nullptr;
+            AttachWindowMenu(w, menu);
         }
         w->text = windowName ? windowName : "";
         w->style = style;
@@ -480,6 +481,7 @@ BOOL DestroyWindow(HWND window) {
             g_generation.fetch_add(1, std::memory_order_release);
         }
         ForgetTemporaryObject(t);
+        MenuWindowDestroyed(t);
         delete t;
     }
     return TRUE;

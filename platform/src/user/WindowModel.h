@@ -140,6 +140,11 @@ void InputWindowsDestroyed(const std::vector<HWND>& windows);
 void ForgetTemporaryObject(HWND window);
 void DeleteTemporaryObjects();
 
+// Menus (Menu.cpp): a top-level window made with a menu keeps it; a destroyed window's
+// menu is destroyed with it.
+void AttachWindowMenu(HWND window, HMENU menu);
+void MenuWindowDestroyed(HWND window);
+
 // Debug output of the layer's own notices.
 void Notice(const std::string& text);
 

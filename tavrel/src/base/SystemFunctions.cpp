@@ -1,10 +1,13 @@
 #include "tavrel/SystemFunctions.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/CodePage.h"
 #include "platform/Guid.h"
+#include "platform/Gdi.h"
 #include "platform/LastError.h"
+#include "platform/MessageQueue.h"
 #include "platform/Module.h"
 #include "platform/Resources.h"
 #include "platform/Sync.h"
@@ -57,6 +60,14 @@ CWinThread* scBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT 
     return thread;
 }
 
+CWinThread* scBeginThread(const CRuntimeClass* threadClass, int priority, UINT stackSize,
+                          DWORD createFlags, LPSECURITY_ATTRIBUTES security) {
+    CWinThread* thread = AfxBeginThread(threadClass, priority, stackSize, createFlags, security);
+    if (!thread)
+        ThrowChainedException(GetLastErrorException(), IDS_BEGIN_THREAD_FAILED);
+    return thread;
+}
+
 HANDLE scCreateEvent(LPSECURITY_ATTRIBUTES security, int manualReset, int signalled,
                      const char* name) {
     HANDLE event = CreateEventA(security, manualReset, signalled, name);
@@ -72,6 +83,122 @@ int GetOverlappedResultWithTimeout(HANDLE file, OVERLAPPED& overlapped, DWORD* t
         return 0;
     }
     return GetOverlappedResult(file, &overlapped, transferred, TRUE);
+}
+
+namespace {
+
+constexpr int kPostRetries = 14;
+
+void DebugText(const char* format, int count) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, count);
+    OutputDebugStringA(text);
+}
+
+} // namespace
+
+void SafePostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (PostMessageA(window, message, wParam, lParam))
+        return;
+    for (int retry = 1; retry <= kPostRetries; ++retry) {
+        if (PostMessageA(window, message, wParam, lParam)) {
+            DebugText("SafePostMessage() succeeded after %d retries.\n", retry);
+            return;
+        }
+        Sleep(0);
+    }
+    DebugText("SafePostMessage() failed after %d retries!\n", kPostRetries + 1);
+}
+
+HACCEL AfxLoadAccelerators(LPCSTR name) {
+    HINSTANCE module = AfxFindResourceHandle(name, RT_ACCELERATOR);
+    return module ? LoadAcceleratorsA(module, name) : nullptr;
+}
+
+HACCEL AfxLoadAccelerators(UINT id) {
+    return AfxLoadAccelerators(MAKEINTRESOURCEA(id));
+}
+
+HBITMAP AfxLoadBitmap(LPCSTR name, int width, int height) {
+    HINSTANCE module = AfxFindResourceHandle(name, RT_BITMAP);
+    if (!module)
+        return nullptr;
+    return static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, width, height, 0));
+}
+
+HBITMAP AfxLoadBitmap(UINT id, int width, int height) {
+    return AfxLoadBitmap(MAKEINTRESOURCEA(id), width, height);
+}
+
+void DrawSolidTriangle(CDC* dc, POINT first, POINT second, POINT third, COLORREF colour) {
+    if (!dc)
+        return;
+    CBrush brush(colour);
+    CPen pen(PS_SOLID, 1, colour);
+    CBrush* oldBrush = dc->SelectObject(&brush);
+    CPen* oldPen = dc->SelectObject(&pen);
+    const POINT points[3] = {first, second, third};
+    dc->Polygon(points, 3);
+    if (oldBrush)
+        dc->SelectObject(oldBrush);
+    if (oldPen)
+        dc->SelectObject(oldPen);
+    // The brush and the pen are deleted as they go out of scope.
+}
+
+namespace {
+
+bool IsSeparator(CMenu* menu, int position) {
+    if (position < 0)
+        return false;
+    UINT state = menu->GetMenuState(static_cast<UINT>(position), MF_BYPOSITION);
+    return state != 0xFFFFFFFF && (state & MF_SEPARATOR);
+}
+
+// Deletes the entry at the position, then a separator it leaves trailing or doubled.
+void DeleteTidily(CMenu* menu, int position) {
+    const int count = static_cast<int>(menu->GetMenuItemCount());
+    const bool last = position == count - 1;
+    if (!menu->DeleteMenu(static_cast<UINT>(position), MF_BYPOSITION))
+        return;
+    if (last) {
+        if (IsSeparator(menu, position - 1))
+            menu->DeleteMenu(static_cast<UINT>(position - 1), MF_BYPOSITION);
+    } else if (position > 0 && IsSeparator(menu, position) && IsSeparator(menu, position - 1)) {
+        menu->DeleteMenu(static_cast<UINT>(position), MF_BYPOSITION);
+    }
+}
+
+} // namespace
+
+void HideCommand(CCmdUI* update) {
+    if (!update || update->m_pSubMenu)
+        return;
+    CMenu* menu = update->m_pMenu;
+    if (!menu) {
+        update->Enable(FALSE);
+        update->SetCheck(0);
+        return;
+    }
+    const int count = static_cast<int>(menu->GetMenuItemCount());
+    for (int position = 0; position < count; ++position) {
+        if (menu->GetMenuItemID(position) == update->m_nID) {
+            // By the position found: an item of the same id in an earlier pop-up stays.
+            DeleteTidily(menu, position);
+            return;
+        }
+    }
+}
+
+void HideSubMenu(CCmdUI* update) {
+    if (!update)
+        return;
+    if (!update->m_pMenu) {
+        update->Enable(FALSE);
+        return;
+    }
+    if (update->m_nIndex < update->m_pMenu->GetMenuItemCount())
+        DeleteTidily(update->m_pMenu, static_cast<int>(update->m_nIndex));
 }
 
 int scLoadResource(const char* name, const char* type, CByteArray& bytes) {
