@@ -327,6 +327,10 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     UINT id = LOWORD(wParam);
     int code = HIWORD(wParam);
     auto control = reinterpret_cast<HWND>(lParam);
+    // Without a control, the high word tells a menu's command (0) from an accelerator's
+    // (1): both are plain commands.
+    if (!control)
+        code = CN_COMMAND;
     if (control && control != m_hWnd) {
         CWnd* child = FromHandlePermanent(control);
         if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr))

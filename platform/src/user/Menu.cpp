@@ -12,8 +12,11 @@
 
 #include "platform/CodePage.h"
 #include "platform/Keyboard.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "user/LocalLoop.h"
 #include "user/WindowModel.h"
 
 namespace {
@@ -816,4 +819,54 @@ void CWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
         }
         state.m_nIndexMax = static_cast<UINT>(std::max(count, 0));
     }
+}
+
+// ---- Pop-up menus
+
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
+    return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+    if (!IsMenu(menu)) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    if (!IsWindow(owner)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!(flags & TPM_NONOTIFY)) {
+        SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+        SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    }
+    // The loop: only a choice or Escape ends it; other input goes to the menu, which no
+    // display shows.
+    UINT command = 0;
+    for (;;) {
+        MSG msg{};
+        INT_PTR answer = 0;
+        user::LoopStep step =
+            user::NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Menu, owner}, &msg, &answer);
+        if (step == user::LoopStep::Cancelled)
+            break;
+        if (step == user::LoopStep::Answer) {
+            command = static_cast<UINT>(answer);
+            break;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == static_cast<WPARAM>(VK_ESCAPE))
+            break;
+    }
+    // A choice is a command the menu holds and lets the user pick.
+    if (command != 0) {
+        UINT state = GetMenuState(menu, command, MF_BYCOMMAND);
+        if (state == kNoItem || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR)))
+            command = 0;
+    }
+    if (flags & TPM_RETURNCMD)
+        return static_cast<BOOL>(command);
+    if (command == 0)
+        return FALSE;
+    PostMessageA(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
+    return TRUE;
 }
