@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -186,7 +187,12 @@ TEST_F(Menus, DestroyedMenusAreRefusedAndPopupsBelongToOneMenu) {
     EXPECT_EQ(GetMenuItemCount(menu), 1);
 
     EXPECT_TRUE(DestroyMenu(menu));
+    // New menus never take a dead menu's handle.
+    std::vector<HMENU> fresh;
+    for (int i = 0; i < 8; ++i)
+        fresh.push_back(CreatePopupMenu());
     for (HMENU dead : {menu, popup, inner}) {
+        EXPECT_EQ(std::find(fresh.begin(), fresh.end(), dead), fresh.end());
         SetLastError(0);
         EXPECT_FALSE(IsMenu(dead));
         EXPECT_EQ(GetMenuItemCount(dead), -1);
@@ -197,7 +203,11 @@ TEST_F(Menus, DestroyedMenusAreRefusedAndPopupsBelongToOneMenu) {
         EXPECT_EQ(GetMenuState(dead, 0, MF_BYPOSITION), 0xFFFFFFFFu);
         EXPECT_FALSE(DestroyMenu(dead));
     }
-    EXPECT_FALSE(AppendMenuA(CreateMenu(), MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "Dead"));
+    HMENU other = CreateMenu();
+    EXPECT_FALSE(AppendMenuA(other, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "Dead"));
+    DestroyMenu(other);
+    for (HMENU m : fresh)
+        DestroyMenu(m);
 }
 
 TEST_F(Menus, AWindowKeepsItsMenuAndDestroysItWithItself) {

@@ -183,8 +183,8 @@ public:
     // The object attached to the menu, or a temporary one of the thread's that the caller
     // never deletes (it lives until the thread idles); null for null.
     static CMenu* FromHandle(HMENU menu);
-    // Frees the thread's temporary objects (the thread's idle time).
-    static void DeleteTempMap();
+    // Frees the thread's temporary objects (the thread's idle time, inside the layer).
+    __attribute__((visibility("hidden"))) static void DeleteTempMap();
 
     BOOL CreateMenu();
     BOOL CreatePopupMenu();

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -30,17 +29,16 @@ struct Item {
 
 } // namespace
 
-struct HMENU__ {
+namespace {
+
+// A menu's record. Handles are numbers never given out twice, so a destroyed menu's
+// handle finds nothing even after its memory went to a new menu.
+struct MenuRecord {
+    HMENU self = nullptr;
     std::vector<Item> items;
     HMENU owner = nullptr; // the menu that holds this one as a pop-up
     bool popup = false;
 };
-
-struct HACCEL__ {
-    std::vector<ACCEL> entries;
-};
-
-namespace {
 
 constexpr UINT kStateFlags =
     MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_MENUBARBREAK | MF_MENUBREAK | MF_HILITE | MF_DEFAULT;
@@ -48,9 +46,10 @@ constexpr UINT kNoItem = 0xFFFFFFFF;
 
 struct Menus {
     std::mutex lock;
-    std::unordered_set<HMENU> live;
+    std::unordered_map<HMENU, std::unique_ptr<MenuRecord>> live;
     std::unordered_map<HWND, HMENU> windows; // the windows' menus
-    std::unordered_set<HACCEL> tables;
+    std::unordered_map<HACCEL, std::vector<ACCEL>> tables;
+    UINT_PTR next = 0x10000; // the next handle
 };
 
 Menus& TheMenus() {
@@ -58,18 +57,35 @@ Menus& TheMenus() {
     return *menus;
 }
 
-// Under the lock: the live menu, or null with ERROR_INVALID_MENU_HANDLE.
-HMENU__* Live(Menus& t, HMENU menu) {
-    if (!menu || !t.live.count(menu)) {
+// Under the lock: the record of a live menu, or null.
+MenuRecord* Find(Menus& t, HMENU menu) {
+    auto it = t.live.find(menu);
+    return it == t.live.end() ? nullptr : it->second.get();
+}
+
+// The same, setting ERROR_INVALID_MENU_HANDLE for a menu that is not live.
+MenuRecord* Live(Menus& t, HMENU menu) {
+    MenuRecord* record = Find(t, menu);
+    if (!record)
         SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return nullptr;
-    }
-    return menu;
+    return record;
+}
+
+// Under the lock: a new, empty menu.
+MenuRecord* NewMenu(Menus& t, bool popup) {
+    auto record = std::make_unique<MenuRecord>();
+    record->self = reinterpret_cast<HMENU>(t.next);
+    t.next += 4;
+    record->popup = popup;
+    MenuRecord* made = record.get();
+    t.live.emplace(made->self, std::move(record));
+    return made;
 }
 
 // Under the lock: the menu and index of an item named by position or by command (the
 // first in order, searched through the pop-ups too).
-bool Locate(HMENU menu, UINT item, UINT flags, HMENU& where, size_t& index, int depth = 0) {
+bool Locate(Menus& t, MenuRecord* menu, UINT item, UINT flags, MenuRecord*& where, size_t& index,
+            int depth = 0) {
     if (flags & MF_BYPOSITION) {
         if (item >= menu->items.size())
             return false;
@@ -82,7 +98,8 @@ bool Locate(HMENU menu, UINT item, UINT flags, HMENU& where, size_t& index, int 
     for (size_t i = 0; i < menu->items.size(); ++i) {
         const Item& it = menu->items[i];
         if (it.popup) {
-            if (Locate(it.popup, item, flags, where, index, depth + 1))
+            MenuRecord* popup = Find(t, it.popup);
+            if (popup && Locate(t, popup, item, flags, where, index, depth + 1))
                 return true;
         } else if (!(it.flags & MF_SEPARATOR) && it.id == item) {
             where = menu;
@@ -99,28 +116,31 @@ void Destroy(Menus& t, HMENU menu) {
     while (!pending.empty()) {
         HMENU m = pending.back();
         pending.pop_back();
-        if (!t.live.erase(m))
+        auto found = t.live.find(m);
+        if (found == t.live.end())
             continue;
-        for (const Item& it : m->items)
+        for (const Item& it : found->second->items)
             if (it.popup)
                 pending.push_back(it.popup);
-        delete m;
+        t.live.erase(found);
+        std::erase_if(t.windows, [m](const auto& entry) { return entry.second == m; });
     }
 }
 
 // Under the lock: a new item from the arguments of the append, insert and modify calls;
 // false (ERROR_INVALID_PARAMETER) for a pop-up that cannot go into the menu.
-bool MakeItem(Menus& t, HMENU menu, UINT flags, UINT_PTR item, LPCSTR text, Item& out,
+bool MakeItem(Menus& t, MenuRecord* menu, UINT flags, UINT_PTR item, LPCSTR text, Item& out,
               HMENU replacing = nullptr) {
     out.flags = flags & (kStateFlags | MF_SEPARATOR | MF_POPUP);
     if (flags & MF_POPUP) {
         auto popup = reinterpret_cast<HMENU>(item);
-        if (!Live(t, popup))
+        MenuRecord* record = Live(t, popup);
+        if (!record)
             return false;
         // One menu holds a pop-up, and no menu holds itself.
-        bool taken = popup->owner && popup != replacing;
-        for (HMENU m = menu; m && !taken; m = m->owner)
-            taken = m == popup;
+        bool taken = record->owner && popup != replacing;
+        for (MenuRecord* m = menu; m && !taken; m = Find(t, m->owner))
+            taken = m == record;
         if (taken) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return false;
@@ -139,17 +159,17 @@ bool MakeItem(Menus& t, HMENU menu, UINT flags, UINT_PTR item, LPCSTR text, Item
     return true;
 }
 
-void Adopt(HMENU menu, Item& item) {
-    if (item.popup)
-        item.popup->owner = menu;
+void Adopt(Menus& t, MenuRecord* menu, const Item& item) {
+    if (MenuRecord* popup = item.popup ? Find(t, item.popup) : nullptr)
+        popup->owner = menu->self;
 }
 
 // Under the lock: takes the item out, destroying its pop-up when asked.
-void TakeOut(Menus& t, HMENU menu, size_t index, bool destroyPopup) {
+void TakeOut(Menus& t, MenuRecord* menu, size_t index, bool destroyPopup) {
     Item item = std::move(menu->items[index]);
     menu->items.erase(menu->items.begin() + static_cast<std::ptrdiff_t>(index));
-    if (item.popup) {
-        item.popup->owner = nullptr;
+    if (MenuRecord* popup = item.popup ? Find(t, item.popup) : nullptr) {
+        popup->owner = nullptr;
         if (destroyPopup)
             Destroy(t, item.popup);
     }
@@ -180,9 +200,9 @@ public:
         if (!Word(version) || !Word(header) || version != 0 || header > m_size - m_at)
             return false;
         m_at += header;
-        menu = new HMENU__;
-        t.live.insert(menu);
-        if (!Level(t, menu, 0)) {
+        MenuRecord* record = NewMenu(t, false);
+        menu = record->self;
+        if (!Level(t, record, 0)) {
             Destroy(t, menu);
             return false;
         }
@@ -211,7 +231,7 @@ private:
         return true;
     }
 
-    bool Level(Menus& t, HMENU menu, int depth) {
+    bool Level(Menus& t, MenuRecord* menu, int depth) {
         if (depth > 32)
             return false;
         for (;;) {
@@ -222,13 +242,11 @@ private:
             if (flags & MF_POPUP) {
                 if (!Text(item.text))
                     return false;
-                auto* popup = new HMENU__;
-                popup->popup = true;
-                t.live.insert(popup);
-                item.popup = popup;
+                MenuRecord* popup = NewMenu(t, true);
+                item.popup = popup->self;
                 item.id = kNoItem;
                 item.flags = (flags & kStateFlags & ~MF_END) | MF_POPUP;
-                Adopt(menu, item);
+                Adopt(t, menu, item);
                 menu->items.push_back(item);
                 if (!Level(t, popup, depth + 1))
                     return false;
@@ -270,12 +288,13 @@ bool FindResourceBytes(HINSTANCE module, LPCSTR name, LPCSTR type, const BYTE*& 
     return data != nullptr;
 }
 
-HACCEL__* LiveTable(Menus& t, HACCEL table) {
-    if (!table || !t.tables.count(table)) {
+std::vector<ACCEL>* LiveTable(Menus& t, HACCEL table) {
+    auto it = t.tables.find(table);
+    if (it == t.tables.end()) {
         SetLastError(ERROR_INVALID_ACCEL_HANDLE);
         return nullptr;
     }
-    return table;
+    return &it->second;
 }
 
 // The framework's menu objects of the thread: those attached, and temporary ones.
@@ -297,28 +316,24 @@ void Forget(CMenu* object) {
 HMENU CreateMenu() {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    auto* menu = new HMENU__;
-    t.live.insert(menu);
-    return menu;
+    return NewMenu(t, false)->self;
 }
 
 HMENU CreatePopupMenu() {
-    HMENU menu = CreateMenu();
-    menu->popup = true;
-    return menu;
+    Menus& t = TheMenus();
+    std::lock_guard guard(t.lock);
+    return NewMenu(t, true)->self;
 }
 
 BOOL DestroyMenu(HMENU menu) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!Live(t, menu))
+    MenuRecord* record = Live(t, menu);
+    if (!record)
         return FALSE;
     // A pop-up destroyed on its own leaves its menu's entry, which would lead nowhere.
-    if (HMENU owner = menu->owner) {
-        auto& items = owner->items;
-        std::erase_if(items, [menu](const Item& it) { return it.popup == menu; });
-    }
-    std::erase_if(t.windows, [menu](const auto& entry) { return entry.second == menu; });
+    if (MenuRecord* owner = Find(t, record->owner))
+        std::erase_if(owner->items, [menu](const Item& it) { return it.popup == menu; });
     Destroy(t, menu);
     return TRUE;
 }
@@ -326,7 +341,7 @@ BOOL DestroyMenu(HMENU menu) {
 BOOL IsMenu(HMENU menu) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    return menu && t.live.count(menu) ? TRUE : FALSE;
+    return Find(t, menu) ? TRUE : FALSE;
 }
 
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR item, LPCSTR text) {
@@ -336,22 +351,23 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR item, LPCSTR text) {
 BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCSTR text) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!Live(t, menu))
+    MenuRecord* m = Live(t, menu);
+    if (!m)
         return FALSE;
-    HMENU where = menu;
-    size_t index = menu->items.size();
+    MenuRecord* where = m;
+    size_t index = m->items.size();
     if (!(flags & MF_BYPOSITION)) {
-        if (!Locate(menu, position, flags, where, index)) {
+        if (!Locate(t, m, position, flags, where, index)) {
             SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
             return FALSE;
         }
-    } else if (position < menu->items.size()) {
+    } else if (position < m->items.size()) {
         index = position;
     }
     Item made;
     if (!MakeItem(t, where, flags, item, text, made))
         return FALSE;
-    Adopt(where, made);
+    Adopt(t, where, made);
     where->items.insert(where->items.begin() + static_cast<std::ptrdiff_t>(index), std::move(made));
     return TRUE;
 }
@@ -359,11 +375,12 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCSTR te
 BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCSTR text) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!Live(t, menu))
+    MenuRecord* m = Live(t, menu);
+    if (!m)
         return FALSE;
-    HMENU where = nullptr;
+    MenuRecord* where = nullptr;
     size_t index = 0;
-    if (!Locate(menu, position, flags, where, index)) {
+    if (!Locate(t, m, position, flags, where, index)) {
         SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
         return FALSE;
     }
@@ -372,11 +389,11 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCSTR te
     if (!MakeItem(t, where, flags, item, text, made, before))
         return FALSE;
     // The pop-up the item held before is replaced, as a deleted one is.
-    if (before && before != made.popup) {
-        before->owner = nullptr;
+    if (MenuRecord* old = before && before != made.popup ? Find(t, before) : nullptr) {
+        old->owner = nullptr;
         Destroy(t, before);
     }
-    Adopt(where, made);
+    Adopt(t, where, made);
     where->items[index] = std::move(made);
     return TRUE;
 }
@@ -384,11 +401,12 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCSTR te
 BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!Live(t, menu))
+    MenuRecord* m = Live(t, menu);
+    if (!m)
         return FALSE;
-    HMENU where = nullptr;
+    MenuRecord* where = nullptr;
     size_t index = 0;
-    if (!Locate(menu, position, flags, where, index)) {
+    if (!Locate(t, m, position, flags, where, index)) {
         SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
         return FALSE;
     }
@@ -399,11 +417,12 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!Live(t, menu))
+    MenuRecord* m = Live(t, menu);
+    if (!m)
         return FALSE;
-    HMENU where = nullptr;
+    MenuRecord* where = nullptr;
     size_t index = 0;
-    if (!Locate(menu, position, flags, where, index)) {
+    if (!Locate(t, m, position, flags, where, index)) {
         SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
         return FALSE;
     }
@@ -414,33 +433,37 @@ BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
 int GetMenuItemCount(HMENU menu) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!Live(t, menu))
+    MenuRecord* m = Live(t, menu);
+    if (!m)
         return -1;
-    return static_cast<int>(menu->items.size());
+    return static_cast<int>(m->items.size());
 }
 
 UINT GetMenuItemID(HMENU menu, int position) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!Live(t, menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size())
+    MenuRecord* m = Live(t, menu);
+    if (!m || position < 0 || static_cast<size_t>(position) >= m->items.size())
         return kNoItem;
-    return menu->items[static_cast<size_t>(position)].id;
+    return m->items[static_cast<size_t>(position)].id;
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!Live(t, menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size())
+    MenuRecord* m = Live(t, menu);
+    if (!m || position < 0 || static_cast<size_t>(position) >= m->items.size())
         return nullptr;
-    return menu->items[static_cast<size_t>(position)].popup;
+    return m->items[static_cast<size_t>(position)].popup;
 }
 
 int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int maximum, UINT flags) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    HMENU where = nullptr;
+    MenuRecord* where = nullptr;
     size_t index = 0;
-    if (!Live(t, menu) || !Locate(menu, item, flags, where, index))
+    MenuRecord* m = Live(t, menu);
+    if (!m || !Locate(t, m, item, flags, where, index))
         return 0;
     const std::string& text = where->items[index].text;
     if (!buffer)
@@ -456,13 +479,14 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int maximum, UINT flags)
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    HMENU where = nullptr;
+    MenuRecord* where = nullptr;
     size_t index = 0;
-    if (!Live(t, menu) || !Locate(menu, item, flags, where, index))
+    MenuRecord* m = Live(t, menu);
+    if (!m || !Locate(t, m, item, flags, where, index))
         return kNoItem;
     const Item& it = where->items[index];
-    if (it.popup)
-        return (static_cast<UINT>(std::min<size_t>(it.popup->items.size(), 0xFF)) << 8) |
+    if (const MenuRecord* popup = it.popup ? Find(t, it.popup) : nullptr)
+        return (static_cast<UINT>(std::min<size_t>(popup->items.size(), 0xFF)) << 8) |
                (it.flags & 0xFF);
     return it.flags;
 }
@@ -470,9 +494,10 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    HMENU where = nullptr;
+    MenuRecord* where = nullptr;
     size_t index = 0;
-    if (!Live(t, menu) || !Locate(menu, item, flags, where, index))
+    MenuRecord* m = Live(t, menu);
+    if (!m || !Locate(t, m, item, flags, where, index))
         return -1;
     Item& it = where->items[index];
     UINT before = it.flags & (MF_GRAYED | MF_DISABLED);
@@ -484,9 +509,10 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    HMENU where = nullptr;
+    MenuRecord* where = nullptr;
     size_t index = 0;
-    if (!Live(t, menu) || !Locate(menu, item, flags, where, index))
+    MenuRecord* m = Live(t, menu);
+    if (!m || !Locate(t, m, item, flags, where, index))
         return kNoItem;
     Item& it = where->items[index];
     DWORD before = it.flags & MF_CHECKED;
@@ -500,7 +526,7 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 void user::AttachWindowMenu(HWND window, HMENU menu) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (menu && t.live.count(menu))
+    if (Find(t, menu))
         t.windows[window] = menu;
 }
 
@@ -512,8 +538,7 @@ void user::MenuWindowDestroyed(HWND window) {
         return;
     HMENU menu = it->second;
     t.windows.erase(it);
-    if (t.live.count(menu))
-        Destroy(t, menu);
+    Destroy(t, menu);
 }
 
 BOOL SetMenu(HWND window, HMENU menu) {
@@ -584,26 +609,28 @@ HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto* table = new HACCEL__;
-    table->entries.assign(entries, entries + count);
-    for (ACCEL& a : table->entries)
+    std::vector<ACCEL> table(entries, entries + count);
+    for (ACCEL& a : table)
         a.fVirt &= FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    t.tables.insert(table);
-    return table;
+    auto handle = reinterpret_cast<HACCEL>(t.next);
+    t.next += 4;
+    t.tables.emplace(handle, std::move(table));
+    return handle;
 }
 
 int CopyAcceleratorTableA(HACCEL table, ACCEL* entries, int count) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (!LiveTable(t, table))
+    const std::vector<ACCEL>* live = LiveTable(t, table);
+    if (!live)
         return 0;
-    int size = static_cast<int>(table->entries.size());
+    int size = static_cast<int>(live->size());
     if (!entries)
         return size;
     int n = std::clamp(count, 0, size);
-    std::copy_n(table->entries.begin(), n, entries);
+    std::copy_n(live->begin(), n, entries);
     return n;
 }
 
@@ -613,7 +640,6 @@ BOOL DestroyAcceleratorTable(HACCEL table) {
     if (!LiveTable(t, table))
         return FALSE;
     t.tables.erase(table);
-    delete table;
     return TRUE;
 }
 
@@ -651,7 +677,8 @@ int TranslateAcceleratorA(HWND window, HACCEL table, MSG* msg) {
     {
         Menus& t = TheMenus();
         std::lock_guard guard(t.lock);
-        if (!LiveTable(t, table))
+        const std::vector<ACCEL>* live = LiveTable(t, table);
+        if (!live)
             return 0;
         if (!key && !character)
             return 0;
@@ -661,7 +688,7 @@ int TranslateAcceleratorA(HWND window, HACCEL table, MSG* msg) {
             held |= GetKeyState(VK_CONTROL) < 0 ? FCONTROL : 0;
             held |= GetKeyState(VK_MENU) < 0 ? FALT : 0;
         }
-        for (const ACCEL& a : table->entries) {
+        for (const ACCEL& a : *live) {
             if (a.key != msg->wParam)
                 continue;
             if (key && (a.fVirt & FVIRTKEY) && (a.fVirt & (FSHIFT | FCONTROL | FALT)) == held) {
