@@ -258,6 +258,14 @@ TEST_F(Menus, ThePopupsCommandUpdateWalk) {
     EXPECT_TRUE(owner.SetMenu(&menu));
     EXPECT_EQ(owner.GetMenu(), &menu);
     owner.SetMenu(nullptr);
+    // A bar made and destroyed by its object; the object then holds nothing.
+    CMenu bar;
+    ASSERT_TRUE(bar.CreateMenu());
+    EXPECT_FALSE(bar.CreateMenu());
+    HMENU handle = bar;
+    EXPECT_TRUE(bar.DestroyMenu());
+    EXPECT_FALSE(IsMenu(handle));
+    EXPECT_FALSE(bar.DestroyMenu());
 }
 
 TEST_F(Menus, ScriptedPopupMenusReturnOrPostTheChosenCommand) {
