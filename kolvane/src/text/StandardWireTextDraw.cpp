@@ -717,9 +717,13 @@ void CStandardWireTextDraw::SetSelection(const CSWCursor& from, const CSWCursor&
             MarkRange(m_anchor, from, 0);
         if (to < m_end)
             MarkRange(to, m_end, 0);
-        if (m_end < to && !(from < m_anchor))
+        // Only the part that grew needs setting, when the other cursor stays inside the
+        // old selection; a selection moved clear of the old one is set whole.
+        const bool fromInside = !(from < m_anchor) && !(m_end < from);
+        const bool toInside = !(to < m_anchor) && !(m_end < to);
+        if (m_end < to && fromInside)
             setFrom = m_end;
-        else if (from < m_anchor && !(m_end < to))
+        else if (from < m_anchor && toInside)
             setTo = m_anchor;
     }
     MarkRange(setFrom, setTo, 1);
