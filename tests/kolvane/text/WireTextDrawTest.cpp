@@ -543,6 +543,21 @@ TEST_F(WireTextDrawTest, EmptyLinesFollowASelectedLineAndTheAreaBelowIsFilled) {
     EXPECT_EQ(Selected(), (std::vector<std::vector<int>>{{0, 1}, {}, {}, {}}));
 }
 
+TEST_F(WireTextDrawTest, OnARightToLeftTextAnEmptyLineFollowsTheFirstShownCharacter) {
+    manager->SetBIDIEnabled(1);
+    Build({u"AB", u"", u"CD"}, 1); // "AB" shown as "BA" at the column's right end
+    Show(100);
+    CSWCursor from(0, 0), to(0, 1); // B, the first shown character
+    draw.DrawTextA(CRect(0, 0, 100, 66), 1, from, to);
+    EXPECT_EQ(Selected(), (std::vector<std::vector<int>>{{1}, {}, {}}));
+    std::vector<std::string> outputs;
+    for (const std::string& o : Outputs(GetDrawingLog(dc)))
+        if (o.rfind("Set", 0) != 0 && o.find(",22 ") != std::string::npos)
+            outputs.push_back(o);
+    // The present colour is the background left by A, but the line takes the selection's.
+    EXPECT_EQ(outputs, (std::vector<std::string>{"0,22 6 0,22,100,44 \"\" #000000 #C0C0C0"}));
+}
+
 TEST_F(WireTextDrawTest, SelectionsGrowShrinkAndMoveLeftToRight) {
     Build({u"aaa bbb ccc dddd"});
     Show(100); // lines of 8 from 0 and 8
