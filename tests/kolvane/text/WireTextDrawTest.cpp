@@ -552,10 +552,12 @@ TEST_F(WireTextDrawTest, OnARightToLeftTextAnEmptyLineFollowsTheFirstShownCharac
     EXPECT_EQ(Selected(), (std::vector<std::vector<int>>{{1}, {}, {}}));
     std::vector<std::string> outputs;
     for (const std::string& o : Outputs(GetDrawingLog(dc)))
-        if (o.rfind("Set", 0) != 0 && o.find(",22 ") != std::string::npos)
+        if (o.rfind("0,22 ", 0) == 0 || o.rfind("0,0 ", 0) == 0)
             outputs.push_back(o);
-    // The present colour is the background left by A, but the line takes the selection's.
-    EXPECT_EQ(outputs, (std::vector<std::string>{"0,22 6 0,22,100,44 \"\" #000000 #C0C0C0"}));
+    // The indent takes the selection colour of B. The present colour after the line is
+    // the background left by A, but the empty line takes the selection's.
+    EXPECT_EQ(outputs, (std::vector<std::string>{"0,0 6 0,0,80,22 \"\" #000000 #C0C0C0",
+                                                 "0,22 6 0,22,100,44 \"\" #000000 #C0C0C0"}));
 }
 
 TEST_F(WireTextDrawTest, SelectionsGrowShrinkAndMoveLeftToRight) {
