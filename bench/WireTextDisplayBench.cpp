@@ -3,7 +3,8 @@
 // and orders every wrapped line for display with the wire text's reordering
 // (REORDER_ELEMENTS, base level 0, as a left-aligned text shows it); the baseline orders
 // the same lines with ICU's ubidi_setPara (paragraph level 0) and ubidi_getVisualMap.
-// The wrapping reports lines per second; both orderings report characters per second.
+// The wrapping reports lines per second and the time a line; both orderings report
+// characters per second.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -51,10 +52,20 @@ struct Fixture {
         if (!dc.CreateCompatibleDC(nullptr))
             abort();
 
-        static const char16_t* const words[] = {
-            u"\u05E9\u05DC\u05D5\u05DD", u"\u05D7\u05D3\u05E9\u05D5\u05EA", u"(\u05D4\u05D9\u05D5\u05DD)",
-            u"\u0628\u0633\u0645", u"\u0643\u062A\u0627\u0628", u"\u0661\u0662\u0663",
-            u"news", u"at", u"10:30,", u"123.45", u"-50%", u"report", u"agency", u"ok!!."};
+        static const char16_t* const words[] = {u"\u05E9\u05DC\u05D5\u05DD",
+                                                u"\u05D7\u05D3\u05E9\u05D5\u05EA",
+                                                u"(\u05D4\u05D9\u05D5\u05DD)",
+                                                u"\u0628\u0633\u0645",
+                                                u"\u0643\u062A\u0627\u0628",
+                                                u"\u0661\u0662\u0663",
+                                                u"news",
+                                                u"at",
+                                                u"10:30,",
+                                                u"123.45",
+                                                u"-50%",
+                                                u"report",
+                                                u"agency",
+                                                u"ok!!."};
         constexpr int kWordCount = sizeof words / sizeof words[0];
         text.BeginTextCreation(Font(), 0);
         unsigned seed = 1;
@@ -112,8 +123,9 @@ void BM_WireWrap(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * f.draw.GetTotalLines());
     state.counters["lines"] = f.draw.GetTotalLines();
-    state.counters["us_per_line"] = benchmark::Counter(
-        static_cast<double>(f.draw.GetTotalLines()) * 1e-6,
+    // Seconds a line (shown with its prefix: u for microseconds).
+    state.counters["time_per_line"] = benchmark::Counter(
+        static_cast<double>(f.draw.GetTotalLines()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WireWrap)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 #include "kolvane/TextColourTable.h"
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
+#include "platform/Registry.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/UnicodeManager.h"
 
@@ -55,6 +56,9 @@ struct Setup {
         manager = CUnicodeManager::GetObjectA();
         fuzz::Guarded([] { CUnicodeManager::Initialise(0); });
         fuzz::Guarded([&] { manager->SetWindowsComplexLanguageHandling(0); });
+        // The setting changes with nearly every input: keep it in memory only (the write
+        // fails and is passed over), not a registry commit each time.
+        SetRegistryHiveReadOnly(HKEY_LOCAL_MACHINE, TRUE);
         for (const char* face : {"DejaVu Sans", "Lohit Devanagari"})
             if (manager->IsFontValid(face))
                 font.AddFont(face);
