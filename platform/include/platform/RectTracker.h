@@ -71,11 +71,4 @@ public:
     CRect m_rect;
     CSize m_sizeMin;
     int m_nHandleSize = 6;
-
-protected:
-    BOOL TrackHandle(int handle, CWnd* wnd, CPoint point, CWnd* clipTo);
-    // The square of a handle (hitTopLeft to hitLeft).
-    CRect HandleRect(int handle) const;
-
-    BOOL m_bAllowInvert = FALSE;
 };

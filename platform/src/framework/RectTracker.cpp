@@ -66,11 +66,14 @@ void CRectTracker::DrawTrackerRect(LPCRECT rect, CWnd* clipTo, CDC* dc, CWnd* wn
     dc->DrawFocusRect(&shown);
 }
 
-CRect CRectTracker::HandleRect(int handle) const {
-    const CRect r = Normalized(m_rect);
-    const int size = m_nHandleSize;
+namespace {
+
+// The square of a handle (hitTopLeft to hitLeft).
+CRect HandleRect(const CRectTracker& tracker, int handle) {
+    const CRect r = Normalized(tracker.m_rect);
+    const int size = tracker.m_nHandleSize;
     // Inside, a handle's square starts at the edge; outside, it ends there.
-    const bool outside = (m_nStyle & resizeOutside) != 0;
+    const bool outside = (tracker.m_nStyle & CRectTracker::resizeOutside) != 0;
     const int leftX = outside ? r.left - size : r.left;
     const int rightX = outside ? r.right : r.right - size;
     const int topY = outside ? r.top - size : r.top;
@@ -79,28 +82,28 @@ CRect CRectTracker::HandleRect(int handle) const {
     const int midY = (r.top + r.bottom - size) / 2;
     POINT at{0, 0};
     switch (handle) {
-        case hitTopLeft:
+        case CRectTracker::hitTopLeft:
             at = {leftX, topY};
             break;
-        case hitTopRight:
+        case CRectTracker::hitTopRight:
             at = {rightX, topY};
             break;
-        case hitBottomRight:
+        case CRectTracker::hitBottomRight:
             at = {rightX, bottomY};
             break;
-        case hitBottomLeft:
+        case CRectTracker::hitBottomLeft:
             at = {leftX, bottomY};
             break;
-        case hitTop:
+        case CRectTracker::hitTop:
             at = {midX, topY};
             break;
-        case hitRight:
+        case CRectTracker::hitRight:
             at = {rightX, midY};
             break;
-        case hitBottom:
+        case CRectTracker::hitBottom:
             at = {midX, bottomY};
             break;
-        case hitLeft:
+        case CRectTracker::hitLeft:
             at = {leftX, midY};
             break;
         default:
@@ -109,33 +112,25 @@ CRect CRectTracker::HandleRect(int handle) const {
     return CRect(at, CSize(size, size));
 }
 
+} // namespace
+
 int CRectTracker::HitTest(CPoint point) const {
     if (m_nStyle & (resizeInside | resizeOutside))
         for (int handle = hitTopLeft; handle <= hitLeft; ++handle)
-            if (Contains(HandleRect(handle), point))
+            if (Contains(HandleRect(*this, handle), point))
                 return handle;
     return Contains(Normalized(m_rect), point) ? hitMiddle : hitNothing;
 }
 
-BOOL CRectTracker::Track(CWnd* wnd, CPoint point, BOOL allowInvert, CWnd* clipTo) {
-    const int handle = HitTest(point);
-    if (handle == hitNothing)
-        return FALSE;
-    m_bAllowInvert = allowInvert;
-    return TrackHandle(handle, wnd, point, clipTo);
-}
+namespace {
 
-BOOL CRectTracker::TrackRubberBand(CWnd* wnd, CPoint point, BOOL allowInvert) {
-    m_bAllowInvert = allowInvert;
-    m_rect = CRect(point.x, point.y, point.x, point.y);
-    return TrackHandle(hitBottomRight, wnd, point, nullptr);
-}
-
-BOOL CRectTracker::TrackHandle(int handle, CWnd* wnd, CPoint point, CWnd* clipTo) {
+// The loop of Track and TrackRubberBand.
+BOOL TrackHandle(CRectTracker& tracker, int handle, CWnd* wnd, CPoint point, bool allowInvert,
+                 CWnd* clipTo) {
     const HWND window = wnd ? wnd->GetSafeHwnd() : nullptr;
     if (!window || !::IsWindow(window))
         return FALSE;
-    const CRect start = m_rect;
+    const CRect start = tracker.m_rect;
     const Edges moves = EdgesOf(handle);
     ::SetCapture(window);
     CClientDC dc(clipTo ? clipTo : wnd);
@@ -143,7 +138,7 @@ BOOL CRectTracker::TrackHandle(int handle, CWnd* wnd, CPoint point, CWnd* clipTo
     CRect drawn;
     auto hide = [&] {
         if (shown)
-            DrawTrackerRect(&drawn, clipTo, &dc, wnd);
+            tracker.DrawTrackerRect(&drawn, clipTo, &dc, wnd);
         shown = false;
     };
 
@@ -161,9 +156,9 @@ BOOL CRectTracker::TrackHandle(int handle, CWnd* wnd, CPoint point, CWnd* clipTo
         if (moves.bottom)
             r.bottom += dy;
         const bool resizing = !(moves.left && moves.right);
-        if (!m_bAllowInvert && resizing) {
-            const int minWidth = std::max<int>(m_sizeMin.cx, 0);
-            const int minHeight = std::max<int>(m_sizeMin.cy, 0);
+        if (!allowInvert && resizing) {
+            const int minWidth = std::max<int>(tracker.m_sizeMin.cx, 0);
+            const int minHeight = std::max<int>(tracker.m_sizeMin.cy, 0);
             if (moves.left)
                 r.left = std::min<LONG>(r.left, r.right - minWidth);
             if (moves.right)
@@ -196,15 +191,15 @@ BOOL CRectTracker::TrackHandle(int handle, CWnd* wnd, CPoint point, CWnd* clipTo
                 POINT p = msg.pt;
                 ::ScreenToClient(window, &p);
                 CRect r = rectangleAt(p);
-                AdjustRect(handle, &r);
-                if (r != m_rect) {
+                tracker.AdjustRect(handle, &r);
+                if (r != tracker.m_rect) {
                     hide();
-                    const CRect old = m_rect;
-                    m_rect = r;
+                    const CRect old = tracker.m_rect;
+                    tracker.m_rect = r;
                     drawn = r;
-                    DrawTrackerRect(&drawn, clipTo, &dc, wnd);
+                    tracker.DrawTrackerRect(&drawn, clipTo, &dc, wnd);
                     shown = true;
-                    OnChangedRect(old);
+                    tracker.OnChangedRect(old);
                 }
                 if (msg.message == WM_LBUTTONUP) {
                     accepted = true;
@@ -232,12 +227,26 @@ BOOL CRectTracker::TrackHandle(int handle, CWnd* wnd, CPoint point, CWnd* clipTo
     if (::GetCapture() == window)
         ::ReleaseCapture();
     if (!accepted) {
-        if (m_rect != start) {
-            const CRect old = m_rect;
-            m_rect = start;
-            OnChangedRect(old);
+        if (tracker.m_rect != start) {
+            const CRect old = tracker.m_rect;
+            tracker.m_rect = start;
+            tracker.OnChangedRect(old);
         }
         return FALSE;
     }
-    return m_rect != start ? TRUE : FALSE;
+    return tracker.m_rect != start ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOL CRectTracker::Track(CWnd* wnd, CPoint point, BOOL allowInvert, CWnd* clipTo) {
+    const int handle = HitTest(point);
+    if (handle == hitNothing)
+        return FALSE;
+    return TrackHandle(*this, handle, wnd, point, allowInvert != FALSE, clipTo);
+}
+
+BOOL CRectTracker::TrackRubberBand(CWnd* wnd, CPoint point, BOOL allowInvert) {
+    m_rect = CRect(point.x, point.y, point.x, point.y);
+    return TrackHandle(*this, hitBottomRight, wnd, point, allowInvert != FALSE, nullptr);
 }
