@@ -135,6 +135,7 @@ public:
     BOOL Rectangle(LPCRECT rect);
     BOOL RoundRect(int left, int top, int right, int bottom, int width, int height);
     void FillRect(LPCRECT rect, CBrush* brush);
+    void DrawFocusRect(LPCRECT rect);
 
     // Mapping.
     int SetMapMode(int mode);

@@ -194,7 +194,9 @@ PLATFORM_API DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
 // How a loop uses the items (for the loops built on this):
 //  - a loop calls the layer's internal NextLoopInput (user/LocalLoop.h) with its request
 //    and handles the message it gets, or ends with the answer, or ends as cancelled when
-//    there is none;
+//    there is none. The script holds only what the user does: a loop that runs windows'
+//    messages (a modal dialog) takes what waits in the thread's queue (PeekMessageA) before
+//    it asks for the next item;
 //  - the source is called without any lock of the layer held, on the loop's thread; the
 //    script is one queue for the process, guarded by its own lock, so a test may queue
 //    from any thread.
