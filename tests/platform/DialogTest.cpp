@@ -80,6 +80,7 @@ protected:
         ClearKeyStates();
         SetVirtualClock(false);
         SetMessageBoxHandler(nullptr);
+        ClearLoopScript();
     }
 
     std::vector<std::string> boxes;
@@ -232,6 +233,41 @@ TEST_F(Dialogs, TypedTextAndOKEndTheDialogWithIDOKAndTheMembersSaved) {
     // 200 x 100 dialog units on the base units 6 x 13.
     EXPECT_EQ(client.right, 300);
     EXPECT_EQ(client.bottom, 162);
+    owner.DestroyWindow();
+}
+
+// The same through the local loop's script, as a display would deliver it.
+TEST_F(Dialogs, TheModalLoopTakesItsInputFromTheScript) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPED | WS_VISIBLE,
+                               RECT{100, 100, 700, 500}, nullptr, 0));
+    EntryDialog typed(&owner);
+    QueueLoopInput({LoopChar('h'), LoopChar('i'), LoopKey(VK_TAB), LoopKey(VK_SPACE),
+                    LoopKey(VK_SPACE, false), LoopKey(VK_RETURN)});
+    EXPECT_EQ(typed.DoModal(), IDOK);
+    EXPECT_STREQ(typed.name, "hi");
+    EXPECT_EQ(typed.check, 1);
+    EXPECT_EQ(GetLoopScriptLength(), 0u);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+
+    // A click on Cancel: the pointer goes down and up over it.
+    EntryDialog clicked(&owner);
+    clicked.onInit = [](EntryDialog& d) {
+        RECT r;
+        ::GetWindowRect(d.Item(IDCANCEL), &r);
+        POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        QueueLoopInput({LoopMouse(WM_MOUSEMOVE, at), LoopMouse(WM_LBUTTONDOWN, at, MK_LBUTTON),
+                        LoopMouse(WM_LBUTTONUP, at)});
+    };
+    EXPECT_EQ(clicked.DoModal(), IDCANCEL);
+    EXPECT_FALSE(clicked.EndedUnanswered());
+
+    // An answer ends the dialog with that result; the members stay as they were.
+    EntryDialog answered(&owner);
+    answered.name = "kept";
+    QueueLoopInput({LoopChar('x'), LoopAnswer(1000)});
+    EXPECT_EQ(answered.DoModal(), 1000);
+    EXPECT_STREQ(answered.name, "kept");
     owner.DestroyWindow();
 }
 

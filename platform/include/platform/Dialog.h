@@ -13,11 +13,12 @@
 // asks the focus control's WM_GETDLGCODE first and leaves alone what the control wants.
 //
 // A modal dialog (CDialog::DoModal) disables its owner and runs a local loop until
-// EndDialog. With no display the loop takes its input from the script of the layer's
-// replaceable input handler (HostSettings.h); a dialog that gets no answer at all, with no
-// display and no script, is initialised, written to standard error and ended with
-// IDCANCEL, and CDialog::EndedUnanswered (or AfxModalEndedUnanswered) tells such a run from
-// a user's Cancel.
+// EndDialog. When no message waits, the loop takes its next input from the local-loop
+// source (HostSettings.h: with no display, the script tests queue): a message is handled as
+// a display's would be, an answer ends the dialog with that result. When the input has
+// ended (no display, and no script or none left) the dialog, initialised by then, is written
+// to standard error and ended with IDCANCEL; CDialog::EndedUnanswered (or
+// AfxModalEndedUnanswered) tells such a run from a user's Cancel.
 
 #include "platform/Controls.h"
 #include "platform/Exception.h"

@@ -17,6 +17,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
+#include "user/LocalLoop.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -226,13 +227,30 @@ INT_PTR CDialog::DoModal() {
             }
             continue;
         }
-        // Nothing waits and nothing can come: no display and no scripted input.
-        m_bUnanswered = TRUE;
-        t_modalUnanswered = true;
-        std::fprintf(stderr, "[%s] dialog %u: no display and no scripted input -> %d\n",
-                     WindowText(m_hWnd).c_str(), m_nIDTemplate, IDCANCEL);
-        m_nModalResult = IDCANCEL;
-        m_bModalEnded = TRUE;
+        // Nothing waits: the next input comes from the display or the script.
+        INT_PTR answer = 0;
+        switch (
+            user::NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Dialog, m_hWnd}, &msg, &answer)) {
+            case user::LoopStep::Message:
+                if (!PreTranslate(msg)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageA(&msg);
+                }
+                break;
+            case user::LoopStep::Answer:
+                m_nModalResult = static_cast<int>(answer);
+                m_bModalEnded = TRUE;
+                break;
+            case user::LoopStep::Cancelled:
+                // No answer can come: no display, and the script (if any) has run out.
+                m_bUnanswered = TRUE;
+                t_modalUnanswered = true;
+                std::fprintf(stderr, "[%s] dialog %u: no display and no scripted input -> %d\n",
+                             WindowText(m_hWnd).c_str(), m_nIDTemplate, IDCANCEL);
+                m_nModalResult = IDCANCEL;
+                m_bModalEnded = TRUE;
+                break;
+        }
     }
 
     // The owner comes back before the dialog goes, so that it is the one activated.
