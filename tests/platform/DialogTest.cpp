@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -113,6 +114,7 @@ public:
             afterOK(*this);
     }
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    using CDialog::HandleInitDialog;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override {
@@ -328,6 +330,25 @@ TEST_F(Dialogs, TheIntegerExchangeRefusesWhatIsNotANumberOfTheMembersRange) {
         EXPECT_EQ(failed, !c.accepted);
         EXPECT_EQ(value, c.accepted ? c.value : 99);
     }
+    long wide = 0;
+    ::SetDlgItemTextA(dialog.m_hWnd, kNumber, "-9000000000");
+    {
+        CDataExchange dx(&dialog, TRUE);
+        DDX_Text(&dx, kNumber, wide);
+    }
+    EXPECT_EQ(wide, -9000000000L);
+    CEdit bound;
+    {
+        CDataExchange dx(&dialog, FALSE);
+        DDX_Control(&dx, kNumber, bound);
+        EXPECT_EQ(dx.PrepareCtrl(kName), dialog.Item(kName));
+        EXPECT_EQ(dx.PrepareEditCtrl(kNumber), bound.m_hWnd);
+    }
+    EXPECT_EQ(CWnd::FromHandlePermanent(dialog.Item(kNumber)), &bound);
+    bound.SetModify(TRUE);
+    EXPECT_TRUE(bound.GetModify());
+    bound.SetSel(1, 2);
+    EXPECT_EQ(bound.GetSel(), static_cast<DWORD>(MAKELONG(1, 2)));
     UINT positive = 3;
     ::SetDlgItemTextA(dialog.m_hWnd, kNumber, "-1");
     EXPECT_FALSE([&] {
@@ -460,6 +481,118 @@ TEST_F(Dialogs, TabFollowsTheTabStopsAndArrowsMoveWithinARadioGroup) {
     ::SetDlgItemTextA(d, kNumber, "abc");
     SetFocus(dialog.Item(kNumber));
     EXPECT_EQ(press(VK_LEFT), kNumber);
+    dialog.DestroyWindow();
+}
+
+// The shortcuts on a dialog's controls, the dialog units and the moves of the focus.
+TEST_F(Dialogs, TheDialogsShortcutsReachItsControls) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    HWND d = dialog.m_hWnd;
+    RECT units{4, 8, 8, 16};
+    dialog.MapDialogRect(&units);
+    EXPECT_EQ(units.left, 6);
+    EXPECT_EQ(units.top, 13);
+    EXPECT_EQ(units.right, 12);
+    EXPECT_EQ(units.bottom, 26);
+    EXPECT_FALSE(MapDialogRect(nullptr, &units));
+
+    ASSERT_TRUE(SetDlgItemTextA(d, kName, "text"));
+    char buffer[3];
+    EXPECT_EQ(GetDlgItemTextA(d, kName, buffer, sizeof buffer), 2u);
+    EXPECT_STREQ(buffer, "te");
+    EXPECT_EQ(GetDlgItemTextA(d, 4242, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(SendDlgItemMessageA(d, kName, WM_GETTEXTLENGTH, 0, 0), 4);
+    EXPECT_TRUE(CheckRadioButton(d, kOne, kThree, kThree));
+    EXPECT_EQ(IsDlgButtonChecked(d, kThree), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, kTwo), BST_UNCHECKED);
+    EXPECT_TRUE(CheckDlgButton(d, kCheck, BST_CHECKED));
+    EXPECT_FALSE(CheckDlgButton(d, 4242, BST_CHECKED));
+    EXPECT_EQ(DefDlgProcA(d, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+
+    EXPECT_EQ(GetNextDlgTabItem(d, nullptr, FALSE), nullptr); // nothing is visible yet
+    dialog.ShowWindow(SW_SHOW);
+    EXPECT_EQ(GetNextDlgTabItem(d, nullptr, FALSE), dialog.Item(kName));
+    EXPECT_EQ(GetNextDlgTabItem(d, nullptr, TRUE), dialog.Item(IDCANCEL));
+    EXPECT_EQ(GetNextDlgGroupItem(d, dialog.Item(kOne), TRUE), dialog.Item(kThree));
+    EXPECT_EQ(GetNextDlgGroupItem(d, dialog.Item(kName), FALSE), dialog.Item(kCheck));
+    dialog.GotoDlgCtrl(CWnd::FromHandle(dialog.Item(kName)));
+    Pump(d);
+    EXPECT_EQ(GetFocus(), dialog.Item(kName));
+    DWORD start = 1, end = 0;
+    SendDlgItemMessageA(d, kName, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                        reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(end - start, 4u); // the text it comes to is selected
+    dialog.NextDlgCtrl();
+    EXPECT_EQ(GetFocus(), dialog.Item(kCheck));
+    // WM_INITDIALOG's handler initialises again: the members go back to the controls.
+    dialog.name = "again";
+    EXPECT_EQ(dialog.HandleInitDialog(0, 0), TRUE);
+    EXPECT_EQ(TextOf(dialog.Item(kName)), "again");
+    dialog.PrevDlgCtrl();
+    EXPECT_EQ(GetFocus(), dialog.Item(kName));
+    dialog.DestroyWindow();
+}
+
+// A stand-in combo box that answers the few messages the combo exchange sends.
+LRESULT FakeComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static const char* const items[] = {"srv2", "srv"};
+    static LRESULT selected = -1;
+    switch (message) {
+        case 0x014D: { // select the first item that begins with the text
+            std::string prefix = reinterpret_cast<LPCSTR>(lParam);
+            for (LRESULT i = 0; i < 2; ++i)
+                if (std::string(items[i]).rfind(prefix, 0) == 0)
+                    return selected = i;
+            return -1;
+        }
+        case 0x014E: // set the selection
+            selected = static_cast<LRESULT>(static_cast<INT_PTR>(wParam));
+            return selected;
+        case 0x0147: // the selection
+            return selected;
+        case 0x0149: // an item's length
+            return static_cast<LRESULT>(std::string(items[wParam]).size());
+        case 0x0148: // an item's text
+            std::strcpy(reinterpret_cast<LPSTR>(lParam), items[wParam]);
+            return static_cast<LRESULT>(std::string(items[wParam]).size());
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+TEST_F(Dialogs, TheComboExchangeSelectsByPrefixAndReadsTheSelectionOrTheEditField) {
+    static const bool registered = [] {
+        WNDCLASSA wc{0,       FakeComboProc, 0,       0,       nullptr,
+                     nullptr, nullptr,       nullptr, nullptr, "TestCombo"};
+        return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    HWND list = CreateWindowExA(0, "TestCombo", "", WS_CHILD | 0x3 /* drop-down list */, 0, 0, 10,
+                                10, dialog.m_hWnd, reinterpret_cast<HMENU>(2001), nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "TestCombo", "", WS_CHILD | 0x2 /* drop-down */, 0, 0, 10, 10,
+                                dialog.m_hWnd, reinterpret_cast<HMENU>(2002), nullptr, nullptr);
+    ASSERT_TRUE(list && edit);
+    auto exchange = [&](int id, CString& value, BOOL save) {
+        CDataExchange dx(&dialog, save);
+        DDX_CBString(&dx, id, value);
+    };
+    CString value = "srv";
+    exchange(2001, value, FALSE); // the first item that begins with it: "srv2"
+    exchange(2001, value, TRUE);
+    EXPECT_STREQ(value, "srv2");
+    value = "";
+    exchange(2001, value, FALSE); // empty selects nothing
+    value = "x";
+    exchange(2001, value, TRUE);
+    EXPECT_STREQ(value, "");
+    value = "other";
+    exchange(2002, value, FALSE); // no item: the edit field shows the value
+    CString read;
+    exchange(2002, read, TRUE);
+    EXPECT_STREQ(read, "other");
     dialog.DestroyWindow();
 }
 
@@ -600,6 +733,8 @@ TEST_F(Dialogs, ButtonsClickCheckAndKeepTheirGroups) {
     push.SendMessage(BM_CLICK);
     EXPECT_EQ(parent.notes, (std::vector<std::pair<int, UINT>>{{1, BN_CLICKED}}));
     EXPECT_EQ(group.SendMessage(WM_GETDLGCODE), static_cast<LRESULT>(DLGC_STATIC));
+    push.SetButtonStyle(BS_DEFPUSHBUTTON);
+    EXPECT_EQ(push.GetButtonStyle(), BS_DEFPUSHBUTTON);
     parent.DestroyWindow();
 }
 
@@ -816,6 +951,20 @@ TEST_F(Drawing, FrameControlsAndEdgesAdjustTheirRectangles) {
     EXPECT_EQ(edge.top, 1);
     EXPECT_EQ(edge.right, 10);
     EXPECT_FALSE(DrawEdge(nullptr, &edge, EDGE_RAISED, BF_RECT));
+
+    CDC wrapper;
+    wrapper.Attach(dc);
+    RECT r2{0, 0, 50, 20};
+    EXPECT_TRUE(wrapper.DrawFrameControl(&r2, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_ADJUSTRECT));
+    EXPECT_EQ(r2.left, 2);
+    EXPECT_TRUE(wrapper.DrawEdge(&r2, EDGE_RAISED, BF_RECT | BF_ADJUST));
+    EXPECT_EQ(r2.left, 4);
+    RECT r3{0, 0, 0, 0};
+    EXPECT_EQ(wrapper.DrawText("abc", -1, &r3, DT_CALCRECT), 20);
+    EXPECT_EQ(r3.right, 30);
+    EXPECT_EQ(wrapper.DrawText(CString("ab"), &r3, DT_CALCRECT), 20);
+    EXPECT_EQ(r3.right, 20);
+    wrapper.Detach();
 }
 
 TEST_F(Drawing, ADialogPaintsItsControlsThroughTheContext) {
