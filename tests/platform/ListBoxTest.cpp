@@ -29,6 +29,7 @@ struct Heard {
     bool badCompare = false;
     std::vector<ULONG_PTR> deleted;
     UINT measuredHeight = 20;
+    std::vector<std::string> drawn;
 } g_heard;
 
 LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -48,6 +49,14 @@ LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MEASUREITEM:
             reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = g_heard.measuredHeight;
             return TRUE;
+        case WM_DRAWITEM: {
+            auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            g_heard.drawn.push_back(std::to_string(d->itemID) + "@" +
+                                    std::to_string(d->rcItem.top) + "-" +
+                                    std::to_string(d->rcItem.bottom) +
+                                    ((d->itemState & ODS_SELECTED) ? " selected" : ""));
+            return TRUE;
+        }
         case WM_DELETEITEM:
             g_heard.deleted.push_back(reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->itemData);
             return TRUE;
@@ -334,6 +343,21 @@ TEST_F(ListBoxes, TheBoxScrollsWithItsOwnBarsAndLaysOutColumns) {
     EXPECT_TRUE(GetWindowLongPtrA(kept, GWL_STYLE) & WS_VSCROLL);
     ASSERT_TRUE(GetScrollBarParts(kept, SB_VERT, &parts));
     EXPECT_FALSE(parts.enabled);
+
+    // Owner-drawn items of their own heights, as the parent measures each.
+    HWND variable =
+        Make(WC_LISTBOXA, LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS, RECT{300, 0, 400, 50});
+    for (UINT height : {10u, 30u, 20u}) {
+        g_heard.measuredHeight = height;
+        Add(variable, {"x"});
+    }
+    EXPECT_EQ(SendMessageA(variable, LB_GETITEMHEIGHT, 1, 0), 30);
+    SendMessageA(variable, LB_SETCURSEL, 1, 0);
+    g_heard.drawn.clear();
+    UpdateWindow(variable);
+    EXPECT_EQ(g_heard.drawn, (std::vector<std::string>{"0@0-10", "1@10-40 selected", "2@40-60"}));
+    SendMessageA(variable, LB_SETTOPINDEX, 2, 0); // the last two fill the box
+    EXPECT_EQ(SendMessageA(variable, LB_GETTOPINDEX, 0, 0), 1);
 
     // Columns: items flow down, then to the next column.
     HWND columns = Make(WC_LISTBOXA, LBS_MULTICOLUMN, RECT{0, 200, 200, 248});
