@@ -370,7 +370,8 @@ TEST_F(ListBoxes, TheBoxScrollsWithItsOwnBarsAndLaysOutColumns) {
 
 TEST_F(ListBoxes, ComboBoxesOfEachKind) {
     // A simple combo's list is always there, under its field.
-    HWND simple = Make(WC_COMBOBOXA, CBS_SIMPLE, RECT{0, 0, 120, 150}, 21);
+    HWND simple = Make(WC_COMBOBOXA, CBS_SIMPLE | WS_VSCROLL, RECT{0, 0, 120, 150}, 21);
+    EXPECT_FALSE(GetWindowLongPtrA(simple, GWL_STYLE) & WS_VSCROLL); // the list's, not its own
     HWND inner = GetDlgItem(simple, 1000);
     ASSERT_NE(inner, nullptr);
     EXPECT_TRUE(IsWindowVisible(inner));

@@ -451,8 +451,15 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
 
 LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        std::lock_guard guard(g_lock);
-        Combos()[window] = std::make_unique<Combo>();
+        {
+            std::lock_guard guard(g_lock);
+            Combos()[window] = std::make_unique<Combo>();
+        }
+        // Scroll-bar styles are the list's: the combo itself shows no bar.
+        DWORD style = StyleOf(window);
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongPtrA(window, GWL_STYLE,
+                              static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
     }
     if (message == WM_NCDESTROY) {
         std::unique_ptr<Combo> gone;
