@@ -502,8 +502,8 @@ TEST_F(ListBoxes, TheFrameworksWrappersSendTheirMessages) {
 }
 
 // The framework's list reaches its own object for the owner-draw requests its parent
-// reflects to it.
-class SortedByLength : public CListBox {
+// reflects to it: a sorted owner-drawn list ordered by its own comparisons.
+class SortedByData : public CListBox {
 public:
     int CompareItem(LPCOMPAREITEMSTRUCT compare) override {
         ++compared;
@@ -515,16 +515,50 @@ public:
     std::vector<ULONG_PTR> deleted;
 };
 
-TEST_F(ListBoxes, AnOwnerDrawnFrameworkListAnswersItsReflectedRequests) {
-    SortedByLength list;
-    LRESULT answer = 0;
-    COMPAREITEMSTRUCT compare{ODT_LISTBOX, 1, nullptr, 0, 3, static_cast<UINT>(-1), 9, 0};
-    EXPECT_TRUE(list.OnChildNotify(WM_COMPAREITEM, 1, reinterpret_cast<LPARAM>(&compare), &answer));
-    EXPECT_EQ(answer, -1);
-    DELETEITEMSTRUCT gone{ODT_LISTBOX, 1, 0, nullptr, 4};
-    EXPECT_TRUE(list.OnChildNotify(WM_DELETEITEM, 1, reinterpret_cast<LPARAM>(&gone), &answer));
-    EXPECT_EQ(list.deleted, std::vector<ULONG_PTR>{4});
-    EXPECT_FALSE(list.OnChildNotify(WM_USER, 0, 0, &answer));
+TEST_F(ListBoxes, AFrameworkListIsOrderedByItsOwnComparisons) {
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr, 0));
+    SortedByData list;
+    ASSERT_TRUE(
+        list.Create(WS_VISIBLE | LBS_SORT | LBS_OWNERDRAWFIXED, RECT{0, 0, 100, 100}, &frame, 12));
+    for (ULONG_PTR v : {30u, 10u, 20u})
+        list.AddString(reinterpret_cast<LPCSTR>(v));
+    EXPECT_EQ(list.GetItemData(0), 10u);
+    EXPECT_EQ(list.GetItemData(1), 20u);
+    EXPECT_EQ(list.GetItemData(2), 30u);
+    EXPECT_GE(list.compared, 2);
+    list.DeleteString(1);
+    EXPECT_EQ(list.deleted, std::vector<ULONG_PTR>{20});
+}
+
+TEST_F(ListBoxes, AComboBoxsTextIsItsEdits) {
+    HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWN, RECT{0, 0, 120, 150}, 30);
+    HWND edit = GetDlgItem(combo, 1001);
+    ASSERT_NE(edit, nullptr);
+    char text[32];
+    SetWindowTextA(edit, "57");
+    GetWindowTextA(combo, text, sizeof text);
+    EXPECT_STREQ(text, "57");
+    EXPECT_EQ(GetWindowTextLengthA(combo), 2);
+    g_heard.notices.clear();
+    EXPECT_TRUE(SetWindowTextA(combo, "42"));
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "42");
+    Add(combo, {"first", "second"}, CB_ADDSTRING);
+    SendMessageA(combo, CB_SETCURSEL, 1, 0);
+    GetWindowTextA(combo, text, sizeof text);
+    EXPECT_STREQ(text, "second");
+    // What the combo sets is no edit by the user; typing is.
+    std::vector<std::string> edits;
+    for (const std::string& n : g_heard.notices)
+        if (n == "30:" + std::to_string(CBN_EDITCHANGE))
+            edits.push_back(n);
+    EXPECT_TRUE(edits.empty());
+    SetFocus(edit);
+    SendMessageA(edit, WM_CHAR, 'x', 0);
+    EXPECT_NE(std::find(g_heard.notices.begin(), g_heard.notices.end(),
+                        "30:" + std::to_string(CBN_EDITCHANGE)),
+              g_heard.notices.end());
 }
 
 } // namespace

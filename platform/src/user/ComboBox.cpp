@@ -35,6 +35,7 @@ struct Combo {
     HWND edit = nullptr;
     bool dropped = false;
     bool focused = false;
+    bool settingText = false; // the combo itself sets the edit's text: no CBN_EDITCHANGE
     int fieldHeight = 19;
     int listHeight = 100;
     HFONT font = nullptr;
@@ -81,11 +82,18 @@ std::string ItemText(const Combo& c, int index) {
 }
 
 // The field shows the selected item: the edit takes its text, a drop-down list repaints.
-void ShowSelection(HWND window, const Combo& c) {
+LRESULT SetEditText(Combo& c, LPARAM text) {
+    c.settingText = true;
+    LRESULT result = SendMessageA(c.edit, WM_SETTEXT, 0, text);
+    c.settingText = false;
+    return result;
+}
+
+void ShowSelection(HWND window, Combo& c) {
     int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
     if (c.edit) {
         std::string text = cur >= 0 ? ItemText(c, cur) : std::string();
-        SetWindowTextA(c.edit, text.c_str());
+        SetEditText(c, reinterpret_cast<LPARAM>(text.c_str()));
     }
     InvalidateRect(window, nullptr, FALSE);
 }
@@ -297,6 +305,8 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
         case WM_SETTEXT:
         case WM_GETTEXT:
         case WM_GETTEXTLENGTH:
+            if (c.edit && message == WM_SETTEXT)
+                return SetEditText(c, lParam);
             if (c.edit)
                 return SendMessageA(c.edit, message, wParam, lParam);
             if (kind == CBS_DROPDOWNLIST && c.list) {
@@ -382,9 +392,9 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
                     Notify(window, CBN_DBLCLK);
                 }
             } else if (from && from == c.edit) {
-                if (code == kEditChange)
+                if (code == kEditChange && !c.settingText)
                     Notify(window, CBN_EDITCHANGE);
-                else if (code == kEditUpdate)
+                else if (code == kEditUpdate && !c.settingText)
                     Notify(window, CBN_EDITUPDATE);
                 else if (code == kEditSetFocus)
                     Notify(window, CBN_SETFOCUS);
@@ -412,7 +422,7 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             if (c.list)
                 SendMessageA(c.list, LB_RESETCONTENT, 0, 0);
             if (c.edit)
-                SetWindowTextA(c.edit, "");
+                SetEditText(c, reinterpret_cast<LPARAM>(""));
             InvalidateRect(window, nullptr, FALSE);
             return CB_OKAY;
         case CB_SHOWDROPDOWN:
