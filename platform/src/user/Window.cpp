@@ -9,6 +9,7 @@
 
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
+#include "user/ScrollBarModel.h"
 #include "user/WindowModel.h"
 
 namespace user {
@@ -45,7 +46,10 @@ RECT FrameOf(const HWND__& w) {
         y += GetSystemMetrics(SM_CYEDGE);
     }
     int caption = (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
-    return RECT{x, y + caption, x, y};
+    // A window's own scroll bars take their width from the client area's right and bottom.
+    int right = x + ((w.style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    int bottom = y + ((w.style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    return RECT{x, y + caption, right, bottom};
 }
 
 RECT ScreenRect(Model& m, const HWND__& w) {
@@ -731,6 +735,12 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (GetCapture() == window)
                 ReleaseCapture();
             return 0;
+        // A window's own scroll bars are worked here.
+        case WM_NCLBUTTONDOWN:
+        case WM_NCMOUSEMOVE:
+        case WM_NCLBUTTONUP:
+        case WM_CAPTURECHANGED:
+            return NonClientBarMessage(window, message, wParam, lParam);
         case WM_MOUSEWHEEL: {
             // Unhandled, the wheel goes up to the parent.
             HWND parent = nullptr;
