@@ -165,6 +165,15 @@ PLATFORM_API void InjectKey(int virtualKey, bool down);
 // for a dead window or no context.
 PLATFORM_API BOOL RenderWindow(HWND window, HDC dc);
 
+// The calling thread's caret: its window (null: none), its rectangle in that window's
+// client coordinates and whether it shows.
+struct CARET_STATE {
+    HWND owner = nullptr;
+    RECT rect{0, 0, 0, 0};
+    bool shown = false;
+};
+PLATFORM_API CARET_STATE GetCaretState();
+
 // Receives what OutputDebugStringA is given; an empty sink writes to standard error.
 // Returns the sink before.
 using DebugOutputSink = std::function<void(const std::string& text)>;
