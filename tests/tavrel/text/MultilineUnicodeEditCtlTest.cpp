@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Dc.h"
+#include "platform/Exception.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
@@ -61,7 +62,6 @@ protected:
             throw std::runtime_error("drawing failed");
         if (paintInside) {
             paintInside = false;
-            InvalidateRect(nullptr, FALSE);
             SendMessage(WM_PAINT);
         }
         CMultilineUnicodeEditCtl::DrawStringPortion(dc, rect, part, classes, selected);
@@ -159,7 +159,7 @@ protected:
         edit.Invalidate();
         EXPECT_TRUE(RenderWindow(edit.m_hWnd, canvas));
         static const std::regex line(
-            R"re(ExtTextOutW (-?\d+),(-?\d+) options=0x[0-9A-Fa-f]+ rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) "(.*)" shown ".*" color=(#[0-9A-F]+) bk=(#[0-9A-F]+) .*)re");
+            R"re(ExtTextOutW (-?\d+),(-?\d+) options=0x[0-9A-Fa-f]+ rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) "(.*)" shown ".*" font\(.*\) color=(#[0-9A-F]+) bk=(#[0-9A-F]+) .*)re");
         std::vector<Output> outputs;
         for (const std::string& entry : GetDrawingLog(canvas)) {
             std::smatch m;
@@ -496,6 +496,7 @@ TEST_F(EditCtl, PartRectanglesInEachAlignment) {
 
 TEST_F(EditCtl, PaintInsideAPaintEndsAtOnce) {
     Make(100, 60, u"abcd");
+    edit.parts = 0;
     edit.paintInside = true;
     Paint();
     EXPECT_EQ(edit.parts, 3); // the inner paint drew nothing
