@@ -3,7 +3,8 @@
 // of wrap, border, alignment, font and bidirectional support, on the recording back end.
 // After each step: the text is what was set last, the display lines joined give it back
 // (wrapped: line feeds as spaces), the kept layout equals a fresh build, and every position
-// the control keeps lies within the text's display positions.
+// the control keeps lies within the text's display positions; after each step that renews
+// the vertical bar (not a resize, not a border change) its range is 0 to lines - 1.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
+#include "platform/ScrollBar.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/MultilineUnicodeEditCtl.h"
 #include "tavrel/SysColourMetricCache.h"
@@ -119,8 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!edit.Create(&setup->parent, 100, CRect(0, 0, 120, 80)))
         abort();
     std::u16string text;
+    bool renewed = false;
     for (int step = 0; step < 48 && !input.Empty(); ++step) {
         const std::uint8_t op = input.Byte();
+        renewed = false;
         fuzz::Guarded([&] {
             switch (op % 13) {
                 case 0: {
@@ -166,10 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         text += Unit(kind, input.Byte());
                     }
                     edit.SetString(reinterpret_cast<const unsigned short*>(text.c_str()));
+                    renewed = true;
                     break;
                 }
                 case 6:
                     edit.SetWrap(input.Byte() & 1);
+                    renewed = true;
                     break;
                 case 7:
                     edit.SetBorder(input.Byte() & 1);
@@ -181,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const std::string font =
                         std::to_string(input.Byte() % 40) + "\n1\nLiberation Sans\n";
                     edit.SetFontData(font.c_str(), input.Byte() & 1, 0);
+                    renewed = true; // not reached when the font cannot be made
                     break;
                 }
                 case 10:
@@ -197,6 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         });
         Check(edit, text);
+        if (renewed) {
+            SCROLLINFO bar{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
+            FUZZ_CHECK(GetScrollInfo(edit.m_hWnd, SB_VERT, &bar));
+            FUZZ_CHECK(bar.nMin == 0 && bar.nMax == edit.GetLayout().GetLineCount() - 1);
+        }
     }
     ClearKeyStates();
     SetFocus(nullptr);

@@ -21,6 +21,7 @@
 
 class CUnicodeManager;
 class CUniRender;
+class CScrollBar;
 
 // What the control tells its owner. The control does not own the sink.
 class TAVREL_API CMultilineUnicodeEditCtlSink : public CObject {
@@ -94,7 +95,7 @@ protected:
     afx_msg void OnSetFocus(CWnd* previous);
     afx_msg void OnKillFocus(CWnd* next);
     afx_msg LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnVScroll(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
 
     // Draws one part of a line (before, in or after the selection) into its rectangle.
     virtual void DrawStringPortion(CDC& dc, const CRect& rect, const std::u16string& part,
@@ -119,8 +120,9 @@ private:
     void PlaceCaret();
     void UpdateScrollBar();
     int CursorPosFromPoint(CPoint point);
-    void SetBar(int minimum, int maximum, int page, int position);
-    void SetBarPosition(int position);
+    // The first display line shown: the vertical bar's position.
+    int ScrollPosition() const;
+    void SetScrollPosition(int position);
     int LogicalWidth(CUniRender& render, const WCHAR* text, int count);
     int GlyphWidth(CUniRender& render, const WCHAR* text, int count);
     int AvailableWrapWidth() const;
@@ -159,13 +161,6 @@ private:
     // Bumped whenever the text, the font, the wrap or the border change.
     unsigned m_layoutGeneration = 0;
     unsigned m_layoutBuiltFor = ~0u;
-
-    // The vertical bar while the window model has none of its own for the control.
-    int m_scrollPos = 0;
-    int m_barMin = 0;
-    int m_barMax = 0;
-    int m_barPage = 0;
-    int m_barTrack = 0;
 
     static LPCSTR s_className;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/UniRender.h"
@@ -25,19 +26,6 @@ constexpr UINT kFrameButton = 4;
 constexpr UINT kFramePushedAdjusted = 0x2210;
 constexpr UINT kFrameAdjusted = 0x2000;
 constexpr UINT kOpaqueClipped = ETO_OPAQUE | ETO_CLIPPED;
-
-// Scroll requests (low word of WM_VSCROLL's wParam).
-enum ScrollRequest {
-    kLineUp = 0,
-    kLineDown = 1,
-    kPageUp = 2,
-    kPageDown = 3,
-    kThumbPosition = 4,
-    kThumbTrack = 5,
-    kTop = 6,
-    kBottom = 7,
-    kEndScroll = 8,
-};
 
 bool Held(int key) {
     return GetKeyState(key) < 0;
@@ -77,7 +65,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
 ON_MESSAGE(0x0087, &CMultilineUnicodeEditCtl::OnGetDlgCode)
-ON_MESSAGE(WM_VSCROLL, &CMultilineUnicodeEditCtl::OnVScroll)
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 CMultilineUnicodeEditCtl::CMultilineUnicodeEditCtl() {
@@ -112,8 +100,9 @@ int CMultilineUnicodeEditCtl::OnCreate(CREATESTRUCTA*) {
     MakeRenderers(0, 0);
     m_textColour = 0;
     m_backgroundColour = 0xFFFFFF;
-    m_scrollPos = 0;
-    SetBar(0, 0, 0, 0);
+    SCROLLINFO bar{
+        sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    ::SetScrollInfo(m_hWnd, SB_VERT, &bar, TRUE);
     ++m_layoutGeneration;
     PlaceCaret();
     return 0;
@@ -288,60 +277,69 @@ void CMultilineUnicodeEditCtl::LimitPositions() {
 
 // ---- The vertical bar
 
-void CMultilineUnicodeEditCtl::SetBar(int minimum, int maximum, int page, int position) {
-    m_barMin = minimum;
-    m_barMax = maximum;
-    m_barPage = page;
-    m_scrollPos = position;
+int CMultilineUnicodeEditCtl::ScrollPosition() const {
+    return m_hWnd ? ::GetScrollPos(m_hWnd, SB_VERT) : 0;
 }
 
-void CMultilineUnicodeEditCtl::SetBarPosition(int position) {
-    m_scrollPos = position;
+void CMultilineUnicodeEditCtl::SetScrollPosition(int position) {
+    SCROLLINFO bar{sizeof(SCROLLINFO), SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, position, 0};
+    ::SetScrollInfo(m_hWnd, SB_VERT, &bar, TRUE);
 }
 
 void CMultilineUnicodeEditCtl::UpdateScrollBar() {
     const int lines = GetLayout().GetLineCount();
+    // With no lines the range is 0 to -1 and the page 0.
     const int page = std::max(std::min(2, lines - 1), 0);
-    SetBar(0, lines - 1, page, m_scrollPos);
+    SCROLLINFO bar{sizeof(SCROLLINFO),
+                   SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL,
+                   0,
+                   lines - 1,
+                   static_cast<UINT>(page),
+                   0,
+                   0};
+    ::SetScrollInfo(m_hWnd, SB_VERT, &bar, TRUE);
     UpdateWindow();
 }
 
-LRESULT CMultilineUnicodeEditCtl::OnVScroll(WPARAM wParam, LPARAM) {
+void CMultilineUnicodeEditCtl::OnVScroll(UINT code, UINT, CScrollBar*) {
+    SCROLLINFO bar{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(m_hWnd, SB_VERT, &bar);
     const int lines = GetLayout().GetLineCount();
     const int last = std::max(lines - 1, 0);
-    int position = m_scrollPos;
-    switch (LOWORD(wParam)) {
-        case kLineUp:
+    int position = bar.nPos;
+    switch (code) {
+        case SB_LINEUP:
             position = std::max(position - 1, 0);
             break;
-        case kLineDown:
+        case SB_LINEDOWN:
             position = std::min(position + 1, last);
             break;
-        case kPageUp:
+        case SB_PAGEUP:
             position = std::max(position - 2, 0);
             break;
-        case kPageDown:
+        case SB_PAGEDOWN:
             position = std::min(position + 2, last);
             break;
-        case kThumbPosition:
-        case kThumbTrack:
-            position = m_barTrack;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            position = bar.nTrackPos;
             break;
-        case kTop:
+        case SB_TOP:
             position = 0;
             break;
-        case kBottom:
+        case SB_BOTTOM:
             position = last;
             break;
-        case kEndScroll:
+        case SB_ENDSCROLL:
+            break;
         default:
-            return 0;
+            return;
     }
-    SetBarPosition(position);
+    SetScrollPosition(position);
+    // A thumb dragged past the lines (a bar not yet renewed) stops at the last one.
     m_caret = GetLayout().GetLineStart(std::clamp(position, 0, lines));
     PlaceCaret();
     Invalidate();
-    return 0;
 }
 
 // ---- The caret
@@ -354,7 +352,8 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     const int line = layout.GetLineOfPosition(m_caret);
     const int start = layout.GetLineStart(line);
     const int h = GetTextHeight();
-    int top = (line - m_scrollPos) * h;
+    const int scroll = ScrollPosition();
+    int top = (line - scroll) * h;
     m_onLastLine = line >= lines - 1 ? 1 : 0;
     m_onFirstLine = line == 0 ? 1 : 0;
 
@@ -369,7 +368,7 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     const CRect client = CClientRect(this);
     bool repaint = false;
     if (h > 0) {
-        int position = m_scrollPos;
+        int position = scroll;
         while (top + h > client.bottom - 2) {
             top -= h;
             ++position;
@@ -378,8 +377,8 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
             top += h;
             --position;
         }
-        if (position != m_scrollPos) {
-            SetBarPosition(position);
+        if (position != scroll) {
+            SetScrollPosition(position);
             UpdateWindow();
             repaint = true;
         }
@@ -414,7 +413,7 @@ int CMultilineUnicodeEditCtl::CursorPosFromPoint(CPoint point) {
     CClientDC dc(this);
     CAttached attached(*m_measuringRender, dc);
     return EditPositionFromPoint(
-        layout, point.x, point.y, h, m_scrollPos, m_horizontalOffset, m_alignment,
+        layout, point.x, point.y, h, ScrollPosition(), m_horizontalOffset, m_alignment,
         CClientRect(this).right,
         [&](const WCHAR* text, int count) { return LogicalWidth(*m_measuringRender, text, count); },
         [&](const WCHAR* text, int count) { return GlyphWidth(*m_measuringRender, text, count); });
@@ -718,7 +717,7 @@ void CMultilineUnicodeEditCtl::OnPaint() {
     const int low = std::min(m_selectionAnchor, m_selectionEnd);
     const int high = std::max(m_selectionAnchor, m_selectionEnd);
     int y = 2;
-    for (int line = std::max(m_scrollPos, 0); line < lines; ++line) {
+    for (int line = std::max(ScrollPosition(), 0); line < lines; ++line) {
         if (y + h > rect.bottom)
             break;
         const std::u16string text = layout.GetLineText(line);

@@ -14,6 +14,7 @@
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
+#include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "support/RegistryFolder.h"
 #include "tavrel/FontDescriptor.h"
@@ -135,6 +136,12 @@ protected:
     void Mouse(UINT message, int x, int y) {
         edit.SendMessage(message, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
     }
+    // The vertical bar's range, page and position.
+    std::vector<int> Bar() {
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        EXPECT_TRUE(GetScrollInfo(edit.m_hWnd, SB_VERT, &info));
+        return {info.nMin, info.nMax, static_cast<int>(info.nPage), info.nPos};
+    }
     std::pair<int, int> Selection() const {
         return {edit.GetSelectionAnchor(), edit.GetSelectionEnd()};
     }
@@ -181,8 +188,14 @@ protected:
 };
 
 TEST_F(EditCtl, Creation) {
-    Make(200, 100);
+    ASSERT_TRUE(edit.Create(&parent, 100, CRect(0, 0, 200, 100)));
     EXPECT_EQ(edit.GetStyle(), 0x50210000u);
+    // The bar from 0 to 0, shown disabled.
+    EXPECT_EQ(Bar(), (std::vector<int>{0, 0, 0, 0}));
+    SCROLLBAR_PARTS parts{};
+    ASSERT_TRUE(GetScrollBarParts(edit.m_hWnd, SB_VERT, &parts));
+    EXPECT_TRUE(parts.shown);
+    EXPECT_FALSE(parts.enabled);
     EXPECT_EQ(edit.SendMessage(kGetDlgCode), 0x85);
     EXPECT_EQ(edit.GetAlignment(), 0);
     EXPECT_EQ(edit.GetTextHeight(), 18);
@@ -400,7 +413,9 @@ TEST_F(EditCtl, ScrollingKeepsTheCaretInView) {
         Key(VK_DOWN);
     EXPECT_EQ(edit.GetCaretPosition(), 24);
     EXPECT_EQ(edit.GetCaretPoint().y, 18 + 2);
-    edit.SendMessage(WM_VSCROLL, 2 /* page up */, 0);
+    EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 3);
+    edit.SendMessage(WM_VSCROLL, SB_PAGEUP, 0);
+    EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 1);
     EXPECT_EQ(edit.GetCaretPosition(), 6);
     EXPECT_EQ(edit.GetCaretPoint().y, 2);
     // Only lines that fit whole are drawn: the border's edge leaves room for one.
@@ -418,15 +433,39 @@ TEST_F(EditCtl, ScrollingKeepsTheCaretInView) {
 
 TEST_F(EditCtl, ScrollRequests) {
     Make(63, 38, u"aaaa bbbb cccc dddd eeee");
+    // Five lines, page 2: the bar's position goes up to 3.
+    EXPECT_EQ(Bar(), (std::vector<int>{0, 4, 2, 0}));
     struct Request {
         int code;
         int caret;
-    } requests[] = {{1, 6}, {3, 18}, {3, 24}, {1, 24}, {0, 18},
-                    {2, 6}, {6, 0},  {7, 24}, {8, 24}, {99, 24}};
+        int position;
+    } requests[] = {{SB_LINEDOWN, 6, 1},    {SB_PAGEDOWN, 18, 3},      {SB_PAGEDOWN, 24, 3},
+                    {SB_LINEDOWN, 24, 3},   {SB_LINEUP, 12, 2},        {SB_PAGEUP, 0, 0},
+                    {SB_TOP, 0, 0},         {SB_BOTTOM, 24, 3},        {SB_ENDSCROLL, 18, 3},
+                    {SB_THUMBTRACK, 18, 3}, {SB_THUMBPOSITION, 18, 3}, {99, 18, 3}};
     for (const Request& r : requests) {
         edit.SendMessage(WM_VSCROLL, static_cast<WPARAM>(r.code), 0);
         EXPECT_EQ(edit.GetCaretPosition(), r.caret) << "request " << r.code;
+        EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), r.position) << "request " << r.code;
     }
+    // A click on the bar's upper arrow works it as the user would.
+    edit.SendMessage(WM_VSCROLL, SB_TOP, 0);
+    edit.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    SCROLLBAR_PARTS parts{};
+    ASSERT_TRUE(GetScrollBarParts(edit.m_hWnd, SB_VERT, &parts));
+    const POINT arrow{(parts.lineUp.left + parts.lineUp.right) / 2,
+                      (parts.lineUp.top + parts.lineUp.bottom) / 2};
+    InjectMouseButton(MouseButton::Left, true, arrow);
+    InjectMouseButton(MouseButton::Left, false, arrow);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 1);
+    EXPECT_EQ(edit.GetCaretPosition(), 6);
+
+    // The range follows the lines; with none it is 0 to -1.
+    SetText(u"");
+    EXPECT_EQ(Bar(), (std::vector<int>{0, -1, 0, 0}));
 }
 
 TEST_F(EditCtl, SelectionFromAboveTheView) {
@@ -437,7 +476,7 @@ TEST_F(EditCtl, SelectionFromAboveTheView) {
     Key(VK_DOWN, true);
     Key(VK_DOWN, true);
     EXPECT_EQ(Selection(), std::make_pair(2, 14));
-    edit.SendMessage(WM_VSCROLL, 1 /* line down */, 0);
+    edit.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
     // Line 2 is the first shown; the highlight ends at the selection's end.
     std::vector<Output> outputs = Paint();
     ASSERT_GE(outputs.size(), 4u);
@@ -470,6 +509,7 @@ TEST_F(EditCtl, EmptyText) {
         EXPECT_EQ(o.text, "");
     EXPECT_EQ(edit.GetCaretPoint().x, 6);
     EXPECT_EQ(edit.GetLayout().GetLineCount(), 0);
+    EXPECT_EQ(Bar(), (std::vector<int>{0, -1, 0, 0}));
 }
 
 TEST_F(EditCtl, PartRectanglesInEachAlignment) {
