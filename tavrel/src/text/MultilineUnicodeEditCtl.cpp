@@ -193,7 +193,7 @@ void CMultilineUnicodeEditCtl::SetBorder(int border) {
 }
 
 void CMultilineUnicodeEditCtl::MoveCursorToEnd() {
-    DoCursorEnd(true, Held(VK_SHIFT));
+    DoCursorEnd(true, false);
 }
 
 int CMultilineUnicodeEditCtl::GetTextHeight() {

@@ -554,8 +554,14 @@ TEST_F(EditCtl, PaintInsideAPaintEndsAtOnce) {
 
 TEST_F(EditCtl, NarrowControlsEnd) {
     // Wrap widths below one letter, and clients below the caret's 8 pixels.
-    for (int width : {0, 5, 20, 30}) {
+    struct Case {
+        int width;
+        int offset; // unwrapped, at the end of "abc def"
+    } cases[] = {{0, 7}, {5, 7}, {20, 6}, {30, 5}};
+    for (const Case& c : cases) {
+        const int width = c.width;
         Make(width, 1, u"abc def\nghi");
+        edit.SetWrap(1); // the object keeps the last round's setting
         EXPECT_EQ(edit.GetLayout().GetLineCount(), 11) << width;
         edit.SetAlignment(2);
         Key(VK_END, false, true);
@@ -563,6 +569,11 @@ TEST_F(EditCtl, NarrowControlsEnd) {
         edit.SetAlignment(0);
         Key(VK_END, false, true);
         EXPECT_GE(edit.GetHorizontalOffset(), 0);
+        // Unwrapped, the offset stops at the caret rather than pass it.
+        edit.SetWrap(0);
+        Key(VK_HOME, false, true);
+        Key(VK_END);
+        EXPECT_EQ(edit.GetHorizontalOffset(), c.offset) << width;
         edit.DestroyWindow();
     }
     // A font of size 0 can measure lines 0 high: the view does not scroll forever.
