@@ -337,7 +337,7 @@ void CMultilineUnicodeEditCtl::OnVScroll(UINT code, UINT, CScrollBar*) {
     }
     SetScrollPosition(position);
     // A thumb dragged past the lines (a bar not yet renewed) stops at the last one.
-    m_caret = GetLayout().GetLineStart(std::clamp(position, 0, lines));
+    m_caret = GetLayout().GetLineStart(std::clamp(position, 0, std::max(lines - 1, 0)));
     PlaceCaret();
     Invalidate();
 }

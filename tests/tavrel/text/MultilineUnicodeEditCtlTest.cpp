@@ -595,6 +595,12 @@ TEST_F(EditCtl, PositionsStayInTheText) {
     Resize(400, 100);
     Key(VK_LEFT);
     EXPECT_EQ(edit.GetCaretPosition(), 14);
+    // A resize leaves the bar as it was: its thumb may stand past the lines.
+    Resize(40, 100);
+    edit.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    Resize(400, 100);
+    edit.SendMessage(WM_VSCROLL, SB_THUMBTRACK, 0);
+    EXPECT_EQ(edit.GetCaretPosition(), 0);
     Key('A', false, true);
     SetText(u"ab");
     EXPECT_EQ(Selection(), std::make_pair(0, 2));
