@@ -44,8 +44,9 @@ private:
     CUniRender& m_render;
 };
 
-// The frame of a button drawn by the platform, here only its effect on the rectangle: a
-// push button's 2-pixel edge comes off each side, other kinds keep it whole.
+// The frame around the text. The layer draws no frame controls yet, so only the frame's
+// effect on the rectangle is kept: a push button's 2-pixel edge comes off each side, other
+// kinds keep it whole.
 void DrawFrame(CDC&, CRect& rect, UINT kind, UINT state) {
     if ((state & 0x2000) && kind == kFrameButton && (state & 0xFF) == 0x10)
         rect = CRect(rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2);
@@ -102,7 +103,7 @@ int CMultilineUnicodeEditCtl::OnCreate(CREATESTRUCTA*) {
     m_backgroundColour = 0xFFFFFF;
     SCROLLINFO bar{
         sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
-    ::SetScrollInfo(m_hWnd, SB_VERT, &bar, TRUE);
+    SetScrollInfo(SB_VERT, &bar, TRUE);
     ++m_layoutGeneration;
     PlaceCaret();
     return 0;
@@ -278,12 +279,12 @@ void CMultilineUnicodeEditCtl::LimitPositions() {
 // ---- The vertical bar
 
 int CMultilineUnicodeEditCtl::ScrollPosition() const {
-    return m_hWnd ? ::GetScrollPos(m_hWnd, SB_VERT) : 0;
+    return m_hWnd ? GetScrollPos(SB_VERT) : 0;
 }
 
 void CMultilineUnicodeEditCtl::SetScrollPosition(int position) {
     SCROLLINFO bar{sizeof(SCROLLINFO), SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, position, 0};
-    ::SetScrollInfo(m_hWnd, SB_VERT, &bar, TRUE);
+    SetScrollInfo(SB_VERT, &bar, TRUE);
 }
 
 void CMultilineUnicodeEditCtl::UpdateScrollBar() {
@@ -297,13 +298,13 @@ void CMultilineUnicodeEditCtl::UpdateScrollBar() {
                    static_cast<UINT>(page),
                    0,
                    0};
-    ::SetScrollInfo(m_hWnd, SB_VERT, &bar, TRUE);
+    SetScrollInfo(SB_VERT, &bar, TRUE);
     UpdateWindow();
 }
 
 void CMultilineUnicodeEditCtl::OnVScroll(UINT code, UINT, CScrollBar*) {
     SCROLLINFO bar{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-    ::GetScrollInfo(m_hWnd, SB_VERT, &bar);
+    GetScrollInfo(SB_VERT, &bar, SIF_ALL);
     const int lines = GetLayout().GetLineCount();
     const int last = std::max(lines - 1, 0);
     int position = bar.nPos;
