@@ -308,4 +308,20 @@ TEST_F(ScrollBars, TheBarIsDrawnWithTheWindowsPainting) {
     EXPECT_TRUE(has("Polygon"));
 }
 
+TEST_F(ScrollBars, TheFrameworksCallsReachTheSameBars) {
+    Host window(WS_VSCROLL, RECT{0, 0, 100, 100});
+    SCROLLINFO info = Info(SIF_RANGE | SIF_POS, 0, 50, 0, 20);
+    EXPECT_TRUE(window.SetScrollInfo(SB_VERT, &info));
+    SCROLLINFO got{};
+    EXPECT_TRUE(window.GetScrollInfo(SB_VERT, &got, SIF_RANGE));
+    EXPECT_EQ(got.nMax, 50);
+    EXPECT_EQ(window.GetScrollPos(SB_VERT), 20);
+    EXPECT_FALSE(window.SetScrollInfo(SB_VERT, nullptr));
+
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(SBS_VERT, RECT{0, 0, 16, 100}, &window, 3));
+    EXPECT_TRUE(bar.SetScrollInfo(&info));
+    EXPECT_EQ(bar.GetScrollPos(), 20);
+}
+
 } // namespace

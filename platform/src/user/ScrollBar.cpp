@@ -113,18 +113,15 @@ int user::TrackPosAt(const ScrollBarState& s, const ScrollBarLayout& l, int alon
     return static_cast<int>(s.min + (p * steps + room / 2) / room);
 }
 
-namespace {
-
 // ---- The plain look
 
-void Fill(HDC dc, int left, int top, int right, int bottom, int colour) {
+void user::Fill(HDC dc, int left, int top, int right, int bottom, int colour) {
     RECT r{left, top, right, bottom};
     if (right > left && bottom > top)
         FillRect(dc, &r, GetSysColorBrush(colour));
 }
 
-// A raised box (arrow or thumb) with the face colour; flat when pressed.
-void RaisedBox(HDC dc, const RECT& r, bool pressed) {
+void user::RaisedBox(HDC dc, const RECT& r, bool pressed) {
     Fill(dc, r.left, r.top, r.right, r.bottom, COLOR_BTNFACE);
     if (r.right - r.left < 2 || r.bottom - r.top < 2)
         return;
@@ -143,8 +140,7 @@ void RaisedBox(HDC dc, const RECT& r, bool pressed) {
     Fill(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, COLOR_BTNSHADOW);
 }
 
-// The arrow's triangle, pointing up, down, left or right.
-void Arrow(HDC dc, const RECT& r, bool vertical, bool first, bool active) {
+void user::Arrow(HDC dc, const RECT& r, bool vertical, bool first, bool active) {
     int w = r.right - r.left, h = r.bottom - r.top;
     int a = std::min(w, h) / 4;
     if (a < 1)
@@ -175,6 +171,8 @@ void Arrow(HDC dc, const RECT& r, bool vertical, bool first, bool active) {
     DeleteObject(pen);
     DeleteObject(brush);
 }
+
+namespace {
 
 void DrawSizeBox(HDC dc, const RECT& r, bool grip) {
     Fill(dc, r.left, r.top, r.right, r.bottom, COLOR_BTNFACE);

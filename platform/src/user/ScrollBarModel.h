@@ -31,6 +31,12 @@ ScrollBarLayout LayOutScrollBar(const ScrollBarState& s, int width, int height, 
 int ScrollBarPartAt(const ScrollBarLayout& l, int along);
 // The position the dragged thumb stands for with the pointer at along.
 int TrackPosAt(const ScrollBarState& s, const ScrollBarLayout& l, int along);
+// The plain look's pieces: a rectangle of a system colour; a raised box (arrow or thumb) of
+// the face colour, flat when pressed; an arrow's triangle pointing up (vertical, first),
+// down, left (first) or right, grey when not active.
+void Fill(HDC dc, int left, int top, int right, int bottom, int colour);
+void RaisedBox(HDC dc, const RECT& r, bool pressed);
+void Arrow(HDC dc, const RECT& r, bool vertical, bool first, bool active);
 void DrawScrollBar(HDC dc, const RECT& rect, const ScrollBarState& s, bool vertical, bool enabled);
 
 // The mouse on a bar of the window (SB_HORZ, SB_VERT: its own; SB_CTL: the control): point in
