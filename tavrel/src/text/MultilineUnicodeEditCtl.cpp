@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Controls.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/ScrollBar.h"
@@ -21,10 +22,11 @@ namespace {
 // Child, visible, vertical scroll bar, tab stop.
 constexpr DWORD kStyles = 0x50210000;
 // Arrow keys, all other keys and all characters.
-constexpr LRESULT kDialogCode = 0x85;
-constexpr UINT kFrameButton = 4;
-constexpr UINT kFramePushedAdjusted = 0x2210;
-constexpr UINT kFrameAdjusted = 0x2000;
+constexpr LRESULT kDialogCode = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+// A pushed push button's frame with the rectangle adjusted to its inside, or only the
+// adjustment.
+constexpr UINT kFramePushedAdjusted = DFCS_ADJUSTRECT | DFCS_PUSHED | DFCS_BUTTONPUSH;
+constexpr UINT kFrameAdjusted = DFCS_ADJUSTRECT;
 constexpr UINT kOpaqueClipped = ETO_OPAQUE | ETO_CLIPPED;
 
 bool Held(int key) {
@@ -44,14 +46,6 @@ private:
     CUniRender& m_render;
 };
 
-// The frame around the text. The layer draws no frame controls yet, so only the frame's
-// effect on the rectangle is kept: a push button's 2-pixel edge comes off each side, other
-// kinds keep it whole.
-void DrawFrame(CDC&, CRect& rect, UINT kind, UINT state) {
-    if ((state & 0x2000) && kind == kFrameButton && (state & 0xFF) == 0x10)
-        rect = CRect(rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2);
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMultilineUnicodeEditCtl, CWnd)
@@ -65,7 +59,7 @@ ON_WM_LBUTTONDBLCLK()
 ON_WM_MOUSEMOVE()
 ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
-ON_MESSAGE(0x0087, &CMultilineUnicodeEditCtl::OnGetDlgCode)
+ON_MESSAGE(WM_GETDLGCODE, &CMultilineUnicodeEditCtl::OnGetDlgCode)
 ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
@@ -705,7 +699,7 @@ void CMultilineUnicodeEditCtl::OnPaint() {
 
     CRect rect = CClientRect(this);
     dc.SetBkMode(TRANSPARENT);
-    DrawFrame(dc, rect, kFrameButton, m_border ? kFramePushedAdjusted : kFrameAdjusted);
+    DrawFrameControl(dc, &rect, DFC_BUTTON, m_border ? kFramePushedAdjusted : kFrameAdjusted);
     dc.SetBkMode(OPAQUE);
     dc.SetTextColor(m_textColour);
     dc.SetBkColor(m_backgroundColour);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Dc.h"
+#include "platform/Dialog.h"
 #include "platform/Exception.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
@@ -331,6 +332,19 @@ TEST_F(EditCtl, KeysForTheSink) {
     Key(VK_ESCAPE);
     EXPECT_EQ(sink.events, (std::vector<std::string>{"tab", "shift+tab", "return", "escape"}));
     EXPECT_EQ(edit.GetString(), StringW(u"ab"));
+}
+
+TEST_F(EditCtl, KeysReachTheSinkThroughTheDialogManager) {
+    // A modeless dialog's loop hands each message to the dialog manager first.
+    Make(200, 100, u"ab");
+    edit.RegisterSink(&sink);
+    edit.SetFocus();
+    for (int key : {VK_TAB, VK_RETURN, VK_ESCAPE}) {
+        MSG msg{edit.m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(key), 0, 0, {0, 0}};
+        EXPECT_TRUE(IsDialogMessageA(parent.m_hWnd, &msg)) << key;
+    }
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"tab", "return", "escape"}));
+    EXPECT_EQ(GetFocus(), edit.m_hWnd);
 }
 
 TEST_F(EditCtl, Focus) {
