@@ -165,6 +165,15 @@ PLATFORM_API void InjectKey(int virtualKey, bool down);
 // for a dead window or no context.
 PLATFORM_API BOOL RenderWindow(HWND window, HDC dc);
 
+// The calling thread's caret: its window (null: none), its rectangle in that window's
+// client coordinates and whether it shows.
+struct CARET_STATE {
+    HWND owner = nullptr;
+    RECT rect{0, 0, 0, 0};
+    bool shown = false;
+};
+PLATFORM_API CARET_STATE GetCaretState();
+
 // Where the parts of a scroll bar (ScrollBar.h: a window's SB_HORZ or SB_VERT, or a
 // control's SB_CTL) lie on the screen, for tests that press them: the thumb is empty when
 // the bar has none (nothing to scroll, disabled, or too short).

@@ -421,6 +421,22 @@ PLATFORM_API HDC GetDC(HWND window);
 PLATFORM_API HDC GetWindowDC(HWND window);
 PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 
+// ---- The caret: one per thread, belonging to a window and gone with it. A new caret is
+// hidden; ShowCaret and HideCaret count, so it shows once every hide has had its show.
+
+// A solid block width x height (0: the system's border sizes) when bitmap is null; any
+// caret the thread had before goes. FALSE (ERROR_INVALID_WINDOW_HANDLE) for a window
+// that is not in the table.
+PLATFORM_API BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+// FALSE when the thread has no caret.
+PLATFORM_API BOOL DestroyCaret();
+// window null: the thread's caret whatever its window; FALSE (ERROR_ACCESS_DENIED) for
+// another window's caret or none.
+PLATFORM_API BOOL ShowCaret(HWND window);
+PLATFORM_API BOOL HideCaret(HWND window);
+// In the client coordinates of the caret's window; FALSE when the thread has no caret.
+PLATFORM_API BOOL SetCaretPos(int x, int y);
+
 // ---- Debugging
 
 // Hands the text to the debug output (HostSettings.h: the sink a test installs; standard

@@ -475,6 +475,7 @@ BOOL DestroyWindow(HWND window) {
         SendMessageA(t, WM_DESTROY, 0, 0);
     }
     InputWindowsDestroyed(tree);
+    CaretWindowsDestroyed(tree);
     DropTimers(tree);
     for (HWND t : tree)
         MessageQueueWindowDestroyed(t);

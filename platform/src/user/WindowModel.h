@@ -153,6 +153,9 @@ HWND WindowToPaint();
 // Input (Input.cpp): what goes with destroyed windows.
 void InputWindowsDestroyed(const std::vector<HWND>& windows);
 
+// The caret (Caret.cpp): the thread's caret goes with its window.
+void CaretWindowsDestroyed(const std::vector<HWND>& windows);
+
 // The framework (Wnd.cpp): a destroyed window's temporary object goes with it; at idle
 // time all of the thread's go.
 void ForgetTemporaryObject(HWND window);

@@ -1,0 +1,135 @@
+// Moves the caret of the multi-line Unicode edit control 500 lines down from the top of a
+// 40,000-character text and 500 lines up again, painting after each key (raster back end,
+// Liberation Sans 16, a 400 x 300 client), and, as the baseline, walks every line break of
+// the whole text with ICU's line break iterator once per key.
+// Reads: time per key of each (items per second: keys for the control, walks for ICU).
+
+#include <benchmark/benchmark.h>
+#include <unicode/ubrk.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/Dc.h"
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
+#include "tavrel/FontDescriptor.h"
+#include "tavrel/MultilineUnicodeEditCtl.h"
+#include "tavrel/SysColourMetricCache.h"
+#include "tavrel/UnicodeManager.h"
+
+namespace {
+
+constexpr int kTextLength = 40000;
+constexpr int kKeys = 500;
+constexpr int kClientWidth = 400;
+constexpr int kClientHeight = 300;
+
+// Latin and Hebrew words from a fixed list, a line feed after every 400 or so characters.
+const std::u16string& Text() {
+    static const std::u16string text = [] {
+        static const char16_t* const words[] = {u"edit",
+                                                u"caret",
+                                                u"line",
+                                                u"window",
+                                                u"display",
+                                                u"\u05E9\u05DC\u05D5\u05DD",
+                                                u"\u05E2\u05D5\u05DC\u05DD",
+                                                u"\u05E1\u05E4\u05E8",
+                                                u"selection",
+                                                u"scroll",
+                                                u"paint",
+                                                u"\u05D3\u05D1\u05E8",
+                                                u"keyboard",
+                                                u"text"};
+        std::u16string out;
+        int sinceBreak = 0;
+        for (int i = 0; static_cast<int>(out.size()) < kTextLength; ++i) {
+            std::u16string word = words[(i * 7 + i / 5) % 14];
+            out += word;
+            sinceBreak += static_cast<int>(word.size()) + 1;
+            if (sinceBreak >= 400) {
+                out += u'\n';
+                sinceBreak = 0;
+            } else {
+                out += u' ';
+            }
+        }
+        out.resize(kTextLength);
+        return out;
+    }();
+    return text;
+}
+
+struct Fixture {
+    Fixture() {
+        char folder[] = "/tmp/ravlin-bench-XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        SetRegistryFolder(folder);
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1920, 1080});
+        CUnicodeManager* manager = CUnicodeManager::Initialise(0);
+        CFontDescriptor font;
+        font.SetSize(16);
+        font.AddFont("Liberation Sans");
+        manager->SetControlsFontDescriptor(font);
+        UpdateSysColourMetricCache();
+        parent.CreateEx(0, nullptr, "host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 800, 600),
+                        nullptr, 0);
+        edit.Create(&parent, 100, CRect(0, 0, kClientWidth, kClientHeight));
+        CRect window, client;
+        edit.GetWindowRect(&window);
+        edit.GetClientRect(&client);
+        edit.MoveWindow(0, 0, kClientWidth + (window.right - window.left) - client.right,
+                        kClientHeight + (window.bottom - window.top) - client.bottom);
+        edit.SetString(reinterpret_cast<const unsigned short*>(Text().c_str()));
+        canvas.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&canvas, kClientWidth + 40, kClientHeight + 40);
+        canvas.SelectObject(&bitmap);
+    }
+    void Key(int key) {
+        edit.SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+        edit.Invalidate();
+        RenderWindow(edit.m_hWnd, canvas);
+    }
+    CWnd parent;
+    CMultilineUnicodeEditCtl edit;
+    CDC canvas;
+    CBitmap bitmap;
+};
+
+void BM_EditDownAndUp(benchmark::State& state) {
+    static Fixture* fixture = new Fixture;
+    for (auto _ : state) {
+        SetKeyState(VK_CONTROL, static_cast<SHORT>(0x8000));
+        fixture->edit.SendMessage(WM_KEYDOWN, VK_HOME, 0);
+        SetKeyState(VK_CONTROL, 0);
+        for (int i = 0; i < kKeys; ++i)
+            fixture->Key(VK_DOWN);
+        for (int i = 0; i < kKeys; ++i)
+            fixture->Key(VK_UP);
+        benchmark::DoNotOptimize(fixture->edit.GetCaretPosition());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kKeys);
+}
+BENCHMARK(BM_EditDownAndUp)->Unit(benchmark::kMillisecond);
+
+// The baseline: every line break of the whole text, once per key.
+void BM_IcuLineBreaks(benchmark::State& state) {
+    const std::u16string& text = Text();
+    for (auto _ : state) {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* breaks =
+            ubrk_open(UBRK_LINE, "en", text.data(), static_cast<int32_t>(text.size()), &status);
+        int32_t count = 0;
+        if (U_SUCCESS(status))
+            for (int32_t at = ubrk_first(breaks); at != UBRK_DONE; at = ubrk_next(breaks))
+                ++count;
+        ubrk_close(breaks);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IcuLineBreaks)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,166 @@
+#pragma once
+
+// A multi-line edit control for UTF-16 text in any script the Unicode manager supports: it
+// wraps text into display lines, shows right-to-left text in display order, keeps the caret
+// in view by scrolling lines and characters, and tells its owner through a sink about the
+// keys and events the owner handles (Return, Escape, Tab, leaving the first or last line,
+// losing the focus). The layout rules live in UnicodeEditLayout.h.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Dc.h"
+#include "platform/Gdi.h"
+#include "platform/Object.h"
+#include "platform/Window.h"
+#include "tavrel/Export.h"
+#include "tavrel/FontDescriptor.h"
+#include "tavrel/StringW.h"
+#include "tavrel/UnicodeEditLayout.h"
+
+class CUnicodeManager;
+class CUniRender;
+class CScrollBar;
+
+// What the control tells its owner. The control does not own the sink.
+class TAVREL_API CMultilineUnicodeEditCtlSink : public CObject {
+    DECLARE_DYNAMIC(CMultilineUnicodeEditCtlSink)
+public:
+    // Return without Shift or Ctrl.
+    virtual void OnReturnPressed() = 0;
+    virtual void OnEscapePressed() = 0;
+    // shift: 1 with Shift held.
+    virtual void OnTabPressed(int shift) = 0;
+    // After the caret moved under the pointer.
+    virtual void OnMouseButtonDown() = 0;
+    virtual void OnMouseButtonUp() = 0;
+    // Up or Down without Shift on the first or last display line; the caret stays.
+    virtual void OnCursorUpFromFirstLine() = 0;
+    virtual void OnCursorDownFromLastLine() = 0;
+    // The focus went to a window that is neither the control nor one holding it.
+    virtual void OnFocusLost() = 0;
+};
+
+class TAVREL_API CMultilineUnicodeEditCtl : public CWnd {
+    DECLARE_DYNAMIC(CMultilineUnicodeEditCtl)
+    DECLARE_MESSAGE_MAP()
+public:
+    CMultilineUnicodeEditCtl();
+    ~CMultilineUnicodeEditCtl() override;
+
+    // A visible child with a vertical bar and a tab stop; FALSE when creation fails.
+    int Create(CWnd* parent, unsigned int id, const CRect& rect);
+
+    void RegisterSink(CMultilineUnicodeEditCtlSink* sink) { m_sink = sink; }
+    void RevokeSink() { m_sink = nullptr; }
+
+    void SetString(const unsigned short* text);
+    StringW GetString() const { return m_text; }
+    // font: the combined-string form of a font descriptor (malformed text gives Arial 12).
+    void SetFontData(const char* font, int bold, int italic);
+    void SetColours(COLORREF text, COLORREF background);
+    // 0 left, 1 centred, 2 right.
+    void SetAlignment(int alignment);
+    void SetWrap(int wrap);
+    void SetBorder(int border);
+    void SetInitialHighlightOff() { m_initialHighlightOff = 1; }
+    void MoveCursorToEnd();
+    // The height of a display line, measured once per font.
+    int GetTextHeight();
+
+    // Read-outs for hosts and tests: display positions and the horizontal offset.
+    int GetCaretPosition() const { return m_caret; }
+    int GetSelectionAnchor() const { return m_selectionAnchor; }
+    int GetSelectionEnd() const { return m_selectionEnd; }
+    int GetHorizontalOffset() const { return m_horizontalOffset; }
+    int GetAlignment() const { return m_alignment; }
+    POINT GetCaretPoint() const { return POINT{m_caretX, m_caretY}; }
+    // The layout the control keeps (built now if it is out of date); the window is needed.
+    const CUnicodeEditLayout& GetLayout();
+    // A layout built afresh from the current state, for comparison with the kept one.
+    CUnicodeEditLayout BuildFreshLayout();
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    afx_msg int OnCreate(CREATESTRUCTA* create);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnSetFocus(CWnd* previous);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+
+    // Draws one part of a line (before, in or after the selection) into its rectangle.
+    virtual void DrawStringPortion(CDC& dc, const CRect& rect, const std::u16string& part,
+                                   const std::vector<int>& classes, bool selected);
+
+private:
+    // The caret's movements; each places the caret and then updates the selection.
+    void DoCursorLeft(bool control, bool shift);
+    void DoCursorRight(bool control, bool shift);
+    void DoCursorUp(bool shift);
+    void DoCursorDown(bool shift);
+    void DoCursorHome(bool control, bool shift);
+    void DoCursorEnd(bool control, bool shift);
+    void MoveBackward(bool control);
+    void MoveForward(bool control);
+    void UpdateSelection(int before, bool shift);
+    BOOL SelectAllText();
+
+    void MakeRenderers(int bold, int italic);
+    // Every text position in the control back within 0 to the text length.
+    void LimitPositions();
+    void PlaceCaret();
+    void UpdateScrollBar();
+    int CursorPosFromPoint(CPoint point);
+    // The first display line shown: the vertical bar's position.
+    int ScrollPosition() const;
+    void SetScrollPosition(int position);
+    int LogicalWidth(CUniRender& render, const WCHAR* text, int count);
+    int GlyphWidth(CUniRender& render, const WCHAR* text, int count);
+    int AvailableWrapWidth() const;
+    bool Bidi() const;
+
+    CMultilineUnicodeEditCtlSink* m_sink = nullptr;
+    CUnicodeManager* m_manager = nullptr;
+    std::unique_ptr<CUniRender> m_measuringRender;
+    std::unique_ptr<CUniRender> m_drawingRender;
+    CFontDescriptor m_font;
+    StringW m_text;
+    int m_caret = 0;
+    int m_horizontalOffset = 0;
+    int m_hasFocus = 0;
+    int m_caretX = 0;
+    int m_caretY = 0;
+    COLORREF m_textColour = 0;
+    COLORREF m_backgroundColour = 0xFFFFFF;
+    int m_alignment = 0;
+    int m_selectionAnchor = 0;
+    int m_selectionEnd = 0;
+    int m_dragging = 0;
+    int m_border = 1;
+    int m_lineHeight = 0;
+    int m_wrap = 1;
+    int m_painting = 0;
+    int m_onFirstLine = 0;
+    int m_onLastLine = 0;
+    int m_initialHighlightOff = 0;
+
+    // The kept layout and what it was built from.
+    CUnicodeEditLayout m_layout;
+    bool m_layoutValid = false;
+    int m_layoutWidth = 0;
+    int m_layoutBidi = 0;
+    // Bumped whenever the text, the font, the wrap or the border change.
+    unsigned m_layoutGeneration = 0;
+    unsigned m_layoutBuiltFor = ~0u;
+
+    static LPCSTR s_className;
+};

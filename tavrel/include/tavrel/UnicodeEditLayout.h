@@ -1,0 +1,108 @@
+#pragma once
+
+// The layout of the multi-line Unicode edit control, over plain values: a text, a width and
+// a measuring callback give the display lines; display positions (the caret and the
+// selection's ends) map to text positions and back; a point maps to a display position and
+// a caret position to its x. The control keeps one layout and builds it again only when
+// what it depends on changes, so these are the only place the rules live.
+//
+// Display positions: line i with n characters has the positions s to s + n, where s is the
+// sum of (characters + 1) over the lines before it. With wrapping on every character of the
+// text is in exactly one line (a line feed stands as a space) and the text position of p on
+// line i is p - i. With wrapping off the lines are the pieces between line feeds (a final
+// empty piece dropped), so a display position is its text position.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+#include "tavrel/Export.h"
+
+// The width in pixels of count units of text.
+using EditMeasure = std::function<int(const WCHAR* text, int count)>;
+
+class TAVREL_API CUnicodeEditLayout {
+public:
+    // The space kept free of text at the right of a wrapped line, and the border's share.
+    enum { WrapMargin = 18, BorderMargin = 5 };
+
+    // Lines of text at most width wide (measured with measure) when wrap is set; split at
+    // line feeds otherwise (measure is not called).
+    void Build(const WCHAR* text, int length, bool wrap, int width, const EditMeasure& measure);
+    bool operator==(const CUnicodeEditLayout& other) const;
+
+    const std::u16string& GetText() const { return m_text; }
+    bool IsWrapped() const { return m_wrap; }
+    int GetLineCount() const { return static_cast<int>(m_starts.size()); }
+    // The line's characters as shown: a line feed in a wrapped line is a space.
+    std::u16string GetLineText(int line) const;
+    int GetLineLength(int line) const;
+    // Where the line's characters start in the text.
+    int GetLineTextStart(int line) const;
+
+    // The display position of the line's start; for the line count, that of the empty line
+    // below the last one.
+    int GetLineStart(int line) const;
+    // The first line whose end is not below p; the line count for a position past the last
+    // line's end (and for every position of a text without lines).
+    int GetLineOfPosition(int p) const;
+    // The text position of display position p, limited to 0 to the text length.
+    int GetTextPosition(int p) const;
+    // The display position of text position t (limited to the text first): a position at
+    // a line break is shown at the start of the following line.
+    int GetDisplayPosition(int t) const;
+    // The display position of the text's end (0 for an empty text).
+    int GetEndOfText() const;
+
+private:
+    std::u16string m_text;
+    bool m_wrap = false;
+    std::vector<int> m_starts;        // text start of each line
+    std::vector<int> m_lengths;       // characters of each line
+    std::vector<int> m_displayStarts; // display start of each line, and one for the line count
+};
+
+// A line of display text made for drawing or placing the caret: in display order when
+// bidirectional support is on, with the resolved class of each slot, and the display
+// boundary of each logical position.
+class TAVREL_API CEditDisplayLine {
+public:
+    // The end marker put behind a line so that its end has a place of its own.
+    static constexpr WCHAR EndMarker = 0x200C;
+
+    // line: logical text; marker appends the end marker; bidi reorders (no classes
+    // otherwise).
+    void Build(const std::u16string& line, bool marker, bool bidi);
+    // The display boundary of logical position x (0 to the copy's length).
+    int Boundary(int x) const;
+    // Drops the end marker from the display text and its class entry; boundaries behind it
+    // move down by one.
+    int RemoveMarker(int boundary) const;
+    void DropMarker();
+
+    std::u16string m_text;       // display order
+    std::vector<int> m_classes;  // one per slot (empty without bidirectional support)
+    std::vector<int> m_indexMap; // display slot to logical index
+    bool m_marker = false;
+    int m_markerSlot = -1;
+};
+
+// Where the caret stands across its line. copy: the display text of the caret's line (with
+// the end marker when atEnd); v: the caret's display boundary; offset: the characters
+// hidden at the leading side, updated. glyphWidth measures display text. Returns x in
+// client coordinates before the caret's own 2-pixel move.
+struct EditCaretPlacement {
+    int x = 0;
+    int offset = 0;
+};
+TAVREL_API EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v,
+                                             int offset, int alignment, int clientRight,
+                                             const EditMeasure& glyphWidth);
+
+// The display position under a point (client coordinates). h is the line height, scroll
+// the first line shown; logicalWidth measures logical text, glyphWidth display glyphs.
+TAVREL_API int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
+                                     int scroll, int offset, int alignment, int clientRight,
+                                     const EditMeasure& logicalWidth,
+                                     const EditMeasure& glyphWidth);

@@ -1,0 +1,821 @@
+#include "tavrel/MultilineUnicodeEditCtl.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
+#include "platform/ScrollBar.h"
+#include "platform/SystemMetrics.h"
+#include "tavrel/SysColourMetricCache.h"
+#include "tavrel/UniRender.h"
+#include "tavrel/UnicodeManager.h"
+
+IMPLEMENT_DYNAMIC(CMultilineUnicodeEditCtlSink, CObject)
+IMPLEMENT_DYNAMIC(CMultilineUnicodeEditCtl, CWnd)
+
+LPCSTR CMultilineUnicodeEditCtl::s_className = nullptr;
+
+namespace {
+
+// Child, visible, vertical scroll bar, tab stop.
+constexpr DWORD kStyles = 0x50210000;
+// Arrow keys, all other keys and all characters.
+constexpr LRESULT kDialogCode = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+// A pushed push button's frame with the rectangle adjusted to its inside, or only the
+// adjustment.
+constexpr UINT kFramePushedAdjusted = DFCS_ADJUSTRECT | DFCS_PUSHED | DFCS_BUTTONPUSH;
+constexpr UINT kFrameAdjusted = DFCS_ADJUSTRECT;
+constexpr UINT kOpaqueClipped = ETO_OPAQUE | ETO_CLIPPED;
+
+bool Held(int key) {
+    return GetKeyState(key) < 0;
+}
+
+// Attaches a renderer to a context for one measurement or drawing, and detaches it however
+// the work ends.
+class CAttached {
+public:
+    CAttached(CUniRender& render, HDC dc) : m_render(render) { m_render.AttachDC(dc); }
+    ~CAttached() { m_render.DetachDC(); }
+    CAttached(const CAttached&) = delete;
+    CAttached& operator=(const CAttached&) = delete;
+
+private:
+    CUniRender& m_render;
+};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMultilineUnicodeEditCtl, CWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_MESSAGE(WM_GETDLGCODE, &CMultilineUnicodeEditCtl::OnGetDlgCode)
+ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+CMultilineUnicodeEditCtl::CMultilineUnicodeEditCtl() {
+    if (!s_className)
+        s_className = AfxRegisterWndClass(
+            0, nullptr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), nullptr);
+}
+
+CMultilineUnicodeEditCtl::~CMultilineUnicodeEditCtl() {
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+int CMultilineUnicodeEditCtl::Create(CWnd* parent, unsigned int id, const CRect& rect) {
+    // Siblings are not clipped away from the control.
+    if (!CreateEx(0, s_className, "", kStyles & ~WS_CLIPSIBLINGS, rect, parent, id))
+        return FALSE;
+    ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+int CMultilineUnicodeEditCtl::OnCreate(CREATESTRUCTA*) {
+    if (Default() == -1)
+        return -1;
+    m_caret = 0;
+    m_horizontalOffset = 0;
+    m_onFirstLine = 1;
+    m_hasFocus = 0;
+    m_manager = CUnicodeManager::Initialise(0);
+    m_manager->GetControlsFontDescriptor(m_font);
+    m_alignment = m_manager->IsLocaleRTL(m_manager->GetCurrentKeyboardLocale()) ? 1 : 0;
+    MakeRenderers(0, 0);
+    m_textColour = 0;
+    m_backgroundColour = 0xFFFFFF;
+    SCROLLINFO bar{
+        sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    SetScrollInfo(SB_VERT, &bar, TRUE);
+    ++m_layoutGeneration;
+    PlaceCaret();
+    return 0;
+}
+
+void CMultilineUnicodeEditCtl::OnDestroy() {
+    RevokeSink();
+    Default();
+}
+
+BOOL CMultilineUnicodeEditCtl::PreTranslateMessage(MSG* msg) {
+    if (m_manager && m_manager->TranslateMessageHook(msg))
+        return TRUE;
+    return CWnd::PreTranslateMessage(msg);
+}
+
+// ---- Settings
+
+void CMultilineUnicodeEditCtl::MakeRenderers(int bold, int italic) {
+    auto measuring = std::make_unique<CUniRender>();
+    auto drawing = std::make_unique<CUniRender>();
+    measuring->CreateFromDescriptor(m_font, bold, 0, italic);
+    drawing->CreateFromDescriptor(m_font, bold, 0, italic);
+    m_measuringRender = std::move(measuring);
+    m_drawingRender = std::move(drawing);
+    m_lineHeight = 0;
+    ++m_layoutGeneration;
+}
+
+void CMultilineUnicodeEditCtl::SetString(const unsigned short* text) {
+    m_text = reinterpret_cast<const WCHAR*>(text);
+    ++m_layoutGeneration;
+    m_caret = std::min(m_caret, m_text.GetLength());
+    m_horizontalOffset = std::min(m_horizontalOffset, m_text.GetLength());
+    if (!m_hWnd)
+        return;
+    UpdateScrollBar();
+    PlaceCaret();
+    Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::SetFontData(const char* font, int bold, int italic) {
+    StringW text(font ? font : "");
+    m_font = CFontDescriptor(static_cast<const WCHAR*>(text));
+    m_caret = 0;
+    m_horizontalOffset = 0;
+    m_lineHeight = 0;
+    ++m_layoutGeneration;
+    if (!m_hWnd)
+        return;
+    MakeRenderers(bold, italic);
+    GetTextHeight();
+    UpdateScrollBar();
+    PlaceCaret();
+    Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::SetColours(COLORREF text, COLORREF background) {
+    m_textColour = text;
+    m_backgroundColour = background;
+    if (m_hWnd)
+        Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::SetAlignment(int alignment) {
+    m_alignment = alignment;
+    if (!m_hWnd)
+        return;
+    PlaceCaret();
+    Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::SetWrap(int wrap) {
+    m_wrap = wrap;
+    ++m_layoutGeneration;
+    if (!m_hWnd)
+        return;
+    UpdateScrollBar();
+    PlaceCaret();
+    Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::SetBorder(int border) {
+    m_border = border;
+    ++m_layoutGeneration;
+    if (m_hWnd)
+        Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::MoveCursorToEnd() {
+    DoCursorEnd(true, false);
+}
+
+int CMultilineUnicodeEditCtl::GetTextHeight() {
+    if (m_lineHeight > 0)
+        return m_lineHeight;
+    if (!m_measuringRender || !m_hWnd)
+        return 0;
+    CClientDC dc(this);
+    CAttached attached(*m_measuringRender, dc);
+    m_lineHeight = m_measuringRender->CalcLogicalStringSize(u"W", 1, 0).cy;
+    return m_lineHeight;
+}
+
+// ---- Layout
+
+bool CMultilineUnicodeEditCtl::Bidi() const {
+    return m_manager && m_manager->IsBIDIEnabled(1);
+}
+
+int CMultilineUnicodeEditCtl::AvailableWrapWidth() const {
+    CRect client(0, 0, 0, 0);
+    if (m_hWnd)
+        ::GetClientRect(m_hWnd, &client);
+    return client.right - client.left - CUnicodeEditLayout::WrapMargin -
+           (m_border ? CUnicodeEditLayout::BorderMargin : 0);
+}
+
+int CMultilineUnicodeEditCtl::LogicalWidth(CUniRender& render, const WCHAR* text, int count) {
+    return count > 0 ? render.CalcLogicalStringSize(text, count, 0).cx : 0;
+}
+
+int CMultilineUnicodeEditCtl::GlyphWidth(CUniRender& render, const WCHAR* text, int count) {
+    if (count <= 0 || !m_manager)
+        return 0;
+    // The shapers read up to a zero: give them the slice alone.
+    std::u16string slice(text, static_cast<size_t>(count));
+    StringW glyphs;
+    m_manager->ConvertToGlyphs(slice.c_str(), count, glyphs);
+    return render.CalcGlyphStringSize(glyphs, glyphs.GetLength(), 0).cx;
+}
+
+CUnicodeEditLayout CMultilineUnicodeEditCtl::BuildFreshLayout() {
+    CUnicodeEditLayout layout;
+    const int width = AvailableWrapWidth();
+    if (!m_measuringRender || !m_hWnd) {
+        layout.Build(m_text, m_text.GetLength(), m_wrap != 0, width,
+                     [](const WCHAR*, int) { return 0; });
+        return layout;
+    }
+    CClientDC dc(this);
+    CAttached attached(*m_measuringRender, dc);
+    layout.Build(m_text, m_text.GetLength(), m_wrap != 0, width, [&](const WCHAR* text, int count) {
+        return LogicalWidth(*m_measuringRender, text, count);
+    });
+    return layout;
+}
+
+const CUnicodeEditLayout& CMultilineUnicodeEditCtl::GetLayout() {
+    const int width = m_wrap ? AvailableWrapWidth() : 0;
+    const int bidi = m_wrap && Bidi() ? 1 : 0;
+    if (!m_layoutValid || m_layoutBuiltFor != m_layoutGeneration || width != m_layoutWidth ||
+        bidi != m_layoutBidi) {
+        m_layout = BuildFreshLayout();
+        m_layoutValid = true;
+        m_layoutBuiltFor = m_layoutGeneration;
+        m_layoutWidth = width;
+        m_layoutBidi = bidi;
+        LimitPositions();
+    }
+    return m_layout;
+}
+
+void CMultilineUnicodeEditCtl::LimitPositions() {
+    // A new layout can end before positions kept from the old one.
+    const int end = m_layout.GetEndOfText();
+    m_caret = std::clamp(m_caret, 0, end);
+    m_selectionAnchor = std::clamp(m_selectionAnchor, 0, end);
+    m_selectionEnd = std::clamp(m_selectionEnd, 0, end);
+    m_horizontalOffset = std::max(m_horizontalOffset, 0);
+}
+
+// ---- The vertical bar
+
+int CMultilineUnicodeEditCtl::ScrollPosition() const {
+    return m_hWnd ? GetScrollPos(SB_VERT) : 0;
+}
+
+void CMultilineUnicodeEditCtl::SetScrollPosition(int position) {
+    SCROLLINFO bar{sizeof(SCROLLINFO), SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, position, 0};
+    SetScrollInfo(SB_VERT, &bar, TRUE);
+}
+
+void CMultilineUnicodeEditCtl::UpdateScrollBar() {
+    const int lines = GetLayout().GetLineCount();
+    // With no lines the range is 0 to -1 and the page 0.
+    const int page = std::max(std::min(2, lines - 1), 0);
+    SCROLLINFO bar{sizeof(SCROLLINFO),
+                   SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL,
+                   0,
+                   lines - 1,
+                   static_cast<UINT>(page),
+                   0,
+                   0};
+    SetScrollInfo(SB_VERT, &bar, TRUE);
+    UpdateWindow();
+}
+
+void CMultilineUnicodeEditCtl::OnVScroll(UINT code, UINT, CScrollBar*) {
+    SCROLLINFO bar{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(SB_VERT, &bar, SIF_ALL);
+    const int lines = GetLayout().GetLineCount();
+    const int last = std::max(lines - 1, 0);
+    int position = bar.nPos;
+    switch (code) {
+        case SB_LINEUP:
+            position = std::max(position - 1, 0);
+            break;
+        case SB_LINEDOWN:
+            position = std::min(position + 1, last);
+            break;
+        case SB_PAGEUP:
+            position = std::max(position - 2, 0);
+            break;
+        case SB_PAGEDOWN:
+            position = std::min(position + 2, last);
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            position = bar.nTrackPos;
+            break;
+        case SB_TOP:
+            position = 0;
+            break;
+        case SB_BOTTOM:
+            position = last;
+            break;
+        case SB_ENDSCROLL:
+            break;
+        default:
+            return;
+    }
+    SetScrollPosition(position);
+    // A thumb dragged past the lines (a bar not yet renewed) stops at the last one.
+    m_caret = GetLayout().GetLineStart(std::clamp(position, 0, std::max(lines - 1, 0)));
+    PlaceCaret();
+    Invalidate();
+}
+
+// ---- The caret
+
+void CMultilineUnicodeEditCtl::PlaceCaret() {
+    if (!m_hWnd || !m_measuringRender)
+        return;
+    const CUnicodeEditLayout& layout = GetLayout();
+    const int lines = layout.GetLineCount();
+    const int line = layout.GetLineOfPosition(m_caret);
+    const int start = layout.GetLineStart(line);
+    const int h = GetTextHeight();
+    const int scroll = ScrollPosition();
+    int top = (line - scroll) * h;
+    m_onLastLine = line >= lines - 1 ? 1 : 0;
+    m_onFirstLine = line == 0 ? 1 : 0;
+
+    const std::u16string text = layout.GetLineText(line);
+    const int column = std::clamp(m_caret - start, 0, static_cast<int>(text.size()));
+    const bool atEnd = column == static_cast<int>(text.size());
+    CEditDisplayLine display;
+    display.Build(text, atEnd, Bidi());
+    const int v = display.Boundary(column);
+
+    // Keep the caret's line in view; with no height there is nothing to scroll by.
+    const CRect client = CClientRect(this);
+    bool repaint = false;
+    if (h > 0) {
+        int position = scroll;
+        while (top + h > client.bottom - 2) {
+            top -= h;
+            ++position;
+        }
+        while (top < 0) {
+            top += h;
+            --position;
+        }
+        if (position != scroll) {
+            SetScrollPosition(position);
+            UpdateWindow();
+            repaint = true;
+        }
+    }
+
+    EditCaretPlacement placement;
+    {
+        CClientDC dc(this);
+        CAttached attached(*m_measuringRender, dc);
+        placement = PlaceEditCaret(display.m_text, atEnd, v, m_horizontalOffset, m_alignment,
+                                   client.right, [&](const WCHAR* from, int count) {
+                                       return GlyphWidth(*m_measuringRender, from, count);
+                                   });
+    }
+    if (placement.offset != m_horizontalOffset) {
+        m_horizontalOffset = placement.offset;
+        repaint = true;
+    }
+    m_caretY = top + 2;
+    m_caretX = placement.x + (m_alignment == 0 ? 2 : -2);
+    if (m_hasFocus)
+        SetCaretPos(m_caretX, m_caretY);
+    if (repaint)
+        Invalidate();
+}
+
+int CMultilineUnicodeEditCtl::CursorPosFromPoint(CPoint point) {
+    const CUnicodeEditLayout& layout = GetLayout();
+    if (!m_measuringRender || layout.GetLineCount() == 0)
+        return 0;
+    const int h = GetTextHeight();
+    CClientDC dc(this);
+    CAttached attached(*m_measuringRender, dc);
+    return EditPositionFromPoint(
+        layout, point.x, point.y, h, ScrollPosition(), m_horizontalOffset, m_alignment,
+        CClientRect(this).right,
+        [&](const WCHAR* text, int count) { return LogicalWidth(*m_measuringRender, text, count); },
+        [&](const WCHAR* text, int count) { return GlyphWidth(*m_measuringRender, text, count); });
+}
+
+// ---- Keys
+
+void CMultilineUnicodeEditCtl::OnKeyDown(UINT key, UINT, UINT) {
+    const bool shift = Held(VK_SHIFT);
+    const bool control = Held(VK_CONTROL);
+    switch (key) {
+        case VK_TAB:
+            if (m_sink)
+                m_sink->OnTabPressed(shift ? 1 : 0);
+            return;
+        case VK_RETURN:
+            if (shift || control)
+                break; // line breaks change the text: not handled here
+            if (m_sink)
+                m_sink->OnReturnPressed();
+            return;
+        case VK_ESCAPE:
+            if (m_sink)
+                m_sink->OnEscapePressed();
+            return;
+        case VK_END:
+            DoCursorEnd(control, shift);
+            return;
+        case VK_HOME:
+            DoCursorHome(control, shift);
+            return;
+        case VK_LEFT:
+            DoCursorLeft(control, shift);
+            return;
+        case VK_RIGHT:
+            DoCursorRight(control, shift);
+            return;
+        case VK_UP:
+            DoCursorUp(shift);
+            return;
+        case VK_DOWN:
+            DoCursorDown(shift);
+            return;
+        case 'A':
+            if (!control)
+                break;
+            SelectAllText();
+            PlaceCaret();
+            Invalidate();
+            return;
+        default:
+            break;
+    }
+    Default();
+}
+
+void CMultilineUnicodeEditCtl::UpdateSelection(int before, bool shift) {
+    if (!shift) {
+        if (m_selectionAnchor != m_selectionEnd) {
+            m_selectionAnchor = 0;
+            m_selectionEnd = 0;
+            Invalidate();
+        }
+        return;
+    }
+    if (m_selectionAnchor == m_selectionEnd)
+        m_selectionAnchor = before;
+    m_selectionEnd = m_caret;
+    Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::MoveBackward(bool control) {
+    const CUnicodeEditLayout& layout = GetLayout();
+    if (!control) {
+        m_caret = std::max(m_caret - 1, 0);
+        return;
+    }
+    const std::u16string& text = layout.GetText();
+    const int t = layout.GetTextPosition(m_caret);
+    for (int i = t - 2; i >= 0; --i)
+        if (text[i] == u' ') {
+            m_caret = layout.GetDisplayPosition(i + 1);
+            return;
+        }
+    m_caret = 0;
+}
+
+void CMultilineUnicodeEditCtl::MoveForward(bool control) {
+    const CUnicodeEditLayout& layout = GetLayout();
+    const int length = static_cast<int>(layout.GetText().size());
+    // Wrapped, the end of a line and the start of the next are one text position apart
+    // in display positions only.
+    const int bound = layout.IsWrapped() ? length + layout.GetLineOfPosition(m_caret) : length;
+    if (!control) {
+        m_caret = std::min(m_caret + 1, bound);
+        return;
+    }
+    if (m_caret >= bound)
+        return;
+    const std::u16string& text = layout.GetText();
+    const int t = layout.GetTextPosition(m_caret);
+    for (int i = t + 1; i < length; ++i)
+        if (text[i] == u' ') {
+            m_caret = layout.GetDisplayPosition(i);
+            return;
+        }
+    m_caret = layout.GetEndOfText();
+}
+
+void CMultilineUnicodeEditCtl::DoCursorLeft(bool control, bool shift) {
+    const int before = m_caret;
+    if (m_manager && m_manager->IsLocaleRTL(m_manager->GetCurrentKeyboardLocale()))
+        MoveForward(control);
+    else
+        MoveBackward(control);
+    PlaceCaret();
+    UpdateSelection(before, shift);
+}
+
+void CMultilineUnicodeEditCtl::DoCursorRight(bool control, bool shift) {
+    const int before = m_caret;
+    if (m_manager && m_manager->IsLocaleRTL(m_manager->GetCurrentKeyboardLocale()))
+        MoveBackward(control);
+    else
+        MoveForward(control);
+    PlaceCaret();
+    UpdateSelection(before, shift);
+}
+
+void CMultilineUnicodeEditCtl::DoCursorUp(bool shift) {
+    if (m_onFirstLine && !shift) {
+        if (m_sink)
+            m_sink->OnCursorUpFromFirstLine();
+        return;
+    }
+    const int before = m_caret;
+    m_caret = CursorPosFromPoint(CPoint(m_caretX, std::max(m_caretY - GetTextHeight(), 0)));
+    PlaceCaret();
+    UpdateSelection(before, shift);
+}
+
+void CMultilineUnicodeEditCtl::DoCursorDown(bool shift) {
+    if (m_onLastLine && !shift) {
+        if (m_sink)
+            m_sink->OnCursorDownFromLastLine();
+        return;
+    }
+    const int before = m_caret;
+    m_caret = CursorPosFromPoint(CPoint(m_caretX, m_caretY + GetTextHeight()));
+    PlaceCaret();
+    UpdateSelection(before, shift);
+}
+
+void CMultilineUnicodeEditCtl::DoCursorHome(bool control, bool shift) {
+    const int before = m_caret;
+    const CUnicodeEditLayout& layout = GetLayout();
+    m_caret = control ? 0 : layout.GetLineStart(layout.GetLineOfPosition(m_caret));
+    PlaceCaret();
+    UpdateSelection(before, shift);
+}
+
+void CMultilineUnicodeEditCtl::DoCursorEnd(bool control, bool shift) {
+    const int before = m_caret;
+    const CUnicodeEditLayout& layout = GetLayout();
+    const int line = layout.GetLineOfPosition(m_caret);
+    if (control)
+        m_caret = layout.GetEndOfText();
+    else if (line < layout.GetLineCount())
+        m_caret = layout.GetLineStart(line) + layout.GetLineLength(line);
+    PlaceCaret();
+    UpdateSelection(before, shift);
+}
+
+BOOL CMultilineUnicodeEditCtl::SelectAllText() {
+    m_selectionAnchor = 0;
+    m_selectionEnd = GetLayout().GetEndOfText();
+    m_caret = m_selectionEnd;
+    return TRUE;
+}
+
+LRESULT CMultilineUnicodeEditCtl::OnGetDlgCode(WPARAM, LPARAM) {
+    return kDialogCode;
+}
+
+// ---- Mouse
+
+void CMultilineUnicodeEditCtl::OnLButtonDown(UINT, CPoint point) {
+    m_caret = CursorPosFromPoint(point);
+    PlaceCaret();
+    m_selectionAnchor = m_caret;
+    m_selectionEnd = m_caret;
+    m_dragging = 1;
+    Invalidate();
+    if (m_sink)
+        m_sink->OnMouseButtonDown();
+    SetCapture();
+    Default();
+}
+
+void CMultilineUnicodeEditCtl::OnMouseMove(UINT, CPoint point) {
+    if (m_dragging) {
+        m_caret = CursorPosFromPoint(point);
+        PlaceCaret();
+        m_selectionEnd = m_caret;
+        Invalidate();
+    }
+    Default();
+}
+
+void CMultilineUnicodeEditCtl::OnLButtonUp(UINT, CPoint) {
+    m_dragging = 0;
+    Invalidate();
+    ::ReleaseCapture();
+    if (m_sink)
+        m_sink->OnMouseButtonUp();
+    SetFocus();
+    Default();
+}
+
+void CMultilineUnicodeEditCtl::OnLButtonDblClk(UINT, CPoint point) {
+    m_caret = CursorPosFromPoint(point);
+    const CUnicodeEditLayout& layout = GetLayout();
+    const std::u16string& text = layout.GetText();
+    const int length = static_cast<int>(text.size());
+    const int t = layout.GetTextPosition(m_caret);
+    if (t < length && text[t] != u' ') {
+        int first = t;
+        while (first > 0 && text[first - 1] != u' ')
+            --first;
+        int last = t;
+        while (last < length && text[last] != u' ')
+            ++last;
+        m_selectionAnchor = layout.GetDisplayPosition(first);
+        m_selectionEnd = layout.GetDisplayPosition(last);
+        m_caret = m_selectionEnd;
+    }
+    PlaceCaret();
+    Invalidate();
+    Default();
+}
+
+// ---- Focus
+
+void CMultilineUnicodeEditCtl::OnSetFocus(CWnd*) {
+    Default();
+    CreateCaret(m_hWnd, nullptr, GetSystemMetrics(SM_CXBORDER), GetTextHeight());
+    SetCaretPos(m_caretX, m_caretY);
+    ShowCaret(m_hWnd);
+    m_hasFocus = 1;
+    if (m_initialHighlightOff) {
+        m_selectionAnchor = 0;
+        m_selectionEnd = 0;
+    } else {
+        m_selectionAnchor = 0;
+        m_selectionEnd = GetLayout().GetEndOfText();
+    }
+    PlaceCaret();
+    Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::OnKillFocus(CWnd* next) {
+    Default();
+    HideCaret(m_hWnd);
+    DestroyCaret();
+    m_hasFocus = 0;
+    Invalidate();
+    HWND other = next ? next->m_hWnd : nullptr;
+    if (other != m_hWnd && !(other && ::IsChild(other, m_hWnd)) && m_sink)
+        m_sink->OnFocusLost();
+}
+
+// ---- Painting
+
+void CMultilineUnicodeEditCtl::OnPaint() {
+    CPaintDC dc(this);
+    if (m_painting || !m_drawingRender)
+        return;
+    // However the paint ends, a later one may run and the renderer is let go.
+    struct Painting {
+        int& flag;
+        CUniRender& render;
+        ~Painting() {
+            flag = 0;
+            render.DetachDC();
+        }
+    } painting{m_painting, *m_drawingRender};
+    m_painting = 1;
+
+    CRect rect = CClientRect(this);
+    dc.SetBkMode(TRANSPARENT);
+    DrawFrameControl(dc, &rect, DFC_BUTTON, m_border ? kFramePushedAdjusted : kFrameAdjusted);
+    dc.SetBkMode(OPAQUE);
+    dc.SetTextColor(m_textColour);
+    dc.SetBkColor(m_backgroundColour);
+    dc.ExtTextOut(rect.left, rect.top, kOpaqueClipped, &rect, u"", 0, nullptr);
+
+    const CUnicodeEditLayout& layout = GetLayout();
+    const int lines = layout.GetLineCount();
+    const int h = GetTextHeight();
+    const bool bidi = Bidi();
+    const int low = std::min(m_selectionAnchor, m_selectionEnd);
+    const int high = std::max(m_selectionAnchor, m_selectionEnd);
+    int y = 2;
+    for (int line = std::max(ScrollPosition(), 0); line < lines; ++line) {
+        if (y + h > rect.bottom)
+            break;
+        const std::u16string text = layout.GetLineText(line);
+        const int length = static_cast<int>(text.size());
+        const int start = layout.GetLineStart(line);
+        const int a = std::clamp(low - start, 0, length);
+        const int b = std::clamp(high - start, 0, length);
+
+        CEditDisplayLine display;
+        int lo = a;
+        int hi = b;
+        if (bidi) {
+            display.Build(text, true, true);
+            lo = display.RemoveMarker(display.Boundary(a));
+            hi = display.RemoveMarker(display.Boundary(b));
+            display.DropMarker();
+        } else {
+            display.Build(text, false, false);
+        }
+        if (lo > hi)
+            std::swap(lo, hi);
+
+        std::u16string copy = display.m_text;
+        std::vector<int> classes = display.m_classes;
+        const int offset = std::clamp(m_horizontalOffset, 0, static_cast<int>(copy.size()));
+        int x0 = rect.left;
+        int cut = 0;
+        {
+            CAttached attached(*m_drawingRender, dc);
+            if (m_alignment == 2) {
+                copy.erase(copy.size() - static_cast<size_t>(offset));
+                if (!classes.empty())
+                    classes.resize(copy.size());
+                x0 = rect.right -
+                     LogicalWidth(*m_drawingRender, copy.data(), static_cast<int>(copy.size())) - 8;
+            } else {
+                cut = offset;
+                copy.erase(0, static_cast<size_t>(cut));
+                if (!classes.empty())
+                    classes.erase(classes.begin(), classes.begin() + cut);
+                if (m_alignment == 1)
+                    x0 = (rect.right -
+                          LogicalWidth(*m_drawingRender, copy.data(),
+                                       static_cast<int>(copy.size())) -
+                          8) /
+                         2;
+            }
+        }
+        const int size = static_cast<int>(copy.size());
+        lo = std::clamp(lo - cut, 0, size);
+        hi = std::clamp(hi - cut, 0, size);
+        const std::u16string parts[3] = {
+            copy.substr(0, static_cast<size_t>(lo)),
+            copy.substr(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)),
+            copy.substr(static_cast<size_t>(hi))};
+        std::vector<int> partClasses[3];
+        if (!classes.empty()) {
+            partClasses[0].assign(classes.begin(), classes.begin() + lo);
+            partClasses[1].assign(classes.begin() + lo, classes.begin() + hi);
+            partClasses[2].assign(classes.begin() + hi, classes.end());
+        }
+        int w1 = 0;
+        int w2 = 0;
+        {
+            CAttached attached(*m_drawingRender, dc);
+            w1 = GlyphWidth(*m_drawingRender, parts[0].data(), lo);
+            w2 = GlyphWidth(*m_drawingRender, parts[1].data(), hi - lo);
+        }
+        const CRect before(x0 + 4, y, x0 + 4 + w1, y + h);
+        const CRect selected(before.right, y, before.right + w2, y + h);
+        const CRect after(selected.right, y, rect.right - 4, y + h);
+        DrawStringPortion(dc, before, parts[0], partClasses[0], false);
+        DrawStringPortion(dc, selected, parts[1], partClasses[1], true);
+        DrawStringPortion(dc, after, parts[2], partClasses[2], false);
+        y += h;
+    }
+}
+
+void CMultilineUnicodeEditCtl::DrawStringPortion(CDC& dc, const CRect& rect,
+                                                 const std::u16string& part,
+                                                 const std::vector<int>& classes, bool selected) {
+    const CSysColourMetricCache& colours = SysColourMetricCache();
+    dc.SetTextColor(selected ? colours.m_highlightText : m_textColour);
+    dc.SetBkColor(selected ? colours.m_highlight : m_backgroundColour);
+    if (part.empty()) {
+        dc.ExtTextOut(rect.left, rect.top, kOpaqueClipped, &rect, u"", 0, nullptr);
+        return;
+    }
+    CAttached attached(*m_drawingRender, dc);
+    StringW glyphs;
+    CArray<int, int> sources;
+    m_manager->ConvertToGlyphs(part.c_str(), static_cast<int>(part.size()), glyphs, sources);
+    // Each glyph takes the class of the character it came from.
+    CArray<int, int> glyphClasses;
+    if (!classes.empty())
+        for (INT_PTR g = 0; g < sources.GetSize(); ++g) {
+            const int source = sources[g];
+            glyphClasses.Add(source >= 0 && source < static_cast<int>(classes.size())
+                                 ? classes[static_cast<size_t>(source)]
+                                 : -1);
+        }
+    const CSize size = m_drawingRender->CalcGlyphStringSize(glyphs, glyphs.GetLength(), 0);
+    m_drawingRender->DrawGlyphString(rect.left, rect.top + (rect.bottom - rect.top - size.cy) / 2,
+                                     kOpaqueClipped, rect, glyphs, glyphClasses, glyphs.GetLength(),
+                                     0);
+}

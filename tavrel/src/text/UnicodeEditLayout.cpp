@@ -1,0 +1,320 @@
+#include "tavrel/UnicodeEditLayout.h"
+
+#include <algorithm>
+
+#include "tavrel/BidiReorder.h"
+
+namespace {
+
+constexpr WCHAR kLineFeed = 0x000A;
+constexpr WCHAR kSpace = 0x0020;
+constexpr int kClassR = 1;
+constexpr int kClassAN = 5;
+
+int Clamp(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
+
+} // namespace
+
+// ---- Display lines
+
+void CUnicodeEditLayout::Build(const WCHAR* text, int length, bool wrap, int width,
+                               const EditMeasure& measure) {
+    m_text.assign(text ? text : u"", text ? static_cast<size_t>(std::max(length, 0)) : 0);
+    m_wrap = wrap;
+    m_starts.clear();
+    m_lengths.clear();
+    const int n = static_cast<int>(m_text.size());
+    if (!wrap) {
+        int start = 0;
+        for (int i = 0; i <= n; ++i)
+            if (i == n || m_text[i] == kLineFeed) {
+                // The piece after a final line feed (or of an empty text) is no line.
+                if (i == n && start == n)
+                    break;
+                m_starts.push_back(start);
+                m_lengths.push_back(i - start);
+                start = i + 1;
+            }
+    } else {
+        // The candidate line with its line feeds standing as spaces.
+        std::u16string shown;
+        auto widthOf = [&](int from, int count) {
+            shown.assign(m_text, static_cast<size_t>(from), static_cast<size_t>(count));
+            std::replace(shown.begin(), shown.end(), kLineFeed, kSpace);
+            return measure(shown.data(), count);
+        };
+        int pos = 0; // the remaining text starts here
+        while (pos < n) {
+            int line = 0;   // characters of the line being built
+            int search = 0; // relative to pos
+            bool closed = false;
+            for (;;) {
+                int piece = 0;
+                bool closes = false;
+                bool fits = false;
+                if (!closed) {
+                    int from = pos + search;
+                    int feed = from;
+                    while (feed < n && m_text[feed] != kLineFeed)
+                        ++feed;
+                    int space = from;
+                    while (space < n && space < feed && m_text[space] != kSpace)
+                        ++space;
+                    if (feed == n && space == n) {
+                        piece = n - from;
+                        closes = true;
+                        search = 0;
+                    } else if (space < feed) {
+                        piece = space - from + 1;
+                        search = space + 1 - pos;
+                    } else {
+                        piece = feed - from + 1;
+                        closes = true;
+                        search = feed + 1 - pos;
+                    }
+                    fits = widthOf(pos, line + piece) <= width;
+                }
+                if (fits) {
+                    line += piece;
+                    closed = closes;
+                    if (pos + line >= n && !closes)
+                        closed = true;
+                    continue;
+                }
+                if (line > 0) {
+                    m_starts.push_back(pos);
+                    m_lengths.push_back(line);
+                    pos += line;
+                    break;
+                }
+                // One piece wider than the line: cut it at a character, keeping at least
+                // one so that a narrow control still moves on.
+                int keep = piece;
+                while (keep > 1 && widthOf(pos, keep) > width)
+                    --keep;
+                keep = std::max(keep, 1);
+                m_starts.push_back(pos);
+                m_lengths.push_back(keep);
+                pos += keep;
+                break;
+            }
+        }
+    }
+    m_displayStarts.assign(m_starts.size() + 1, 0);
+    for (size_t i = 0; i < m_starts.size(); ++i)
+        m_displayStarts[i + 1] = m_displayStarts[i] + m_lengths[i] + 1;
+}
+
+bool CUnicodeEditLayout::operator==(const CUnicodeEditLayout& other) const {
+    return m_text == other.m_text && m_wrap == other.m_wrap && m_starts == other.m_starts &&
+           m_lengths == other.m_lengths;
+}
+
+std::u16string CUnicodeEditLayout::GetLineText(int line) const {
+    if (line < 0 || line >= GetLineCount())
+        return {};
+    std::u16string text =
+        m_text.substr(static_cast<size_t>(m_starts[line]), static_cast<size_t>(m_lengths[line]));
+    std::replace(text.begin(), text.end(), kLineFeed, kSpace);
+    return text;
+}
+
+int CUnicodeEditLayout::GetLineLength(int line) const {
+    return line >= 0 && line < GetLineCount() ? m_lengths[line] : 0;
+}
+
+int CUnicodeEditLayout::GetLineTextStart(int line) const {
+    if (line < 0)
+        return 0;
+    return line < GetLineCount() ? m_starts[line] : static_cast<int>(m_text.size());
+}
+
+int CUnicodeEditLayout::GetLineStart(int line) const {
+    return m_displayStarts[Clamp(line, 0, GetLineCount())];
+}
+
+int CUnicodeEditLayout::GetLineOfPosition(int p) const {
+    // Line i ends at its next line's start less one.
+    auto after = std::lower_bound(m_displayStarts.begin() + 1, m_displayStarts.end(), p + 1);
+    return static_cast<int>(after - (m_displayStarts.begin() + 1));
+}
+
+int CUnicodeEditLayout::GetTextPosition(int p) const {
+    const int n = static_cast<int>(m_text.size());
+    if (!m_wrap)
+        return Clamp(p, 0, n);
+    return Clamp(p - GetLineOfPosition(p), 0, n);
+}
+
+int CUnicodeEditLayout::GetDisplayPosition(int t) const {
+    const int n = static_cast<int>(m_text.size());
+    t = Clamp(t, 0, n);
+    if (!m_wrap || m_starts.empty())
+        return t;
+    if (t == n)
+        return t + GetLineCount() - 1;
+    auto holder = std::upper_bound(m_starts.begin(), m_starts.end(), t) - 1;
+    return t + static_cast<int>(holder - m_starts.begin());
+}
+
+int CUnicodeEditLayout::GetEndOfText() const {
+    const int n = static_cast<int>(m_text.size());
+    if (!m_wrap || n == 0)
+        return n;
+    return n + GetLineCount() - 1;
+}
+
+// ---- Display order
+
+void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi) {
+    m_text = line;
+    m_marker = marker;
+    if (marker)
+        m_text.push_back(EndMarker);
+    m_classes.clear();
+    m_indexMap.clear();
+    m_markerSlot = marker ? static_cast<int>(m_text.size()) - 1 : -1;
+    if (!bidi || m_text.empty())
+        return;
+    BidiReordering reordering;
+    BidiReorder(m_text.data(), static_cast<int>(m_text.size()), reordering);
+    m_text.assign(reordering.text.begin(), reordering.text.end());
+    m_classes = reordering.classes;
+    m_indexMap = reordering.indexMap;
+    if (marker)
+        for (size_t j = 0; j < m_indexMap.size(); ++j)
+            if (m_indexMap[j] == static_cast<int>(line.size()))
+                m_markerSlot = static_cast<int>(j);
+}
+
+int CEditDisplayLine::Boundary(int x) const {
+    if (m_indexMap.empty())
+        return Clamp(x, 0, static_cast<int>(m_text.size()));
+    int found = -1;
+    for (size_t j = 0; j < m_indexMap.size(); ++j)
+        if (m_indexMap[j] == x)
+            found = static_cast<int>(j);
+    if (found < 0)
+        return static_cast<int>(m_text.size());
+    const int type = found < static_cast<int>(m_classes.size()) ? m_classes[found] : -1;
+    if (type == kClassR || type == kClassAN) {
+        if (found == 0 && m_marker && !m_text.empty() && m_text[0] == EndMarker)
+            return 0;
+        return found + 1;
+    }
+    return found;
+}
+
+int CEditDisplayLine::RemoveMarker(int boundary) const {
+    return m_markerSlot >= 0 && boundary > m_markerSlot ? boundary - 1 : boundary;
+}
+
+void CEditDisplayLine::DropMarker() {
+    if (m_markerSlot < 0)
+        return;
+    m_text.erase(static_cast<size_t>(m_markerSlot), 1);
+    if (m_markerSlot < static_cast<int>(m_classes.size()))
+        m_classes.erase(m_classes.begin() + m_markerSlot);
+    if (m_markerSlot < static_cast<int>(m_indexMap.size()))
+        m_indexMap.erase(m_indexMap.begin() + m_markerSlot);
+    m_markerSlot = -1;
+    m_marker = false;
+}
+
+// ---- The caret across its line
+
+EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v, int offset,
+                                  int alignment, int clientRight, const EditMeasure& glyphWidth) {
+    const int length = static_cast<int>(copy.size());
+    const int available = clientRight - 8;
+    v = Clamp(v, 0, length);
+    auto width = [&](int from, int count) {
+        from = Clamp(from, 0, length);
+        count = Clamp(count, 0, length - from);
+        return count ? glyphWidth(copy.data() + from, count) : 0;
+    };
+    EditCaretPlacement result;
+    if (alignment == 2) {
+        const int marker = atEnd ? 1 : 0;
+        int visible = std::max(length - marker - std::max(offset, 0), 0);
+        if (v > visible)
+            visible = v;
+        int measured = visible - v;
+        if (v == 0 && length > 0 && copy[0] == CEditDisplayLine::EndMarker)
+            ++measured;
+        int w = width(v, measured);
+        // Both counts stop at 0: a control too narrow for any character still ends.
+        while (w > available && visible > 0 && measured > 0) {
+            --visible;
+            --measured;
+            w = width(v, measured);
+        }
+        result.x = clientRight - w - 4;
+        result.offset = std::max(length - visible - marker, 0);
+        return result;
+    }
+    offset = Clamp(offset, 0, length);
+    if (v < offset)
+        offset = v;
+    int w = width(offset, v - offset);
+    // The offset never passes the caret.
+    while (w > available && offset < v) {
+        ++offset;
+        w = width(offset, v - offset);
+    }
+    result.offset = offset;
+    result.x = alignment == 1 ? (clientRight - width(0, length)) / 2 + w : w + 4;
+    return result;
+}
+
+// ---- Position from a point
+
+int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h, int scroll,
+                          int offset, int alignment, int clientRight,
+                          const EditMeasure& logicalWidth, const EditMeasure& glyphWidth) {
+    const int lines = layout.GetLineCount();
+    if (lines == 0)
+        return 0;
+    // The first line whose bottom, -h * scroll + (i + 1) * h, is at least y.
+    int line = lines - 1;
+    if (h > 0) {
+        long long reach = static_cast<long long>(y) + static_cast<long long>(h) * scroll - h;
+        long long first = reach <= 0 ? 0 : (reach + h - 1) / h;
+        line = static_cast<int>(std::min<long long>(first, lines - 1));
+    } else if (y <= 0) {
+        line = 0;
+    }
+    const int s = layout.GetLineStart(line);
+    const std::u16string text = layout.GetLineText(line);
+    const int length = static_cast<int>(text.size());
+    offset = Clamp(offset, 0, length);
+    auto prefix = [&](const WCHAR* from, int count) {
+        return count ? logicalWidth(from, count) : 0;
+    };
+    if (alignment == 0 || alignment == 1) {
+        const WCHAR* copy = text.data() + offset;
+        const int copyLength = length - offset;
+        const int lead =
+            alignment == 0 ? 4 : (clientRight - (length ? glyphWidth(text.data(), length) : 0)) / 2;
+        int k = copyLength + 1;
+        for (int c = 0; c <= copyLength; ++c)
+            if (prefix(copy, c) + lead > x) {
+                k = c;
+                break;
+            }
+        return std::max(s + offset + k - 1, s + offset);
+    }
+    if (alignment == 2) {
+        const int copyLength = length - offset;
+        int k = 0;
+        for (int c = copyLength; c >= 1; --c)
+            if (clientRight - prefix(text.data(), c) - 8 > x) {
+                k = c;
+                break;
+            }
+        return std::max(s + (copyLength - k) - 1, s);
+    }
+    return 0;
+}

@@ -1,0 +1,165 @@
+#include "tavrel/UnicodeEditLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The recording back end's font 16: every unit advances 8.
+int Advance8(const WCHAR*, int count) {
+    return 8 * count;
+}
+
+std::vector<std::u16string> Lines(const CUnicodeEditLayout& layout) {
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < layout.GetLineCount(); ++i)
+        lines.push_back(layout.GetLineText(i));
+    return lines;
+}
+
+CUnicodeEditLayout Build(const std::u16string& text, bool wrap, int width) {
+    CUnicodeEditLayout layout;
+    layout.Build(text.data(), static_cast<int>(text.size()), wrap, width, Advance8);
+    return layout;
+}
+
+// A client this wide with the border on leaves the wrap width.
+int WrapWidth(int client) {
+    return client - CUnicodeEditLayout::WrapMargin - CUnicodeEditLayout::BorderMargin;
+}
+
+TEST(UnicodeEditLayout, WrapsIntoDisplayLines) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool wrap;
+        int width;
+        std::vector<std::u16string> lines;
+        int endOfText;
+    } cases[] = {
+        {"words", u"aaaa bbbb cccc", true, WrapWidth(103), {u"aaaa bbbb ", u"cccc"}, 15},
+        {"line feed as a space", u"ab\ncd", true, WrapWidth(103), {u"ab ", u"cd"}, 6},
+        {"word wider than the line",
+         u"abcdefghijklmn",
+         true,
+         WrapWidth(103),
+         {u"abcdefghij", u"klmn"},
+         15},
+        {"ending in a line feed", u"ab\n", true, WrapWidth(103), {u"ab "}, 3},
+        {"empty", u"", true, WrapWidth(103), {}, 0},
+        {"client 0 wide", u"abc", true, WrapWidth(0), {u"a", u"b", u"c"}, 5},
+        {"off", u"ab\n\ncd", false, 0, {u"ab", u"", u"cd"}, 6},
+        {"off, ending in a line feed", u"ab\n", false, 0, {u"ab"}, 3},
+        {"off, empty", u"", false, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        CUnicodeEditLayout layout = Build(c.text, c.wrap, c.width);
+        EXPECT_EQ(Lines(layout), c.lines) << c.name;
+        EXPECT_EQ(layout.GetEndOfText(), c.endOfText) << c.name;
+    }
+}
+
+TEST(UnicodeEditLayout, DisplayAndTextPositions) {
+    CUnicodeEditLayout layout = Build(u"aaaa bbbb cccc", true, WrapWidth(103));
+    // The end of the first line and the start of the second are both text position 10.
+    EXPECT_EQ(layout.GetTextPosition(10), 10);
+    EXPECT_EQ(layout.GetTextPosition(11), 10);
+    EXPECT_EQ(layout.GetDisplayPosition(10), 11);
+    EXPECT_EQ(layout.GetLineOfPosition(10), 0);
+    EXPECT_EQ(layout.GetLineOfPosition(11), 1);
+    EXPECT_EQ(layout.GetLineStart(1), 11);
+    // Past the last line: the empty line below it; text positions stay in the text.
+    EXPECT_EQ(layout.GetLineOfPosition(16), 2);
+    EXPECT_EQ(layout.GetTextPosition(40), 14);
+    EXPECT_EQ(layout.GetTextPosition(-3), 0);
+    EXPECT_EQ(layout.GetDisplayPosition(99), layout.GetEndOfText());
+
+    // Off: a display position is its text position; a line ends at its line feed.
+    CUnicodeEditLayout off = Build(u"ab\ncd\n", false, 0);
+    for (int p = 0; p <= 6; ++p) {
+        EXPECT_EQ(off.GetTextPosition(p), p);
+        EXPECT_EQ(off.GetDisplayPosition(p), p);
+    }
+    EXPECT_EQ(off.GetLineOfPosition(2), 0);
+    EXPECT_EQ(off.GetLineOfPosition(3), 1);
+    EXPECT_EQ(off.GetLineOfPosition(6), 2);
+}
+
+TEST(UnicodeEditLayout, EveryTextPositionRoundTrips) {
+    for (const std::u16string& text :
+         {std::u16string(u"one two three four five six"), std::u16string(u"a\n\nb c\n"),
+          std::u16string(u"abcdefghijklmnopqrstuvwxyz")})
+        for (int width : {WrapWidth(0), 20, WrapWidth(103)}) {
+            CUnicodeEditLayout layout = Build(text, true, width);
+            std::u16string joined;
+            for (const std::u16string& line : Lines(layout))
+                joined += line;
+            std::u16string spaced = text;
+            for (char16_t& c : spaced)
+                if (c == u'\n')
+                    c = u' ';
+            EXPECT_EQ(joined, spaced);
+            for (int t = 0; t <= static_cast<int>(text.size()); ++t)
+                EXPECT_EQ(layout.GetTextPosition(layout.GetDisplayPosition(t)), t);
+        }
+}
+
+TEST(UnicodeEditLayout, CaretAcrossALongLine) {
+    const std::u16string line(30, u'a');
+    // Client 88 wide: 80 pixels for the text, ten letters.
+    EditCaretPlacement right = PlaceEditCaret(line, false, 11, 0, 0, 88, Advance8);
+    EXPECT_EQ(right.offset, 1);
+    EXPECT_EQ(right.x, 84);
+    EditCaretPlacement home = PlaceEditCaret(line, false, 0, right.offset, 0, 88, Advance8);
+    EXPECT_EQ(home.offset, 0);
+    EXPECT_EQ(home.x, 4);
+    EditCaretPlacement centred = PlaceEditCaret(u"abcd", false, 2, 0, 1, 88, Advance8);
+    EXPECT_EQ(centred.x, (88 - 32) / 2 + 16);
+    std::u16string marked = u"abcd";
+    marked.push_back(CEditDisplayLine::EndMarker);
+    EditCaretPlacement rightAligned = PlaceEditCaret(marked, true, 4, 0, 2, 88, Advance8);
+    EXPECT_EQ(rightAligned.x, 88 - 0 - 4);
+    EXPECT_EQ(rightAligned.offset, 0);
+}
+
+TEST(UnicodeEditLayout, NarrowClientsEnd) {
+    // Below 8 pixels no width fits: the offset stops at the caret, the counts at 0.
+    const std::u16string line(20, u'a');
+    for (int client : {0, 3, 7}) {
+        EditCaretPlacement left = PlaceEditCaret(line, false, 12, 0, 0, client, Advance8);
+        EXPECT_EQ(left.offset, 12);
+        EditCaretPlacement right = PlaceEditCaret(line, false, 5, 0, 2, client, Advance8);
+        EXPECT_GE(right.offset, 0);
+        EXPECT_LE(right.offset, 20);
+    }
+    // And the wrap of a width below one character keeps a character a line.
+    CUnicodeEditLayout layout = Build(u"ab cd", true, -100);
+    EXPECT_EQ(layout.GetLineCount(), 5);
+}
+
+TEST(UnicodeEditLayout, PositionFromPoint) {
+    CUnicodeEditLayout layout = Build(u"aaaa bbbb cccc", true, WrapWidth(103));
+    auto at = [&](int x, int y, int alignment, int scroll = 0, int offset = 0) {
+        return EditPositionFromPoint(layout, x, y, 18, scroll, offset, alignment, 103, Advance8,
+                                     Advance8);
+    };
+    struct Case {
+        int x, y, alignment, scroll, position;
+    } cases[] = {
+        {0, 5, 0, 0, 0},    {13, 5, 0, 0, 1},    {86, 5, 0, 0, 10}, {500, 5, 0, 0, 10},
+        {13, 20, 0, 0, 12}, {13, 900, 0, 0, 12}, {13, 5, 0, 1, 12}, {13, -50, 0, 0, 1},
+        {95, 5, 2, 0, 9},   {0, 5, 2, 0, 0},     {100, 5, 2, 0, 9}, {13, 5, 7, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(at(c.x, c.y, c.alignment, c.scroll), c.position)
+            << c.x << "," << c.y << " alignment " << c.alignment << " scroll " << c.scroll;
+    // Centred: "cccc" is 32 wide in 103, so its text starts at 35.
+    EXPECT_EQ(at(35, 20, 1), 11);
+    EXPECT_EQ(at(44, 20, 1), 12);
+    CUnicodeEditLayout empty = Build(u"", true, 80);
+    EXPECT_EQ(EditPositionFromPoint(empty, 50, 50, 18, 0, 0, 0, 103, Advance8, Advance8), 0);
+}
+
+} // namespace
