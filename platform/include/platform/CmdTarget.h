@@ -68,6 +68,7 @@ enum AfxSig : UINT_PTR {
     AfxSig_vwl,      // void (UINT, LPARAM)
     AfxSig_vbw,      // void (BOOL, UINT)
     AfxSig_vb,       // void (BOOL)
+    AfxSig_vwwS,     // void (UINT code, UINT pos, CScrollBar*)
 };
 
 struct AFX_MSGMAP_ENTRY {

@@ -165,6 +165,19 @@ PLATFORM_API void InjectKey(int virtualKey, bool down);
 // for a dead window or no context.
 PLATFORM_API BOOL RenderWindow(HWND window, HDC dc);
 
+// Where the parts of a scroll bar (ScrollBar.h: a window's SB_HORZ or SB_VERT, or a
+// control's SB_CTL) lie on the screen, for tests that press them: the thumb is empty when
+// the bar has none (nothing to scroll, disabled, or too short).
+struct SCROLLBAR_PARTS {
+    BOOL shown;
+    BOOL enabled;
+    RECT bar;
+    RECT lineUp;
+    RECT thumb;
+    RECT lineDown;
+};
+PLATFORM_API BOOL GetScrollBarParts(HWND window, int bar, SCROLLBAR_PARTS* parts);
+
 // Receives what OutputDebugStringA is given; an empty sink writes to standard error.
 // Returns the sink before.
 using DebugOutputSink = std::function<void(const std::string& text)>;

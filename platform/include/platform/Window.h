@@ -31,6 +31,7 @@ using HICON = HICON__*;
 
 class CWnd;
 class CDC;
+struct SCROLLINFO;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -202,6 +203,8 @@ inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
 inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_BORDER = 0x00800000;
 inline constexpr DWORD WS_DLGFRAME = 0x00400000;
+inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
@@ -293,7 +296,9 @@ PLATFORM_API int GetWindowTextLengthA(HWND window);
 
 // ---- Geometry. A window's client area is its rectangle less the frame its styles give
 // it: 1 pixel for WS_BORDER, 3 for WS_DLGFRAME, 4 for WS_THICKFRAME, 2 more for
-// WS_EX_CLIENTEDGE, and a caption of 18 pixels (plus its 1-pixel line) for WS_CAPTION.
+// WS_EX_CLIENTEDGE, and a caption of 18 pixels (plus its 1-pixel line) for WS_CAPTION;
+// inside the frame, its own scroll bars (ScrollBar.h) take SM_CXVSCROLL at the right for
+// WS_VSCROLL and SM_CYHSCROLL at the bottom for WS_HSCROLL.
 
 PLATFORM_API BOOL GetWindowRect(HWND window, LPRECT rect);
 // Left and top 0, right and bottom the client area's width and height.
@@ -510,6 +515,11 @@ public:
         return ::SetTimer(m_hWnd, id, elapse, procedure);
     }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+    // The window's own scroll bars (ScrollBar.h); GetScrollInfo sets the info's mask first
+    // (0x17: SIF_ALL).
+    BOOL SetScrollInfo(int bar, SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = 0x17);
+    int GetScrollPos(int bar) const;
 
     // A message box owned by this window (caption null: the application's title).
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = 0);

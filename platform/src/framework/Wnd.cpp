@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/ScrollBar.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 #include "user/WindowModel.h"
@@ -305,6 +306,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
             break;
         case AfxSig_vb:
             (this->*As<void (CWnd::*)(BOOL)>(e->pfn))(static_cast<BOOL>(wParam));
+            break;
+        case AfxSig_vwwS:
+            (this->*As<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
+                LOWORD(wParam), HIWORD(wParam),
+                dynamic_cast<CScrollBar*>(FromHandlePermanent(reinterpret_cast<HWND>(lParam))));
             break;
         default:
             return FALSE;

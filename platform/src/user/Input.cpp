@@ -6,6 +6,7 @@
 
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/ScrollBar.h"
 #include "platform/LastError.h"
 #include "user/WindowModel.h"
 
@@ -82,12 +83,29 @@ LPARAM Packed(POINT p) {
     return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 
+// A window's own scroll bar under a point of the screen (SB_HORZ, SB_VERT), or -1.
+int BarAt(HWND window, POINT screen) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    HWND__* w = Find(m, window);
+    return w ? NonClientBarAt(m, *w, screen) : -1;
+}
+
+UINT HitCode(int bar) {
+    return bar == 1 ? HTVSCROLL : HTHSCROLL;
+}
+
 void DeliverMove(POINT screen) {
     POINT client;
     bool captured = false;
     HWND target = MouseTarget(screen, &client, &captured);
     if (!target)
         return;
+    // A press holding a window's own bar drags it, wherever the pointer goes.
+    if (int bar = captured ? HeldNonClientBar(target) : -1; bar >= 0) {
+        PostInternal(target, WM_NCMOUSEMOVE, HitCode(bar), Packed(screen));
+        return;
+    }
     if (!captured)
         SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                      MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
@@ -268,6 +286,26 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
     HWND target = MouseTarget(screen, &client, &captured);
     if (!target)
         return;
+    // A window's own scroll bars take the left button as non-client messages, and a press
+    // on them activates the window without moving the focus.
+    if (int bar = captured ? HeldNonClientBar(target) : BarAt(target, screen); bar >= 0) {
+        if (button != MouseButton::Left)
+            return;
+        if (down && !captured) {
+            HWND top = nullptr;
+            {
+                std::lock_guard guard(m.lock);
+                top = TopLevelOf(m, target);
+            }
+            if (top != GetActiveWindow())
+                SetActive(top, WA_CLICKACTIVE);
+            if (!IsWindow(target))
+                return;
+        }
+        PostInternal(target, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, HitCode(bar),
+                     Packed(screen));
+        return;
+    }
     if (!down) {
         PostInternal(target, base + 1, ModifierFlags(), Packed(client));
         return;

@@ -214,6 +214,8 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     if (erase && dc)
         paint->fErase =
             SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    // The frame is not drawn, but a window's own scroll bars are, with its painting.
+    DrawNonClientBars(window);
     return dc;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
+#include "user/ScrollBarModel.h"
 #include "user/WindowModel.h"
 
 namespace user {
@@ -37,7 +38,10 @@ RECT FrameOf(const HWND__& w) {
     if (w.exStyle & WS_EX_CLIENTEDGE)
         border += 2;
     int caption = (w.style & WS_CAPTION) == WS_CAPTION ? 19 : 0;
-    return RECT{border, border + caption, border, border};
+    // A window's own scroll bars take their width from the client area's right and bottom.
+    int right = border + ((w.style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    int bottom = border + ((w.style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    return RECT{border, border + caption, right, bottom};
 }
 
 RECT ScreenRect(Model& m, const HWND__& w) {
@@ -721,6 +725,12 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (GetCapture() == window)
                 ReleaseCapture();
             return 0;
+        // A window's own scroll bars are worked here.
+        case WM_NCLBUTTONDOWN:
+        case WM_NCMOUSEMOVE:
+        case WM_NCLBUTTONUP:
+        case WM_CAPTURECHANGED:
+            return NonClientBarMessage(window, message, wParam, lParam);
         case WM_MOUSEWHEEL: {
             // Unhandled, the wheel goes up to the parent.
             HWND parent = nullptr;

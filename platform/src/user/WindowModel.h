@@ -27,6 +27,22 @@ struct WindowClass {
     HBRUSH background = nullptr;
 };
 
+// One scroll bar's values (ScrollBar.cpp keeps the rules): a window's own horizontal and
+// vertical bars and a scroll-bar control's.
+struct ScrollBarState {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool disabled = false; // shown disabled, as SIF_DISABLENOSCROLL asks
+    bool set = false;      // given values at least once
+    int held = 0;          // the part a pressed button holds (ScrollBar.cpp), 0 for none
+    int grab = 0;          // while the thumb is dragged: the pointer's distance from its start
+    POINT sizeFrom{0, 0};  // while a size box is dragged: where the pointer started
+    SIZE sizeStart{0, 0};  // and the size the window had then
+};
+
 } // namespace user
 
 struct HWND__ {
@@ -48,6 +64,8 @@ struct HWND__ {
     bool invalid = false;
     bool erase = false;
     RECT update{0, 0, 0, 0};
+    // Scroll bars, by SB_HORZ, SB_VERT and SB_CTL.
+    user::ScrollBarState bars[3];
 };
 
 // The procedure of windows that have an object (Wnd.cpp): the message goes to its
@@ -139,6 +157,16 @@ void InputWindowsDestroyed(const std::vector<HWND>& windows);
 // time all of the thread's go.
 void ForgetTemporaryObject(HWND window);
 void DeleteTemporaryObjects();
+
+// Scroll bars (ScrollBar.cpp). Under the lock: the rectangle of a window's own bar (SB_HORZ,
+// SB_VERT) in its window coordinates, empty when it has none.
+RECT NonClientBarRect(const HWND__& w, int bar);
+// Under the lock: the window's bar at a point of the screen (SB_HORZ, SB_VERT), or -1.
+int NonClientBarAt(Model& m, const HWND__& w, POINT screen);
+// The bar of the window that a press holds (SB_HORZ, SB_VERT), or -1.
+int HeldNonClientBar(HWND window);
+// Draws the window's own bars (nothing without one).
+void DrawNonClientBars(HWND window);
 
 // Debug output of the layer's own notices.
 void Notice(const std::string& text);

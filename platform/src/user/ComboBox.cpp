@@ -1,0 +1,498 @@
+// The combo box: an edit field (or, for a drop-down list, a field of its own that shows the
+// selection) over a list of ListBox.cpp's kind, always shown or dropped down below it.
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/Keyboard.h"
+#include "platform/ListBox.h"
+#include "platform/SystemMetrics.h"
+#include "user/ListBoxModel.h"
+#include "user/ScrollBarModel.h"
+#include "user/WindowModel.h"
+
+using namespace user;
+
+namespace {
+
+constexpr int kListId = 1000;
+constexpr int kEditId = 1001;
+// The edit control's messages and notices the combo passes on.
+constexpr UINT kEditGetSel = 0x00B0;
+constexpr UINT kEditSetSel = 0x00B1;
+constexpr UINT kEditLimitText = 0x00C5;
+constexpr UINT kEditSetFocus = 0x0100;
+constexpr UINT kEditKillFocus = 0x0200;
+constexpr UINT kEditChange = 0x0300;
+constexpr UINT kEditUpdate = 0x0400;
+constexpr int kF4 = 0x73;
+
+struct Combo {
+    HWND list = nullptr;
+    HWND edit = nullptr;
+    bool dropped = false;
+    bool focused = false;
+    int fieldHeight = 19;
+    int listHeight = 100;
+    HFONT font = nullptr;
+};
+
+std::mutex g_lock;
+std::unordered_map<HWND, std::unique_ptr<Combo>>& Combos() {
+    static auto* combos = new std::unordered_map<HWND, std::unique_ptr<Combo>>;
+    return *combos;
+}
+
+Combo* FindCombo(HWND window) {
+    std::lock_guard guard(g_lock);
+    auto it = Combos().find(window);
+    return it == Combos().end() ? nullptr : it->second.get();
+}
+
+DWORD StyleOf(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+}
+
+DWORD KindOf(HWND window) {
+    return StyleOf(window) & 0x3;
+}
+
+void Notify(HWND window, UINT code) {
+    HWND parent = GetParent(window);
+    if (!parent)
+        return;
+    UINT id = static_cast<UINT>(GetWindowLongPtrA(window, GWLP_ID));
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
+                 reinterpret_cast<LPARAM>(window));
+}
+
+std::string ItemText(const Combo& c, int index) {
+    LRESULT length = SendMessageA(c.list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0)
+        return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(c.list, LB_GETTEXT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+// The field shows the selected item: the edit takes its text, a drop-down list repaints.
+void ShowSelection(HWND window, const Combo& c) {
+    int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+    if (c.edit) {
+        std::string text = cur >= 0 ? ItemText(c, cur) : std::string();
+        SetWindowTextA(c.edit, text.c_str());
+    }
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void Layout(HWND window, Combo& c) {
+    RECT r{0, 0, 0, 0};
+    GetClientRect(window, &r);
+    bool simple = KindOf(window) == CBS_SIMPLE;
+    int button = simple ? 0 : GetSystemMetrics(SM_CXVSCROLL);
+    if (c.edit)
+        MoveWindow(c.edit, 0, 0, std::max(0, static_cast<int>(r.right) - button), c.fieldHeight,
+                   TRUE);
+    if (simple && c.list)
+        MoveWindow(c.list, 0, c.fieldHeight, r.right,
+                   std::max(0, static_cast<int>(r.bottom) - c.fieldHeight), TRUE);
+}
+
+void Drop(HWND window, Combo& c, bool show) {
+    if (KindOf(window) == CBS_SIMPLE || show == c.dropped || !c.list)
+        return;
+    if (show) {
+        Notify(window, CBN_DROPDOWN);
+        RECT r{};
+        GetWindowRect(window, &r);
+        c.dropped = true;
+        SetWindowPos(c.list, HWND_TOP, r.left, r.top + c.fieldHeight, r.right - r.left,
+                     c.listHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+        if (cur >= 0)
+            SendMessageA(c.list, LB_SETTOPINDEX, static_cast<WPARAM>(cur), 0);
+    } else {
+        c.dropped = false;
+        ShowWindow(c.list, SW_HIDE);
+        Notify(window, CBN_CLOSEUP);
+    }
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+// A user's move of the selection by the keys of a closed drop-down list.
+void MoveSelection(HWND window, Combo& c, int by) {
+    int count = static_cast<int>(SendMessageA(c.list, LB_GETCOUNT, 0, 0));
+    if (!count)
+        return;
+    int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+    int to = std::clamp(cur < 0 ? 0 : cur + by, 0, count - 1);
+    if (to == cur)
+        return;
+    SendMessageA(c.list, LB_SETCURSEL, static_cast<WPARAM>(to), 0);
+    ShowSelection(window, c);
+    Notify(window, CBN_SELCHANGE);
+}
+
+void PaintField(HWND window, const Combo& c, HDC dc) {
+    RECT r{0, 0, 0, 0};
+    GetClientRect(window, &r);
+    DWORD kind = KindOf(window);
+    Fill(dc, 0, 0, r.right, r.bottom, kind == CBS_SIMPLE ? COLOR_BTNFACE : COLOR_WINDOW);
+    if (kind == CBS_SIMPLE)
+        return;
+    int button = GetSystemMetrics(SM_CXVSCROLL);
+    RECT field{0, 0, std::max(0, static_cast<int>(r.right) - button), c.fieldHeight};
+    if (kind == CBS_DROPDOWNLIST) {
+        int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+        DWORD style = StyleOf(window);
+        if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+            UINT id = static_cast<UINT>(GetWindowLongPtrA(window, GWLP_ID));
+            DRAWITEMSTRUCT draw{};
+            draw.CtlType = ODT_COMBOBOX;
+            draw.CtlID = id;
+            draw.itemID = static_cast<UINT>(cur);
+            draw.itemAction = ODA_DRAWENTIRE;
+            draw.itemState = ODS_COMBOBOXEDIT | (c.focused ? ODS_SELECTED | ODS_FOCUS : 0);
+            draw.hwndItem = window;
+            draw.hDC = dc;
+            draw.rcItem = field;
+            draw.itemData = cur >= 0 ? static_cast<ULONG_PTR>(SendMessageA(
+                                           c.list, LB_GETITEMDATA, static_cast<WPARAM>(cur), 0))
+                                     : 0;
+            SendMessageA(GetParent(window), WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&draw));
+        } else {
+            Fill(dc, field.left, field.top, field.right, field.bottom,
+                 c.focused ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+            std::string text = cur >= 0 ? ItemText(c, cur) : std::string();
+            HGDIOBJ old = c.font ? SelectObject(dc, c.font) : nullptr;
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(c.focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            ExtTextOutA(dc, 2, 2, ETO_CLIPPED, &field, text.c_str(), static_cast<UINT>(text.size()),
+                        nullptr);
+            if (old)
+                SelectObject(dc, old);
+        }
+    }
+    RECT box{field.right, 0, r.right, c.fieldHeight};
+    RaisedBox(dc, box, c.dropped);
+    Arrow(dc, box, true, false, IsWindowEnabled(window) != FALSE);
+}
+
+void Create(HWND window, Combo& c, const CREATESTRUCTA& create) {
+    DWORD style = static_cast<DWORD>(create.style);
+    DWORD kind = style & 0x3;
+    DWORD listStyle = WS_VSCROLL | WS_BORDER | LBS_NOTIFY;
+    if (style & CBS_SORT)
+        listStyle |= LBS_SORT;
+    if (style & CBS_OWNERDRAWFIXED)
+        listStyle |= LBS_OWNERDRAWFIXED;
+    if (style & CBS_OWNERDRAWVARIABLE)
+        listStyle |= LBS_OWNERDRAWVARIABLE;
+    if (style & CBS_HASSTRINGS)
+        listStyle |= LBS_HASSTRINGS;
+    if (style & CBS_DISABLENOSCROLL)
+        listStyle |= LBS_DISABLENOSCROLL;
+    int width = std::max(0, create.cx);
+    if (kind == CBS_SIMPLE) {
+        c.list = CreateWindowExA(
+            0, kComboListClass, "", WS_CHILD | WS_VISIBLE | listStyle, 0, 0, width, 0, window,
+            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)), create.hInstance, window);
+    } else {
+        c.list = CreateWindowExA(0, kComboListClass, "", WS_POPUP | listStyle, 0, 0, width,
+                                 c.listHeight, window, nullptr, create.hInstance, window);
+        if (c.list)
+            SetWindowLongPtrA(c.list, GWLP_ID, kListId);
+    }
+    if (c.list)
+        c.fieldHeight = static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT, 0, 0)) + 6;
+    c.listHeight = std::max(c.fieldHeight, create.cy - c.fieldHeight);
+    if (kind != CBS_DROPDOWNLIST) {
+        // The edit control's class may be missing: the combo then keeps its text itself.
+        c.edit = CreateWindowExA(
+            0, "Edit", create.lpszName ? create.lpszName : "",
+            WS_CHILD | WS_VISIBLE | 0x0080 /* ES_AUTOHSCROLL */, 0, 0, width, c.fieldHeight, window,
+            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), create.hInstance, nullptr);
+    }
+    // Simple combos keep the height they were given; the others show their field alone.
+    if (kind != CBS_SIMPLE)
+        SetWindowPos(window, nullptr, 0, 0, create.cx, c.fieldHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout(window, c);
+}
+
+UINT ListMessage(UINT message) {
+    switch (message) {
+        case CB_ADDSTRING:
+            return LB_ADDSTRING;
+        case CB_DELETESTRING:
+            return LB_DELETESTRING;
+        case CB_GETCOUNT:
+            return LB_GETCOUNT;
+        case CB_GETCURSEL:
+            return LB_GETCURSEL;
+        case CB_GETLBTEXT:
+            return LB_GETTEXT;
+        case CB_GETLBTEXTLEN:
+            return LB_GETTEXTLEN;
+        case CB_INSERTSTRING:
+            return LB_INSERTSTRING;
+        case CB_FINDSTRING:
+            return LB_FINDSTRING;
+        case CB_FINDSTRINGEXACT:
+            return LB_FINDSTRINGEXACT;
+        case CB_GETITEMDATA:
+            return LB_GETITEMDATA;
+        case CB_SETITEMDATA:
+            return LB_SETITEMDATA;
+        default:
+            return 0;
+    }
+}
+
+LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD kind = KindOf(window);
+    if (UINT forwarded = ListMessage(message))
+        return c.list ? SendMessageA(c.list, forwarded, wParam, lParam) : CB_ERR;
+    switch (message) {
+        case WM_CREATE:
+            if (lParam)
+                Create(window, c, *reinterpret_cast<CREATESTRUCTA*>(lParam));
+            return c.list ? 0 : -1;
+        case WM_DESTROY:
+            // A dropped list is a window of its own: it goes with the combo.
+            if (c.list && KindOf(window) != CBS_SIMPLE) {
+                HWND list = c.list;
+                c.list = nullptr;
+                DestroyWindow(list);
+            }
+            return 0;
+        case WM_SIZE:
+            Layout(window, c);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            if (HDC dc = BeginPaint(window, &paint)) {
+                PaintField(window, c, dc);
+                EndPaint(window, &paint);
+            }
+            return 0;
+        }
+        case WM_SETFONT:
+            c.font = reinterpret_cast<HFONT>(wParam);
+            for (HWND child : {c.edit, c.list})
+                if (child)
+                    SendMessageA(child, WM_SETFONT, wParam, lParam);
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(c.font);
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_SETTEXT:
+        case WM_GETTEXT:
+        case WM_GETTEXTLENGTH:
+            if (c.edit)
+                return SendMessageA(c.edit, message, wParam, lParam);
+            if (kind == CBS_DROPDOWNLIST && c.list) {
+                int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+                if (message == WM_SETTEXT) {
+                    LRESULT found =
+                        SendMessageA(c.list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam);
+                    if (found == LB_ERR)
+                        return CB_ERR;
+                    SendMessageA(c.list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+                    ShowSelection(window, c);
+                    return TRUE;
+                }
+                std::string text = cur >= 0 ? ItemText(c, cur) : std::string();
+                if (message == WM_GETTEXTLENGTH)
+                    return static_cast<LRESULT>(text.size());
+                auto* buffer = reinterpret_cast<LPSTR>(lParam);
+                if (!buffer || wParam == 0)
+                    return 0;
+                size_t n = std::min(text.size(), static_cast<size_t>(wParam - 1));
+                std::copy_n(text.data(), n, buffer);
+                buffer[n] = '\0';
+                return static_cast<LRESULT>(n);
+            }
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_SETFOCUS:
+            if (c.edit) {
+                SetFocus(c.edit);
+            } else {
+                c.focused = true;
+                InvalidateRect(window, nullptr, FALSE);
+                Notify(window, CBN_SETFOCUS);
+            }
+            return 0;
+        case WM_KILLFOCUS:
+            if (!c.edit) {
+                c.focused = false;
+                InvalidateRect(window, nullptr, FALSE);
+                Notify(window, CBN_KILLFOCUS);
+            }
+            return 0;
+        case WM_LBUTTONDOWN: {
+            if (kind == CBS_SIMPLE)
+                return 0;
+            RECT r{};
+            GetClientRect(window, &r);
+            int x = GET_X_LPARAM(lParam);
+            if (kind == CBS_DROPDOWNLIST || x >= r.right - GetSystemMetrics(SM_CXVSCROLL))
+                Drop(window, c, !c.dropped);
+            return 0;
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            bool alt = message == WM_SYSKEYDOWN;
+            if (static_cast<int>(wParam) == kF4 ||
+                (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
+                Drop(window, c, !c.dropped);
+                return 0;
+            }
+            if (c.dropped) {
+                if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+                    Notify(window, wParam == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
+                    Drop(window, c, false);
+                } else {
+                    SendMessageA(c.list, WM_KEYDOWN, wParam, lParam);
+                }
+                return 0;
+            }
+            if (kind == CBS_DROPDOWNLIST && (wParam == VK_UP || wParam == VK_LEFT))
+                MoveSelection(window, c, -1);
+            else if (kind == CBS_DROPDOWNLIST && (wParam == VK_DOWN || wParam == VK_RIGHT))
+                MoveSelection(window, c, 1);
+            return alt ? DefWindowProcA(window, message, wParam, lParam) : 0;
+        }
+        case WM_COMMAND: {
+            auto from = reinterpret_cast<HWND>(lParam);
+            UINT code = HIWORD(wParam);
+            if (from && from == c.list) {
+                if (code == LBN_SELCHANGE) {
+                    ShowSelection(window, c);
+                    Notify(window, CBN_SELCHANGE);
+                } else if (code == LBN_DBLCLK) {
+                    Notify(window, CBN_DBLCLK);
+                }
+            } else if (from && from == c.edit) {
+                if (code == kEditChange)
+                    Notify(window, CBN_EDITCHANGE);
+                else if (code == kEditUpdate)
+                    Notify(window, CBN_EDITUPDATE);
+                else if (code == kEditSetFocus)
+                    Notify(window, CBN_SETFOCUS);
+                else if (code == kEditKillFocus)
+                    Notify(window, CBN_KILLFOCUS);
+            }
+            return 0;
+        }
+        case CB_SETCURSEL: {
+            if (!c.list)
+                return CB_ERR;
+            LRESULT result = SendMessageA(c.list, LB_SETCURSEL, wParam, lParam);
+            ShowSelection(window, c);
+            return result;
+        }
+        case CB_SELECTSTRING: {
+            if (!c.list)
+                return CB_ERR;
+            LRESULT result = SendMessageA(c.list, LB_SELECTSTRING, wParam, lParam);
+            if (result != LB_ERR)
+                ShowSelection(window, c);
+            return result;
+        }
+        case CB_RESETCONTENT:
+            if (c.list)
+                SendMessageA(c.list, LB_RESETCONTENT, 0, 0);
+            if (c.edit)
+                SetWindowTextA(c.edit, "");
+            InvalidateRect(window, nullptr, FALSE);
+            return CB_OKAY;
+        case CB_SHOWDROPDOWN:
+            Drop(window, c, wParam != 0);
+            return TRUE;
+        case CB_GETDROPPEDSTATE:
+            return c.dropped ? TRUE : FALSE;
+        case CB_GETITEMHEIGHT:
+            if (static_cast<int>(wParam) == -1)
+                return c.fieldHeight - 6;
+            return c.list ? SendMessageA(c.list, LB_GETITEMHEIGHT, wParam, 0) : CB_ERR;
+        case CB_SETITEMHEIGHT:
+            if (static_cast<int>(wParam) == -1) {
+                c.fieldHeight = static_cast<int>(LOWORD(static_cast<DWORD_PTR>(lParam))) + 6;
+                Layout(window, c);
+                return CB_OKAY;
+            }
+            return c.list ? SendMessageA(c.list, LB_SETITEMHEIGHT, wParam, lParam) : CB_ERR;
+        case CB_LIMITTEXT:
+            if (c.edit)
+                SendMessageA(c.edit, kEditLimitText, wParam, 0);
+            return TRUE;
+        case CB_GETEDITSEL:
+            return c.edit ? SendMessageA(c.edit, kEditGetSel, wParam, lParam) : CB_ERR;
+        case CB_SETEDITSEL:
+            if (!c.edit)
+                return CB_ERR;
+            SendMessageA(c.edit, kEditSetSel,
+                         static_cast<WPARAM>(static_cast<SHORT>(LOWORD(lParam))),
+                         static_cast<LPARAM>(static_cast<SHORT>(HIWORD(lParam))));
+            return TRUE;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        {
+            std::lock_guard guard(g_lock);
+            Combos()[window] = std::make_unique<Combo>();
+        }
+        // Scroll-bar styles are the list's: the combo itself shows no bar.
+        DWORD style = StyleOf(window);
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongPtrA(window, GWL_STYLE,
+                              static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
+    }
+    if (message == WM_NCDESTROY) {
+        std::unique_ptr<Combo> gone;
+        std::lock_guard guard(g_lock);
+        auto it = Combos().find(window);
+        if (it != Combos().end()) {
+            gone = std::move(it->second);
+            Combos().erase(it);
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    Combo* c = FindCombo(window);
+    if (!c)
+        return DefWindowProcA(window, message, wParam, lParam);
+    return Messages(window, *c, message, wParam, lParam);
+}
+
+[[maybe_unused]] const bool g_comboClass = [] {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = ComboBoxProc;
+    wc.lpszClassName = WC_COMBOBOXA;
+    RegisterClassA(&wc);
+    return true;
+}();
+
+} // namespace
+
+void user::ComboListReleased(HWND combo) {
+    Combo* c = FindCombo(combo);
+    if (!c || !c->dropped)
+        return;
+    Notify(combo, CBN_SELENDOK);
+    Drop(combo, *c, false);
+    SetFocus(c->edit ? c->edit : combo);
+}

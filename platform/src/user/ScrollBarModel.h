@@ -1,0 +1,51 @@
+#pragma once
+
+// The scroll-bar rules and parts (ScrollBar.cpp), shared by a window's own bars, the
+// scroll-bar control and the controls that scroll (list boxes).
+
+#include "platform/ScrollBar.h"
+#include "user/WindowModel.h"
+
+namespace user {
+
+// The parts of a bar a press can hold.
+enum ScrollBarPart { kNoPart = 0, kLineUp, kPageUp, kThumb, kPageDown, kLineDown, kSizeBox };
+
+// Lengths along the bar, from its top (or left) edge.
+struct ScrollBarLayout {
+    bool vertical = true;
+    int length = 0;
+    int arrow = 0; // each arrow box
+    int trackStart = 0, trackEnd = 0;
+    int thumbStart = 0, thumbEnd = 0; // equal: no thumb
+};
+
+bool CanScroll(const ScrollBarState& s);
+// The largest position the page leaves.
+int MaxScrollPos(const ScrollBarState& s);
+// Sets what the info's mask names and keeps the rules; the position after.
+int ApplyScrollInfo(ScrollBarState& s, const SCROLLINFO& info);
+void ReadScrollInfo(const ScrollBarState& s, SCROLLINFO& info);
+ScrollBarLayout LayOutScrollBar(const ScrollBarState& s, int width, int height, bool vertical,
+                                bool enabled);
+int ScrollBarPartAt(const ScrollBarLayout& l, int along);
+// The position the dragged thumb stands for with the pointer at along.
+int TrackPosAt(const ScrollBarState& s, const ScrollBarLayout& l, int along);
+// The plain look's pieces: a rectangle of a system colour; a raised box (arrow or thumb) of
+// the face colour, flat when pressed; an arrow's triangle pointing up (vertical, first),
+// down, left (first) or right, grey when not active.
+void Fill(HDC dc, int left, int top, int right, int bottom, int colour);
+void RaisedBox(HDC dc, const RECT& r, bool pressed);
+void Arrow(HDC dc, const RECT& r, bool vertical, bool first, bool active);
+void DrawScrollBar(HDC dc, const RECT& rect, const ScrollBarState& s, bool vertical, bool enabled);
+
+// The mouse on a bar of the window (SB_HORZ, SB_VERT: its own; SB_CTL: the control): point in
+// the bar's coordinates (the window's for its own bars, the client area's for a control).
+void ScrollBarPress(HWND window, int bar, POINT point, POINT screen);
+void ScrollBarDrag(HWND window, int bar, POINT point, POINT screen);
+void ScrollBarRelease(HWND window, int bar);
+void ScrollBarCancel(HWND window, int bar);
+// What DefWindowProcA does with the non-client mouse messages and WM_CAPTURECHANGED.
+LRESULT NonClientBarMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace user

@@ -1,0 +1,530 @@
+// List boxes and combo boxes: searches, sorted insertion (an owner-drawn list ordered by
+// its parent's comparisons), the selection messages of each kind, extended selection by
+// mouse and keys, scrolling and layout, and the combo's kinds and text.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
+#include "platform/ListBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/ScrollBar.h"
+
+namespace {
+
+void Pump() {
+    MSG msg;
+    for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard)
+        DispatchMessageA(&msg);
+}
+
+// What the parent heard: notifications and owner-draw requests.
+struct Heard {
+    std::vector<std::string> notices;
+    int comparisons = 0;
+    bool badCompare = false;
+    std::vector<ULONG_PTR> deleted;
+    UINT measuredHeight = 20;
+    std::vector<std::string> drawn;
+} g_heard;
+
+LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            g_heard.notices.push_back(std::to_string(LOWORD(wParam)) + ":" +
+                                      std::to_string(HIWORD(wParam)));
+            return 0;
+        case WM_COMPAREITEM: {
+            auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+            ++g_heard.comparisons;
+            if (c->CtlType != ODT_LISTBOX || c->itemID2 != static_cast<UINT>(-1) ||
+                c->CtlID != wParam)
+                g_heard.badCompare = true;
+            return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
+        }
+        case WM_MEASUREITEM:
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = g_heard.measuredHeight;
+            return TRUE;
+        case WM_DRAWITEM: {
+            auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            g_heard.drawn.push_back(std::to_string(d->itemID) + "@" +
+                                    std::to_string(d->rcItem.top) + "-" +
+                                    std::to_string(d->rcItem.bottom) +
+                                    ((d->itemState & ODS_SELECTED) ? " selected" : ""));
+            return TRUE;
+        }
+        case WM_DELETEITEM:
+            g_heard.deleted.push_back(reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->itemData);
+            return TRUE;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+class ListBoxes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool registered = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = ParentProc;
+            wc.lpszClassName = "ListBoxesParent";
+            return RegisterClassA(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        SetVirtualClock(true, 1000);
+        g_heard = Heard{};
+        parent = CreateWindowExA(0, "ListBoxesParent", "", WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+    }
+    void TearDown() override {
+        Pump();
+        DestroyWindow(parent);
+        ReleaseCapture();
+        SetFocus(nullptr);
+        SetActiveWindow(nullptr);
+        ClearKeyStates();
+        SetVirtualClock(false);
+    }
+    HWND Make(LPCSTR className, DWORD style, RECT r, int id = 100) {
+        HWND made =
+            CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                            r.right - r.left, r.bottom - r.top, parent,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+        EXPECT_NE(made, nullptr);
+        return made;
+    }
+    static void Add(HWND list, std::initializer_list<const char*> texts,
+                    UINT message = LB_ADDSTRING) {
+        for (const char* text : texts)
+            SendMessageA(list, message, 0, reinterpret_cast<LPARAM>(text));
+    }
+    static std::string Texts(HWND list) {
+        std::string all;
+        int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char text[64] = "";
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            all += (i ? "," : "") + std::string(text);
+        }
+        return all;
+    }
+    static std::vector<int> Selected(HWND list) {
+        int items[64];
+        int n = static_cast<int>(
+            SendMessageA(list, LB_GETSELITEMS, 64, reinterpret_cast<LPARAM>(items)));
+        return n < 0 ? std::vector<int>{-1} : std::vector<int>(items, items + n);
+    }
+    HWND parent = nullptr;
+};
+
+void ClickAt(POINT at, UINT keys = 0) {
+    if (keys & MK_SHIFT)
+        SetKeyState(VK_SHIFT, static_cast<SHORT>(0x8000));
+    if (keys & MK_CONTROL)
+        SetKeyState(VK_CONTROL, static_cast<SHORT>(0x8000));
+    InjectMouseButton(MouseButton::Left, true, at);
+    InjectMouseButton(MouseButton::Left, false, at);
+    Pump();
+    SetKeyState(VK_SHIFT, 0);
+    SetKeyState(VK_CONTROL, 0);
+}
+
+void Key(int key, bool shift = false) {
+    if (shift)
+        SetKeyState(VK_SHIFT, static_cast<SHORT>(0x8000));
+    InjectKey(key, true);
+    InjectKey(key, false);
+    Pump();
+    SetKeyState(VK_SHIFT, 0);
+}
+
+TEST_F(ListBoxes, SearchesArePrefixOrExactWithoutRegardToCase) {
+    HWND list = Make(WC_LISTBOXA, 0, RECT{0, 0, 100, 100});
+    EXPECT_EQ(
+        SendMessageA(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("a")),
+        LB_ERR); // nothing to find
+    Add(list, {"srv2", "Srv", "alpha", "SRV3"});
+    struct Case {
+        UINT message;
+        int start;
+        const char* text;
+        LRESULT found;
+    };
+    const Case cases[] = {
+        {LB_FINDSTRING, -1, "srv", 0},      {LB_FINDSTRING, 0, "SRV", 1},
+        {LB_FINDSTRING, 3, "s", 0},         {LB_FINDSTRING, 2, "srv", 3},
+        {LB_FINDSTRING, -1, "", 0},         {LB_FINDSTRING, -1, "srv22", LB_ERR},
+        {LB_FINDSTRINGEXACT, -1, "srv", 1}, {LB_FINDSTRINGEXACT, -1, "sr", LB_ERR},
+        {LB_FINDSTRINGEXACT, 1, "SRV", 1},  {LB_FINDSTRING, 57, "al", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.start));
+        EXPECT_EQ(SendMessageA(list, c.message, static_cast<WPARAM>(c.start),
+                               reinterpret_cast<LPARAM>(c.text)),
+                  c.found);
+    }
+    EXPECT_EQ(SendMessageA(list, LB_SELECTSTRING, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>("AL")),
+              2);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(
+        SendMessageA(list, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("x")),
+        LB_ERR);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_TRUE(g_heard.notices.empty()); // messages never notify
+
+    // The combo box searches its list the same way; a drop-down list shows the choice.
+    HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST, RECT{200, 0, 300, 200}, 101);
+    Add(combo, {"srv2", "srv"}, CB_ADDSTRING);
+    EXPECT_EQ(SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>("SRV")),
+              0);
+    char text[32];
+    GetWindowTextA(combo, text, sizeof text);
+    EXPECT_STREQ(text, "srv2");
+    EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>("SRV")),
+              1);
+}
+
+TEST_F(ListBoxes, SortedListsInsertInOrderAndAnOwnerDrawnOneAsksItsParent) {
+    HWND list = Make(WC_LISTBOXA, LBS_SORT, RECT{0, 0, 100, 100});
+    Add(list, {"b", "A", "c", "a", "B"});
+    EXPECT_EQ(Texts(list), "A,a,b,B,c");
+    // An insertion at a place is not sorted.
+    SendMessageA(list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("z"));
+    EXPECT_EQ(Texts(list), "A,z,a,b,B,c");
+    EXPECT_EQ(SendMessageA(list, LB_INSERTSTRING, 9, reinterpret_cast<LPARAM>("y")), LB_ERR);
+
+    HWND drawn = Make(WC_LISTBOXA, LBS_SORT | LBS_OWNERDRAWFIXED, RECT{0, 100, 100, 200}, 7);
+    EXPECT_EQ(SendMessageA(drawn, LB_GETITEMHEIGHT, 0, 0), 20); // as the parent measured
+    const ULONG_PTR values[] = {50, 10, 40, 20, 30, 35, 5};
+    for (ULONG_PTR v : values)
+        SendMessageA(drawn, LB_ADDSTRING, 0, static_cast<LPARAM>(v));
+    std::vector<ULONG_PTR> order;
+    for (int i = 0; i < 7; ++i)
+        order.push_back(static_cast<ULONG_PTR>(SendMessageA(drawn, LB_GETITEMDATA, i, 0)));
+    EXPECT_EQ(order, (std::vector<ULONG_PTR>{5, 10, 20, 30, 35, 40, 50}));
+    EXPECT_FALSE(g_heard.badCompare);
+    // By halves: at most 0 + 1 + 2 + 2 + 3 + 3 + 3 comparisons.
+    EXPECT_LE(g_heard.comparisons, 14);
+    // An item without text is its data, found by it.
+    EXPECT_EQ(SendMessageA(drawn, LB_FINDSTRING, static_cast<WPARAM>(-1), 35), 4);
+    EXPECT_EQ(SendMessageA(drawn, LB_DELETESTRING, 0, 0), 6);
+    EXPECT_EQ(g_heard.deleted, std::vector<ULONG_PTR>{5});
+}
+
+TEST_F(ListBoxes, SelectionMessagesAnswerByTheKindOfSelection) {
+    HWND single = Make(WC_LISTBOXA, 0, RECT{0, 0, 100, 100}, 1);
+    HWND multiple = Make(WC_LISTBOXA, LBS_MULTIPLESEL, RECT{100, 0, 200, 100}, 2);
+    HWND extended = Make(WC_LISTBOXA, LBS_EXTENDEDSEL, RECT{200, 0, 300, 100}, 3);
+    for (HWND list : {single, multiple, extended})
+        Add(list, {"a", "b", "c", "d", "e"});
+
+    // Single selection: one item, the multiple-selection messages fail.
+    EXPECT_EQ(SendMessageA(single, LB_SETCURSEL, 3, 0), 3);
+    EXPECT_EQ(SendMessageA(single, LB_GETSEL, 3, 0), 1);
+    EXPECT_EQ(SendMessageA(single, LB_SETSEL, TRUE, 1), LB_ERR);
+    EXPECT_EQ(SendMessageA(single, LB_GETSELCOUNT, 0, 0), LB_ERR);
+    EXPECT_EQ(Selected(single), std::vector<int>{-1});
+    EXPECT_EQ(SendMessageA(single, LB_SETCURSEL, 9, 0), LB_ERR);
+    EXPECT_EQ(SendMessageA(single, LB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(single, LB_SETCURSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
+    EXPECT_EQ(SendMessageA(single, LB_GETCURSEL, 0, 0), LB_ERR); // cleared all the same
+    SendMessageA(single, LB_SETCURSEL, 2, 0);
+    SendMessageA(single, LB_DELETESTRING, 2, 0);
+    EXPECT_EQ(SendMessageA(single, LB_GETCURSEL, 0, 0), LB_ERR);
+
+    for (HWND list : {multiple, extended}) {
+        SCOPED_TRACE(list == multiple ? "multiple" : "extended");
+        EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 1, 0), LB_ERR);
+        EXPECT_EQ(SendMessageA(list, LB_SETSEL, TRUE, 1), LB_OKAY);
+        EXPECT_EQ(SendMessageA(list, LB_SETSEL, TRUE, 3), LB_OKAY);
+        EXPECT_EQ(SendMessageA(list, LB_SETSEL, TRUE, 7), LB_ERR);
+        EXPECT_EQ(Selected(list), (std::vector<int>{1, 3}));
+        EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3); // the caret item
+        SendMessageA(list, LB_SELITEMRANGEEX, 4, 2);          // backwards: off
+        EXPECT_EQ(Selected(list), (std::vector<int>{1}));
+        SendMessageA(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(2, 9));
+        EXPECT_EQ(Selected(list), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 4);
+        int two[2];
+        EXPECT_EQ(SendMessageA(list, LB_GETSELITEMS, 2, reinterpret_cast<LPARAM>(two)), 2);
+        SendMessageA(list, LB_DELETESTRING, 1, 0); // the flags move with their items
+        EXPECT_EQ(Selected(list), (std::vector<int>{1, 2, 3}));
+        SendMessageA(list, LB_SETSEL, FALSE, -1);
+        EXPECT_EQ(Selected(list), std::vector<int>{});
+    }
+    EXPECT_TRUE(g_heard.notices.empty());
+}
+
+TEST_F(ListBoxes, ExtendedSelectionFollowsTheMouseAndKeys) {
+    HWND list = Make(WC_LISTBOXA, LBS_EXTENDEDSEL | LBS_NOTIFY, RECT{10, 10, 110, 170}, 5);
+    SendMessageA(list, LB_SETITEMHEIGHT, 0, 16);
+    Add(list, {"i0", "i1", "i2", "i3", "i4", "i5", "i6", "i7", "i8", "i9"});
+    auto row = [](int i) { return POINT{50, 10 + 16 * i + 8}; };
+
+    ClickAt(row(2));
+    EXPECT_EQ(Selected(list), (std::vector<int>{2}));
+    EXPECT_EQ(GetFocus(), list);
+    ClickAt(row(5), MK_SHIFT);
+    EXPECT_EQ(Selected(list), (std::vector<int>{2, 3, 4, 5}));
+    ClickAt(row(8), MK_CONTROL);
+    EXPECT_EQ(Selected(list), (std::vector<int>{2, 3, 4, 5, 8}));
+    EXPECT_EQ(SendMessageA(list, LB_GETANCHORINDEX, 0, 0), 8);
+    ClickAt(row(4), MK_CONTROL); // toggles off
+    EXPECT_EQ(Selected(list), (std::vector<int>{2, 3, 5, 8}));
+    ClickAt(row(6), MK_SHIFT | MK_CONTROL); // adds the range from the anchor
+    EXPECT_EQ(Selected(list), (std::vector<int>{2, 3, 4, 5, 6, 8}));
+    EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(),
+                         "5:" + std::to_string(LBN_SELCHANGE)),
+              5);
+    EXPECT_EQ(g_heard.notices.front(), "5:" + std::to_string(LBN_SETFOCUS));
+
+    Key(VK_DOWN, true); // from the anchor 4 to the caret 7
+    EXPECT_EQ(Selected(list), (std::vector<int>{4, 5, 6, 7}));
+    Key(VK_HOME);
+    EXPECT_EQ(Selected(list), (std::vector<int>{0}));
+    Key(VK_END, true);
+    EXPECT_EQ(Selected(list).size(), 10u);
+    SendMessageA(list, WM_CHAR, 'I', 0); // the next item beginning with the letter
+    EXPECT_EQ(Selected(list), (std::vector<int>{0}));
+
+    // A drag selects from the press to where the pointer is.
+    InjectMouseButton(MouseButton::Left, true, row(1));
+    Pump();
+    InjectMouseMove(row(3));
+    Pump();
+    InjectMouseButton(MouseButton::Left, false, row(3));
+    Pump();
+    EXPECT_EQ(Selected(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ListBoxes, TheBoxScrollsWithItsOwnBarsAndLaysOutColumns) {
+    HWND list = Make(WC_LISTBOXA, WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 116, 116});
+    SendMessageA(list, LB_SETITEMHEIGHT, 0, 16);
+    Add(list, {"a", "b", "c"});
+    EXPECT_FALSE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL); // nothing to scroll
+    EXPECT_FALSE(GetWindowLongPtrA(list, GWL_STYLE) & WS_HSCROLL);
+    for (int i = 0; i < 17; ++i)
+        Add(list, {"more"});
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+    EXPECT_TRUE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_EQ(info.nMax, 19);
+    EXPECT_EQ(info.nPage, 7u); // 116 high: 7 rows of 16
+    SendMessageA(list, LB_SETTOPINDEX, 19, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 13);
+    SCROLLBAR_PARTS parts{};
+    ASSERT_TRUE(GetScrollBarParts(list, SB_VERT, &parts));
+    ClickAt(POINT{parts.lineUp.left + 4, parts.lineUp.top + 4});
+    Pump();
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 12);
+    RECT item{};
+    SendMessageA(list, LB_GETITEMRECT, 13, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(CRect(item), CRect(0, 16, 100, 32));
+
+    // A horizontal extent wider than the box scrolls it sideways.
+    SendMessageA(list, LB_SETHORIZONTALEXTENT, 300, 0);
+    EXPECT_TRUE(GetWindowLongPtrA(list, GWL_STYLE) & WS_HSCROLL);
+    SendMessageA(list, WM_HSCROLL, SB_PAGERIGHT, 0);
+    SendMessageA(list, LB_GETITEMRECT, 12, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(CRect(item), CRect(-100, 0, 200, 16));
+    EXPECT_EQ(GetScrollPos(list, SB_HORZ), 100);
+
+    // A box that must keep its bar shows it disabled.
+    HWND kept = Make(WC_LISTBOXA, WS_VSCROLL | LBS_DISABLENOSCROLL, RECT{200, 0, 300, 100});
+    EXPECT_TRUE(GetWindowLongPtrA(kept, GWL_STYLE) & WS_VSCROLL);
+    ASSERT_TRUE(GetScrollBarParts(kept, SB_VERT, &parts));
+    EXPECT_FALSE(parts.enabled);
+
+    // Owner-drawn items of their own heights, as the parent measures each.
+    HWND variable =
+        Make(WC_LISTBOXA, LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS, RECT{300, 0, 400, 50});
+    for (UINT height : {10u, 30u, 20u}) {
+        g_heard.measuredHeight = height;
+        Add(variable, {"x"});
+    }
+    EXPECT_EQ(SendMessageA(variable, LB_GETITEMHEIGHT, 1, 0), 30);
+    SendMessageA(variable, LB_SETCURSEL, 1, 0);
+    g_heard.drawn.clear();
+    UpdateWindow(variable);
+    EXPECT_EQ(g_heard.drawn, (std::vector<std::string>{"0@0-10", "1@10-40 selected", "2@40-60"}));
+    SendMessageA(variable, LB_SETTOPINDEX, 2, 0); // the last two fill the box
+    EXPECT_EQ(SendMessageA(variable, LB_GETTOPINDEX, 0, 0), 1);
+
+    // Columns: items flow down, then to the next column.
+    HWND columns = Make(WC_LISTBOXA, LBS_MULTICOLUMN, RECT{0, 200, 200, 248});
+    SendMessageA(columns, LB_SETITEMHEIGHT, 0, 16);
+    SendMessageA(columns, LB_SETCOLUMNWIDTH, 60, 0);
+    Add(columns, {"a", "b", "c", "d", "e"});
+    SendMessageA(columns, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(CRect(item), CRect(60, 16, 120, 32));
+}
+
+TEST_F(ListBoxes, ComboBoxesOfEachKind) {
+    // A simple combo's list is always there, under its field.
+    HWND simple = Make(WC_COMBOBOXA, CBS_SIMPLE | WS_VSCROLL, RECT{0, 0, 120, 150}, 21);
+    EXPECT_FALSE(GetWindowLongPtrA(simple, GWL_STYLE) & WS_VSCROLL); // the list's, not its own
+    HWND inner = GetDlgItem(simple, 1000);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(IsWindowVisible(inner));
+    Add(simple, {"one", "two"}, CB_ADDSTRING);
+    EXPECT_EQ(SendMessageA(simple, CB_GETCOUNT, 0, 0), 2);
+
+    // A drop-down list: keys move the choice, the list drops and a click chooses.
+    HWND list = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST | CBS_SORT, RECT{200, 0, 320, 150}, 22);
+    RECT field{};
+    GetWindowRect(list, &field);
+    EXPECT_LT(field.bottom - field.top, 150); // the field alone
+    Add(list, {"gamma", "alpha", "beta"}, CB_ADDSTRING);
+    SetFocus(list);
+    Key(VK_DOWN);
+    char text[32];
+    GetWindowTextA(list, text, sizeof text);
+    EXPECT_STREQ(text, "alpha");
+    EXPECT_EQ(g_heard.notices, (std::vector<std::string>{"22:" + std::to_string(CBN_SETFOCUS),
+                                                         "22:" + std::to_string(CBN_SELCHANGE)}));
+    g_heard.notices.clear();
+    SendMessageA(list, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_TRUE(SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0));
+    RECT dropped{};
+    SendMessageA(list, CB_GETITEMHEIGHT, 0, 0);
+    HWND popup = nullptr;
+    for (HWND w = GetWindow(parent, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) == parent)
+            popup = w;
+    ASSERT_NE(popup, nullptr);
+    GetWindowRect(popup, &dropped);
+    EXPECT_EQ(dropped.top, field.bottom);
+    RECT second{};
+    SendMessageA(popup, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&second));
+    ClickAt(POINT{dropped.left + 1 + 10, dropped.top + 1 + second.top + 2});
+    GetWindowTextA(list, text, sizeof text);
+    EXPECT_STREQ(text, "gamma");
+    EXPECT_FALSE(SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_FALSE(IsWindowVisible(popup));
+    std::vector<std::string> expected{
+        "22:" + std::to_string(CBN_DROPDOWN), "22:" + std::to_string(CBN_SELCHANGE),
+        "22:" + std::to_string(CBN_SELENDOK), "22:" + std::to_string(CBN_CLOSEUP)};
+    std::vector<std::string> combo;
+    for (const std::string& n : g_heard.notices)
+        if (n.rfind("22:", 0) == 0 && n != "22:" + std::to_string(CBN_SETFOCUS) &&
+            n != "22:" + std::to_string(CBN_KILLFOCUS))
+            combo.push_back(n);
+    EXPECT_EQ(combo, expected);
+    // Setting the text of a drop-down list chooses the item that is that text.
+    EXPECT_TRUE(SetWindowTextA(list, "BETA"));
+    EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 1);
+    DestroyWindow(list);
+    EXPECT_FALSE(IsWindow(popup));
+}
+
+TEST_F(ListBoxes, TheFrameworksWrappersSendTheirMessages) {
+    CWnd* owner = CWnd::FromHandle(parent);
+    CListBox box;
+    ASSERT_TRUE(box.Create(WS_VISIBLE | LBS_MULTIPLESEL, RECT{0, 0, 100, 100}, owner, 9));
+    EXPECT_EQ(box.AddString("b"), 0);
+    EXPECT_EQ(box.InsertString(0, "a"), 0);
+    EXPECT_EQ(box.AddString("c"), 2);
+    EXPECT_EQ(box.GetCount(), 3);
+    CString text;
+    box.GetText(1, text);
+    EXPECT_STREQ(text, "b");
+    box.GetText(7, text);
+    EXPECT_STREQ(text, "");
+    char buffer[8];
+    EXPECT_EQ(box.GetText(2, buffer), 1);
+    EXPECT_EQ(box.GetTextLen(0), 1);
+    EXPECT_EQ(box.FindString(-1, "B"), 1);
+    EXPECT_EQ(box.FindStringExact(-1, "C"), 2);
+    EXPECT_EQ(box.SelectString(-1, "c"), 2);
+    EXPECT_EQ(box.SetSel(0), LB_OKAY);
+    EXPECT_EQ(box.GetSel(0), 1);
+    EXPECT_EQ(box.GetSelCount(), 2);
+    int items[4];
+    EXPECT_EQ(box.GetSelItems(4, items), 2);
+    EXPECT_EQ(box.SelItemRange(FALSE, 0, 2), LB_OKAY);
+    EXPECT_EQ(box.GetSelCount(), 0);
+    box.SetAnchorIndex(1);
+    EXPECT_EQ(box.GetAnchorIndex(), 1);
+    EXPECT_EQ(box.SetCaretIndex(2), LB_OKAY);
+    EXPECT_EQ(box.GetCaretIndex(), 2);
+    EXPECT_EQ(box.GetCurSel(), 2);
+    EXPECT_EQ(box.SetCurSel(1), LB_ERR);
+    EXPECT_EQ(box.SetItemData(1, 77), TRUE);
+    EXPECT_EQ(box.GetItemData(1), 77u);
+    EXPECT_EQ(box.SetItemHeight(0, 16), LB_OKAY);
+    EXPECT_EQ(box.GetItemHeight(0), 16);
+    RECT r{};
+    EXPECT_EQ(box.GetItemRect(1, &r), LB_OKAY);
+    EXPECT_EQ(r.top, 16);
+    box.SetHorizontalExtent(250);
+    EXPECT_EQ(box.GetHorizontalExtent(), 250);
+    box.SetColumnWidth(50);
+    EXPECT_EQ(box.SetTopIndex(1), LB_OKAY);
+    EXPECT_EQ(box.GetTopIndex(), 0); // all three fit
+    EXPECT_EQ(box.DeleteString(0), 2);
+    box.ResetContent();
+    EXPECT_EQ(box.GetCount(), 0);
+
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, RECT{200, 0, 300, 100}, owner, 10));
+    EXPECT_EQ(combo.AddString("one"), 0);
+    EXPECT_EQ(combo.InsertString(0, "zero"), 0);
+    EXPECT_EQ(combo.GetCount(), 2);
+    EXPECT_EQ(combo.SetCurSel(1), 1);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    combo.GetLBText(0, text);
+    EXPECT_STREQ(text, "zero");
+    EXPECT_EQ(combo.GetLBText(1, buffer), 3);
+    EXPECT_EQ(combo.GetLBTextLen(1), 3);
+    EXPECT_EQ(combo.SetItemData(0, 5), TRUE);
+    EXPECT_EQ(combo.GetItemData(0), 5u);
+    EXPECT_EQ(combo.FindString(-1, "Z"), 0);
+    EXPECT_EQ(combo.FindStringExact(-1, "ONE"), 1);
+    EXPECT_EQ(combo.SelectString(-1, "z"), 0);
+    combo.ShowDropDown();
+    EXPECT_TRUE(combo.GetDroppedState());
+    combo.ShowDropDown(FALSE);
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_TRUE(combo.LimitText(4));
+    EXPECT_EQ(combo.DeleteString(0), 1);
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetCount(), 0);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+}
+
+// The framework's list reaches its own object for the owner-draw requests its parent
+// reflects to it.
+class SortedByLength : public CListBox {
+public:
+    int CompareItem(LPCOMPAREITEMSTRUCT compare) override {
+        ++compared;
+        auto a = compare->itemData1, b = compare->itemData2;
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    void DeleteItem(LPDELETEITEMSTRUCT item) override { deleted.push_back(item->itemData); }
+    int compared = 0;
+    std::vector<ULONG_PTR> deleted;
+};
+
+TEST_F(ListBoxes, AnOwnerDrawnFrameworkListAnswersItsReflectedRequests) {
+    SortedByLength list;
+    LRESULT answer = 0;
+    COMPAREITEMSTRUCT compare{ODT_LISTBOX, 1, nullptr, 0, 3, static_cast<UINT>(-1), 9, 0};
+    EXPECT_TRUE(list.OnChildNotify(WM_COMPAREITEM, 1, reinterpret_cast<LPARAM>(&compare), &answer));
+    EXPECT_EQ(answer, -1);
+    DELETEITEMSTRUCT gone{ODT_LISTBOX, 1, 0, nullptr, 4};
+    EXPECT_TRUE(list.OnChildNotify(WM_DELETEITEM, 1, reinterpret_cast<LPARAM>(&gone), &answer));
+    EXPECT_EQ(list.deleted, std::vector<ULONG_PTR>{4});
+    EXPECT_FALSE(list.OnChildNotify(WM_USER, 0, 0, &answer));
+}
+
+} // namespace
