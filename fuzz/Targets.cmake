@@ -3,7 +3,7 @@
 set(RAVLIN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers zelplatform
     ftp font fields config glyph services serial unirender records dib scsi text configobjects
-    events wire clips network)
+    events wire clips network wiredisplay)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -33,6 +33,7 @@ set(RAVLIN_FUZZ_SOURCES_clips clips/ClipsFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_events events/EventsFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_wire wire/WireFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_network network/NetworkFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_wiredisplay wiredisplay/WireDisplayFuzzer.cpp)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RAVLIN_FUZZ_GSF REQUIRED IMPORTED_TARGET libgsf-1)
@@ -51,7 +52,8 @@ function(ravlin_fuzz_target target prefix)
     if(target STREQUAL "fields" OR target STREQUAL "config" OR target STREQUAL "records" OR
        target STREQUAL "text" OR target STREQUAL "configobjects" OR
        target STREQUAL "events" OR target STREQUAL "wire" OR
-       target STREQUAL "clips" OR target STREQUAL "network")
+       target STREQUAL "clips" OR target STREQUAL "network" OR
+       target STREQUAL "wiredisplay")
         target_link_libraries(${prefix}${target} PRIVATE kolvane)
     endif()
     if(target STREQUAL "font")

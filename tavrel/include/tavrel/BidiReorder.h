@@ -26,5 +26,9 @@ struct TAVREL_API BidiReordering {
 };
 
 // Reorders length units of text (length < 0: up to the zero) into result, whose buffers
-// are reused from call to call.
-TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& result);
+// are reused from call to call. The base level is found from the first letter when
+// baseLevel is negative, else given (kept within 0 to 125). A non-zero directionOverride
+// makes every character L (1) or R (any other value) and skips the number and neutral
+// rules; the levels and reversals are the same.
+TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& result,
+                            int baseLevel = -1, int directionOverride = 0);

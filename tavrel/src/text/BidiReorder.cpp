@@ -17,33 +17,9 @@ bool IsStrong(int type) {
     return type == Types::bidiL || type == Types::bidiR;
 }
 
-} // namespace
-
-void BidiReorder(const WCHAR* text, int length, BidiReordering& result) {
-    if (length < 0) {
-        length = 0;
-        while (text && text[length])
-            ++length;
-    }
-    auto n = static_cast<size_t>(std::max(length, 0));
-    result.text.assign(text, text + n);
-    result.classes.resize(n);
-    result.indexMap.resize(n);
-    result.levels.resize(n);
+void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, BidiReordering& result) {
     int* classes = result.classes.data();
     BYTE* levels = result.levels.data();
-
-    int base = -1;
-    for (size_t i = 0; i < n; ++i) {
-        int type = TableClass(text[i]);
-        classes[i] = type;
-        result.indexMap[i] = static_cast<int>(i);
-        if (base < 0 && IsStrong(type))
-            base = type == Types::bidiR ? 1 : 0;
-    }
-    base = std::max(base, 0);
-    result.baseLevel = base;
-
     // First pass: numbers after right-to-left letters become Arabic numbers; separators
     // between two characters of one class take it; terminators next to digits are digits.
     int lastStrong = kNone; // the nearest earlier L or R
@@ -51,7 +27,7 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result) {
         levels[i] = static_cast<BYTE>(base);
         int& type = classes[i];
         if (type == Types::bidiEN) {
-            if (lastStrong == Types::bidiR || (lastStrong == kNone && base == 1))
+            if (lastStrong == Types::bidiR || (lastStrong == kNone && (base & 1) != 0))
                 type = Types::bidiAN;
         } else if (type == Types::bidiES || type == Types::bidiCS) {
             if (i == 0 || i + 1 == n) {
@@ -117,9 +93,14 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result) {
         if (IsStrong(type))
             lastStrong = type;
     }
+}
 
-    // Reverse every stretch at or above each level, from the highest down to the lowest
-    // odd one; the levels stay where they are.
+// Reverses every stretch at or above each level, from the highest down to the lowest odd
+// one; the levels stay where they are.
+void ReverseRuns(BidiReordering& result) {
+    const size_t n = result.levels.size();
+    const BYTE* levels = result.levels.data();
+    int* classes = result.classes.data();
     int highest = 0;
     int lowestOdd = 256;
     for (size_t i = 0; i < n; ++i) {
@@ -147,4 +128,47 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result) {
             i = end;
         }
     }
+}
+
+} // namespace
+
+void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int baseLevel,
+                 int directionOverride) {
+    if (length < 0) {
+        length = 0;
+        while (text && text[length])
+            ++length;
+    }
+    auto n = static_cast<size_t>(std::max(length, 0));
+    result.text.assign(text, text + n);
+    result.classes.resize(n);
+    result.indexMap.resize(n);
+    result.levels.resize(n);
+    int* classes = result.classes.data();
+
+    int base = -1;
+    for (size_t i = 0; i < n; ++i) {
+        int type = TableClass(text[i]);
+        classes[i] = type;
+        result.indexMap[i] = static_cast<int>(i);
+        if (base < 0 && IsStrong(type))
+            base = type == Types::bidiR ? 1 : 0;
+    }
+    base = std::max(base, 0);
+    // Levels are bytes: room for the two that numbers may add and the reversal's bounds.
+    if (baseLevel >= 0)
+        base = std::min(baseLevel, 125);
+    result.baseLevel = base;
+
+    if (directionOverride != 0) {
+        // Every character one way: only the levels of that direction against the base.
+        const int forced = directionOverride == 1 ? Types::bidiL : Types::bidiR;
+        const bool raise = (forced == Types::bidiR) == ((base & 1) == 0);
+        std::fill(classes, classes + n, forced);
+        BYTE* levels = result.levels.data();
+        std::fill(levels, levels + n, static_cast<BYTE>(base + (raise ? 1 : 0)));
+    } else {
+        ResolveClassesAndLevels(text, n, base, result);
+    }
+    ReverseRuns(result);
 }

@@ -67,4 +67,32 @@ TEST(BidiReorder, LengthUpToTheZeroAndCharactersWithoutData) {
     EXPECT_EQ(result.text.size(), 1u);
 }
 
+TEST(BidiReorder, AGivenBaseLevelAndAnOverride) {
+    BidiReordering result;
+    const std::u16string text = Hebrew(u"AB 12");
+    // Found from the first letter, the base is 1; given as 0, the Hebrew letters, the
+    // space and the numbers (Arabic numbers after them) reach the same levels.
+    BidiReorder(text.c_str(), static_cast<int>(text.size()), result);
+    EXPECT_EQ(result.baseLevel, 1);
+    EXPECT_EQ(result.levels, (std::vector<BYTE>{1, 1, 1, 2, 2}));
+    BidiReorder(text.c_str(), static_cast<int>(text.size()), result, 0, 0);
+    EXPECT_EQ(result.baseLevel, 0);
+    EXPECT_EQ(result.levels, (std::vector<BYTE>{1, 1, 1, 2, 2}));
+    EXPECT_EQ(std::u16string(result.text.begin(), result.text.end()), Hebrew(u"12 BA"));
+    // A left-to-right text given base 1 keeps its word in order; its trailing space takes
+    // the base direction and moves to the left.
+    const std::u16string latin = u"ab ";
+    BidiReorder(latin.c_str(), 3, result);
+    EXPECT_EQ(std::u16string(result.text.begin(), result.text.end()), latin);
+    BidiReorder(latin.c_str(), 3, result, 1, 0);
+    EXPECT_EQ(std::u16string(result.text.begin(), result.text.end()), u" ab");
+    // Overrides: every character one way, whatever its class.
+    BidiReorder(text.c_str(), static_cast<int>(text.size()), result, 0, 1);
+    EXPECT_EQ(std::u16string(result.text.begin(), result.text.end()), text);
+    EXPECT_EQ(result.classes, (std::vector<int>(5, L)));
+    BidiReorder(latin.c_str(), 3, result, 0, 2);
+    EXPECT_EQ(std::u16string(result.text.begin(), result.text.end()), u" ba");
+    EXPECT_EQ(result.levels, (std::vector<BYTE>{1, 1, 1}));
+}
+
 } // namespace
