@@ -2,7 +2,7 @@
 //
 //   rcgen <strings.txt> <out.cpp> <module name> <out.h> [--raw <type> <name> <file>]...
 //         [--bitmap <id> <file.bmp>]... [--cursor <id> <hot x> <hot y> <file.bmp>]...
-//         [--icon <id> <file.bmp>]...
+//         [--icon <id> <file.bmp>]... [--dialog <file.dlg>]...
 //   rcgen --version <version.txt> <out.cpp> <module name>
 //
 // Each line of the table is "<id><TAB><NAME><TAB><text>"; the text uses C escapes, the
@@ -246,6 +246,8 @@ bool ParseRawArguments(int argc, char** argv, std::vector<RawResource>& raws, Im
             if (!ParseImage("cursor", argv + i + 1, 3, true, images.cursors))
                 return false;
             i += 5;
+        } else if (option == "--dialog" && i + 1 < argc) {
+            i += 2; // read by ParseDialogArguments
         } else if (option == "--icon" && i + 2 < argc) {
             if (!ParseImage("icon", argv + i + 1, 1, true, images.icons))
                 return false;
@@ -308,6 +310,488 @@ std::string EmitRawResources(std::ostringstream& out, const std::vector<RawResou
 }
 // ---- End of raw resources ----
 
+// ---- Dialog templates ----
+// "--dialog <file>" compiles a file of dialog templates (resources/<lib>/dialogs/*.dlg).
+// The file is read line by line; blank lines and lines beginning with '#' are skipped.
+// Words are separated by blanks; a text is written in double quotes with C escapes (\n,
+// \t, \\, \") and may hold any UTF-8 character.
+//
+//   dialog <id> [<IDD_NAME>] "<caption>" <x> <y> <width> <height> [<style>...]
+//   font "<face>" <points>                      (optional, after its dialog line)
+//   control <id> <kind> "<text>" <x> <y> <width> <height> [<style>...]
+//   item "<text>"                               (an initial item of the control above)
+//
+// The id is decimal (a control's may be -1 for "no id"); a dialog may be given a name
+// beginning with IDD_, which the library's code uses in place of the number (it goes
+// into the same generated header as the string names). Controls follow their dialog in
+// tab order. Rectangles are in dialog units (a quarter of 6 pixels across, an eighth of
+// 13 down); the dialog's size is its client area's. The kind is static, button, edit,
+// listbox, combobox, scrollbar, progress, trackbar or updown, or a window class's name in
+// quotes. Styles are names (WS_, WS_EX_, DS_, SS_, BS_, ES_, LBS_, CBS_, SBS_, PBS_, TBS_,
+// UDS_) or numbers (decimal or 0x hexadecimal), joined by blanks or '|'; they are added to
+// the defaults, and "~NAME" takes one away. A dialog's defaults are WS_POPUP WS_CAPTION
+// WS_SYSMENU DS_MODALFRAME; every control gets WS_CHILD and WS_VISIBLE, and by kind:
+// button and trackbar WS_TABSTOP; edit WS_TABSTOP WS_BORDER ES_AUTOHSCROLL; listbox
+// WS_TABSTOP WS_BORDER WS_VSCROLL LBS_NOTIFY; combobox WS_TABSTOP WS_VSCROLL.
+// A dialog id used twice in a library, or a name used twice, stops the build.
+struct DialogItem {
+    long id = 0;
+    std::string className;
+    std::string text; // as a C literal's inside
+    unsigned long style = 0;
+    unsigned long exStyle = 0;
+    long x = 0, y = 0, cx = 0, cy = 0;
+    std::vector<std::string> items;
+};
+
+struct Dialog {
+    unsigned long id = 0;
+    std::string name;
+    std::string caption;
+    unsigned long style = 0;
+    unsigned long exStyle = 0;
+    long x = 0, y = 0, cx = 0, cy = 0;
+    std::string fontFace;
+    bool hasFont = false;
+    long fontPoints = 0;
+    std::vector<DialogItem> items;
+    std::string where; // file:line, for messages
+};
+
+const std::map<std::string, unsigned long>& StyleNames() {
+    static const std::map<std::string, unsigned long> names = {
+        {"WS_OVERLAPPED", 0x00000000},
+        {"WS_POPUP", 0x80000000},
+        {"WS_CHILD", 0x40000000},
+        {"WS_VISIBLE", 0x10000000},
+        {"WS_DISABLED", 0x08000000},
+        {"WS_CLIPSIBLINGS", 0x04000000},
+        {"WS_CLIPCHILDREN", 0x02000000},
+        {"WS_CAPTION", 0x00C00000},
+        {"WS_BORDER", 0x00800000},
+        {"WS_DLGFRAME", 0x00400000},
+        {"WS_VSCROLL", 0x00200000},
+        {"WS_HSCROLL", 0x00100000},
+        {"WS_SYSMENU", 0x00080000},
+        {"WS_THICKFRAME", 0x00040000},
+        {"WS_GROUP", 0x00020000},
+        {"WS_TABSTOP", 0x00010000},
+        {"DS_ABSALIGN", 0x0001},
+        {"DS_SYSMODAL", 0x0002},
+        {"DS_3DLOOK", 0x0004},
+        {"DS_FIXEDSYS", 0x0008},
+        {"DS_SETFONT", 0x0040},
+        {"DS_MODALFRAME", 0x0080},
+        {"DS_CONTROL", 0x0400},
+        {"DS_CENTER", 0x0800},
+        {"SS_LEFT", 0x0000},
+        {"SS_CENTER", 0x0001},
+        {"SS_RIGHT", 0x0002},
+        {"SS_ICON", 0x0003},
+        {"SS_BLACKRECT", 0x0004},
+        {"SS_GRAYRECT", 0x0005},
+        {"SS_WHITERECT", 0x0006},
+        {"SS_BLACKFRAME", 0x0007},
+        {"SS_GRAYFRAME", 0x0008},
+        {"SS_WHITEFRAME", 0x0009},
+        {"SS_SIMPLE", 0x000B},
+        {"SS_LEFTNOWORDWRAP", 0x000C},
+        {"SS_OWNERDRAW", 0x000D},
+        {"SS_BITMAP", 0x000E},
+        {"SS_ETCHEDHORZ", 0x0010},
+        {"SS_ETCHEDVERT", 0x0011},
+        {"SS_ETCHEDFRAME", 0x0012},
+        {"SS_NOPREFIX", 0x0080},
+        {"SS_NOTIFY", 0x0100},
+        {"SS_CENTERIMAGE", 0x0200},
+        {"SS_SUNKEN", 0x1000},
+        {"BS_PUSHBUTTON", 0x0000},
+        {"BS_DEFPUSHBUTTON", 0x0001},
+        {"BS_CHECKBOX", 0x0002},
+        {"BS_AUTOCHECKBOX", 0x0003},
+        {"BS_RADIOBUTTON", 0x0004},
+        {"BS_3STATE", 0x0005},
+        {"BS_AUTO3STATE", 0x0006},
+        {"BS_GROUPBOX", 0x0007},
+        {"BS_AUTORADIOBUTTON", 0x0009},
+        {"BS_OWNERDRAW", 0x000B},
+        {"BS_LEFTTEXT", 0x0020},
+        {"BS_LEFT", 0x0100},
+        {"BS_RIGHT", 0x0200},
+        {"BS_CENTER", 0x0300},
+        {"BS_TOP", 0x0400},
+        {"BS_BOTTOM", 0x0800},
+        {"BS_VCENTER", 0x0C00},
+        {"BS_PUSHLIKE", 0x1000},
+        {"BS_MULTILINE", 0x2000},
+        {"BS_NOTIFY", 0x4000},
+        {"ES_LEFT", 0x0000},
+        {"ES_CENTER", 0x0001},
+        {"ES_RIGHT", 0x0002},
+        {"ES_MULTILINE", 0x0004},
+        {"ES_UPPERCASE", 0x0008},
+        {"ES_LOWERCASE", 0x0010},
+        {"ES_PASSWORD", 0x0020},
+        {"ES_AUTOVSCROLL", 0x0040},
+        {"ES_AUTOHSCROLL", 0x0080},
+        {"ES_NOHIDESEL", 0x0100},
+        {"ES_READONLY", 0x0800},
+        {"ES_WANTRETURN", 0x1000},
+        {"ES_NUMBER", 0x2000},
+        {"LBS_NOTIFY", 0x0001},
+        {"LBS_SORT", 0x0002},
+        {"LBS_NOREDRAW", 0x0004},
+        {"LBS_MULTIPLESEL", 0x0008},
+        {"LBS_OWNERDRAWFIXED", 0x0010},
+        {"LBS_OWNERDRAWVARIABLE", 0x0020},
+        {"LBS_HASSTRINGS", 0x0040},
+        {"LBS_USETABSTOPS", 0x0080},
+        {"LBS_NOINTEGRALHEIGHT", 0x0100},
+        {"LBS_MULTICOLUMN", 0x0200},
+        {"LBS_WANTKEYBOARDINPUT", 0x0400},
+        {"LBS_EXTENDEDSEL", 0x0800},
+        {"LBS_DISABLENOSCROLL", 0x1000},
+        {"LBS_NOSEL", 0x4000},
+        {"CBS_SIMPLE", 0x0001},
+        {"CBS_DROPDOWN", 0x0002},
+        {"CBS_DROPDOWNLIST", 0x0003},
+        {"CBS_OWNERDRAWFIXED", 0x0010},
+        {"CBS_OWNERDRAWVARIABLE", 0x0020},
+        {"CBS_AUTOHSCROLL", 0x0040},
+        {"CBS_SORT", 0x0100},
+        {"CBS_HASSTRINGS", 0x0200},
+        {"CBS_NOINTEGRALHEIGHT", 0x0400},
+        {"CBS_DISABLENOSCROLL", 0x0800},
+        {"CBS_UPPERCASE", 0x2000},
+        {"CBS_LOWERCASE", 0x4000},
+        {"SBS_HORZ", 0x0000},
+        {"SBS_VERT", 0x0001},
+        {"SBS_TOPALIGN", 0x0002},
+        {"SBS_LEFTALIGN", 0x0002},
+        {"SBS_BOTTOMALIGN", 0x0004},
+        {"SBS_RIGHTALIGN", 0x0004},
+        {"SBS_SIZEBOX", 0x0008},
+        {"SBS_SIZEGRIP", 0x0010},
+        {"PBS_SMOOTH", 0x0001},
+        {"PBS_VERTICAL", 0x0004},
+        {"TBS_AUTOTICKS", 0x0001},
+        {"TBS_VERT", 0x0002},
+        {"TBS_HORZ", 0x0000},
+        {"TBS_TOP", 0x0004},
+        {"TBS_BOTTOM", 0x0000},
+        {"TBS_LEFT", 0x0004},
+        {"TBS_RIGHT", 0x0000},
+        {"TBS_BOTH", 0x0008},
+        {"TBS_NOTICKS", 0x0010},
+        {"TBS_ENABLESELRANGE", 0x0020},
+        {"TBS_FIXEDLENGTH", 0x0040},
+        {"TBS_NOTHUMB", 0x0080},
+        {"UDS_WRAP", 0x0001},
+        {"UDS_SETBUDDYINT", 0x0002},
+        {"UDS_ALIGNRIGHT", 0x0004},
+        {"UDS_ALIGNLEFT", 0x0008},
+        {"UDS_AUTOBUDDY", 0x0010},
+        {"UDS_ARROWKEYS", 0x0020},
+        {"UDS_HORZ", 0x0040},
+        {"UDS_NOTHOUSANDS", 0x0080},
+    };
+    return names;
+}
+
+const std::map<std::string, unsigned long>& ExStyleNames() {
+    static const std::map<std::string, unsigned long> names = {
+        {"WS_EX_DLGMODALFRAME", 0x00000001}, {"WS_EX_NOPARENTNOTIFY", 0x00000004},
+        {"WS_EX_TOPMOST", 0x00000008},       {"WS_EX_TRANSPARENT", 0x00000020},
+        {"WS_EX_TOOLWINDOW", 0x00000080},    {"WS_EX_CLIENTEDGE", 0x00000200},
+        {"WS_EX_CONTROLPARENT", 0x00010000}, {"WS_EX_STATICEDGE", 0x00020000},
+    };
+    return names;
+}
+
+struct ControlKind {
+    const char* kind;
+    const char* className;
+    unsigned long style;
+};
+
+// The class each kind makes, and its default styles beyond WS_CHILD | WS_VISIBLE.
+const ControlKind kControlKinds[] = {
+    {"static", "Static", 0},
+    {"button", "Button", 0x00010000},
+    {"edit", "Edit", 0x00010000 | 0x00800000 | 0x0080},
+    {"listbox", "ListBox", 0x00010000 | 0x00800000 | 0x00200000 | 0x0001},
+    {"combobox", "ComboBox", 0x00010000 | 0x00200000},
+    {"scrollbar", "ScrollBar", 0},
+    {"progress", "msctls_progress32", 0},
+    {"trackbar", "msctls_trackbar32", 0x00010000},
+    {"updown", "msctls_updown32", 0},
+};
+
+// Splits a template line into words; a quoted text becomes one word beginning with '"'
+// (its inside kept as a C literal's). False on an unterminated text.
+bool SplitTemplateLine(const std::string& line, std::vector<std::string>& words) {
+    words.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '|') {
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            std::string text = "\"";
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    if (e != 'n' && e != 't' && e != 'r' && e != '\\' && e != '"')
+                        return false;
+                    text += '\\';
+                    text += e;
+                } else if (d == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    text += d;
+                }
+            }
+            if (!closed)
+                return false;
+            words.push_back(text);
+            continue;
+        }
+        size_t end = line.find_first_of(" \t\r|\"", i);
+        if (end == std::string::npos)
+            end = line.size();
+        words.push_back(line.substr(i, end - i));
+        i = end;
+    }
+    return true;
+}
+
+bool ParseSigned(const std::string& text, long low, long high, long& value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != 0 || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+// Adds (or with '~' takes away) each style word from words[first] on.
+bool ApplyStyles(const std::vector<std::string>& words, size_t first, unsigned long& style,
+                 unsigned long& exStyle, std::string& error) {
+    for (size_t i = first; i < words.size(); ++i) {
+        std::string word = words[i];
+        bool remove = !word.empty() && word[0] == '~';
+        if (remove)
+            word = word.substr(1);
+        unsigned long value = 0;
+        bool ex = false;
+        if (auto it = StyleNames().find(word); it != StyleNames().end()) {
+            value = it->second;
+        } else if (auto et = ExStyleNames().find(word); et != ExStyleNames().end()) {
+            value = et->second;
+            ex = true;
+        } else if (!word.empty() && word[0] >= '0' && word[0] <= '9') {
+            char* end = nullptr;
+            unsigned long long v = std::strtoull(word.c_str(), &end, 0);
+            if (*end != 0 || v > 0xFFFFFFFFull)
+                return error = "bad style number " + word, false;
+            value = static_cast<unsigned long>(v);
+        } else {
+            return error = "unknown style " + word, false;
+        }
+        unsigned long& target = ex ? exStyle : style;
+        target = remove ? (target & ~value) : (target | value);
+    }
+    return true;
+}
+
+bool IsDialogName(const std::string& name) {
+    if (name.rfind("IDD_", 0) != 0 || name.size() < 5)
+        return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+// Reads the rectangle words[at..at+3].
+bool ParseRectangle(const std::vector<std::string>& words, size_t at, long& x, long& y, long& cx,
+                    long& cy) {
+    return words.size() >= at + 4 && ParseSigned(words[at], -32768, 32767, x) &&
+           ParseSigned(words[at + 1], -32768, 32767, y) &&
+           ParseSigned(words[at + 2], 0, 32767, cx) && ParseSigned(words[at + 3], 0, 32767, cy);
+}
+
+bool ParseDialogFile(const char* path, std::vector<Dialog>& dialogs) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "rcgen: cannot open " << path << "\n";
+        return false;
+    }
+    std::string line;
+    int lineNo = 0;
+    Dialog* current = nullptr;
+    std::vector<std::string> w;
+    auto fail = [&](const std::string& message) {
+        std::cerr << path << ":" << lineNo << ": " << message << "\n";
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        if (!SplitTemplateLine(line, w))
+            return fail("unterminated text or bad escape");
+        std::string error;
+        if (w[0] == "dialog") {
+            Dialog d;
+            d.where = std::string(path).append(":").append(std::to_string(lineNo));
+            long id = 0;
+            if (w.size() < 2 || !ParseSigned(w[1], 0, 0xFFFF, id))
+                return fail("expected dialog <id> [<IDD_NAME>] \"<caption>\" <x> <y> <w> <h>");
+            d.id = static_cast<unsigned long>(id);
+            size_t at = 2;
+            if (w.size() > at && w[at][0] != '"') {
+                if (!IsDialogName(w[at]))
+                    return fail("bad dialog name " + w[at]);
+                d.name = w[at++];
+            }
+            if (w.size() <= at || w[at][0] != '"')
+                return fail("expected the dialog's caption in quotes");
+            d.caption = w[at].substr(1);
+            if (!ParseRectangle(w, at + 1, d.x, d.y, d.cx, d.cy))
+                return fail("expected the dialog's rectangle: <x> <y> <width> <height>");
+            d.style = 0x80000000ul | 0x00C00000ul | 0x00080000ul | 0x0080ul;
+            if (!ApplyStyles(w, at + 5, d.style, d.exStyle, error))
+                return fail(error);
+            dialogs.push_back(std::move(d));
+            current = &dialogs.back();
+        } else if (w[0] == "font") {
+            if (!current || !current->items.empty())
+                return fail("font belongs right after its dialog line");
+            if (w.size() != 3 || w[1][0] != '"' || !ParseSigned(w[2], 1, 72, current->fontPoints))
+                return fail("expected font \"<face>\" <points>");
+            current->fontFace = w[1].substr(1);
+            current->hasFont = true;
+        } else if (w[0] == "control") {
+            if (!current)
+                return fail("control before any dialog");
+            DialogItem item;
+            if (w.size() < 8 || !ParseSigned(w[1], -1, 0xFFFF, item.id))
+                return fail("expected control <id> <kind> \"<text>\" <x> <y> <w> <h>");
+            item.style = 0x40000000ul | 0x10000000ul;
+            if (w[2][0] == '"') {
+                item.className = w[2].substr(1);
+                if (item.className.empty() ||
+                    item.className.find_first_of("\\\"") != std::string::npos)
+                    return fail("bad class name");
+            } else {
+                bool known = false;
+                for (const ControlKind& k : kControlKinds)
+                    if (w[2] == k.kind) {
+                        item.className = k.className;
+                        item.style |= k.style;
+                        known = true;
+                    }
+                if (!known)
+                    return fail("unknown control kind " + w[2]);
+            }
+            if (w[3][0] != '"')
+                return fail("expected the control's text in quotes");
+            item.text = w[3].substr(1);
+            if (!ParseRectangle(w, 4, item.x, item.y, item.cx, item.cy))
+                return fail("expected the control's rectangle: <x> <y> <width> <height>");
+            if (!ApplyStyles(w, 8, item.style, item.exStyle, error))
+                return fail(error);
+            current->items.push_back(std::move(item));
+        } else if (w[0] == "item") {
+            if (!current || current->items.empty())
+                return fail("item before any control");
+            if (w.size() != 2 || w[1][0] != '"')
+                return fail("expected item \"<text>\"");
+            current->items.back().items.push_back(w[1].substr(1));
+        } else {
+            return fail("expected dialog, font, control or item");
+        }
+    }
+    return true;
+}
+
+bool ParseDialogArguments(int argc, char** argv, std::vector<Dialog>& dialogs) {
+    for (int i = 5; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--dialog" && !ParseDialogFile(argv[i + 1], dialogs))
+            return false;
+    std::sort(dialogs.begin(), dialogs.end(),
+              [](const Dialog& a, const Dialog& b) { return a.id < b.id; });
+    for (size_t i = 1; i < dialogs.size(); ++i)
+        if (dialogs[i].id == dialogs[i - 1].id) {
+            std::cerr << dialogs[i].where << ": dialog " << dialogs[i].id
+                      << " is already defined at " << dialogs[i - 1].where << "\n";
+            return false;
+        }
+    return true;
+}
+
+// The templates' arrays and table; returns the initialiser of the module's dialog fields.
+std::string EmitDialogs(std::ostringstream& out, const std::vector<Dialog>& dialogs) {
+    if (dialogs.empty())
+        return "nullptr, 0u";
+    out << "namespace {\n";
+    for (size_t d = 0; d < dialogs.size(); ++d) {
+        const Dialog& dialog = dialogs[d];
+        for (size_t c = 0; c < dialog.items.size(); ++c) {
+            const DialogItem& item = dialog.items[c];
+            if (item.items.empty())
+                continue;
+            out << "constexpr const WCHAR* kDialog" << d << "Items" << c << "[] = {";
+            for (const std::string& text : item.items)
+                out << "u\"" << text << "\", ";
+            out << "};\n";
+        }
+        if (!dialog.items.empty()) {
+            out << "constexpr RESOURCE_DIALOG_ITEM kDialog" << d << "[] = {\n";
+            for (size_t c = 0; c < dialog.items.size(); ++c) {
+                const DialogItem& item = dialog.items[c];
+                out << "    {" << item.id << ", \"" << item.className << "\", u\"" << item.text
+                    << "\", 0x" << std::hex << item.style << "u, 0x" << item.exStyle << "u"
+                    << std::dec << ", " << item.x << ", " << item.y << ", " << item.cx << ", "
+                    << item.cy << ", ";
+                if (item.items.empty())
+                    out << "nullptr, 0u},\n";
+                else
+                    out << "kDialog" << d << "Items" << c << ", " << item.items.size() << "u},\n";
+            }
+            out << "};\n";
+        }
+    }
+    out << "constexpr RESOURCE_DIALOG kDialogs[] = {\n";
+    for (size_t d = 0; d < dialogs.size(); ++d) {
+        const Dialog& dialog = dialogs[d];
+        out << "    {" << dialog.id << "u, u\"" << dialog.caption << "\", 0x" << std::hex
+            << dialog.style << "u, 0x" << dialog.exStyle << "u" << std::dec << ", " << dialog.x
+            << ", " << dialog.y << ", " << dialog.cx << ", " << dialog.cy << ", ";
+        if (dialog.hasFont)
+            out << "u\"" << dialog.fontFace << "\", " << dialog.fontPoints << ", ";
+        else
+            out << "nullptr, 0, ";
+        if (dialog.items.empty())
+            out << "nullptr, 0u},\n";
+        else
+            out << "kDialog" << d << ", " << dialog.items.size() << "u},\n";
+    }
+    out << "};\n}  // namespace\n\n";
+    return "kDialogs, " + std::to_string(dialogs.size()) + "u";
+}
+// ---- End of dialog templates ----
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--version")
         return CompileVersion(argv[2], argv[3], argv[4]);
@@ -319,6 +803,9 @@ int main(int argc, char** argv) {
     std::vector<RawResource> raws;
     Images images;
     if (!ParseRawArguments(argc, argv, raws, images))
+        return 1;
+    std::vector<Dialog> dialogs;
+    if (!ParseDialogArguments(argc, argv, dialogs))
         return 1;
     bool noStrings = std::string(argv[1]) == "-";
     std::ifstream in;
@@ -397,6 +884,7 @@ int main(int argc, char** argv) {
     std::string bitmapFields = EmitImages(out, images.bitmaps, "Bitmap", false);
     bitmapFields.append(", ").append(EmitImages(out, images.cursors, "Cursor", true));
     bitmapFields.append(", ").append(EmitImages(out, images.icons, "Icon", true));
+    bitmapFields.append(", ").append(EmitDialogs(out, dialogs));
     out << "extern const RESOURCE_MODULE_DATA g_" << module << "Resources;\n"
         << "const RESOURCE_MODULE_DATA g_" << module << "Resources = {\"" << module
         << "\", kStrings, " << entries.size() << "u, " << rawFields << ", " << bitmapFields
@@ -408,6 +896,15 @@ int main(int argc, char** argv) {
            << "#include \"platform/Types.h\"\n\n";
     for (auto& [id, name] : names)
         header << "inline constexpr UINT " << name << " = " << id << ";\n";
+    for (const Dialog& dialog : dialogs) {
+        if (dialog.name.empty())
+            continue;
+        if (!namesUsed.insert(dialog.name).second) {
+            std::cerr << dialog.where << ": name " << dialog.name << " used twice\n";
+            return 1;
+        }
+        header << "inline constexpr UINT " << dialog.name << " = " << dialog.id << ";\n";
+    }
 
     std::ofstream o(argv[2], std::ios::binary);
     o << out.str();

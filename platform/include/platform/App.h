@@ -7,6 +7,7 @@
 
 #include "platform/Thread.h"
 #include "platform/Types.h"
+#include "platform/Window.h"
 
 class PLATFORM_API CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
@@ -17,10 +18,20 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
+    // The wait cursor: 1 shows it (counting), -1 takes one showing back (the cursor before
+    // returns when the count reaches 0), 0 shows it again while the count is above 0.
+    virtual void DoWaitCursor(int code);
+    void BeginWaitCursor() { DoWaitCursor(1); }
+    void EndWaitCursor() { DoWaitCursor(-1); }
+    void RestoreWaitCursor() { DoWaitCursor(0); }
+
     LPCSTR m_pszAppName = nullptr;
     HINSTANCE m_hInstance = nullptr;
     LPSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = 0;
+
+    int m_nWaitCursorCount = 0;
+    HCURSOR m_hcurWaitCursorRestore = nullptr;
 
 private:
     std::string m_name;

@@ -6,6 +6,7 @@
 // wrapper the calling thread keeps (never deleted by the caller).
 
 #include "platform/Gdi.h"
+#include "platform/CString.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
 #include "platform/Window.h"
@@ -123,6 +124,8 @@ public:
                     const int* dx);
     BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCWSTR text, UINT count,
                     const int* dx);
+    int DrawText(LPCSTR text, int count, LPRECT rect, UINT format);
+    int DrawText(const CString& text, LPRECT rect, UINT format);
 
     // Shapes.
     CPoint MoveTo(int x, int y);
@@ -135,6 +138,8 @@ public:
     BOOL Rectangle(LPCRECT rect);
     BOOL RoundRect(int left, int top, int right, int bottom, int width, int height);
     void FillRect(LPCRECT rect, CBrush* brush);
+    BOOL DrawFrameControl(LPRECT rect, UINT type, UINT state);
+    BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags);
 
     // Mapping.
     int SetMapMode(int mode);

@@ -316,3 +316,102 @@ PLATFORM_API int SetDIBitsToDevice(HDC dc, int destX, int destY, DWORD width, DW
 // bits, only sets the header's image size. Returns the lines copied, 0 on failure.
 PLATFORM_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT lines, LPVOID bits,
                            BITMAPINFO* info, UINT usage);
+
+// ---- Text in a rectangle, and the drawn parts of controls (their plain look). Each is
+// made of the calls above, so a recording context logs what they draw.
+
+inline constexpr UINT DT_TOP = 0x0000;
+inline constexpr UINT DT_LEFT = 0x0000;
+inline constexpr UINT DT_CENTER = 0x0001;
+inline constexpr UINT DT_RIGHT = 0x0002;
+inline constexpr UINT DT_VCENTER = 0x0004;
+inline constexpr UINT DT_BOTTOM = 0x0008;
+inline constexpr UINT DT_WORDBREAK = 0x0010;
+inline constexpr UINT DT_SINGLELINE = 0x0020;
+inline constexpr UINT DT_EXPANDTABS = 0x0040;
+inline constexpr UINT DT_NOCLIP = 0x0100;
+inline constexpr UINT DT_CALCRECT = 0x0400;
+inline constexpr UINT DT_NOPREFIX = 0x0800;
+inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
+
+// Text laid out in the rectangle with the selected font and colours: lines broken at line
+// feeds (not with DT_SINGLELINE) and, with DT_WORDBREAK, between words that pass the
+// right edge; aligned left, centred or right, and vertically (DT_VCENTER, DT_BOTTOM) for a
+// single line. An ampersand marks the next character as a mnemonic and is not drawn
+// ("&&" draws one ampersand), unless DT_NOPREFIX; the mnemonic is not underlined. DT_END_ELLIPSIS
+// ends a single line that does not fit with "...". Output is clipped to the rectangle unless
+// DT_NOCLIP. With DT_CALCRECT nothing is drawn: the rectangle's right and bottom become the text's
+// extent. count -1 takes the text up to its terminator. Returns the height of the text, 0 on
+// failure (a bad context or a null text or rectangle).
+PLATFORM_API int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+
+inline constexpr UINT DFC_CAPTION = 1;
+inline constexpr UINT DFC_MENU = 2;
+inline constexpr UINT DFC_SCROLL = 3;
+inline constexpr UINT DFC_BUTTON = 4;
+
+inline constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+inline constexpr UINT DFCS_BUTTONRADIOIMAGE = 0x0001;
+inline constexpr UINT DFCS_BUTTONRADIOMASK = 0x0002;
+inline constexpr UINT DFCS_BUTTONRADIO = 0x0004;
+inline constexpr UINT DFCS_BUTTON3STATE = 0x0008;
+inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+inline constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
+inline constexpr UINT DFCS_CAPTIONMIN = 0x0001;
+inline constexpr UINT DFCS_CAPTIONMAX = 0x0002;
+inline constexpr UINT DFCS_CAPTIONRESTORE = 0x0003;
+inline constexpr UINT DFCS_CAPTIONHELP = 0x0004;
+inline constexpr UINT DFCS_MENUARROW = 0x0000;
+inline constexpr UINT DFCS_MENUCHECK = 0x0001;
+inline constexpr UINT DFCS_MENUBULLET = 0x0002;
+inline constexpr UINT DFCS_SCROLLUP = 0x0000;
+inline constexpr UINT DFCS_SCROLLDOWN = 0x0001;
+inline constexpr UINT DFCS_SCROLLLEFT = 0x0002;
+inline constexpr UINT DFCS_SCROLLRIGHT = 0x0003;
+inline constexpr UINT DFCS_SCROLLCOMBOBOX = 0x0005;
+inline constexpr UINT DFCS_SCROLLSIZEGRIP = 0x0008;
+inline constexpr UINT DFCS_INACTIVE = 0x0100;
+inline constexpr UINT DFCS_PUSHED = 0x0200;
+inline constexpr UINT DFCS_CHECKED = 0x0400;
+inline constexpr UINT DFCS_TRANSPARENT = 0x0800;
+inline constexpr UINT DFCS_HOT = 0x1000;
+inline constexpr UINT DFCS_ADJUSTRECT = 0x2000;
+inline constexpr UINT DFCS_FLAT = 0x4000;
+inline constexpr UINT DFCS_MONO = 0x8000;
+
+// A control's part in the system colours: a push button's raised (or, pushed, sunken)
+// face, a check box's or radio button's box with its mark, a scroll or caption button with
+// its arrow or glyph, a size grip. With DFCS_ADJUSTRECT the rectangle becomes what is left
+// inside: a push button loses its 2-pixel edge on each side; every other kind keeps its
+// rectangle whole. FALSE for a bad context, a null rectangle or an unknown type.
+PLATFORM_API BOOL DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state);
+
+inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
+inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
+inline constexpr UINT BDR_RAISEDINNER = 0x0004;
+inline constexpr UINT BDR_SUNKENINNER = 0x0008;
+inline constexpr UINT BDR_OUTER = 0x0003;
+inline constexpr UINT BDR_INNER = 0x000C;
+inline constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+
+inline constexpr UINT BF_LEFT = 0x0001;
+inline constexpr UINT BF_TOP = 0x0002;
+inline constexpr UINT BF_RIGHT = 0x0004;
+inline constexpr UINT BF_BOTTOM = 0x0008;
+inline constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
+inline constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
+inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_SOFT = 0x1000;
+inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT BF_FLAT = 0x4000;
+inline constexpr UINT BF_MONO = 0x8000;
+
+// One or two 1-pixel borders (outer, then inner) on the sides that flags name, raised or
+// sunken in the system colours (BF_FLAT: a flat shadow-coloured line; BF_MONO: black);
+// BF_MIDDLE fills the inside with the face colour; BF_ADJUST leaves the rectangle as what
+// is inside the borders. FALSE for a bad context or a null rectangle.
+PLATFORM_API BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);

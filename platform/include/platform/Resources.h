@@ -40,6 +40,33 @@ struct RESOURCE_IMAGE {
     const DWORD* pixels;
 };
 
+// A dialog template, compiled from text by rcgen (tools/rcgen/rcgen.cpp gives the format).
+// Rectangles are in dialog units; texts are UTF-16, turned into the ANSI code page when the
+// dialog is made. A control's class is a registered window class's name; its items (for
+// list and combo boxes) are added in order when the dialog is made.
+struct RESOURCE_DIALOG_ITEM {
+    int id;
+    const char* className;
+    const WCHAR* text;
+    DWORD style;
+    DWORD exStyle;
+    short x, y, cx, cy;
+    const WCHAR* const* items;
+    size_t itemCount;
+};
+
+struct RESOURCE_DIALOG {
+    UINT id;
+    const WCHAR* caption;
+    DWORD style;
+    DWORD exStyle;
+    short x, y, cx, cy;
+    const WCHAR* fontFace; // null: the dialog font of the layer
+    int fontPoints;
+    const RESOURCE_DIALOG_ITEM* items; // in tab order
+    size_t itemCount;
+};
+
 struct RESOURCE_MODULE_DATA {
     const char* name;
     const RESOURCE_STRING* strings; // sorted by id
@@ -52,6 +79,8 @@ struct RESOURCE_MODULE_DATA {
     size_t cursorCount = 0;
     const RESOURCE_IMAGE* icons = nullptr; // sorted by id
     size_t iconCount = 0;
+    const RESOURCE_DIALOG* dialogs = nullptr; // sorted by id
+    size_t dialogCount = 0;
 };
 
 // A module handle for a compiled table (the same handle for the same table). The module
@@ -74,6 +103,10 @@ PLATFORM_API void AfxRemoveResourceModule(HINSTANCE module);
 // The text of string id from the given module, or from the first module of the chain
 // that holds it when module is null; null when none does.
 PLATFORM_API const WCHAR* FindResourceString(HINSTANCE module, UINT id);
+
+// The dialog template id of the given module, or of the first module of the chain that
+// holds it when module is null; null (ERROR_RESOURCE_NAME_NOT_FOUND) when none does.
+PLATFORM_API const RESOURCE_DIALOG* FindResourceDialog(HINSTANCE module, UINT id);
 
 // As Win32: copies the string (converted to the ANSI code page for the 8-bit form, cut
 // to size - 1 units) and returns its length; 0 when there is no such string.

@@ -207,11 +207,16 @@ inline constexpr DWORD WS_VSCROLL = 0x00200000;
 inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+// A dialog's window menu; the first control of a group (Dialog.h).
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 
 inline constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 
 struct CREATESTRUCTA {
     LPVOID lpCreateParams;
@@ -474,6 +479,9 @@ public:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // A control's notice to its parent comes back here first; TRUE when the control's own
     // reflected entries handled it.
+    // Owner-draw requests (WM_DRAWITEM, WM_MEASUREITEM, WM_COMPAREITEM, WM_DELETEITEM)
+    // come here too, and any other message that the control's map holds as
+    // WM_REFLECT_BASE + the message.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // The object's last message: its window is gone. Objects made on the heap that delete
     // themselves do it here.

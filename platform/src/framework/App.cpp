@@ -9,6 +9,7 @@
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/SystemMetrics.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
@@ -65,4 +66,17 @@ BOOL AfxWinInit(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) {
     app->m_lpCmdLine = commandLine;
     app->m_nCmdShow = show;
     return TRUE;
+}
+
+void CWinApp::DoWaitCursor(int code) {
+    if (code > 0) {
+        HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        if (m_nWaitCursorCount++ == 0)
+            m_hcurWaitCursorRestore = before;
+    } else if (code < 0) {
+        if (m_nWaitCursorCount > 0 && --m_nWaitCursorCount == 0)
+            SetCursor(m_hcurWaitCursorRestore);
+    } else if (m_nWaitCursorCount > 0) {
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    }
 }

@@ -328,6 +328,22 @@ BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int hei
     return ::RoundRect(m_hDC, left, top, right, bottom, width, height);
 }
 
+int CDC::DrawText(LPCSTR text, int count, LPRECT rect, UINT format) {
+    return ::DrawTextA(m_hDC, text, count, rect, format);
+}
+
+int CDC::DrawText(const CString& text, LPRECT rect, UINT format) {
+    return ::DrawTextA(m_hDC, text, text.GetLength(), rect, format);
+}
+
+BOOL CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) {
+    return ::DrawFrameControl(m_hDC, rect, type, state);
+}
+
+BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
+    return ::DrawEdge(m_hDC, rect, edge, flags);
+}
+
 void CDC::FillRect(LPCRECT rect, CBrush* brush) {
     if (brush)
         ::FillRect(m_hDC, rect, static_cast<HBRUSH>(brush->m_hObject));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/Controls.h"
 #include "platform/Dc.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
@@ -40,6 +41,37 @@ void Release(std::unique_ptr<CWnd>& object) {
 // The handler as the shape its entry names; the entry's macro checked that it is one.
 template <class F> F As(AFX_PMSG pfn) {
     return std::bit_cast<F>(pfn);
+}
+
+// Hands an owner-draw request to the object of the control it is about; TRUE when the
+// control took it.
+BOOL ReflectOwnerDraw(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (!lParam)
+        return FALSE;
+    HWND control = nullptr;
+    switch (message) {
+        case WM_DRAWITEM: {
+            auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            control = draw->CtlType == ODT_MENU ? nullptr : draw->hwndItem;
+            break;
+        }
+        case WM_MEASUREITEM: {
+            auto* measure = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
+            if (measure->CtlType != ODT_MENU)
+                control = ::GetDlgItem(parent, static_cast<int>(measure->CtlID));
+            break;
+        }
+        case WM_COMPAREITEM:
+            control = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)->hwndItem;
+            break;
+        default:
+            control = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->hwndItem;
+            break;
+    }
+    if (!control || control == parent)
+        return FALSE;
+    CWnd* child = CWnd::FromHandlePermanent(control);
+    return child && child->OnChildNotify(message, wParam, lParam, result);
 }
 
 void ShowHandlerException(const char* text) {
@@ -237,6 +269,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
             *result = answer;
         return TRUE;
     }
+    if (message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_COMPAREITEM ||
+        message == WM_DELETEITEM) {
+        if (ReflectOwnerDraw(m_hWnd, message, wParam, lParam, &answer)) {
+            if (result)
+                *result = answer;
+            return TRUE;
+        }
+    }
     const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message);
     if (!e)
         return FALSE;
@@ -362,7 +402,15 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
                                              static_cast<WORD>(WM_REFLECT_BASE + WM_NOTIFY)),
                                     &notify, nullptr);
     }
-    return FALSE;
+    // Any other message comes to the control's own entry for it, when it has one
+    // (ON_MESSAGE(WM_REFLECT_BASE + WM_DRAWITEM, ...)).
+    if (!FindMessageEntry(WM_REFLECT_BASE + message))
+        return FALSE;
+    LRESULT answer = 0;
+    BOOL handled = OnWndMsg(WM_REFLECT_BASE + message, wParam, lParam, &answer);
+    if (handled && result)
+        *result = answer;
+    return handled;
 }
 
 void CWnd::OnNcDestroy() {

@@ -160,6 +160,33 @@ const WCHAR* FindResourceString(HINSTANCE module, UINT id) {
     return nullptr;
 }
 
+namespace {
+
+const RESOURCE_DIALOG* FindDialogIn(const RESOURCE_MODULE_DATA* data, UINT id) {
+    const RESOURCE_DIALOG* begin = data->dialogs;
+    const RESOURCE_DIALOG* end = data->dialogs + data->dialogCount;
+    auto it = std::lower_bound(begin, end, id,
+                               [](const RESOURCE_DIALOG& d, UINT key) { return d.id < key; });
+    return it != end && it->id == id ? it : nullptr;
+}
+
+} // namespace
+
+const RESOURCE_DIALOG* FindResourceDialog(HINSTANCE module, UINT id) {
+    const RESOURCE_DIALOG* found = nullptr;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard guard(r.lock);
+        if (module && IsRegistered(r, module))
+            found = FindDialogIn(module->data, id);
+        for (size_t i = 0; !module && !found && i < r.chain.size(); ++i)
+            found = FindDialogIn(r.chain[i]->data, id);
+    }
+    if (!found)
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return found;
+}
+
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
     const WCHAR* text = FindResourceString(module, id);
     if (!buffer || size <= 0)

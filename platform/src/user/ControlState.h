@@ -1,0 +1,52 @@
+#pragma once
+
+// The state a control's window procedure keeps for each of its windows: made at
+// WM_NCCREATE, dropped at WM_NCDESTROY. A window's state is used only on the window's own
+// thread; the table itself is shared, so it has a lock of its own.
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Window.h"
+
+namespace user {
+
+template <class State> class ControlStates {
+public:
+    State* Find(HWND window) {
+        std::lock_guard guard(m_lock);
+        auto it = m_states.find(window);
+        return it == m_states.end() ? nullptr : it->second.get();
+    }
+    State& Make(HWND window) {
+        std::lock_guard guard(m_lock);
+        std::unique_ptr<State>& state = m_states[window];
+        state = std::make_unique<State>();
+        return *state;
+    }
+    void Drop(HWND window) {
+        std::unique_ptr<State> gone;
+        std::lock_guard guard(m_lock);
+        auto it = m_states.find(window);
+        if (it == m_states.end())
+            return;
+        gone = std::move(it->second);
+        m_states.erase(it);
+    }
+
+private:
+    std::mutex m_lock;
+    std::unordered_map<HWND, std::unique_ptr<State>> m_states;
+};
+
+// Tells the control's parent of a notification through WM_COMMAND.
+void NotifyParentCommand(HWND control, UINT code);
+// The siblings of control's group, in order: from the WS_GROUP control at or before it up
+// to the next WS_GROUP control.
+std::vector<HWND> GroupOf(HWND control);
+// Registers a class of the layer's own controls (the system's: never unregistered).
+void RegisterControlClass(const char* name, WNDPROC procedure, int background, UINT style = 0);
+
+} // namespace user

@@ -1,0 +1,385 @@
+// The dialog manager: the dialog class's procedure, the keyboard of dialogs, tab order
+// and groups, and the shortcuts on a dialog's controls.
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "platform/Keyboard.h"
+#include "platform/MessageQueue.h"
+#include "platform/SystemMetrics.h"
+#include "user/ControlState.h"
+
+namespace user {
+
+void NotifyParentCommand(HWND control, UINT code) {
+    HWND parent = GetParent(control);
+    if (!parent || !(GetWindowLongPtrA(control, GWL_STYLE) & WS_CHILD))
+        return;
+    const auto id = static_cast<WORD>(GetWindowLongPtrA(control, GWLP_ID));
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, static_cast<WORD>(code)),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+namespace {
+
+std::vector<HWND> Siblings(HWND window) {
+    std::vector<HWND> list;
+    HWND parent = GetParent(window);
+    if (!parent || !(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+        return list;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        list.push_back(child);
+    return list;
+}
+
+bool HasStyle(HWND window, DWORD style) {
+    return (GetWindowLongPtrA(window, GWL_STYLE) & style) != 0;
+}
+
+} // namespace
+
+std::vector<HWND> GroupOf(HWND control) {
+    std::vector<HWND> list = Siblings(control);
+    auto at = std::find(list.begin(), list.end(), control);
+    if (at == list.end())
+        return {control};
+    auto first = at;
+    while (first != list.begin() && !HasStyle(*first, WS_GROUP))
+        --first;
+    auto last = at + 1;
+    while (last != list.end() && !HasStyle(*last, WS_GROUP))
+        ++last;
+    return std::vector<HWND>(first, last);
+}
+
+void RegisterControlClass(const char* name, WNDPROC procedure, int background, UINT style) {
+    WNDCLASSA wc{style,
+                 procedure,
+                 0,
+                 0,
+                 nullptr,
+                 nullptr,
+                 LoadCursorA(nullptr, IDC_ARROW),
+                 reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(background + 1)),
+                 nullptr,
+                 name};
+    RegisterClassA(&wc);
+}
+
+} // namespace user
+
+namespace {
+
+struct DialogState {
+    HWND lastFocus = nullptr;
+    UINT defId = 0;
+};
+
+user::ControlStates<DialogState>& States() {
+    static auto* states = new user::ControlStates<DialogState>;
+    return *states;
+}
+
+UINT CodeOf(HWND control, WPARAM key = 0, MSG* msg = nullptr) {
+    return control ? static_cast<UINT>(
+                         SendMessageA(control, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(msg)))
+                   : 0u;
+}
+
+bool Usable(HWND control) {
+    return IsWindowVisible(control) && IsWindowEnabled(control);
+}
+
+// The dialog's child that holds window (itself, or the child above it).
+HWND ChildOf(HWND dialog, HWND window) {
+    while (window && window != dialog) {
+        HWND parent = GetParent(window);
+        if (parent == dialog && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+            return window;
+        if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+            return nullptr;
+        window = parent;
+    }
+    return nullptr;
+}
+
+std::vector<HWND> Children(HWND dialog) {
+    std::vector<HWND> list;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        list.push_back(child);
+    return list;
+}
+
+// Tab comes into a group of radio buttons at the one that is checked.
+HWND CheckedRadioOfGroup(HWND control) {
+    if (!(CodeOf(control) & DLGC_RADIOBUTTON))
+        return control;
+    if (SendMessageA(control, BM_GETCHECK, 0, 0))
+        return control;
+    for (HWND other : user::GroupOf(control))
+        if ((CodeOf(other) & DLGC_RADIOBUTTON) && Usable(other) &&
+            SendMessageA(other, BM_GETCHECK, 0, 0))
+            return other;
+    return control;
+}
+
+// Focus to a control as the dialog manager gives it: an edit's text is selected.
+void Focus(HWND control) {
+    if (!control)
+        return;
+    SetFocus(control);
+    if (CodeOf(control) & DLGC_HASSETSEL)
+        SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
+HWND DefaultButton(HWND dialog, UINT* id) {
+    DWORD answer = static_cast<DWORD>(SendMessageA(dialog, DM_GETDEFID, 0, 0));
+    if (HIWORD(answer) != DC_HASDEFID)
+        return nullptr;
+    *id = LOWORD(answer);
+    return GetDlgItem(dialog, static_cast<int>(*id));
+}
+
+void PressCommand(HWND dialog, UINT id, HWND control) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+bool IsPushButton(HWND window) {
+    return window && (CodeOf(window) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+}
+
+// The dialog's focus goes back where it was, or to its first tab stop.
+void RestoreFocus(HWND dialog, DialogState& state) {
+    HWND target = state.lastFocus;
+    if (!target || !IsWindow(target) || !IsChild(dialog, target) || !Usable(target))
+        target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    if (target)
+        Focus(target);
+}
+
+} // namespace
+
+LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        States().Make(dialog);
+        return DefWindowProcA(dialog, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        States().Drop(dialog);
+        return 0;
+    }
+    DialogState* state = States().Find(dialog);
+    if (!state)
+        return DefWindowProcA(dialog, message, wParam, lParam);
+    switch (message) {
+        case DM_GETDEFID: {
+            if (state->defId)
+                return MAKELONG(static_cast<WORD>(state->defId), DC_HASDEFID);
+            for (HWND child : Children(dialog))
+                if (CodeOf(child) & DLGC_DEFPUSHBUTTON)
+                    return MAKELONG(static_cast<WORD>(GetWindowLongPtrA(child, GWLP_ID)),
+                                    DC_HASDEFID);
+            return 0;
+        }
+        case DM_SETDEFID: {
+            UINT before = 0;
+            if (HWND old = DefaultButton(dialog, &before);
+                old && (CodeOf(old) & DLGC_DEFPUSHBUTTON))
+                SendMessageA(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+            state = States().Find(dialog);
+            if (!state)
+                return FALSE;
+            state->defId = static_cast<UINT>(wParam);
+            if (HWND now = GetDlgItem(dialog, static_cast<int>(wParam));
+                now && (CodeOf(now) & DLGC_UNDEFPUSHBUTTON) &&
+                (GetWindowLongPtrA(now, GWL_STYLE) & BS_TYPEMASK) == BS_PUSHBUTTON)
+                SendMessageA(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            return TRUE;
+        }
+        case WM_CLOSE: {
+            HWND cancel = GetDlgItem(dialog, IDCANCEL);
+            if (!cancel || IsWindowEnabled(cancel))
+                PressCommand(dialog, IDCANCEL, cancel);
+            return 0;
+        }
+        case WM_NEXTDLGCTL: {
+            HWND target = lParam ? reinterpret_cast<HWND>(wParam)
+                                 : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+            Focus(target);
+            return 0;
+        }
+        case WM_SETFOCUS:
+            RestoreFocus(dialog, *state);
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(dialog, focus))
+                    state->lastFocus = focus;
+            } else {
+                HWND focus = GetFocus();
+                if (!focus || (focus != dialog && !IsChild(dialog, focus)))
+                    RestoreFocus(dialog, *state);
+            }
+            return 0;
+        case WM_GETFONT:
+            return 0;
+        default:
+            return DefWindowProcA(dialog, message, wParam, lParam);
+    }
+}
+
+BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
+    if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)))
+        return FALSE;
+    if (msg->message == WM_KEYDOWN) {
+        const int key = static_cast<int>(msg->wParam);
+        if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT ||
+            key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
+            const UINT code = CodeOf(msg->hwnd, msg->wParam, msg);
+            const bool wantsAll = (code & DLGC_WANTALLKEYS) != 0;
+            HWND focus = GetFocus();
+            HWND control = ChildOf(dialog, focus ? focus : msg->hwnd);
+            switch (key) {
+                case VK_TAB:
+                    if (wantsAll || (code & DLGC_WANTTAB))
+                        break;
+                    if (HWND next = GetNextDlgTabItem(dialog, control, GetKeyState(VK_SHIFT) < 0))
+                        Focus(next);
+                    return TRUE;
+                case VK_RETURN: {
+                    if (wantsAll)
+                        break;
+                    if (IsPushButton(focus) && IsChild(dialog, focus)) {
+                        PressCommand(dialog, static_cast<UINT>(GetWindowLongPtrA(focus, GWLP_ID)),
+                                     focus);
+                        return TRUE;
+                    }
+                    UINT id = IDOK;
+                    HWND button = DefaultButton(dialog, &id);
+                    if (!button && id == IDOK)
+                        button = GetDlgItem(dialog, IDOK);
+                    if (!button || IsWindowEnabled(button))
+                        PressCommand(dialog, id, button);
+                    return TRUE;
+                }
+                case VK_ESCAPE: {
+                    if (wantsAll)
+                        break;
+                    HWND cancel = GetDlgItem(dialog, IDCANCEL);
+                    if (!cancel || IsWindowEnabled(cancel))
+                        PressCommand(dialog, IDCANCEL, cancel);
+                    return TRUE;
+                }
+                default: { // the arrows
+                    if (wantsAll || (code & DLGC_WANTARROWS) || !control)
+                        break;
+                    const bool previous = key == VK_LEFT || key == VK_UP;
+                    HWND next = GetNextDlgGroupItem(dialog, control, previous);
+                    if (next && next != control) {
+                        Focus(next);
+                        // An automatic radio button is checked as the arrows reach it.
+                        if ((CodeOf(next) & DLGC_RADIOBUTTON) &&
+                            (GetWindowLongPtrA(next, GWL_STYLE) & BS_TYPEMASK) ==
+                                BS_AUTORADIOBUTTON)
+                            SendMessageA(next, BM_CLICK, 0, 0);
+                    }
+                    return TRUE;
+                }
+            }
+        }
+    }
+    TranslateMessage(msg);
+    DispatchMessageA(msg);
+    return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    std::vector<HWND> list = Children(dialog);
+    if (list.empty())
+        return nullptr;
+    const int n = static_cast<int>(list.size());
+    HWND child = control ? ChildOf(dialog, control) : nullptr;
+    auto at = std::find(list.begin(), list.end(), child);
+    int start = at == list.end() ? (previous ? 0 : n - 1) : static_cast<int>(at - list.begin());
+    for (int step = 1; step <= n; ++step) {
+        int i = ((previous ? start - step : start + step) % n + n) % n;
+        HWND candidate = list[static_cast<size_t>(i)];
+        if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP))
+            return CheckedRadioOfGroup(candidate);
+    }
+    return nullptr;
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+    HWND child = ChildOf(dialog, control);
+    if (!child)
+        return nullptr;
+    std::vector<HWND> group = user::GroupOf(child);
+    const int n = static_cast<int>(group.size());
+    const int start =
+        static_cast<int>(std::find(group.begin(), group.end(), child) - group.begin());
+    for (int step = 1; step < n; ++step) {
+        int i = ((previous ? start - step : start + step) % n + n) % n;
+        if (Usable(group[static_cast<size_t>(i)]))
+            return group[static_cast<size_t>(i)];
+    }
+    return child;
+}
+
+BOOL MapDialogRect(HWND dialog, LPRECT rect) {
+    if (!rect || !IsWindow(dialog))
+        return FALSE;
+    rect->left = rect->left * 6 / 4;
+    rect->right = rect->right * 6 / 4;
+    rect->top = rect->top * 13 / 8;
+    rect->bottom = rect->bottom * 13 / 8;
+    return TRUE;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    HWND control = GetDlgItem(dialog, id);
+    return control ? SetWindowTextA(control, text) : FALSE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int maximum) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!control) {
+        if (buffer && maximum > 0)
+            buffer[0] = '\0';
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowTextA(control, buffer, maximum));
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND control = GetDlgItem(dialog, id);
+    return control ? SendMessageA(control, message, wParam, lParam) : 0;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+    HWND control = GetDlgItem(dialog, id);
+    if (!control)
+        return FALSE;
+    SendMessageA(control, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    return static_cast<UINT>(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+    if (!IsWindow(dialog))
+        return FALSE;
+    for (int id = first; id <= last; ++id)
+        CheckDlgButton(dialog, id, id == check ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+namespace {
+const bool g_registered =
+    (user::RegisterControlClass(WC_DIALOGA, DefDlgProcA, COLOR_BTNFACE), true);
+} // namespace

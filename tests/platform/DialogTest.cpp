@@ -1,0 +1,826 @@
+// Dialogs and the standard static, button and edit controls, scripted on the recording back
+// end: templates, the modal loop, the dialog manager's keys, data exchange, owner-drawn
+// buttons, the drawn parts of controls and the wait cursor.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/App.h"
+#include "platform/Dc.h"
+#include "platform/Dialog.h"
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
+#include "platform/MessageQueue.h"
+#include "platform/Resources.h"
+#include "platform/SystemMetrics.h"
+#include "support/TempFolder.h"
+
+extern const RESOURCE_MODULE_DATA g_test_dialogsResources;
+
+namespace {
+
+constexpr UINT kEntry = 9001;
+constexpr UINT kModeless = 9002;
+constexpr int kName = 1001;
+constexpr int kCheck = 1002;
+constexpr int kOne = 1003;
+constexpr int kTwo = 1004;
+constexpr int kThree = 1005;
+constexpr int kNumber = 1006;
+
+void PostKey(HWND window, int key) {
+    PostMessageA(window, WM_KEYDOWN, static_cast<WPARAM>(key), 1);
+    PostMessageA(window, WM_KEYUP, static_cast<WPARAM>(key), static_cast<LPARAM>(0xC0000001u));
+}
+
+void PostText(HWND window, const char* text) {
+    for (const char* c = text; *c; ++c)
+        PostMessageA(window, WM_CHAR, static_cast<unsigned char>(*c), 1);
+}
+
+std::string TextOf(HWND window) {
+    char buffer[256] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+// Takes the waiting messages as a modeless dialog's owner would: the dialog manager first.
+void Pump(HWND dialog) {
+    MSG msg;
+    for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard)
+        if (!dialog || !IsDialogMessageA(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+}
+
+class Dialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { AfxAddResourceModule(Module()); }
+    static void TearDownTestSuite() { AfxRemoveResourceModule(Module()); }
+    static HINSTANCE Module() { return RegisterResourceModule(&g_test_dialogsResources); }
+
+    void SetUp() override {
+        SetVirtualClock(true, 1000);
+        SetMessageBoxHandler([this](const MESSAGEBOX_REQUEST& request) {
+            boxes.push_back(request.text);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        Pump(nullptr);
+        SetFocus(nullptr);
+        SetActiveWindow(nullptr);
+        ClearKeyStates();
+        SetVirtualClock(false);
+        SetMessageBoxHandler(nullptr);
+    }
+
+    std::vector<std::string> boxes;
+};
+
+// The entry dialog of the tests, with a hook run at the end of its initialisation.
+class EntryDialog : public CDialog {
+public:
+    explicit EntryDialog(CWnd* parent = nullptr) : CDialog(kEntry, parent) {}
+
+    CString name;
+    int check = 0;
+    int radio = 1;
+    int number = 7;
+    bool withNumber = false;
+    bool initialised = false;
+    std::function<void(EntryDialog&)> onInit;
+    std::function<void(EntryDialog&)> afterOK;
+
+    BOOL OnInitDialog() override {
+        BOOL result = CDialog::OnInitDialog();
+        initialised = true;
+        if (onInit)
+            onInit(*this);
+        return result;
+    }
+    void OnOK() override {
+        CDialog::OnOK();
+        if (afterOK)
+            afterOK(*this);
+    }
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, kName, name);
+        DDX_Check(dx, kCheck, check);
+        DDX_Radio(dx, kOne, radio);
+        if (withNumber)
+            DDX_Text(dx, kNumber, number);
+    }
+};
+
+// ---- Templates
+
+TEST_F(Dialogs, TheTemplateCompilerKeepsTheTextLayoutStylesAndItems) {
+    const RESOURCE_DIALOG* entry = FindResourceDialog(Module(), kEntry);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::u16string(entry->caption), u"Entry");
+    EXPECT_EQ(entry->cx, 200);
+    EXPECT_EQ(entry->cy, 100);
+    EXPECT_EQ(entry->style, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER);
+    EXPECT_EQ(std::u16string(entry->fontFace), u"MS Sans Serif");
+    ASSERT_EQ(entry->itemCount, 9u);
+    EXPECT_EQ(entry->items[0].id, -1);
+    EXPECT_STREQ(entry->items[0].className, "Static");
+    EXPECT_EQ(entry->items[0].style, WS_CHILD | WS_VISIBLE);
+    EXPECT_EQ(entry->items[1].style,
+              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL);
+    EXPECT_EQ(entry->items[4].style, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON); // ~WS_TABSTOP
+    EXPECT_EQ(entry->items[7].style,
+              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON | WS_GROUP);
+
+    const RESOURCE_DIALOG* modeless = FindResourceDialog(nullptr, kModeless);
+    ASSERT_NE(modeless, nullptr);
+    EXPECT_EQ(modeless->style, WS_POPUP | DS_MODALFRAME | WS_VISIBLE);
+    EXPECT_EQ(modeless->fontFace, nullptr);
+    EXPECT_STREQ(modeless->items[1].className, "Button");
+    EXPECT_EQ(modeless->items[1].exStyle, WS_EX_STATICEDGE);
+
+    const RESOURCE_DIALOG* lists = FindResourceDialog(nullptr, 9003);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_EQ(lists->items[0].itemCount, 2u);
+    EXPECT_EQ(std::u16string(lists->items[0].items[1]), u"a");
+    EXPECT_EQ(lists->items[0].style, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER |
+                                         0x00200000 /* WS_VSCROLL */ | 0x0002 /* LBS_SORT */);
+    EXPECT_EQ(FindResourceDialog(nullptr, 9999), nullptr);
+}
+
+// The compiler stops the build on a bad template, saying where.
+TEST_F(Dialogs, TheTemplateCompilerRefusesBadTemplates) {
+    TempFolder folder;
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"dialog 1 \"A\" 0 0 10 10\ndialog 1 \"B\" 0 0 10 10\n", "already defined"},
+        {"dialog 1 IDD_X \"A\" 0 0 10 10\ndialog 2 IDD_X \"B\" 0 0 10 10\n", "used twice"},
+        {"dialog 1 \"A\" 0 0 10 10 WS_NOSUCH\n", "unknown style"},
+        {"dialog 1 \"A\" 0 0 10\n", "rectangle"},
+        {"control 1 button \"A\" 0 0 10 10\n", "before any dialog"},
+        {"dialog 1 \"A\" 0 0 10 10\ncontrol 1 gizmo \"A\" 0 0 10 10\n", "unknown control kind"},
+        {"dialog 1 \"A\" 0 0 10 10\ncontrol 1 button \"A 0 0 10 10\n", "unterminated"},
+        {"dialog 1 \"A\" 0 0 10 10\nitem \"x\"\n", "item before any control"},
+        {"dialog 70000 \"A\" 0 0 10 10\n", "expected dialog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string dlg = folder.Path("t.dlg");
+        std::ofstream(dlg) << c.text;
+        std::string log = folder.Path("log.txt");
+        std::string command = std::string(RCGEN_PATH)
+                                  .append(" - ")
+                                  .append(folder.Path("out.cpp"))
+                                  .append(" m ")
+                                  .append(folder.Path("out.h"))
+                                  .append(" --dialog ")
+                                  .append(dlg)
+                                  .append(" 2>")
+                                  .append(log);
+        EXPECT_NE(std::system(command.c_str()), 0);
+        std::ifstream in(log);
+        std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_NE(message.find("t.dlg:"), std::string::npos) << message;
+    }
+}
+
+// ---- Modal dialogs
+
+TEST_F(Dialogs, TypedTextAndOKEndTheDialogWithIDOKAndTheMembersSaved) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPED | WS_VISIBLE,
+                               RECT{100, 100, 700, 500}, nullptr, 0));
+    EntryDialog dialog(&owner);
+    dialog.name = "x";
+    bool ownerDisabled = false;
+    RECT client{};
+    dialog.onInit = [&](EntryDialog& d) {
+        ownerDisabled = !owner.IsWindowEnabled();
+        ::GetClientRect(d.m_hWnd, &client);
+        EXPECT_EQ(TextOf(d.Item(kName)), "x"); // loaded before the typing
+        EXPECT_EQ(::IsDlgButtonChecked(d.m_hWnd, kTwo), BST_CHECKED);
+        HWND edit = d.Item(kName);
+        PostKey(edit, VK_RIGHT);
+        PostText(edit, "yz");
+        PostKey(d.Item(kCheck), VK_SPACE);
+        PostKey(edit, VK_RETURN);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(dialog.initialised);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_FALSE(dialog.EndedUnanswered());
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+    EXPECT_STREQ(dialog.name, "xyz");
+    EXPECT_EQ(dialog.check, 1);
+    EXPECT_EQ(dialog.radio, 1);
+    // 200 x 100 dialog units on the base units 6 x 13.
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 162);
+    owner.DestroyWindow();
+}
+
+TEST_F(Dialogs, AFailingExchangeKeepsTheDialogOpenWithTheFocusOnTheControl) {
+    EntryDialog dialog;
+    dialog.withNumber = true;
+    HWND focusAfterFailure = nullptr;
+    int attempts = 0;
+    dialog.onInit = [](EntryDialog& d) {
+        ::SetDlgItemTextA(d.m_hWnd, kNumber, "12x");
+        PostKey(d.Item(kName), VK_RETURN);
+    };
+    dialog.afterOK = [&](EntryDialog& d) {
+        if (++attempts > 1)
+            return;
+        focusAfterFailure = ::GetFocus();
+        DWORD start = 1, end = 0;
+        ::SendMessageA(d.Item(kNumber), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, 3u);
+        ::SetDlgItemTextA(d.m_hWnd, kNumber, " 2147483647 ");
+        PostKey(d.Item(kNumber), VK_RETURN);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(attempts, 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Please enter an integer.");
+    EXPECT_NE(focusAfterFailure, nullptr);
+    EXPECT_EQ(dialog.number, 2147483647);
+}
+
+// Numbers the integer exchange refuses, each leaving the member as it was.
+TEST_F(Dialogs, TheIntegerExchangeRefusesWhatIsNotANumberOfTheMembersRange) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        int value;
+    };
+    const Case cases[] = {{"-5", true, -5},         {"+5", true, 5},
+                          {"", false, 0},           {"5 5", false, 0},
+                          {"2147483648", false, 0}, {"-2147483648", true, -2147483647 - 1},
+                          {"0x10", false, 0}};
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ::SetDlgItemTextA(dialog.m_hWnd, kNumber, c.text);
+        int value = 99;
+        CDataExchange dx(&dialog, TRUE);
+        bool failed = false;
+        try {
+            DDX_Text(&dx, kNumber, value);
+        } catch (CUserException* e) {
+            e->Delete();
+            failed = true;
+        }
+        EXPECT_EQ(failed, !c.accepted);
+        EXPECT_EQ(value, c.accepted ? c.value : 99);
+    }
+    UINT positive = 3;
+    ::SetDlgItemTextA(dialog.m_hWnd, kNumber, "-1");
+    EXPECT_FALSE([&] {
+        CDataExchange dx(&dialog, TRUE);
+        try {
+            DDX_Text(&dx, kNumber, positive);
+        } catch (CUserException* e) {
+            e->Delete();
+            return false;
+        }
+        return true;
+    }());
+    EXPECT_EQ(boxes.back(), "Please enter a positive integer.");
+    dialog.DestroyWindow();
+}
+
+TEST_F(Dialogs, EnterPressesTheFocusedOrDefaultButtonAndEscapeCancels) {
+    struct Case {
+        const char* what;
+        int focus; // control with the focus when the key comes
+        int key;
+        int defId; // DM_SETDEFID first, 0 for none
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {"Enter in an edit", kName, VK_RETURN, 0, IDOK},
+        {"Enter on Cancel", IDCANCEL, VK_RETURN, 0, IDCANCEL},
+        {"Enter with Cancel the default", kName, VK_RETURN, IDCANCEL, IDCANCEL},
+        {"Escape", kName, VK_ESCAPE, 0, IDCANCEL},
+        {"Escape on OK", IDOK, VK_ESCAPE, 0, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntryDialog dialog;
+        dialog.onInit = [&](EntryDialog& d) {
+            if (c.defId)
+                d.SetDefID(static_cast<UINT>(c.defId));
+            PostMessageA(d.m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Item(c.focus)), TRUE);
+            PostKey(d.Item(c.focus), c.key);
+        };
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_FALSE(dialog.EndedUnanswered());
+    }
+}
+
+TEST_F(Dialogs, DefaultIdMovesTheDefaultStyle) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    EXPECT_EQ(dialog.GetDefID(), static_cast<DWORD>(MAKELONG(IDOK, DC_HASDEFID)));
+    dialog.SetDefID(IDCANCEL);
+    EXPECT_EQ(dialog.GetDefID(), static_cast<DWORD>(MAKELONG(IDCANCEL, DC_HASDEFID)));
+    EXPECT_EQ(GetWindowLongPtrA(dialog.Item(IDOK), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+    EXPECT_EQ(GetWindowLongPtrA(dialog.Item(IDCANCEL), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    dialog.DestroyWindow();
+}
+
+// A control that asks for every key keeps Return and Escape for itself.
+class GreedyEdit : public CWnd {
+    DECLARE_MESSAGE_MAP()
+protected:
+    afx_msg LRESULT OnGetDlgCode(WPARAM, LPARAM) { return DLGC_WANTALLKEYS | DLGC_WANTCHARS; }
+};
+BEGIN_MESSAGE_MAP(GreedyEdit, CWnd)
+ON_MESSAGE(WM_GETDLGCODE, &GreedyEdit::OnGetDlgCode)
+END_MESSAGE_MAP()
+
+TEST_F(Dialogs, WithNoDisplayAndNoScriptTheDialogEndsUnansweredUnlikeAUsersCancel) {
+    GreedyEdit greedy;
+    EntryDialog dialog;
+    dialog.onInit = [&](EntryDialog& d) {
+        ASSERT_TRUE(greedy.SubclassWindow(d.Item(kName)));
+        PostKey(d.Item(kName), VK_RETURN);
+        PostKey(d.Item(kName), VK_ESCAPE);
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dialog.initialised);
+    EXPECT_TRUE(dialog.EndedUnanswered());
+    EXPECT_TRUE(AfxModalEndedUnanswered());
+    EXPECT_NE(written.find("[Entry] dialog 9001"), std::string::npos) << written;
+
+    EntryDialog cancelled;
+    cancelled.onInit = [](EntryDialog& d) { PostKey(d.Item(kName), VK_ESCAPE); };
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_FALSE(cancelled.EndedUnanswered());
+    EXPECT_FALSE(AfxModalEndedUnanswered());
+
+    CDialog missing(4242);
+    EXPECT_EQ(missing.DoModal(), -1);
+}
+
+// ---- The dialog manager's keys
+
+TEST_F(Dialogs, TabFollowsTheTabStopsAndArrowsMoveWithinARadioGroup) {
+    EntryDialog dialog;
+    dialog.radio = 1;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    HWND d = dialog.m_hWnd;
+    EXPECT_EQ(GetFocus(), dialog.Item(kName));
+    auto press = [&](int key, bool shift = false) {
+        SetKeyState(VK_SHIFT, shift ? static_cast<SHORT>(0x8000) : 0);
+        PostKey(GetFocus(), key);
+        Pump(d);
+        SetKeyState(VK_SHIFT, 0);
+        return static_cast<int>(GetWindowLongPtrA(GetFocus(), GWLP_ID));
+    };
+    // Tab comes into the radio group at its checked button.
+    const int forward[] = {kCheck, kTwo, kNumber, IDOK, IDCANCEL, kName};
+    for (int expected : forward)
+        EXPECT_EQ(press(VK_TAB), expected);
+    EXPECT_EQ(press(VK_TAB, true), IDCANCEL);
+    EXPECT_EQ(press(VK_TAB, true), IDOK);
+    EXPECT_EQ(press(VK_TAB, true), kNumber);
+    EXPECT_EQ(press(VK_TAB, true), kTwo);
+    // The arrows check each automatic radio button they reach, wrapping within the group.
+    EXPECT_EQ(press(VK_DOWN), kThree);
+    EXPECT_EQ(IsDlgButtonChecked(d, kThree), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, kTwo), BST_UNCHECKED);
+    EXPECT_EQ(press(VK_DOWN), kOne);
+    EXPECT_EQ(press(VK_UP), kThree);
+    // A disabled button is passed over.
+    EnableWindow(dialog.Item(kOne), FALSE);
+    EXPECT_EQ(press(VK_RIGHT), kTwo);
+    EXPECT_EQ(press(VK_LEFT), kThree);
+    ASSERT_TRUE(dialog.UpdateData(TRUE));
+    EXPECT_EQ(dialog.radio, 2);
+    // An edit keeps its arrows.
+    ::SetDlgItemTextA(d, kNumber, "abc");
+    SetFocus(dialog.Item(kNumber));
+    EXPECT_EQ(press(VK_LEFT), kNumber);
+    dialog.DestroyWindow();
+}
+
+// ---- Modeless dialogs
+
+TEST_F(Dialogs, AModelessDialogLeavesItsOwnerAloneAndHidesOnEnd) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPED | WS_VISIBLE,
+                               RECT{0, 0, 400, 300}, nullptr, 0));
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(kModeless, &owner));
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_TRUE(dialog.IsWindowVisible()); // the template asks for it
+    EXPECT_EQ(::GetWindow(dialog.m_hWnd, GW_OWNER), owner.m_hWnd);
+    EXPECT_EQ(TextOf(::GetDlgItem(dialog.m_hWnd, 1010)), "Working");
+    EXPECT_FALSE(dialog.Create(kModeless, &owner)); // it has its window
+    dialog.EndDialog(5);
+    EXPECT_FALSE(dialog.IsWindowVisible());
+    EXPECT_TRUE(dialog.DestroyWindow());
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+
+    CDialog missing;
+    EXPECT_FALSE(missing.Create(4242, &owner));
+    owner.DestroyWindow();
+}
+
+// A dialog asks its command handlers for the state of its controls.
+class StatefulDialog : public CDialog {
+    DECLARE_MESSAGE_MAP()
+public:
+    StatefulDialog() : CDialog(kEntry) {}
+
+protected:
+    afx_msg void OnUpdateCheck(CCmdUI* ui) { ui->Enable(FALSE); }
+    afx_msg void OnOne() {}
+};
+BEGIN_MESSAGE_MAP(StatefulDialog, CDialog)
+ON_UPDATE_COMMAND_UI(kCheck, &StatefulDialog::OnUpdateCheck)
+ON_BN_CLICKED(kOne, &StatefulDialog::OnOne)
+END_MESSAGE_MAP()
+
+TEST_F(Dialogs, UpdateDialogControlsAsksTheDialogsHandlers) {
+    StatefulDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.UpdateDialogControls(&dialog, TRUE);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog.m_hWnd, kCheck)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog.m_hWnd, kOne)));     // has a handler
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog.m_hWnd, kTwo)));    // has none
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDOK)));     // the dialog's own
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDCANCEL))); // the dialog's own
+    dialog.DestroyWindow();
+}
+
+// ---- Controls
+
+// A parent that notes its controls' notifications.
+class Parent : public CWnd {
+public:
+    Parent() {
+        EXPECT_TRUE(CreateEx(0, nullptr, "parent", WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0));
+    }
+    std::vector<std::pair<int, UINT>> notes;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (lParam)
+            notes.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return CWnd::OnCommand(wParam, lParam);
+    }
+    std::vector<UINT> Codes() const {
+        std::vector<UINT> codes;
+        for (const auto& note : notes)
+            codes.push_back(note.second);
+        return codes;
+    }
+};
+
+TEST_F(Dialogs, ButtonsClickCheckAndKeepTheirGroups) {
+    Parent parent;
+    CButton push, check, three, radio1, radio2, radio3, group;
+    ASSERT_TRUE(push.Create("Push", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 10, 90, 30},
+                            &parent, 1));
+    ASSERT_TRUE(check.Create("Check", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, RECT{10, 40, 90, 60},
+                             &parent, 2));
+    ASSERT_TRUE(three.Create("Three", WS_CHILD | WS_VISIBLE | BS_AUTO3STATE, RECT{10, 70, 90, 90},
+                             &parent, 3));
+    ASSERT_TRUE(radio1.Create("R1", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON,
+                              RECT{100, 10, 180, 30}, &parent, 4));
+    ASSERT_TRUE(radio2.Create("R2", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,
+                              RECT{100, 40, 180, 60}, &parent, 5));
+    ASSERT_TRUE(radio3.Create("R3", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON,
+                              RECT{100, 70, 180, 90}, &parent, 6));
+    ASSERT_TRUE(group.Create("Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{200, 10, 300, 90},
+                             &parent, 7));
+
+    // A press and release over the button clicks it; released elsewhere, it does not.
+    POINT inside{50, 20}, outside{300, 200};
+    ClientToScreen(parent.m_hWnd, &inside);
+    ClientToScreen(parent.m_hWnd, &outside);
+    InjectMouseButton(MouseButton::Left, true, inside);
+    Pump(nullptr);
+    EXPECT_EQ(push.GetState() & BST_PUSHED, static_cast<UINT>(BST_PUSHED));
+    InjectMouseButton(MouseButton::Left, false, inside);
+    Pump(nullptr);
+    InjectMouseButton(MouseButton::Left, true, inside);
+    Pump(nullptr);
+    InjectMouseButton(MouseButton::Left, false, outside);
+    Pump(nullptr);
+    EXPECT_EQ(push.GetState() & BST_PUSHED, 0u);
+    EXPECT_EQ(parent.notes, (std::vector<std::pair<int, UINT>>{{1, BN_CLICKED}}));
+    EXPECT_EQ(push.GetCheck(), BST_UNCHECKED);
+
+    check.SendMessage(BM_CLICK);
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+    check.SendMessage(BM_CLICK);
+    EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
+    check.SetCheck(BST_INDETERMINATE); // a two-state box has no third state
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+    const int cycle[] = {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED};
+    for (int expected : cycle) {
+        three.SendMessage(BM_CLICK);
+        EXPECT_EQ(three.GetCheck(), expected);
+    }
+
+    // Checking one radio button clears the others of its group, not those of the next.
+    radio3.SetCheck(BST_CHECKED);
+    radio1.SendMessage(BM_CLICK);
+    radio2.SendMessage(BM_CLICK);
+    EXPECT_EQ(radio1.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(radio2.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(radio3.GetCheck(), BST_CHECKED);
+
+    // The space bar clicks; a group box takes no click; a disabled button ignores BM_CLICK.
+    parent.notes.clear();
+    push.SetFocus();
+    PostKey(push.m_hWnd, VK_SPACE);
+    Pump(nullptr);
+    group.SendMessage(BM_CLICK);
+    push.EnableWindow(FALSE);
+    push.SendMessage(BM_CLICK);
+    EXPECT_EQ(parent.notes, (std::vector<std::pair<int, UINT>>{{1, BN_CLICKED}}));
+    EXPECT_EQ(group.SendMessage(WM_GETDLGCODE), static_cast<LRESULT>(DLGC_STATIC));
+    parent.DestroyWindow();
+}
+
+TEST_F(Dialogs, AnEditKeepsItsLimitSelectionAndReadOnlyState) {
+    Parent parent;
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 10, 200, 30}, &parent, 9));
+    edit.SetFocus();
+    parent.notes.clear();
+
+    edit.SetLimitText(4);
+    EXPECT_EQ(edit.GetLimitText(), 4u);
+    PostText(edit.m_hWnd, "abcdef");
+    Pump(nullptr);
+    EXPECT_EQ(TextOf(edit.m_hWnd), "abcd");
+    EXPECT_EQ(parent.Codes(),
+              (std::vector<UINT>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE,
+                                 EN_UPDATE, EN_CHANGE, EN_MAXTEXT, EN_MAXTEXT}));
+    EXPECT_TRUE(edit.GetModify());
+
+    // Selection: typing replaces it; Backspace and Delete remove it or a character.
+    edit.SetSel(1, 3);
+    int start = 0, end = 0;
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 3);
+    PostText(edit.m_hWnd, "X\b\b");
+    Pump(nullptr);
+    EXPECT_EQ(TextOf(edit.m_hWnd), "d");
+    edit.SetSel(0, -1);
+    edit.ReplaceSel("12345");
+    EXPECT_EQ(TextOf(edit.m_hWnd), "1234"); // cut to the limit
+    edit.SetSel(0, 0);
+    PostKey(edit.m_hWnd, 0x2E /* Delete */);
+    PostKey(edit.m_hWnd, VK_RIGHT);
+    Pump(nullptr);
+    SetKeyState(VK_SHIFT, static_cast<SHORT>(0x8000));
+    PostKey(edit.m_hWnd, VK_RIGHT);
+    Pump(nullptr);
+    SetKeyState(VK_SHIFT, 0);
+    edit.GetSel(start, end);
+    EXPECT_EQ(TextOf(edit.m_hWnd), "234");
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+
+    // WM_SETTEXT tells EN_CHANGE too and is not limited; a read-only edit changes nothing.
+    parent.notes.clear();
+    edit.SetWindowText("longer than four");
+    EXPECT_EQ(TextOf(edit.m_hWnd), "longer than four");
+    EXPECT_EQ(parent.Codes(), (std::vector<UINT>{EN_UPDATE, EN_CHANGE}));
+    EXPECT_FALSE(edit.GetModify());
+    edit.SetReadOnly(TRUE);
+    EXPECT_TRUE(edit.GetStyle() & ES_READONLY);
+    parent.notes.clear();
+    PostText(edit.m_hWnd, "zz\b");
+    PostKey(edit.m_hWnd, 0x2E);
+    Pump(nullptr);
+    EXPECT_EQ(TextOf(edit.m_hWnd), "longer than four");
+    EXPECT_TRUE(parent.notes.empty());
+    EXPECT_EQ(edit.SendMessage(WM_GETDLGCODE) & (DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS),
+              static_cast<LRESULT>(DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS));
+    parent.DestroyWindow();
+}
+
+TEST_F(Dialogs, AStaticKeepsItsIconAndBitmapHandles) {
+    Parent parent;
+    CStatic picture;
+    ASSERT_TRUE(picture.Create("", WS_CHILD | WS_VISIBLE | SS_ICON, RECT{0, 0, 32, 32}, &parent));
+    HICON first = LoadIconA(nullptr, IDI_HAND);
+    HICON second = LoadIconA(nullptr, IDI_QUESTION);
+    EXPECT_EQ(picture.SetIcon(first), nullptr);
+    EXPECT_EQ(picture.SetIcon(second), first);
+    EXPECT_EQ(picture.GetIcon(), second);
+    EXPECT_EQ(picture.SendMessage(STM_GETIMAGE, IMAGE_ICON), reinterpret_cast<LRESULT>(second));
+    CBitmap bitmap;
+    CClientDC screen(nullptr);
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&screen, 4, 4));
+    EXPECT_EQ(picture.SetBitmap(bitmap), nullptr);
+    EXPECT_EQ(picture.GetBitmap(), static_cast<HBITMAP>(bitmap));
+    EXPECT_EQ(picture.SendMessage(WM_GETDLGCODE), static_cast<LRESULT>(DLGC_STATIC));
+    parent.DestroyWindow();
+}
+
+// An owner-drawn button draws itself: the parent's WM_DRAWITEM comes back to its object.
+class DrawnButton : public CButton {
+public:
+    std::vector<DRAWITEMSTRUCT> draws;
+    void DrawItem(LPDRAWITEMSTRUCT draw) override { draws.push_back(*draw); }
+};
+
+class DrawingParent : public Parent {
+    DECLARE_MESSAGE_MAP()
+public:
+    int parentDraws = 0;
+
+protected:
+    afx_msg LRESULT OnDrawItem(WPARAM, LPARAM) {
+        ++parentDraws;
+        return TRUE;
+    }
+};
+BEGIN_MESSAGE_MAP(DrawingParent, Parent)
+ON_MESSAGE(WM_DRAWITEM, &DrawingParent::OnDrawItem)
+END_MESSAGE_MAP()
+
+TEST_F(Dialogs, OwnerDrawRequestsReachTheControlsObjectByReflection) {
+    DrawingParent parent;
+    DrawnButton drawn;
+    ASSERT_TRUE(
+        drawn.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, RECT{0, 0, 40, 20}, &parent, 77));
+    HWND plain = CreateWindowExA(0, WC_BUTTONA, "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 50, 0, 40,
+                                 20, parent.m_hWnd, reinterpret_cast<HMENU>(78), nullptr, nullptr);
+    drawn.SetState(TRUE);
+    drawn.UpdateWindow();
+    UpdateWindow(plain);
+    ASSERT_EQ(drawn.draws.size(), 1u);
+    EXPECT_EQ(drawn.draws[0].CtlType, ODT_BUTTON);
+    EXPECT_EQ(drawn.draws[0].CtlID, 77u);
+    EXPECT_EQ(drawn.draws[0].itemState & ODS_SELECTED, ODS_SELECTED);
+    EXPECT_EQ(drawn.draws[0].rcItem.right, 40);
+    EXPECT_EQ(parent.parentDraws, 1); // the button without an object is the parent's to draw
+    parent.DestroyWindow();
+}
+
+// ---- Drawing
+
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 640, 480});
+        dc = CreateCompatibleDC(nullptr);
+        font = CreateFontA(-20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        SelectObject(dc, font);
+        ClearDrawingLog(dc);
+    }
+    void TearDown() override {
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> out;
+        for (const std::string& line : GetDrawingLog(dc))
+            if (line.rfind("ExtTextOutA", 0) == 0)
+                out.push_back(line.substr(0, line.find(" font(")));
+        return out;
+    }
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+};
+
+TEST_F(Drawing, DrawTextLaysLinesOutInTheRectangle) {
+    // Each character advances 10 and a line is 20 high.
+    RECT r{0, 0, 0, 0};
+    EXPECT_EQ(DrawTextA(dc, "ab\ncde", -1, &r, DT_CALCRECT), 40);
+    EXPECT_EQ(r.right, 30);
+    EXPECT_EQ(r.bottom, 40);
+    EXPECT_TRUE(GetDrawingLog(dc).empty());
+
+    r = RECT{0, 0, 100, 60};
+    EXPECT_EQ(DrawTextA(dc, "&File", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER), 20);
+    r = RECT{0, 0, 75, 100};
+    DrawTextA(dc, "one two three", -1, &r, DT_WORDBREAK | DT_RIGHT | DT_NOPREFIX);
+    r = RECT{0, 0, 60, 20};
+    DrawTextA(dc, "a&&b and more", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+    std::vector<std::string> texts = Texts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].substr(0, texts[0].find(" rect")), "ExtTextOutA 30,20 options=0x4");
+    EXPECT_NE(texts[0].find("\"File\""), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("ExtTextOutA 5,0 "), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("\"one two\""), std::string::npos) << texts[1];
+    EXPECT_NE(texts[2].find("ExtTextOutA 25,20 "), std::string::npos) << texts[2];
+    EXPECT_NE(texts[3].find("options=0x0"), std::string::npos) << texts[3];
+    EXPECT_NE(texts[3].find("\"a&b...\""), std::string::npos) << texts[3];
+
+    EXPECT_EQ(DrawTextA(dc, nullptr, -1, &r, 0), 0);
+    EXPECT_EQ(DrawTextA(nullptr, "x", -1, &r, 0), 0);
+}
+
+TEST_F(Drawing, FrameControlsAndEdgesAdjustTheirRectangles) {
+    struct Case {
+        UINT type, state;
+        RECT after;
+    };
+    const Case cases[] = {
+        {DFC_BUTTON, 0x2210, {2, 2, 48, 18}}, // push button, pushed: its edge off each side
+        {DFC_BUTTON, 0x2010, {2, 2, 48, 18}},
+        {DFC_BUTTON, 0x2000, {0, 0, 50, 20}}, // a check box keeps its rectangle
+        {DFC_BUTTON, 0x2404, {0, 0, 50, 20}},
+        {DFC_SCROLL, 0x2001, {0, 0, 50, 20}},
+        {DFC_CAPTION, 0x2000, {0, 0, 50, 20}},
+        {DFC_BUTTON, 0x0010, {0, 0, 50, 20}}, // no DFCS_ADJUSTRECT
+    };
+    for (const Case& c : cases) {
+        RECT r{0, 0, 50, 20};
+        EXPECT_TRUE(DrawFrameControl(dc, &r, c.type, c.state));
+        EXPECT_EQ(r.left, c.after.left);
+        EXPECT_EQ(r.top, c.after.top);
+        EXPECT_EQ(r.right, c.after.right);
+        EXPECT_EQ(r.bottom, c.after.bottom);
+    }
+    RECT r{0, 0, 50, 20};
+    EXPECT_FALSE(DrawFrameControl(dc, &r, 9, 0));
+    EXPECT_FALSE(DrawFrameControl(dc, nullptr, DFC_BUTTON, 0));
+
+    ClearDrawingLog(dc);
+    RECT edge{0, 0, 10, 10};
+    EXPECT_TRUE(DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST));
+    EXPECT_EQ(edge.left, 2);
+    EXPECT_EQ(edge.right, 8);
+    EXPECT_EQ(GetDrawingLog(dc).size(), 8u); // four sides, twice
+    edge = RECT{0, 0, 10, 10};
+    EXPECT_TRUE(DrawEdge(dc, &edge, BDR_RAISEDOUTER, BF_LEFT | BF_TOP | BF_ADJUST));
+    EXPECT_EQ(edge.left, 1);
+    EXPECT_EQ(edge.top, 1);
+    EXPECT_EQ(edge.right, 10);
+    EXPECT_FALSE(DrawEdge(nullptr, &edge, EDGE_RAISED, BF_RECT));
+}
+
+TEST_F(Drawing, ADialogPaintsItsControlsThroughTheContext) {
+    AfxAddResourceModule(RegisterResourceModule(&g_test_dialogsResources));
+    EntryDialog dialog;
+    dialog.name = "hello";
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RenderWindow(dialog.m_hWnd, dc));
+    std::string all;
+    for (const std::string& line : GetDrawingLog(dc))
+        all.append(line).append("\n");
+    for (const char* text :
+         {"\"Name:\"", "\"hello\"", "\"Check\"", "\"Two\"", "\"OK\"", "\"Cancel\""})
+        EXPECT_NE(all.find(text), std::string::npos) << text;
+    EXPECT_NE(all.find("MS Sans Serif"), std::string::npos);
+    dialog.DestroyWindow();
+    AfxRemoveResourceModule(RegisterResourceModule(&g_test_dialogsResources));
+}
+
+// ---- The wait cursor
+
+TEST(WaitCursor, ShowsTheWaitCursorWhileObjectsLiveAndRestoresTheOneBefore) {
+    CWinApp app("wait");
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    SetCursor(arrow);
+    {
+        CWaitCursor outer;
+        EXPECT_EQ(SetCursor(arrow), wait);
+        {
+            CWaitCursor inner;
+            inner.Restore();
+        }
+        // Still one waiting: a restore shows the wait cursor again.
+        outer.Restore();
+        EXPECT_EQ(SetCursor(wait), wait);
+    }
+    EXPECT_EQ(SetCursor(nullptr), arrow);
+    app.DoWaitCursor(-1); // more ends than begins change nothing
+    EXPECT_EQ(app.m_nWaitCursorCount, 0);
+}
+
+} // namespace
