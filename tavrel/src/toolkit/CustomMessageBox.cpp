@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "TavrelStrings.h"
 #include "platform/Dialog.h"
 #include "platform/Controls.h"
 #include "platform/Gdi.h"

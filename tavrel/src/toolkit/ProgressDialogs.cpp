@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "TavrelStrings.h"
 #include "platform/App.h"
 #include "platform/Controls.h"
 #include "platform/RangeControls.h"

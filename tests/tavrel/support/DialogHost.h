@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/MessageQueue.h"
 #include "platform/HostSettings.h"
 #include "platform/Resources.h"
 
@@ -27,48 +28,43 @@ inline std::string ItemText(HWND dialog, int id) {
     return Text(::GetDlgItem(dialog, id));
 }
 
-// The centre of a control, on the screen.
-inline POINT CentreOf(HWND control) {
-    RECT rect{};
-    ::GetWindowRect(control, &rect);
-    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-// A mouse press and release on the control.
-inline std::vector<LOCAL_LOOP_INPUT> Click(HWND control) {
-    POINT centre = CentreOf(control);
-    return {LoopMouse(WM_LBUTTONDOWN, centre, MK_LBUTTON), LoopMouse(WM_LBUTTONUP, centre)};
-}
-
-// Input for the modal loops from a function of the loop's request: the function runs when
-// the loop first asks (the dialog is then initialised and shown) and gives all its items;
-// nothing after them ends the loop as unanswered.
-class ScriptedLoops {
+// Steps run inside a modal dialog's loop, one a posted message: each step is handed the
+// dialog (the active window) and may look at it or act on it; input it injects is handled
+// before the next step. When the steps are done and nothing waits, the loop ends as
+// unanswered.
+class ScriptedLoops : public CWnd {
 public:
-    using Script = std::function<std::vector<LOCAL_LOOP_INPUT>(HWND dialog)>;
+    using Step = std::function<void(HWND dialog)>;
 
-    explicit ScriptedLoops(Script script) : m_script(std::move(script)) {
-        m_before = SetLocalLoopSource(
-            [this](const LOCAL_LOOP_REQUEST& request) -> std::optional<LOCAL_LOOP_INPUT> {
-                if (!m_started) {
-                    m_started = true;
-                    m_items = m_script(request.window);
-                }
-                if (m_next >= m_items.size())
-                    return std::nullopt;
-                return m_items[m_next++];
-            });
+    explicit ScriptedLoops(std::vector<Step> steps) : m_steps(std::move(steps)) {
+        CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+        if (!m_steps.empty())
+            ::PostMessageA(m_hWnd, kRunStep, 0, 0);
     }
-    ~ScriptedLoops() { SetLocalLoopSource(m_before); }
-    ScriptedLoops(const ScriptedLoops&) = delete;
-    ScriptedLoops& operator=(const ScriptedLoops&) = delete;
+    explicit ScriptedLoops(Step step) : ScriptedLoops(std::vector<Step>{std::move(step)}) {}
+    ~ScriptedLoops() override { DestroyWindow(); }
+
+protected:
+    static constexpr UINT kRunStep = WM_APP + 0x321;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kRunStep)
+            return CWnd::WindowProc(message, wParam, lParam);
+        size_t step = m_next++;
+        m_steps[step](::GetActiveWindow());
+        if (m_next < m_steps.size() && m_hWnd)
+            ::PostMessageA(m_hWnd, kRunStep, 0, 0);
+        return 0;
+    }
 
 private:
-    Script m_script;
-    LocalLoopSource m_before;
-    bool m_started = false;
-    std::vector<LOCAL_LOOP_INPUT> m_items;
+    std::vector<Step> m_steps;
     size_t m_next = 0;
 };
+
+// Presses a dialog's button as a click would.
+inline void Press(HWND dialog, int id) {
+    ::SendMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
 
 } // namespace dialoghost

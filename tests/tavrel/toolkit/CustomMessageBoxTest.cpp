@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "platform/Dc.h"
+#include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/Module.h"
 #include "platform/SystemMetrics.h"
-#include "support/DialogHost.h"
+#include "tavrel/support/DialogHost.h"
 #include "support/TempFolder.h"
 
-using dialoghost::Click;
 using dialoghost::ItemText;
+using dialoghost::Press;
 using dialoghost::ScriptedLoops;
 using dialoghost::Text;
 
@@ -79,7 +80,7 @@ TEST_F(CustomMessageBoxTest, TheButtonOfCaptionNAnswersNMinusOne) {
                 message = ItemText(dialog, kMessage);
                 for (int i = 0; i < box.buttons; ++i)
                     labels.push_back(ItemText(dialog, kButtons[static_cast<size_t>(i)]));
-                return Click(::GetDlgItem(dialog, kButtons[static_cast<size_t>(pressed)]));
+                Press(dialog, kButtons[static_cast<size_t>(pressed)]);
             });
             int result = -2;
             if (box.wide)
@@ -109,7 +110,7 @@ TEST_F(CustomMessageBoxTest, RowsAndTheWideBoxsButtonsAreLaidOutAsTheirTemplates
         ScriptedLoops loops([&](HWND dialog) {
             for (size_t i = 0; i < 4; ++i)
                 rects[i] = RectOf(::GetDlgItem(dialog, kButtons[i]));
-            return Click(::GetDlgItem(dialog, kButtons[3]));
+            Press(dialog, kButtons[3]);
         });
         EXPECT_EQ(CustomMessageBox(nullptr, "Four", nullptr, "A", "B", "C", "D"), 3);
     }
@@ -122,7 +123,7 @@ TEST_F(CustomMessageBoxTest, RowsAndTheWideBoxsButtonsAreLaidOutAsTheirTemplates
         ScriptedLoops loops([&](HWND dialog) {
             wideButton = RectOf(::GetDlgItem(dialog, kButtons[0]));
             ::MapDialogRect(dialog, &wideUnits);
-            return Click(::GetDlgItem(dialog, kButtons[0]));
+            Press(dialog, kButtons[0]);
         });
         EXPECT_EQ(CustomMessageBoxWide(nullptr, "Wide", nullptr, "A", "B", "C"), 0);
     }
@@ -132,15 +133,21 @@ TEST_F(CustomMessageBoxTest, RowsAndTheWideBoxsButtonsAreLaidOutAsTheirTemplates
 
 TEST_F(CustomMessageBoxTest, EscapeAndTheCloseBoxLeaveTheBoxOpenUntilAButtonIsPressed) {
     HICON iconSeen = reinterpret_cast<HICON>(1);
-    ScriptedLoops loops([&](HWND dialog) {
-        iconSeen = reinterpret_cast<HICON>(::SendDlgItemMessageA(dialog, kIcon, STM_GETICON, 0, 0));
-        ::SendMessageA(dialog, WM_CLOSE, 0, 0);
-        std::vector<LOCAL_LOOP_INPUT> items = {LoopKey(VK_ESCAPE), LoopKey(VK_ESCAPE, false)};
-        for (const LOCAL_LOOP_INPUT& item : Click(::GetDlgItem(dialog, kButtons[1])))
-            items.push_back(item);
-        return items;
-    });
+    bool openAfterEscape = false;
+    ScriptedLoops loops(std::vector<ScriptedLoops::Step>{
+        [&](HWND dialog) {
+            iconSeen =
+                reinterpret_cast<HICON>(::SendDlgItemMessageA(dialog, kIcon, STM_GETICON, 0, 0));
+            ::SendMessageA(dialog, WM_CLOSE, 0, 0);
+            InjectKey(VK_ESCAPE, true);
+            InjectKey(VK_ESCAPE, false);
+        },
+        [&](HWND dialog) {
+            openAfterEscape = ::IsWindowVisible(dialog);
+            Press(dialog, kButtons[1]);
+        }});
     EXPECT_EQ(CustomMessageBox(nullptr, "Stay", nullptr, "Go", "Stop", "Wait"), 1);
+    EXPECT_TRUE(openAfterEscape);
     EXPECT_EQ(iconSeen, nullptr) << "a null icon leaves the static empty";
 }
 
@@ -156,7 +163,7 @@ TEST_F(CustomMessageBoxTest, TheIdFormsLoadTheirTextsAndTheIconIsShown) {
         for (int id : kButtons)
             labels.push_back(ItemText(dialog, id));
         iconSeen = reinterpret_cast<HICON>(::SendDlgItemMessageA(dialog, kIcon, STM_GETICON, 0, 0));
-        return Click(::GetDlgItem(dialog, kButtons[4]));
+        Press(dialog, kButtons[4]);
     });
     EXPECT_EQ(CustomMessageBox(nullptr, kMessageId, icon, kFirstCaptionId, kFirstCaptionId + 1,
                                kFirstCaptionId + 2, kFirstCaptionId + 3, kFirstCaptionId + 4),
@@ -206,7 +213,7 @@ TEST_F(CustomMessageBoxTest, ARasterPictureOfAThreeButtonBoxShowsItsButtonsAndTe
             GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
                       DIB_RGB_COLORS);
         }
-        return Click(::GetDlgItem(dialog, kButtons[2]));
+        Press(dialog, kButtons[2]);
     });
     int result = CustomMessageBox(nullptr, "Save the changes to the running order?", nullptr,
                                   "Save", "Discard", "Keep editing");
@@ -264,7 +271,7 @@ TEST_F(AboutBoxTest, ShowsTheModulesVersionTextsAndPicture) {
         pictureShown = ::IsWindowVisible(::GetDlgItem(dialog, 1002));
         picture = reinterpret_cast<HANDLE>(
             ::SendDlgItemMessageA(dialog, 1002, STM_GETIMAGE, IMAGE_BITMAP, 0));
-        return Click(::GetDlgItem(dialog, IDOK));
+        Press(dialog, IDOK);
     });
     EXPECT_EQ(scShowStandardAboutDialog(m_versioned, kPictureId, kAboutCaptionId, nullptr), TRUE);
     EXPECT_EQ(texts, (std::vector<std::string>{"About the test module", "Test module", "2.3.4.5",
@@ -279,7 +286,6 @@ TEST_F(AboutBoxTest, WithoutAPictureItIsHiddenAndWithoutVersionDataNothingIsShow
     ScriptedLoops loops([&](HWND dialog) {
         ++shown;
         pictureShown = ::IsWindowVisible(::GetDlgItem(dialog, 1002));
-        return std::vector<LOCAL_LOOP_INPUT>{};
     });
     // Unanswered, the box ends as cancelled: the call still reports that it was shown.
     EXPECT_EQ(scShowStandardAboutDialog(m_versioned, 0, kAboutCaptionId, nullptr), TRUE);

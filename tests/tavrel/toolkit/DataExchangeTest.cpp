@@ -9,7 +9,7 @@
 
 #include "platform/RangeControls.h"
 #include "platform/Resources.h"
-#include "support/DialogHost.h"
+#include "tavrel/support/DialogHost.h"
 #include "support/MessageBoxRecorder.h"
 
 using dialoghost::ItemText;

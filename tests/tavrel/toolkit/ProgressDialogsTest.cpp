@@ -14,7 +14,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
-#include "support/DialogHost.h"
+#include "tavrel/support/DialogHost.h"
 #include "support/MessageBoxRecorder.h"
 
 using dialoghost::ItemText;
