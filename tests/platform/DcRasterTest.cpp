@@ -416,4 +416,38 @@ TEST(DcRaster, PngKeepsThePixels) {
     EXPECT_EQ(read, canvas.Pixels());
 }
 
+TEST(DcRaster, FocusRectanglesInvertADottedOutlineAndTakeItAwayAgain) {
+    Canvas canvas(12, 10);
+    CBrush red(RGB(255, 0, 0));
+    RECT half{0, 0, 12, 5};
+    canvas.dc.FillRect(&half, &red);
+    const std::vector<DWORD> before = canvas.Pixels();
+
+    RECT box{2, 1, 8, 9};
+    canvas.dc.DrawFocusRect(&box);
+    // Every other pixel of the outline, by parity, inverted over any colour; the inside and
+    // the rest untouched.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool outline =
+                x >= 2 && x < 8 && y >= 1 && y < 9 && (x == 2 || x == 7 || y == 1 || y == 8);
+            const DWORD was = before[static_cast<size_t>(y * 12 + x)];
+            const DWORD expected = outline && (x + y) % 2 == 0 ? was ^ 0xFFFFFF : was;
+            EXPECT_EQ(canvas.At(x, y), expected) << x << "," << y;
+        }
+    canvas.dc.DrawFocusRect(&box);
+    EXPECT_EQ(canvas.Pixels(), before);
+
+    // A rectangle one pixel high or wide, or one reaching past the bitmap, also comes and
+    // goes without a pixel inverted twice.
+    for (RECT thin : {RECT{1, 3, 11, 4}, RECT{5, 0, 6, 10}, RECT{-3, -3, 6, 7}}) {
+        EXPECT_TRUE(DrawFocusRect(canvas.dc, &thin));
+        EXPECT_NE(canvas.Pixels(), before);
+        EXPECT_TRUE(DrawFocusRect(canvas.dc, &thin));
+        EXPECT_EQ(canvas.Pixels(), before);
+    }
+    EXPECT_FALSE(DrawFocusRect(canvas.dc, nullptr));
+    EXPECT_FALSE(DrawFocusRect(nullptr, &box));
+}
+
 } // namespace

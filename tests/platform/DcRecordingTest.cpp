@@ -177,6 +177,12 @@ TEST_F(DcRecording, ShapesAreLoggedWithPenAndBrush) {
                       }));
 }
 
+TEST_F(DcRecording, FocusRectanglesAreLogged) {
+    const RECT box{10, 20, 30, 40};
+    dc.DrawFocusRect(&box);
+    EXPECT_EQ(Take(), std::vector<std::string>{"DrawFocusRect 10,20,30,40"});
+}
+
 TEST_F(DcRecording, BitmapCallsAreLoggedAndDrawNothing) {
     CDC source;
     ASSERT_TRUE(source.CreateCompatibleDC(&dc));

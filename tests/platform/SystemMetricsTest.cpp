@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/HostSettings.h"
@@ -69,6 +70,48 @@ TEST_F(SystemMetrics, AColourChangeReachesTheTopLevelWindowsOnly) {
     ResetSystemColoursAndMetrics();
     EXPECT_EQ(g_heard.size(), 2u);
     DestroyWindow(top);
+}
+
+TEST_F(SystemMetrics, WindowFramesTakeTheirSizesFromTheMetrics) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Framed";
+    RegisterClassA(&wc);
+    struct Case {
+        DWORD style;
+        DWORD exStyle;
+        std::vector<std::pair<int, int>> metrics;
+        RECT frame; // left, top, right, bottom widths
+    };
+    const Case cases[] = {
+        {WS_POPUP | WS_THICKFRAME, 0, {{SM_CXFRAME, 7}, {SM_CYFRAME, 5}}, {7, 5, 7, 5}},
+        {WS_POPUP | WS_DLGFRAME, 0, {{SM_CXDLGFRAME, 6}, {SM_CYDLGFRAME, 2}}, {6, 2, 6, 2}},
+        {WS_POPUP | WS_BORDER,
+         WS_EX_CLIENTEDGE,
+         {{SM_CXBORDER, 2}, {SM_CYBORDER, 3}, {SM_CXEDGE, 4}, {SM_CYEDGE, 1}},
+         {6, 4, 6, 4}},
+        {WS_OVERLAPPEDWINDOW,
+         0,
+         {{SM_CXFRAME, 2}, {SM_CYFRAME, 2}, {SM_CYCAPTION, 30}},
+         {2, 32, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [index, value] : c.metrics)
+            ASSERT_TRUE(SetSystemMetric(index, value));
+        HWND window = CreateWindowExA(c.exStyle, "Framed", "", c.style, 10, 20, 200, 100, nullptr,
+                                      nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT client{};
+        GetClientRect(window, &client);
+        EXPECT_EQ(origin.x, 10 + c.frame.left) << c.style;
+        EXPECT_EQ(origin.y, 20 + c.frame.top) << c.style;
+        EXPECT_EQ(client.right, 200 - c.frame.left - c.frame.right) << c.style;
+        EXPECT_EQ(client.bottom, 100 - c.frame.top - c.frame.bottom) << c.style;
+        DestroyWindow(window);
+        ResetSystemColoursAndMetrics();
+    }
 }
 
 TEST_F(SystemMetrics, SystemCursorsAndIconsAreOneHandleEach) {

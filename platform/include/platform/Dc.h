@@ -140,6 +140,7 @@ public:
     void FillRect(LPCRECT rect, CBrush* brush);
     BOOL DrawFrameControl(LPRECT rect, UINT type, UINT state);
     BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags);
+    void DrawFocusRect(LPCRECT rect);
 
     // Mapping.
     int SetMapMode(int mode);

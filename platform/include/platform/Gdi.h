@@ -223,6 +223,9 @@ PLATFORM_API BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, in
                             int height);
 // Fills with the brush alone; no pen.
 PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Inverts every other pixel of the rectangle's one-pixel outline (a dotted frame), so that
+// drawing the same rectangle again takes it away. FALSE for a bad context or no rectangle.
+PLATFORM_API BOOL DrawFocusRect(HDC dc, const RECT* rect);
 
 // ---- Mapping: device = (logical - window origin) * viewport extent / window extent +
 // viewport origin. In MM_TEXT the extents are 1:1 and cannot be set.

@@ -183,6 +183,79 @@ PLATFORM_API BOOL GetScrollBarParts(HWND window, int bar, SCROLLBAR_PARTS* parts
 using DebugOutputSink = std::function<void(const std::string& text)>;
 PLATFORM_API DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
 
+// ---- Local loops (the rectangle tracker, menus, modal dialogs, drags)
+//
+// A loop that waits for the user inside a call (a tracker dragging a rectangle, a popup
+// menu, a modal dialog, a drag) takes its input one item at a time from the local-loop
+// source. The default source is a script: tests queue the items, and a loop that finds the
+// script empty ends as cancelled, so nothing ever waits for a user who is not there. A
+// display replaces the source with one that waits for its real events.
+//
+// An item is one of:
+//  - a window message, as a display would deliver it: mouse moves and buttons with the
+//    point in screen coordinates (the pointer moves there), keys (WM_KEYDOWN/WM_KEYUP, the
+//    virtual key in wParam) and characters (WM_CHAR). The loop gets it addressed as the
+//    display would: mouse messages to the window holding the capture, else to the window
+//    under the point, else to the loop's window, with lParam the point in that window's
+//    client coordinates (the wheel's stays in screen coordinates); keys and characters to
+//    the focus window, else the loop's window. The key-state table is left alone: a test
+//    holds Shift or Ctrl with SetKeyState;
+//  - an answer: a plain value that ends the loop at once with what the loop makes of it:
+//    a popup menu's chosen command (0: none), a modal dialog's result, for the tracker
+//    nonzero to keep the rectangle where it stands and 0 to cancel.
+//
+// How a loop uses the items (for the loops built on this):
+//  - a loop calls the layer's internal NextLoopInput (user/LocalLoop.h) with its request
+//    and handles the message it gets, or ends with the answer, or ends as cancelled when
+//    there is none. The script holds only what the user does: a loop that runs windows'
+//    messages (a modal dialog) takes what waits in the thread's queue (PeekMessageA) before
+//    it asks for the next item;
+//  - the source is called without any lock of the layer held, on the loop's thread; the
+//    script is one queue for the process, guarded by its own lock, so a test may queue
+//    from any thread.
+enum class LocalLoopKind { Tracker, Menu, Dialog, Drag };
+struct LOCAL_LOOP_REQUEST {
+    LocalLoopKind kind;
+    HWND window; // the window the loop works for (the tracker's, the menu's owner, the dialog)
+};
+
+struct LOCAL_LOOP_INPUT {
+    bool isAnswer = false;
+    UINT message = 0;   // a message item: WM_MOUSEMOVE, WM_LBUTTONDOWN ..., WM_KEYDOWN, WM_CHAR
+    WPARAM wParam = 0;  // the message's wParam: MK_ flags, the virtual key, the character
+    POINT point{0, 0};  // a mouse message's point, in screen coordinates
+    INT_PTR answer = 0; // an answer item's value
+};
+
+// Items built the way tests write them.
+inline LOCAL_LOOP_INPUT LoopMouse(UINT message, POINT screen, WPARAM keys = 0) {
+    return LOCAL_LOOP_INPUT{false, message, keys, screen, 0};
+}
+inline LOCAL_LOOP_INPUT LoopKey(int virtualKey, bool down = true) {
+    return LOCAL_LOOP_INPUT{false, down ? UINT(WM_KEYDOWN) : UINT(WM_KEYUP),
+                            static_cast<WPARAM>(virtualKey), POINT{0, 0}, 0};
+}
+inline LOCAL_LOOP_INPUT LoopChar(unsigned character) {
+    return LOCAL_LOOP_INPUT{false, WM_CHAR, static_cast<WPARAM>(character), POINT{0, 0}, 0};
+}
+inline LOCAL_LOOP_INPUT LoopAnswer(INT_PTR answer) {
+    return LOCAL_LOOP_INPUT{true, 0, 0, POINT{0, 0}, answer};
+}
+
+// Appends items to the script, in order.
+PLATFORM_API void QueueLoopInput(const std::vector<LOCAL_LOOP_INPUT>& items);
+// Empties the script.
+PLATFORM_API void ClearLoopScript();
+// How many items the script still holds.
+PLATFORM_API size_t GetLoopScriptLength();
+
+// The source of the loops' input: the next item for the loop asking, or nothing when the
+// input has ended (the loop ends as cancelled). Installing an empty source gives the script
+// back; returns the source before.
+using LocalLoopSource =
+    std::function<std::optional<LOCAL_LOOP_INPUT>(const LOCAL_LOOP_REQUEST& request)>;
+PLATFORM_API LocalLoopSource SetLocalLoopSource(LocalLoopSource source);
+
 // ---- Message boxes and the shell (MessageBox.h, Shell.h)
 
 // What a box shows. owner is the window the box belongs to, or null for the

@@ -349,6 +349,10 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
         ::FillRect(m_hDC, rect, static_cast<HBRUSH>(brush->m_hObject));
 }
 
+void CDC::DrawFocusRect(LPCRECT rect) {
+    ::DrawFocusRect(m_hDC, rect);
+}
+
 int CDC::SetMapMode(int mode) {
     return ::SetMapMode(m_hDC, mode);
 }

@@ -784,3 +784,18 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH handle) {
                    brush->color);
     return 1;
 }
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = FindDc(dc);
+    if (!context || !rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (context->recording)
+        Log(*context, "DrawFocusRect " + Rect(*rect));
+    else
+        RasterInvertDottedFrame(
+            *context, DeviceRect(context->state, rect->left, rect->top, rect->right, rect->bottom));
+    return TRUE;
+}

@@ -129,6 +129,9 @@ void RasterFill(DcObject& dc, RECT rect, COLORREF color);
 void RasterRectangle(DcObject& dc, RECT rect);
 void RasterRoundRect(DcObject& dc, RECT rect, int width, int height);
 void RasterPolygon(DcObject& dc, const std::vector<POINT>& points);
+// Inverts every other pixel of the outline, by (x + y) parity so that corners and repeats
+// agree.
+void RasterInvertDottedFrame(DcObject& dc, RECT rect);
 cairo_surface_t* SurfaceOf(BitmapObject& bitmap); // null when it cannot be made
 void MarkDirty(BitmapObject& bitmap);
 void FlushSurface(BitmapObject& bitmap);

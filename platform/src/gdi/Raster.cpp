@@ -238,4 +238,28 @@ void RasterPolygon(DcObject& dc, const std::vector<POINT>& points) {
     MarkDirty(*b);
 }
 
+void RasterInvertDottedFrame(DcObject& dc, RECT r) {
+    BitmapObject* b = Target(dc);
+    if (!b || r.right <= r.left || r.bottom <= r.top)
+        return;
+    auto invert = [b](LONGLONG x, LONGLONG y) {
+        if ((x + y) % 2 == 0 && x >= 0 && y >= 0 && x < b->width && y < b->height)
+            b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) +
+                      static_cast<size_t>(x)] ^= 0xFFFFFFu;
+    };
+    // Each pixel of the outline once, so that a thin rectangle is not inverted back.
+    const LONGLONG left = r.left, top = r.top, right = r.right - 1, bottom = r.bottom - 1;
+    for (LONGLONG x = left; x <= right; ++x) {
+        invert(x, top);
+        if (bottom > top)
+            invert(x, bottom);
+    }
+    for (LONGLONG y = top + 1; y < bottom; ++y) {
+        invert(left, y);
+        if (right > left)
+            invert(right, y);
+    }
+    MarkDirty(*b);
+}
+
 } // namespace gdi

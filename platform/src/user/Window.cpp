@@ -28,20 +28,28 @@ HWND__* Find(Model& m, HWND window) {
 }
 
 RECT FrameOf(const HWND__& w) {
-    int border = 0;
-    if (w.style & WS_THICKFRAME)
-        border = 4;
-    else if (w.style & WS_DLGFRAME)
-        border = 3;
-    else if (w.style & WS_BORDER)
-        border = 1;
-    if (w.exStyle & WS_EX_CLIENTEDGE)
-        border += 2;
-    int caption = (w.style & WS_CAPTION) == WS_CAPTION ? 19 : 0;
+    // The system's metrics, so that a host or test changing them moves every client area.
+    int x = 0;
+    int y = 0;
+    if (w.style & WS_THICKFRAME) {
+        x = GetSystemMetrics(SM_CXFRAME);
+        y = GetSystemMetrics(SM_CYFRAME);
+    } else if (w.style & WS_DLGFRAME) {
+        x = GetSystemMetrics(SM_CXDLGFRAME);
+        y = GetSystemMetrics(SM_CYDLGFRAME);
+    } else if (w.style & WS_BORDER) {
+        x = GetSystemMetrics(SM_CXBORDER);
+        y = GetSystemMetrics(SM_CYBORDER);
+    }
+    if (w.exStyle & WS_EX_CLIENTEDGE) {
+        x += GetSystemMetrics(SM_CXEDGE);
+        y += GetSystemMetrics(SM_CYEDGE);
+    }
+    int caption = (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
     // A window's own scroll bars take their width from the client area's right and bottom.
-    int right = border + ((w.style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
-    int bottom = border + ((w.style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
-    return RECT{border, border + caption, right, bottom};
+    int right = x + ((w.style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    int bottom = y + ((w.style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    return RECT{x, y + caption, right, bottom};
 }
 
 RECT ScreenRect(Model& m, const HWND__& w) {

@@ -110,6 +110,45 @@ TEST(RectTrackerEx, TheCallbackHearsEachOldRectangleUntilDetached) {
     EXPECT_TRUE(heard.rects[1] == CRect(3, 3, 4, 4));
 }
 
+TEST(RectTrackerEx, AScriptedDragCallsBackUntilDetachedAndEndsWithItsScript) {
+    HWND window = CreateWindowExA(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 100, 50,
+                                  300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    CWnd* wnd = CWnd::FromHandle(window);
+    auto at = [](int x, int y) { return POINT{100 + x, 50 + y}; }; // client to screen
+    Heard heard;
+    CRectTrackerEx tracker;
+    tracker.m_rect = CRect(20, 20, 120, 80);
+    tracker.AdjustGrid(10, 10);
+    tracker.SetupRectChangeCallback(Note, &heard);
+
+    QueueLoopInput({LoopMouse(WM_MOUSEMOVE, at(57, 50)), LoopMouse(WM_MOUSEMOVE, at(74, 63)),
+                    LoopMouse(WM_LBUTTONUP, at(74, 63))});
+    EXPECT_TRUE(tracker.Track(wnd, CPoint(50, 50)));
+    EXPECT_TRUE(tracker.m_rect == CRect(40, 30, 140, 90));
+    ASSERT_EQ(heard.rects.size(), 2u);
+    EXPECT_TRUE(heard.rects[0] == CRect(20, 20, 120, 80));
+    EXPECT_TRUE(heard.rects[1] == CRect(30, 20, 130, 80));
+
+    // The script runs out mid-drag: cancelled, the rectangle put back, the callback told.
+    heard.rects.clear();
+    QueueLoopInput({LoopMouse(WM_MOUSEMOVE, at(80, 80))});
+    EXPECT_FALSE(tracker.Track(wnd, CPoint(60, 60)));
+    EXPECT_TRUE(tracker.m_rect == CRect(40, 30, 140, 90));
+    ASSERT_EQ(heard.rects.size(), 2u);
+    EXPECT_TRUE(heard.rects[0] == CRect(40, 30, 140, 90));
+    EXPECT_TRUE(heard.rects[1] == CRect(60, 50, 160, 110));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    heard.rects.clear();
+    tracker.DetachRectChangeCallback();
+    QueueLoopInput({LoopMouse(WM_LBUTTONUP, at(80, 80))});
+    EXPECT_TRUE(tracker.Track(wnd, CPoint(60, 60)));
+    EXPECT_TRUE(tracker.m_rect == CRect(60, 50, 160, 110));
+    EXPECT_TRUE(heard.rects.empty());
+    DestroyWindow(window);
+}
+
 HCURSOR Fake(int n) {
     return reinterpret_cast<HCURSOR>(static_cast<UINT_PTR>(0x1000 + n));
 }
