@@ -480,11 +480,16 @@ std::string BuddyText(int value, int base, bool thousands) {
     std::string digits = buffer;
     if (!thousands)
         return digits;
-    size_t first = digits[0] == '-' ? 1 : 0;
-    for (long long at = static_cast<long long>(digits.size()) - 3;
-         at > static_cast<long long>(first); at -= 3)
-        digits.insert(static_cast<size_t>(at), ",");
-    return digits;
+    // Grouped from the left: the first group takes what is left over after groups of three.
+    const size_t first = digits[0] == '-' ? 1 : 0;
+    const size_t count = digits.size() - first;
+    std::string grouped(digits, 0, first);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0)
+            grouped.push_back(',');
+        grouped.push_back(digits[first + i]);
+    }
+    return grouped;
 }
 
 void WriteBuddy(HWND window, const UpDown& u) {
