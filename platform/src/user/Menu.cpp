@@ -398,7 +398,10 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR item, LPCSTR te
     return TRUE;
 }
 
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
+namespace {
+
+// DeleteMenu and RemoveMenu differ only in whether a pop-up taken out is destroyed.
+BOOL TakeOutItem(HMENU menu, UINT position, UINT flags, bool destroyPopup) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
     MenuRecord* m = Live(t, menu);
@@ -410,24 +413,18 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
         SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
         return FALSE;
     }
-    TakeOut(t, where, index, true);
+    TakeOut(t, where, index, destroyPopup);
     return TRUE;
 }
 
+} // namespace
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
+    return TakeOutItem(menu, position, flags, true);
+}
+
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
-    Menus& t = TheMenus();
-    std::lock_guard guard(t.lock);
-    MenuRecord* m = Live(t, menu);
-    if (!m)
-        return FALSE;
-    MenuRecord* where = nullptr;
-    size_t index = 0;
-    if (!Locate(t, m, position, flags, where, index)) {
-        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-        return FALSE;
-    }
-    TakeOut(t, where, index, false);
-    return TRUE;
+    return TakeOutItem(menu, position, flags, false);
 }
 
 int GetMenuItemCount(HMENU menu) {
