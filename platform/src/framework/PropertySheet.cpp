@@ -79,7 +79,9 @@ template <class Call> bool Ask(Call call) {
     try {
         return call();
     } catch (CException* e) {
-        e->ReportError();
+        // A user's cancellation has been told already.
+        if (!e->IsKindOf(RUNTIME_CLASS(CUserException)))
+            e->ReportError();
         e->Delete();
     } catch (const std::exception& e) {
         AfxMessageBox(e.what(), 0x10 /* OK button, stop icon */);
