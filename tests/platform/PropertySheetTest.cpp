@@ -161,6 +161,24 @@ TEST_F(SheetTest, TabsKeepTextParamAndSelectionAndLieInOneRowOrSeveral) {
     tabs.GetItemRect(1, &second);
     EXPECT_EQ(first.top, second.top);
     EXPECT_EQ(first.right, second.left);
+    // The arrows at its right end scroll it; selecting a tab out of sight brings it in.
+    RECT client{};
+    GetClientRect(tabs, &client);
+    Click(tabs, POINT{client.right - 8, (first.top + first.bottom) / 2});
+    RECT scrolled{};
+    tabs.GetItemRect(0, &scrolled);
+    EXPECT_EQ(scrolled.right, scrolled.left) << "the first tab went out of sight";
+    tabs.GetItemRect(1, &scrolled);
+    EXPECT_EQ(scrolled.left, first.left);
+    Click(tabs, POINT{client.right - 24, (first.top + first.bottom) / 2});
+    tabs.SetCurSel(5);
+    RECT shown{};
+    tabs.GetItemRect(5, &shown);
+    EXPECT_GT(shown.right, shown.left);
+    EXPECT_LE(shown.right, client.right - 32);
+    tabs.SetCurSel(2);
+    EXPECT_TRUE(parent.codes.empty()) << "scrolling tells nobody";
+
     // Several rows once the style says so, read at once.
     SetWindowLongPtrA(tabs, GWL_STYLE, GetWindowLongPtrA(tabs, GWL_STYLE) | TCS_MULTILINE);
     EXPECT_GT(tabs.GetRowCount(), 1);
@@ -528,6 +546,47 @@ TEST_F(SheetTest, ApplyFollowsThePagesChangedStateAndLeavesTheSheetOpen) {
     EXPECT_TRUE(changed);
     EXPECT_FALSE(after);
     EXPECT_EQ(log, (std::vector<std::string>{"general kill", "general apply"}));
+}
+
+// The user's input, as the handler's script gives it: a click into a field, typing, a
+// click on another tab, OK.
+TEST_F(SheetTest, TheScriptDrivesAModalSheetAsItDrivesDialogs) {
+    struct NamePage : CPropertyPage {
+        NamePage() : CPropertyPage(kGeneral) {}
+        void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, kName, name); }
+        CString name;
+    } page;
+    std::vector<std::string> log;
+    LogPage other(kAdvanced, "advanced", log);
+    CPropertySheet sheet("Typed");
+    sheet.AddPage(&page);
+    sheet.AddPage(&other);
+    auto screenCentre = [](HWND window, RECT r) {
+        POINT p = Centre(r);
+        ClientToScreen(window, &p);
+        return p;
+    };
+    Steps steps({[&](HWND window) {
+        HWND edit = GetDlgItem(page.m_hWnd, kName);
+        RECT r{};
+        GetClientRect(edit, &r);
+        const POINT field = screenCentre(edit, r);
+        HWND tab = TabOf(window);
+        SendMessageA(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+        const POINT second = screenCentre(tab, r);
+        HWND ok = GetDlgItem(window, IDOK);
+        GetClientRect(ok, &r);
+        const POINT okPoint = screenCentre(ok, r);
+        QueueLoopInput(
+            {LoopMouse(WM_LBUTTONDOWN, field, MK_LBUTTON), LoopMouse(WM_LBUTTONUP, field),
+             LoopChar('a'), LoopChar('b'), LoopChar('c'),
+             LoopMouse(WM_LBUTTONDOWN, second, MK_LBUTTON), LoopMouse(WM_LBUTTONUP, second),
+             LoopMouse(WM_LBUTTONDOWN, okPoint, MK_LBUTTON), LoopMouse(WM_LBUTTONUP, okPoint)});
+    }});
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_STREQ(page.name, "abc");
+    EXPECT_EQ(log, (std::vector<std::string>{"advanced init", "advanced set", "advanced kill",
+                                             "advanced apply"}));
 }
 
 TEST_F(SheetTest, WizardButtonsGoByTheAnswersOfThePages) {

@@ -133,6 +133,27 @@ int HitTest(HWND window, const TabState& state, POINT point) {
     return -1;
 }
 
+// A single row scrolls until the tab stands wholly left of its arrows (or first).
+void ShowTab(HWND window, TabState& state, int index) {
+    if (index < 0)
+        return;
+    if (index < state.first) {
+        state.first = index;
+        return;
+    }
+    if (GetWindowLongPtrA(window, GWL_STYLE) & TCS_MULTILINE)
+        return;
+    RECT client{0, 0, 0, 0};
+    GetClientRect(window, &client);
+    for (;;) {
+        const Layout layout = LayOut(window, state);
+        const int limit = layout.arrows ? client.right - 2 * kArrow : client.right;
+        if (state.first >= index || layout.rects[static_cast<size_t>(index)].right <= limit)
+            return;
+        ++state.first;
+    }
+}
+
 LRESULT Notify(HWND window, UINT code) {
     HWND parent = GetParent(window);
     if (!parent)
@@ -153,8 +174,7 @@ void Choose(HWND window, int index) {
     if (!state || index >= static_cast<int>(state->tabs.size()))
         return;
     state->selected = index;
-    if (index < state->first)
-        state->first = index;
+    ShowTab(window, *state, index);
     InvalidateRect(window, nullptr, TRUE);
     Notify(window, TCN_SELCHANGE);
 }
@@ -267,8 +287,7 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 return -1;
             const int before = state->selected;
             state->selected = index;
-            if (index >= 0 && index < state->first)
-                state->first = index;
+            ShowTab(window, *state, index);
             InvalidateRect(window, nullptr, TRUE);
             return before;
         }
