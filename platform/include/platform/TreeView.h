@@ -12,6 +12,8 @@
 // Right expands or goes to the first child. An item handle is valid while its item
 // lives; handles the control did not give out are refused.
 
+#include <cstring>
+
 #include "platform/Window.h"
 
 inline constexpr const char* WC_TREEVIEWA = "SysTreeView32";
@@ -151,7 +153,8 @@ public:
         return static_cast<BOOL>(Send(TVM_EXPAND, action, reinterpret_cast<LPARAM>(item)));
     }
     BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
-        *reinterpret_cast<HTREEITEM*>(rect) = item;
+        static_assert(sizeof(RECT) >= sizeof(HTREEITEM));
+        std::memcpy(rect, &item, sizeof item);
         return static_cast<BOOL>(
             Send(TVM_GETITEMRECT, static_cast<WPARAM>(textOnly), reinterpret_cast<LPARAM>(rect)));
     }
