@@ -114,6 +114,7 @@ public:
     BOOL IsFloating() const;
     // Visible, or to be shown at the next layout.
     BOOL IsVisible() const;
+    friend class CDockBar;
     // Shows or hides the bar at the next layout.
     virtual void DelayShow(BOOL show);
     // The frame the bar belongs to.
@@ -142,6 +143,8 @@ public:
     CDockBar* m_pDockBar = nullptr;
     CDockContext* m_pDockContext = nullptr;
     BOOL m_bAutoDelete = FALSE;
+    // The most recent width of a dynamically sized bar.
+    int m_nMRUWidth = 32767;
     int m_cxLeftBorder = 0;
     int m_cxRightBorder = 0;
     int m_cyTopBorder = 0;

@@ -19,6 +19,8 @@
 #include "platform/Window.h"
 
 class CControlBar;
+class CDockBar;
+class CDockState;
 // What a frame hands on to the views it makes (defined with the document and view
 // classes).
 struct CCreateContext;
@@ -92,6 +94,21 @@ public:
     // Shows or hides the bar; with delay the change waits for the next layout.
     void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
 
+    // ---- Docking (Docking.h)
+    // Makes a dock bar for each side of dockStyle (CBRS_ALIGN_*) in the order top, bottom,
+    // left, right; with 0 the frame docks and floats bars with dock bars of its own making.
+    void EnableDocking(DWORD dockStyle);
+    // Docks the bar on that dock bar (0: the first one that takes the bar's dock style), at
+    // rect (screen coordinates) when given.
+    void DockControlBar(CControlBar* bar, UINT dockBarId = 0, LPCRECT rect = nullptr);
+    void DockControlBar(CControlBar* bar, CDockBar* dockBar, LPCRECT rect = nullptr);
+    // Floats the bar in a small frame of its own at point (screen coordinates), lying as
+    // style says (CBRS_ALIGN_TOP or _BOTTOM horizontal, else vertical).
+    void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = 0x2000 /* top */);
+    // The places of the frame's bars, and putting them back.
+    void GetDockState(CDockState& state) const;
+    void SetDockState(const CDockState& state);
+
     // The status bar (the child AFX_IDW_STATUS_BAR), or null.
     virtual CWnd* GetMessageBar();
     // The first pane of the status bar shows the text, or the prompt of a string id (its
@@ -111,6 +128,7 @@ public:
     HACCEL m_hAccelTable = nullptr;
     // Room kept free around the view, inside what the bars leave.
     CRect m_rectBorder;
+    BOOL m_bDockingEnabled = FALSE;
 
 protected:
     // The view of the frame is made here, from the context; this one makes nothing.

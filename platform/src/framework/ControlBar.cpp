@@ -9,6 +9,7 @@
 #include "platform/ControlBars.h"
 #include "platform/Dc.h"
 #include "platform/Dialog.h"
+#include "platform/Docking.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 
@@ -65,6 +66,7 @@ CControlBar::~CControlBar() {
         m_bAutoDelete = FALSE;
         DestroyWindow();
     }
+    delete m_pDockContext;
 }
 
 BOOL CControlBar::CreateBar(DWORD exStyle, LPCSTR className, DWORD style, const RECT& rect,
@@ -85,6 +87,11 @@ int CControlBar::OnCreate(LPCREATESTRUCT) {
 }
 
 void CControlBar::OnDestroy() {
+    if (m_pDockBar) {
+        if (!IsDockBar())
+            m_pDockBar->RemoveControlBar(this);
+        m_pDockBar = nullptr;
+    }
     if (m_pDockSite) {
         auto& bars = m_pDockSite->m_listControlBars;
         bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
@@ -105,6 +112,9 @@ void CControlBar::SetBarStyle(DWORD style) {
 
 void CControlBar::EnableDocking(DWORD dockStyle) {
     m_dwDockStyle = dockStyle & (CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI);
+    // A bar that may go somewhere gets its drag context once.
+    if (m_dwDockStyle && !m_pDockContext)
+        m_pDockContext = new CDockContext(this);
 }
 
 BOOL CControlBar::IsFloating() const {
@@ -251,11 +261,20 @@ LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-void CControlBar::OnLButtonDown(UINT, CPoint) {
+void CControlBar::OnLButtonDown(UINT, CPoint point) {
+    if (m_pDockContext && m_pDockBar) {
+        ClientToScreen(&point);
+        m_pDockContext->StartDrag(point);
+        return;
+    }
     Default();
 }
 
 void CControlBar::OnLButtonDblClk(UINT, CPoint) {
+    if (m_pDockContext && m_pDockBar) {
+        m_pDockContext->ToggleDocking();
+        return;
+    }
     Default();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/ControlBars.h"
+#include "platform/Docking.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 
@@ -137,6 +138,14 @@ BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*) {
 }
 
 void CFrameWnd::OnDestroy() {
+    // Floating frames are the frame's too.
+    std::vector<HWND> floating;
+    for (CControlBar* bar : m_listControlBars)
+        if (bar->m_pDockBar && bar->m_pDockBar->m_bFloating && bar->m_pDockBar->m_hWnd)
+            floating.push_back(::GetParent(bar->m_pDockBar->m_hWnd));
+    for (HWND window : floating)
+        if (::IsWindow(window))
+            ::DestroyWindow(window);
     // The bars go with the window; none may be reached through the list after that.
     m_listControlBars.clear();
     Default();
