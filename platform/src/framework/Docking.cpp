@@ -67,7 +67,8 @@ int Scale(int value, int to, int from) {
 CMiniDockFrameWnd* MiniFrameOf(CDockBar* dockBar) {
     if (!dockBar || !dockBar->m_bFloating || !dockBar->m_hWnd)
         return nullptr;
-    return DYNAMIC_DOWNCAST(CMiniDockFrameWnd, CWnd::FromHandlePermanent(::GetParent(dockBar->m_hWnd)));
+    return DYNAMIC_DOWNCAST(CMiniDockFrameWnd,
+                            CWnd::FromHandlePermanent(::GetParent(dockBar->m_hWnd)));
 }
 
 } // namespace
@@ -171,8 +172,12 @@ void CDockBar::DockControlBar(CControlBar* bar, LPCRECT rect) {
         }
         return;
     }
-    if (placeholder != m_arrBars.end())
+    if (placeholder != m_arrBars.end()) {
+        const auto at = static_cast<size_t>(placeholder - m_arrBars.begin());
         m_arrBars.erase(placeholder);
+        if (at > 0 && at < m_arrBars.size() && !m_arrBars[at - 1] && !m_arrBars[at])
+            m_arrBars.erase(m_arrBars.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     // The row the rectangle's top lies on (in rows as the bars stand now), and the place in
     // it by the left; a rectangle beyond every row starts a row of its own.
     const bool horz = (m_dwStyle & CBRS_ORIENT_HORZ) != 0;
@@ -448,10 +453,9 @@ void CFrameWnd::EnableDocking(DWORD dockStyle) {
             continue;
         auto* dockBar = new CDockBar;
         dockBar->m_bAutoDelete = TRUE;
-        if (!dockBar->Create(this,
-                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
-                                 kDockBarStyles[i],
-                             kDockBarIds[i])) {
+        if (!dockBar->Create(
+                this, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | kDockBarStyles[i],
+                kDockBarIds[i])) {
             delete dockBar;
             AfxThrowResourceException();
         }
@@ -489,8 +493,8 @@ void CFrameWnd::DockControlBar(CControlBar* bar, CDockBar* dockBar, LPCRECT rect
 void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style) {
     if (!bar || !bar->m_hWnd)
         return;
-    const DWORD side =
-        (style & CBRS_ORIENT_HORZ) || !(style & CBRS_ORIENT_VERT) ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT;
+    const DWORD side = (style & CBRS_ORIENT_HORZ) || !(style & CBRS_ORIENT_VERT) ? CBRS_ALIGN_TOP
+                                                                                 : CBRS_ALIGN_LEFT;
     CDockBar* old = bar->m_pDockBar;
     CMiniDockFrameWnd* mini = MiniFrameOf(old);
     if (!mini || (old->m_dwStyle & CBRS_ALIGN_ANY) != side) {
@@ -553,7 +557,8 @@ void CFrameWnd::GetDockState(CDockState& state) const {
                 if (!entry)
                     info->m_arrBarID.push_back(0);
                 else if (CDockBar::IsBarId(entry))
-                    info->m_arrBarID.push_back(static_cast<UINT>(reinterpret_cast<UINT_PTR>(entry)));
+                    info->m_arrBarID.push_back(
+                        static_cast<UINT>(reinterpret_cast<UINT_PTR>(entry)));
                 else
                     info->m_arrBarID.push_back(
                         static_cast<UINT>(static_cast<CControlBar*>(entry)->GetDlgCtrlID()));
@@ -599,8 +604,8 @@ void CFrameWnd::SetDockState(const CDockState& state) {
             }
             user::Reparent(bar->m_hWnd, dockBar->m_hWnd);
             bar->m_pDockBar = dockBar;
-            bar->m_dwStyle =
-                (bar->m_dwStyle & ~(CBRS_ALIGN_ANY | CBRS_FLOATING)) | (dockBar->m_dwStyle & CBRS_ALIGN_ANY);
+            bar->m_dwStyle = (bar->m_dwStyle & ~(CBRS_ALIGN_ANY | CBRS_FLOATING)) |
+                             (dockBar->m_dwStyle & CBRS_ALIGN_ANY);
         }
         dockBar->m_arrBars = std::move(rows);
         if (dockBar->m_arrBars.empty() || dockBar->m_arrBars.back())
@@ -625,7 +630,8 @@ void CFrameWnd::SetDockState(const CDockState& state) {
         }
         if (info->m_bFloating && !bar->IsDockBar()) {
             bar->ShowWindow(info->m_bVisible ? SW_SHOWNA : SW_HIDE);
-            FloatControlBar(bar, info->m_pointPos, info->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+            FloatControlBar(bar, info->m_pointPos,
+                            info->m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
             if (CMiniDockFrameWnd* mini = MiniFrameOf(bar->m_pDockBar); mini && !info->m_bVisible)
                 mini->ShowWindow(SW_HIDE);
             continue;
@@ -729,7 +735,8 @@ void CDockContext::StartDrag(CPoint point) {
     if (target) {
         site->DockControlBar(m_pBar, target, &rect);
     } else if (m_bEnableFloat) {
-        const DWORD side = (m_pBar->m_dwStyle & CBRS_ORIENT_HORZ) ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT;
+        const DWORD side =
+            (m_pBar->m_dwStyle & CBRS_ORIENT_HORZ) ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT;
         site->FloatControlBar(m_pBar, TopLeft(rect), side);
     }
 }
@@ -739,8 +746,8 @@ void CDockContext::ToggleDocking() {
     if (!site || !m_pBar->m_pDockBar)
         return;
     if (m_pBar->m_pDockBar->m_bFloating) {
-        auto* dockBar = m_uMRUDockID ? DYNAMIC_DOWNCAST(CDockBar, site->GetControlBar(m_uMRUDockID))
-                                     : nullptr;
+        auto* dockBar =
+            m_uMRUDockID ? DYNAMIC_DOWNCAST(CDockBar, site->GetControlBar(m_uMRUDockID)) : nullptr;
         if (dockBar && Width(m_rectMRUDockPos) > 0 && Height(m_rectMRUDockPos) > 0) {
             CRect rect = m_rectMRUDockPos;
             ToScreen(dockBar->m_hWnd, rect);

@@ -81,7 +81,14 @@ BOOL CDockableWindow::Create(CWnd* parent, UINT id, LPCSTR title, const RECT& re
 int CDockableWindow::OnCreate(LPCREATESTRUCT createStruct) {
     if (CControlBar::OnCreate(createStruct) == -1)
         return -1;
-    return OnCreateContents(createStruct, m_pCreateContext) > 0 ? 0 : -1;
+    if (OnCreateContents(createStruct, m_pCreateContext) > 0)
+        return 0;
+    // Not made: the frame must not keep the bar among its own.
+    if (m_pDockSite) {
+        auto& bars = m_pDockSite->m_listControlBars;
+        bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
+    }
+    return -1;
 }
 
 void CDockableWindow::OnSize(UINT type, int cx, int cy) {
@@ -299,9 +306,8 @@ void CDockBarEx::LoadControlBarStates(const CPropertyStore& store, CFrameWnd* fr
                 int entry = 0;
                 if (!bar.GetValue(Numbered("Bar ID %d", e).c_str(), entry))
                     entry = 0;
-                info->m_arrBarID.push_back(static_cast<UINT>(entry) <= 0xFFFF
-                                               ? static_cast<UINT>(entry)
-                                               : 0U);
+                info->m_arrBarID.push_back(
+                    static_cast<UINT>(entry) <= 0xFFFF ? static_cast<UINT>(entry) : 0U);
             }
         }
     }
