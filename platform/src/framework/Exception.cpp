@@ -121,14 +121,3 @@ BOOL CFileException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
     AfxCopyErrorText(buffer, maximum, text.c_str());
     return TRUE;
 }
-
-IMPLEMENT_DYNAMIC(CResourceException, CException)
-
-BOOL CResourceException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
-    AfxCopyErrorText(buffer, maximum, "A required resource was unavailable.");
-    return TRUE;
-}
-
-void AfxThrowResourceException() {
-    throw new CResourceException;
-}
