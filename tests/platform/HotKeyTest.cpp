@@ -1,0 +1,85 @@
+// The hot-key control: keys typed with modifiers, clearing, modifiers alone, the value set
+// from outside, and the parent told of each change.
+
+#include <gtest/gtest.h>
+
+#include "platform/Controls.h"
+#include "platform/HostSettings.h"
+#include "platform/HotKey.h"
+#include "platform/Keyboard.h"
+
+namespace {
+
+int g_changes = 0;
+
+LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE)
+        ++g_changes;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class HotKey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ParentProc;
+        wc.lpszClassName = "HotKeyTestParent";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, "HotKeyTestParent", "", WS_POPUP, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+        field = CreateWindowExA(0, HOTKEY_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 150, 20, parent,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+        ASSERT_NE(field, nullptr);
+        g_changes = 0;
+    }
+    void TearDown() override {
+        for (int key : {VK_SHIFT, VK_CONTROL, VK_MENU})
+            SetKeyState(key, 0);
+        DestroyWindow(parent);
+    }
+    // Types key with the modifiers held.
+    void Type(int key, BYTE held) {
+        SetKeyState(VK_SHIFT, (held & HOTKEYF_SHIFT) ? SHORT(0x8000) : SHORT(0));
+        SetKeyState(VK_CONTROL, (held & HOTKEYF_CONTROL) ? SHORT(0x8000) : SHORT(0));
+        SetKeyState(VK_MENU, (held & HOTKEYF_ALT) ? SHORT(0x8000) : SHORT(0));
+        SendMessageA(field, (held & HOTKEYF_ALT) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
+    }
+    WORD Value() { return static_cast<WORD>(SendMessageA(field, HKM_GETHOTKEY, 0, 0)); }
+
+    HWND parent = nullptr;
+    HWND field = nullptr;
+};
+
+TEST_F(HotKey, KeysTakeTheModifiersHeldAndBackspaceOrDeleteAloneClear) {
+    EXPECT_EQ(SendMessageA(field, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, 0);
+    struct Case {
+        int key;
+        BYTE held;
+        WORD value;
+    } cases[] = {
+        {'A', HOTKEYF_CONTROL, MAKEWORD('A', HOTKEYF_CONTROL)},
+        {VK_F5, HOTKEYF_SHIFT | HOTKEYF_ALT, MAKEWORD(VK_F5, HOTKEYF_SHIFT | HOTKEYF_ALT)},
+        // Tab, Enter, Escape and Delete handed in with a modifier are keys like any other.
+        {VK_TAB, HOTKEYF_CONTROL, MAKEWORD(VK_TAB, HOTKEYF_CONTROL)},
+        {VK_RETURN, HOTKEYF_SHIFT, MAKEWORD(VK_RETURN, HOTKEYF_SHIFT)},
+        {VK_ESCAPE, HOTKEYF_ALT, MAKEWORD(VK_ESCAPE, HOTKEYF_ALT)},
+        {VK_DELETE, HOTKEYF_CONTROL, MAKEWORD(VK_DELETE, HOTKEYF_CONTROL)},
+        // A modifier alone shows itself but is no value yet.
+        {VK_CONTROL, HOTKEYF_CONTROL, 0},
+        {'Q', 0, MAKEWORD('Q', 0)},
+        {VK_BACK, 0, 0},
+        {'Q', 0, MAKEWORD('Q', 0)},
+        {VK_DELETE, 0, 0},
+    };
+    int changes = 0;
+    for (const Case& c : cases) {
+        Type(c.key, c.held);
+        EXPECT_EQ(Value(), c.value) << c.key;
+        EXPECT_EQ(g_changes, ++changes) << c.key;
+    }
+    SendMessageA(field, HKM_SETHOTKEY, MAKEWORD('Z', HOTKEYF_CONTROL | HOTKEYF_SHIFT), 0);
+    EXPECT_EQ(Value(), MAKEWORD('Z', HOTKEYF_CONTROL | HOTKEYF_SHIFT));
+    EXPECT_EQ(g_changes, changes);
+}
+
+} // namespace
