@@ -58,7 +58,7 @@ public:
     }
     static void* BarIdEntry(UINT id) { return reinterpret_cast<void*>(static_cast<UINT_PTR>(id)); }
     // The docked bar of an entry, or null (row end or bare id).
-    CControlBar* GetDockedControlBar(int index) const;
+    __attribute__((visibility("hidden"))) CControlBar* GetDockedControlBar(int index) const;
     int GetDockedCount() const;
     int GetDockedVisibleCount() const;
     int FindBar(const CControlBar* bar) const;
@@ -79,8 +79,9 @@ protected:
     afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
 };
 
-// A popup holding one floating dock bar, which holds the floating control bar.
-class PLATFORM_API CMiniDockFrameWnd : public CWnd {
+// A popup holding one floating dock bar, which holds the floating control bar. Made and
+// ended by the frame's docking alone.
+class CMiniDockFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CMiniDockFrameWnd)
     DECLARE_MESSAGE_MAP()
 public:
@@ -127,8 +128,9 @@ public:
 
 protected:
     // The dock bar that a bar dropped with its rectangle at rect (screen) would join.
-    CDockBar* FindDockBar(const CRect& rect, CPoint point) const;
-    void DrawFeedback(const CRect& rect);
+    __attribute__((visibility("hidden"))) CDockBar* FindDockBar(const CRect& rect,
+                                                                CPoint point) const;
+    __attribute__((visibility("hidden"))) void DrawFeedback(const CRect& rect);
 };
 
 // One bar's place in a dock state.

@@ -11,6 +11,13 @@
 
 namespace {
 
+// The Delete key's virtual key.
+constexpr BYTE kDelete = 0x2E;
+
+WORD Value(BYTE key, BYTE modifiers) {
+    return static_cast<WORD>(key | modifiers << 8);
+}
+
 struct HotKeyState {
     BYTE key = 0;
     BYTE modifiers = 0;
@@ -63,7 +70,7 @@ std::string Text(const HotKeyState& s) {
     return text;
 }
 
-LRESULT CALLBACK HotKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT HotKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCDESTROY:
             States().erase(window);
@@ -72,15 +79,15 @@ LRESULT CALLBACK HotKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return DLGC_WANTCHARS | DLGC_WANTARROWS;
         case HKM_SETHOTKEY: {
             HotKeyState& s = States()[window];
-            s.key = LOBYTE(wParam);
-            s.modifiers = HIBYTE(wParam);
+            s.key = static_cast<BYTE>(wParam & 0xFF);
+            s.modifiers = static_cast<BYTE>((wParam >> 8) & 0xFF);
             s.held = 0;
             InvalidateRect(window, nullptr, TRUE);
             return 0;
         }
         case HKM_GETHOTKEY: {
             const HotKeyState& s = States()[window];
-            return MAKEWORD(s.key, s.modifiers);
+            return Value(s.key, s.modifiers);
         }
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
@@ -91,7 +98,7 @@ LRESULT CALLBACK HotKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 s.key = 0;
                 s.modifiers = 0;
                 s.held = held;
-            } else if ((key == VK_BACK || key == VK_DELETE) && !held) {
+            } else if ((key == VK_BACK || key == kDelete) && !held) {
                 s = HotKeyState{0, 0, 0, s.font};
             } else {
                 s.key = key;
