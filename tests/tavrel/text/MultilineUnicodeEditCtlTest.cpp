@@ -883,6 +883,17 @@ TEST_F(EditCtl, BackspaceAndDelete) {
     EXPECT_EQ(Text(), u"aaaa bbbbcccc");
     EXPECT_EQ(edit.GetCaretPosition(), 10);
     EXPECT_EQ(edit.GetLayout().GetTextPosition(10), 9);
+    // Delete at the start of a wrapped line that then joins the line above: the caret
+    // stays before the text that followed the deleted letter.
+    Resize(87, 100); // eight letters a line
+    SetText(u"aaaa bbbb");
+    Key(VK_END, false, true);
+    Key(VK_HOME);
+    ASSERT_EQ(edit.GetCaretPosition(), 6);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(), u"aaaa bbb");
+    ASSERT_EQ(edit.GetLayout().GetLineCount(), 1);
+    EXPECT_EQ(edit.GetCaretPosition(), 5);
     // With wrapping off a display position is a text position: one step only.
     edit.SetWrap(0);
     SetText(u"ab\ncd");
