@@ -1,10 +1,12 @@
 #pragma once
 
 // A multi-line edit control for UTF-16 text in any script the Unicode manager supports: it
-// wraps text into display lines, shows right-to-left text in display order, keeps the caret
-// in view by scrolling lines and characters, and tells its owner through a sink about the
-// keys and events the owner handles (Return, Escape, Tab, leaving the first or last line,
-// losing the focus). The layout rules live in UnicodeEditLayout.h.
+// takes characters from the manager's keyboards, wraps text into display lines, shows
+// right-to-left text in display order, keeps the caret in view by scrolling lines and
+// characters, edits the text (typing, deleting, line breaks, the clipboard, one step of
+// undo), and tells its owner through a sink about the keys and events the owner handles
+// (Return, Escape, Tab, leaving the first or last line, losing the focus). The layout rules
+// live in UnicodeEditLayout.h.
 
 #include <memory>
 #include <string>
