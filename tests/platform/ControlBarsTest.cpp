@@ -168,12 +168,51 @@ TEST_F(ControlBars, FrameLaysBarsOutAroundTheViewAndShowsAndHidesThem) {
     EXPECT_FALSE(tools->IsWindowVisible());
     frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
     EXPECT_TRUE(tools->IsWindowVisible());
+    // A delayed layout also waits for the idle time.
+    MoveWindow(view.m_hWnd, 0, 0, 1, 1, FALSE);
+    frame->DelayRecalcLayout();
+    EXPECT_EQ(WindowRectIn(frame->m_hWnd, view.m_hWnd).bottom, 1);
+    frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
     EXPECT_EQ(WindowRectIn(frame->m_hWnd, view.m_hWnd).top, toolRect.bottom);
 
     // A bar that ends leaves the frame's list.
     tools->DestroyWindow();
     EXPECT_EQ(frame->GetControlBar(AFX_IDW_TOOLBAR), nullptr);
     EXPECT_EQ(frame->m_listControlBars.size(), 1u);
+}
+
+// A bar of the host's own, laid out by the base class alone.
+class CPlainBar : public CControlBar {
+public:
+    void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
+};
+
+TEST_F(ControlBars, ABarOfItsOwnTakesItsBordersAndTheQueryMeasuresWithoutMoving) {
+    CPlainBar bar;
+    EXPECT_TRUE(
+        bar.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, frame, 1234));
+    bar.SetBarStyle(CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT);
+    bar.m_pDockSite = frame;
+    bar.SetBorders(1, 2, 3, 4);
+    EXPECT_EQ(bar.GetBorders(), CRect(1, 2, 3, 4));
+    CRect inside(0, 0, 100, 50);
+    bar.CalcInsideRect(inside, TRUE);
+    EXPECT_EQ(inside, CRect(1, 2, 95, 46));
+    inside = CRect(0, 0, 100, 50);
+    bar.CalcInsideRect(inside, FALSE); // the borders turn with the bar
+    EXPECT_EQ(inside, CRect(2, 1, 94, 47));
+    EXPECT_FALSE(bar.IsFloating());
+    // Stretched along a vertical side: the frame's height, and what the borders take across.
+    RECT client;
+    GetClientRect(frame->m_hWnd, &client);
+    EXPECT_EQ(bar.CalcFixedLayout(TRUE, FALSE), CSize(2 + 4 + 2, client.bottom));
+
+    RECT rest{};
+    const RECT before = WindowRectIn(frame->m_hWnd, view.m_hWnd);
+    frame->RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, CWnd::reposQuery, &rest);
+    EXPECT_TRUE(Same(rest, RECT{8, 0, client.right, client.bottom}));
+    EXPECT_TRUE(Same(WindowRectIn(frame->m_hWnd, view.m_hWnd), before));
+    bar.DestroyWindow();
 }
 
 TEST_F(ControlBars, BarStylesAndLayoutModes) {
@@ -208,6 +247,19 @@ TEST_F(ControlBars, ToolBarButtonsByPositionAndPresses) {
     EXPECT_EQ(read.idCommand, 555);
     EXPECT_EQ(read.iBitmap, 7);
     EXPECT_EQ(tools->GetItemID(0), ID_SEPARATOR);
+    UINT id = 0, style = 0;
+    int image = 0;
+    tools->SetButtonInfo(3, 556, TBBS_CHECKBOX | TBBS_DISABLED, 9);
+    tools->GetButtonInfo(3, id, style, image);
+    EXPECT_EQ(id, 556u);
+    EXPECT_EQ(style, TBBS_CHECKBOX | TBBS_DISABLED);
+    EXPECT_EQ(image, 9);
+    tools->SetButtonStyle(3, TBBS_CHECKBOX | TBBS_CHECKED);
+    EXPECT_EQ(tools->GetButtonStyle(3), TBBS_CHECKBOX | TBBS_CHECKED);
+    RECT third;
+    tools->GetItemRect(3, &third);
+    EXPECT_EQ(tools->HitTest(CPoint(third.left, third.top)), 3);
+    EXPECT_EQ(tools->HitTest(CPoint(third.right + 500, third.top)), -1);
     EXPECT_EQ(tools->CommandToIndex(kSave), 1);
     EXPECT_FALSE(tools->GetButton(4, &read));
 
@@ -288,6 +340,20 @@ TEST_F(ControlBars, StatusBarPanesAndTheFramesMessages) {
     frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
     EXPECT_EQ(status->GetPaneText(0), "Ready");
 
+    EXPECT_EQ(status->GetItemID(1), kOpen);
+    status->SetPaneInfo(2, 4243, SBPS_POPOUT, 40);
+    UINT id = 0, style = 0;
+    int width = 0;
+    status->GetPaneInfo(2, id, style, width);
+    EXPECT_EQ(id, 4243u);
+    EXPECT_EQ(style, SBPS_POPOUT);
+    EXPECT_EQ(width, 40);
+    status->SetPaneStyle(2, SBPS_DISABLED);
+    EXPECT_EQ(status->GetPaneStyle(2), SBPS_DISABLED);
+    EXPECT_TRUE(status->SetPaneText(2, "NUM"));
+    EXPECT_FALSE(status->SetPaneText(3, "none"));
+    EXPECT_EQ(status->GetPaneText(2), "NUM");
+
     frame->RecalcLayout();
     RECT first, second;
     status->GetItemRect(0, &first);
@@ -298,6 +364,31 @@ TEST_F(ControlBars, StatusBarPanesAndTheFramesMessages) {
     RECT last;
     status->GetItemRect(2, &last);
     EXPECT_LE(last.right, client.right);
+}
+
+// A status bar with an owner-drawn pane, as a host derives one.
+class COwnerDrawnStatus : public CStatusBar {
+    DECLARE_MESSAGE_MAP()
+public:
+    std::vector<std::string> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT item) override {
+        drawn.push_back(reinterpret_cast<const char*>(item->itemData));
+    }
+};
+BEGIN_MESSAGE_MAP(COwnerDrawnStatus, CStatusBar)
+END_MESSAGE_MAP()
+
+TEST_F(ControlBars, OwnerDrawnPanesAreDrawnByTheBar) {
+    auto* status = new COwnerDrawnStatus;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(frame));
+    const UINT panes[] = {ID_SEPARATOR, kOpen};
+    status->SetIndicators(panes, 2);
+    status->SetPaneInfo(1, kOpen, SBPS_OWNERDRAW, 30);
+    status->SetPaneText(1, "mine");
+    frame->RecalcLayout();
+    status->UpdateWindow();
+    EXPECT_EQ(status->drawn, std::vector<std::string>{"mine"});
 }
 
 TEST_F(ControlBars, DialogBarTakesItsTemplateAndSendsCommandsToTheFrame) {
@@ -360,9 +451,26 @@ TEST_F(ControlBars, ImageListsCutStripsMaskAColourAndGiveIcons) {
     EXPECT_TRUE(images.Remove(0));
     EXPECT_EQ(images.GetImageCount(), 1);
     // A strip narrower than one image adds nothing.
-    CImageList wide;
-    wide.Create(16, 2, ILC_COLOR32, 1, 0);
+    HIMAGELIST wide = ImageList_Create(16, 2, ILC_COLOR32, 1, 0);
     EXPECT_EQ(ImageList_Add(wide, strip, nullptr), -1);
+    int width = 0, height = 0;
+    EXPECT_TRUE(ImageList_GetIconSize(wide, &width, &height));
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(ImageList_Create(0, 2, ILC_COLOR32, 1, 0), nullptr);
+    EXPECT_TRUE(ImageList_Destroy(wide));
+    EXPECT_FALSE(ImageList_Destroy(wide));
+    // The framework's list draws too, and gives its list up on request.
+    SelectObject(dc, canvas);
+    CDC frameworkDc;
+    frameworkDc.Attach(dc);
+    EXPECT_TRUE(images.Draw(&frameworkDc, 0, POINT{0, 1}, ILD_MASK));
+    frameworkDc.Detach();
+    SelectObject(dc, before);
+    EXPECT_EQ(PixelOf(dc, canvas, 8, 2, 0, 1), 0x000000u);
+    HIMAGELIST held = images.Detach();
+    EXPECT_FALSE(images.DeleteImageList());
+    EXPECT_TRUE(images.Attach(held));
+    EXPECT_TRUE(images.DeleteImageList());
     DeleteDC(dc);
     DeleteObject(strip);
     DeleteObject(canvas);

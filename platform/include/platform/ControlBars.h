@@ -156,24 +156,28 @@ public:
 protected:
     // Makes the bar's window as a child of parent (window styles and CBRS_* bits in one
     // style) and finds its frame.
-    BOOL CreateBar(DWORD exStyle, LPCSTR className, DWORD style, const RECT& rect, CWnd* parent,
-                   UINT id);
+    __attribute__((visibility("hidden"))) BOOL CreateBar(DWORD exStyle, LPCSTR className,
+                                                         DWORD style, const RECT& rect,
+                                                         CWnd* parent, UINT id);
     // Paints the border lines and the bar's own content (DoPaint).
     virtual void DoPaint(CDC* dc);
-    void DrawBorders(CDC* dc, CRect& rect);
+    __attribute__((visibility("hidden"))) void DrawBorders(CDC* dc, CRect& rect);
     // The window's styles after the delayed show or hide is applied.
-    DWORD RecalcDelayShow(AFX_SIZEPARENTPARAMS* layout);
+    __attribute__((visibility("hidden"))) DWORD RecalcDelayShow(AFX_SIZEPARENTPARAMS* layout);
 
-    afx_msg int OnCreate(LPCREATESTRUCT createStruct);
+    // The handlers are the layer's own until a derived class outside calls one.
+    afx_msg __attribute__((visibility("hidden"))) int OnCreate(LPCREATESTRUCT createStruct);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* dc);
-    afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+    afx_msg __attribute__((visibility("hidden"))) void OnPaint();
+    afx_msg __attribute__((visibility("hidden"))) BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg __attribute__((visibility("hidden"))) LRESULT OnSizeParent(WPARAM wParam,
+                                                                       LPARAM lParam);
+    afx_msg __attribute__((visibility("hidden"))) LRESULT OnIdleUpdateCmdUI(WPARAM wParam,
+                                                                            LPARAM lParam);
     // Presses outside the bar's items: the docking engine starts its drag here once it is
     // there; until then they get the default processing.
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg __attribute__((visibility("hidden"))) void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg __attribute__((visibility("hidden"))) void OnLButtonDblClk(UINT flags, CPoint point);
 };
 
 // ---- Toolbar buttons
@@ -258,7 +262,7 @@ public:
 
 protected:
     // Lays out the buttons for the orientation; the bar's size.
-    CSize Layout(BOOL horz) const;
+    __attribute__((visibility("hidden"))) CSize Layout(BOOL horz) const;
     void DoPaint(CDC* dc) override;
     // Presses on a button go to the bar's window procedure (which tracks the button and
     // sends its command); others to the control bar.
@@ -266,7 +270,8 @@ protected:
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
 
     // Draws image index centred in the rectangle.
-    void DrawImage(CDC* dc, int index, const RECT& rect) const;
+    __attribute__((visibility("hidden"))) void DrawImage(CDC* dc, int index,
+                                                         const RECT& rect) const;
 
     // Each bitmap added is a list of its own: (list, index of its first image, count).
     struct ImageStrip {
@@ -340,10 +345,10 @@ protected:
     };
     void DoPaint(CDC* dc) override;
     // The panes' rectangles for the bar's present width.
-    std::vector<CRect> PaneRects() const;
-    afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnSize(UINT type, int cx, int cy);
+    __attribute__((visibility("hidden"))) std::vector<CRect> PaneRects() const;
+    afx_msg __attribute__((visibility("hidden"))) LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
+    afx_msg __attribute__((visibility("hidden"))) LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
+    afx_msg __attribute__((visibility("hidden"))) void OnSize(UINT type, int cx, int cy);
 
     std::vector<Pane> m_panes;
     HFONT m_hFont = nullptr;

@@ -77,6 +77,7 @@ public:
                         const RECT& rect = rectDefault, CWnd* parent = nullptr,
                         LPCSTR menuName = nullptr, DWORD exStyle = 0,
                         CCreateContext* context = nullptr);
+    using CWnd::Create;
     // The same from one resource id: the title is its string (the part before the first
     // line feed), the menu and the accelerator table its menu and table when the chain
     // holds them.
@@ -134,14 +135,18 @@ protected:
     // The view of the frame is made here, from the context; this one makes nothing.
     virtual BOOL OnCreateClient(LPCREATESTRUCT createStruct, CCreateContext* context);
 
-    afx_msg int OnCreate(LPCREATESTRUCT createStruct);
-    afx_msg void OnDestroy();
-    afx_msg void OnSize(UINT type, int cx, int cy);
-    afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // The handlers are the layer's own until a derived class outside calls one.
+    afx_msg __attribute__((visibility("hidden"))) int OnCreate(LPCREATESTRUCT createStruct);
+    afx_msg __attribute__((visibility("hidden"))) void OnDestroy();
+    afx_msg __attribute__((visibility("hidden"))) void OnSize(UINT type, int cx, int cy);
+    afx_msg __attribute__((visibility("hidden"))) LRESULT OnIdleUpdateCmdUI(WPARAM wParam,
+                                                                            LPARAM lParam);
+    afx_msg __attribute__((visibility("hidden"))) LRESULT OnSetMessageString(WPARAM wParam,
+                                                                             LPARAM lParam);
     // The tip of a tool that its bar left unanswered: the second part of the tool's
     // string (after the line feed).
-    afx_msg BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
+    afx_msg __attribute__((visibility("hidden"))) BOOL OnToolTipText(UINT id, NMHDR* header,
+                                                                     LRESULT* result);
 
     BOOL m_bInRecalcLayout = FALSE;
     BOOL m_bLayoutDelayed = FALSE;

@@ -4,6 +4,7 @@
 #include "tavrel/CommandList.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/Collections.h"
 #include "tavrel/IntelliToolBar.h"
@@ -23,6 +24,30 @@ CString Key(const char* format, int index) {
     CString key;
     key.Format(format, index);
     return key;
+}
+
+// The index of a value named "Custom Key Table <i> ID" (any case, i written as the writer
+// writes it), or -1 for another name.
+int TableIdIndex(const char* name) {
+    static const char kPrefix[] = "custom key table ";
+    static const char kSuffix[] = " id";
+    size_t at = 0;
+    for (; kPrefix[at]; ++at)
+        if (!name[at] || std::tolower(static_cast<unsigned char>(name[at])) != kPrefix[at])
+            return -1;
+    long long index = 0;
+    const size_t digits = at;
+    for (; std::isdigit(static_cast<unsigned char>(name[at])); ++at) {
+        index = index * 10 + (name[at] - '0');
+        if (index > 0x7FFFFFFF)
+            return -1;
+    }
+    if (at == digits || (name[digits] == '0' && at > digits + 1))
+        return -1;
+    for (size_t k = 0; kSuffix[k]; ++k, ++at)
+        if (!name[at] || std::tolower(static_cast<unsigned char>(name[at])) != kSuffix[k])
+            return -1;
+    return name[at] ? -1 : static_cast<int>(index);
 }
 
 } // namespace
@@ -184,9 +209,18 @@ BOOL CCommandList::LoadAcceleratorTables(CPropertyStore* store) {
         return FALSE;
     int count = 0;
     store->GetValue("Custom Key Table Count", count);
-    for (int i = 0; i < count; ++i) {
+    // Only tables with their id can be placed (the others are skipped), so the indexes
+    // come from the id values present, in order, never from counting up to a stored count.
+    std::vector<int> indexes;
+    for (int v = 0; v < store->GetPropertyStoreValueCount(); ++v) {
+        const int index = TableIdIndex(store->GetPropertyStoreValueName(v));
+        if (index >= 0 && index < count)
+            indexes.push_back(index);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    for (int i : indexes) {
         unsigned int tableId = 0;
-        // A table without its id cannot be placed: it is skipped.
         if (!store->GetValue(Key("Custom Key Table %d ID", i), tableId))
             continue;
         unsigned int size = 0;

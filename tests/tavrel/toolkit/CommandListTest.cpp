@@ -244,6 +244,20 @@ TEST_F(CommandList, IllSizedOrMissingStoreValuesGiveEmptyTables) {
         EXPECT_EQ(tables[0].m_entries.size(), c.entries) << c.what;
     }
 
+    // A count far past what the store holds reads the tables there are, at once.
+    {
+        CPropertyStore store;
+        store.SetValue("Custom Key Table Count", 0x7FFFFFFF);
+        store.SetValue("CUSTOM KEY TABLE 3 ID", 9u);
+        store.SetValue("Custom Key Table 03 ID", 8u); // not a name the writer writes
+        CCommandList list;
+        EXPECT_TRUE(list.LoadAcceleratorTables(&store));
+        std::vector<CCustomAcceleratorTable> tables;
+        list.GetCustomAccelTableArray(tables);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].m_nTableID, 9u);
+    }
+
     // No count, a count of 0, a table without its id: nothing is added.
     for (int count : {-1, 0, 1}) {
         CPropertyStore store;
