@@ -13,13 +13,13 @@ namespace {
 constexpr int kDelete = 0x2E;
 constexpr int kF5 = 0x74;
 
-constexpr WORD Value(int key, int modifiers) {
+constexpr WORD Combo(int key, int modifiers) {
     return static_cast<WORD>(key | modifiers << 8);
 }
 
 int g_changes = 0;
 
-LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE)
         ++g_changes;
     return DefWindowProcA(window, message, wParam, lParam);
@@ -64,18 +64,18 @@ TEST_F(HotKey, KeysTakeTheModifiersHeldAndBackspaceOrDeleteAloneClear) {
         BYTE held;
         WORD value;
     } cases[] = {
-        {'A', HOTKEYF_CONTROL, Value('A', HOTKEYF_CONTROL)},
-        {kF5, HOTKEYF_SHIFT | HOTKEYF_ALT, Value(kF5, HOTKEYF_SHIFT | HOTKEYF_ALT)},
+        {'A', HOTKEYF_CONTROL, Combo('A', HOTKEYF_CONTROL)},
+        {kF5, HOTKEYF_SHIFT | HOTKEYF_ALT, Combo(kF5, HOTKEYF_SHIFT | HOTKEYF_ALT)},
         // Tab, Enter, Escape and Delete handed in with a modifier are keys like any other.
-        {VK_TAB, HOTKEYF_CONTROL, Value(VK_TAB, HOTKEYF_CONTROL)},
-        {VK_RETURN, HOTKEYF_SHIFT, Value(VK_RETURN, HOTKEYF_SHIFT)},
-        {VK_ESCAPE, HOTKEYF_ALT, Value(VK_ESCAPE, HOTKEYF_ALT)},
-        {kDelete, HOTKEYF_CONTROL, Value(kDelete, HOTKEYF_CONTROL)},
+        {VK_TAB, HOTKEYF_CONTROL, Combo(VK_TAB, HOTKEYF_CONTROL)},
+        {VK_RETURN, HOTKEYF_SHIFT, Combo(VK_RETURN, HOTKEYF_SHIFT)},
+        {VK_ESCAPE, HOTKEYF_ALT, Combo(VK_ESCAPE, HOTKEYF_ALT)},
+        {kDelete, HOTKEYF_CONTROL, Combo(kDelete, HOTKEYF_CONTROL)},
         // A modifier alone shows itself but is no value yet.
         {VK_CONTROL, HOTKEYF_CONTROL, 0},
-        {'Q', 0, Value('Q', 0)},
+        {'Q', 0, Combo('Q', 0)},
         {VK_BACK, 0, 0},
-        {'Q', 0, Value('Q', 0)},
+        {'Q', 0, Combo('Q', 0)},
         {kDelete, 0, 0},
     };
     int changes = 0;
@@ -84,8 +84,8 @@ TEST_F(HotKey, KeysTakeTheModifiersHeldAndBackspaceOrDeleteAloneClear) {
         EXPECT_EQ(Value(), c.value) << c.key;
         EXPECT_EQ(g_changes, ++changes) << c.key;
     }
-    SendMessageA(field, HKM_SETHOTKEY, Value('Z', HOTKEYF_CONTROL | HOTKEYF_SHIFT), 0);
-    EXPECT_EQ(Value(), Value('Z', HOTKEYF_CONTROL | HOTKEYF_SHIFT));
+    SendMessageA(field, HKM_SETHOTKEY, Combo('Z', HOTKEYF_CONTROL | HOTKEYF_SHIFT), 0);
+    EXPECT_EQ(Value(), Combo('Z', HOTKEYF_CONTROL | HOTKEYF_SHIFT));
     EXPECT_EQ(g_changes, changes);
 }
 

@@ -156,9 +156,8 @@ public:
 protected:
     // Makes the bar's window as a child of parent (window styles and CBRS_* bits in one
     // style) and finds its frame.
-    __attribute__((visibility("hidden"))) BOOL CreateBar(DWORD exStyle, LPCSTR className,
-                                                         DWORD style, const RECT& rect,
-                                                         CWnd* parent, UINT id);
+    BOOL CreateBar(DWORD exStyle, LPCSTR className, DWORD style, const RECT& rect, CWnd* parent,
+                   UINT id);
     // Paints the border lines and the bar's own content (DoPaint).
     virtual void DoPaint(CDC* dc);
     __attribute__((visibility("hidden"))) void DrawBorders(CDC* dc, CRect& rect);
@@ -166,7 +165,7 @@ protected:
     __attribute__((visibility("hidden"))) DWORD RecalcDelayShow(AFX_SIZEPARENTPARAMS* layout);
 
     // The handlers are the layer's own until a derived class outside calls one.
-    afx_msg __attribute__((visibility("hidden"))) int OnCreate(LPCREATESTRUCT createStruct);
+    afx_msg int OnCreate(LPCREATESTRUCT createStruct);
     afx_msg void OnDestroy();
     afx_msg __attribute__((visibility("hidden"))) void OnPaint();
     afx_msg __attribute__((visibility("hidden"))) BOOL OnEraseBkgnd(CDC* dc);
