@@ -76,7 +76,8 @@ protected:
     // longer than that room + 4. The bars move unless this is a query.
     CSize LayoutBars(BOOL stretch, BOOL horz, const CRect& edges, bool limitLength);
     void DoPaint(CDC* dc) override;
-    afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
+    afx_msg __attribute__((visibility("hidden"))) LRESULT OnSizeParent(WPARAM wParam,
+                                                                       LPARAM lParam);
 };
 
 // A popup holding one floating dock bar, which holds the floating control bar. Made and
@@ -104,7 +105,8 @@ protected:
 // where it was last docked and last floated.
 class PLATFORM_API CDockContext {
 public:
-    explicit CDockContext(CControlBar* bar);
+    // Made by the bar's EnableDocking.
+    __attribute__((visibility("hidden"))) explicit CDockContext(CControlBar* bar);
     virtual ~CDockContext();
 
     // Runs the drag from a press at point (screen coordinates) to the release, with the
