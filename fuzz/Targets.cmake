@@ -4,7 +4,7 @@ set(RAVLIN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers zelplatform
     ftp font fields config glyph services serial unirender records dib scsi text configobjects
     events wire clips network wiredisplay edit
-    menus)
+    menus commandstores)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -36,6 +36,7 @@ set(RAVLIN_FUZZ_SOURCES_wire wire/WireFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_network network/NetworkFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_edit EditFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_menus MenuFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_commandstores CommandStoresFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_wiredisplay wiredisplay/WireDisplayFuzzer.cpp)
 
 find_package(PkgConfig REQUIRED)
