@@ -36,6 +36,9 @@ inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
 inline constexpr BYTE CLIP_TT_ALWAYS = 0x20;
 inline constexpr BYTE DEFAULT_QUALITY = 0;
+// Pitch and family: the low bits the pitch, the high bits the family.
+inline constexpr BYTE VARIABLE_PITCH = 2;
+inline constexpr BYTE FF_SWISS = 0x20;
 
 // Font types of the enumeration.
 inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
@@ -340,6 +343,7 @@ inline constexpr UINT DT_WORDBREAK = 0x0010;
 inline constexpr UINT DT_SINGLELINE = 0x0020;
 inline constexpr UINT DT_EXPANDTABS = 0x0040;
 inline constexpr UINT DT_NOCLIP = 0x0100;
+inline constexpr UINT DT_EXTERNALLEADING = 0x0200;
 inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
 inline constexpr UINT DT_END_ELLIPSIS = 0x8000;

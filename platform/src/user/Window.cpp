@@ -10,6 +10,7 @@
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
 #include "user/ScrollBarModel.h"
+#include "user/WindowState.h"
 #include "user/WindowModel.h"
 
 namespace user {
@@ -700,6 +701,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_CLOSE:
             DestroyWindow(window);
             return 0;
+        case WM_NCHITTEST:
+            return platform_internal::DefaultHitTest(window, lParam);
         case WM_PAINT: {
             PAINTSTRUCT paint;
             if (BeginPaint(window, &paint))
@@ -878,7 +881,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         if (!(flags & SWP_NOZORDER)) {
             if (!child && insertAfter == HWND_TOPMOST)
                 w->exStyle |= WS_EX_TOPMOST;
-            if (!child && insertAfter == HWND_NOTOPMOST)
+            // A topmost window sent to the bottom stops being topmost.
+            if (!child && (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM))
                 w->exStyle &= ~WS_EX_TOPMOST;
             if (insertAfter != window)
                 Place(m, w, insertAfter);
