@@ -36,6 +36,8 @@ inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
 inline constexpr BYTE CLIP_TT_ALWAYS = 0x20;
 inline constexpr BYTE DEFAULT_QUALITY = 0;
+inline constexpr BYTE DEFAULT_PITCH = 0;
+inline constexpr BYTE FF_DONTCARE = 0;
 
 // Font types of the enumeration.
 inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
