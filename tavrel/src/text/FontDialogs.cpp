@@ -63,17 +63,15 @@ void FillSizeList(CComboBox& box, int size) {
         box.AddString(std::to_string(value).c_str());
 }
 
-// The typing rule of the size box: only the decimal digits of what was typed are kept
-// (leading blanks dropped), and the size is their number (0 for none). The box's text is
-// put right when it held anything else.
+// The typing rule of the size box: only the decimal digits of what was typed are kept, and
+// the size is their number (0 for none). The box's text is put right when it held anything
+// else.
 int ApplySizeTyping(CComboBox& box) {
     std::string typed(static_cast<size_t>(::GetWindowTextLengthA(box.m_hWnd)) + 1, '\0');
     typed.resize(static_cast<size_t>(
         ::GetWindowTextA(box.m_hWnd, typed.data(), static_cast<int>(typed.size()))));
-    CString text = typed.c_str();
-    text.TrimLeft();
     std::string digits;
-    for (const char* p = text; *p; ++p)
+    for (const char* p = typed.c_str(); *p; ++p)
         if (*p >= '0' && *p <= '9')
             digits += *p;
     long long value = 0;
@@ -84,7 +82,8 @@ int ApplySizeTyping(CComboBox& box) {
             break;
         }
     }
-    if (digits != static_cast<const char*>(text))
+    // Leading blanks go too: the exchange would refuse them.
+    if (digits != typed)
         box.SetWindowText(digits.c_str());
     return static_cast<int>(value);
 }
