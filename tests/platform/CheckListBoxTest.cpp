@@ -31,8 +31,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE,
                                     RECT{0, 0, 300, 200}, nullptr, 0));
-        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, RECT{0, 0, 200, 150},
-                                &parent, 77));
+        ASSERT_TRUE(
+            list.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, RECT{0, 0, 200, 150}, &parent, 77));
         for (const char* text : {"Alpha", "Beta", "Gamma"})
             list.AddString(text);
         parent.notices.clear();
@@ -98,10 +98,10 @@ TEST_F(CheckListBoxTest, SpaceTogglesTheCaretItemAndSetCheckNeverNotifies) {
 }
 
 TEST_F(CheckListBoxTest, ChecksFollowTheirItemsThroughInsertionsDeletionsAndResets) {
-    list.SetCheck(1, 1);                 // Beta
-    list.InsertString(0, "First");       // First, Alpha, Beta, Gamma
+    list.SetCheck(1, 1);           // Beta
+    list.InsertString(0, "First"); // First, Alpha, Beta, Gamma
     EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 1, 0}));
-    list.DeleteString(1);                // First, Beta, Gamma
+    list.DeleteString(1); // First, Beta, Gamma
     EXPECT_EQ(Checks(), (std::vector<int>{0, 1, 0}));
     list.ResetContent();
     list.AddString("Again");

@@ -114,8 +114,9 @@ TEST_F(FontDialogs, TheSizeListSpreadsAQuarterOfTheSizeEachWay) {
         {15, {"6", "9", "12", "15", "18", "21", "24"}},
         {100, {"70", "80", "90", "100", "110", "120", "130"}},
         {3, {"1", "2", "3", "4", "5", "6", "7"}},
-        {INT_MAX, {"2147483617", "2147483627", "2147483637", "2147483647", "2147483657",
-                   "2147483667", "2147483677"}},
+        {INT_MAX,
+         {"2147483617", "2147483627", "2147483637", "2147483647", "2147483657", "2147483667",
+          "2147483677"}},
     };
     for (const Case& c : cases) {
         CFontDescriptor font = Font(c.size, {"Arial"});
@@ -328,8 +329,7 @@ TEST_F(FontDialogs, ReadOnlyLeavesOnlyCancelInTheSingleDialogAndOkInTheList) {
 
 TEST_F(FontDialogs, ASizeBeyondTheIntegerRangeIsRefusedAndTheDialogStaysOpen) {
     for (bool single : {true, false}) {
-        CFontDescriptor font =
-            single ? Font(15, {"Arial"}) : Font(15, {"Arial", "DejaVu Sans"});
+        CFontDescriptor font = single ? Font(15, {"Arial"}) : Font(15, {"Arial", "DejaVu Sans"});
         const CFontDescriptor before = font;
         MessageBoxRecorder boxes;
         bool stillOpen = false;
@@ -338,8 +338,8 @@ TEST_F(FontDialogs, ASizeBeyondTheIntegerRangeIsRefusedAndTheDialogStaysOpen) {
                                  Press(dialog, IDOK);
                              },
                              [&](HWND dialog) {
-                                 stillOpen = ::IsWindow(dialog) && Caption(dialog).find(
-                                                                       "Select Font") == 0;
+                                 stillOpen =
+                                     ::IsWindow(dialog) && Caption(dialog).find("Select Font") == 0;
                                  Press(dialog, IDCANCEL);
                              }});
         EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
