@@ -36,7 +36,7 @@ protected:
 private:
     // The width the check box takes at the left of each item, in pixels.
     static constexpr int kBoxSpace = 16;
-    void Toggle(int index);
+    __attribute__((visibility("hidden"))) void Toggle(int index);
 
     mutable std::vector<int> m_checks;
 };
