@@ -673,4 +673,28 @@ TEST_F(SheetTest, AModelessSheetLivesInsideADialogAndFollowsAddedAndRemovedPages
     sheet.DestroyWindow();
 }
 
+// Return in a sheet inside a dialog is the dialog's: the sheet has no OK of its own.
+TEST_F(SheetTest, ReturnInASheetInsideADialogPressesTheDialogsDefaultButton) {
+    std::vector<std::string> log;
+    struct Host : CDialog {
+        explicit Host(std::vector<std::string>& log)
+            : CDialog(kHost), page(kGeneral, "general", log), sheet("Inner") {}
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            sheet.AddPage(&page);
+            sheet.Create(this, WS_CHILD | WS_VISIBLE);
+            return TRUE;
+        }
+        LogPage page;
+        CPropertySheet sheet;
+    } host(log);
+    Steps steps({[&](HWND) {
+        SetFocus(GetDlgItem(host.page.m_hWnd, kName));
+        QueueLoopInput({LoopKey(VK_RETURN), LoopKey(VK_RETURN, false)});
+    }});
+    EXPECT_EQ(host.DoModal(), IDOK);
+    EXPECT_EQ(log, (std::vector<std::string>{"general init", "general set"}))
+        << "the sheet was not asked to apply";
+}
+
 } // namespace

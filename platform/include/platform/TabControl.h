@@ -30,6 +30,7 @@ struct TCITEMA {
     int iImage;
     LPARAM lParam;
 };
+using TCITEM = TCITEMA;
 
 // Where a point lies (TCM_HITTEST).
 inline constexpr UINT TCHT_NOWHERE = 0x0001;
@@ -47,6 +48,7 @@ inline constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
 // wParam the index the tab goes to (past the end: the end), lParam the TCITEMA; the
 // index it got, or -1.
 inline constexpr UINT TCM_INSERTITEMA = TCM_FIRST + 7;
+inline constexpr UINT TCM_INSERTITEM = TCM_INSERTITEMA;
 inline constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
 // wParam the index, lParam the RECT that receives the tab's rectangle in client
 // coordinates (empty while the tab is scrolled out of sight); FALSE for a bad index.

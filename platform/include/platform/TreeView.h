@@ -12,6 +12,8 @@
 // Right expands or goes to the first child. An item handle is valid while its item
 // lives; handles the control did not give out are refused.
 
+#include <cstring>
+
 #include "platform/Window.h"
 
 inline constexpr const char* WC_TREEVIEWA = "SysTreeView32";
@@ -52,12 +54,14 @@ struct TVITEMA {
     int cChildren;
     LPARAM lParam;
 };
+using TVITEM = TVITEMA;
 
 struct TVINSERTSTRUCTA {
     HTREEITEM hParent;
     HTREEITEM hInsertAfter;
     TVITEMA item;
 };
+using TVINSERTSTRUCT = TVINSERTSTRUCTA;
 
 // How the selection changed (NMTREEVIEWA's action).
 inline constexpr UINT TVC_UNKNOWN = 0;
@@ -71,6 +75,7 @@ struct NMTREEVIEWA {
     TVITEMA itemNew;
     POINT ptDrag;
 };
+using NMTREEVIEW = NMTREEVIEWA;
 
 // Where a point lies (TVM_HITTEST).
 inline constexpr UINT TVHT_NOWHERE = 0x0001;
@@ -103,6 +108,7 @@ inline constexpr UINT TVE_TOGGLE = 0x0003;
 inline constexpr UINT TV_FIRST = 0x1100;
 // lParam a TVINSERTSTRUCTA: the new item, or null.
 inline constexpr UINT TVM_INSERTITEMA = TV_FIRST + 0;
+inline constexpr UINT TVM_INSERTITEM = TVM_INSERTITEMA;
 // wParam the action, lParam the item: FALSE when nothing changed.
 inline constexpr UINT TVM_EXPAND = TV_FIRST + 2;
 // wParam TRUE: the text's rectangle only; lParam points at the item on the way in and
@@ -115,6 +121,7 @@ inline constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
 inline constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
 // lParam a TVITEMA whose hItem names the item: the asked fields are filled.
 inline constexpr UINT TVM_GETITEMA = TV_FIRST + 12;
+inline constexpr UINT TVM_GETITEM = TVM_GETITEMA;
 // lParam a TVHITTESTINFO with the point in client coordinates: the item there, or null.
 inline constexpr UINT TVM_HITTEST = TV_FIRST + 17;
 // lParam the item: its parents are expanded and the list scrolled to show it.
@@ -123,6 +130,9 @@ inline constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;
 inline constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
 inline constexpr UINT TVN_SELCHANGINGA = TVN_FIRST - 1;
 inline constexpr UINT TVN_SELCHANGEDA = TVN_FIRST - 2;
+// The codes the tree sends.
+inline constexpr UINT TVN_SELCHANGING = TVN_SELCHANGINGA;
+inline constexpr UINT TVN_SELCHANGED = TVN_SELCHANGEDA;
 // The UTF-16 forms of the codes, which a parent may be written to take as well.
 inline constexpr UINT TVN_SELCHANGINGW = TVN_FIRST - 50;
 inline constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;
@@ -151,7 +161,8 @@ public:
         return static_cast<BOOL>(Send(TVM_EXPAND, action, reinterpret_cast<LPARAM>(item)));
     }
     BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
-        *reinterpret_cast<HTREEITEM*>(rect) = item;
+        static_assert(sizeof(RECT) >= sizeof(HTREEITEM));
+        std::memcpy(rect, &item, sizeof item);
         return static_cast<BOOL>(
             Send(TVM_GETITEMRECT, static_cast<WPARAM>(textOnly), reinterpret_cast<LPARAM>(rect)));
     }

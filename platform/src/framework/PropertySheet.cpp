@@ -594,6 +594,12 @@ void CPropertySheet::EndDialog(int result) {
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
     if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST)
         return FALSE;
+    // A sheet inside a dialog has no OK or Cancel of its own: Return and Escape are the
+    // dialog's.
+    if ((GetStyle() & WS_CHILD) && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+        (msg->wParam == static_cast<WPARAM>(VK_RETURN) ||
+         msg->wParam == static_cast<WPARAM>(VK_ESCAPE)))
+        return FALSE;
     return ::IsDialogMessageA(m_hWnd, msg);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/TreeView.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -482,7 +483,8 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             auto* rect = reinterpret_cast<RECT*>(lParam);
             if (!rect)
                 return FALSE;
-            HTREEITEM item = *reinterpret_cast<HTREEITEM*>(rect);
+            HTREEITEM item = nullptr;
+            std::memcpy(&item, rect, sizeof item);
             const int row = Live(*state, item) ? RowOf(*state, item) : -1;
             if (row < 0)
                 return FALSE;
