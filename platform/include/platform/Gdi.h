@@ -37,7 +37,9 @@ inline constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
 inline constexpr BYTE CLIP_TT_ALWAYS = 0x20;
 inline constexpr BYTE DEFAULT_QUALITY = 0;
 // Pitch and family: the low bits the pitch, the high bits the family.
+inline constexpr BYTE DEFAULT_PITCH = 0;
 inline constexpr BYTE VARIABLE_PITCH = 2;
+inline constexpr BYTE FF_DONTCARE = 0;
 inline constexpr BYTE FF_SWISS = 0x20;
 
 // Font types of the enumeration.

@@ -23,6 +23,7 @@ inline constexpr UINT MB_ICONSTOP = 0x00000010;
 inline constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 inline constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 inline constexpr UINT MB_DEFMASK = 0x00000F00;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
