@@ -504,6 +504,12 @@ public:
     // themselves do it here.
     virtual void PostNcDestroy();
 
+    // Grows a client rectangle into the window rectangle that gives it, by the frame this
+    // window's styles give it; adjustOutside counts the window's own scroll bars as outside
+    // the client area too.
+    enum AdjustType { adjustBorder = 0, adjustOutside = 1 };
+    virtual void CalcWindowRect(LPRECT clientRect, UINT adjustType = adjustBorder);
+
     // Asks every child control for its state (CCmdUI) through target's command routing;
     // controls without a handler are disabled when disableIfNoHandler is set.
     void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
