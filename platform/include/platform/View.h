@@ -98,8 +98,11 @@ public:
     virtual void OnDraw(CDC* dc) = 0;
 
     afx_msg int OnCreate(CREATESTRUCTA* create);
-    afx_msg void OnPaint();
-    afx_msg LRESULT OnInitialUpdateMessage(WPARAM wParam, LPARAM lParam);
+    // The handlers of the map, reached only through it.
+    __attribute__((visibility("hidden"))) afx_msg void OnDestroy();
+    __attribute__((visibility("hidden"))) afx_msg void OnPaint();
+    __attribute__((visibility("hidden"))) afx_msg LRESULT OnInitialUpdateMessage(WPARAM wParam,
+                                                                                 LPARAM lParam);
 
 protected:
     // Views live on the heap and go with their window.
@@ -125,7 +128,6 @@ public:
     void SetScrollSizes(int mapMode, SIZE total, SIZE page = SIZE{0, 0}, SIZE line = SIZE{0, 0});
     CSize GetTotalSize() const { return m_totalDev; }
     CPoint GetScrollPosition() const;
-    void ScrollToPosition(POINT point);
 
     // Scrolls by a request of each direction: the low byte of code is the horizontal one,
     // the high byte the vertical one (0xFF: none); pos is the thumb's position for
@@ -141,14 +143,18 @@ public:
 
     void OnPrepareDC(CDC* dc) override;
 
-    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
-    afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
-    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
-    afx_msg void OnSize(UINT type, int cx, int cy);
+    // The handlers of the map, reached only through it.
+    __attribute__((visibility("hidden"))) afx_msg void OnHScroll(UINT code, UINT pos,
+                                                                 CScrollBar* bar);
+    __attribute__((visibility("hidden"))) afx_msg void OnVScroll(UINT code, UINT pos,
+                                                                 CScrollBar* bar);
+    __attribute__((visibility("hidden"))) afx_msg BOOL OnMouseWheel(UINT flags, short delta,
+                                                                    CPoint point);
+    __attribute__((visibility("hidden"))) afx_msg void OnSize(UINT type, int cx, int cy);
 
 protected:
     // The bars for the window's size: a direction whose total fits has no range.
-    void UpdateBars();
+    __attribute__((visibility("hidden"))) void UpdateBars();
 
     int m_nMapMode = 0;
     CSize m_totalDev;
@@ -157,8 +163,8 @@ protected:
 
 private:
     // The direction's bar: the shared control, else the window's own bar.
-    BOOL BarInfo(int bar, SCROLLINFO* info) const;
-    void SetBarPos(int bar, int pos);
+    __attribute__((visibility("hidden"))) BOOL BarInfo(int bar, SCROLLINFO* info) const;
+    __attribute__((visibility("hidden"))) void SetBarPos(int bar, int pos);
     // The largest position of the direction (0 when it does not scroll).
-    int ScrollLimit(int bar) const;
+    __attribute__((visibility("hidden"))) int ScrollLimit(int bar) const;
 };

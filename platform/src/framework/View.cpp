@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/Dc.h"
+#include "platform/FrameWnd.h"
 #include "platform/Geometry.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -40,6 +41,7 @@ void CDocument::RemoveView(CView* view) {
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
 ON_WM_CREATE()
+ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_MESSAGE(WM_INITIALUPDATE, &CView::OnInitialUpdateMessage)
 END_MESSAGE_MAP()
@@ -192,11 +194,6 @@ CPoint CScrollView::GetScrollPosition() const {
     return at;
 }
 
-void CScrollView::ScrollToPosition(POINT point) {
-    CPoint at = GetScrollPosition();
-    OnScrollBy(CSize(point.x - at.x, point.y - at.y), TRUE);
-}
-
 void CScrollView::UpdateBars() {
     CRect client;
     GetClientRect(&client);
@@ -307,5 +304,29 @@ void CScrollView::OnSize(UINT, int, int) {
 }
 
 CFrameWnd* CView::GetParentFrame() const {
-    return nullptr; // replaced once frames exist
+    for (HWND at = m_hWnd ? ::GetParent(m_hWnd) : nullptr; at; at = ::GetParent(at))
+        if (CWnd* object = FromHandlePermanent(at);
+            object && object->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            return static_cast<CFrameWnd*>(object);
+    return nullptr;
+}
+
+void CView::OnDestroy() {
+    // A frame never keeps a view that is gone as its active one.
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
+        frame->SetActiveView(nullptr, FALSE);
+    Default();
+}
+
+// ---- The frame's active view
+
+void CFrameWnd::SetActiveView(CView* view, BOOL notify) {
+    CView* before = m_pViewActive;
+    if (view == before)
+        return;
+    m_pViewActive = view;
+    if (notify && before)
+        before->OnActivateView(FALSE, view, before);
+    if (notify && view)
+        view->OnActivateView(TRUE, view, before);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/CmdTarget.h"
+#include "platform/FrameWnd.h"
 #include "platform/Geometry.h"
 #include "platform/ScrollBar.h"
 #include "platform/View.h"
@@ -23,9 +24,8 @@
 // split and join rows and columns.
 inline constexpr DWORD SPLS_DYNAMIC_SPLIT = 0x0001;
 
-// Ids of the children inside a splitter.
-inline constexpr int AFX_IDW_PANE_FIRST = 0xE900;
-inline constexpr int AFX_IDW_PANE_LAST = 0xE9FF;
+// Ids of the children inside a splitter besides its panes (AFX_IDW_PANE_FIRST + 16 row +
+// column).
 inline constexpr int AFX_IDW_HSCROLL_FIRST = 0xEA00;
 inline constexpr int AFX_IDW_VSCROLL_FIRST = 0xEA10;
 inline constexpr int AFX_IDW_SIZE_BOX = 0xEA20;
@@ -98,7 +98,9 @@ public:
     int GetColumnCount() const { return m_nCols; }
     int GetMaxRowCount() const { return m_nMaxRows; }
     int GetMaxColumnCount() const { return m_nMaxCols; }
-    static int IdFromRowCol(int row, int column) { return AFX_IDW_PANE_FIRST + row * 16 + column; }
+    static int IdFromRowCol(int row, int column) {
+        return static_cast<int>(AFX_IDW_PANE_FIRST) + row * 16 + column;
+    }
     CWnd* GetPane(int row, int column) const;
     // TRUE with the pane's row and column; otherwise both (where asked for) become -1.
     BOOL IsChildPane(CWnd* window, int* row, int* column) const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <new>
-#include <vector>
 
 #include "platform/CriticalSection.h"
 #include "platform/Dc.h"
@@ -104,26 +103,6 @@ void Frame3d(CDC* dc, const CRect& r, COLORREF topLeft, COLORREF bottomRight) {
     FillSolid(dc, r.right - 1, r.top, 1, cy, bottomRight);
     FillSolid(dc, r.left, r.bottom - 1, cx, 1, bottomRight);
 }
-
-// The frame's active view and its setting, with notification.
-CView* FrameActiveView(CWnd* frame) {
-    (void)frame;
-    return nullptr;
-}
-void FrameSetActiveView(CWnd* frame, CView* view) {
-    (void)frame;
-    view->SetFocus();
-}
-bool IsFrame(CWnd* window) {
-    (void)window;
-    return false;
-}
-
-// A pending move of the layout; all are made together once the layout is done.
-struct PendingMove {
-    HWND window;
-    RECT rect;
-};
 
 } // namespace
 
@@ -277,11 +256,12 @@ CWnd* CSplitterWndEx::GetPane(int row, int column) const {
 BOOL CSplitterWndEx::IsChildPane(CWnd* window, int* row, int* column) const {
     if (window && m_hWnd && ::IsWindow(window->m_hWnd) && ::GetParent(window->m_hWnd) == m_hWnd) {
         int id = window->GetDlgCtrlID();
-        if (id >= AFX_IDW_PANE_FIRST && id < AFX_IDW_HSCROLL_FIRST) {
+        const int first = static_cast<int>(AFX_IDW_PANE_FIRST);
+        if (id >= first && id < AFX_IDW_HSCROLL_FIRST) {
             if (row)
-                *row = (id - AFX_IDW_PANE_FIRST) / 16;
+                *row = (id - first) / 16;
             if (column)
-                *column = (id - AFX_IDW_PANE_FIRST) % 16;
+                *column = (id - first) % 16;
             return TRUE;
         }
     }
@@ -492,7 +472,10 @@ void CSplitterWndEx::DeferClientPos(void* positions, HWND child, int x, int y, i
     ::MapWindowPoints(nullptr, m_hWnd, corners, 2);
     if (CRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y) == rect)
         return;
-    static_cast<std::vector<PendingMove>*>(positions)->push_back(PendingMove{child, rect});
+    HDWP& list = *static_cast<HDWP*>(positions);
+    if (list)
+        list = ::DeferWindowPos(list, child, nullptr, rect.left, rect.top, rect.right - rect.left,
+                                rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CSplitterWndEx::RecalcLayout() {
@@ -512,8 +495,7 @@ void CSplitterWndEx::RecalcLayout() {
     LayoutRowCol(m_pRowInfo.get(), m_nRows, inside.bottom - inside.top, m_cySplitterGap,
                  m_bPercentageMode, cache.m_borderX, cache.m_borderY);
 
-    std::vector<PendingMove> moves;
-    moves.reserve(static_cast<size_t>((m_nCols + 1) * (m_nRows + 1) + 1));
+    HDWP moves = ::BeginDeferWindowPos((m_nCols + 1) * (m_nRows + 1) + 1);
     const int cx = client.right - inside.right - c;
     const int cy = client.bottom - inside.bottom - c;
 
@@ -572,10 +554,8 @@ void CSplitterWndEx::RecalcLayout() {
         }
         x += m_pColInfo[col].nCurSize + m_cxSplitterGap;
     }
-    for (const PendingMove& move : moves)
-        ::SetWindowPos(move.window, nullptr, move.rect.left, move.rect.top,
-                       move.rect.right - move.rect.left, move.rect.bottom - move.rect.top,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+    if (moves)
+        ::EndDeferWindowPos(moves);
     DrawAllSplitBars(nullptr, inside.right, inside.bottom);
 }
 
@@ -1174,7 +1154,8 @@ void CSplitterWndEx::TrackColumnSize(int x, int column) {
 void CSplitterWndEx::OnInvertTracker(const CRect& rect) {
     CClientDC dc(this);
     CBrush* before = dc.SelectObject(CDC::GetHalftoneBrush());
-    dc.PatBlt(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATINVERT);
+    ::PatBlt(dc.m_hDC, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+             PATINVERT);
     if (before)
         dc.SelectObject(before);
 }
@@ -1496,7 +1477,7 @@ BOOL CSplitterWndEx::OnMouseWheel(UINT flags, short delta, CPoint point) {
 CWnd* CSplitterWndEx::GetParentFrameWnd() const {
     for (HWND at = ::GetParent(m_hWnd); at; at = ::GetParent(at)) {
         CWnd* object = CWnd::FromHandlePermanent(at);
-        if (object && IsFrame(object))
+        if (object && object->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
             return object;
     }
     return nullptr;
@@ -1504,8 +1485,8 @@ CWnd* CSplitterWndEx::GetParentFrameWnd() const {
 
 CWnd* CSplitterWndEx::GetActivePane(int* row, int* column) {
     CWnd* candidate = nullptr;
-    if (CWnd* frame = GetParentFrameWnd())
-        candidate = FrameActiveView(frame);
+    if (auto* frame = static_cast<CFrameWnd*>(GetParentFrameWnd()))
+        candidate = frame->GetActiveView();
     if (!candidate)
         candidate = CWnd::GetFocus();
     if (candidate && IsChildPane(candidate, row, column))
@@ -1533,9 +1514,9 @@ void CSplitterWndEx::SetActivePane(int row, int column, CWnd* window) {
     CWnd* pane = window ? window : GetPane(row, column);
     if (!pane || !pane->m_hWnd)
         return;
-    CWnd* frame = GetParentFrameWnd();
+    auto* frame = static_cast<CFrameWnd*>(GetParentFrameWnd());
     if (CView* view = DYNAMIC_DOWNCAST(CView, pane); view && frame)
-        FrameSetActiveView(frame, view);
+        frame->SetActiveView(view);
     else
         pane->SetFocus();
 }

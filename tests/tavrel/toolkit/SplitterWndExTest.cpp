@@ -28,6 +28,7 @@ using Info = SPLITTER_ROWCOL;
 // A scroll view that remembers what reached it.
 class CPaneView : public CScrollView {
     DECLARE_DYNCREATE(CPaneView)
+    DECLARE_MESSAGE_MAP()
 public:
     void OnDraw(CDC*) override {}
     void OnInitialUpdate() override {
@@ -50,6 +51,8 @@ public:
     std::vector<CSize> m_scrollsBy;
 };
 IMPLEMENT_DYNCREATE(CPaneView, CScrollView)
+BEGIN_MESSAGE_MAP(CPaneView, CScrollView)
+END_MESSAGE_MAP()
 
 // A view that does not scroll.
 class CPlainView : public CView {
@@ -669,6 +672,14 @@ TEST_F(SplitterTest, ASharedScrollBarThatCannotBeMadeThrowsAResourceException) {
         s.SetScrollStyle(WS_HSCROLL);
     } catch (CException* e) {
         thrown = e->IsKindOf(RUNTIME_CLASS(CResourceException));
+        if (thrown) {
+            auto* resource = static_cast<CResourceException*>(e);
+            char text[64];
+            EXPECT_TRUE(resource->CResourceException::GetErrorMessage(text, sizeof text));
+            EXPECT_STREQ(text, "A required resource was unavailable.");
+            EXPECT_STREQ(resource->CResourceException::GetRuntimeClass()->m_lpszClassName,
+                         "CResourceException");
+        }
         e->Delete();
     }
     EXPECT_TRUE(thrown);
@@ -967,6 +978,63 @@ TEST_F(SplitterTest, ARasterPictureOfATwoByTwoStaticSplitterInEachStyle) {
         EXPECT_NE(pixel(border + 60, border + 50), faceRgb) << (newStyle ? "new" : "classic");
     }
     SetScreen(before);
+}
+
+// The tracker's pattern inversion: every other pixel inverted, and a second call takes it
+// away again.
+TEST(SplitterDrawing, PatternInversionThroughTheHalftoneBrushUndoesItself) {
+    SCREEN_SETTINGS before = GetScreen();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+    CDC dc;
+    CBitmap bitmap;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 4, 2));
+    CBitmap* old = dc.SelectObject(&bitmap);
+    RECT all{0, 0, 4, 2};
+    CBrush grey(RGB(0x40, 0x80, 0xC0));
+    dc.FillRect(&all, &grey);
+    CBrush* brush = dc.SelectObject(CDC::GetHalftoneBrush());
+    auto pixels = [&] {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 4;
+        info.bmiHeader.biHeight = -2;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        std::vector<uint32_t> p(8);
+        GetDIBits(dc, bitmap, 0, 2, p.data(), &info, DIB_RGB_COLORS);
+        for (uint32_t& v : p)
+            v &= 0xFFFFFF;
+        return p;
+    };
+    EXPECT_TRUE(dc.PatBlt(1, 0, 3, 2, PATINVERT));
+    const uint32_t g = 0x4080C0, inverted = 0xBF7F3F;
+    EXPECT_EQ(pixels(), (std::vector<uint32_t>{g, g, inverted, g, g, inverted, g, inverted}));
+    EXPECT_TRUE(dc.PatBlt(1, 0, 3, 2, PATINVERT));
+    EXPECT_EQ(pixels(), std::vector<uint32_t>(8, g));
+    EXPECT_FALSE(dc.PatBlt(0, 0, 1, 1, 0x00CC0020)) << "only the inversion is offered";
+    dc.SelectObject(brush);
+    dc.SelectObject(old);
+    SetScreen(before);
+}
+
+TEST(SplitterDocuments, ADocumentKnowsItsViewsAndLetsThemGoWhenItGoes) {
+    CPlainView view; // never made into a window
+    {
+        CDocument document;
+        document.AddView(&view);
+        document.AddView(&view);
+        EXPECT_EQ(document.GetViewCount(), 1);
+        EXPECT_EQ(view.GetDocument(), &document);
+        CDocument other;
+        other.AddView(&view);
+        EXPECT_EQ(document.GetViewCount(), 0) << "a view shows one document";
+        EXPECT_EQ(view.GetDocument(), &other);
+        other.RemoveView(&view);
+        EXPECT_EQ(view.GetDocument(), nullptr);
+        document.AddView(&view);
+    }
+    EXPECT_EQ(view.GetDocument(), nullptr);
 }
 
 // ---- Tracking
@@ -1309,6 +1377,129 @@ TEST_F(SplitterTest, AViewMadeWithoutAContextFollowsTheActivePanesDocument) {
     ASSERT_NE(lone, nullptr);
     EXPECT_EQ(lone->GetDocument(), nullptr);
     EXPECT_EQ(lone->m_initialUpdates, 1);
+}
+
+// ---- Inside a frame: the active view and the routing
+
+constexpr UINT kFrameCommand = 0x8123;
+constexpr UINT kViewCommand = 0x8124;
+
+// A view that takes a command of its own and remembers its frame activations.
+class CCommandView : public CView {
+    DECLARE_DYNCREATE(CCommandView)
+    DECLARE_MESSAGE_MAP()
+public:
+    void OnDraw(CDC*) override {}
+    void OnActivateFrame(UINT state, CFrameWnd* frame) override {
+        m_frameStates.push_back(state);
+        m_frames.push_back(frame);
+    }
+    void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override {
+        m_activations.push_back(activate);
+        CView::OnActivateView(activate, activateView, deactiveView);
+    }
+    afx_msg void OnViewCommand() { ++m_commands; }
+    int m_commands = 0;
+    std::vector<UINT> m_frameStates;
+    std::vector<CFrameWnd*> m_frames;
+    std::vector<BOOL> m_activations;
+};
+IMPLEMENT_DYNCREATE(CCommandView, CView)
+BEGIN_MESSAGE_MAP(CCommandView, CView)
+ON_COMMAND(kViewCommand, &CCommandView::OnViewCommand)
+END_MESSAGE_MAP()
+
+// A frame (it deletes itself with its window) that takes a command and answers
+// notifications.
+class CTestFrame : public CFrameWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    afx_msg void OnFrameCommand() { ++m_commands; }
+    int m_commands = 0;
+    int m_notifications = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_NOTIFY) {
+            ++m_notifications;
+            return 42;
+        }
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+};
+BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
+ON_COMMAND(kFrameCommand, &CTestFrame::OnFrameCommand)
+END_MESSAGE_MAP()
+
+class FrameTest : public ClassicSplitterTest {
+protected:
+    void SetUp() override {
+        m_frame = new CTestFrame;
+        ASSERT_TRUE(m_frame->Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    CRect(0, 0, 400, 300)));
+        ASSERT_TRUE(m_splitter.CreateStatic(m_frame, 1, 2));
+        for (int c = 0; c < 2; ++c)
+            ASSERT_TRUE(
+                m_splitter.CreateView(0, c, RUNTIME_CLASS(CCommandView), CSize(150, 100), nullptr));
+        m_frame->RecalcLayout();
+    }
+    void TearDown() override {
+        m_splitter.DestroyWindow();
+        m_frame->DestroyWindow(); // deletes the frame
+    }
+    CCommandView* View(int c) { return DYNAMIC_DOWNCAST(CCommandView, m_splitter.GetPane(0, c)); }
+
+    CTestFrame* m_frame = nullptr;
+    CSplitterWndEx m_splitter;
+};
+
+TEST_F(FrameTest, TheFramesActiveViewIsTheActivePaneAndIsSetWithNotification) {
+    CRect client;
+    m_splitter.GetClientRect(&client);
+    EXPECT_GT(client.right, 0) << "the frame gives the splitter its client area";
+
+    m_splitter.SetActivePane(0, 1);
+    EXPECT_EQ(m_frame->GetActiveView(), View(1));
+    EXPECT_EQ(View(1)->m_activations, (std::vector<BOOL>{TRUE}));
+    EXPECT_EQ(::GetFocus(), View(1)->m_hWnd) << "the activated view takes the focus";
+    int row = -1, column = -1;
+    EXPECT_EQ(m_splitter.GetActivePane(&row, &column), View(1));
+    EXPECT_EQ(column, 1);
+
+    // The focus elsewhere does not matter while the frame has an active view.
+    ::SetFocus(View(0)->m_hWnd);
+    EXPECT_EQ(m_splitter.GetActivePane(), View(1));
+
+    m_splitter.ActivateNext(FALSE);
+    EXPECT_EQ(m_frame->GetActiveView(), View(0));
+    EXPECT_EQ(View(1)->m_activations, (std::vector<BOOL>{TRUE, FALSE}));
+
+    // Tracking tells the active view that its frame is inactive for the while.
+    m_splitter.StartTracking(201);
+    m_splitter.StopTracking(FALSE);
+    EXPECT_EQ(View(0)->m_frameStates, (std::vector<UINT>{WA_INACTIVE}));
+    EXPECT_EQ(View(0)->m_frames, (std::vector<CFrameWnd*>{m_frame}));
+    EXPECT_EQ(::GetFocus(), View(0)->m_hWnd) << "the active pane gets the focus back";
+
+    // A view that goes stops being the frame's active view.
+    m_splitter.DeleteView(0, 0);
+    EXPECT_EQ(m_frame->GetActiveView(), View(1)) << "the next pane was activated first";
+}
+
+TEST_F(FrameTest, CommandsGoToTheActivePaneThenTheFrameAndNotificationsToTheFrame) {
+    m_splitter.SetActivePane(0, 0);
+    EXPECT_TRUE(m_splitter.OnCmdMsg(kViewCommand, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(View(0)->m_commands, 1);
+    EXPECT_EQ(View(1)->m_commands, 0);
+
+    EXPECT_TRUE(m_splitter.SendMessage(WM_COMMAND, kViewCommand, 0));
+    EXPECT_EQ(View(0)->m_commands, 2);
+    m_splitter.SendMessage(WM_COMMAND, kFrameCommand, 0);
+    EXPECT_EQ(m_frame->m_commands, 1);
+
+    NMHDR header{m_splitter.m_hWnd, 77, 0xFFFFFF00u};
+    EXPECT_EQ(m_splitter.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&header)), 42);
+    EXPECT_EQ(m_frame->m_notifications, 1);
 }
 
 } // namespace
