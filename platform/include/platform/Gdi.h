@@ -232,6 +232,14 @@ PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // drawing the same rectangle again takes it away. FALSE for a bad context or no rectangle.
 PLATFORM_API BOOL DrawFocusRect(HDC dc, const RECT* rect);
 
+// The raster operation of PatBlt that inverts through the selected brush's pattern
+// (destination exclusive-or pattern), so that the same call again takes it away.
+inline constexpr DWORD PATINVERT = 0x005A0049;
+// Paints the rectangle (x, y, x + width, y + height) with the selected brush by the raster
+// operation; PATINVERT is the only one offered. FALSE (ERROR_INVALID_PARAMETER) for a bad
+// context or another operation.
+PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+
 // ---- Mapping: device = (logical - window origin) * viewport extent / window extent +
 // viewport origin. In MM_TEXT the extents are 1:1 and cannot be set.
 

@@ -128,6 +128,12 @@ PLATFORM_API SCREEN_SETTINGS GetScreen();
 PLATFORM_API std::vector<std::string> GetDrawingLog(HDC dc);
 PLATFORM_API void ClearDrawingLog(HDC dc);
 
+// Receives every line that any recording context logs, as it is logged (also the lines of
+// contexts that are gone before a test could ask them, such as those GetDC lends). It runs
+// under the drawing lock and must not draw. An empty sink stops it; returns the one before.
+using DrawingLogSink = std::function<void(const std::string& line)>;
+PLATFORM_API DrawingLogSink SetDrawingLogSink(DrawingLogSink sink);
+
 // Saves the bitmap's pixels as a PNG file. FALSE when the bitmap is not live or the
 // file cannot be written.
 PLATFORM_API BOOL SaveBitmapAsPng(HBITMAP bitmap, LPCSTR path);

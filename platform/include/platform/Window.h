@@ -538,6 +538,12 @@ public:
     // themselves do it here.
     virtual void PostNcDestroy();
 
+    // Grows a client rectangle into the window rectangle that gives it, by the frame this
+    // window's styles give it; adjustOutside counts the window's own scroll bars as outside
+    // the client area too.
+    enum AdjustType { adjustBorder = 0, adjustOutside = 1 };
+    virtual void CalcWindowRect(LPRECT clientRect, UINT adjustType = adjustBorder);
+
     // Lays out the children with ids first..last along the edges of the client area (or of
     // clientRect) through WM_SIZEPARENT, in one deferred positioning, and gives what is left
     // to the child leftOver (FrameWnd.h). reposQuery only measures: what is left goes into
