@@ -477,6 +477,7 @@ BOOL DestroyWindow(HWND window) {
     InputWindowsDestroyed(tree);
     CaretWindowsDestroyed(tree);
     DropTimers(tree);
+    DropTargetWindowsDestroyed(tree);
     for (HWND t : tree)
         MessageQueueWindowDestroyed(t);
 
