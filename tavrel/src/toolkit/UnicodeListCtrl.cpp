@@ -187,7 +187,7 @@ void CUnicodeListCtrl::SetCurSel(int index) {
 
 BOOL CUnicodeListCtrl::SelectString(const StringW& pattern) {
     for (const auto& entry : m_entries) {
-        if (MatchWildCardString(entry->text, pattern, 1)) {
+        if (MatchWildCardString(entry->text, pattern, 1) >= 0) {
             SetCurSel(IndexOfEntry(entry.get()));
             return TRUE;
         }
