@@ -283,6 +283,15 @@ protected:                                                                      
      AFX_MSG_HANDLER_(BOOL(CCmdTarget::*)(UINT, NMHDR*, LRESULT*), handler),                       \
      nullptr},
 
+#define ON_NOTIFY_EX_RANGE(code, first, last, handler)                                             \
+    {WM_NOTIFY,                                                                                    \
+     static_cast<UINT>(code),                                                                      \
+     static_cast<UINT>(first),                                                                     \
+     static_cast<UINT>(last),                                                                      \
+     AfxSig_bnotifyw,                                                                              \
+     AFX_MSG_HANDLER_(BOOL(CCmdTarget::*)(UINT, NMHDR*, LRESULT*), handler),                       \
+     nullptr},
+
 // ---- Notifications a parent reflects back to the control that sent them.
 #define ON_CONTROL_REFLECT(code, handler)                                                          \
     {WM_REFLECT_BASE + WM_COMMAND,                                                                 \

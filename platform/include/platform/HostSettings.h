@@ -226,6 +226,11 @@ enum class LocalLoopKind { Tracker, Menu, Dialog, Drag };
 struct LOCAL_LOOP_REQUEST {
     LocalLoopKind kind;
     HWND window; // the window the loop works for (the tracker's, the menu's owner, the dialog)
+    // A popup menu's: the point it shows at (screen coordinates), the TPM_ flags and the
+    // rectangle it must leave uncovered (empty for none).
+    POINT point{0, 0};
+    UINT flags = 0;
+    RECT exclude{0, 0, 0, 0};
 };
 
 struct LOCAL_LOOP_INPUT {

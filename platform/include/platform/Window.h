@@ -508,6 +508,14 @@ public:
     // themselves do it here.
     virtual void PostNcDestroy();
 
+    // Lays out the children with ids first..last along the edges of the client area (or of
+    // clientRect) through WM_SIZEPARENT, in one deferred positioning, and gives what is left
+    // to the child leftOver (FrameWnd.h). reposQuery only measures: what is left goes into
+    // param. reposExtra keeps param's four values free inside what is left.
+    enum RepositionFlags { reposDefault = 0, reposQuery = 1, reposExtra = 2 };
+    void RepositionBars(UINT first, UINT last, UINT leftOver, UINT flags = reposDefault,
+                        LPRECT param = nullptr, LPCRECT clientRect = nullptr, BOOL stretch = TRUE);
+
     // Asks every child control for its state (CCmdUI) through target's command routing;
     // controls without a handler are disabled when disableIfNoHandler is set.
     void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);

@@ -847,11 +847,20 @@ void CWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
 
 // ---- Pop-up menus
 
-BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
-    return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+namespace {
+BOOL TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT* exclude);
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPARAMS params) {
+    return TrackPopup(menu, flags, x, y, owner, params ? &params->rcExclude : nullptr);
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+    return TrackPopup(menu, flags, x, y, owner, nullptr);
+}
+
+namespace {
+BOOL TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT* exclude) {
     if (!IsMenu(menu)) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
@@ -864,14 +873,18 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
         SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
         SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
     }
+    LOCAL_LOOP_REQUEST request{LocalLoopKind::Menu, owner};
+    request.point = POINT{x, y};
+    request.flags = flags;
+    if (exclude)
+        request.exclude = *exclude;
     // The loop: only a choice or Escape ends it; other input goes to the menu, which no
     // display shows.
     UINT command = 0;
     for (;;) {
         MSG msg{};
         INT_PTR answer = 0;
-        user::LoopStep step =
-            user::NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Menu, owner}, &msg, &answer);
+        user::LoopStep step = user::NextLoopInput(request, &msg, &answer);
         if (step == user::LoopStep::Cancelled)
             break;
         if (step == user::LoopStep::Answer) {
@@ -894,3 +907,4 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
     PostMessageA(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
     return TRUE;
 }
+} // namespace

@@ -1,0 +1,408 @@
+// The frame window, deferred positioning, control bars (toolbar, status bar, dialog bar),
+// their tool tips and image lists, on the recording back end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ControlBars.h"
+#include "platform/Dc.h"
+#include "platform/DeferWindowPos.h"
+#include "platform/HostSettings.h"
+#include "platform/ImageList.h"
+#include "platform/MessageQueue.h"
+#include "platform/Resources.h"
+
+extern const RESOURCE_MODULE_DATA g_test_dialogsResources;
+
+namespace {
+
+constexpr UINT kOpen = 32801;
+constexpr UINT kSave = 32802;
+constexpr UINT kUnhandled = 32803;
+
+const WCHAR kOpenText[] = u"Open a file\nOpen";
+const WCHAR kIdle[] = u"Ready";
+const WCHAR kLongTip[] = u"prompt\nThis tip runs on and on past the eighty characters that the "
+                         u"text buffer of a tip request holds";
+const RESOURCE_STRING kStrings[] = {{kOpen, kOpenText}, {kSave, kLongTip}, {57345, kIdle}};
+const RESOURCE_MODULE_DATA kHostStrings{"controlbars-test-strings", kStrings, 3};
+
+RECT WindowRectIn(HWND parent, HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    MapWindowPoints(nullptr, parent, corners, 2);
+    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// A pixel of a bitmap as 0x00RRGGBB (the bitmap must not be selected for output then).
+DWORD PixelOf(HDC dc, HBITMAP bitmap, int width, int height, int x, int y) {
+    BITMAPINFO info{};
+    info.bmiHeader = {40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<DWORD> pixels(static_cast<size_t>(width * height));
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    return pixels[static_cast<size_t>(y * width + x)];
+}
+
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A frame that counts its commands and handles the update of kOpen only.
+class CTestFrame : public CFrameWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    std::vector<UINT> commands;
+    bool openEnabled = true;
+    bool* destroyed = nullptr;
+    ~CTestFrame() override {
+        if (destroyed)
+            *destroyed = true;
+    }
+
+protected:
+    afx_msg void OnOpen() { commands.push_back(kOpen); }
+    afx_msg void OnUpdateOpen(CCmdUI* ui) { ui->Enable(openEnabled); }
+};
+
+BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
+ON_COMMAND(kOpen, &CTestFrame::OnOpen)
+ON_UPDATE_COMMAND_UI(kOpen, &CTestFrame::OnUpdateOpen)
+END_MESSAGE_MAP()
+
+class ControlBars : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        AfxAddResourceModule(RegisterResourceModule(&g_test_dialogsResources));
+        AfxSetResourceHandle(RegisterResourceModule(&kHostStrings));
+    }
+    static void TearDownTestSuite() {
+        AfxRemoveResourceModule(RegisterResourceModule(&kHostStrings));
+        AfxRemoveResourceModule(RegisterResourceModule(&g_test_dialogsResources));
+    }
+    void SetUp() override {
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 1024, 768});
+        frame = new CTestFrame;
+        frame->destroyed = &frameGone;
+        ASSERT_TRUE(frame->Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW, RECT{0, 0, 400, 300}));
+        view.Create(nullptr, "view", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, frame,
+                    AFX_IDW_PANE_FIRST);
+        frame->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override {
+        if (!frameGone)
+            frame->DestroyWindow();
+        EXPECT_TRUE(frameGone);
+    }
+
+    CToolBar* MakeToolBar(UINT id = AFX_IDW_TOOLBAR) {
+        auto* bar = new CToolBar;
+        bar->m_bAutoDelete = TRUE;
+        EXPECT_TRUE(bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS, id));
+        const UINT ids[] = {kOpen, ID_SEPARATOR, kSave, kUnhandled};
+        bar->SetButtons(ids, 4);
+        return bar;
+    }
+
+    CTestFrame* frame = nullptr;
+    bool frameGone = false;
+    CWnd view;
+};
+
+TEST_F(ControlBars, DeferredPositioningMergesMovesAndAbandonsOnADeadWindow) {
+    CWnd a, b;
+    a.Create(nullptr, "a", WS_CHILD | WS_VISIBLE, RECT{0, 0, 5, 5}, frame, 1);
+    b.Create(nullptr, "b", WS_CHILD | WS_VISIBLE, RECT{0, 0, 5, 5}, frame, 2);
+    HDWP list = BeginDeferWindowPos(2);
+    list = DeferWindowPos(list, a.m_hWnd, nullptr, 10, 20, 30, 40, SWP_NOZORDER);
+    list = DeferWindowPos(list, a.m_hWnd, nullptr, 0, 0, 50, 60, SWP_NOZORDER | SWP_NOMOVE);
+    list = DeferWindowPos(list, b.m_hWnd, nullptr, 1, 2, 3, 4, SWP_NOZORDER);
+    // Nothing moves before the end.
+    EXPECT_TRUE(Same(WindowRectIn(frame->m_hWnd, a.m_hWnd), RECT{0, 0, 5, 5}));
+    ASSERT_TRUE(EndDeferWindowPos(list));
+    EXPECT_TRUE(Same(WindowRectIn(frame->m_hWnd, a.m_hWnd), RECT{10, 20, 60, 80}));
+    EXPECT_TRUE(Same(WindowRectIn(frame->m_hWnd, b.m_hWnd), RECT{1, 2, 4, 6}));
+    EXPECT_FALSE(EndDeferWindowPos(list)); // already freed
+
+    list = BeginDeferWindowPos(1);
+    list = DeferWindowPos(list, a.m_hWnd, nullptr, 0, 0, 1, 1, SWP_NOZORDER);
+    HWND dead = b.m_hWnd;
+    b.DestroyWindow();
+    EXPECT_EQ(DeferWindowPos(list, dead, nullptr, 0, 0, 1, 1, 0), nullptr);
+    EXPECT_FALSE(EndDeferWindowPos(list));
+    EXPECT_TRUE(Same(WindowRectIn(frame->m_hWnd, a.m_hWnd), RECT{10, 20, 60, 80}));
+    EXPECT_EQ(BeginDeferWindowPos(-1), nullptr);
+}
+
+TEST_F(ControlBars, FrameLaysBarsOutAroundTheViewAndShowsAndHidesThem) {
+    CToolBar* tools = MakeToolBar();
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(frame));
+    const UINT panes[] = {ID_SEPARATOR, kOpen};
+    EXPECT_TRUE(status->SetIndicators(panes, 2));
+    frame->RecalcLayout();
+
+    RECT client;
+    GetClientRect(frame->m_hWnd, &client);
+    const RECT toolRect = WindowRectIn(frame->m_hWnd, tools->m_hWnd);
+    const RECT statusRect = WindowRectIn(frame->m_hWnd, status->m_hWnd);
+    const CSize toolSize = tools->CalcFixedLayout(TRUE, TRUE);
+    EXPECT_TRUE(Same(toolRect, RECT{0, 0, client.right, toolSize.cy}));
+    EXPECT_EQ(statusRect.bottom, client.bottom);
+    EXPECT_TRUE(Same(WindowRectIn(frame->m_hWnd, view.m_hWnd),
+                     RECT{0, toolRect.bottom, client.right, statusRect.top}));
+
+    EXPECT_EQ(frame->GetControlBar(AFX_IDW_TOOLBAR), tools);
+    EXPECT_EQ(frame->GetControlBar(AFX_IDW_STATUS_BAR), status);
+    EXPECT_EQ(frame->GetControlBar(1234), nullptr);
+
+    frame->ShowControlBar(tools, FALSE, FALSE);
+    EXPECT_FALSE(tools->IsWindowVisible());
+    EXPECT_EQ(WindowRectIn(frame->m_hWnd, view.m_hWnd).top, 0);
+    // A delayed show waits for the idle layout.
+    frame->ShowControlBar(tools, TRUE, TRUE);
+    EXPECT_TRUE(tools->IsVisible());
+    EXPECT_FALSE(tools->IsWindowVisible());
+    frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    EXPECT_TRUE(tools->IsWindowVisible());
+    EXPECT_EQ(WindowRectIn(frame->m_hWnd, view.m_hWnd).top, toolRect.bottom);
+
+    // A bar that ends leaves the frame's list.
+    tools->DestroyWindow();
+    EXPECT_EQ(frame->GetControlBar(AFX_IDW_TOOLBAR), nullptr);
+    EXPECT_EQ(frame->m_listControlBars.size(), 1u);
+}
+
+TEST_F(ControlBars, BarStylesAndLayoutModes) {
+    CToolBar* tools = MakeToolBar();
+    EXPECT_EQ(tools->GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_TOP);
+    EXPECT_EQ(tools->GetStyle() & CBRS_TOOLTIPS, 0u); // kept apart from the window styles
+    tools->EnableDocking(CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI | WS_VISIBLE);
+    EXPECT_EQ(tools->m_dwDockStyle, CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI);
+
+    // Three buttons and a separator lie in a row; docked on a side they stand.
+    const CSize row = tools->CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK);
+    const CSize column = tools->CalcDynamicLayout(-1, LM_VERTDOCK);
+    EXPECT_EQ(row.cx, 3 * 23 + 8 + 4);
+    EXPECT_EQ(row.cy, 22 + 4 + 2); // the button, its borders and the bottom border line
+    EXPECT_EQ(column.cy, 3 * 22 + 8 + 4 + 2);
+    EXPECT_EQ(column.cx, 23 + 4);
+}
+
+TEST_F(ControlBars, ToolBarButtonsByPositionAndPresses) {
+    CToolBar* tools = MakeToolBar();
+    ASSERT_EQ(tools->GetButtonCount(), 4);
+    TBBUTTON button{};
+    button.iBitmap = 7;
+    button.idCommand = 555;
+    button.fsState = TBSTATE_ENABLED;
+    EXPECT_TRUE(tools->InsertButton(4, button));
+    EXPECT_FALSE(tools->InsertButton(6, button));
+    EXPECT_TRUE(tools->DeleteButton(0));
+    EXPECT_FALSE(tools->DeleteButton(4));
+    TBBUTTON read{};
+    ASSERT_TRUE(tools->GetButton(3, &read));
+    EXPECT_EQ(read.idCommand, 555);
+    EXPECT_EQ(read.iBitmap, 7);
+    EXPECT_EQ(tools->GetItemID(0), ID_SEPARATOR);
+    EXPECT_EQ(tools->CommandToIndex(kSave), 1);
+    EXPECT_FALSE(tools->GetButton(4, &read));
+
+    // A click on a button sends its command to the frame; a press that leaves it does not.
+    tools->DeleteButton(0);
+    tools->InsertButton(0, TBBUTTON{0, static_cast<int>(kOpen), TBSTATE_ENABLED, 0, {}, 0, 0});
+    frame->RecalcLayout();
+    RECT item;
+    tools->GetItemRect(0, &item);
+    POINT inside{item.left + 3, item.top + 3};
+    ClientToScreen(tools->m_hWnd, &inside);
+    POINT outside{inside.x + 200, inside.y};
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    InjectMouseButton(MouseButton::Left, true, inside);
+    InjectMouseButton(MouseButton::Left, false, inside);
+    pump();
+    InjectMouseButton(MouseButton::Left, true, inside);
+    InjectMouseMove(outside);
+    InjectMouseButton(MouseButton::Left, false, outside);
+    pump();
+    EXPECT_EQ(frame->commands, std::vector<UINT>{kOpen});
+}
+
+TEST_F(ControlBars, IdleUpdateSetsButtonStatesThroughTheFrame) {
+    CToolBar* tools = MakeToolBar();
+    frame->openEnabled = false;
+    frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    EXPECT_TRUE(tools->GetButtonStyle(0) & TBBS_DISABLED);
+    EXPECT_TRUE(tools->GetButtonStyle(3) & TBBS_DISABLED); // no handler
+    frame->openEnabled = true;
+    frame->SendMessage(WM_IDLEUPDATECMDUI, FALSE, 0);
+    EXPECT_FALSE(tools->GetButtonStyle(0) & TBBS_DISABLED);
+}
+
+TEST_F(ControlBars, ToolTipsComeFromTheFrameWhenTheBarDoesNotAnswer) {
+    CToolBar* tools = MakeToolBar();
+    frame->RecalcLayout();
+    RECT item;
+    CString text;
+    tools->GetItemRect(0, &item);
+    EXPECT_TRUE(tools->GetToolTipText(CPoint(item.left + 1, item.top + 1), text));
+    EXPECT_EQ(text, "Open");
+    // The buffer holds 79 characters.
+    tools->GetItemRect(2, &item);
+    EXPECT_TRUE(tools->GetToolTipText(CPoint(item.left + 1, item.top + 1), text));
+    EXPECT_EQ(text.GetLength(), 79);
+    EXPECT_EQ(std::string(text).substr(0, 13), "This tip runs");
+    // No string, the separator, no tips at all.
+    tools->GetItemRect(3, &item);
+    EXPECT_FALSE(tools->GetToolTipText(CPoint(item.left + 1, item.top + 1), text));
+    tools->GetItemRect(1, &item);
+    EXPECT_FALSE(tools->GetToolTipText(CPoint(item.left + 1, item.top + 1), text));
+    tools->SetBarStyle(tools->GetBarStyle() & ~CBRS_TOOLTIPS);
+    tools->GetItemRect(0, &item);
+    EXPECT_FALSE(tools->GetToolTipText(CPoint(item.left + 1, item.top + 1), text));
+}
+
+TEST_F(ControlBars, StatusBarPanesAndTheFramesMessages) {
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(frame));
+    const UINT panes[] = {ID_SEPARATOR, kOpen, 4242};
+    EXPECT_FALSE(status->SetIndicators(panes, 3)); // 4242 has no string
+    EXPECT_EQ(status->GetPaneText(0), "Ready");
+    EXPECT_EQ(status->GetPaneText(1), "Open a file\nOpen");
+    EXPECT_EQ(status->GetPaneStyle(0), SBPS_NOBORDERS | SBPS_STRETCH);
+    EXPECT_EQ(status->CommandToIndex(4242), 2);
+    EXPECT_EQ(frame->GetMessageBar(), status);
+
+    frame->SetMessageText(kOpen);
+    EXPECT_EQ(status->GetPaneText(0), "Open a file");
+    frame->SetMessageText("Working");
+    EXPECT_EQ(status->GetPaneText(0), "Working");
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+    EXPECT_EQ(status->GetPaneText(0), "Ready");
+
+    frame->RecalcLayout();
+    RECT first, second;
+    status->GetItemRect(0, &first);
+    status->GetItemRect(1, &second);
+    EXPECT_LT(first.right, second.left);
+    RECT client;
+    status->GetClientRect(&client);
+    RECT last;
+    status->GetItemRect(2, &last);
+    EXPECT_LE(last.right, client.right);
+}
+
+TEST_F(ControlBars, DialogBarTakesItsTemplateAndSendsCommandsToTheFrame) {
+    auto* bar = new CDialogBar;
+    bar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(bar->Create(frame, 9101, WS_VISIBLE | CBRS_TOP, 4108));
+    EXPECT_EQ(bar->m_sizeDefault, CSize(80 * 6 / 4, 20 * 13 / 8));
+    EXPECT_EQ(bar->CalcFixedLayout(FALSE, TRUE), bar->m_sizeDefault);
+    HWND go = GetDlgItem(bar->m_hWnd, 9102);
+    ASSERT_NE(go, nullptr);
+    SendMessageA(bar->m_hWnd, WM_COMMAND, MAKEWPARAM(kOpen, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(go));
+    EXPECT_EQ(frame->commands, std::vector<UINT>{kOpen});
+    // Its controls ask the frame: no handler disables.
+    frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    EXPECT_FALSE(IsWindowEnabled(go));
+    // The tip of a control window is its id's string.
+    auto* missing = new CDialogBar;
+    missing->m_bAutoDelete = TRUE;
+    EXPECT_FALSE(missing->Create(frame, 9199, WS_VISIBLE | CBRS_TOP, 4109));
+    delete missing;
+}
+
+TEST_F(ControlBars, ImageListsCutStripsMaskAColourAndGiveIcons) {
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP strip = CreateCompatibleBitmap(nullptr, 8, 2);
+    HBITMAP canvas = CreateCompatibleBitmap(nullptr, 8, 2);
+    HGDIOBJ before = SelectObject(dc, strip);
+    // Image 0 red with a magenta corner, image 1 blue.
+    RECT left{0, 0, 4, 2}, right{4, 0, 8, 2}, corner{0, 0, 1, 1};
+    FillRect(dc, &left, CBrush(RGB(255, 0, 0)));
+    FillRect(dc, &right, CBrush(RGB(0, 0, 255)));
+    FillRect(dc, &corner, CBrush(RGB(255, 0, 255)));
+    SelectObject(dc, canvas);
+    RECT all{0, 0, 8, 2};
+    FillRect(dc, &all, CBrush(RGB(0, 255, 0)));
+
+    CImageList images;
+    ASSERT_TRUE(images.Create(4, 2, ILC_COLOR32 | ILC_MASK, 2, 0));
+    EXPECT_EQ(ImageList_AddMasked(images, strip, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(images.GetImageCount(), 2);
+    EXPECT_TRUE(ImageList_Draw(images, 0, dc, 4, 0, ILD_NORMAL));
+    EXPECT_FALSE(ImageList_Draw(images, 2, dc, 0, 0, ILD_NORMAL));
+    EXPECT_EQ(PixelOf(dc, canvas, 8, 2, 4, 0), 0x00FF00u); // masked: the canvas shows
+    EXPECT_EQ(PixelOf(dc, canvas, 8, 2, 5, 0), 0xFF0000u);
+    EXPECT_EQ(PixelOf(dc, canvas, 8, 2, 0, 0), 0x00FF00u);
+
+    HICON icon = images.ExtractIcon(1);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    SelectObject(dc, before);
+    EXPECT_EQ(PixelOf(dc, info.hbmColor, 4, 2, 3, 1), 0x0000FFu);
+    EXPECT_EQ(PixelOf(dc, info.hbmMask, 4, 2, 3, 1), 0u);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_FALSE(DestroyIcon(icon));
+    EXPECT_EQ(images.ExtractIcon(5), nullptr);
+    EXPECT_TRUE(images.Remove(0));
+    EXPECT_EQ(images.GetImageCount(), 1);
+    // A strip narrower than one image adds nothing.
+    CImageList wide;
+    wide.Create(16, 2, ILC_COLOR32, 1, 0);
+    EXPECT_EQ(ImageList_Add(wide, strip, nullptr), -1);
+    DeleteDC(dc);
+    DeleteObject(strip);
+    DeleteObject(canvas);
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 1024, 768});
+}
+
+TEST_F(ControlBars, PopupMenusHandTheirExclusionRectangleToTheLoop) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, kOpen, "Open");
+    LOCAL_LOOP_REQUEST seen{LocalLoopKind::Tracker, nullptr};
+    LocalLoopSource before = SetLocalLoopSource(
+        [&](const LOCAL_LOOP_REQUEST& request) -> std::optional<LOCAL_LOOP_INPUT> {
+            seen = request;
+            return LoopAnswer(kOpen);
+        });
+    TPMPARAMS params{sizeof(TPMPARAMS), RECT{100, 50, 116, 66}};
+    EXPECT_EQ(
+        TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 100, 50, frame->m_hWnd, &params),
+        static_cast<BOOL>(kOpen));
+    SetLocalLoopSource(before);
+    EXPECT_EQ(seen.kind, LocalLoopKind::Menu);
+    EXPECT_EQ(seen.point.x, 100);
+    EXPECT_EQ(seen.flags, TPM_RETURNCMD | TPM_RIGHTBUTTON);
+    EXPECT_TRUE(Same(seen.exclude, RECT{100, 50, 116, 66}));
+    DestroyMenu(menu);
+}
+
+TEST_F(ControlBars, AFrameDeletesItselfAndItsAutoDeletingBars) {
+    bool barGone = false;
+    struct CCountedBar : CToolBar {
+        bool* gone = nullptr;
+        ~CCountedBar() override { *gone = true; }
+    };
+    auto* bar = new CCountedBar;
+    bar->gone = &barGone;
+    bar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(bar->Create(frame));
+    frame->DestroyWindow();
+    EXPECT_TRUE(barGone);
+    EXPECT_TRUE(frameGone);
+}
+
+} // namespace
