@@ -542,3 +542,16 @@ private:
     DWORD m_allowed;
     Impl* m_impl;
 };
+
+// ---- Image-list dragging (ImageList.h)
+
+// Where the drag image stands: its list's image index (-1: no drag), the locked window,
+// the position, whether it shows, and the cursor image's index (-1: none).
+struct IMAGELIST_DRAG_STATE {
+    int image = -1;
+    HWND lock = nullptr;
+    POINT position{0, 0};
+    bool shown = false;
+    int cursorImage = -1;
+};
+PLATFORM_API IMAGELIST_DRAG_STATE GetImageListDragState();
