@@ -129,7 +129,7 @@ protected:
     void InsertPane(int index, CWnd* window, UINT id, int paneWidth, const StringW& title,
                     BOOL activate);
     void RemovePane(int index);
-    void SetupHorizontalBar();
+    void SetupHorizontalBar(int position);
     CRect SplitterRect() const;
     void UpdateTabDrag(CPoint point);
     void InvalidateButtons();

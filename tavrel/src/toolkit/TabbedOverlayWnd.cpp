@@ -399,7 +399,9 @@ void CTabbedOverlayWnd::ShowPane(int index) {
         active->Invalidate();
     }
     SetButtonStates();
-    SetupHorizontalBar();
+    // The bar shows where the pane stands: its saved position when it is wider than the
+    // window, else the start.
+    SetupHorizontalBar(active && entry.paneWidth > Width(client) ? entry.savedScrollPos : 0);
 }
 
 void CTabbedOverlayWnd::ShowPane(CWnd* window) {
@@ -438,7 +440,7 @@ void CTabbedOverlayWnd::OnPrevTab() {
 
 // ---- Widths and scrolling
 
-void CTabbedOverlayWnd::SetupHorizontalBar() {
+void CTabbedOverlayWnd::SetupHorizontalBar(int position) {
     if (!m_horzBar.m_hWnd)
         return;
     CRect client;
@@ -450,7 +452,7 @@ void CTabbedOverlayWnd::SetupHorizontalBar() {
                     0,
                     width,
                     static_cast<UINT>(std::max(0, std::min(width, Width(client)))),
-                    0,
+                    position,
                     0};
     m_horzBar.SetScrollInfo(&info, TRUE);
     CRect splitter = SplitterRect();
@@ -462,18 +464,20 @@ int CTabbedOverlayWnd::SetPaneWidth(int index, int width) {
         return -1;
     int before = m_panes[index].paneWidth;
     m_panes[index].paneWidth = width;
+    const int position = m_horzBar.GetScrollPos();
     CRect client;
     GetClientRect(&client);
     if (CWnd* active = GetActivePane()) {
         int height = Height(client) - std::max(m_tabsHeight, 0);
         int activeWidth = m_panes[m_activeIndex].paneWidth;
         if (activeWidth != 0)
-            active->MoveWindow(-m_horzBar.GetScrollPos(), 0, activeWidth, height, TRUE);
+            active->MoveWindow(-position, 0, activeWidth, height, TRUE);
         else
             active->MoveWindow(0, 0, Width(client), height, TRUE);
     }
     DoSize(Width(client), Height(client));
-    SetupHorizontalBar();
+    // The bar keeps the position the pane was just placed at.
+    SetupHorizontalBar(GetActivePane() && m_panes[m_activeIndex].paneWidth != 0 ? position : 0);
     return before;
 }
 

@@ -304,6 +304,18 @@ TEST_F(OverlayTest, HorizontalScrollingMovesTheWidePaneAndTheSplitterKeepsEighty
     EXPECT_EQ(scroll(SB_LINELEFT), -400);
     EXPECT_EQ(scroll(SB_LEFT), 0);
     EXPECT_EQ(::GetScrollPos(bar, SB_CTL), 0);
+    // Left and come back to: placed at its saved position, which the bar shows.
+    EXPECT_EQ(scroll(SB_PAGERIGHT), -400);
+    Add(u"Narrow", -1, TRUE);
+    EXPECT_EQ(::GetScrollPos(bar, SB_CTL), 0);
+    overlay.SetActivePane(0);
+    EXPECT_EQ(::GetScrollPos(bar, SB_CTL), 400);
+    CRect placed;
+    wide->GetWindowRect(&placed);
+    CPoint origin(0, 0);
+    overlay.ClientToScreen(&origin);
+    EXPECT_EQ(placed.left - origin.x, -400);
+    EXPECT_EQ(scroll(SB_LEFT), 0);
 
     // The splitter, dragged past either side, stops 80 from it.
     Mouse(WM_LBUTTONDOWN, 201, 299, MK_LBUTTON);
