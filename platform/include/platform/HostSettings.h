@@ -537,7 +537,6 @@ public:
     void Cancel();
 
 private:
-    void Leave();
     struct Impl;
     DWORD m_allowed;
     Impl* m_impl;

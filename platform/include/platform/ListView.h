@@ -218,13 +218,17 @@ public:
 
     int GetItemCount() const;
     int InsertItem(const LVITEMA* item);
-    int InsertItem(int index, LPCSTR text);
     BOOL DeleteItem(int index);
     BOOL DeleteAllItems();
-    BOOL GetItem(LVITEMA* item) const;
-    BOOL SetItem(const LVITEMA* item);
+    BOOL GetItem(LVITEMA* item) const {
+        return static_cast<BOOL>(
+            ::SendMessageA(m_hWnd, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL SetItem(const LVITEMA* item) {
+        return static_cast<BOOL>(
+            ::SendMessageA(m_hWnd, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(item)));
+    }
     DWORD_PTR GetItemData(int index) const;
-    BOOL SetItemData(int index, DWORD_PTR data);
     UINT GetItemState(int index, UINT mask) const;
     BOOL SetItemState(int index, UINT state, UINT mask);
     int GetNextItem(int index, UINT flags) const;
@@ -234,10 +238,8 @@ public:
     BOOL GetItemRect(int index, LPRECT rect, UINT code) const;
     int HitTest(CPoint point, UINT* flags = nullptr) const;
     int InsertColumn(int index, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1);
-    BOOL DeleteColumn(int index);
     BOOL GetColumn(int index, LVCOLUMNA* column) const;
     int GetColumnWidth(int index) const;
-    BOOL SetColumnWidth(int index, int width);
 
     // An owner-drawn list view draws, measures and compares its items here, reached by
     // reflection of the parent's messages.

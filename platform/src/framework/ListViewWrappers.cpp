@@ -61,14 +61,6 @@ int CListCtrl::InsertItem(const LVITEMA* item) {
     return static_cast<int>(Send(m_hWnd, LVM_INSERTITEMA, 0, Ptr(item)));
 }
 
-int CListCtrl::InsertItem(int index, LPCSTR text) {
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = index;
-    item.pszText = const_cast<LPSTR>(text);
-    return InsertItem(&item);
-}
-
 BOOL CListCtrl::DeleteItem(int index) {
     return static_cast<BOOL>(Send(m_hWnd, LVM_DELETEITEM, static_cast<WPARAM>(index)));
 }
@@ -77,27 +69,11 @@ BOOL CListCtrl::DeleteAllItems() {
     return static_cast<BOOL>(Send(m_hWnd, LVM_DELETEALLITEMS));
 }
 
-BOOL CListCtrl::GetItem(LVITEMA* item) const {
-    return static_cast<BOOL>(Send(m_hWnd, LVM_GETITEMA, 0, Ptr(item)));
-}
-
-BOOL CListCtrl::SetItem(const LVITEMA* item) {
-    return static_cast<BOOL>(Send(m_hWnd, LVM_SETITEMA, 0, Ptr(item)));
-}
-
 DWORD_PTR CListCtrl::GetItemData(int index) const {
     LVITEMA item{};
     item.mask = LVIF_PARAM;
     item.iItem = index;
     return GetItem(&item) ? static_cast<DWORD_PTR>(item.lParam) : 0;
-}
-
-BOOL CListCtrl::SetItemData(int index, DWORD_PTR data) {
-    LVITEMA item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = index;
-    item.lParam = static_cast<LPARAM>(data);
-    return SetItem(&item);
 }
 
 UINT CListCtrl::GetItemState(int index, UINT mask) const {
@@ -154,21 +130,12 @@ int CListCtrl::InsertColumn(int index, LPCSTR heading, int format, int width) {
         Send(m_hWnd, LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), Ptr(&column)));
 }
 
-BOOL CListCtrl::DeleteColumn(int index) {
-    return static_cast<BOOL>(Send(m_hWnd, LVM_DELETECOLUMN, static_cast<WPARAM>(index)));
-}
-
 BOOL CListCtrl::GetColumn(int index, LVCOLUMNA* column) const {
     return static_cast<BOOL>(Send(m_hWnd, LVM_GETCOLUMNA, static_cast<WPARAM>(index), Ptr(column)));
 }
 
 int CListCtrl::GetColumnWidth(int index) const {
     return static_cast<int>(Send(m_hWnd, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index)));
-}
-
-BOOL CListCtrl::SetColumnWidth(int index, int width) {
-    return static_cast<BOOL>(Send(m_hWnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index),
-                                  MAKELPARAM(static_cast<WORD>(width), 0)));
 }
 
 void CListCtrl::DrawItem(LPDRAWITEMSTRUCT) {}

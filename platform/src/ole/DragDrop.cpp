@@ -96,6 +96,17 @@ struct CDragSession::Impl {
     HWND window = nullptr;
     IDropTarget* target = nullptr;
     DWORD effect = DROPEFFECT_NONE;
+
+    // Tells the target it is left, and forgets it.
+    void Leave() {
+        if (target) {
+            target->DragLeave();
+            target->Release();
+        }
+        target = nullptr;
+        window = nullptr;
+        effect = DROPEFFECT_NONE;
+    }
 };
 
 CDragSession::CDragSession(DWORD allowed) : m_allowed(allowed), m_impl(new Impl) {}
@@ -111,7 +122,7 @@ DWORD CDragSession::Move(POINT screen, DWORD keyState) {
     POINTL point{screen.x, screen.y};
     DWORD effect = m_allowed;
     if (window != m_impl->window || target != m_impl->target) {
-        Leave();
+        m_impl->Leave();
         m_impl->window = window;
         m_impl->target = target;
         if (target && FAILED(target->DragEnter(keyState, point, &effect)))
@@ -140,21 +151,11 @@ DWORD CDragSession::Drop(POINT screen, DWORD keyState) {
         m_impl->target = nullptr;
         m_impl->window = nullptr;
     } else {
-        Leave();
+        m_impl->Leave();
     }
     return effect;
 }
 
 void CDragSession::Cancel() {
-    Leave();
-}
-
-void CDragSession::Leave() {
-    if (m_impl->target) {
-        m_impl->target->DragLeave();
-        m_impl->target->Release();
-    }
-    m_impl->target = nullptr;
-    m_impl->window = nullptr;
-    m_impl->effect = DROPEFFECT_NONE;
+    m_impl->Leave();
 }
