@@ -591,3 +591,42 @@ PLATFORM_API BOOL SetSystemMetric(int index, int value);
 // Every colour and metric back to the layer's defaults; the top-level windows hear of it
 // when a colour changed.
 PLATFORM_API void ResetSystemColoursAndMetrics();
+
+// ---- Drag and drop (DragDrop.h)
+
+// A drag inside the process, as a test or a host drives it: each Move finds the drop
+// target under the screen point (the nearest registered window along the parents), tells
+// the one it left DragLeave and the new one DragEnter, or the same one DragOver, and
+// answers the target's effect within the allowed ones (bits 16 and up pass as the target
+// gave them; no target: none). Drop moves there, then drops when the effect there is not
+// none (the target's answer within the allowed ones) and otherwise leaves; Cancel (and
+// the destructor) leaves.
+class PLATFORM_API CDragSession {
+public:
+    explicit CDragSession(DWORD allowed);
+    ~CDragSession();
+    CDragSession(const CDragSession&) = delete;
+    CDragSession& operator=(const CDragSession&) = delete;
+
+    DWORD Move(POINT screen, DWORD keyState = 0);
+    DWORD Drop(POINT screen, DWORD keyState = 0);
+    void Cancel();
+
+private:
+    struct Impl;
+    DWORD m_allowed;
+    Impl* m_impl;
+};
+
+// ---- Image-list dragging (ImageList.h)
+
+// Where the drag image stands: its list's image index (-1: no drag), the locked window,
+// the position, whether it shows, and the cursor image's index (-1: none).
+struct IMAGELIST_DRAG_STATE {
+    int image = -1;
+    HWND lock = nullptr;
+    POINT position{0, 0};
+    bool shown = false;
+    int cursorImage = -1;
+};
+PLATFORM_API IMAGELIST_DRAG_STATE GetImageListDragState();

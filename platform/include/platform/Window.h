@@ -292,6 +292,10 @@ PLATFORM_API BOOL DestroyWindow(HWND window);
 // The parent of a child, the owner of a top-level window (as the platform had it).
 PLATFORM_API HWND GetParent(HWND window);
 PLATFORM_API BOOL IsChild(HWND parent, HWND window);
+// Moves the window under a new parent (null: it becomes a top-level window), keeping its
+// rectangle's numbers; a child gets WS_CHILD, a window made top-level loses it. Returns the
+// parent before; null with ERROR_INVALID_PARAMETER for a parent below the window itself.
+PLATFORM_API HWND SetParent(HWND window, HWND newParent);
 
 inline constexpr UINT GW_HWNDFIRST = 0;
 inline constexpr UINT GW_HWNDLAST = 1;

@@ -71,6 +71,7 @@ struct Settings {
     std::array<HBRUSH, SYSTEM_COLOUR_COUNT> brushes{};
     std::array<int, SYSTEM_METRIC_COUNT> metrics = DefaultMetrics();
     HCURSOR current = nullptr;
+    int cursorShown = 0;
 };
 
 Settings& TheSettings() {
@@ -158,6 +159,19 @@ HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR before = s.current;
     s.current = cursor;
     return before;
+}
+
+HCURSOR GetCursor() {
+    Settings& s = TheSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.current;
+}
+
+int ShowCursor(BOOL show) {
+    Settings& s = TheSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.cursorShown += show ? 1 : -1;
+    return s.cursorShown;
 }
 
 namespace {

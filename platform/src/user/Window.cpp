@@ -478,6 +478,7 @@ BOOL DestroyWindow(HWND window) {
     InputWindowsDestroyed(tree);
     CaretWindowsDestroyed(tree);
     DropTimers(tree);
+    DropTargetWindowsDestroyed(tree);
     for (HWND t : tree)
         MessageQueueWindowDestroyed(t);
 
@@ -524,6 +525,40 @@ BOOL IsChild(HWND parent, HWND window) {
         w = Find(m, w->parent);
     }
     return FALSE;
+}
+
+HWND SetParent(HWND window, HWND newParent) {
+    Model& m = Windows();
+    HWND before = nullptr;
+    {
+        std::lock_guard guard(m.lock);
+        HWND__* w = Find(m, window);
+        HWND__* p = newParent ? Find(m, newParent) : nullptr;
+        if (!w || (newParent && !p)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        // Never under itself or one of its own children.
+        for (HWND__* at = p; at; at = at->parent ? Find(m, at->parent) : nullptr)
+            if (at == w) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+        before = w->parent;
+        Unlink(m, w);
+        w->parent = newParent;
+        if (newParent) {
+            w->style |= WS_CHILD;
+            w->owner = nullptr;
+        } else {
+            w->style &= ~WS_CHILD;
+        }
+        Place(m, w, HWND_TOP);
+        g_generation.fetch_add(1, std::memory_order_release);
+    }
+    if (before)
+        InvalidateRect(before, nullptr, TRUE);
+    return before;
 }
 
 HWND GetWindow(HWND window, UINT command) {
