@@ -15,6 +15,7 @@
 #include "platform/LastError.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "user/Display.h"
 #include "user/LocalLoop.h"
 #include "user/WindowModel.h"
 
@@ -851,7 +852,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
     if (!IsMenu(menu)) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
@@ -867,7 +868,11 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
     // The loop: only a choice or Escape ends it; other input goes to the menu, which no
     // display shows.
     UINT command = 0;
-    for (;;) {
+    // A person at a display sees a menu of the layer's own.
+    const bool shown = user::DisplayTakesLoops();
+    if (shown)
+        command = user::DisplayPopupMenu(menu, x, y, owner);
+    while (!shown) {
         MSG msg{};
         INT_PTR answer = 0;
         user::LoopStep step =

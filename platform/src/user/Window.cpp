@@ -10,6 +10,7 @@
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
 #include "user/ScrollBarModel.h"
+#include "user/Display.h"
 #include "user/WindowModel.h"
 
 namespace user {
@@ -495,6 +496,7 @@ BOOL DestroyWindow(HWND window) {
         }
         ForgetTemporaryObject(t);
         MenuWindowDestroyed(t);
+        DisplayWindowDestroyed(t);
         delete t;
     }
     return TRUE;
