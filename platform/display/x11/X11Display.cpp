@@ -88,7 +88,8 @@ unsigned GlyphOf(DisplayCursor cursor) {
 struct WindowRecord {
     HWND window = nullptr;
     cairo_surface_t* surface = nullptr;
-    bool reparented = false; // a window manager's frame holds it: its events' places are not the screen's
+    bool reparented =
+        false; // a window manager's frame holds it: its events' places are not the screen's
 };
 
 class X11Display final : public user::Display {
@@ -129,8 +130,8 @@ public:
         const std::uint16_t height = Side(client.bottom - client.top);
         // No background: the server leaves exposed parts alone until they are presented, so
         // nothing flickers.
-        const std::uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY |
-                                   XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+        const std::uint32_t mask =
+            XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
         const std::uint32_t values[] = {
             XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, popup ? 1u : 0u,
             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
@@ -138,11 +139,11 @@ public:
                 XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                 XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, id, m_screen->root,
-                          static_cast<std::int16_t>(client.left), static_cast<std::int16_t>(client.top),
-                          width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
-                          mask, values);
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_protocols, XCB_ATOM_ATOM,
-                            32, 1, &m_delete);
+                          static_cast<std::int16_t>(client.left),
+                          static_cast<std::int16_t>(client.top), width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, mask, values);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_protocols, XCB_ATOM_ATOM, 32,
+                            1, &m_delete);
         WindowRecord record;
         record.window = window;
         record.surface = cairo_xcb_surface_create(m_connection, id, m_visual, width, height);
@@ -225,8 +226,8 @@ public:
 
     void SetCursor(NativeWindow native, DisplayCursor cursor) override {
         const std::uint32_t value = CursorOf(cursor);
-        xcb_change_window_attributes(m_connection, static_cast<xcb_window_t>(native),
-                                     XCB_CW_CURSOR, &value);
+        xcb_change_window_attributes(m_connection, static_cast<xcb_window_t>(native), XCB_CW_CURSOR,
+                                     &value);
         xcb_flush(m_connection);
     }
 

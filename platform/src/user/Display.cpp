@@ -33,8 +33,8 @@ public:
     void Deliver(HWND window, const DisplayEvent& e) override {
         // The kind and the button in the low bits, the key and scan code (or the size) above;
         // the point in lParam.
-        auto w = static_cast<std::uint64_t>(e.kind) | (static_cast<std::uint64_t>(e.button & 0xFF) << 8) |
-                 (e.placed ? 1ULL << 16 : 0);
+        auto w = static_cast<std::uint64_t>(e.kind) |
+                 (static_cast<std::uint64_t>(e.button & 0xFF) << 8) | (e.placed ? 1ULL << 16 : 0);
         if (e.kind == DisplayEventKind::Configure)
             w |= (static_cast<std::uint64_t>(e.width & 0xFFFF) << 32) |
                  (static_cast<std::uint64_t>(e.height & 0xFFFF) << 48);
@@ -127,7 +127,8 @@ void Choose(State& s) {
 std::string Utf8(const std::string& ansi) {
     if (ansi.empty())
         return {};
-    int units = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    int units =
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
     if (units <= 0)
         return {};
     std::u16string wide(static_cast<size_t>(units), u'\0');
@@ -596,9 +597,9 @@ std::optional<LOCAL_LOOP_INPUT> user::DisplayLoopItem(const LOCAL_LOOP_REQUEST& 
                     if (!down)
                         break;
                     const int delta = e.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
-                    return LoopMouse(WM_MOUSEWHEEL, at,
-                                     MAKEWPARAM(static_cast<WORD>(ButtonFlags()),
-                                                static_cast<WORD>(delta)));
+                    return LoopMouse(
+                        WM_MOUSEWHEEL, at,
+                        MAKEWPARAM(static_cast<WORD>(ButtonFlags()), static_cast<WORD>(delta)));
                 }
                 if (e.button < 1 || e.button > 3)
                     break;

@@ -46,7 +46,18 @@ struct DisplayEvent {
 };
 
 // The standard shapes a display offers for the system cursors.
-enum class DisplayCursor { Arrow, IBeam, Wait, Cross, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No };
+enum class DisplayCursor {
+    Arrow,
+    IBeam,
+    Wait,
+    Cross,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    No
+};
 
 // The model's side, called by the display's own thread: it only queues, never calls into a
 // window.

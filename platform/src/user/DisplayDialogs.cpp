@@ -96,8 +96,8 @@ HWND MakeBox(const std::string& caption, HWND owner, int width, int height) {
     RegisterOnce(kBoxClass, BoxProc, COLOR_BTNFACE);
     const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
     const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
-    HWND box = CreateWindowExA(0, kBoxClass, caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                               x, y, width, height, owner, nullptr, nullptr, nullptr);
+    HWND box = CreateWindowExA(0, kBoxClass, caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, x,
+                               y, width, height, owner, nullptr, nullptr, nullptr);
     if (!box)
         return nullptr;
     RECT frame{};
@@ -137,7 +137,8 @@ int RunBox(HWND box, HWND owner, HWND first, int fallback,
         MSG msg{};
         INT_PTR given = 0;
         if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            LoopStep step = NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Dialog, box}, &msg, &given);
+            LoopStep step =
+                NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Dialog, box}, &msg, &given);
             if (step == LoopStep::Answer) {
                 answer.result = static_cast<int>(given);
                 break;
@@ -245,7 +246,7 @@ LRESULT MenuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         const bool hot = static_cast<int>(i) == view->hot && Choosable(e);
         if (hot)
             FillRect(dc, &e.rect, GetSysColorBrush(COLOR_HIGHLIGHT));
-        SetTextColor(dc, GetSysColor(hot                               ? COLOR_HIGHLIGHTTEXT
+        SetTextColor(dc, GetSysColor(hot                                     ? COLOR_HIGHLIGHTTEXT
                                      : (e.state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT
                                                                              : COLOR_MENUTEXT));
         std::string text = Shown(e.text);
@@ -307,9 +308,9 @@ int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
             first = button;
         x += kButtonWidth + kGap;
     }
-    const int result = RunBox(box, request.owner, first, set.closeResult
-                                                               ? set.closeResult
-                                                               : DefaultMessageBoxResult(request.type));
+    const int result =
+        RunBox(box, request.owner, first,
+               set.closeResult ? set.closeResult : DefaultMessageBoxResult(request.type));
     return result ? result : DefaultMessageBoxResult(request.type);
 }
 
@@ -326,9 +327,9 @@ std::optional<std::string> user::DisplayFolderDialog(const FOLDERBROWSE_REQUEST&
     AddControl(box, WC_STATICA, title, SS_LEFT, -1,
                RECT{kMargin, kMargin, kMargin + text.cx, kMargin + text.cy});
     const int fieldTop = kMargin + text.cy + kGap;
-    HWND field = AddControl(box, WC_EDITA, request.root, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
-                            kPathId,
-                            RECT{kMargin, fieldTop, width - kMargin, fieldTop + kButtonHeight});
+    HWND field =
+        AddControl(box, WC_EDITA, request.root, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kPathId,
+                   RECT{kMargin, fieldTop, width - kMargin, fieldTop + kButtonHeight});
     const int y = height - kMargin - kButtonHeight;
     int x = width - kMargin - 2 * kButtonWidth - kGap;
     AddControl(box, WC_BUTTONA, "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK,
@@ -382,7 +383,8 @@ UINT user::DisplayPopupMenu(HMENU menu, int x, int y, HWND owner) {
     for (;;) {
         MSG msg{};
         INT_PTR answer = 0;
-        LoopStep step = NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Menu, owner}, &msg, &answer);
+        LoopStep step =
+            NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Menu, owner}, &msg, &answer);
         if (step == LoopStep::Cancelled || !IsWindow(popup))
             break;
         if (step == LoopStep::Answer) {

@@ -167,9 +167,8 @@ bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMe
 bool user::TakeDisplayEvent(MSG* msg) {
     std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
     std::lock_guard guard(queue->lock);
-    auto it = std::find_if(queue->messages.begin(), queue->messages.end(), [](const MSG& m) {
-        return m.message == user::kDisplayEventMessage;
-    });
+    auto it = std::find_if(queue->messages.begin(), queue->messages.end(),
+                           [](const MSG& m) { return m.message == user::kDisplayEventMessage; });
     if (it == queue->messages.end())
         return false;
     *msg = *it;
