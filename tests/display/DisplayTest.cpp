@@ -28,6 +28,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "platform/Shell.h"
 #include "platform/Window.h"
 
 extern const RESOURCE_MODULE_DATA g_test_display_dialogsResources;
@@ -47,13 +48,19 @@ xcb_screen_t* g_screen = nullptr;
 class DisplayEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // A child started by the setting's test uses the server and setting it was given.
+        if (std::getenv("RAVLIN_DISPLAY_CHILD"))
+            return Connect(std::getenv("DISPLAY"));
         g_server = new XvfbServer("1024x768x24");
         ASSERT_TRUE(g_server->Running()) << g_server->Error();
         setenv("DISPLAY", g_server->Name().c_str(), 1);
         unsetenv("RAVLIN_DISPLAY");
+        Connect(g_server->Name().c_str());
+    }
+    void Connect(const char* name) {
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
         AfxAddResourceModule(RegisterResourceModule(&g_test_display_dialogsResources));
-        g_x = xcb_connect(g_server->Name().c_str(), nullptr);
+        g_x = xcb_connect(name, nullptr);
         ASSERT_FALSE(xcb_connection_has_error(g_x));
         g_screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
     }
@@ -445,6 +452,32 @@ TEST(Display, MessageBoxWithoutHandlerIsTheLayersDialog) {
     EXPECT_TRUE(person.Done());
 }
 
+TEST(Display, FolderDialogAnswersThePathTyped) {
+    Person person([] {
+        xcb_window_t x = WaitForWindow("Browse for Folder");
+        HWND box = x ? GetActiveWindow() : nullptr;
+        HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
+        if (!ok)
+            return false;
+        for (xcb_keysym_t key : {'/', 't', 'm', 'p'})
+            Key(x, key);
+        Click(x, PlaceOf(box, ok));
+        return true;
+    });
+    BROWSEINFOA info{};
+    info.lpszTitle = "Where to?";
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    EXPECT_TRUE(person.Done());
+    ASSERT_NE(item, nullptr);
+    char path[MAX_PATH] = {};
+    EXPECT_TRUE(SHGetPathFromIDListA(item, path));
+    EXPECT_STREQ(path, "/tmp");
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    allocator->Free(item);
+    allocator->Release();
+}
+
 TEST(Display, ClickOnAPopupMenuItemReturnsItsCommand) {
     ShownDialog owner;
     ASSERT_NE(owner.x, 0u);
@@ -466,6 +499,48 @@ TEST(Display, ClickOnAPopupMenuItemReturnsItsCommand) {
               202);
     EXPECT_TRUE(person.Done());
     DestroyMenu(menu);
+}
+
+// Run in a child with RAVLIN_DISPLAY=none and the server's DISPLAY: nothing shows, and a
+// message box answers at once as headless.
+TEST(DisplayChild, SettingNoneKeepsTheProcessHeadless) {
+    if (!std::getenv("RAVLIN_DISPLAY_CHILD"))
+        GTEST_SKIP() << "run by Display.SettingNoneKeepsTheProcessHeadless";
+    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Headless box", MB_OKCANCEL), IDOK);
+    HWND window = CreateWindowExA(0, "Static", "Headless", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10,
+                                  10, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(FindWindow("Headless"), 0u);
+    DestroyWindow(window);
+}
+
+TEST(Display, SettingNoneKeepsAProcessHeadless) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("RAVLIN_DISPLAY_CHILD", "1", 1);
+        setenv("RAVLIN_DISPLAY", "none", 1);
+        execl("/proc/self/exe", "test_display",
+              "--gtest_filter=DisplayChild.SettingNoneKeepsTheProcessHeadless",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the headless child did not end";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

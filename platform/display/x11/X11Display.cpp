@@ -17,9 +17,11 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
+#include "X11Events.h"
 #include "user/Display.h"
 
 namespace {
@@ -28,35 +30,6 @@ using user::DisplayCursor;
 using user::DisplayEvent;
 using user::DisplayEventKind;
 using user::NativeWindow;
-
-// The virtual key of a key's unshifted keysym (a US layout), 0 for keys the model has none
-// for.
-int VirtualKeyOf(xcb_keysym_t sym) {
-    if (sym >= 'a' && sym <= 'z')
-        return static_cast<int>(sym - 'a' + 'A');
-    if (sym >= 'A' && sym <= 'Z')
-        return static_cast<int>(sym);
-    if (sym >= '0' && sym <= '9')
-        return static_cast<int>(sym);
-    if (sym >= 0xFFBE && sym <= 0xFFD5) // F1 to F24
-        return static_cast<int>(0x70 + (sym - 0xFFBE));
-    if (sym >= 0xFFB0 && sym <= 0xFFB9) // the keypad's digits
-        return static_cast<int>(0x60 + (sym - 0xFFB0));
-    static const std::map<xcb_keysym_t, int> keys = {
-        {0x0020, 0x20}, {0xFF08, 0x08}, {0xFF09, 0x09}, {0xFF0D, 0x0D}, {0xFF8D, 0x0D},
-        {0xFF1B, 0x1B}, {0xFF13, 0x13}, {0xFF50, 0x24}, {0xFF51, 0x25}, {0xFF52, 0x26},
-        {0xFF53, 0x27}, {0xFF54, 0x28}, {0xFF55, 0x21}, {0xFF56, 0x22}, {0xFF57, 0x23},
-        {0xFF63, 0x2D}, {0xFFFF, 0x2E}, {0xFFE1, 0x10}, {0xFFE2, 0x10}, {0xFFE3, 0x11},
-        {0xFFE4, 0x11}, {0xFFE9, 0x12}, {0xFFEA, 0x12}, {0xFFE7, 0x12}, {0xFFE8, 0x12},
-        {0xFFE5, 0x14}, {0xFF7F, 0x90}, {0xFF14, 0x91}, {0xFF61, 0x2C}, {0xFF67, 0x5D},
-        {0xFFAA, 0x6A}, {0xFFAB, 0x6B}, {0xFFAD, 0x6D}, {0xFFAE, 0x6E}, {0xFFAF, 0x6F},
-        {0x003B, 0xBA}, {0x003D, 0xBB}, {0x002C, 0xBC}, {0x002D, 0xBD}, {0x002E, 0xBE},
-        {0x002F, 0xBF}, {0x0060, 0xC0}, {0x005B, 0xDB}, {0x005C, 0xDC}, {0x005D, 0xDD},
-        {0x0027, 0xDE},
-    };
-    auto it = keys.find(sym);
-    return it == keys.end() ? 0 : it->second;
-}
 
 // The cursor font's glyphs for the standard shapes.
 unsigned GlyphOf(DisplayCursor cursor) {
@@ -338,100 +311,36 @@ private:
     }
 
     void Dispatch(xcb_generic_event_t* event) {
-        // The send-event bit is ignored: an event another client sends counts as a real one.
-        switch (event->response_type & 0x7F) {
-            case XCB_EXPOSE: {
-                auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
-                if (e->count == 0)
-                    Deliver(e->window, DisplayEvent{DisplayEventKind::Expose});
-                break;
-            }
-            case XCB_CONFIGURE_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-                DisplayEvent d{DisplayEventKind::Configure};
-                d.width = e->width;
-                d.height = e->height;
-                d.x = e->x;
-                d.y = e->y;
-                {
-                    std::lock_guard guard(m_lock);
-                    WindowRecord* record = nullptr;
-                    if (!WindowOf(e->window, &record))
-                        break;
-                    // A window manager's synthetic notice gives the place on the screen; a
-                    // real one inside its frame gives the place in the frame.
-                    d.placed = (event->response_type & 0x80) || !record->reparented;
-                }
-                Deliver(e->window, d);
-                break;
-            }
-            case XCB_REPARENT_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-                std::lock_guard guard(m_lock);
-                WindowRecord* record = nullptr;
-                if (WindowOf(e->window, &record))
-                    record->reparented = e->parent != m_screen->root;
-                break;
-            }
-            case XCB_CLIENT_MESSAGE: {
-                auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
-                if (e->type == m_protocols && e->format == 32 && e->data.data32[0] == m_delete)
-                    Deliver(e->window, DisplayEvent{DisplayEventKind::Close});
-                break;
-            }
-            case XCB_FOCUS_IN: {
-                auto* e = reinterpret_cast<xcb_focus_in_event_t*>(event);
-                if (e->mode == XCB_NOTIFY_MODE_NORMAL && e->detail != XCB_NOTIFY_DETAIL_POINTER)
-                    Deliver(e->event, DisplayEvent{DisplayEventKind::FocusIn});
-                break;
-            }
-            case XCB_BUTTON_PRESS:
-            case XCB_BUTTON_RELEASE: {
-                auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
-                DisplayEvent d{(event->response_type & 0x7F) == XCB_BUTTON_PRESS
-                                   ? DisplayEventKind::ButtonDown
-                                   : DisplayEventKind::ButtonUp};
-                d.button = e->detail;
-                d.x = e->event_x;
-                d.y = e->event_y;
-                Deliver(e->event, d);
-                break;
-            }
-            case XCB_MOTION_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
-                DisplayEvent d{DisplayEventKind::Motion};
-                d.x = e->event_x;
-                d.y = e->event_y;
-                Deliver(e->event, d);
-                break;
-            }
-            case XCB_KEY_PRESS:
-            case XCB_KEY_RELEASE: {
-                auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
-                DisplayEvent d{(event->response_type & 0x7F) == XCB_KEY_PRESS
-                                   ? DisplayEventKind::KeyDown
-                                   : DisplayEventKind::KeyUp};
-                {
-                    std::lock_guard guard(m_lock);
-                    d.key = VirtualKeyOf(xcb_key_symbols_get_keysym(m_symbols, e->detail, 0));
-                }
-                // The server's key codes are the scan codes moved up by 8.
-                d.scan = e->detail >= 8 ? static_cast<unsigned>(e->detail - 8) : 0;
-                d.x = e->event_x;
-                d.y = e->event_y;
-                if (d.key)
-                    Deliver(e->event, d);
-                break;
-            }
-            case XCB_MAPPING_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
-                std::lock_guard guard(m_lock);
-                xcb_refresh_keyboard_mapping(m_symbols, e);
-                break;
-            }
-            default:
-                break;
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_REPARENT_NOTIFY) {
+            auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            std::lock_guard guard(m_lock);
+            WindowRecord* record = nullptr;
+            if (WindowOf(e->window, &record))
+                record->reparented = e->parent != m_screen->root;
+            return;
         }
+        if (type == XCB_MAPPING_NOTIFY) {
+            std::lock_guard guard(m_lock);
+            xcb_refresh_keyboard_mapping(m_symbols,
+                                         reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+            return;
+        }
+        std::optional<X11Input> input;
+        {
+            std::lock_guard guard(m_lock);
+            input = TranslateX11Event(
+                *event, X11Atoms{m_protocols, m_delete},
+                [this](xcb_keycode_t code) {
+                    return xcb_key_symbols_get_keysym(m_symbols, code, 0);
+                },
+                [this](xcb_window_t id) {
+                    WindowRecord* record = nullptr;
+                    return WindowOf(id, &record) && record->reparented;
+                });
+        }
+        if (input)
+            Deliver(input->window, input->event);
     }
 
     xcb_connection_t* m_connection;

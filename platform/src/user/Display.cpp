@@ -521,9 +521,9 @@ bool user::DisplayPaint(HWND window) {
 }
 
 void user::DisplayWindowDestroyed(HWND window) {
-    State& s = TheState();
-    if (!s.display)
+    if (!ActiveDisplay())
         return;
+    State& s = TheState();
     std::lock_guard guard(s.lock);
     auto it = s.natives.find(window);
     if (it == s.natives.end())
