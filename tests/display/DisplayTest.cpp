@@ -326,7 +326,14 @@ public:
         m_text = text;
         CDialog::OnOK();
     }
+    // Every key press the dialog's loop took: its virtual key and lParam.
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN)
+            m_presses.emplace_back(msg->wParam, msg->lParam);
+        return CDialog::PreTranslateMessage(msg);
+    }
     std::string m_text;
+    std::vector<std::pair<WPARAM, LPARAM>> m_presses;
     static inline std::atomic<HWND> s_current{nullptr};
 };
 
@@ -422,6 +429,10 @@ TEST(Display, KeyAndClickDriveAModalDialog) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(person.Done());
     EXPECT_EQ(dialog.m_text, "Helloa");
+    // The key's virtual key, and its scan code in bits 16 to 23 (A is 0x1E on a PC keyboard).
+    ASSERT_EQ(dialog.m_presses.size(), 1u);
+    EXPECT_EQ(dialog.m_presses[0].first, static_cast<WPARAM>('A'));
+    EXPECT_EQ((dialog.m_presses[0].second >> 16) & 0xFF, 0x1E);
 }
 
 TEST(Display, CloseRequestCancelsAModalDialog) {
