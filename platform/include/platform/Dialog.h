@@ -165,6 +165,9 @@ protected:
 
     afx_msg LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
 
+    // The window's style for the template's style (as it stands, for a dialog).
+    virtual DWORD TemplateWindowStyle(DWORD templateStyle) const { return templateStyle; }
+
     // Makes the window and its controls from the template and sends WM_INITDIALOG.
     __attribute__((visibility("hidden"))) BOOL CreateFromTemplate(UINT templateId, CWnd* parent,
                                                                   HWND owner);

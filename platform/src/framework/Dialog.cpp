@@ -93,6 +93,10 @@ std::string WindowText(HWND window) {
 
 } // namespace
 
+void user::SetModalEndedUnanswered(bool unanswered) {
+    t_modalUnanswered = unanswered;
+}
+
 BOOL AfxModalEndedUnanswered() {
     return t_modalUnanswered ? TRUE : FALSE;
 }
@@ -116,7 +120,7 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, HWND owner) {
     const RESOURCE_DIALOG* tpl = FindResourceDialog(nullptr, templateId);
     if (!tpl || m_hWnd)
         return FALSE;
-    const DWORD style = tpl->style & ~WS_VISIBLE;
+    const DWORD style = TemplateWindowStyle(tpl->style) & ~WS_VISIBLE;
     const bool child = (style & WS_CHILD) != 0;
     HWND parentWindow = child ? (parent ? parent->m_hWnd : nullptr) : owner;
 

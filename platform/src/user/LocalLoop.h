@@ -15,4 +15,7 @@ enum class LoopStep { Message, Answer, Cancelled };
 // has ended. A message item with no message in it counts as the end of the input.
 LoopStep NextLoopInput(const LOCAL_LOOP_REQUEST& request, MSG* msg, INT_PTR* answer);
 
+// Records for AfxModalEndedUnanswered how the calling thread's last modal loop ended.
+void SetModalEndedUnanswered(bool unanswered);
+
 } // namespace user
