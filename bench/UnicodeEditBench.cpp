@@ -3,6 +3,11 @@
 // Liberation Sans 16, a 400 x 300 client), and, as the baseline, walks every line break of
 // the whole text with ICU's line break iterator once per key.
 // Reads: time per key of each (items per second: keys for the control, walks for ICU).
+//
+// Then types 10,000 characters one at a time (WM_CHAR with bit 31) in the middle of the
+// same text, painting after each, against inserting the same characters into a
+// std::u16string, each followed by ICU's line breaking of the whole text.
+// Reads: time per character of each (items per second: characters).
 
 #include <benchmark/benchmark.h>
 #include <unicode/ubrk.h>
@@ -13,6 +18,7 @@
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/ScrollBar.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/MultilineUnicodeEditCtl.h"
 #include "tavrel/SysColourMetricCache.h"
@@ -131,5 +137,63 @@ void BM_IcuLineBreaks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IcuLineBreaks)->Unit(benchmark::kMicrosecond);
+
+constexpr int kTyped = 10000;
+// Words with spaces, so that lines wrap as they would while someone types.
+const char16_t kTyping[] = u"typed into the middle of a long text ";
+
+int LineBreaks(const std::u16string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* breaks =
+        ubrk_open(UBRK_LINE, "en", text.data(), static_cast<int32_t>(text.size()), &status);
+    int count = 0;
+    if (U_SUCCESS(status))
+        for (int32_t at = ubrk_first(breaks); at != UBRK_DONE; at = ubrk_next(breaks))
+            ++count;
+    ubrk_close(breaks);
+    return count;
+}
+
+void BM_EditTypingInTheMiddle(benchmark::State& state) {
+    static Fixture* fixture = new Fixture;
+    CMultilineUnicodeEditCtl& edit = fixture->edit;
+    const int units = static_cast<int>(sizeof kTyping / sizeof kTyping[0]) - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The caret at the start of the middle display line.
+        edit.SetString(reinterpret_cast<const unsigned short*>(Text().c_str()));
+        SCROLLINFO bar{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
+        GetScrollInfo(edit.m_hWnd, SB_VERT, &bar);
+        SCROLLINFO middle{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, bar.nMax / 2, 0};
+        SetScrollInfo(edit.m_hWnd, SB_VERT, &middle, TRUE);
+        edit.SendMessage(WM_VSCROLL, SB_ENDSCROLL, 0);
+        state.ResumeTiming();
+        for (int i = 0; i < kTyped; ++i) {
+            edit.SendMessage(WM_CHAR, 0x80000000u | kTyping[i % units], 0);
+            edit.Invalidate();
+            RenderWindow(edit.m_hWnd, fixture->canvas);
+        }
+        benchmark::DoNotOptimize(edit.GetCaretPosition());
+    }
+    edit.SetString(reinterpret_cast<const unsigned short*>(Text().c_str()));
+    state.SetItemsProcessed(state.iterations() * kTyped);
+}
+BENCHMARK(BM_EditTypingInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The baseline: the same characters inserted into a string, each followed by ICU's line
+// breaking of the whole text.
+void BM_InsertAndIcuLineBreaks(benchmark::State& state) {
+    const int units = static_cast<int>(sizeof kTyping / sizeof kTyping[0]) - 1;
+    for (auto _ : state) {
+        std::u16string text = Text();
+        size_t at = text.size() / 2;
+        for (int i = 0; i < kTyped; ++i) {
+            text.insert(at++, 1, kTyping[i % units]);
+            benchmark::DoNotOptimize(LineBreaks(text));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kTyped);
+}
+BENCHMARK(BM_InsertAndIcuLineBreaks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -72,6 +72,18 @@ PLATFORM_API void ClearKeyStates();
 // The system's default locale (0x0409 by default).
 PLATFORM_API void SetSystemDefaultLCID(LCID locale);
 
+// ---- The clipboard (Clipboard.h)
+
+// Puts the bytes under the format as a new block, as a host or another program would (in
+// place of the block there; no terminating zero is added). Works whether or not the
+// clipboard is open, and opens it for nobody.
+PLATFORM_API void SetClipboardBytes(UINT format, const std::vector<BYTE>& bytes);
+// The bytes of the block under the format, the whole block; nothing when the format is not
+// there (empty when the block cannot be locked).
+PLATFORM_API std::optional<std::vector<BYTE>> GetClipboardBytes(UINT format);
+// Empties the clipboard and closes it, whoever held it open.
+PLATFORM_API void ResetClipboard();
+
 // ---- Fonts (Gdi.h)
 
 // The font configuration file to use from the next font call on; null or empty goes back

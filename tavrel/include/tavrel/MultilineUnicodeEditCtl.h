@@ -1,17 +1,21 @@
 #pragma once
 
 // A multi-line edit control for UTF-16 text in any script the Unicode manager supports: it
-// wraps text into display lines, shows right-to-left text in display order, keeps the caret
-// in view by scrolling lines and characters, and tells its owner through a sink about the
-// keys and events the owner handles (Return, Escape, Tab, leaving the first or last line,
-// losing the focus). The layout rules live in UnicodeEditLayout.h.
+// takes characters from the manager's keyboards, wraps text into display lines, shows
+// right-to-left text in display order, keeps the caret in view by scrolling lines and
+// characters, edits the text (typing, deleting, line breaks, the clipboard, one step of
+// undo), and tells its owner through a sink about the keys and events the owner handles
+// (Return, Escape, Tab, leaving the first or last line, losing the focus). The layout rules
+// live in UnicodeEditLayout.h.
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Dc.h"
 #include "platform/Gdi.h"
+#include "platform/Menu.h"
 #include "platform/Object.h"
 #include "platform/Window.h"
 #include "tavrel/Export.h"
@@ -66,6 +70,13 @@ public:
     void SetBorder(int border);
     void SetInitialHighlightOff() { m_initialHighlightOff = 1; }
     void MoveCursorToEnd();
+    // Replaces the selected text (nothing without a selection); the selection's ends stay.
+    void ReplaceSel(const unsigned short* text);
+    // The most characters typing fills the text with (0: no limit; negative: none may be
+    // typed). A positive limit cuts the content to it, a negative one empties it.
+    void SetLimitText(short limit);
+    // Typed characters are upper-cased; setting it upper-cases the content at once.
+    void SetMakeUpper(int makeUpper);
     // The height of a display line, measured once per font.
     int GetTextHeight();
 
@@ -88,6 +99,10 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnChar(UINT character, UINT repeat, UINT flags);
+    afx_msg void OnCCopy();
+    afx_msg void OnCPaste();
+    afx_msg void OnCCut();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
@@ -114,6 +129,33 @@ private:
     void UpdateSelection(int before, bool shift);
     BOOL SelectAllText();
 
+    // Editing. Each renews the bar, places the caret and repaints.
+    void DoBackspace();
+    void DoDelete();
+    void OnSoftReturn();
+    void OnHardReturn();
+    void InsertLineFeed(bool hard);
+    BOOL CopySelectedText();
+    BOOL CutSelectedText();
+    BOOL PasteText();
+    void UndoChanges();
+    // The clipboard's text: UTF-16 when there, else 8-bit converted; FALSE for none.
+    BOOL GetClipboardText(StringW& text);
+    // Deletes the selection's text, recording the text before for undo; the caret goes to
+    // the selection's smaller end and the selection is emptied.
+    void DeleteSelection();
+    bool HasSelection() const { return m_selectionAnchor != m_selectionEnd; }
+    // The text positions of the selection's smaller and larger end.
+    std::pair<int, int> SelectionText();
+    // Changes the text (removed units at text position at give way to count units) and
+    // renews the kept layout from the change on.
+    void ReplaceText(int at, int removed, const WCHAR* inserted, int count);
+    // The display position for text position t: preferred when it stands for t, else the
+    // layout's own.
+    int DisplayPositionFor(int t, int preferred);
+    void TextChanged();
+    bool LayoutIsCurrent() const;
+
     void MakeRenderers(int bold, int italic);
     // Every text position in the control back within 0 to the text length.
     void LimitPositions();
@@ -134,6 +176,7 @@ private:
     std::unique_ptr<CUniRender> m_drawingRender;
     CFontDescriptor m_font;
     StringW m_text;
+    StringW m_undoText;
     int m_caret = 0;
     int m_horizontalOffset = 0;
     int m_hasFocus = 0;
@@ -152,6 +195,9 @@ private:
     int m_onFirstLine = 0;
     int m_onLastLine = 0;
     int m_initialHighlightOff = 0;
+    HACCEL m_accelerators = nullptr;
+    int m_makeUpper = 0;
+    int m_limit = 0;
 
     // The kept layout and what it was built from.
     CUnicodeEditLayout m_layout;

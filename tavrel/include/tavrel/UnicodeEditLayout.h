@@ -30,6 +30,13 @@ public:
     // Lines of text at most width wide (measured with measure) when wrap is set; split at
     // line feeds otherwise (measure is not called).
     void Build(const WCHAR* text, int length, bool wrap, int width, const EditMeasure& measure);
+    // The same layout after a change of the text: removed units at text position at gave
+    // way to count units of inserted. Wrapped, the lines are built again from the first
+    // one whose wrapping looked at the change, until a line starts where an old one did
+    // behind the change; the old lines from there on stay. Equal to Build with the new text
+    // (and width: a changed width builds it all again).
+    void Renew(int at, int removed, const WCHAR* inserted, int count, int width,
+               const EditMeasure& measure);
     bool operator==(const CUnicodeEditLayout& other) const;
 
     const std::u16string& GetText() const { return m_text; }
@@ -54,12 +61,28 @@ public:
     int GetDisplayPosition(int t) const;
     // The display position of the text's end (0 for an empty text).
     int GetEndOfText() const;
+    // The last display position the caret may take: the end of the text, or, for a wrapped
+    // text ending in a line feed, the start of the empty line below the last line (where
+    // a line break leaves the caret).
+    int GetLastPosition() const;
 
 private:
+    // Wrapped: the length of the line starting at pos; reach becomes the end of the text
+    // its wrapping looked at.
+    int WrapLine(int pos, const EditMeasure& measure, int& reach) const;
+    // Wrapped lines from pos to the end of the text; with an old layout, from stopAt on
+    // the old lines (their starts shifted by shift) follow once a line start meets one.
+    bool WrapFrom(int pos, int stopAt, int shift, const EditMeasure& measure,
+                  const CUnicodeEditLayout* old);
+    void SplitAtLineFeeds();
+    void RecountDisplayStarts();
+
     std::u16string m_text;
     bool m_wrap = false;
+    int m_width = 0;
     std::vector<int> m_starts;        // text start of each line
     std::vector<int> m_lengths;       // characters of each line
+    std::vector<int> m_reaches;       // end of the text each line's wrapping looked at
     std::vector<int> m_displayStarts; // display start of each line, and one for the line count
 };
 

@@ -1,14 +1,21 @@
 #include "tavrel/MultilineUnicodeEditCtl.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/Clipboard.h"
+#include "platform/CodePage.h"
 #include "platform/Controls.h"
+#include "platform/Crt.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
+#include "tavrel/StringA.h"
 #include "tavrel/SysColourMetricCache.h"
+#include "tavrel/SystemFunctions.h"
 #include "tavrel/UniRender.h"
 #include "tavrel/UnicodeManager.h"
 
@@ -28,6 +35,14 @@ constexpr LRESULT kDialogCode = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCH
 constexpr UINT kFramePushedAdjusted = DFCS_ADJUSTRECT | DFCS_PUSHED | DFCS_BUTTONPUSH;
 constexpr UINT kFrameAdjusted = DFCS_ADJUSTRECT;
 constexpr UINT kOpaqueClipped = ETO_OPAQUE | ETO_CLIPPED;
+
+// The control's keys: Ctrl with C, E, M, V and X.
+constexpr UINT kAccelerators = 4002;
+constexpr UINT kCommandCopy = 13038;
+constexpr UINT kCommandPaste = 13039;
+constexpr UINT kCommandCut = 13046;
+
+constexpr WCHAR kLineFeed = 0x000A;
 
 bool Held(int key) {
     return GetKeyState(key) < 0;
@@ -53,6 +68,10 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_WM_KEYDOWN()
+ON_WM_CHAR()
+ON_COMMAND(kCommandCopy, &CMultilineUnicodeEditCtl::OnCCopy)
+ON_COMMAND(kCommandPaste, &CMultilineUnicodeEditCtl::OnCPaste)
+ON_COMMAND(kCommandCut, &CMultilineUnicodeEditCtl::OnCCut)
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
@@ -72,6 +91,8 @@ CMultilineUnicodeEditCtl::CMultilineUnicodeEditCtl() {
 CMultilineUnicodeEditCtl::~CMultilineUnicodeEditCtl() {
     if (m_hWnd)
         DestroyWindow();
+    if (m_accelerators)
+        DestroyAcceleratorTable(m_accelerators);
 }
 
 int CMultilineUnicodeEditCtl::Create(CWnd* parent, unsigned int id, const CRect& rect) {
@@ -100,16 +121,26 @@ int CMultilineUnicodeEditCtl::OnCreate(CREATESTRUCTA*) {
     SetScrollInfo(SB_VERT, &bar, TRUE);
     ++m_layoutGeneration;
     PlaceCaret();
+    if (!m_accelerators)
+        m_accelerators = AfxLoadAccelerators(kAccelerators);
     return 0;
 }
 
 void CMultilineUnicodeEditCtl::OnDestroy() {
     RevokeSink();
+    if (m_accelerators) {
+        DestroyAcceleratorTable(m_accelerators);
+        m_accelerators = nullptr;
+    }
     Default();
 }
 
 BOOL CMultilineUnicodeEditCtl::PreTranslateMessage(MSG* msg) {
+    // The manager's keyboards first: a key they type never reaches the accelerators.
     if (m_manager && m_manager->TranslateMessageHook(msg))
+        return TRUE;
+    if (m_accelerators && msg && msg->hwnd == m_hWnd &&
+        TranslateAcceleratorA(m_hWnd, m_accelerators, msg))
         return TRUE;
     return CWnd::PreTranslateMessage(msg);
 }
@@ -191,6 +222,41 @@ void CMultilineUnicodeEditCtl::MoveCursorToEnd() {
     DoCursorEnd(true, false);
 }
 
+void CMultilineUnicodeEditCtl::ReplaceSel(const unsigned short* text) {
+    if (!HasSelection())
+        return;
+    const auto [first, last] = SelectionText();
+    StringW content = m_text.Left(first);
+    if (text)
+        content += reinterpret_cast<const WCHAR*>(text);
+    content += m_text.Mid(last);
+    // The selection's ends stay as they were.
+    SetString(reinterpret_cast<const unsigned short*>(static_cast<const WCHAR*>(content)));
+}
+
+void CMultilineUnicodeEditCtl::SetLimitText(short limit) {
+    m_limit = limit;
+    if (m_limit > 0 && m_text.GetLength() > m_limit)
+        m_text = m_text.Left(m_limit);
+    else if (m_limit < 0)
+        m_text.Empty();
+    ++m_layoutGeneration;
+    m_caret = 0;
+    m_horizontalOffset = 0;
+    TextChanged();
+}
+
+void CMultilineUnicodeEditCtl::SetMakeUpper(int makeUpper) {
+    m_makeUpper = makeUpper;
+    if (m_makeUpper) {
+        m_text.MakeUpper();
+        ++m_layoutGeneration;
+    }
+    m_caret = 0;
+    m_horizontalOffset = 0;
+    TextChanged();
+}
+
 int CMultilineUnicodeEditCtl::GetTextHeight() {
     if (m_lineHeight > 0)
         return m_lineHeight;
@@ -246,11 +312,17 @@ CUnicodeEditLayout CMultilineUnicodeEditCtl::BuildFreshLayout() {
     return layout;
 }
 
-const CUnicodeEditLayout& CMultilineUnicodeEditCtl::GetLayout() {
+bool CMultilineUnicodeEditCtl::LayoutIsCurrent() const {
     const int width = m_wrap ? AvailableWrapWidth() : 0;
     const int bidi = m_wrap && Bidi() ? 1 : 0;
-    if (!m_layoutValid || m_layoutBuiltFor != m_layoutGeneration || width != m_layoutWidth ||
-        bidi != m_layoutBidi) {
+    return m_layoutValid && m_layoutBuiltFor == m_layoutGeneration && width == m_layoutWidth &&
+           bidi == m_layoutBidi;
+}
+
+const CUnicodeEditLayout& CMultilineUnicodeEditCtl::GetLayout() {
+    if (!LayoutIsCurrent()) {
+        const int width = m_wrap ? AvailableWrapWidth() : 0;
+        const int bidi = m_wrap && Bidi() ? 1 : 0;
         m_layout = BuildFreshLayout();
         m_layoutValid = true;
         m_layoutBuiltFor = m_layoutGeneration;
@@ -263,7 +335,7 @@ const CUnicodeEditLayout& CMultilineUnicodeEditCtl::GetLayout() {
 
 void CMultilineUnicodeEditCtl::LimitPositions() {
     // A new layout can end before positions kept from the old one.
-    const int end = m_layout.GetEndOfText();
+    const int end = m_layout.GetLastPosition();
     m_caret = std::clamp(m_caret, 0, end);
     m_selectionAnchor = std::clamp(m_selectionAnchor, 0, end);
     m_selectionEnd = std::clamp(m_selectionEnd, 0, end);
@@ -419,15 +491,24 @@ int CMultilineUnicodeEditCtl::CursorPosFromPoint(CPoint point) {
 void CMultilineUnicodeEditCtl::OnKeyDown(UINT key, UINT, UINT) {
     const bool shift = Held(VK_SHIFT);
     const bool control = Held(VK_CONTROL);
+    const bool alt = Held(VK_MENU);
     switch (key) {
+        case VK_BACK:
+            if (alt)
+                UndoChanges();
+            else
+                DoBackspace();
+            return;
         case VK_TAB:
             if (m_sink)
                 m_sink->OnTabPressed(shift ? 1 : 0);
             return;
         case VK_RETURN:
-            if (shift || control)
-                break; // line breaks change the text: not handled here
-            if (m_sink)
+            if (shift)
+                OnSoftReturn();
+            else if (control)
+                OnHardReturn();
+            else if (m_sink)
                 m_sink->OnReturnPressed();
             return;
         case VK_ESCAPE:
@@ -452,12 +533,46 @@ void CMultilineUnicodeEditCtl::OnKeyDown(UINT key, UINT, UINT) {
         case VK_DOWN:
             DoCursorDown(shift);
             return;
+        case VK_INSERT:
+            if (control)
+                CopySelectedText();
+            else if (shift)
+                PasteText();
+            else
+                break;
+            return;
+        case VK_DELETE:
+            if (shift)
+                CutSelectedText();
+            else
+                DoDelete();
+            return;
         case 'A':
             if (!control)
                 break;
             SelectAllText();
             PlaceCaret();
             Invalidate();
+            return;
+        case 'C':
+            if (!control)
+                break;
+            CopySelectedText();
+            return;
+        case 'V':
+            if (!control)
+                break;
+            PasteText();
+            return;
+        case 'X':
+            if (!control)
+                break;
+            CutSelectedText();
+            return;
+        case 'Z':
+            if (!control)
+                break;
+            UndoChanges();
             return;
         default:
             break;
@@ -591,6 +706,272 @@ BOOL CMultilineUnicodeEditCtl::SelectAllText() {
 
 LRESULT CMultilineUnicodeEditCtl::OnGetDlgCode(WPARAM, LPARAM) {
     return kDialogCode;
+}
+
+// ---- Editing
+
+std::pair<int, int> CMultilineUnicodeEditCtl::SelectionText() {
+    const CUnicodeEditLayout& layout = GetLayout();
+    // Ends past the text (a shorter replacement leaves them there) take what lies inside.
+    const int low = layout.GetTextPosition(std::min(m_selectionAnchor, m_selectionEnd));
+    const int high = layout.GetTextPosition(std::max(m_selectionAnchor, m_selectionEnd));
+    return {low, std::max(low, high)};
+}
+
+int CMultilineUnicodeEditCtl::DisplayPositionFor(int t, int preferred) {
+    const CUnicodeEditLayout& layout = GetLayout();
+    if (preferred >= 0 && preferred <= layout.GetLastPosition() &&
+        layout.GetTextPosition(preferred) == t)
+        return preferred;
+    return layout.GetDisplayPosition(t);
+}
+
+void CMultilineUnicodeEditCtl::ReplaceText(int at, int removed, const WCHAR* inserted, int count) {
+    const int length = m_text.GetLength();
+    at = std::clamp(at, 0, length);
+    removed = std::clamp(removed, 0, length - at);
+    count = inserted ? std::max(count, 0) : 0;
+    const bool renew = LayoutIsCurrent() && m_hWnd && m_measuringRender;
+    StringW text = m_text.Left(at);
+    if (count > 0)
+        text += StringW(inserted, count);
+    text += m_text.Mid(at + removed);
+    m_text = text;
+    if (!renew) {
+        ++m_layoutGeneration;
+        return;
+    }
+    CClientDC dc(this);
+    CAttached attached(*m_measuringRender, dc);
+    m_layout.Renew(at, removed, inserted, count, AvailableWrapWidth(),
+                   [&](const WCHAR* from, int units) {
+                       return LogicalWidth(*m_measuringRender, from, units);
+                   });
+    LimitPositions();
+}
+
+void CMultilineUnicodeEditCtl::TextChanged() {
+    if (!m_hWnd)
+        return;
+    UpdateScrollBar();
+    PlaceCaret();
+    Invalidate();
+}
+
+void CMultilineUnicodeEditCtl::DeleteSelection() {
+    m_undoText = m_text;
+    const int low = std::min(m_selectionAnchor, m_selectionEnd);
+    const auto [first, last] = SelectionText();
+    ReplaceText(first, last - first, nullptr, 0);
+    m_caret = DisplayPositionFor(first, low);
+    m_selectionAnchor = 0;
+    m_selectionEnd = 0;
+}
+
+void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
+    // A negative limit refuses every character.
+    if (m_limit != 0 && m_text.GetLength() >= m_limit)
+        return;
+    WCHAR unit = m_manager ? m_manager->ConvertCharMessage(character)
+                           : static_cast<WCHAR>(character & 0xFFFF);
+    if (unit < 0x0020 || unit == 0x007F)
+        return;
+    if (HasSelection())
+        DeleteSelection();
+    if (m_makeUpper)
+        unit = towupper(unit);
+    const CUnicodeEditLayout& old = GetLayout();
+    const int caret = m_caret;
+    const int before = old.GetLineOfPosition(caret);
+    const int t = old.GetTextPosition(caret);
+    ReplaceText(t, 0, &unit, 1);
+    // Behind the new character, and on as many lines further as the caret's line moved.
+    const CUnicodeEditLayout& layout = GetLayout();
+    const int moved = layout.GetLineOfPosition(caret + 1) - before;
+    m_caret = DisplayPositionFor(t + 1, caret + 1 + moved);
+    TextChanged();
+}
+
+void CMultilineUnicodeEditCtl::DoBackspace() {
+    if (HasSelection()) {
+        DeleteSelection();
+        TextChanged();
+        return;
+    }
+    const CUnicodeEditLayout& old = GetLayout();
+    const int caret = m_caret;
+    const int t = old.GetTextPosition(caret);
+    if (caret <= 0 || t <= 0)
+        return;
+    const int before = old.GetLineOfPosition(caret);
+    ReplaceText(t - 1, 1, nullptr, 0);
+    const CUnicodeEditLayout& layout = GetLayout();
+    int position = caret - 1;
+    // Wrapped, a line's end and the next line's start are one text position: stepping back
+    // onto an earlier line (or off the last one) takes one more step. Unwrapped, display
+    // positions are text positions.
+    if (layout.IsWrapped()) {
+        const int line = layout.GetLineOfPosition(position);
+        if (line < before || line >= layout.GetLineCount())
+            --position;
+    }
+    m_caret = DisplayPositionFor(t - 1, position);
+    TextChanged();
+}
+
+void CMultilineUnicodeEditCtl::DoDelete() {
+    if (HasSelection()) {
+        DeleteSelection();
+        TextChanged();
+        return;
+    }
+    const CUnicodeEditLayout& old = GetLayout();
+    const int caret = m_caret;
+    const int t = old.GetTextPosition(caret);
+    if (t >= m_text.GetLength())
+        return;
+    ReplaceText(t, 1, nullptr, 0);
+    m_caret = DisplayPositionFor(t, caret);
+    TextChanged();
+}
+
+void CMultilineUnicodeEditCtl::OnSoftReturn() {
+    InsertLineFeed(false);
+}
+
+void CMultilineUnicodeEditCtl::OnHardReturn() {
+    InsertLineFeed(true);
+}
+
+void CMultilineUnicodeEditCtl::InsertLineFeed(bool hard) {
+    const CUnicodeEditLayout& old = GetLayout();
+    const int caret = m_caret;
+    const int before = old.GetLineOfPosition(caret);
+    const int t = old.GetTextPosition(caret);
+    const WCHAR feed = kLineFeed;
+    ReplaceText(t, 0, &feed, 1);
+    const CUnicodeEditLayout& layout = GetLayout();
+    int position = caret + 1;
+    // A hard return goes on to the start of the new line.
+    if (hard)
+        while (position < layout.GetLastPosition() && layout.GetLineOfPosition(position) == before)
+            ++position;
+    m_caret = DisplayPositionFor(t + 1, position);
+    TextChanged();
+}
+
+BOOL CMultilineUnicodeEditCtl::CopySelectedText() {
+    if (!HasSelection())
+        return FALSE;
+    const auto [first, last] = SelectionText();
+    const StringW text = m_text.Mid(first, last - first);
+    if (!::OpenClipboard(m_hWnd))
+        return FALSE;
+    ::EmptyClipboard();
+    // Both forms, each ended by a zero; a form whose block cannot be made is left out.
+    int put = 0;
+    auto putBlock = [&](UINT format, const void* data, size_t bytes, size_t zero) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes + zero);
+        if (!block)
+            return;
+        auto* target = static_cast<BYTE*>(GlobalLock(block));
+        if (!target) {
+            GlobalFree(block);
+            return;
+        }
+        if (bytes)
+            std::memcpy(target, data, bytes);
+        std::memset(target + bytes, 0, zero);
+        GlobalUnlock(block);
+        if (::SetClipboardData(format, block))
+            ++put;
+        else
+            GlobalFree(block);
+    };
+    putBlock(CF_UNICODETEXT, static_cast<const WCHAR*>(text),
+             static_cast<size_t>(text.GetLength()) * sizeof(WCHAR), sizeof(WCHAR));
+    const StringA ansi(static_cast<const WCHAR*>(text));
+    putBlock(CF_TEXT, static_cast<const char*>(ansi), static_cast<size_t>(ansi.GetLength()), 1);
+    ::CloseClipboard();
+    // Only text that is on the clipboard counts as copied: cut deletes nothing otherwise.
+    return put > 0 ? TRUE : FALSE;
+}
+
+BOOL CMultilineUnicodeEditCtl::CutSelectedText() {
+    const BOOL copied = CopySelectedText();
+    if (copied) {
+        DeleteSelection();
+        TextChanged();
+    }
+    return copied;
+}
+
+BOOL CMultilineUnicodeEditCtl::GetClipboardText(StringW& text) {
+    if (!::OpenClipboard(m_hWnd))
+        return FALSE;
+    BOOL found = FALSE;
+    // Read up to the first zero or the end of the block, whichever comes first: a block
+    // put there by someone else need not hold a zero.
+    if (::IsClipboardFormatAvailable(CF_UNICODETEXT)) {
+        HANDLE block = ::GetClipboardData(CF_UNICODETEXT);
+        if (const auto* units = static_cast<const WCHAR*>(GlobalLock(block))) {
+            const size_t size = GlobalSize(block) / sizeof(WCHAR);
+            const size_t length = std::find(units, units + size, WCHAR(0)) - units;
+            text = StringW(units, static_cast<int>(length));
+            found = TRUE;
+            GlobalUnlock(block);
+        }
+    } else if (::IsClipboardFormatAvailable(CF_TEXT)) {
+        HANDLE block = ::GetClipboardData(CF_TEXT);
+        if (const auto* bytes = static_cast<const char*>(GlobalLock(block))) {
+            const size_t size = GlobalSize(block);
+            const size_t length = std::find(bytes, bytes + size, '\0') - bytes;
+            const std::string ansi(bytes, length);
+            GlobalUnlock(block);
+            text = StringW(ansi.c_str());
+            found = TRUE;
+        }
+    }
+    ::CloseClipboard();
+    return found;
+}
+
+BOOL CMultilineUnicodeEditCtl::PasteText() {
+    StringW pasted;
+    if (!GetClipboardText(pasted))
+        return FALSE;
+    m_undoText = m_text;
+    if (HasSelection())
+        DeleteSelection();
+    const int t = GetLayout().GetTextPosition(m_caret);
+    const int count = pasted.GetLength();
+    ReplaceText(t, 0, pasted, count);
+    m_caret = GetLayout().GetDisplayPosition(t + count);
+    TextChanged();
+    return TRUE;
+}
+
+void CMultilineUnicodeEditCtl::UndoChanges() {
+    const StringW text = m_text;
+    m_text = m_undoText;
+    m_undoText = text;
+    ++m_layoutGeneration;
+    m_selectionAnchor = 0;
+    m_selectionEnd = 0;
+    m_caret = std::min(m_caret, m_text.GetLength());
+    TextChanged();
+}
+
+void CMultilineUnicodeEditCtl::OnCCopy() {
+    CopySelectedText();
+}
+
+void CMultilineUnicodeEditCtl::OnCPaste() {
+    PasteText();
+}
+
+void CMultilineUnicodeEditCtl::OnCCut() {
+    CutSelectedText();
 }
 
 // ---- Mouse

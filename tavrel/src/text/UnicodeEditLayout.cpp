@@ -23,85 +23,152 @@ void CUnicodeEditLayout::Build(const WCHAR* text, int length, bool wrap, int wid
                                const EditMeasure& measure) {
     m_text.assign(text ? text : u"", text ? static_cast<size_t>(std::max(length, 0)) : 0);
     m_wrap = wrap;
+    m_width = width;
     m_starts.clear();
     m_lengths.clear();
+    m_reaches.clear();
+    if (!wrap)
+        SplitAtLineFeeds();
+    else
+        WrapFrom(0, static_cast<int>(m_text.size()), 0, measure, nullptr);
+    RecountDisplayStarts();
+}
+
+void CUnicodeEditLayout::SplitAtLineFeeds() {
     const int n = static_cast<int>(m_text.size());
-    if (!wrap) {
-        int start = 0;
-        for (int i = 0; i <= n; ++i)
-            if (i == n || m_text[i] == kLineFeed) {
-                // The piece after a final line feed (or of an empty text) is no line.
-                if (i == n && start == n)
-                    break;
-                m_starts.push_back(start);
-                m_lengths.push_back(i - start);
-                start = i + 1;
-            }
-    } else {
-        // The candidate line with its line feeds standing as spaces.
-        std::u16string shown;
-        auto widthOf = [&](int from, int count) {
-            shown.assign(m_text, static_cast<size_t>(from), static_cast<size_t>(count));
-            std::replace(shown.begin(), shown.end(), kLineFeed, kSpace);
-            return measure(shown.data(), count);
-        };
-        int pos = 0; // the remaining text starts here
-        while (pos < n) {
-            int line = 0;   // characters of the line being built
-            int search = 0; // relative to pos
-            bool closed = false;
-            for (;;) {
-                int piece = 0;
-                bool closes = false;
-                bool fits = false;
-                if (!closed) {
-                    int from = pos + search;
-                    int feed = from;
-                    while (feed < n && m_text[feed] != kLineFeed)
-                        ++feed;
-                    int space = from;
-                    while (space < n && space < feed && m_text[space] != kSpace)
-                        ++space;
-                    if (feed == n && space == n) {
-                        piece = n - from;
-                        closes = true;
-                        search = 0;
-                    } else if (space < feed) {
-                        piece = space - from + 1;
-                        search = space + 1 - pos;
-                    } else {
-                        piece = feed - from + 1;
-                        closes = true;
-                        search = feed + 1 - pos;
-                    }
-                    fits = widthOf(pos, line + piece) <= width;
-                }
-                if (fits) {
-                    line += piece;
-                    closed = closes;
-                    if (pos + line >= n && !closes)
-                        closed = true;
-                    continue;
-                }
-                if (line > 0) {
-                    m_starts.push_back(pos);
-                    m_lengths.push_back(line);
-                    pos += line;
-                    break;
-                }
-                // One piece wider than the line: cut it at a character, keeping at least
-                // one so that a narrow control still moves on.
-                int keep = piece;
-                while (keep > 1 && widthOf(pos, keep) > width)
-                    --keep;
-                keep = std::max(keep, 1);
-                m_starts.push_back(pos);
-                m_lengths.push_back(keep);
-                pos += keep;
+    int start = 0;
+    for (int i = 0; i <= n; ++i)
+        if (i == n || m_text[i] == kLineFeed) {
+            // The piece after a final line feed (or of an empty text) is no line.
+            if (i == n && start == n)
                 break;
+            m_starts.push_back(start);
+            m_lengths.push_back(i - start);
+            m_reaches.push_back(std::min(i + 1, n));
+            start = i + 1;
+        }
+}
+
+int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach) const {
+    const int n = static_cast<int>(m_text.size());
+    // The candidate line with its line feeds standing as spaces.
+    std::u16string shown;
+    auto widthOf = [&](int from, int count) {
+        shown.assign(m_text, static_cast<size_t>(from), static_cast<size_t>(count));
+        std::replace(shown.begin(), shown.end(), kLineFeed, kSpace);
+        return measure(shown.data(), count);
+    };
+    reach = pos;
+    int line = 0;   // characters of the line being built
+    int search = 0; // relative to pos
+    bool closed = false;
+    for (;;) {
+        int piece = 0;
+        bool closes = false;
+        bool fits = false;
+        if (!closed) {
+            int from = pos + search;
+            int feed = from;
+            while (feed < n && m_text[feed] != kLineFeed)
+                ++feed;
+            int space = from;
+            while (space < n && space < feed && m_text[space] != kSpace)
+                ++space;
+            if (feed == n && space == n) {
+                piece = n - from;
+                closes = true;
+                search = 0;
+            } else if (space < feed) {
+                piece = space - from + 1;
+                search = space + 1 - pos;
+            } else {
+                piece = feed - from + 1;
+                closes = true;
+                search = feed + 1 - pos;
+            }
+            // What the line was decided on: a piece ends behind its space or line feed,
+            // or at the end of the text.
+            reach = std::max(reach, from + piece);
+            fits = widthOf(pos, line + piece) <= m_width;
+        }
+        if (fits) {
+            line += piece;
+            closed = closes;
+            if (pos + line >= n && !closes)
+                closed = true;
+            continue;
+        }
+        if (line > 0)
+            return line;
+        // One piece wider than the line: cut it at a character, keeping at least one so
+        // that a narrow control still moves on.
+        int keep = piece;
+        while (keep > 1 && widthOf(pos, keep) > m_width)
+            --keep;
+        return std::max(keep, 1);
+    }
+}
+
+bool CUnicodeEditLayout::WrapFrom(int pos, int stopAt, int shift, const EditMeasure& measure,
+                                  const CUnicodeEditLayout* old) {
+    const int n = static_cast<int>(m_text.size());
+    while (pos < n) {
+        if (old && pos >= stopAt) {
+            // Lines depend only on the text from their start: where a new line starts
+            // where an old one did, behind the change, the old lines follow as they were.
+            auto match = std::lower_bound(old->m_starts.begin(), old->m_starts.end(), pos - shift);
+            if (match != old->m_starts.end() && *match == pos - shift) {
+                for (auto i = static_cast<size_t>(match - old->m_starts.begin());
+                     i < old->m_starts.size(); ++i) {
+                    m_starts.push_back(old->m_starts[i] + shift);
+                    m_lengths.push_back(old->m_lengths[i]);
+                    m_reaches.push_back(old->m_reaches[i] + shift);
+                }
+                return true;
             }
         }
+        int reach = pos;
+        const int length = WrapLine(pos, measure, reach);
+        m_starts.push_back(pos);
+        m_lengths.push_back(length);
+        m_reaches.push_back(reach);
+        pos += length;
     }
+    return false;
+}
+
+void CUnicodeEditLayout::Renew(int at, int removed, const WCHAR* inserted, int count, int width,
+                               const EditMeasure& measure) {
+    const int oldLength = static_cast<int>(m_text.size());
+    at = Clamp(at, 0, oldLength);
+    removed = Clamp(removed, 0, oldLength - at);
+    count = inserted ? std::max(count, 0) : 0;
+    m_text.replace(static_cast<size_t>(at), static_cast<size_t>(removed), inserted ? inserted : u"",
+                   static_cast<size_t>(count));
+    if (!m_wrap || width != m_width || m_starts.empty()) {
+        const std::u16string text = m_text;
+        Build(text.data(), static_cast<int>(text.size()), m_wrap, width, measure);
+        return;
+    }
+    // The first line whose decision may have looked at the change; the reaches grow
+    // from line to line, so every line before it stays.
+    const auto first = static_cast<size_t>(
+        std::lower_bound(m_reaches.begin(), m_reaches.end(), at) - m_reaches.begin());
+    CUnicodeEditLayout old;
+    old.m_starts = std::move(m_starts);
+    old.m_lengths = std::move(m_lengths);
+    old.m_reaches = std::move(m_reaches);
+    // The last line reaches the end of the text, so there is always one.
+    const size_t keep = std::min(first, old.m_starts.size() - 1);
+    const int pos = old.m_starts[keep];
+    m_starts.assign(old.m_starts.begin(), old.m_starts.begin() + static_cast<long>(keep));
+    m_lengths.assign(old.m_lengths.begin(), old.m_lengths.begin() + static_cast<long>(keep));
+    m_reaches.assign(old.m_reaches.begin(), old.m_reaches.begin() + static_cast<long>(keep));
+    WrapFrom(pos, at + count, count - removed, measure, &old);
+    RecountDisplayStarts();
+}
+
+void CUnicodeEditLayout::RecountDisplayStarts() {
     m_displayStarts.assign(m_starts.size() + 1, 0);
     for (size_t i = 0; i < m_starts.size(); ++i)
         m_displayStarts[i + 1] = m_displayStarts[i] + m_lengths[i] + 1;
@@ -164,6 +231,13 @@ int CUnicodeEditLayout::GetEndOfText() const {
     if (!m_wrap || n == 0)
         return n;
     return n + GetLineCount() - 1;
+}
+
+int CUnicodeEditLayout::GetLastPosition() const {
+    const int n = static_cast<int>(m_text.size());
+    if (m_wrap && n > 0 && m_text[n - 1] == kLineFeed)
+        return n + GetLineCount();
+    return GetEndOfText();
 }
 
 // ---- Display order

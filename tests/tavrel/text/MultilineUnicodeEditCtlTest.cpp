@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/Clipboard.h"
 #include "platform/Dc.h"
 #include "platform/Dialog.h"
 #include "platform/Exception.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
+#include "platform/Thread.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "support/RegistryFolder.h"
@@ -49,14 +52,25 @@ struct Output {
     std::string background;
 };
 
-// A control whose drawing of a part can be made to throw or to paint again inside.
+// A control whose drawing of a part can be made to throw or to paint again inside, and
+// which notes the commands and keys that reach it.
 class ProbedEdit : public CMultilineUnicodeEditCtl {
 public:
     bool throwOnDraw = false;
     bool paintInside = false;
     int parts = 0;
+    std::vector<int> commands;
+    int keys = 0;
 
 protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND)
+            commands.push_back(LOWORD(wParam));
+        if (message == WM_KEYDOWN)
+            ++keys;
+        return CMultilineUnicodeEditCtl::WindowProc(message, wParam, lParam);
+    }
+
     void DrawStringPortion(CDC& dc, const CRect& rect, const std::u16string& part,
                            const std::vector<int>& classes, bool selected) override {
         ++parts;
@@ -75,6 +89,9 @@ protected:
     void SetUp() override {
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
         SetVirtualClock(true, 1000);
+        ResetClipboard();
+        // A Greek layout installed beside the US one (where this process starts the manager).
+        SetKeyboardLayouts({Layout(0x04090409), Layout(0x04080408)}, Layout(0x04090409));
         manager = CUnicodeManager::GetObjectA();
         try {
             CUnicodeManager::Initialise(0);
@@ -108,7 +125,10 @@ protected:
         ResetSystemColoursAndMetrics();
         manager->SetBIDIEnabled(0);
         SelectKeyboard(nullptr);
+        SetKeyboardLayouts({Layout(0x04090409)}, Layout(0x04090409));
+        ResetClipboard();
     }
+    static HKL Layout(UINT_PTR value) { return reinterpret_cast<HKL>(value); }
 
     // The control with a client area of the given size.
     void Make(int width, int height, const char16_t* text = u"") {
@@ -127,12 +147,58 @@ protected:
         edit.SetString(reinterpret_cast<const unsigned short*>(text));
     }
 
-    void Key(int key, bool shift = false, bool control = false) {
+    void Key(int key, bool shift = false, bool control = false, bool alt = false) {
         SetKeyState(VK_SHIFT, shift ? kDown : 0);
         SetKeyState(VK_CONTROL, control ? kDown : 0);
+        SetKeyState(VK_MENU, alt ? kDown : 0);
         edit.SendMessage(WM_KEYDOWN, static_cast<WPARAM>(key), 0);
         SetKeyState(VK_SHIFT, 0);
         SetKeyState(VK_CONTROL, 0);
+        SetKeyState(VK_MENU, 0);
+    }
+    // A character as the system's keyboards deliver it: a UTF-16 unit with bit 31.
+    void Char(WCHAR unit) { edit.SendMessage(WM_CHAR, 0x80000000u | unit, 0); }
+    std::u16string Text() const {
+        const StringW text = edit.GetString();
+        return std::u16string(text, static_cast<size_t>(text.GetLength()));
+    }
+    // Selects from display position anchor to end on a one-line text, by keys.
+    void Select(int anchor, int end) {
+        Key(VK_HOME, false, true);
+        for (int i = 0; i < anchor; ++i)
+            Key(VK_RIGHT);
+        for (int i = anchor; i < end; ++i)
+            Key(VK_RIGHT, true);
+        for (int i = end; i < anchor; ++i)
+            Key(VK_LEFT, true);
+    }
+    // The units (bytes for 8-bit text) under a format, the terminating zero included;
+    // nothing when the format is not there.
+    static std::optional<std::u16string> Clipboard(UINT format) {
+        std::optional<std::vector<BYTE>> bytes = GetClipboardBytes(format);
+        if (!bytes)
+            return std::nullopt;
+        std::u16string text;
+        if (format == CF_UNICODETEXT)
+            for (size_t i = 0; i + 1 < bytes->size(); i += 2)
+                text.push_back(static_cast<char16_t>((*bytes)[i] | (*bytes)[i + 1] << 8));
+        else
+            text.assign(bytes->begin(), bytes->end());
+        return text;
+    }
+    static void PutUnicode(const std::u16string& text) {
+        std::vector<BYTE> bytes;
+        for (char16_t unit : text + u'\0') {
+            bytes.push_back(static_cast<BYTE>(unit & 0xFF));
+            bytes.push_back(static_cast<BYTE>(unit >> 8));
+        }
+        SetClipboardBytes(CF_UNICODETEXT, bytes);
+    }
+    // Runs the thread's loop over what is posted to the control so far.
+    static void RunLoop() {
+        PostQuitMessage(0);
+        CWinThread loop;
+        loop.Run();
     }
     void Mouse(UINT message, int x, int y) {
         edit.SendMessage(message, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
@@ -619,6 +685,408 @@ TEST_F(EditCtl, PositionsStayInTheText) {
     SetText(u"ab");
     EXPECT_EQ(Selection(), std::make_pair(0, 2));
     EXPECT_LE(edit.GetCaretPosition(), 2);
+}
+
+// ---- Editing
+
+// What a key does with "ab cd", "b " selected (1 to 3), "old" to undo to and "Q" on the
+// clipboard.
+TEST_F(EditCtl, KeyRows) {
+    struct Row {
+        const char* name;
+        int key;
+        bool shift, control, alt;
+        std::u16string text;
+        std::u16string clipboard;
+    } rows[] = {
+        {"Backspace", VK_BACK, false, false, false, u"acd", u"Q"},
+        {"Alt+Backspace", VK_BACK, false, false, true, u"old", u"Q"}, // undo
+        {"Return", VK_RETURN, false, false, false, u"ab cd", u"Q"},
+        {"Shift+Return", VK_RETURN, true, false, false, u"ab \ncd", u"Q"},
+        {"Ctrl+Return", VK_RETURN, false, true, false, u"ab \ncd", u"Q"},
+        {"Insert", VK_INSERT, false, false, false, u"ab cd", u"Q"},
+        {"Ctrl+Insert", VK_INSERT, false, true, false, u"ab cd", u"b "},
+        {"Shift+Insert", VK_INSERT, true, false, false, u"aQcd", u"Q"},
+        {"Delete", VK_DELETE, false, false, false, u"acd", u"Q"},
+        {"Shift+Delete", VK_DELETE, true, false, false, u"acd", u"b "},
+        {"C", 'C', false, false, false, u"ab cd", u"Q"},
+        {"Ctrl+C", 'C', false, true, false, u"ab cd", u"b "},
+        {"V", 'V', false, false, false, u"ab cd", u"Q"},
+        {"Ctrl+V", 'V', false, true, false, u"aQcd", u"Q"},
+        {"X", 'X', false, false, false, u"ab cd", u"Q"},
+        {"Ctrl+X", 'X', false, true, false, u"acd", u"b "},
+        {"Z", 'Z', false, false, false, u"ab cd", u"Q"},
+        {"Ctrl+Z", 'Z', false, true, false, u"old", u"Q"},
+    };
+    for (const Row& row : rows) {
+        Make(200, 100, u"old");
+        Select(0, 3);
+        Key(VK_DELETE);
+        SetText(u"ab cd");
+        Select(1, 3);
+        PutUnicode(u"Q");
+        Key(row.key, row.shift, row.control, row.alt);
+        EXPECT_EQ(Text(), row.text) << row.name;
+        EXPECT_EQ(Clipboard(CF_UNICODETEXT), row.clipboard + u'\0') << row.name;
+        edit.DestroyWindow();
+    }
+}
+
+TEST_F(EditCtl, TypingOverASelectionAndUndoingTwice) {
+    Make(200, 100, u"abcdef");
+    Select(1, 4);
+    Char(u'X');
+    EXPECT_EQ(Text(), u"aXef");
+    EXPECT_EQ(edit.GetCaretPosition(), 2);
+    EXPECT_EQ(Selection(), std::make_pair(0, 0));
+    Key('Z', false, true);
+    EXPECT_EQ(Text(), u"abcdef");
+    Key('Z', false, true);
+    EXPECT_EQ(Text(), u"aXef");
+    Key(VK_BACK, false, false, true); // Alt+Backspace undoes too
+    EXPECT_EQ(Text(), u"abcdef");
+    // Typing alone records nothing to undo.
+    Key(VK_END);
+    Char(u'g');
+    Key('Z', false, true);
+    EXPECT_EQ(Text(), u"aXef");
+}
+
+TEST_F(EditCtl, WhatTypingTakes) {
+    Make(200, 100, u"");
+    Char(u'a');
+    Char(0x05D0);
+    for (WCHAR ignored : {WCHAR(0x0001), WCHAR(0x001F), WCHAR(0x0009), WCHAR(0x007F)})
+        Char(ignored);
+    EXPECT_EQ(Text(), u"a\u05D0");
+    EXPECT_EQ(edit.GetCaretPosition(), 2);
+    // An 8-bit character is taken through the active keyboard's code page.
+    edit.SendMessage(WM_CHAR, 0xE9, 0);
+    EXPECT_EQ(Text(), u"a\u05D0\u00E9");
+    SelectKeyboard("Greek (Greece)");
+    if (manager->GetActiveKeyboardName() != "Greek (Greece)")
+        GTEST_SKIP() << "the manager started before the Greek layout was installed";
+    edit.SendMessage(WM_CHAR, 0xE9, 0);
+    EXPECT_EQ(Text(), u"a\u05D0\u00E9\u03B9");
+}
+
+TEST_F(EditCtl, MakeUpper) {
+    Make(200, 100, u"abc \u00E9");
+    Key(VK_END);
+    edit.SetMakeUpper(1);
+    EXPECT_EQ(Text(), u"ABC \u00C9");
+    EXPECT_EQ(edit.GetCaretPosition(), 0);
+    Char(u'q');
+    Char(0x03B9);
+    EXPECT_EQ(Text(), u"Q\u0399ABC \u00C9");
+    edit.SetMakeUpper(0);
+    Char(u'q');
+    EXPECT_EQ(Text(), u"qQ\u0399ABC \u00C9"); // the caret went back to 0
+}
+
+TEST_F(EditCtl, ATypedLetterPushesItsWordOntoTheNextLine) {
+    // Ten letters fit a line.
+    Make(103, 100, u"aaaa bbbbb");
+    Key(VK_END, false, true);
+    ASSERT_EQ(edit.GetCaretPosition(), 10);
+    Char(u'b');
+    ASSERT_EQ(edit.GetLayout().GetLineCount(), 2);
+    EXPECT_EQ(edit.GetLayout().GetLineText(1), u"bbbbbb");
+    EXPECT_EQ(edit.GetCaretPosition(), 12); // behind it, at the end of the new line
+    EXPECT_EQ(edit.GetCaretPoint().x, 6 + 48);
+    EXPECT_EQ(edit.GetCaretPoint().y, 20);
+    EXPECT_EQ(Bar(), (std::vector<int>{0, 1, 1, 0}));
+}
+
+TEST_F(EditCtl, LimitText) {
+    Make(200, 100, u"abcde");
+    Key(VK_END);
+    edit.SetLimitText(5);
+    EXPECT_EQ(edit.GetCaretPosition(), 0);
+    Char(u'x');
+    EXPECT_EQ(Text(), u"abcde");
+    PutUnicode(u"xy");
+    Key('V', false, true); // pasting is not limited
+    EXPECT_EQ(Text(), u"xyabcde");
+    Key(VK_RETURN, true); // nor are line breaks
+    EXPECT_EQ(Text(), u"xy\nabcde");
+    edit.SetLimitText(3);
+    EXPECT_EQ(Text(), u"xy\n");
+    edit.SetLimitText(0);
+    Char(u'z');
+    EXPECT_EQ(Text(), u"zxy\n");
+    edit.SetLimitText(-1);
+    EXPECT_EQ(Text(), u"");
+    Char(u'z');
+    EXPECT_EQ(Text(), u"");
+    EXPECT_EQ(Bar(), (std::vector<int>{0, -1, 0, 0}));
+}
+
+TEST_F(EditCtl, LineBreaks) {
+    Make(200, 100, u"abc");
+    edit.RegisterSink(&sink);
+    Key(VK_END);
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(), u"abc");
+    EXPECT_EQ(sink.events, std::vector<std::string>{"return"});
+    // Shift: the end of the first display line; Ctrl: the start of the second.
+    Key(VK_RETURN, true);
+    EXPECT_EQ(Text(), u"abc\n");
+    EXPECT_EQ(edit.GetCaretPosition(), 4);
+    EXPECT_EQ(edit.GetCaretPoint().y, 2);
+    SetText(u"abc");
+    Key(VK_END);
+    Key(VK_RETURN, false, true);
+    EXPECT_EQ(Text(), u"abc\n");
+    EXPECT_EQ(edit.GetCaretPosition(), 5);
+    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().y, 20);
+    Char(u'd'); // typed on the new line
+    EXPECT_EQ(Text(), u"abc\nd");
+    EXPECT_EQ(edit.GetCaretPosition(), 6);
+    // In the middle of a line, with wrapping off.
+    edit.SetWrap(0);
+    SetText(u"abcd");
+    Key(VK_HOME);
+    Key(VK_RIGHT);
+    Key(VK_RETURN, false, true);
+    EXPECT_EQ(Text(), u"a\nbcd");
+    EXPECT_EQ(edit.GetCaretPosition(), 2);
+}
+
+TEST_F(EditCtl, BackspaceAndDelete) {
+    Make(200, 100, u"ab");
+    Key(VK_BACK); // at 0
+    Key(VK_END);
+    Key(VK_DELETE); // at the end
+    EXPECT_EQ(Text(), u"ab");
+    Key(VK_HOME);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(), u"b");
+    EXPECT_EQ(edit.GetCaretPosition(), 0);
+
+    // At the start of a wrapped line whose break goes away: back onto the first line.
+    SetText(u"ab\ncd");
+    Key(VK_END, false, true);
+    Key(VK_HOME);
+    ASSERT_EQ(edit.GetCaretPosition(), 4);
+    Key(VK_BACK);
+    EXPECT_EQ(Text(), u"abcd");
+    EXPECT_EQ(edit.GetCaretPosition(), 2);
+    // At the start of a wrapped line that stays: one step.
+    Resize(103, 100);
+    SetText(u"aaaa bbbb cccc");
+    Key(VK_END, false, true);
+    Key(VK_HOME);
+    ASSERT_EQ(edit.GetCaretPosition(), 11);
+    Key(VK_BACK);
+    EXPECT_EQ(Text(), u"aaaa bbbbcccc");
+    EXPECT_EQ(edit.GetCaretPosition(), 10);
+    EXPECT_EQ(edit.GetLayout().GetTextPosition(10), 9);
+    // Delete at the start of a wrapped line that then joins the line above: the caret
+    // stays before the text that followed the deleted letter.
+    Resize(87, 100); // eight letters a line
+    SetText(u"aaaa bbbb");
+    Key(VK_END, false, true);
+    Key(VK_HOME);
+    ASSERT_EQ(edit.GetCaretPosition(), 6);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(), u"aaaa bbb");
+    ASSERT_EQ(edit.GetLayout().GetLineCount(), 1);
+    EXPECT_EQ(edit.GetCaretPosition(), 5);
+    // With wrapping off a display position is a text position: one step only.
+    edit.SetWrap(0);
+    SetText(u"ab\ncd");
+    Key(VK_END, false, true);
+    Key(VK_HOME);
+    ASSERT_EQ(edit.GetCaretPosition(), 3);
+    Key(VK_BACK);
+    EXPECT_EQ(Text(), u"abcd");
+    EXPECT_EQ(edit.GetCaretPosition(), 2);
+}
+
+TEST_F(EditCtl, CopyPutsBothFormats) {
+    Make(200, 100, u"ab \u00E9\u05D0");
+    PutUnicode(u"kept");
+    Key('C', false, true); // nothing selected
+    EXPECT_EQ(Clipboard(CF_UNICODETEXT), std::u16string(u"kept\0", 5));
+    EXPECT_EQ(Clipboard(CF_TEXT), std::nullopt);
+    Select(2, 5);
+    Key('C', false, true);
+    EXPECT_EQ(Clipboard(CF_UNICODETEXT), std::u16string(u" \u00E9\u05D0\0", 4));
+    // 8-bit in the ANSI code page (1252): no Hebrew there.
+    EXPECT_EQ(Clipboard(CF_TEXT), std::u16string(u" \u00E9?\0", 4));
+    EXPECT_EQ(Text(), u"ab \u00E9\u05D0");
+}
+
+TEST_F(EditCtl, Paste) {
+    Make(200, 100, u"abcd");
+    Key(VK_RIGHT);
+    // UTF-16 first, then 8-bit through the ANSI code page.
+    PutUnicode(u"\u05D0");
+    SetClipboardBytes(CF_TEXT, {'x', 0});
+    Key('V', false, true);
+    EXPECT_EQ(Text(), u"a\u05D0bcd");
+    EXPECT_EQ(edit.GetCaretPosition(), 2);
+    ResetClipboard();
+    SetClipboardBytes(CF_TEXT, {0xE9, 0});
+    Key(VK_INSERT, true);
+    EXPECT_EQ(Text(), u"a\u05D0\u00E9bcd");
+    // Neither: nothing changes, nothing is recorded for undo.
+    ResetClipboard();
+    Key('V', false, true);
+    EXPECT_EQ(Text(), u"a\u05D0\u00E9bcd");
+    Key('Z', false, true);
+    EXPECT_EQ(Text(), u"a\u05D0bcd");
+    Key('Z', false, true);
+
+    // Pasted as given, line feeds and controls included; the caret behind it.
+    SetText(u"abcd");
+    Key(VK_HOME);
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    PutUnicode(u"x\ty\n");
+    Key('V', false, true);
+    EXPECT_EQ(Text(), u"abx\ty\ncd");
+    EXPECT_EQ(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()), 6);
+    EXPECT_EQ(edit.GetCaretPosition(), 7); // the start of the second line
+    Key(VK_END, false, true);
+    Key('V', false, true);
+    EXPECT_EQ(Text(), u"abx\ty\ncdx\ty\n");
+    EXPECT_EQ(edit.GetCaretPosition(), 13); // the end of the text
+}
+
+TEST_F(EditCtl, CutIsCopyAndDelete) {
+    Make(200, 100, u"one two");
+    Select(3, 7);
+    Key('X', false, true);
+    EXPECT_EQ(Text(), u"one");
+    EXPECT_EQ(Clipboard(CF_UNICODETEXT), std::u16string(u" two\0", 5));
+    EXPECT_EQ(edit.GetCaretPosition(), 3);
+    Key('Z', false, true);
+    EXPECT_EQ(Text(), u"one two");
+}
+
+TEST_F(EditCtl, ClipboardHeldOpenByAnotherWindow) {
+    // Cut used to delete the selection although nothing reached the clipboard.
+    Make(200, 100, u"one two");
+    PutUnicode(u"Q");
+    Select(0, 3);
+    ASSERT_TRUE(OpenClipboard(sibling.m_hWnd));
+    for (int key : {'X', 'C', 'V'})
+        Key(key, false, true);
+    Key(VK_DELETE, true);
+    Key(VK_INSERT, true);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(Text(), u"one two");
+    EXPECT_EQ(Selection(), std::make_pair(0, 3));
+    EXPECT_EQ(Clipboard(CF_UNICODETEXT), std::u16string(u"Q\0", 2));
+    Key('Z', false, true); // nothing was recorded for undo
+    EXPECT_EQ(Text(), u"");
+}
+
+TEST_F(EditCtl, ClipboardTextEndsAtItsBlock) {
+    // A block without a zero is read to its end, in whole units; a zero ends it early.
+    struct Case {
+        UINT format;
+        std::vector<BYTE> bytes;
+        std::u16string pasted;
+    } cases[] = {
+        {CF_UNICODETEXT, {'x', 0, 'y', 0}, u"xy"},
+        {CF_UNICODETEXT, {'x', 0, 'y'}, u"x"},
+        {CF_UNICODETEXT, {'a', 0, 0, 0, 'b', 0}, u"a"},
+        {CF_TEXT, {'p', 'q'}, u"pq"},
+        {CF_TEXT, {'p', 0, 'q'}, u"p"},
+        {CF_UNICODETEXT, {}, u""},
+    };
+    Make(200, 100);
+    for (const Case& c : cases) {
+        SetText(u"");
+        ResetClipboard();
+        SetClipboardBytes(c.format, c.bytes);
+        Key('V', false, true);
+        EXPECT_EQ(Text(), c.pasted) << c.bytes.size();
+    }
+    // A block that cannot be locked holds no text.
+    SetText(u"ab");
+    ResetClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, block), block);
+    ASSERT_TRUE(CloseClipboard());
+    GlobalFree(block); // behind the clipboard's back
+    Key('V', false, true);
+    EXPECT_EQ(Text(), u"ab");
+}
+
+TEST_F(EditCtl, ReplaceSel) {
+    Make(200, 100, u"abcdef");
+    edit.ReplaceSel(reinterpret_cast<const unsigned short*>(u"XYZ")); // nothing selected
+    EXPECT_EQ(Text(), u"abcdef");
+    Select(1, 3);
+    edit.ReplaceSel(reinterpret_cast<const unsigned short*>(u"XYZ"));
+    EXPECT_EQ(Text(), u"aXYZdef");
+    EXPECT_EQ(Selection(), std::make_pair(1, 3));
+
+    // A shorter replacement leaves an end past the text: what the selection takes, copies,
+    // deletes and paints lies inside the text; an end inside stays where it was.
+    SetText(u"abcdef");
+    Select(2, 6);
+    edit.ReplaceSel(reinterpret_cast<const unsigned short*>(u"X"));
+    EXPECT_EQ(Text(), u"abX");
+    EXPECT_EQ(edit.GetSelectionAnchor(), 2);
+    EXPECT_LE(edit.GetSelectionEnd(), 3);
+    std::vector<Output> outputs = Paint();
+    ASSERT_EQ(outputs.size(), 4u);
+    EXPECT_EQ(outputs[2].text, "X");
+    EXPECT_EQ(outputs[2].background, "#000080");
+    Key('C', false, true);
+    EXPECT_EQ(Clipboard(CF_UNICODETEXT), std::u16string(u"X\0", 2));
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(), u"ab");
+    EXPECT_EQ(edit.GetCaretPosition(), 2);
+}
+
+TEST_F(EditCtl, CommandsThroughTheThreadsLoop) {
+    // The table turns Ctrl with C, V and X into commands; E and M are taken and do nothing.
+    Make(200, 100, u"ab cd");
+    edit.SetFocus();
+    Select(1, 3);
+    edit.commands.clear();
+    edit.keys = 0;
+    SetKeyState(VK_CONTROL, kDown);
+    for (int key : {'X', 'V', 'V', 'C', 'E', 'M'})
+        PostMessageA(edit.m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+    RunLoop();
+    SetKeyState(VK_CONTROL, 0);
+    EXPECT_EQ(edit.commands, (std::vector<int>{13046, 13039, 13039, 13038, 13040, 13041}));
+    EXPECT_EQ(edit.keys, 0);
+    EXPECT_EQ(Text(), u"ab b cd");
+}
+
+TEST_F(EditCtl, OwnKeyboardsTypeBeforeTheTable) {
+    // The key A types once on the Hebrew keyboard; with Ctrl it passes the key on.
+    Make(200, 100, u"");
+    edit.SetFocus();
+    SelectKeyboard("Hebrew (Internal)");
+    PostMessageA(edit.m_hWnd, WM_KEYDOWN, 'A', 0);
+    RunLoop();
+    EXPECT_EQ(Text(), u"\u05E9");
+    SetKeyState(VK_CONTROL, kDown);
+    PostMessageA(edit.m_hWnd, WM_KEYDOWN, 'A', 0);
+    PostMessageA(edit.m_hWnd, WM_KEYDOWN, 'C', 0);
+    RunLoop();
+    SetKeyState(VK_CONTROL, 0);
+    EXPECT_EQ(Clipboard(CF_UNICODETEXT), std::u16string(u"\u05E9\0", 2));
+    EXPECT_EQ(Text(), u"\u05E9");
+}
+
+TEST_F(EditCtl, SettingsBeforeTheWindow) {
+    CMultilineUnicodeEditCtl loose;
+    loose.SetString(reinterpret_cast<const unsigned short*>(u"abcdef"));
+    loose.SetLimitText(4);
+    loose.SetMakeUpper(1);
+    EXPECT_EQ(loose.GetString(), StringW(u"ABCD"));
 }
 
 } // namespace

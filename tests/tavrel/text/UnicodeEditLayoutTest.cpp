@@ -162,4 +162,79 @@ TEST(UnicodeEditLayout, PositionFromPoint) {
     EXPECT_EQ(EditPositionFromPoint(empty, 50, 50, 18, 0, 0, 0, 103, Advance8, Advance8), 0);
 }
 
+TEST(UnicodeEditLayout, RenewingAfterAChangeEqualsAFreshBuild) {
+    // Every kind of change at every place, on texts whose long word is cut over lines (the
+    // lines before a change can look at it) and with a measure that depends on the
+    // neighbours (a pair "ab" is 4 narrower, as shaping may make it).
+    const EditMeasure kerned = [](const WCHAR* text, int count) {
+        int width = 8 * count;
+        for (int i = 0; i + 1 < count; ++i)
+            if (text[i] == u'a' && text[i + 1] == u'b')
+                width -= 4;
+        return width;
+    };
+    const std::u16string texts[] = {u"abc abababababababababab cd ef\ngh ij kl",
+                                    u"ab\n\ncd ef  gh\n", u"x"};
+    const std::u16string inserts[] = {u"", u"a", u"b", u" ", u"\n", u"q r"};
+    for (const std::u16string& text : texts)
+        for (int width : {WrapWidth(0), 20, 40, 80})
+            for (const EditMeasure* measure : {&kerned, static_cast<const EditMeasure*>(nullptr)}) {
+                const EditMeasure& m = measure ? *measure : EditMeasure(Advance8);
+                CUnicodeEditLayout before;
+                before.Build(text.data(), static_cast<int>(text.size()), true, width, m);
+                const int n = static_cast<int>(text.size());
+                for (int at = 0; at <= n; ++at)
+                    for (int removed : {0, 1, 3})
+                        for (const std::u16string& insert : inserts) {
+                            std::u16string changed = text;
+                            changed.replace(at, removed, insert);
+                            CUnicodeEditLayout renewed = before;
+                            renewed.Renew(at, removed, insert.data(),
+                                          static_cast<int>(insert.size()), width, m);
+                            CUnicodeEditLayout fresh;
+                            fresh.Build(changed.data(), static_cast<int>(changed.size()), true,
+                                        width, m);
+                            ASSERT_TRUE(renewed == fresh)
+                                << "width " << width << " at " << at << " removed " << removed
+                                << " inserted " << insert.size();
+                            EXPECT_EQ(renewed.GetEndOfText(), fresh.GetEndOfText());
+                        }
+            }
+    // Unwrapped, and from no lines at all.
+    CUnicodeEditLayout off = Build(u"ab\ncd", false, 0);
+    off.Renew(2, 1, u"x\n", 2, 0, Advance8);
+    EXPECT_TRUE(off == Build(u"abx\ncd", false, 0));
+    CUnicodeEditLayout empty = Build(u"", true, 40);
+    empty.Renew(0, 0, u"abc def", 7, 40, Advance8);
+    EXPECT_TRUE(empty == Build(u"abc def", true, 40));
+}
+
+TEST(UnicodeEditLayout, RenewingMeasuresOnlyNearTheChange) {
+    std::u16string text;
+    for (int i = 0; i < 800; ++i)
+        text += u"word ";
+    int calls = 0;
+    const EditMeasure counted = [&](const WCHAR*, int count) {
+        ++calls;
+        return 8 * count;
+    };
+    CUnicodeEditLayout layout;
+    // Lines of two words with room for one letter more.
+    layout.Build(text.data(), static_cast<int>(text.size()), true, 88, counted);
+    const int built = calls;
+    calls = 0;
+    layout.Renew(2004, 0, u"s", 1, 88, counted);
+    EXPECT_LT(calls * 50, built);
+    EXPECT_EQ(layout.GetLineText(200), u"words word ");
+}
+
+TEST(UnicodeEditLayout, TheLastPositionOfATextEndingInALineFeed) {
+    // Wrapped, the empty line below takes the caret a line break leaves there.
+    EXPECT_EQ(Build(u"abc\n", true, 80).GetLastPosition(), 5);
+    EXPECT_EQ(Build(u"abc\n", true, 80).GetEndOfText(), 4);
+    EXPECT_EQ(Build(u"abc", true, 80).GetLastPosition(), 3);
+    EXPECT_EQ(Build(u"abc\n", false, 0).GetLastPosition(), 4);
+    EXPECT_EQ(Build(u"", true, 80).GetLastPosition(), 0);
+}
+
 } // namespace
