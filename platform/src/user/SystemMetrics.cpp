@@ -9,6 +9,7 @@
 
 #include "../gdi/GdiObjects.h"
 #include "WindowModel.h"
+#include "user/Display.h"
 #include "win32/ResourceBitmaps.h"
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
@@ -233,4 +234,17 @@ void ResetSystemColoursAndMetrics() {
     }
     if (changed)
         AnnounceColourChange();
+}
+
+UINT user::SystemCursorId(HCURSOR cursor) {
+    for (const SystemImage& image : kSystemCursors)
+        if (cursor == static_cast<const void*>(&image))
+            return image.id;
+    return 0;
+}
+
+HCURSOR user::CurrentCursor() {
+    Settings& s = TheSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.current;
 }

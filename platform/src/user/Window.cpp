@@ -10,6 +10,7 @@
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
 #include "user/ScrollBarModel.h"
+#include "user/Display.h"
 #include "user/WindowState.h"
 #include "user/WindowModel.h"
 
@@ -497,6 +498,7 @@ BOOL DestroyWindow(HWND window) {
         }
         ForgetTemporaryObject(t);
         MenuWindowDestroyed(t);
+        DisplayWindowDestroyed(t);
         delete t;
     }
     return TRUE;
