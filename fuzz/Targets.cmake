@@ -4,7 +4,8 @@ set(RAVLIN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers zelplatform
     ftp font fields config glyph services serial unirender records dib scsi text configobjects
     events wire clips network wiredisplay edit
-    menus commandstores dockstates)
+    menus commandstores
+    x11events dockstates)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -39,6 +40,8 @@ set(RAVLIN_FUZZ_SOURCES_menus MenuFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_commandstores CommandStoresFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_dockstates DockStatesFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_wiredisplay wiredisplay/WireDisplayFuzzer.cpp)
+# The X11 display's reading of the server's events, built from the display's own source.
+set(RAVLIN_FUZZ_SOURCES_x11events X11EventsFuzzer.cpp ../platform/display/x11/X11Events.cpp)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RAVLIN_FUZZ_GSF REQUIRED IMPORTED_TARGET libgsf-1)
@@ -60,6 +63,9 @@ function(ravlin_fuzz_target target prefix)
        target STREQUAL "clips" OR target STREQUAL "network" OR
        target STREQUAL "wiredisplay")
         target_link_libraries(${prefix}${target} PRIVATE kolvane)
+    endif()
+    if(target STREQUAL "x11events")
+        target_include_directories(${prefix}${target} PRIVATE ${RAVLIN_FUZZ_DIR}/../platform/src)
     endif()
     if(target STREQUAL "font")
         target_link_libraries(${prefix}${target} PRIVATE ostrel)

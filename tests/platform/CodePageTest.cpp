@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -351,6 +352,41 @@ for raw in items:
         EXPECT_GE(checked, 256) << page;
         EXPECT_EQ(0, mismatched) << page;
     }
+}
+
+std::vector<std::string> g_enumerated;
+size_t g_stopAfter = 0;
+
+BOOL RecordCodePage(LPSTR text) {
+    g_enumerated.emplace_back(text);
+    return g_enumerated.size() != g_stopAfter;
+}
+
+TEST(CodePageTest, EnumeratesTheConvertiblePagesInAscendingOrderAsText) {
+    g_enumerated.clear();
+    g_stopAfter = 0;
+    ASSERT_TRUE(EnumSystemCodePagesA(RecordCodePage, CP_INSTALLED));
+    ASSERT_FALSE(g_enumerated.empty());
+    std::vector<unsigned> numbers;
+    for (const std::string& text : g_enumerated)
+        numbers.push_back(static_cast<unsigned>(std::stoul(text)));
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+    for (unsigned page : {437u, 1252u, 28591u, 65001u})
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), page), numbers.end()) << page;
+    for (unsigned page : numbers)
+        EXPECT_TRUE(IsValidCodePage(page)) << page;
+
+    // The callback's FALSE stops the walk.
+    g_enumerated.clear();
+    g_stopAfter = 2;
+    EXPECT_TRUE(EnumSystemCodePagesA(RecordCodePage, CP_INSTALLED));
+    EXPECT_EQ(g_enumerated.size(), 2u);
+
+    SetLastError(0);
+    EXPECT_FALSE(EnumSystemCodePagesA(RecordCodePage, 3));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(EnumSystemCodePagesA(nullptr, CP_INSTALLED));
 }
 
 } // namespace

@@ -40,6 +40,14 @@ PLATFORM_API BOOL GetCPInfo(UINT codePage, CPINFO* info);
 PLATFORM_API BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte);
 PLATFORM_API BOOL IsDBCSLeadByte(BYTE byte);
 
+// The code pages the layer can convert (CP_INSTALLED; a page whose converter is missing is
+// left out), in ascending order, each number handed to the callback as decimal text; the
+// callback returns FALSE to stop. Other flags, or no callback: FALSE with
+// ERROR_INVALID_PARAMETER.
+inline constexpr DWORD CP_INSTALLED = 0x00000001;
+using CODEPAGE_ENUMPROCA = BOOL (*)(LPSTR codePage);
+PLATFORM_API BOOL EnumSystemCodePagesA(CODEPAGE_ENUMPROCA proc, DWORD flags);
+
 // As Win32: a length of -1 means "zero-terminated, terminator included"; an output size
 // of 0 asks for the size needed. Returns the units (bytes) written or needed, 0 on
 // failure with the last error set (ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER,

@@ -141,6 +141,10 @@ public:
     BOOL DrawFrameControl(LPRECT rect, UINT type, UINT state);
     BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags);
     void DrawFocusRect(LPCRECT rect);
+    BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
+    // The framework's halftone brush, shared by the process (never deleted): trackers
+    // invert through it.
+    static CBrush* GetHalftoneBrush();
 
     // Mapping.
     int SetMapMode(int mode);

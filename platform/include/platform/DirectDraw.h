@@ -111,3 +111,34 @@ struct IDirectDraw2 : IUnknown {
 protected:
     ~IDirectDraw2() = default;
 };
+
+// ---- DirectDraw 7, bound at run time: "DDRAW.DLL" is loaded by name and its two entry
+// points looked up (the layer has no such module; a host or a test may install one,
+// InstallBuiltinModule in HostSettings.h).
+
+inline constexpr HRESULT DD_OK = 0;
+
+inline constexpr IID IID_IDirectDraw7 = {
+    0x15E65EC0, 0x3B9C, 0x11D2, {0xB9, 0x2F, 0x00, 0x60, 0x97, 0x97, 0xEA, 0x5B}};
+
+// Which devices the enumeration reports besides the primary display.
+inline constexpr DWORD DDENUM_ATTACHEDSECONDARYDEVICES = 0x00000001;
+inline constexpr DWORD DDENUM_DETACHEDSECONDARYDEVICES = 0x00000002;
+
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+
+// The system makes no call on it beyond IUnknown's.
+struct IDirectDraw7 : IUnknown {
+protected:
+    ~IDirectDraw7() = default;
+};
+
+// Called once per device: its GUID (null for the primary display), description and driver
+// name; FALSE stops the enumeration.
+using LPDDENUMCALLBACKEXA = BOOL (*)(GUID* driver, LPSTR description, LPSTR driverName,
+                                     LPVOID context, HMONITOR monitor);
+// The entry points "DirectDrawCreateEx" and "DirectDrawEnumerateExA".
+using LPDIRECTDRAWCREATEEX = HRESULT (*)(GUID* driver, LPVOID* object, REFIID iid, IUnknown* outer);
+using LPDIRECTDRAWENUMERATEEXA = HRESULT (*)(LPDDENUMCALLBACKEXA callback, LPVOID context,
+                                             DWORD flags);

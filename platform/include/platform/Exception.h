@@ -89,3 +89,14 @@ public:
 
 // Throws a new CNotSupportedException; the catcher frees it with Delete().
 [[noreturn]] PLATFORM_API void AfxThrowNotSupportedException();
+
+// A window, or another resource of the system, could not be made.
+class PLATFORM_API CResourceException : public CException {
+    DECLARE_DYNAMIC(CResourceException)
+public:
+    CResourceException() = default;
+    BOOL GetErrorMessage(LPSTR buffer, UINT maximum, PUINT helpContext = nullptr) override;
+};
+
+// Throws a new CResourceException; the catcher frees it with Delete().
+[[noreturn]] PLATFORM_API void AfxThrowResourceException();

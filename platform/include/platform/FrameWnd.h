@@ -21,6 +21,7 @@
 class CControlBar;
 class CDockBar;
 class CDockState;
+class CView;
 // What a frame hands on to the views it makes (defined with the document and view
 // classes).
 struct CCreateContext;
@@ -118,6 +119,12 @@ public:
     void SetMessageText(UINT id);
     virtual void GetMessageString(UINT id, CString& message) const;
 
+    // The view that the frame's user works in, or null. Setting another with notify tells
+    // the view that loses it and the view that gets it (CView::OnActivateView), which then
+    // takes the focus.
+    CView* GetActiveView() const { return m_pViewActive; }
+    virtual void SetActiveView(CView* view, BOOL notify = TRUE);
+
     // Key presses meant for the frame's accelerator table become its commands.
     BOOL PreTranslateMessage(MSG* msg) override;
     void PostNcDestroy() override;
@@ -148,6 +155,7 @@ protected:
     afx_msg __attribute__((visibility("hidden"))) BOOL OnToolTipText(UINT id, NMHDR* header,
                                                                      LRESULT* result);
 
+    CView* m_pViewActive = nullptr;
     BOOL m_bInRecalcLayout = FALSE;
     BOOL m_bLayoutDelayed = FALSE;
 };

@@ -36,6 +36,11 @@ inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
 inline constexpr BYTE CLIP_TT_ALWAYS = 0x20;
 inline constexpr BYTE DEFAULT_QUALITY = 0;
+// Pitch and family: the low bits the pitch, the high bits the family.
+inline constexpr BYTE DEFAULT_PITCH = 0;
+inline constexpr BYTE VARIABLE_PITCH = 2;
+inline constexpr BYTE FF_DONTCARE = 0;
+inline constexpr BYTE FF_SWISS = 0x20;
 
 // Font types of the enumeration.
 inline constexpr DWORD RASTER_FONTTYPE = 0x0001;
@@ -227,6 +232,14 @@ PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // drawing the same rectangle again takes it away. FALSE for a bad context or no rectangle.
 PLATFORM_API BOOL DrawFocusRect(HDC dc, const RECT* rect);
 
+// The raster operation of PatBlt that inverts through the selected brush's pattern
+// (destination exclusive-or pattern), so that the same call again takes it away.
+inline constexpr DWORD PATINVERT = 0x005A0049;
+// Paints the rectangle (x, y, x + width, y + height) with the selected brush by the raster
+// operation; PATINVERT is the only one offered. FALSE (ERROR_INVALID_PARAMETER) for a bad
+// context or another operation.
+PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+
 // ---- Mapping: device = (logical - window origin) * viewport extent / window extent +
 // viewport origin. In MM_TEXT the extents are 1:1 and cannot be set.
 
@@ -340,6 +353,7 @@ inline constexpr UINT DT_WORDBREAK = 0x0010;
 inline constexpr UINT DT_SINGLELINE = 0x0020;
 inline constexpr UINT DT_EXPANDTABS = 0x0040;
 inline constexpr UINT DT_NOCLIP = 0x0100;
+inline constexpr UINT DT_EXTERNALLEADING = 0x0200;
 inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
 inline constexpr UINT DT_END_ELLIPSIS = 0x8000;

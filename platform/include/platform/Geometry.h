@@ -21,6 +21,24 @@ struct RECT {
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 
+// number * numerator / denominator in 64 bits, to the nearest integer with halves away
+// from zero; -1 when the denominator is 0 or the result does not fit in 32 bits.
+inline int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0)
+        return -1;
+    long long product = static_cast<long long>(number) * numerator;
+    long long d = denominator;
+    bool negative = (product < 0) != (d < 0);
+    unsigned long long p = product < 0 ? 0ull - static_cast<unsigned long long>(product)
+                                       : static_cast<unsigned long long>(product);
+    unsigned long long q =
+        d < 0 ? 0ull - static_cast<unsigned long long>(d) : static_cast<unsigned long long>(d);
+    unsigned long long r = (p + q / 2) / q;
+    if (r > (negative ? 0x80000000ull : 0x7FFFFFFFull))
+        return -1;
+    return negative ? static_cast<int>(0ll - static_cast<long long>(r)) : static_cast<int>(r);
+}
+
 class CSize : public SIZE {
 public:
     CSize() : SIZE{0, 0} {}

@@ -17,8 +17,10 @@
 #include "platform/Geometry.h"
 #include "platform/Keyboard.h"
 #include "platform/Locale.h"
+#include "platform/Module.h"
 #include "platform/Registry.h"
 #include "platform/Security.h"
+#include "platform/Shell.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
 #include "platform/Types.h"
@@ -125,6 +127,12 @@ PLATFORM_API SCREEN_SETTINGS GetScreen();
 // are not logged.
 PLATFORM_API std::vector<std::string> GetDrawingLog(HDC dc);
 PLATFORM_API void ClearDrawingLog(HDC dc);
+
+// Receives every line that any recording context logs, as it is logged (also the lines of
+// contexts that are gone before a test could ask them, such as those GetDC lends). It runs
+// under the drawing lock and must not draw. An empty sink stops it; returns the one before.
+using DrawingLogSink = std::function<void(const std::string& line)>;
+PLATFORM_API DrawingLogSink SetDrawingLogSink(DrawingLogSink sink);
 
 // Saves the bitmap's pixels as a PNG file. FALSE when the bitmap is not live or the
 // file cannot be written.
@@ -323,6 +331,47 @@ PLATFORM_API FolderBrowseHandler SetFolderBrowseHandler(FolderBrowseHandler hand
 using SpecialFolderHandler = std::function<std::optional<std::string>(int csidl)>;
 PLATFORM_API SpecialFolderHandler SetSpecialFolderHandler(SpecialFolderHandler handler);
 
+// The desktop shell's notification area and appbars (Shell.h). A handler answers in
+// place of the layer's stand-in shell (an empty one restores it); returns the one before.
+struct SHELL_HANDLER {
+    std::function<BOOL(DWORD message, NOTIFYICONDATAA* data)> notifyIcon;
+    std::function<UINT_PTR(DWORD message, APPBARDATA* data)> appBarMessage;
+};
+PLATFORM_API SHELL_HANDLER SetShellHandler(SHELL_HANDLER handler);
+
+// What the stand-in shell holds: the icons in the order added, and the registered bars.
+struct SHELL_NOTIFY_ICON {
+    HWND window;
+    UINT_PTR id;
+    UINT flags; // every NIF_ flag an add or change has given
+    UINT callbackMessage;
+    HICON icon;
+    std::string tip;
+};
+PLATFORM_API std::vector<SHELL_NOTIFY_ICON> GetShellNotifyIcons();
+struct SHELL_APPBAR {
+    HWND window;
+    UINT callbackMessage;
+    UINT edge;     // of the last ABM_SETPOS
+    RECT reserved; // empty while it reserves nothing
+};
+PLATFORM_API std::vector<SHELL_APPBAR> GetShellAppBars();
+// Every call the stand-in shell took, oldest first, one line each, as the record arrived:
+//   "NIM_ADD id=<hex> flags=7 message=<hex> tip=<text>"
+//   "ABM_SETPOS edge=3 rect=0,700,1024,768 lParam=0"
+// (NIM_ lines name the id and, by flags, the message and tip; ABM_ lines always carry edge,
+// rectangle and lParam). ResetShell forgets the icons, bars, log and taskbar state.
+PLATFORM_API std::vector<std::string> GetShellLog();
+PLATFORM_API void ResetShell();
+// The taskbar's state bits (ABS_AUTOHIDE, ABS_ALWAYSONTOP; 0 at first); a change posts
+// ABN_STATECHANGE to every bar.
+PLATFORM_API void SetTaskbarState(UINT state);
+// A full-screen program opens (TRUE) or closes: ABN_FULLSCREENAPP to every bar.
+PLATFORM_API void SetShellFullScreenApp(BOOL open);
+// The user clicks an icon: its callback message is posted to its window (wParam the id,
+// lParam the mouse message). FALSE when there is no such icon or it has no NIF_MESSAGE.
+PLATFORM_API BOOL ClickNotifyIcon(HWND window, UINT_PTR id, UINT mouseMessage);
+
 // ---- The computer, the session and the user (SystemInfo.h)
 
 // The facts behind every call of SystemInfo.h.
@@ -366,6 +415,9 @@ PLATFORM_API PROCESS_SESSION_QUERY SetSessionQuery(PROCESS_SESSION_QUERY query);
 using ADMINISTRATORS_CHECK = BOOL (*)();
 PLATFORM_API ADMINISTRATORS_CHECK SetAdministratorsCheck(ADMINISTRATORS_CHECK check);
 
+// What SPI_GETDRAGFULLWINDOWS answers (TRUE at first).
+PLATFORM_API void SetDragFullWindows(BOOL full);
+
 // ---- Sockets (Winsock.h)
 
 // Whether LoadLibraryA("WS2_32.DLL") finds the module (default true); without it the
@@ -401,6 +453,18 @@ PLATFORM_API void SetWinsockNameSpaceProvider(WinsockNameSpaceProvider provider)
 // fails with WSAECONNREFUSED. Empty: every connect goes ahead.
 using WinsockConnectFilter = std::function<bool(DWORD address, WORD port)>;
 PLATFORM_API void SetWinsockConnectFilter(WinsockConnectFilter filter);
+
+// ---- Modules (Module.h)
+
+// Installs a module that LoadLibraryA finds by its name (without regard to case) in place
+// of a file, with its entry points by name (GetProcAddress of any other fails with
+// ERROR_PROC_NOT_FOUND); installing a name again replaces the entries. Until removed, each
+// load is counted until FreeLibrary gives it back; a removed module no longer loads
+// (ERROR_MOD_NOT_FOUND) and its entries are gone.
+PLATFORM_API void InstallBuiltinModule(LPCSTR name, std::map<std::string, FARPROC> entries);
+PLATFORM_API void RemoveBuiltinModule(LPCSTR name);
+// The loads of an installed module not yet freed.
+PLATFORM_API int GetBuiltinModuleLoadCount(LPCSTR name);
 
 // ---- COM classes (Com.h)
 
@@ -527,3 +591,42 @@ PLATFORM_API BOOL SetSystemMetric(int index, int value);
 // Every colour and metric back to the layer's defaults; the top-level windows hear of it
 // when a colour changed.
 PLATFORM_API void ResetSystemColoursAndMetrics();
+
+// ---- Drag and drop (DragDrop.h)
+
+// A drag inside the process, as a test or a host drives it: each Move finds the drop
+// target under the screen point (the nearest registered window along the parents), tells
+// the one it left DragLeave and the new one DragEnter, or the same one DragOver, and
+// answers the target's effect within the allowed ones (bits 16 and up pass as the target
+// gave them; no target: none). Drop moves there, then drops when the effect there is not
+// none (the target's answer within the allowed ones) and otherwise leaves; Cancel (and
+// the destructor) leaves.
+class PLATFORM_API CDragSession {
+public:
+    explicit CDragSession(DWORD allowed);
+    ~CDragSession();
+    CDragSession(const CDragSession&) = delete;
+    CDragSession& operator=(const CDragSession&) = delete;
+
+    DWORD Move(POINT screen, DWORD keyState = 0);
+    DWORD Drop(POINT screen, DWORD keyState = 0);
+    void Cancel();
+
+private:
+    struct Impl;
+    DWORD m_allowed;
+    Impl* m_impl;
+};
+
+// ---- Image-list dragging (ImageList.h)
+
+// Where the drag image stands: its list's image index (-1: no drag), the locked window,
+// the position, whether it shows, and the cursor image's index (-1: none).
+struct IMAGELIST_DRAG_STATE {
+    int image = -1;
+    HWND lock = nullptr;
+    POINT position{0, 0};
+    bool shown = false;
+    int cursorImage = -1;
+};
+PLATFORM_API IMAGELIST_DRAG_STATE GetImageListDragState();

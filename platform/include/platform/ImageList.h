@@ -64,6 +64,21 @@ PLATFORM_API BOOL GetIconInfo(HICON icon, ICONINFO* info);
 // Only icons made by ImageList_GetIcon are destroyed; FALSE for others.
 PLATFORM_API BOOL DestroyIcon(HICON icon);
 
+// ---- Dragging an image: one drag image for the process, drawn over a locked window. The
+// image is a copy of the list's image taken at the start; the cursor image, when set, goes
+// with it. Positions are in the locked window's coordinates (the screen's without one).
+
+// FALSE for an index outside the list or a drag that is already running.
+PLATFORM_API BOOL ImageList_BeginDrag(HIMAGELIST list, int index, int hotX, int hotY);
+// Locks the window (null: the screen) and shows the image at the point.
+PLATFORM_API BOOL ImageList_DragEnter(HWND lock, int x, int y);
+PLATFORM_API BOOL ImageList_DragMove(int x, int y);
+PLATFORM_API BOOL ImageList_DragShowNolock(BOOL show);
+// Hides the image and unlocks the window.
+PLATFORM_API BOOL ImageList_DragLeave(HWND lock);
+PLATFORM_API void ImageList_EndDrag();
+PLATFORM_API BOOL ImageList_SetDragCursorImage(HIMAGELIST list, int index, int hotX, int hotY);
+
 // The framework's image list; it owns its list.
 class PLATFORM_API CImageList : public CObject {
     DECLARE_DYNCREATE(CImageList)
@@ -89,6 +104,22 @@ public:
     BOOL Remove(int index) { return ImageList_Remove(m_hImageList, index); }
     BOOL Draw(CDC* dc, int index, POINT at, UINT style);
     HICON ExtractIcon(int index) { return ImageList_GetIcon(m_hImageList, index, ILD_NORMAL); }
+
+    BOOL BeginDrag(int index, CPoint hotSpot) {
+        return ImageList_BeginDrag(m_hImageList, index, hotSpot.x, hotSpot.y);
+    }
+    BOOL SetDragCursorImage(int index, CPoint hotSpot) {
+        return ImageList_SetDragCursorImage(m_hImageList, index, hotSpot.x, hotSpot.y);
+    }
+    static BOOL DragEnter(CWnd* lock, CPoint point) {
+        return ImageList_DragEnter(lock ? lock->GetSafeHwnd() : nullptr, point.x, point.y);
+    }
+    static BOOL DragMove(CPoint point) { return ImageList_DragMove(point.x, point.y); }
+    static BOOL DragShowNolock(BOOL show) { return ImageList_DragShowNolock(show); }
+    static BOOL DragLeave(CWnd* lock) {
+        return ImageList_DragLeave(lock ? lock->GetSafeHwnd() : nullptr);
+    }
+    static void EndDrag() { ImageList_EndDrag(); }
 
     HIMAGELIST m_hImageList = nullptr;
 };

@@ -19,9 +19,11 @@ inline constexpr UINT MB_YESNOCANCEL = 0x00000003;
 inline constexpr UINT MB_YESNO = 0x00000004;
 inline constexpr UINT MB_RETRYCANCEL = 0x00000005;
 inline constexpr UINT MB_TYPEMASK = 0x0000000F;
+inline constexpr UINT MB_ICONSTOP = 0x00000010;
 inline constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 inline constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 inline constexpr UINT MB_DEFMASK = 0x00000F00;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;

@@ -90,3 +90,84 @@ struct SHFILEINFOA {
 // 0 when the file is not there.
 PLATFORM_API DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT size,
                                       UINT flags);
+
+// ---- The notification area. The layer's shell keeps the icons (HostSettings.h shows
+// them); when the user clicks an icon it posts the icon's callback message to its window:
+// wParam the icon's id, lParam the mouse message.
+
+inline constexpr DWORD NIM_ADD = 0;
+inline constexpr DWORD NIM_MODIFY = 1;
+inline constexpr DWORD NIM_DELETE = 2;
+
+inline constexpr UINT NIF_MESSAGE = 0x0001;
+inline constexpr UINT NIF_ICON = 0x0002;
+inline constexpr UINT NIF_TIP = 0x0004;
+
+// The id is wide enough for an address, so a program may name an icon by its object.
+struct NOTIFYICONDATAA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT_PTR uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[128];
+    DWORD dwState;
+    DWORD dwStateMask;
+    CHAR szInfo[256];
+    UINT uTimeout;
+    CHAR szInfoTitle[64];
+    DWORD dwInfoFlags;
+};
+
+// Adds, changes or removes the icon (window, id). FALSE for a record shorter than its tip,
+// an icon added twice, or one changed or removed that is not there.
+PLATFORM_API BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data);
+
+// ---- Application desktop toolbars (appbars). The layer's shell has one screen, the
+// window model's (SM_CXSCREEN by SM_CYSCREEN); each bar's reserved rectangle is taken
+// from the work area (SPI_GETWORKAREA). It tells the bars of changes by their callback
+// message: wParam an ABN_ code.
+
+inline constexpr DWORD ABM_NEW = 0;
+inline constexpr DWORD ABM_REMOVE = 1;
+inline constexpr DWORD ABM_QUERYPOS = 2;
+inline constexpr DWORD ABM_SETPOS = 3;
+inline constexpr DWORD ABM_GETSTATE = 4;
+inline constexpr DWORD ABM_ACTIVATE = 6;
+inline constexpr DWORD ABM_GETAUTOHIDEBAR = 7;
+inline constexpr DWORD ABM_SETAUTOHIDEBAR = 8;
+inline constexpr DWORD ABM_WINDOWPOSCHANGED = 9;
+
+inline constexpr UINT ABE_LEFT = 0;
+inline constexpr UINT ABE_TOP = 1;
+inline constexpr UINT ABE_RIGHT = 2;
+inline constexpr UINT ABE_BOTTOM = 3;
+
+// The taskbar's state bits (ABM_GETSTATE).
+inline constexpr UINT ABS_AUTOHIDE = 0x1;
+inline constexpr UINT ABS_ALWAYSONTOP = 0x2;
+
+// Notices to the bars.
+inline constexpr UINT ABN_STATECHANGE = 0;
+inline constexpr UINT ABN_POSCHANGED = 1;
+inline constexpr UINT ABN_FULLSCREENAPP = 2;
+inline constexpr UINT ABN_WINDOWARRANGE = 3;
+
+struct APPBARDATA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uCallbackMessage;
+    UINT uEdge;
+    RECT rc;
+    LPARAM lParam;
+};
+
+// ABM_NEW registers the window with its callback message (FALSE when it is registered
+// already); ABM_REMOVE gives its place up. ABM_QUERYPOS moves the proposed rectangle off
+// the places other bars hold; ABM_SETPOS does the same and reserves it (an empty
+// rectangle reserves nothing). ABM_GETSTATE answers the taskbar's state. ABM_SETAUTOHIDEBAR
+// (lParam TRUE or FALSE) takes or gives up an edge's one autohide bar (FALSE when another
+// window holds it); ABM_GETAUTOHIDEBAR answers that window. ABM_ACTIVATE and
+// ABM_WINDOWPOSCHANGED answer TRUE. 0 for a short record or an unknown message.
+PLATFORM_API UINT_PTR SHAppBarMessage(DWORD message, APPBARDATA* data);

@@ -93,8 +93,11 @@ PLATFORM_API DWORD GetTempPathA(DWORD size, LPSTR buffer);
 PLATFORM_API BOOL GetUserNameA(LPSTR buffer, LPDWORD size);
 PLATFORM_API BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);
 
+inline constexpr UINT SPI_GETDRAGFULLWINDOWS = 0x0026;
 inline constexpr UINT SPI_GETWORKAREA = 0x0030;
-// Only SPI_GETWORKAREA (into a RECT); FALSE when the facts hold no work area.
+// SPI_GETWORKAREA (into a RECT): the facts' work area less the places appbars hold (Shell.h);
+// FALSE when the facts hold no work area. SPI_GETDRAGFULLWINDOWS (into a BOOL): whether
+// windows show whole while dragged (TRUE unless a host set otherwise).
 PLATFORM_API BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID pvParam, UINT winIni);
 
 // The session of a process. Without terminal services every process is in session 0.

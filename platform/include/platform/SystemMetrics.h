@@ -105,3 +105,8 @@ PLATFORM_API HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name);
 PLATFORM_API HICON LoadIconA(HINSTANCE module, LPCSTR name);
 // Makes the cursor the current one (null hides it) and returns the one before.
 PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
+// The current cursor.
+PLATFORM_API HCURSOR GetCursor();
+// Counts the cursor's showings: TRUE adds one, FALSE takes one away; the cursor shows
+// while the count is 0 or more (0 at first). Returns the new count.
+PLATFORM_API int ShowCursor(BOOL show);

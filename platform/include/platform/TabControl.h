@@ -15,6 +15,8 @@ inline constexpr const char* WC_TABCONTROLA = "SysTabControl32";
 
 inline constexpr DWORD TCS_SINGLELINE = 0x0000;
 inline constexpr DWORD TCS_MULTILINE = 0x0200;
+// Every tab as wide as TCM_SETITEMSIZE gives.
+inline constexpr DWORD TCS_FIXEDWIDTH = 0x0400;
 
 // What a TCITEMA carries.
 inline constexpr UINT TCIF_TEXT = 0x0001;
@@ -49,6 +51,17 @@ inline constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
 // index it got, or -1.
 inline constexpr UINT TCM_INSERTITEMA = TCM_FIRST + 7;
 inline constexpr UINT TCM_INSERTITEM = TCM_INSERTITEMA;
+// wParam the index, lParam a TCITEMA: what its mask names is read or replaced. FALSE for
+// an index outside the tabs.
+inline constexpr UINT TCM_GETITEMA = TCM_FIRST + 5;
+inline constexpr UINT TCM_GETITEM = TCM_GETITEMA;
+inline constexpr UINT TCM_SETITEMA = TCM_FIRST + 6;
+inline constexpr UINT TCM_SETITEM = TCM_SETITEMA;
+// wParam the index; a selected tab leaves no selection, later ones move up.
+inline constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
+// lParam MAKELPARAM(width, height): the rows' height (0: measured) and, with
+// TCS_FIXEDWIDTH, every tab's width. Returns the size before, packed the same way.
+inline constexpr UINT TCM_SETITEMSIZE = TCM_FIRST + 41;
 inline constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
 // wParam the index, lParam the RECT that receives the tab's rectangle in client
 // coordinates (empty while the tab is scrolled out of sight); FALSE for a bad index.
@@ -85,6 +98,22 @@ public:
             Send(TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)));
     }
     BOOL DeleteAllItems() { return static_cast<BOOL>(Send(TCM_DELETEALLITEMS, 0, 0)); }
+    BOOL DeleteItem(int index) {
+        return static_cast<BOOL>(Send(TCM_DELETEITEM, static_cast<WPARAM>(index), 0));
+    }
+    BOOL GetItem(int index, TCITEMA* item) const {
+        return static_cast<BOOL>(
+            Send(TCM_GETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    BOOL SetItem(int index, TCITEMA* item) {
+        return static_cast<BOOL>(
+            Send(TCM_SETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
+    }
+    SIZE SetItemSize(SIZE size) {
+        LRESULT before = Send(TCM_SETITEMSIZE, 0,
+                              MAKELPARAM(static_cast<WORD>(size.cx), static_cast<WORD>(size.cy)));
+        return SIZE{LOWORD(before), HIWORD(before)};
+    }
     BOOL GetItemRect(int index, LPRECT rect) const {
         return static_cast<BOOL>(
             Send(TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));

@@ -117,10 +117,41 @@ inline constexpr UINT WM_MOUSELAST = 0x020A;
 inline constexpr UINT WM_PARENTNOTIFY = 0x0210;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_IME_CHAR = 0x0286;
+// A window's moves and sizes, as a desktop toolbar follows them.
+inline constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+inline constexpr UINT WM_NCHITTEST = 0x0084;
+inline constexpr UINT WM_SIZING = 0x0214;
+inline constexpr UINT WM_MOVING = 0x0216;
+inline constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
+inline constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 
 inline constexpr int WHEEL_DELTA = 120;
+
+// WM_SIZING's wParam: the edge or corner being dragged.
+inline constexpr UINT WMSZ_LEFT = 1;
+inline constexpr UINT WMSZ_RIGHT = 2;
+inline constexpr UINT WMSZ_TOP = 3;
+inline constexpr UINT WMSZ_TOPLEFT = 4;
+inline constexpr UINT WMSZ_TOPRIGHT = 5;
+inline constexpr UINT WMSZ_BOTTOM = 6;
+inline constexpr UINT WMSZ_BOTTOMLEFT = 7;
+inline constexpr UINT WMSZ_BOTTOMRIGHT = 8;
+
+// WM_NCHITTEST's answers: which part of the window a point is on.
+inline constexpr LRESULT HTNOWHERE = 0;
+inline constexpr LRESULT HTCLIENT = 1;
+inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTLEFT = 10;
+inline constexpr LRESULT HTRIGHT = 11;
+inline constexpr LRESULT HTTOP = 12;
+inline constexpr LRESULT HTTOPLEFT = 13;
+inline constexpr LRESULT HTTOPRIGHT = 14;
+inline constexpr LRESULT HTBOTTOM = 15;
+inline constexpr LRESULT HTBOTTOMLEFT = 16;
+inline constexpr LRESULT HTBOTTOMRIGHT = 17;
+inline constexpr LRESULT HTBORDER = 18;
 
 // wParam of mouse messages: the buttons and modifier keys held.
 inline constexpr UINT MK_LBUTTON = 0x0001;
@@ -207,6 +238,7 @@ inline constexpr DWORD WS_DLGFRAME = 0x00400000;
 inline constexpr DWORD WS_VSCROLL = 0x00200000;
 inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 // A dialog's window menu; the first control of a group (Dialog.h).
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
@@ -260,6 +292,10 @@ PLATFORM_API BOOL DestroyWindow(HWND window);
 // The parent of a child, the owner of a top-level window (as the platform had it).
 PLATFORM_API HWND GetParent(HWND window);
 PLATFORM_API BOOL IsChild(HWND parent, HWND window);
+// Moves the window under a new parent (null: it becomes a top-level window), keeping its
+// rectangle's numbers; a child gets WS_CHILD, a window made top-level loses it. Returns the
+// parent before; null with ERROR_INVALID_PARAMETER for a parent below the window itself.
+PLATFORM_API HWND SetParent(HWND window, HWND newParent);
 
 inline constexpr UINT GW_HWNDFIRST = 0;
 inline constexpr UINT GW_HWNDLAST = 1;
@@ -327,7 +363,7 @@ inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(INT_PTR{-1});
 inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(INT_PTR{-2});
 // Moves (WM_MOVE), sizes (WM_SIZE), shows or hides the window and places it in the Z
 // order: after insertAfter, at the top or bottom of its siblings, or among the topmost
-// top-level windows (which stay above the others).
+// top-level windows (which stay above the others; the bottom takes a window out of them).
 PLATFORM_API BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
                                UINT flags);
 PLATFORM_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
@@ -346,6 +382,8 @@ PLATFORM_API BOOL IsWindowVisible(HWND window);
 // keyboard input and loses the focus.
 PLATFORM_API BOOL EnableWindow(HWND window, BOOL enable);
 PLATFORM_API BOOL IsWindowEnabled(HWND window);
+// Maximised: the window has WS_MAXIMIZE.
+PLATFORM_API BOOL IsZoomed(HWND window);
 
 // The visible, enabled window at a point of the screen: the topmost top-level window
 // that holds it, then its deepest such child.
@@ -503,6 +541,12 @@ public:
     // The object's last message: its window is gone. Objects made on the heap that delete
     // themselves do it here.
     virtual void PostNcDestroy();
+
+    // Grows a client rectangle into the window rectangle that gives it, by the frame this
+    // window's styles give it; adjustOutside counts the window's own scroll bars as outside
+    // the client area too.
+    enum AdjustType { adjustBorder = 0, adjustOutside = 1 };
+    virtual void CalcWindowRect(LPRECT clientRect, UINT adjustType = adjustBorder);
 
     // Lays out the children with ids first..last along the edges of the client area (or of
     // clientRect) through WM_SIZEPARENT, in one deferred positioning, and gives what is left

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "gdi/GdiObjects.h"
 #include "platform/Resources.h"
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
@@ -342,6 +343,20 @@ BOOL CDC::DrawFrameControl(LPRECT rect, UINT type, UINT state) {
 
 BOOL CDC::DrawEdge(LPRECT rect, UINT edge, UINT flags) {
     return ::DrawEdge(m_hDC, rect, edge, flags);
+}
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+    return ::PatBlt(m_hDC, x, y, width, height, rop);
+}
+
+CBrush* CDC::GetHalftoneBrush() {
+    // A permanent wrapper: the temporary ones go when the thread idles.
+    static CBrush* brush = [] {
+        auto* b = new CBrush;
+        b->Attach(gdi::HalftoneBrush());
+        return b;
+    }();
+    return brush;
 }
 
 void CDC::FillRect(LPCRECT rect, CBrush* brush) {

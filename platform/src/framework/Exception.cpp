@@ -40,6 +40,17 @@ void AfxThrowNotSupportedException() {
     throw new CNotSupportedException;
 }
 
+IMPLEMENT_DYNAMIC(CResourceException, CException)
+
+BOOL CResourceException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
+    AfxCopyErrorText(buffer, maximum, "A required resource was unavailable.");
+    return TRUE;
+}
+
+void AfxThrowResourceException() {
+    throw new CResourceException;
+}
+
 void AfxThrowMemoryException() {
     // One static instance: reporting exhaustion must not need the heap.
     static CMemoryException* s_memoryException = [] {

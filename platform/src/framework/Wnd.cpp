@@ -1,6 +1,7 @@
 #include <bit>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/Controls.h"
@@ -10,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/ScrollBar.h"
+#include "platform/SystemMetrics.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
 #include "user/WindowModel.h"
@@ -441,6 +443,32 @@ void CWnd::OnNcDestroy() {
 }
 
 void CWnd::PostNcDestroy() {}
+
+void CWnd::CalcWindowRect(LPRECT clientRect, UINT adjustType) {
+    if (!clientRect)
+        return;
+    RECT frame{};
+    DWORD style = 0;
+    {
+        user::Model& m = user::Windows();
+        std::lock_guard guard(m.lock);
+        HWND__* w = user::Find(m, m_hWnd);
+        if (!w)
+            return;
+        frame = user::FrameOf(*w);
+        style = w->style;
+    }
+    if (adjustType != adjustOutside) {
+        if (style & WS_VSCROLL)
+            frame.right -= GetSystemMetrics(SM_CXVSCROLL);
+        if (style & WS_HSCROLL)
+            frame.bottom -= GetSystemMetrics(SM_CYHSCROLL);
+    }
+    clientRect->left -= frame.left;
+    clientRect->top -= frame.top;
+    clientRect->right += frame.right;
+    clientRect->bottom += frame.bottom;
+}
 
 void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;

@@ -34,6 +34,7 @@ struct Objects {
     BrushObject whiteBrush;
     BrushObject blackBrush;
     BrushObject nullBrush;
+    BrushObject halftoneBrush;
     BitmapObject emptyBitmap; // what a new context draws into: nothing
     bool screenSet = false;
     SCREEN_SETTINGS screen;
@@ -48,12 +49,13 @@ struct Objects {
         nullPen.style = PS_NULL;
         whiteBrush.color = RGB(255, 255, 255);
         nullBrush.hollow = true;
+        halftoneBrush.halftone = true;
         emptyBitmap.width = 1;
         emptyBitmap.height = 1;
         emptyBitmap.pixels.assign(1, 0);
-        for (Object* o :
-             std::initializer_list<Object*>{&systemFont, &blackPen, &whitePen, &nullPen,
-                                            &whiteBrush, &blackBrush, &nullBrush, &emptyBitmap})
+        for (Object* o : std::initializer_list<Object*>{&systemFont, &blackPen, &whitePen, &nullPen,
+                                                        &whiteBrush, &blackBrush, &nullBrush,
+                                                        &halftoneBrush, &emptyBitmap})
             o->stock = true;
     }
 };
@@ -61,6 +63,12 @@ struct Objects {
 Objects& State() {
     static Objects* objects = new Objects; // outlives every static destructor
     return *objects;
+}
+
+// Under Lock().
+DrawingLogSink& LogSink() {
+    static DrawingLogSink* sink = new DrawingLogSink;
+    return *sink;
 }
 
 SCREEN_SETTINGS ScreenFromEnvironment() {
@@ -156,7 +164,7 @@ Object* FindObject(HGDIOBJ handle) {
         return object;
     for (Object* o : std::initializer_list<Object*>{
              &state.systemFont, &state.blackPen, &state.whitePen, &state.nullPen, &state.whiteBrush,
-             &state.blackBrush, &state.nullBrush, &state.emptyBitmap})
+             &state.blackBrush, &state.nullBrush, &state.halftoneBrush, &state.emptyBitmap})
         if (o == object)
             return o;
     return nullptr;
@@ -257,6 +265,8 @@ std::string Describe(const Object* object) {
         }
         case Kind::Brush: {
             const auto* b = static_cast<const BrushObject*>(object);
+            if (b->halftone)
+                return "brush(halftone)";
             return b->hollow ? std::string("brush(null)") : "brush(" + Colour(b->color) + ")";
         }
         case Kind::Bitmap: {
@@ -268,13 +278,27 @@ std::string Describe(const Object* object) {
 }
 
 void Log(DcObject& dc, std::string line) {
-    if (dc.recording)
-        dc.log.push_back(std::move(line));
+    if (!dc.recording)
+        return;
+    if (const DrawingLogSink& sink = LogSink())
+        sink(line);
+    dc.log.push_back(std::move(line));
+}
+
+HBRUSH HalftoneBrush() {
+    return reinterpret_cast<HBRUSH>(&State().halftoneBrush);
 }
 
 } // namespace gdi
 
 using namespace gdi;
+
+DrawingLogSink SetDrawingLogSink(DrawingLogSink sink) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DrawingLogSink before = std::move(LogSink());
+    LogSink() = std::move(sink);
+    return before;
+}
 
 // ---- Settings
 
@@ -783,6 +807,25 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH handle) {
                    DeviceRect(context->state, rect->left, rect->top, rect->right, rect->bottom),
                    brush->color);
     return 1;
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = FindDc(dc);
+    if (!context || rop != PATINVERT) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    char op[16];
+    std::snprintf(op, sizeof op, "0x%08X", static_cast<unsigned>(rop));
+    const RECT rect{x, y, x + width, y + height};
+    if (context->recording)
+        Log(*context, "PatBlt " + Rect(rect) + " rop=" + op + " " + Describe(context->state.brush));
+    else
+        RasterPatInvert(*context,
+                        DeviceRect(context->state, rect.left, rect.top, rect.right, rect.bottom),
+                        *context->state.brush);
+    return TRUE;
 }
 
 BOOL DrawFocusRect(HDC dc, const RECT* rect) {

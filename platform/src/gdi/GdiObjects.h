@@ -59,6 +59,9 @@ struct BrushObject : Object {
     BrushObject() : Object(Kind::Brush) {}
     COLORREF color = 0;
     bool hollow = false;
+    // Alternate pixels black and white, by (x + y) parity in device units: the pattern
+    // trackers invert with, so that what lies under them stays visible.
+    bool halftone = false;
 };
 
 // Pixels 0x00RRGGBB, top row first, rows of width pixels.
@@ -100,6 +103,9 @@ struct DcObject {
 std::mutex& Lock();
 FT_Library FreeType(); // under Lock(); null when FreeType cannot start
 
+// The process's halftone brush (a stock object: never deleted).
+HBRUSH HalftoneBrush();
+
 // Under Lock().
 FontObject* NewFont(const LOGFONTA& logFont, FaceRecord* record);
 DcObject* FindDc(HDC dc);           // null (ERROR_INVALID_HANDLE set) for a handle not live
@@ -132,6 +138,8 @@ void RasterPolygon(DcObject& dc, const std::vector<POINT>& points);
 // Inverts every other pixel of the outline, by (x + y) parity so that corners and repeats
 // agree.
 void RasterInvertDottedFrame(DcObject& dc, RECT rect);
+// Exclusive-or of the brush's pattern into the rectangle (a hollow brush changes nothing).
+void RasterPatInvert(DcObject& dc, RECT rect, const BrushObject& brush);
 cairo_surface_t* SurfaceOf(BitmapObject& bitmap); // null when it cannot be made
 void MarkDirty(BitmapObject& bitmap);
 void FlushSurface(BitmapObject& bitmap);

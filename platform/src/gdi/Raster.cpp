@@ -262,4 +262,22 @@ void RasterInvertDottedFrame(DcObject& dc, RECT r) {
     MarkDirty(*b);
 }
 
+void RasterPatInvert(DcObject& dc, RECT r, const BrushObject& brush) {
+    BitmapObject* b = Target(dc);
+    if (!b || brush.hollow)
+        return;
+    const LONGLONG left = std::max<LONGLONG>(r.left, 0);
+    const LONGLONG top = std::max<LONGLONG>(r.top, 0);
+    const LONGLONG right = std::min<LONGLONG>(r.right, b->width);
+    const LONGLONG bottom = std::min<LONGLONG>(r.bottom, b->height);
+    const std::uint32_t solid = Pixel(brush.color);
+    for (LONGLONG y = top; y < bottom; ++y)
+        for (LONGLONG x = left; x < right; ++x) {
+            std::uint32_t pattern = brush.halftone ? ((x + y) % 2 == 0 ? 0xFFFFFFu : 0u) : solid;
+            b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) +
+                      static_cast<size_t>(x)] ^= pattern;
+        }
+    MarkDirty(*b);
+}
+
 } // namespace gdi

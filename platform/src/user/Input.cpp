@@ -8,6 +8,7 @@
 #include "platform/Keyboard.h"
 #include "platform/ScrollBar.h"
 #include "platform/LastError.h"
+#include "user/Display.h"
 #include "user/WindowModel.h"
 
 using namespace user;
@@ -361,6 +362,11 @@ void InjectMouseWheel(int delta, POINT screen) {
 }
 
 void InjectKey(int key, bool down) {
+    InjectKeyWithScan(key, down, 0);
+}
+
+// A display's key carries its scan code in bits 16 to 23, as the platform's did.
+void user::InjectKeyWithScan(int key, bool down, unsigned scan) {
     SHORT before = GetKeyState(key);
     bool wasDown = before < 0;
     SHORT toggled = static_cast<SHORT>(before & 1);
@@ -386,5 +392,6 @@ void InjectKey(int key, bool down) {
         lParam |= 1u << 30;
     if (!down)
         lParam |= 1u << 31;
+    lParam |= (scan & 0xFFu) << 16;
     PostInternal(target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(lParam));
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "user/Display.h"
 #include "user/WindowModel.h"
 
 using namespace user;
@@ -71,7 +72,18 @@ LoopStep user::NextLoopInput(const LOCAL_LOOP_REQUEST& request, MSG* msg, INT_PT
         std::lock_guard guard(s.lock);
         source = s.source;
     }
-    std::optional<LOCAL_LOOP_INPUT> item = source ? source(request) : NextScripted();
+    std::optional<LOCAL_LOOP_INPUT> item;
+    if (source) {
+        item = source(request);
+    } else if (DisplayTakesLoops()) {
+        // A person at a display: a dialog runs its windows' messages, other loops get the
+        // display's input as items.
+        if (request.kind == LocalLoopKind::Dialog)
+            return DisplayDialogStep(msg);
+        item = DisplayLoopItem(request);
+    } else {
+        item = NextScripted();
+    }
     if (!item || (!item->isAnswer && item->message == 0))
         return LoopStep::Cancelled;
     if (item->isAnswer) {

@@ -15,6 +15,7 @@
 #include "platform/LastError.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "user/Display.h"
 #include "user/LocalLoop.h"
 #include "user/WindowModel.h"
 
@@ -881,7 +882,11 @@ BOOL TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT* ex
     // The loop: only a choice or Escape ends it; other input goes to the menu, which no
     // display shows.
     UINT command = 0;
-    for (;;) {
+    // A person at a display sees a menu of the layer's own.
+    const bool shown = user::DisplayTakesLoops();
+    if (shown)
+        command = user::DisplayPopupMenu(menu, x, y, owner);
+    while (!shown) {
         MSG msg{};
         INT_PTR answer = 0;
         user::LoopStep step = user::NextLoopInput(request, &msg, &answer);

@@ -5,6 +5,7 @@
 
 #include "platform/HostSettings.h"
 #include "platform/CString.h"
+#include "user/Display.h"
 #include "user/MessageBoxInternal.h"
 
 namespace {
@@ -71,6 +72,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     if (handler)
         return handler(request);
+    if (user::ActiveDisplay())
+        return user::DisplayMessageBox(request);
     int answer = DefaultMessageBoxResult(type);
     std::fprintf(stderr, "[%s] %s (%s) -> %d\n", request.caption.c_str(), request.text.c_str(),
                  ButtonsText(type), answer);

@@ -1,5 +1,6 @@
 #include "platform/MessageQueue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +13,7 @@
 #include "platform/Keyboard.h"
 #include "platform/LastError.h"
 #include "platform/Thread.h"
+#include "user/Display.h"
 #include "user/WindowModel.h"
 
 namespace user {
@@ -111,6 +113,7 @@ bool Matches(const MSG& msg, HWND window, UINT messageMin, UINT messageMax) {
 // The oldest matching posted message, then WM_PAINT for a window that waits for it.
 bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMessage) {
     user::PostDueTimers();
+    user::DisplayPump();
     std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
     MSG found{};
     bool have = false;
@@ -136,6 +139,10 @@ bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMe
     }
     if (!have) {
         HWND paint = user::WindowToPaint();
+        // Windows shown on a display paint there; a bounded number of rounds, so that one
+        // that invalidates itself while painting cannot hold the thread.
+        for (int round = 0; paint && round < 8 && user::DisplayPaint(paint); ++round)
+            paint = user::WindowToPaint();
         if (paint && (!window || window == paint) &&
             Matches(MSG{paint, WM_PAINT, 0, 0, 0, {}}, window, messageMin, messageMax)) {
             POINT cursor{};
@@ -156,6 +163,18 @@ bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMe
 }
 
 } // namespace
+
+bool user::TakeDisplayEvent(MSG* msg) {
+    std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
+    std::lock_guard guard(queue->lock);
+    auto it = std::find_if(queue->messages.begin(), queue->messages.end(),
+                           [](const MSG& m) { return m.message == user::kDisplayEventMessage; });
+    if (it == queue->messages.end())
+        return false;
+    *msg = *it;
+    queue->messages.erase(it);
+    return true;
+}
 
 void user::MessageQueueWindowCreated(HWND window) {
     Routes& routes = WindowRoutes();

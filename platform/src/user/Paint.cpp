@@ -7,6 +7,7 @@
 
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "user/Display.h"
 #include "user/WindowModel.h"
 
 using namespace user;
@@ -258,4 +259,13 @@ BOOL RenderWindow(HWND window, HDC dc) {
     PaintTree(window);
     t_renders.pop_back();
     return TRUE;
+}
+
+void user::RenderClientArea(HWND window, HDC dc) {
+    POINT origin{0, 0};
+    if (!dc || !ClientToScreen(window, &origin))
+        return;
+    t_renders.push_back(Render{dc, window, origin});
+    PaintTree(window);
+    t_renders.pop_back();
 }

@@ -11,6 +11,7 @@
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
 #include "platform/SystemInfo.h"
+#include "user/Display.h"
 #include "win32/CodePageInternal.h"
 
 struct ITEMIDLIST {
@@ -70,6 +71,8 @@ std::optional<std::string> ShowFolderBrowser(const FOLDERBROWSE_REQUEST& request
     }
     if (handler)
         return handler(request);
+    if (user::ActiveDisplay())
+        return user::DisplayFolderDialog(request);
     std::fprintf(stderr, "[Browse for Folder] %s -> cancelled\n", request.title.c_str());
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include "../gdi/GdiObjects.h"
 #include "WindowModel.h"
+#include "user/Display.h"
 #include "win32/ResourceBitmaps.h"
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
@@ -71,6 +72,7 @@ struct Settings {
     std::array<HBRUSH, SYSTEM_COLOUR_COUNT> brushes{};
     std::array<int, SYSTEM_METRIC_COUNT> metrics = DefaultMetrics();
     HCURSOR current = nullptr;
+    int cursorShown = 0;
 };
 
 Settings& TheSettings() {
@@ -160,6 +162,19 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return before;
 }
 
+HCURSOR GetCursor() {
+    Settings& s = TheSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.current;
+}
+
+int ShowCursor(BOOL show) {
+    Settings& s = TheSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.cursorShown += show ? 1 : -1;
+    return s.cursorShown;
+}
+
 namespace {
 
 void SetColour(Settings& s, int index, COLORREF colour) {
@@ -219,4 +234,17 @@ void ResetSystemColoursAndMetrics() {
     }
     if (changed)
         AnnounceColourChange();
+}
+
+UINT user::SystemCursorId(HCURSOR cursor) {
+    for (const SystemImage& image : kSystemCursors)
+        if (cursor == static_cast<const void*>(&image))
+            return image.id;
+    return 0;
+}
+
+HCURSOR user::CurrentCursor() {
+    Settings& s = TheSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.current;
 }

@@ -30,6 +30,8 @@ struct TabState {
     int selected = -1;
     int first = 0; // the first tab shown in a single row
     HFONT font = nullptr;
+    SIZE itemSize{0, 0}; // TCM_SETITEMSIZE: the rows' height, and each tab's width with
+                         // TCS_FIXEDWIDTH (0: measured)
 };
 
 bool Inside(const RECT& r, POINT p) {
@@ -57,6 +59,8 @@ int RowHeight(HWND window, const TabState& state, HDC dc) {
     if (old)
         SelectObject(dc, old);
     (void)window;
+    if (state.itemSize.cy > 0)
+        return state.itemSize.cy;
     return std::max<int>(metrics.tmHeight, 8) + 6;
 }
 
@@ -77,7 +81,9 @@ Layout LayOut(HWND window, const TabState& state, int width) {
     Layout layout;
     HDC dc = GetDC(window);
     const int rowHeight = RowHeight(window, state, dc);
-    const std::vector<int> widths = TabWidths(state, dc);
+    std::vector<int> widths = TabWidths(state, dc);
+    if ((GetWindowLongPtrA(window, GWL_STYLE) & TCS_FIXEDWIDTH) && state.itemSize.cx > 0)
+        std::fill(widths.begin(), widths.end(), static_cast<int>(state.itemSize.cx));
     ReleaseDC(window, dc);
     const bool multiline = (GetWindowLongPtrA(window, GWL_STYLE) & TCS_MULTILINE) != 0;
     layout.rects.assign(state.tabs.size(), RECT{0, 0, 0, 0});
@@ -264,6 +270,50 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 ++state->selected;
             InvalidateRect(window, nullptr, TRUE);
             return index;
+        }
+        case TCM_GETITEMA:
+        case TCM_SETITEMA: {
+            auto* item = reinterpret_cast<TCITEMA*>(lParam);
+            const int index = static_cast<int>(wParam);
+            if (!item || index < 0 || index >= count)
+                return FALSE;
+            Tab& tab = state->tabs[static_cast<size_t>(index)];
+            if (message == TCM_SETITEMA) {
+                if (item->mask & TCIF_TEXT)
+                    tab.text = item->pszText ? item->pszText : "";
+                if (item->mask & TCIF_PARAM)
+                    tab.param = item->lParam;
+                InvalidateRect(window, nullptr, TRUE);
+                return TRUE;
+            }
+            if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0) {
+                const size_t n =
+                    std::min(tab.text.size(), static_cast<size_t>(item->cchTextMax - 1));
+                tab.text.copy(item->pszText, n);
+                item->pszText[n] = '\0';
+            }
+            if (item->mask & TCIF_PARAM)
+                item->lParam = tab.param;
+            return TRUE;
+        }
+        case TCM_DELETEITEM: {
+            const int index = static_cast<int>(wParam);
+            if (index < 0 || index >= count)
+                return FALSE;
+            state->tabs.erase(state->tabs.begin() + index);
+            if (state->selected == index)
+                state->selected = -1;
+            else if (state->selected > index)
+                --state->selected;
+            state->first = std::clamp(state->first, 0, std::max(0, count - 2));
+            InvalidateRect(window, nullptr, TRUE);
+            return TRUE;
+        }
+        case TCM_SETITEMSIZE: {
+            const SIZE before = state->itemSize;
+            state->itemSize = SIZE{LOWORD(lParam), HIWORD(lParam)};
+            InvalidateRect(window, nullptr, TRUE);
+            return MAKELONG(static_cast<WORD>(before.cx), static_cast<WORD>(before.cy));
         }
         case TCM_DELETEALLITEMS:
             state->tabs.clear();

@@ -10,6 +10,8 @@
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
 #include "user/ScrollBarModel.h"
+#include "user/Display.h"
+#include "user/WindowState.h"
 #include "user/WindowModel.h"
 
 namespace user {
@@ -477,6 +479,7 @@ BOOL DestroyWindow(HWND window) {
     InputWindowsDestroyed(tree);
     CaretWindowsDestroyed(tree);
     DropTimers(tree);
+    DropTargetWindowsDestroyed(tree);
     for (HWND t : tree)
         MessageQueueWindowDestroyed(t);
 
@@ -495,6 +498,7 @@ BOOL DestroyWindow(HWND window) {
         }
         ForgetTemporaryObject(t);
         MenuWindowDestroyed(t);
+        DisplayWindowDestroyed(t);
         delete t;
     }
     return TRUE;
@@ -523,6 +527,40 @@ BOOL IsChild(HWND parent, HWND window) {
         w = Find(m, w->parent);
     }
     return FALSE;
+}
+
+HWND SetParent(HWND window, HWND newParent) {
+    Model& m = Windows();
+    HWND before = nullptr;
+    {
+        std::lock_guard guard(m.lock);
+        HWND__* w = Find(m, window);
+        HWND__* p = newParent ? Find(m, newParent) : nullptr;
+        if (!w || (newParent && !p)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        // Never under itself or one of its own children.
+        for (HWND__* at = p; at; at = at->parent ? Find(m, at->parent) : nullptr)
+            if (at == w) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+        before = w->parent;
+        Unlink(m, w);
+        w->parent = newParent;
+        if (newParent) {
+            w->style |= WS_CHILD;
+            w->owner = nullptr;
+        } else {
+            w->style &= ~WS_CHILD;
+        }
+        Place(m, w, HWND_TOP);
+        g_generation.fetch_add(1, std::memory_order_release);
+    }
+    if (before)
+        InvalidateRect(before, nullptr, TRUE);
+    return before;
 }
 
 HWND GetWindow(HWND window, UINT command) {
@@ -700,6 +738,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_CLOSE:
             DestroyWindow(window);
             return 0;
+        case WM_NCHITTEST:
+            return platform_internal::DefaultHitTest(window, lParam);
         case WM_PAINT: {
             PAINTSTRUCT paint;
             if (BeginPaint(window, &paint))
@@ -878,7 +918,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         if (!(flags & SWP_NOZORDER)) {
             if (!child && insertAfter == HWND_TOPMOST)
                 w->exStyle |= WS_EX_TOPMOST;
-            if (!child && insertAfter == HWND_NOTOPMOST)
+            // A topmost window sent to the bottom stops being topmost.
+            if (!child && (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM))
                 w->exStyle &= ~WS_EX_TOPMOST;
             if (insertAfter != window)
                 Place(m, w, insertAfter);

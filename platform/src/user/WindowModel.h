@@ -134,6 +134,8 @@ DWORD Now();
 void PostDueTimers();
 // Drops the timers of the windows.
 void DropTimers(const std::vector<HWND>& windows);
+// Lets go of the drop targets of the windows (DragDrop.cpp).
+void DropTargetWindowsDestroyed(const std::vector<HWND>& windows);
 // Taken WM_TIMER messages let their timer post again.
 void TimerMessageTaken(HWND window, UINT_PTR id);
 

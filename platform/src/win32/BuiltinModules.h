@@ -1,7 +1,8 @@
 #pragma once
 
 // Modules the layer carries itself instead of loading them from a file: "WS2_32.DLL"
-// (Winsock.cpp) and "wnaspi32.dll" (Aspi.cpp).
+// (Winsock.cpp), "wnaspi32.dll" (Aspi.cpp) and those a host or a test installs
+// (InstallBuiltinModule in HostSettings.h).
 
 #include "platform/Module.h"
 
@@ -9,6 +10,8 @@
 // setting has removed it.
 bool FindBuiltinModule(LPCSTR name, HMODULE& module);
 bool IsBuiltinModule(HMODULE module);
+// FreeLibrary of a built-in module: an installed one counts the load as given back.
+void FreeBuiltinModule(HMODULE module);
 // An entry point of a built-in module; null with ERROR_PROC_NOT_FOUND.
 FARPROC BuiltinProcAddress(HMODULE module, LPCSTR name);
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -807,6 +808,24 @@ BOOL SetAnsiCodePage(UINT codePage) {
 
 BOOL IsValidCodePage(UINT codePage) {
     return FindCodePage(codePage) ? TRUE : FALSE;
+}
+
+BOOL EnumSystemCodePagesA(CODEPAGE_ENUMPROCA proc, DWORD flags) {
+    if (!proc || flags != CP_INSTALLED) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<UINT> numbers;
+    for (const CodePageEntry& entry : kCodePages)
+        if (FindCodePage(entry.number))
+            numbers.push_back(entry.number);
+    std::sort(numbers.begin(), numbers.end());
+    for (UINT number : numbers) {
+        std::string text = std::to_string(number);
+        if (!proc(text.data()))
+            break;
+    }
+    return TRUE;
 }
 
 BOOL GetCPInfo(UINT codePage, CPINFO* info) {

@@ -58,8 +58,10 @@ BOOL FreeLibrary(HMODULE module) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (IsBuiltinModule(module))
+    if (IsBuiltinModule(module)) {
+        FreeBuiltinModule(module);
         return TRUE;
+    }
     if (dlclose(module) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

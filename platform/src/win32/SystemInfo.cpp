@@ -15,6 +15,8 @@
 
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "platform/SystemMetrics.h"
+#include "user/ShellDesktop.h"
 #include "win32/CodePageInternal.h"
 
 namespace {
@@ -27,6 +29,11 @@ struct FactsState {
 FactsState& State() {
     static FactsState* state = new FactsState;
     return *state;
+}
+
+std::atomic<bool>& DragFullWindows() {
+    static std::atomic<bool> full{true};
+    return full;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -99,6 +106,9 @@ SYSTEM_FACTS HostFacts() {
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
         facts.userName = pw->pw_name;
     facts.computerName = HostComputerName();
+    // The model's one screen; appbars take their places off it when it is asked for.
+    facts.hasWorkArea = true;
+    facts.workArea = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     return facts;
 }
 
@@ -267,17 +277,27 @@ BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {
 }
 
 BOOL SystemParametersInfoA(UINT action, UINT /*uiParam*/, LPVOID pvParam, UINT /*winIni*/) {
-    if (action != SPI_GETWORKAREA || !pvParam) {
+    if ((action != SPI_GETWORKAREA && action != SPI_GETDRAGFULLWINDOWS) || !pvParam) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
+    }
+    if (action == SPI_GETDRAGFULLWINDOWS) {
+        *static_cast<BOOL*>(pvParam) = DragFullWindows().load() ? TRUE : FALSE;
+        return TRUE;
     }
     SYSTEM_FACTS facts = GetSystemFacts();
     if (!facts.hasWorkArea) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    *static_cast<RECT*>(pvParam) = facts.workArea;
+    RECT area = facts.workArea;
+    platform_internal::ReserveAppBarSpace(area);
+    *static_cast<RECT*>(pvParam) = area;
     return TRUE;
+}
+
+void SetDragFullWindows(BOOL full) {
+    DragFullWindows() = full != FALSE;
 }
 
 BOOL ProcessIdToSessionId(DWORD /*processId*/, DWORD* sessionId) {

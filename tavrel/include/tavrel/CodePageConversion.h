@@ -11,6 +11,8 @@
 #include "tavrel/StringA.h"
 #include "tavrel/StringW.h"
 
+class CPropertySheet;
+
 inline constexpr int CP_PSEUDO_ISCII = 0x10001;
 inline constexpr int CP_PSEUDO_UTF8 = 0x10002;
 
@@ -36,3 +38,8 @@ TAVREL_API int UTF8toUnicode(const char* text, int length, StringW& output);
 TAVREL_API UINT ConvertCharSetToCodePage(UINT charSet);
 // The display name of a code page from the string table, or "- Unrecognised Codepage n".
 TAVREL_API CString GetCodePageName(UINT codePage);
+
+// Adds the code-page page to the sheet, made on the heap; the sheet frees it (a
+// CWJPropertySheet in auto-delete mode). When the sheet is accepted with the page shown,
+// the chosen code page is written to *codePage.
+TAVREL_API void AddCodePagePropertyPage(CPropertySheet& sheet, int* codePage, UINT captionId);

@@ -17,6 +17,7 @@
 
 class CStream;
 class CRegistryKey;
+class CWnd;
 class IZELConfigNode;
 
 class TAVREL_API CFontDescriptor : public CObject {
@@ -72,6 +73,12 @@ public:
     // at the first missing face.
     void Save(IZELConfigNode* node, const char* prefix) const;
     bool Load(IZELConfigNode* node, const char* prefix);
+
+    // Lets the user choose the faces and the size in a modal dialog over parent (one face:
+    // the single-face dialog, which can go on to the list of faces; more: the list).
+    // TRUE when the user confirmed and the descriptor now holds the choice; read-only
+    // shows the choice without letting it change.
+    int DoSelectFontDialog(CWnd* parent, int readOnly);
 
     // The first face whose signature covers the locale's; the first face when none does
     // or when a face is not installed; empty without faces.

@@ -18,6 +18,8 @@ inline constexpr unsigned long LOG_LEVEL_MINOR_ERROR = 16;
 inline constexpr unsigned long LOG_LEVEL_MAJOR_ERROR = 32;
 inline constexpr unsigned long LOG_LEVEL_CRITICAL_ERROR = 64;
 
+class CPropertySheet;
+
 class TAVREL_API CLogTarget : public CCriticalObject {
     DECLARE_DYNAMIC(CLogTarget)
 public:
@@ -33,6 +35,12 @@ public:
     // A negative count is stored as 0.
     void SetOldLogFileDays(int days) { m_oldFileDays = days < 0 ? 0 : days; }
     static StringA GetLevelName(unsigned long level);
+    // Adds the logging page over the caller's variables to the sheet, made on the heap; the
+    // sheet frees it (a CWJPropertySheet in auto-delete mode). The page touches no log
+    // target: on acceptance it writes the flag (when enabled is given), the mask (the seven
+    // level bits only) and the days.
+    static void AddPropertyPage(CPropertySheet& sheet, UINT captionId, int* enabled,
+                                unsigned long* levelMask, int* days);
 
     void LogMessage(unsigned long level, const char* text);
     void LogMessage(unsigned long level, UINT textId);

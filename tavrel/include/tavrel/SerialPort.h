@@ -11,6 +11,7 @@
 #include "tavrel/SerialPortConfig.h"
 
 class CProgressSink;
+class CWnd;
 
 class TAVREL_API CSerialPort : public CObject {
     DECLARE_DYNAMIC(CSerialPort)
@@ -44,6 +45,9 @@ public:
     // The ports of the machine: the registry's serial map in its order, then on the 95
     // family the hand-configured ports.
     static void GetPortList(CArray<int, int>& ports);
+    // Edits nothing: shows the library's About box, without a parent, and returns whether
+    // it was shown.
+    static BOOL ModifyHandConfiguredPorts(CWnd* parent);
 
 private:
     CString m_portName;

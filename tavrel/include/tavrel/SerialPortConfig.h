@@ -8,6 +8,7 @@
 #include "tavrel/Export.h"
 
 class CPropertyStore;
+class CWJPropertySheet;
 class CStream;
 
 // 1 hardware (RTS/CTS), 2 software (XON/XOFF), any other value none.
@@ -46,6 +47,10 @@ public:
     BOOL LoadFromRegistry(HKEY parent, const char* subkey);
     void SaveToPropertyStore(CPropertyStore& store) const;
     BOOL LoadFromPropertyStore(const CPropertyStore& store);
+
+    // Adds the serial-settings page over this object to the sheet, which frees it
+    // (auto-delete mode). allPorts lists COM01 to COM99 instead of the machine's ports.
+    void AddPropertyPages(CWJPropertySheet& sheet, UINT captionId, BOOL allPorts);
 
 private:
     int m_portNumber;

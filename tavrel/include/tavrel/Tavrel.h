@@ -58,6 +58,7 @@
 #include "tavrel/Socket.h"
 #include "tavrel/SocketApi.h"
 #include "tavrel/Sort.h"
+#include "tavrel/SplitterWndEx.h"
 #include "tavrel/Stream.h"
 #include "tavrel/StringA.h"
 #include "tavrel/StringW.h"

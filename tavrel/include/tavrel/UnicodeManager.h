@@ -30,6 +30,7 @@ class CFontSignature;
 class CKBLayout;
 class CRegistryKey;
 class CStringIntArray;
+class CWJPropertySheet;
 class StringW;
 
 class TAVREL_API CUnicodeManager : public CObject {
@@ -109,6 +110,10 @@ public:
     // Empties the list and adds the 56 (name, language id) pairs of the language choices.
     static void BuildAvailableLocaleList(CStringIntArray& list);
 
+    // Adds the "General", "Keyboards" and "Miscellaneous" option pages to the sheet, which
+    // frees them (auto-delete mode).
+    void AddPropertyPages(CWJPropertySheet& sheet);
+
     // ---- Keyboards (every call but the hook needs Initialise first)
 
     // Non-zero when the hook has handled the message, which the caller then neither
@@ -126,6 +131,7 @@ public:
     CString GetActiveKeyboardName() const;
     WORD GetCurrentKeyboardLocale() const;
     void EnableKeyboardSwitching(int enabled) { m_keyboardSwitching = enabled; }
+    int KeyboardSwitchingEnabled() const { return m_keyboardSwitching; }
     // With switching forbidden these change nothing and return 1; a disabled or missing
     // target (or no default) returns 0.
     int ActivateKeyboard(int index, int useDefault);

@@ -1,0 +1,384 @@
+// The X11 display: one xcb connection per process, a native window for each shown
+// top-level window, presenting through cairo-xcb, and one reader thread that turns X events
+// into display events for the model. The only code of the project that speaks X.
+
+#include <cairo-xcb.h>
+#include <cairo.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "X11Events.h"
+#include "user/Display.h"
+
+namespace {
+
+using user::DisplayCursor;
+using user::DisplayEvent;
+using user::DisplayEventKind;
+using user::NativeWindow;
+
+// The cursor font's glyphs for the standard shapes.
+unsigned GlyphOf(DisplayCursor cursor) {
+    switch (cursor) {
+        case DisplayCursor::IBeam:
+            return 152;
+        case DisplayCursor::Wait:
+            return 150;
+        case DisplayCursor::Cross:
+            return 34;
+        case DisplayCursor::SizeNWSE:
+            return 14;
+        case DisplayCursor::SizeNESW:
+            return 12;
+        case DisplayCursor::SizeWE:
+            return 108;
+        case DisplayCursor::SizeNS:
+            return 116;
+        case DisplayCursor::SizeAll:
+            return 52;
+        case DisplayCursor::No:
+            return 0;
+        case DisplayCursor::Arrow:
+            break;
+    }
+    return 68;
+}
+
+struct WindowRecord {
+    HWND window = nullptr;
+    cairo_surface_t* surface = nullptr;
+    bool reparented =
+        false; // a window manager's frame holds it: its events' places are not the screen's
+};
+
+class X11Display final : public user::Display {
+public:
+    X11Display(xcb_connection_t* connection, xcb_screen_t* screen, user::DisplayHost* host)
+        : m_connection(connection), m_screen(screen), m_host(host) {
+        m_visual = FindVisual();
+        m_symbols = xcb_key_symbols_alloc(m_connection);
+        m_protocols = Atom("WM_PROTOCOLS");
+        m_delete = Atom("WM_DELETE_WINDOW");
+        m_name = Atom("_NET_WM_NAME");
+        m_utf8 = Atom("UTF8_STRING");
+        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_reader = std::thread([this] { Read(); });
+    }
+
+    ~X11Display() override {
+        m_stopping = true;
+        if (m_wake >= 0) {
+            const std::uint64_t one = 1;
+            (void)!write(m_wake, &one, sizeof one);
+        }
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_wake >= 0)
+            close(m_wake);
+        for (auto& [id, record] : m_windows)
+            if (record.surface)
+                cairo_surface_destroy(record.surface);
+        if (m_symbols)
+            xcb_key_symbols_free(m_symbols);
+        xcb_disconnect(m_connection);
+    }
+
+    NativeWindow Create(HWND window, const RECT& client, bool popup) override {
+        const xcb_window_t id = xcb_generate_id(m_connection);
+        const std::uint16_t width = Side(client.right - client.left);
+        const std::uint16_t height = Side(client.bottom - client.top);
+        // No background: the server leaves exposed parts alone until they are presented, so
+        // nothing flickers.
+        const std::uint32_t mask =
+            XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+        const std::uint32_t values[] = {
+            XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, popup ? 1u : 0u,
+            XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_BUTTON_PRESS |
+                XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, id, m_screen->root,
+                          static_cast<std::int16_t>(client.left),
+                          static_cast<std::int16_t>(client.top), width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, mask, values);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_protocols, XCB_ATOM_ATOM, 32,
+                            1, &m_delete);
+        WindowRecord record;
+        record.window = window;
+        record.surface = cairo_xcb_surface_create(m_connection, id, m_visual, width, height);
+        {
+            std::lock_guard guard(m_lock);
+            m_windows[id] = record;
+        }
+        xcb_flush(m_connection);
+        return id;
+    }
+
+    void Destroy(NativeWindow native) override {
+        const auto id = static_cast<xcb_window_t>(native);
+        {
+            std::lock_guard guard(m_lock);
+            auto it = m_windows.find(id);
+            if (it == m_windows.end())
+                return;
+            if (it->second.surface)
+                cairo_surface_destroy(it->second.surface);
+            m_windows.erase(it);
+        }
+        xcb_destroy_window(m_connection, id);
+        xcb_flush(m_connection);
+    }
+
+    void Place(NativeWindow native, const RECT& client) override {
+        const auto id = static_cast<xcb_window_t>(native);
+        const std::uint16_t width = Side(client.right - client.left);
+        const std::uint16_t height = Side(client.bottom - client.top);
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(client.left),
+                                        static_cast<std::uint32_t>(client.top), width, height};
+        xcb_configure_window(m_connection, id,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        if (cairo_surface_t* surface = SurfaceOf(id))
+            cairo_xcb_surface_set_size(surface, width, height);
+        xcb_flush(m_connection);
+    }
+
+    void Show(NativeWindow native, bool shown) override {
+        const auto id = static_cast<xcb_window_t>(native);
+        if (shown)
+            xcb_map_window(m_connection, id);
+        else
+            xcb_unmap_window(m_connection, id);
+        xcb_flush(m_connection);
+    }
+
+    void SetTitle(NativeWindow native, const std::string& utf8) override {
+        const auto id = static_cast<xcb_window_t>(native);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_name, m_utf8, 8,
+                            static_cast<std::uint32_t>(utf8.size()), utf8.data());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(utf8.size()),
+                            utf8.data());
+        xcb_flush(m_connection);
+    }
+
+    void Present(NativeWindow native, const std::uint32_t* pixels, int width, int height,
+                 int stride, const RECT& part) override {
+        cairo_surface_t* target = SurfaceOf(static_cast<xcb_window_t>(native));
+        if (!target || !pixels)
+            return;
+        // The image is read where it lies: the one copy is the one onto the window.
+        cairo_surface_t* image = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)),
+            CAIRO_FORMAT_RGB24, width, height, stride);
+        cairo_t* cr = cairo_create(target);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_rectangle(cr, part.left, part.top, part.right - part.left, part.bottom - part.top);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+        cairo_surface_destroy(image);
+        xcb_flush(m_connection);
+    }
+
+    void SetCursor(NativeWindow native, DisplayCursor cursor) override {
+        const std::uint32_t value = CursorOf(cursor);
+        xcb_change_window_attributes(m_connection, static_cast<xcb_window_t>(native), XCB_CW_CURSOR,
+                                     &value);
+        xcb_flush(m_connection);
+    }
+
+    void GrabPointer(NativeWindow native) override {
+        // The grab's answer is not waited for: a window not yet mapped takes no grab, and
+        // the capture holds in the model all the same.
+        xcb_grab_pointer(m_connection, 1, static_cast<xcb_window_t>(native),
+                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                             XCB_EVENT_MASK_POINTER_MOTION,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                         XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+    void ReleasePointer() override {
+        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+    bool Alive() override { return !m_lost && !xcb_connection_has_error(m_connection); }
+
+private:
+    static std::uint16_t Side(LONG length) {
+        return static_cast<std::uint16_t>(std::clamp<LONG>(length, 1, 32767));
+    }
+
+    xcb_atom_t Atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection,
+            xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_visualtype_t* FindVisual() {
+        for (auto depth = xcb_screen_allowed_depths_iterator(m_screen); depth.rem;
+             xcb_depth_next(&depth))
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+                 xcb_visualtype_next(&visual))
+                if (visual.data->visual_id == m_screen->root_visual)
+                    return visual.data;
+        return nullptr;
+    }
+
+    cairo_surface_t* SurfaceOf(xcb_window_t id) {
+        std::lock_guard guard(m_lock);
+        auto it = m_windows.find(id);
+        return it == m_windows.end() ? nullptr : it->second.surface;
+    }
+
+    std::uint32_t CursorOf(DisplayCursor cursor) {
+        std::lock_guard guard(m_lock);
+        auto it = m_cursors.find(cursor);
+        if (it != m_cursors.end())
+            return it->second;
+        if (!m_cursorFont) {
+            m_cursorFont = xcb_generate_id(m_connection);
+            xcb_open_font(m_connection, m_cursorFont, 6, "cursor");
+        }
+        const xcb_cursor_t id = xcb_generate_id(m_connection);
+        const auto glyph = static_cast<std::uint16_t>(GlyphOf(cursor));
+        xcb_create_glyph_cursor(m_connection, id, m_cursorFont, m_cursorFont, glyph,
+                                static_cast<std::uint16_t>(glyph + 1), 0, 0, 0, 0xFFFF, 0xFFFF,
+                                0xFFFF);
+        m_cursors[cursor] = id;
+        return id;
+    }
+
+    // The model's window of an X window, or null; what the reader knows of it in *record.
+    HWND WindowOf(xcb_window_t id, WindowRecord** record = nullptr) {
+        auto it = m_windows.find(id);
+        if (it == m_windows.end())
+            return nullptr;
+        if (record)
+            *record = &it->second;
+        return it->second.window;
+    }
+
+    void Deliver(xcb_window_t id, DisplayEvent e) {
+        HWND window = nullptr;
+        {
+            std::lock_guard guard(m_lock);
+            window = WindowOf(id);
+        }
+        if (window)
+            m_host->Deliver(window, e);
+    }
+
+    void Read() {
+        const int fd = xcb_get_file_descriptor(m_connection);
+        while (!m_stopping) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                Dispatch(event);
+                std::free(event);
+            }
+            if (xcb_connection_has_error(m_connection)) {
+                m_lost = true;
+                return;
+            }
+            pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+            if (poll(fds, m_wake >= 0 ? 2 : 1, 250) < 0 && errno != EINTR) {
+                m_lost = true;
+                return;
+            }
+        }
+    }
+
+    void Dispatch(xcb_generic_event_t* event) {
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_REPARENT_NOTIFY) {
+            auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            std::lock_guard guard(m_lock);
+            WindowRecord* record = nullptr;
+            if (WindowOf(e->window, &record))
+                record->reparented = e->parent != m_screen->root;
+            return;
+        }
+        if (type == XCB_MAPPING_NOTIFY) {
+            std::lock_guard guard(m_lock);
+            xcb_refresh_keyboard_mapping(m_symbols,
+                                         reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+            return;
+        }
+        std::optional<X11Input> input;
+        {
+            std::lock_guard guard(m_lock);
+            input = TranslateX11Event(
+                *event, X11Atoms{m_protocols, m_delete},
+                [this](xcb_keycode_t code) {
+                    return xcb_key_symbols_get_keysym(m_symbols, code, 0);
+                },
+                [this](xcb_window_t id) {
+                    WindowRecord* record = nullptr;
+                    return WindowOf(id, &record) && record->reparented;
+                });
+        }
+        if (input)
+            Deliver(input->window, input->event);
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_screen_t* m_screen;
+    user::DisplayHost* m_host;
+    xcb_visualtype_t* m_visual = nullptr;
+    xcb_key_symbols_t* m_symbols = nullptr;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_delete = XCB_ATOM_NONE;
+    xcb_atom_t m_name = XCB_ATOM_NONE;
+    xcb_atom_t m_utf8 = XCB_ATOM_NONE;
+    xcb_font_t m_cursorFont = 0;
+    std::mutex m_lock; // guards the windows, the cursors and the key symbols
+    std::unordered_map<xcb_window_t, WindowRecord> m_windows;
+    std::map<DisplayCursor, xcb_cursor_t> m_cursors;
+    int m_wake = -1;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_lost{false};
+    std::thread m_reader;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) user::Display*
+RavlinOpenDisplay(user::DisplayHost* host) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    return new X11Display(connection, it.data, host);
+}

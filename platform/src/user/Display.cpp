@@ -1,0 +1,624 @@
+// The model's side of a display: choosing and loading it, keeping each shown top-level
+// window's native window in step with the model, presenting what the raster back end
+// painted, and feeding the person's input in on the thread that owns the window.
+
+#include "user/Display.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "gdi/GdiObjects.h"
+#include "platform/CodePage.h"
+#include "platform/Gdi.h"
+#include "platform/Keyboard.h"
+#include "platform/SystemMetrics.h"
+#include "user/WindowModel.h"
+
+using namespace user;
+
+namespace {
+
+constexpr const char* kModuleName = "libplatform_display_x11.so";
+constexpr auto kPoll = std::chrono::milliseconds(2);
+
+class Host final : public DisplayHost {
+public:
+    void Deliver(HWND window, const DisplayEvent& e) override {
+        // The kind and the button in the low bits, the key and scan code (or the size) above;
+        // the point in lParam.
+        auto w = static_cast<std::uint64_t>(e.kind) |
+                 (static_cast<std::uint64_t>(e.button & 0xFF) << 8) | (e.placed ? 1ULL << 16 : 0);
+        if (e.kind == DisplayEventKind::Configure)
+            w |= (static_cast<std::uint64_t>(e.width & 0xFFFF) << 32) |
+                 (static_cast<std::uint64_t>(e.height & 0xFFFF) << 48);
+        else
+            w |= (static_cast<std::uint64_t>(e.key & 0xFFFF) << 32) |
+                 (static_cast<std::uint64_t>(e.scan & 0xFFFF) << 48);
+        PostInternal(window, kDisplayEventMessage, static_cast<WPARAM>(w),
+                     MAKELPARAM(static_cast<WORD>(e.x), static_cast<WORD>(e.y)));
+    }
+};
+
+DisplayEvent Decode(const MSG& msg) {
+    DisplayEvent e;
+    auto w = static_cast<std::uint64_t>(msg.wParam);
+    e.kind = static_cast<DisplayEventKind>(w & 0xFF);
+    e.button = static_cast<int>((w >> 8) & 0xFF);
+    e.placed = (w >> 16) & 1;
+    int high1 = static_cast<int>((w >> 32) & 0xFFFF);
+    int high2 = static_cast<int>((w >> 48) & 0xFFFF);
+    if (e.kind == DisplayEventKind::Configure) {
+        e.width = high1;
+        e.height = high2;
+    } else {
+        e.key = high1;
+        e.scan = static_cast<unsigned>(high2);
+    }
+    e.x = static_cast<SHORT>(LOWORD(msg.lParam));
+    e.y = static_cast<SHORT>(HIWORD(msg.lParam));
+    return e;
+}
+
+// A top-level window shown on the display, and the image its tree is painted into.
+struct Native {
+    NativeWindow id = 0;
+    std::thread::id thread;
+    RECT client{0, 0, 0, 0};
+    bool shown = false;
+    bool popup = false;
+    std::string title;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    int width = 0;
+    int height = 0;
+    bool painted = false;
+    DisplayCursor cursor = DisplayCursor::Arrow;
+};
+
+struct State {
+    std::once_flag chosen;
+    Display* display = nullptr;
+    Host host;
+    std::mutex lock; // guards the table and the grab
+    std::unordered_map<HWND, Native> natives;
+    HWND grabbed = nullptr;
+};
+
+State& TheState() {
+    static State* state = new State;
+    return *state;
+}
+
+std::string ModulePath() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&ActiveDisplay), &info) || !info.dli_fname)
+        return kModuleName;
+    std::string self = info.dli_fname;
+    size_t slash = self.rfind('/');
+    return slash == std::string::npos ? std::string(kModuleName)
+                                      : self.substr(0, slash + 1).append(kModuleName);
+}
+
+void Choose(State& s) {
+    const char* setting = std::getenv("RAVLIN_DISPLAY");
+    if (setting && std::strcmp(setting, "none") == 0)
+        return;
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return;
+    void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        Notice(std::string("display: ").append(dlerror()));
+        return;
+    }
+    auto open = reinterpret_cast<DisplayOpenFunction>(dlsym(module, kDisplayOpenSymbol));
+    // The module stays loaded for the process: its reader thread runs in it.
+    s.display = open ? open(&s.host) : nullptr;
+}
+
+std::string Utf8(const std::string& ansi) {
+    if (ansi.empty())
+        return {};
+    int units =
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    if (units <= 0)
+        return {};
+    std::u16string wide(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), units);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return {};
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+DisplayCursor ShapeOf(HCURSOR cursor) {
+    switch (SystemCursorId(cursor)) {
+        case 32513:
+            return DisplayCursor::IBeam;
+        case 32514:
+            return DisplayCursor::Wait;
+        case 32515:
+            return DisplayCursor::Cross;
+        case 32642:
+            return DisplayCursor::SizeNWSE;
+        case 32643:
+            return DisplayCursor::SizeNESW;
+        case 32644:
+            return DisplayCursor::SizeWE;
+        case 32645:
+            return DisplayCursor::SizeNS;
+        case 32646:
+            return DisplayCursor::SizeAll;
+        case 32648:
+            return DisplayCursor::No;
+        default:
+            // The arrow, and a module's own cursor: its nearest standard shape.
+            return DisplayCursor::Arrow;
+    }
+}
+
+void DropImage(Native& n) {
+    if (n.dc) {
+        SelectObject(n.dc, n.oldBitmap);
+        DeleteDC(n.dc);
+    }
+    if (n.bitmap)
+        DeleteObject(n.bitmap);
+    n.dc = nullptr;
+    n.bitmap = nullptr;
+    n.width = n.height = 0;
+    n.painted = false;
+}
+
+// What the model holds of one of the thread's top-level windows.
+struct Wanted {
+    HWND window;
+    RECT client;
+    bool shown;
+    bool popup;
+    std::string title;
+};
+
+// Brings the calling thread's top-level windows to the display: new ones are made when first
+// shown, and places, visibility and titles follow the model. The capture and the cursor too.
+void Sync(Display& display) {
+    Model& m = Windows();
+    std::vector<Wanted> wanted;
+    HWND captureTop = nullptr;
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::lock_guard guard(m.lock);
+        for (HWND top : m.topLevel) {
+            if (top->thread != self || top->destroying)
+                continue;
+            const bool captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+            wanted.push_back(Wanted{top, ClientScreenRect(m, *top), (top->style & WS_VISIBLE) != 0,
+                                    (top->style & WS_POPUP) && !captioned, top->text});
+        }
+        if (m.capture)
+            if (HWND__* c = Find(m, m.capture); c && c->thread == self)
+                captureTop = TopLevelOf(m, m.capture);
+    }
+    const DisplayCursor cursor = ShapeOf(CurrentCursor());
+    State& s = TheState();
+    std::lock_guard guard(s.lock);
+    for (const Wanted& w : wanted) {
+        auto it = s.natives.find(w.window);
+        if (it == s.natives.end()) {
+            if (!w.shown)
+                continue;
+            Native n;
+            n.id = display.Create(w.window, w.client, w.popup);
+            if (!n.id)
+                continue;
+            n.thread = self;
+            n.client = w.client;
+            n.popup = w.popup;
+            it = s.natives.emplace(w.window, std::move(n)).first;
+            display.SetTitle(it->second.id, Utf8(w.title));
+            it->second.title = w.title;
+        }
+        Native& n = it->second;
+        if (!SameRect(n.client, w.client)) {
+            display.Place(n.id, w.client);
+            n.client = w.client;
+        }
+        if (n.title != w.title) {
+            display.SetTitle(n.id, Utf8(w.title));
+            n.title = w.title;
+        }
+        if (n.cursor != cursor) {
+            display.SetCursor(n.id, cursor);
+            n.cursor = cursor;
+        }
+        if (n.shown != w.shown) {
+            display.Show(n.id, w.shown);
+            n.shown = w.shown;
+        }
+    }
+    // The pointer is grabbed while a window of one of the thread's shown windows holds the
+    // capture; another thread's grab is left to that thread.
+    auto held = captureTop ? s.natives.find(captureTop) : s.natives.end();
+    HWND grab = held != s.natives.end() && held->second.shown ? captureTop : nullptr;
+    auto before = s.grabbed ? s.natives.find(s.grabbed) : s.natives.end();
+    bool othersGrab = before != s.natives.end() && before->second.thread != self;
+    if (grab != s.grabbed && (grab || !othersGrab)) {
+        if (grab)
+            display.GrabPointer(held->second.id);
+        else
+            display.ReleasePointer();
+        s.grabbed = grab;
+    }
+}
+
+POINT ScreenPoint(HWND window, const DisplayEvent& e) {
+    POINT p{e.x, e.y};
+    ClientToScreen(window, &p);
+    return p;
+}
+
+void Present(Display& display, HWND window, const RECT* part) {
+    State& s = TheState();
+    NativeWindow id = 0;
+    HBITMAP bitmap = nullptr;
+    int width = 0;
+    int height = 0;
+    {
+        std::lock_guard guard(s.lock);
+        auto it = s.natives.find(window);
+        if (it == s.natives.end() || !it->second.painted)
+            return;
+        id = it->second.id;
+        bitmap = it->second.bitmap;
+        width = it->second.width;
+        height = it->second.height;
+    }
+    const std::uint32_t* pixels = nullptr;
+    {
+        std::lock_guard hold(gdi::Lock());
+        auto* b = static_cast<gdi::BitmapObject*>(gdi::FindObject(bitmap));
+        if (!b || b->kind != gdi::Kind::Bitmap || b->width != width || b->height != height)
+            return;
+        gdi::FlushSurface(*b);
+        pixels = b->pixels.data();
+    }
+    RECT all{0, 0, width, height};
+    RECT r = part ? RECT{std::max<LONG>(part->left, 0), std::max<LONG>(part->top, 0),
+                         std::min<LONG>(part->right, width), std::min<LONG>(part->bottom, height)}
+                  : all;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    // The image belongs to this thread, which alone paints it: no lock is held while it goes.
+    display.Present(id, pixels, width, height, width * 4, r);
+}
+
+// A display event taken on the thread that owns its window.
+void Handle(Display& display, const MSG& msg) {
+    HWND window = msg.hwnd;
+    if (!IsWindow(window))
+        return;
+    const DisplayEvent e = Decode(msg);
+    switch (e.kind) {
+        case DisplayEventKind::Expose: {
+            // Pixels already painted go up again as they are; until then the window paints.
+            bool painted = false;
+            {
+                State& s = TheState();
+                std::lock_guard guard(s.lock);
+                auto it = s.natives.find(window);
+                painted = it != s.natives.end() && it->second.painted;
+            }
+            if (painted)
+                Present(display, window, nullptr);
+            else
+                InvalidateRect(window, nullptr, TRUE);
+            break;
+        }
+        case DisplayEventKind::Configure: {
+            RECT frame{};
+            RECT client{};
+            POINT origin{0, 0};
+            GetWindowRect(window, &frame);
+            GetClientRect(window, &client);
+            ClientToScreen(window, &origin);
+            const int extraW = (frame.right - frame.left) - client.right;
+            const int extraH = (frame.bottom - frame.top) - client.bottom;
+            const bool moved = e.placed && (e.x != origin.x || e.y != origin.y);
+            const bool sized = e.width != client.right || e.height != client.bottom;
+            if (!moved && !sized)
+                break;
+            const int x = e.placed ? frame.left + (e.x - origin.x) : frame.left;
+            const int y = e.placed ? frame.top + (e.y - origin.y) : frame.top;
+            {
+                // What the display did needs no echo back.
+                State& s = TheState();
+                std::lock_guard guard(s.lock);
+                auto it = s.natives.find(window);
+                if (it != s.natives.end()) {
+                    const int left = e.placed ? e.x : origin.x;
+                    const int top = e.placed ? e.y : origin.y;
+                    it->second.client = RECT{left, top, left + e.width, top + e.height};
+                }
+            }
+            SetWindowPos(window, nullptr, x, y, e.width + extraW, e.height + extraH,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        }
+        case DisplayEventKind::Close:
+            PostInternal(window, WM_CLOSE, 0, 0);
+            break;
+        case DisplayEventKind::FocusIn:
+            if (GetActiveWindow() != window && IsWindowEnabled(window))
+                SetActiveWindow(window);
+            break;
+        case DisplayEventKind::ButtonDown:
+        case DisplayEventKind::ButtonUp: {
+            const POINT at = ScreenPoint(window, e);
+            const bool down = e.kind == DisplayEventKind::ButtonDown;
+            if (e.button == 4 || e.button == 5) {
+                if (down)
+                    InjectMouseWheel(e.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA, at);
+                break;
+            }
+            const MouseButton button = e.button == 3   ? MouseButton::Right
+                                       : e.button == 2 ? MouseButton::Middle
+                                                       : MouseButton::Left;
+            if (e.button >= 1 && e.button <= 3)
+                InjectMouseButton(button, down, at);
+            break;
+        }
+        case DisplayEventKind::Motion:
+            InjectMouseMove(ScreenPoint(window, e));
+            break;
+        case DisplayEventKind::KeyDown:
+        case DisplayEventKind::KeyUp:
+            if (e.key)
+                InjectKeyWithScan(e.key, e.kind == DisplayEventKind::KeyDown, e.scan);
+            break;
+    }
+}
+
+// A key's state as the display's key press leaves it (the script leaves the table to the
+// test; real keys must keep it).
+void NoteKey(int key, bool down) {
+    const SHORT before = GetKeyState(key);
+    SHORT toggled = static_cast<SHORT>(before & 1);
+    if (down && before >= 0)
+        toggled = static_cast<SHORT>(toggled ^ 1);
+    SetKeyState(key, static_cast<SHORT>((down ? 0x8000 : 0) | toggled));
+}
+
+WPARAM ButtonFlags() {
+    WPARAM flags = 0;
+    if (GetKeyState(VK_LBUTTON) < 0)
+        flags |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0)
+        flags |= MK_RBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0)
+        flags |= MK_MBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0)
+        flags |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+// Paints what waits on the thread's shown windows, a bounded number of rounds so that a
+// window that invalidates itself while painting cannot hold the loop.
+void PaintWaiting() {
+    for (int round = 0; round < 8; ++round) {
+        HWND paint = WindowToPaint();
+        if (!paint || !DisplayPaint(paint))
+            return;
+    }
+}
+
+} // namespace
+
+Display* user::ActiveDisplay() {
+    State& s = TheState();
+    std::call_once(s.chosen, [&s] { Choose(s); });
+    return s.display;
+}
+
+void user::DisplayPump() {
+    Display* display = ActiveDisplay();
+    if (!display)
+        return;
+    Sync(*display);
+    MSG msg{};
+    while (TakeDisplayEvent(&msg))
+        Handle(*display, msg);
+}
+
+bool user::DisplayPaint(HWND window) {
+    Display* display = ActiveDisplay();
+    if (!display)
+        return false;
+    Model& m = Windows();
+    HWND top = nullptr;
+    RECT part{0, 0, 0, 0};
+    POINT origin{0, 0};
+    int width = 0;
+    int height = 0;
+    {
+        std::lock_guard guard(m.lock);
+        top = TopLevelOf(m, window);
+        HWND__* t = top ? Find(m, top) : nullptr;
+        if (!t)
+            return false;
+        const RECT client = ClientScreenRect(m, *t);
+        origin = POINT{client.left, client.top};
+        width = client.right - client.left;
+        height = client.bottom - client.top;
+        // What is presented is the bounds of what waits to be painted anywhere in the tree.
+        std::vector<HWND> tree;
+        Subtree(m, top, tree);
+        for (HWND w : tree) {
+            if (!w->invalid || !Visible(m, *w))
+                continue;
+            const RECT c = ClientScreenRect(m, *w);
+            RECT r{w->update.left + c.left - origin.x, w->update.top + c.top - origin.y,
+                   w->update.right + c.left - origin.x, w->update.bottom + c.top - origin.y};
+            if (part.right <= part.left || part.bottom <= part.top)
+                part = r;
+            else
+                part = RECT{std::min(part.left, r.left), std::min(part.top, r.top),
+                            std::max(part.right, r.right), std::max(part.bottom, r.bottom)};
+        }
+    }
+    HDC dc = nullptr;
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        auto it = s.natives.find(top);
+        if (it == s.natives.end() || it->second.thread != std::this_thread::get_id() ||
+            !it->second.shown)
+            return false;
+        Native& n = it->second;
+        if (n.width != width || n.height != height || !n.dc) {
+            DropImage(n);
+            if (width <= 0 || height <= 0)
+                return false;
+            n.dc = CreateCompatibleDC(nullptr);
+            n.bitmap = CreateCompatibleBitmap(nullptr, width, height);
+            if (!n.dc || !n.bitmap) {
+                DropImage(n);
+                return false;
+            }
+            n.oldBitmap = SelectObject(n.dc, n.bitmap);
+            n.width = width;
+            n.height = height;
+            part = RECT{0, 0, width, height};
+        }
+        dc = n.dc;
+    }
+    RenderClientArea(top, dc);
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        auto it = s.natives.find(top);
+        if (it == s.natives.end())
+            return true;
+        it->second.painted = true;
+    }
+    Present(*display, top, &part);
+    return true;
+}
+
+void user::DisplayWindowDestroyed(HWND window) {
+    if (!ActiveDisplay())
+        return;
+    State& s = TheState();
+    std::lock_guard guard(s.lock);
+    auto it = s.natives.find(window);
+    if (it == s.natives.end())
+        return;
+    if (s.grabbed == window) {
+        s.display->ReleasePointer();
+        s.grabbed = nullptr;
+    }
+    s.display->Destroy(it->second.id);
+    DropImage(it->second);
+    s.natives.erase(it);
+}
+
+bool user::DisplayTakesLoops() {
+    return ActiveDisplay() && GetLoopScriptLength() == 0;
+}
+
+LoopStep user::DisplayDialogStep(MSG* msg) {
+    Display* display = ActiveDisplay();
+    for (;;) {
+        MSG taken{};
+        if (PeekMessageA(&taken, nullptr, 0, 0, PM_REMOVE)) {
+            if (taken.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(taken.wParam));
+                return LoopStep::Cancelled;
+            }
+            if (msg)
+                *msg = taken;
+            return LoopStep::Message;
+        }
+        if (!display || !display->Alive())
+            return LoopStep::Cancelled;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+std::optional<LOCAL_LOOP_INPUT> user::DisplayLoopItem(const LOCAL_LOOP_REQUEST& request) {
+    Display* display = ActiveDisplay();
+    if (!display)
+        return std::nullopt;
+    HWND loopTop = nullptr;
+    {
+        Model& m = Windows();
+        std::lock_guard guard(m.lock);
+        loopTop = request.window ? TopLevelOf(m, request.window) : nullptr;
+    }
+    for (;;) {
+        Sync(*display);
+        PaintWaiting();
+        MSG msg{};
+        if (!TakeDisplayEvent(&msg)) {
+            if (!display->Alive())
+                return std::nullopt;
+            std::this_thread::sleep_for(kPoll);
+            continue;
+        }
+        if (!IsWindow(msg.hwnd))
+            continue;
+        const DisplayEvent e = Decode(msg);
+        switch (e.kind) {
+            case DisplayEventKind::Close:
+                if (msg.hwnd == loopTop)
+                    return std::nullopt;
+                Handle(*display, msg);
+                break;
+            case DisplayEventKind::ButtonDown:
+            case DisplayEventKind::ButtonUp: {
+                const bool down = e.kind == DisplayEventKind::ButtonDown;
+                const POINT at = ScreenPoint(msg.hwnd, e);
+                if (e.button == 4 || e.button == 5) {
+                    if (!down)
+                        break;
+                    const int delta = e.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
+                    return LoopMouse(
+                        WM_MOUSEWHEEL, at,
+                        MAKEWPARAM(static_cast<WORD>(ButtonFlags()), static_cast<WORD>(delta)));
+                }
+                if (e.button < 1 || e.button > 3)
+                    break;
+                static const int keys[] = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON};
+                static const UINT bases[] = {WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN};
+                SetKeyState(keys[e.button - 1], down ? static_cast<SHORT>(0x8000) : 0);
+                return LoopMouse(bases[e.button - 1] + (down ? 0 : 1), at, ButtonFlags());
+            }
+            case DisplayEventKind::Motion:
+                return LoopMouse(WM_MOUSEMOVE, ScreenPoint(msg.hwnd, e), ButtonFlags());
+            case DisplayEventKind::KeyDown:
+            case DisplayEventKind::KeyUp:
+                if (!e.key)
+                    break;
+                NoteKey(e.key, e.kind == DisplayEventKind::KeyDown);
+                return LoopKey(e.key, e.kind == DisplayEventKind::KeyDown);
+            default:
+                Handle(*display, msg);
+                break;
+        }
+    }
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+// The one boundary between the window model and a display. The model stays headless; when a
+// display is present (Display.cpp chooses at run time) each top-level window gets a native
+// window showing its client area, and what the person does there comes back as events that
+// enter the model through the path of the synthetic input, on the thread owning the window.
+//
+// A display lives in a module of its own, loaded by path, so that the layer itself links
+// nothing of it. The module exports one C function (kDisplayOpenSymbol, DisplayOpenFunction)
+// that answers a display, or null when the server does not answer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/HostSettings.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+#include "user/LocalLoop.h"
+
+namespace user {
+
+// What the person did, as the display tells it: points in the window's client coordinates.
+enum class DisplayEventKind : std::uint8_t {
+    Expose,    // the window's pixels were lost: they are presented again
+    Configure, // width, height: the client area's size; x, y its place when placed is set
+    Close,     // the window manager asks the window to close
+    FocusIn,
+    ButtonDown, // button: 1 left, 2 middle, 3 right, 4 and 5 the wheel
+    ButtonUp,
+    Motion,
+    KeyDown, // key: the virtual key; scan: the scan code
+    KeyUp,
+};
+
+struct DisplayEvent {
+    DisplayEventKind kind = DisplayEventKind::Expose;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int button = 0;
+    int key = 0;
+    unsigned scan = 0;
+    bool placed = false;
+};
+
+// The standard shapes a display offers for the system cursors.
+enum class DisplayCursor {
+    Arrow,
+    IBeam,
+    Wait,
+    Cross,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    No
+};
+
+// The model's side, called by the display's own thread: it only queues, never calls into a
+// window.
+class DisplayHost {
+public:
+    virtual void Deliver(HWND window, const DisplayEvent& event) = 0;
+
+protected:
+    ~DisplayHost() = default;
+};
+
+using NativeWindow = std::uint64_t; // 0: none
+
+// The display's side, called on the thread that owns the window (creation, destruction and
+// presenting of one window always on one thread).
+class Display {
+public:
+    virtual ~Display() = default;
+    // A native window for a top-level window, its client area at client (screen
+    // coordinates); pop-ups (menus, windows without a caption) bypass the window manager.
+    virtual NativeWindow Create(HWND window, const RECT& client, bool popup) = 0;
+    virtual void Destroy(NativeWindow native) = 0;
+    virtual void Place(NativeWindow native, const RECT& client) = 0;
+    virtual void Show(NativeWindow native, bool shown) = 0;
+    virtual void SetTitle(NativeWindow native, const std::string& utf8) = 0;
+    // Copies the part (window coordinates) of the pixels (0x00RRGGBB, rows of stride bytes)
+    // onto the window.
+    virtual void Present(NativeWindow native, const std::uint32_t* pixels, int width, int height,
+                         int stride, const RECT& part) = 0;
+    virtual void SetCursor(NativeWindow native, DisplayCursor cursor) = 0;
+    // The pointer goes to the window alone (capture), or back to every window.
+    virtual void GrabPointer(NativeWindow native) = 0;
+    virtual void ReleasePointer() = 0;
+    // False once the connection to the server is lost.
+    virtual bool Alive() = 0;
+};
+
+inline constexpr const char* kDisplayOpenSymbol = "RavlinOpenDisplay";
+extern "C" {
+typedef Display* (*DisplayOpenFunction)(DisplayHost* host);
+}
+
+// ---- The model's use of the display (Display.cpp)
+
+// The display of the process, or null when it runs headless: chosen once, on first use.
+Display* ActiveDisplay();
+// The private message that carries a display event in the owning thread's queue.
+inline constexpr UINT kDisplayEventMessage = 0x03F7;
+// Called as a thread takes messages: the thread's windows brought to the display, and the
+// display events waiting in its queue fed in as input.
+void DisplayPump();
+// Paints the top-level window of window into its native window when it has one (true), so
+// the message need not be handed out.
+bool DisplayPaint(HWND window);
+// A destroyed top-level window's native window goes with it.
+void DisplayWindowDestroyed(HWND window);
+// Local loops: true when the display gives their input (a display, no installed source and
+// no script).
+bool DisplayTakesLoops();
+// A modal dialog's next message, waiting for the person; Cancelled when the display is lost.
+LoopStep DisplayDialogStep(MSG* msg);
+// The next input of a tracker's, menu's or drag's loop; nothing when the display is lost or
+// the loop's window is asked to close.
+std::optional<LOCAL_LOOP_INPUT> DisplayLoopItem(const LOCAL_LOOP_REQUEST& request);
+
+// The layer's own boxes and menus, shown when a display answers for them.
+int DisplayMessageBox(const MESSAGEBOX_REQUEST& request);
+std::optional<std::string> DisplayFolderDialog(const FOLDERBROWSE_REQUEST& request);
+UINT DisplayPopupMenu(HMENU menu, int x, int y, HWND owner);
+
+// Under no lock: takes the first display event waiting in the calling thread's queue
+// (MessageQueue.cpp).
+bool TakeDisplayEvent(MSG* msg);
+// Renders the window's tree into dc with the client area's origin at the context's
+// (Paint.cpp).
+void RenderClientArea(HWND window, HDC dc);
+// The system cursor the handle stands for (its IDC_ number), or 0 for a module's cursor;
+// and the cursor set last (SystemMetrics.cpp).
+UINT SystemCursorId(HCURSOR cursor);
+HCURSOR CurrentCursor();
+// A key as a display delivers it, with its scan code (Input.cpp).
+void InjectKeyWithScan(int key, bool down, unsigned scan);
+
+} // namespace user

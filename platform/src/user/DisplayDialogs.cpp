@@ -1,0 +1,441 @@
+// The layer's own message box, folder dialog and pop-up menu, shown when a person at a
+// display answers them (an installed handler still answers first). They are plain windows
+// of the model, painted and driven like every other.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Dialog.h"
+#include "platform/Gdi.h"
+#include "platform/Keyboard.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemMetrics.h"
+#include "user/Display.h"
+
+using namespace user;
+
+namespace {
+
+constexpr const char* kBoxClass = "LayerBox";
+constexpr const char* kMenuClass = "LayerPopupMenu";
+constexpr int kMargin = 12;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+constexpr int kGap = 8;
+constexpr int kLineHeight = 16;
+
+// A box's answer, kept with its window while its loop runs.
+struct BoxAnswer {
+    int result = 0;
+    int closeResult = 0; // what closing the window answers (0: closing is refused)
+};
+
+LRESULT BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        auto* answer = reinterpret_cast<BoxAnswer*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        const int id = LOWORD(wParam);
+        if (answer && (lParam || id == IDOK || id == IDCANCEL)) {
+            // A click on a button answers with it; closing (IDCANCEL without a control)
+            // answers as the box allows.
+            if (!lParam && id == IDCANCEL && !GetDlgItem(window, IDCANCEL))
+                answer->result = answer->closeResult;
+            else if (GetDlgItem(window, id))
+                answer->result = id;
+        }
+        return 0;
+    }
+    return DefDlgProcA(window, message, wParam, lParam);
+}
+
+HWND TopOf(HWND window) {
+    while (window && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+        window = GetParent(window);
+    return window;
+}
+
+void RegisterOnce(const char* name, WNDPROC procedure, int background) {
+    WNDCLASSA existing{};
+    if (GetClassInfoA(nullptr, name, &existing))
+        return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = procedure;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(background + 1));
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
+SIZE TextSize(const std::string& text) {
+    SIZE size{0, 0};
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return size;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        SIZE s{0, 0};
+        GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &s);
+        size.cx = std::max(size.cx, s.cx);
+        size.cy += kLineHeight;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    DeleteDC(dc);
+    return size;
+}
+
+// Makes a captioned top-level window whose client area is width x height, centred on the
+// screen.
+HWND MakeBox(const std::string& caption, HWND owner, int width, int height) {
+    RegisterOnce(kBoxClass, BoxProc, COLOR_BTNFACE);
+    const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    HWND box = CreateWindowExA(0, kBoxClass, caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, x,
+                               y, width, height, owner, nullptr, nullptr, nullptr);
+    if (!box)
+        return nullptr;
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(box, &frame);
+    GetClientRect(box, &client);
+    SetWindowPos(box, nullptr, 0, 0, width + (frame.right - frame.left) - client.right,
+                 height + (frame.bottom - frame.top) - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return box;
+}
+
+HWND AddControl(HWND box, const char* className, const std::string& text, DWORD style, int id,
+                RECT r) {
+    HWND control =
+        CreateWindowExA(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, box,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+    return control;
+}
+
+// Runs the box until it is answered: the owner is disabled meanwhile, as under a modal
+// dialog. Input ending without an answer answers fallback.
+int RunBox(HWND box, HWND owner, HWND first, int fallback,
+           const std::function<void()>& answered = {}) {
+    BoxAnswer answer;
+    answer.closeResult = fallback;
+    SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&answer));
+    HWND top = owner ? TopOf(owner) : nullptr;
+    const bool disabled = top && IsWindowEnabled(top);
+    if (disabled)
+        EnableWindow(top, FALSE);
+    ShowWindow(box, SW_SHOW);
+    if (first)
+        SetFocus(first);
+    while (!answer.result && IsWindow(box)) {
+        MSG msg{};
+        INT_PTR given = 0;
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            LoopStep step =
+                NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Dialog, box}, &msg, &given);
+            if (step == LoopStep::Answer) {
+                answer.result = static_cast<int>(given);
+                break;
+            }
+            if (step == LoopStep::Cancelled) {
+                answer.result = fallback;
+                break;
+            }
+        } else if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            answer.result = fallback;
+            break;
+        }
+        if (!IsDialogMessageA(box, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    if (answered && IsWindow(box))
+        answered();
+    if (disabled)
+        EnableWindow(top, TRUE);
+    if (IsWindow(box)) {
+        SetWindowLongPtrA(box, GWLP_USERDATA, 0);
+        DestroyWindow(box);
+    }
+    if (top && IsWindow(top))
+        SetActiveWindow(top);
+    return answer.result;
+}
+
+struct ButtonSet {
+    std::vector<std::pair<int, const char*>> buttons;
+    int closeResult;
+};
+
+ButtonSet ButtonsOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return {{{IDOK, "OK"}, {IDCANCEL, "Cancel"}}, IDCANCEL};
+        case MB_ABORTRETRYIGNORE:
+            return {{{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}}, 0};
+        case MB_YESNOCANCEL:
+            return {{{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}, IDCANCEL};
+        case MB_YESNO:
+            return {{{IDYES, "&Yes"}, {IDNO, "&No"}}, 0};
+        case MB_RETRYCANCEL:
+            return {{{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}}, IDCANCEL};
+        default:
+            return {{{IDOK, "OK"}}, IDOK};
+    }
+}
+
+// ---- The pop-up menu
+
+struct MenuEntry {
+    UINT id = 0;
+    UINT state = 0;
+    std::string text;
+    RECT rect{0, 0, 0, 0};
+};
+
+struct MenuView {
+    std::vector<MenuEntry> entries;
+    int hot = -1;
+};
+
+bool Choosable(const MenuEntry& e) {
+    return e.id != 0 && !(e.state & (MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR));
+}
+
+std::string Shown(std::string text) {
+    // The mnemonic's marker is not drawn; an accelerator's text follows after a gap.
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            out += text[++i];
+            continue;
+        }
+        out += text[i] == '\t' ? std::string("    ") : std::string(1, text[i]);
+    }
+    return out;
+}
+
+LRESULT MenuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* view = reinterpret_cast<MenuView*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message != WM_PAINT || !view)
+        return DefWindowProcA(window, message, wParam, lParam);
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(window, &ps);
+    if (!dc)
+        return 0;
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+    SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < view->entries.size(); ++i) {
+        const MenuEntry& e = view->entries[i];
+        if (e.state & MF_SEPARATOR) {
+            RECT line{e.rect.left + 2, (e.rect.top + e.rect.bottom) / 2, e.rect.right - 2,
+                      (e.rect.top + e.rect.bottom) / 2 + 1};
+            FillRect(dc, &line, GetSysColorBrush(COLOR_GRAYTEXT));
+            continue;
+        }
+        const bool hot = static_cast<int>(i) == view->hot && Choosable(e);
+        if (hot)
+            FillRect(dc, &e.rect, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(hot                                     ? COLOR_HIGHLIGHTTEXT
+                                     : (e.state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT
+                                                                             : COLOR_MENUTEXT));
+        std::string text = Shown(e.text);
+        if (e.state & MF_POPUP)
+            text += "  >";
+        RECT r = e.rect;
+        r.left += 20;
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    }
+    EndPaint(window, &ps);
+    return 0;
+}
+
+int EntryAt(const MenuView& view, HWND window, POINT screen) {
+    POINT p = screen;
+    ScreenToClient(window, &p);
+    for (size_t i = 0; i < view.entries.size(); ++i) {
+        const RECT& r = view.entries[i].rect;
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void SetHot(MenuView& view, HWND window, int hot) {
+    if (view.hot == hot)
+        return;
+    view.hot = hot;
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+} // namespace
+
+int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
+    const ButtonSet set = ButtonsOf(request.type);
+    const SIZE text = TextSize(request.text);
+    const int count = static_cast<int>(set.buttons.size());
+    const int buttonsWidth = count * kButtonWidth + (count - 1) * kGap;
+    const int width = std::max<int>(text.cx, buttonsWidth) + 2 * kMargin;
+    const int height = kMargin + text.cy + kMargin + kButtonHeight + kMargin;
+    HWND box = MakeBox(request.caption, request.owner, width, height);
+    if (!box)
+        return DefaultMessageBoxResult(request.type);
+    AddControl(box, WC_STATICA, request.text, SS_LEFT, -1,
+               RECT{kMargin, kMargin, kMargin + text.cx, kMargin + text.cy});
+    size_t def = (request.type & MB_DEFMASK) >> 8;
+    if (def >= set.buttons.size())
+        def = 0;
+    HWND first = nullptr;
+    int x = (width - buttonsWidth) / 2;
+    const int y = height - kMargin - kButtonHeight;
+    for (size_t i = 0; i < set.buttons.size(); ++i) {
+        HWND button =
+            AddControl(box, WC_BUTTONA, set.buttons[i].second,
+                       WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                       set.buttons[i].first, RECT{x, y, x + kButtonWidth, y + kButtonHeight});
+        if (i == def)
+            first = button;
+        x += kButtonWidth + kGap;
+    }
+    const int result =
+        RunBox(box, request.owner, first,
+               set.closeResult ? set.closeResult : DefaultMessageBoxResult(request.type));
+    return result ? result : DefaultMessageBoxResult(request.type);
+}
+
+std::optional<std::string> user::DisplayFolderDialog(const FOLDERBROWSE_REQUEST& request) {
+    constexpr int kFieldWidth = 320;
+    constexpr int kPathId = 100;
+    const std::string title = request.title.empty() ? std::string("Folder:") : request.title;
+    const SIZE text = TextSize(title);
+    const int width = std::max<int>(kFieldWidth, text.cx) + 2 * kMargin;
+    const int height = kMargin + text.cy + kGap + kButtonHeight + kMargin + kButtonHeight + kMargin;
+    HWND box = MakeBox("Browse for Folder", request.owner, width, height);
+    if (!box)
+        return std::nullopt;
+    AddControl(box, WC_STATICA, title, SS_LEFT, -1,
+               RECT{kMargin, kMargin, kMargin + text.cx, kMargin + text.cy});
+    const int fieldTop = kMargin + text.cy + kGap;
+    HWND field =
+        AddControl(box, WC_EDITA, request.root, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kPathId,
+                   RECT{kMargin, fieldTop, width - kMargin, fieldTop + kButtonHeight});
+    const int y = height - kMargin - kButtonHeight;
+    int x = width - kMargin - 2 * kButtonWidth - kGap;
+    AddControl(box, WC_BUTTONA, "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK,
+               RECT{x, y, x + kButtonWidth, y + kButtonHeight});
+    x += kButtonWidth + kGap;
+    AddControl(box, WC_BUTTONA, "Cancel", WS_TABSTOP, IDCANCEL,
+               RECT{x, y, x + kButtonWidth, y + kButtonHeight});
+    // The field is read as the box is answered, while it still lives.
+    std::string path;
+    const int result = RunBox(box, request.owner, field, IDCANCEL, [&path, field] {
+        const int length = GetWindowTextLengthA(field);
+        path.assign(static_cast<size_t>(length) + 1, '\0');
+        GetWindowTextA(field, path.data(), length + 1);
+        path.resize(static_cast<size_t>(std::max(length, 0)));
+    });
+    if (result != IDOK)
+        return std::nullopt;
+    return path;
+}
+
+UINT user::DisplayPopupMenu(HMENU menu, int x, int y, HWND owner) {
+    RegisterOnce(kMenuClass, MenuProc, COLOR_MENU);
+    MenuView view;
+    const int count = GetMenuItemCount(menu);
+    int width = 80;
+    int top = 2;
+    for (int i = 0; i < count; ++i) {
+        MenuEntry e;
+        e.id = GetMenuItemID(menu, i);
+        e.state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        char buffer[256] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), buffer, sizeof buffer, MF_BYPOSITION);
+        e.text = buffer;
+        const int h = (e.state & MF_SEPARATOR) ? kGap : kLineHeight + 4;
+        e.rect = RECT{2, top, 0, top + h};
+        top += h;
+        width = std::max<int>(width, TextSize(Shown(e.text)).cx + 60);
+        view.entries.push_back(std::move(e));
+    }
+    for (MenuEntry& e : view.entries)
+        e.rect.right = width - 2;
+    HWND popup = CreateWindowExA(WS_EX_TOPMOST, kMenuClass, "", WS_POPUP | WS_BORDER, x, y, width,
+                                 top + 2, owner, nullptr, nullptr, nullptr);
+    if (!popup)
+        return 0;
+    SetWindowLongPtrA(popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&view));
+    ShowWindow(popup, SW_SHOWNOACTIVATE);
+    SetCapture(popup);
+    UINT command = 0;
+    bool pressedInside = false;
+    for (;;) {
+        MSG msg{};
+        INT_PTR answer = 0;
+        LoopStep step =
+            NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Menu, owner}, &msg, &answer);
+        if (step == LoopStep::Cancelled || !IsWindow(popup))
+            break;
+        if (step == LoopStep::Answer) {
+            command = static_cast<UINT>(answer);
+            break;
+        }
+        const int at = EntryAt(view, popup, msg.pt);
+        if (msg.message == WM_MOUSEMOVE) {
+            SetHot(view, popup, at);
+        } else if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) {
+            if (at < 0) {
+                POINT p = msg.pt;
+                ScreenToClient(popup, &p);
+                RECT client{};
+                GetClientRect(popup, &client);
+                if (p.x < 0 || p.y < 0 || p.x >= client.right || p.y >= client.bottom)
+                    break; // a press outside the menu closes it
+            }
+            pressedInside = true;
+            SetHot(view, popup, at);
+        } else if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP) {
+            if (pressedInside && at >= 0 && Choosable(view.entries[static_cast<size_t>(at)])) {
+                command = view.entries[static_cast<size_t>(at)].id;
+                break;
+            }
+        } else if (msg.message == WM_KEYDOWN) {
+            if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE))
+                break;
+            if (msg.wParam == static_cast<WPARAM>(VK_RETURN) && view.hot >= 0 &&
+                Choosable(view.entries[static_cast<size_t>(view.hot)])) {
+                command = view.entries[static_cast<size_t>(view.hot)].id;
+                break;
+            }
+            if (msg.wParam == static_cast<WPARAM>(VK_DOWN) ||
+                msg.wParam == static_cast<WPARAM>(VK_UP)) {
+                const int step = msg.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1;
+                int next = view.hot;
+                for (int tries = 0; tries < count; ++tries) {
+                    next = (next + step + count) % std::max(count, 1);
+                    if (Choosable(view.entries[static_cast<size_t>(next)]))
+                        break;
+                }
+                SetHot(view, popup, next);
+            }
+        }
+    }
+    if (GetCapture() == popup)
+        ReleaseCapture();
+    if (IsWindow(popup)) {
+        SetWindowLongPtrA(popup, GWLP_USERDATA, 0);
+        DestroyWindow(popup);
+    }
+    return command;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// CTabControlBar: a control bar whose window is a tab control. The host fills it with tabs
+// (a text and a 32-bit parameter each), reads the selection and hears the tab control's
+// own notifications in the parent. The bar asks for a fixed height that fits its tabs,
+// leaves its painting to the tab control, gives the text of the tab under the mouse for
+// tool tips and, while something is dragged over it, selects a tab held still under the
+// pointer for a second.
+
+#include "platform/ControlBars.h"
+#include "platform/DragDrop.h"
+#include "platform/TabControl.h"
+#include "tavrel/Export.h"
+
+class TAVREL_API CTabControlBar : public CControlBar {
+    DECLARE_DYNAMIC(CTabControlBar)
+    DECLARE_MESSAGE_MAP()
+public:
+    CTabControlBar();
+    ~CTabControlBar() override;
+
+    // The window style is barStyle without the control-bar bits, plus tabStyle.
+    BOOL Create(CWnd* parent, UINT id, DWORD tabStyle, DWORD barStyle);
+    // The bar as the tab control it is.
+    CTabCtrl& GetTabCtrl() { return m_tabCtrl; }
+
+    int AppendTab(LPCSTR text, LPARAM param);
+    void DeleteTab(int index);
+    int GetItemByParam(LPARAM param);
+    BOOL GetTooltipInfo(CString& text);
+
+    int SetCurSel(int index);
+    int GetCurSel();
+    BOOL GetItem(int index, TCITEMA* item);
+    int GetItemCount();
+    BOOL GetItemRect(int index, LPRECT rect);
+    BOOL SetItem(int index, TCITEMA* item);
+    SIZE SetItemSize(SIZE size);
+
+    void EnableDragFocusSelect(BOOL enable);
+
+    CSize CalcFixedLayout(BOOL stretch, BOOL horz) override;
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+
+protected:
+    class CHoverTarget : public IDropTarget {
+    public:
+        explicit CHoverTarget(CTabControlBar* owner) : m_owner(owner) {}
+        HRESULT QueryInterface(REFIID iid, void** object) override;
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        HRESULT DragEnter(DWORD keyState, POINTL point, DWORD* effect) override;
+        HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
+        HRESULT DragLeave() override;
+        HRESULT Drop(DWORD keyState, POINTL point, DWORD* effect) override;
+
+        int m_hoveredTab = -1;
+        CPoint m_point;
+        DWORD m_startTick = 0;
+
+    private:
+        DWORD StartHover(CPoint screen);
+        CTabControlBar* m_owner;
+    };
+
+    int TabAtScreen(CPoint screen);
+
+    afx_msg LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnPaint();
+    afx_msg void OnDestroy();
+
+    CHoverTarget m_hoverTarget;
+    BOOL m_hoverRegistered = FALSE;
+    int m_lastHeight = 0;
+    CTabCtrl m_tabCtrl; // shares the bar's window; never its owner
+};

@@ -1,0 +1,557 @@
+// The window model on a real X server: a private Xvfb, the layer's X11 display, and a
+// second client (this test) that reads the windows back and plays the person, sending its
+// events with xcb_send_event. Every wait is bounded; a step that cannot be done closes the
+// windows so that a modal loop ends and the test fails rather than hangs.
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XvfbServer.h"
+#include "platform/Controls.h"
+#include "platform/Dialog.h"
+#include "platform/Gdi.h"
+#include "platform/HostSettings.h"
+#include "platform/ListBox.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Resources.h"
+#include "platform/Shell.h"
+#include "platform/Window.h"
+
+extern const RESOURCE_MODULE_DATA g_test_display_dialogsResources;
+
+namespace {
+
+constexpr UINT kTemplate = 9101;
+constexpr int kCheck = 1102;
+constexpr int kEdit = 1103;
+constexpr int kList = 1104;
+constexpr auto kWait = std::chrono::seconds(10);
+
+XvfbServer* g_server = nullptr;
+xcb_connection_t* g_x = nullptr;
+xcb_screen_t* g_screen = nullptr;
+
+class DisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // A child started by the setting's test uses the server and setting it was given.
+        if (std::getenv("RAVLIN_DISPLAY_CHILD"))
+            return Connect(std::getenv("DISPLAY"));
+        g_server = new XvfbServer("1024x768x24");
+        ASSERT_TRUE(g_server->Running()) << g_server->Error();
+        setenv("DISPLAY", g_server->Name().c_str(), 1);
+        unsetenv("RAVLIN_DISPLAY");
+        Connect(g_server->Name().c_str());
+    }
+    void Connect(const char* name) {
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+        AfxAddResourceModule(RegisterResourceModule(&g_test_display_dialogsResources));
+        g_x = xcb_connect(name, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(g_x));
+        g_screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
+    }
+    void TearDown() override {
+        if (g_x)
+            xcb_disconnect(g_x);
+        delete g_server;
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// ---- The layer's side
+
+void Pump() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Pump();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The client area as the raster back end renders it, 0x00RRGGBB, top row first.
+std::vector<std::uint32_t> Rendered(HWND window) {
+    RECT frame{};
+    RECT client{};
+    POINT origin{0, 0};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    ClientToScreen(window, &origin);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_TRUE(RenderWindow(window, dc));
+    BITMAPINFO info{};
+    info.bmiHeader = {40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<std::uint32_t> all(static_cast<size_t>(width) * static_cast<size_t>(height));
+    EXPECT_EQ(
+        GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), all.data(), &info, DIB_RGB_COLORS),
+        height);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    const int dx = origin.x - frame.left;
+    const int dy = origin.y - frame.top;
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            out.push_back(all[static_cast<size_t>((y + dy) * width + x + dx)] & 0xFFFFFF);
+    return out;
+}
+
+// ---- The X side
+
+std::string TitleOf(xcb_window_t window) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(g_x, xcb_intern_atom(g_x, 0, 12, "_NET_WM_NAME"), nullptr);
+    std::string title;
+    if (atom) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            g_x, xcb_get_property(g_x, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        if (p) {
+            title.assign(static_cast<const char*>(xcb_get_property_value(p)),
+                         static_cast<size_t>(xcb_get_property_value_length(p)));
+            std::free(p);
+        }
+        std::free(atom);
+    }
+    return title;
+}
+
+// A viewable window at the top of the screen: the one with the title, or (popup) an
+// override-redirect one.
+xcb_window_t FindWindow(const std::string& title, bool popup = false) {
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(g_x, xcb_query_tree(g_x, g_screen->root), nullptr);
+    if (!tree)
+        return 0;
+    xcb_window_t found = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+            g_x, xcb_get_window_attributes(g_x, children[i]), nullptr);
+        if (!a)
+            continue;
+        const bool viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool redirect = a->override_redirect != 0;
+        std::free(a);
+        if (viewable && (popup ? redirect : TitleOf(children[i]) == title))
+            found = children[i];
+    }
+    std::free(tree);
+    return found;
+}
+
+xcb_window_t WaitForWindow(const std::string& title, bool popup = false) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (xcb_window_t w = FindWindow(title, popup))
+            return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+std::vector<std::uint32_t> Shown(xcb_window_t window, int width, int height) {
+    std::vector<std::uint32_t> out;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        g_x,
+        xcb_get_image(g_x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
+        nullptr);
+    if (!image)
+        return out;
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+    const int length = xcb_get_image_data_length(image) / 4;
+    for (int i = 0; i < length && i < width * height; ++i)
+        out.push_back(data[i] & 0xFFFFFF);
+    std::free(image);
+    return out;
+}
+
+void Send(xcb_window_t window, const void* event, std::uint32_t mask = 0) {
+    xcb_send_event(g_x, 0, window, mask, static_cast<const char*>(event));
+    xcb_flush(g_x);
+}
+
+void Click(xcb_window_t window, POINT at) {
+    for (std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t e{};
+        e.response_type = type;
+        e.detail = 1;
+        e.root = g_screen->root;
+        e.event = window;
+        e.event_x = static_cast<std::int16_t>(at.x);
+        e.event_y = static_cast<std::int16_t>(at.y);
+        e.same_screen = 1;
+        Send(window, &e);
+    }
+}
+
+void Key(xcb_window_t window, xcb_keysym_t symbol) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(g_x);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    for (std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+        xcb_key_press_event_t e{};
+        e.response_type = type;
+        e.detail = code;
+        e.root = g_screen->root;
+        e.event = window;
+        e.same_screen = 1;
+        Send(window, &e);
+    }
+}
+
+void CloseRequest(xcb_window_t window) {
+    auto atom = [](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            g_x, xcb_intern_atom(g_x, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = window;
+    e.type = atom("WM_PROTOCOLS");
+    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    Send(window, &e);
+}
+
+// A point of a control in its top-level window's X coordinates (its client area's).
+POINT PlaceOf(HWND top, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
+}
+
+// The person at the display, on a thread of its own while a modal loop holds the test's
+// thread. Should the steps fail, or the loop not end in time after them, every window is
+// asked to close (and Escape pressed) so that the loop ends and the test fails, not hangs.
+class Person {
+public:
+    explicit Person(std::function<bool()> steps)
+        : m_thread([this, steps = std::move(steps)] {
+              m_done = steps();
+              std::unique_lock hold(m_lock);
+              if (!m_done || !m_ended.wait_for(hold, kWait, [this] { return m_finished; }))
+                  CloseEverything();
+          }) {}
+    ~Person() { Done(); }
+    // The loop has ended: whether the steps were all done.
+    bool Done() {
+        {
+            std::lock_guard hold(m_lock);
+            m_finished = true;
+        }
+        m_ended.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_done;
+    }
+
+private:
+    static void CloseEverything() {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(g_x, xcb_query_tree(g_x, g_screen->root), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            CloseRequest(children[i]);
+            Key(children[i], 0xFF1B);
+        }
+        std::free(tree);
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_finished = false;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+class CTestDialog : public CDialog {
+public:
+    CTestDialog() : CDialog(kTemplate) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        CheckDlgButton(m_hWnd, kCheck, BST_CHECKED);
+        SendDlgItemMessageA(m_hWnd, kList, LB_SETCURSEL, 1, 0);
+        HWND edit = ::GetDlgItem(m_hWnd, kEdit);
+        ::SetFocus(edit);
+        ::SendMessageA(edit, EM_SETSEL, 5, 5);
+        s_current = m_hWnd;
+        return FALSE;
+    }
+    void OnOK() override {
+        char text[64] = {};
+        GetDlgItemTextA(m_hWnd, kEdit, text, sizeof text);
+        m_text = text;
+        CDialog::OnOK();
+    }
+    // Every key press the dialog's loop took: its virtual key and lParam.
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN)
+            m_presses.emplace_back(msg->wParam, msg->lParam);
+        return CDialog::PreTranslateMessage(msg);
+    }
+    std::string m_text;
+    std::vector<std::pair<WPARAM, LPARAM>> m_presses;
+    static inline std::atomic<HWND> s_current{nullptr};
+};
+
+HWND WaitForDialog() {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!CTestDialog::s_current && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return CTestDialog::s_current;
+}
+
+// A shown modeless test dialog, its X window found and its pixels presented.
+struct ShownDialog {
+    CTestDialog dialog;
+    xcb_window_t x = 0;
+    int width = 0;
+    int height = 0;
+
+    ShownDialog() {
+        EXPECT_TRUE(dialog.Create(kTemplate));
+        dialog.ShowWindow(SW_SHOW);
+        RECT client{};
+        GetClientRect(dialog.m_hWnd, &client);
+        width = client.right;
+        height = client.bottom;
+        EXPECT_TRUE(PumpUntil([this] { return (x = FindWindow("Display Test")) != 0; }));
+    }
+    ~ShownDialog() {
+        dialog.DestroyWindow();
+        Pump();
+    }
+
+    // Waits (bounded) until the window shows what the raster back end renders; the count
+    // of pixels that differ.
+    size_t Differences() {
+        size_t differ = 0;
+        PumpUntil([&] {
+            const std::vector<std::uint32_t> want = Rendered(dialog.m_hWnd);
+            const std::vector<std::uint32_t> got = Shown(x, width, height);
+            differ = want.size() == got.size() ? 0 : want.size();
+            for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+                differ += want[i] != got[i];
+            return differ == 0;
+        });
+        return differ;
+    }
+};
+
+TEST(Display, ShowsEveryPixelTheRasterBackEndPaints) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    xcb_get_geometry_reply_t* g =
+        xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, shown.x), nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->width, shown.width);
+    EXPECT_EQ(g->height, shown.height);
+    std::free(g);
+    EXPECT_EQ(shown.Differences(), 0u);
+}
+
+TEST(Display, CoveredAndExposedWindowIsShownAgain) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    ASSERT_EQ(shown.Differences(), 0u);
+    // A magenta window over it, then gone: what shows after is the dialog again.
+    POINT origin{0, 0};
+    ClientToScreen(shown.dialog.m_hWnd, &origin);
+    const xcb_window_t cover = xcb_generate_id(g_x);
+    const std::uint32_t values[] = {0xFF00FF, 1};
+    xcb_create_window(g_x, XCB_COPY_FROM_PARENT, cover, g_screen->root,
+                      static_cast<std::int16_t>(origin.x), static_cast<std::int16_t>(origin.y),
+                      static_cast<std::uint16_t>(shown.width),
+                      static_cast<std::uint16_t>(shown.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      g_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(g_x, cover);
+    std::free(xcb_get_input_focus_reply(g_x, xcb_get_input_focus(g_x), nullptr));
+    xcb_destroy_window(g_x, cover);
+    std::free(xcb_get_input_focus_reply(g_x, xcb_get_input_focus(g_x), nullptr));
+    EXPECT_EQ(shown.Differences(), 0u);
+}
+
+TEST(Display, KeyAndClickDriveAModalDialog) {
+    CTestDialog::s_current = nullptr;
+    CTestDialog dialog;
+    Person person([] {
+        HWND hwnd = WaitForDialog();
+        xcb_window_t x = WaitForWindow("Display Test");
+        if (!hwnd || !x)
+            return false;
+        Key(x, 'a');
+        Click(x, PlaceOf(hwnd, GetDlgItem(hwnd, IDOK)));
+        return true;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(person.Done());
+    EXPECT_EQ(dialog.m_text, "Helloa");
+    // The key's virtual key, and its scan code in bits 16 to 23 (A is 0x1E on a PC keyboard).
+    ASSERT_EQ(dialog.m_presses.size(), 1u);
+    EXPECT_EQ(dialog.m_presses[0].first, static_cast<WPARAM>('A'));
+    EXPECT_EQ((dialog.m_presses[0].second >> 16) & 0xFF, 0x1E);
+}
+
+TEST(Display, CloseRequestCancelsAModalDialog) {
+    CTestDialog::s_current = nullptr;
+    CTestDialog dialog;
+    Person person([] {
+        xcb_window_t x = WaitForDialog() ? WaitForWindow("Display Test") : 0;
+        if (!x)
+            return false;
+        CloseRequest(x);
+        return true;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(person.Done());
+}
+
+TEST(Display, MessageBoxWithoutHandlerIsTheLayersDialog) {
+    Person person([] {
+        xcb_window_t x = WaitForWindow("Question");
+        HWND box = x ? GetActiveWindow() : nullptr;
+        HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
+        if (!ok)
+            return false;
+        Click(x, PlaceOf(box, ok));
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Question", MB_OKCANCEL | MB_DEFBUTTON2), IDOK);
+    EXPECT_TRUE(person.Done());
+}
+
+TEST(Display, FolderDialogAnswersThePathTyped) {
+    Person person([] {
+        xcb_window_t x = WaitForWindow("Browse for Folder");
+        HWND box = x ? GetActiveWindow() : nullptr;
+        HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
+        if (!ok)
+            return false;
+        for (xcb_keysym_t key : {'/', 't', 'm', 'p'})
+            Key(x, key);
+        Click(x, PlaceOf(box, ok));
+        return true;
+    });
+    BROWSEINFOA info{};
+    info.lpszTitle = "Where to?";
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    EXPECT_TRUE(person.Done());
+    ASSERT_NE(item, nullptr);
+    char path[MAX_PATH] = {};
+    EXPECT_TRUE(SHGetPathFromIDListA(item, path));
+    EXPECT_STREQ(path, "/tmp");
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    allocator->Free(item);
+    allocator->Release();
+}
+
+TEST(Display, ClickOnAPopupMenuItemReturnsItsCommand) {
+    ShownDialog owner;
+    ASSERT_NE(owner.x, 0u);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 201, "&First");
+    AppendMenuA(menu, MF_STRING, 202, "&Second");
+    AppendMenuA(menu, MF_STRING, 203, "&Third");
+    Person person([] {
+        xcb_window_t popup = WaitForWindow("", true);
+        if (!popup)
+            return false;
+        // Entries 20 pixels high from 2 down: the middle of the second.
+        Click(popup, POINT{30, 32});
+        return true;
+    });
+    // No notice to the dialog, whose command handlers would grey the items.
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, 0, owner.dialog.m_hWnd,
+                             nullptr),
+              202);
+    EXPECT_TRUE(person.Done());
+    DestroyMenu(menu);
+}
+
+// Run in a child with RAVLIN_DISPLAY=none and the server's DISPLAY: nothing shows, and a
+// message box answers at once as headless.
+TEST(DisplayChild, SettingNoneKeepsTheProcessHeadless) {
+    if (!std::getenv("RAVLIN_DISPLAY_CHILD"))
+        GTEST_SKIP() << "run by Display.SettingNoneKeepsTheProcessHeadless";
+    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Headless box", MB_OKCANCEL), IDOK);
+    HWND window = CreateWindowExA(0, "Static", "Headless", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10,
+                                  10, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(FindWindow("Headless"), 0u);
+    DestroyWindow(window);
+}
+
+TEST(Display, SettingNoneKeepsAProcessHeadless) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("RAVLIN_DISPLAY_CHILD", "1", 1);
+        setenv("RAVLIN_DISPLAY", "none", 1);
+        execl("/proc/self/exe", "test_display",
+              "--gtest_filter=DisplayChild.SettingNoneKeepsTheProcessHeadless",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the headless child did not end";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// The header control and the report list view through their messages, and the in-process
+// drag session over registered drop targets.
+
+#include "platform/ListView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/Dc.h"
+#include "platform/DragDrop.h"
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
+#include "platform/SystemMetrics.h"
+
+namespace {
+
+// A parent that keeps what its controls tell it and answers owner-draw requests.
+class Parent : public CWnd {
+public:
+    std::vector<std::string> heard;
+    int rowHeight = 17;
+    int measures = 0;
+    std::vector<DRAWITEMSTRUCT> drawn;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+            case WM_NOTIFY: {
+                auto* n = reinterpret_cast<NMHDR*>(lParam);
+                std::string line;
+                if (n->code == HDN_ENDTRACK || n->code == HDN_ITEMCLICK ||
+                    n->code == HDN_BEGINTRACK || n->code == HDN_TRACK) {
+                    auto* h = reinterpret_cast<NMHEADERA*>(lParam);
+                    line = (n->code == HDN_ENDTRACK     ? "end "
+                            : n->code == HDN_ITEMCLICK  ? "click "
+                            : n->code == HDN_BEGINTRACK ? "begin "
+                                                        : "track ") +
+                           std::to_string(h->iItem);
+                    if (h->pitem)
+                        line += " " + std::to_string(h->pitem->cxy);
+                } else if (n->code == LVN_ITEMCHANGED) {
+                    auto* l = reinterpret_cast<NMLISTVIEW*>(lParam);
+                    line = "changed " + std::to_string(l->iItem) + " " +
+                           std::to_string(l->uOldState) + "->" + std::to_string(l->uNewState);
+                }
+                heard.push_back(line);
+                return 0;
+            }
+            case WM_MEASUREITEM:
+                reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
+                    static_cast<UINT>(rowHeight);
+                ++measures;
+                return TRUE;
+            case WM_DRAWITEM:
+                drawn.push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+                return TRUE;
+            case WM_COMPAREITEM: {
+                auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
+                return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
+            }
+            default:
+                return CWnd::WindowProc(message, wParam, lParam);
+        }
+    }
+};
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "host", WS_OVERLAPPED | WS_VISIBLE,
+                                    CRect(0, 0, 400, 300), nullptr, 0));
+    }
+    void TearDown() override {
+        parent.DestroyWindow();
+        SetFocus(nullptr);
+        SetKeyState(VK_CONTROL, 0);
+    }
+    static LPARAM At(int x, int y) {
+        return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+    }
+    Parent parent;
+};
+
+TEST_F(Controls, HeaderDividerDragEndsWithTheNewWidthAndAClickNamesTheItem) {
+    CHeaderCtrl header;
+    ASSERT_TRUE(header.Create(WS_VISIBLE | HDS_BUTTONS, CRect(0, 0, 300, 20), &parent, 7));
+    char first[] = "One";
+    char second[] = "Two";
+    HDITEMA item{};
+    item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT;
+    item.cxy = 100;
+    item.pszText = first;
+    item.fmt = HDF_CENTER;
+    EXPECT_EQ(header.InsertItem(0, &item), 0);
+    item.cxy = 50;
+    item.pszText = second;
+    EXPECT_EQ(header.InsertItem(99, &item), 1); // past the end appends
+    EXPECT_EQ(header.GetItemCount(), 2);
+    RECT r{};
+    ASSERT_TRUE(header.GetItemRect(1, &r));
+    EXPECT_EQ(CRect(r), CRect(100, 0, 150, 20));
+
+    // The divider of item 0 lies at x 96 to 100.
+    header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(98, 5));
+    EXPECT_EQ(GetCapture(), header.m_hWnd);
+    header.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(120, 5));
+    header.SendMessage(WM_LBUTTONUP, 0, At(130, 5));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // A press and release on one item is a click; one that leaves the item is not.
+    header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 5));
+    header.SendMessage(WM_LBUTTONUP, 0, At(20, 5));
+    header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 5));
+    header.SendMessage(WM_LBUTTONUP, 0, At(140, 5));
+    EXPECT_EQ(parent.heard,
+              (std::vector<std::string>{"begin 0 100", "track 0 120", "end 0 130", "click 0"}));
+    item.mask = HDI_WIDTH | HDI_FORMAT;
+    ASSERT_TRUE(header.GetItem(0, &item));
+    EXPECT_EQ(item.cxy, 130);
+    EXPECT_EQ(item.fmt, HDF_CENTER);
+    EXPECT_FALSE(header.GetItem(2, &item));
+    EXPECT_TRUE(header.DeleteItem(0));
+    EXPECT_FALSE(header.DeleteItem(5));
+    EXPECT_EQ(header.GetItemCount(), 1);
+}
+
+TEST_F(Controls, OwnerDrawnListViewMeasuresOnceDrawsRowsAndKeepsStates) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 300, 200),
+                            &parent, 9));
+    EXPECT_EQ(list.InsertColumn(0, "A", LVCFMT_LEFT, 80), 0);
+    EXPECT_EQ(list.InsertColumn(1, "B", LVCFMT_LEFT, 40), 1);
+    EXPECT_EQ(list.GetColumnWidth(1), 40);
+    EXPECT_EQ(list.GetColumnWidth(2), 0);
+    for (int i = 0; i < 3; ++i) {
+        LVITEMA item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = i;
+        item.lParam = 100 + i;
+        EXPECT_EQ(list.InsertItem(&item), i);
+    }
+    EXPECT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetItemData(2), 102u);
+    EXPECT_EQ(list.GetItemData(3), 0u);
+
+    // Rows start under the 20-pixel header and span the columns.
+    RECT r{};
+    ASSERT_TRUE(list.GetItemRect(1, &r, LVIR_BOUNDS));
+    EXPECT_EQ(CRect(r), CRect(0, 37, 120, 54));
+    EXPECT_EQ(list.HitTest(CPoint(10, 40)), 1);
+    EXPECT_EQ(list.HitTest(CPoint(130, 40)), -1);
+
+    parent.heard.clear();
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 40));
+    EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(list.GetSelectionMark(), 1);
+    SetKeyState(VK_CONTROL, static_cast<SHORT>(0x8000));
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, At(10, 60));
+    SetKeyState(VK_CONTROL, 0);
+    EXPECT_EQ(list.GetSelectedCount(), 2u);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+    EXPECT_EQ(list.GetNextItem(1, LVNI_SELECTED), 2);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 2);
+    EXPECT_EQ(parent.heard,
+              (std::vector<std::string>{"changed 1 0->3", "changed 1 3->2", "changed 2 0->3"}));
+    list.SendMessage(WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(list.GetSelectedCount(), 1u);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+
+    parent.drawn.clear();
+    CDC canvas;
+    ASSERT_TRUE(canvas.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(RenderWindow(list.m_hWnd, canvas));
+    ASSERT_EQ(parent.drawn.size(), 3u);
+    EXPECT_EQ(parent.drawn[1].CtlType, ODT_LISTVIEW);
+    EXPECT_EQ(parent.drawn[1].itemData, 101u);
+    EXPECT_EQ(parent.drawn[1].itemState, ODS_SELECTED | ODS_FOCUS);
+    EXPECT_EQ(parent.drawn[0].itemState, 0u);
+    EXPECT_EQ(CRect(parent.drawn[2].rcItem), CRect(0, 54, 120, 71));
+    EXPECT_EQ(parent.measures, 1);
+
+    EXPECT_TRUE(list.DeleteItem(0));
+    EXPECT_EQ(list.GetSelectionMark(), 0);
+    EXPECT_TRUE(list.DeleteAllItems());
+    EXPECT_EQ(list.GetSelectionMark(), -1);
+    EXPECT_FALSE(list.DeleteItem(0));
+}
+
+TEST_F(Controls, SortedOwnerDrawnListViewPlacesItemsByAskingTheParent) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SORTASCENDING,
+                            CRect(0, 0, 300, 200), &parent, 9));
+    for (int value : {30, 10, 20}) {
+        LVITEMA item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = 0;
+        item.lParam = value;
+        list.InsertItem(&item);
+    }
+    EXPECT_EQ(list.GetItemData(0), 10u);
+    EXPECT_EQ(list.GetItemData(1), 20u);
+    EXPECT_EQ(list.GetItemData(2), 30u);
+}
+
+// A drop target that logs its calls and answers a fixed effect.
+class LoggingTarget : public IDropTarget {
+public:
+    explicit LoggingTarget(std::string name, DWORD answer)
+        : name(std::move(name)), answer(answer) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return static_cast<ULONG>(++refs); }
+    ULONG Release() override { return static_cast<ULONG>(--refs); }
+    HRESULT DragEnter(DWORD, POINTL p, DWORD* effect) override { return Log("enter", p, effect); }
+    HRESULT DragOver(DWORD, POINTL p, DWORD* effect) override { return Log("over", p, effect); }
+    HRESULT DragLeave() override {
+        log.push_back(name + " leave");
+        return S_OK;
+    }
+    HRESULT Drop(DWORD, POINTL p, DWORD* effect) override { return Log("drop", p, effect); }
+
+    HRESULT Log(const char* what, POINTL p, DWORD* effect) {
+        log.push_back(name + " " + what + " " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                      " " + std::to_string(*effect));
+        *effect = answer;
+        return S_OK;
+    }
+    std::string name;
+    DWORD answer;
+    int refs = 1;
+    static std::vector<std::string> log;
+};
+std::vector<std::string> LoggingTarget::log;
+
+TEST_F(Controls, DragSessionWalksTheRegisteredTargetsUnderThePoint) {
+    // The targets outlive the windows that hold them.
+    LoggingTarget a("a", DROPEFFECT_COPY | 0x20000);
+    LoggingTarget b("b", DROPEFFECT_MOVE | DROPEFFECT_COPY);
+    CWnd left, inner, right;
+    ASSERT_TRUE(
+        left.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &parent, 1));
+    ASSERT_TRUE(
+        inner.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 50), &left, 2));
+    ASSERT_TRUE(
+        right.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(200, 0, 300, 100), &parent, 3));
+    EXPECT_EQ(RegisterDragDrop(left.m_hWnd, &a), S_OK);
+    EXPECT_EQ(RegisterDragDrop(left.m_hWnd, &b), DRAGDROP_E_ALREADYREGISTERED);
+    EXPECT_EQ(RegisterDragDrop(right.m_hWnd, &b), S_OK);
+    EXPECT_EQ(RegisterDragDrop(right.m_hWnd, nullptr), E_INVALIDARG);
+    EXPECT_EQ(a.refs, 2);
+    LoggingTarget::log.clear();
+    {
+        CDragSession drag(DROPEFFECT_COPY);
+        POINT p{20, 20};
+        ClientToScreen(parent.m_hWnd, &p);
+        // Over a child of the registered window: its target answers.
+        EXPECT_EQ(drag.Move(p), DROPEFFECT_COPY | 0x20000u);
+        EXPECT_EQ(drag.Move(p), DROPEFFECT_COPY | 0x20000u);
+        POINT q{250, 20};
+        ClientToScreen(parent.m_hWnd, &q);
+        // The move the target asks for is not allowed.
+        EXPECT_EQ(drag.Move(q), DROPEFFECT_COPY);
+        EXPECT_EQ(drag.Drop(q), DROPEFFECT_COPY);
+    }
+    ASSERT_EQ(LoggingTarget::log.size(), 6u);
+    EXPECT_EQ(LoggingTarget::log[0].substr(0, 7), "a enter");
+    EXPECT_EQ(LoggingTarget::log[1].substr(0, 6), "a over");
+    EXPECT_EQ(LoggingTarget::log[2], "a leave");
+    EXPECT_EQ(LoggingTarget::log[3].substr(0, 7), "b enter");
+    EXPECT_EQ(LoggingTarget::log[4].substr(0, 6), "b over");
+    EXPECT_EQ(LoggingTarget::log[5].substr(0, 6), "b drop");
+}
+
+TEST_F(Controls, DropTargetsGoWithTheirWindowOrWhenRevoked) {
+    LoggingTarget a("a", 0);
+    CWnd child;
+    ASSERT_TRUE(
+        child.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &parent, 1));
+    EXPECT_EQ(RegisterDragDrop(child.m_hWnd, &a), S_OK);
+    EXPECT_EQ(RevokeDragDrop(child.m_hWnd), S_OK);
+    EXPECT_EQ(RevokeDragDrop(child.m_hWnd), DRAGDROP_E_NOTREGISTERED);
+    EXPECT_EQ(a.refs, 1);
+    EXPECT_EQ(RegisterDragDrop(child.m_hWnd, &a), S_OK);
+    child.DestroyWindow();
+    EXPECT_EQ(a.refs, 1);
+    EXPECT_EQ(RegisterDragDrop(nullptr, &a), DRAGDROP_E_INVALIDHWND);
+}
+
+TEST(Cursor, ShowCursorCountsShowings) {
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// The font choice dialogs, run through CFontDescriptor::DoSelectFontDialog with scripted
+// steps: the size list, the typing rule, the sample font, the single-face dialog going on to
+// the list of faces, adding and removing faces, read-only mode, and a size the exchange
+// refuses.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/Gdi.h"
+#include "platform/ListBox.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/RegistryFolder.h"
+#include "tavrel/FontDescriptor.h"
+#include "tavrel/UnicodeManager.h"
+#include "tavrel/support/DialogHost.h"
+
+using dialoghost::ItemText;
+using dialoghost::ScriptedLoops;
+
+namespace {
+
+constexpr int kSizeBox = 1003;
+constexpr int kUpDown = 1004;
+constexpr int kFaceList = 1006;
+constexpr int kAdd = 1007;
+constexpr int kRemove = 1008;
+constexpr int kMultiple = 1000;
+constexpr int kSample = 1041;
+constexpr int kComboEdit = 1001;
+
+CFontDescriptor Font(int size, std::initializer_list<const char*> faces) {
+    CFontDescriptor font;
+    font.SetSize(size);
+    for (const char* face : faces)
+        font.AddFont(face);
+    return font;
+}
+
+std::vector<std::string> Faces(const CFontDescriptor& font) {
+    std::vector<std::string> faces;
+    for (int i = 0; i < font.GetCount(); ++i)
+        faces.emplace_back(font.GetFont(i));
+    return faces;
+}
+
+std::vector<std::string> ListEntries(HWND list, UINT countMessage, UINT textMessage) {
+    std::vector<std::string> entries;
+    int count = static_cast<int>(::SendMessageA(list, countMessage, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[256] = {};
+        ::SendMessageA(list, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        entries.emplace_back(text);
+    }
+    return entries;
+}
+std::vector<std::string> FaceEntries(HWND dialog) {
+    return ListEntries(::GetDlgItem(dialog, kFaceList), LB_GETCOUNT, LB_GETTEXT);
+}
+std::vector<std::string> SizeEntries(HWND dialog) {
+    return ListEntries(::GetDlgItem(dialog, kSizeBox), CB_GETCOUNT, CB_GETLBTEXT);
+}
+std::string SelectedFace(HWND dialog) {
+    HWND list = ::GetDlgItem(dialog, kFaceList);
+    int at = static_cast<int>(::SendMessageA(list, LB_GETCURSEL, 0, 0));
+    if (at < 0)
+        return "";
+    char text[256] = {};
+    ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+bool Enabled(HWND dialog, int id) {
+    return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE;
+}
+
+// What a user does: pick an entry of the face list, type into the size box, press a
+// button (posted, so that a dialog it opens runs the steps after it).
+void ChooseFace(HWND dialog, const char* face) {
+    HWND list = ::GetDlgItem(dialog, kFaceList);
+    LRESULT at = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                reinterpret_cast<LPARAM>(face));
+    ASSERT_GE(at, 0) << face;
+    ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFaceList, LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(list));
+}
+void TypeSize(HWND dialog, const char* text) {
+    ::SetWindowTextA(::GetDlgItem(::GetDlgItem(dialog, kSizeBox), kComboEdit), text);
+}
+void Press(HWND dialog, int id) {
+    ::PostMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+std::string Caption(HWND dialog) {
+    char text[128] = {};
+    ::GetWindowTextA(dialog, text, sizeof text);
+    return text;
+}
+
+class FontDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { CUnicodeManager::Initialise(0); }
+
+    RegistryFolder m_registry;
+};
+
+TEST_F(FontDialogs, TheSizeListSpreadsAQuarterOfTheSizeEachWay) {
+    struct Case {
+        int size;
+        std::vector<std::string> sizes;
+    };
+    const Case cases[] = {
+        {15, {"6", "9", "12", "15", "18", "21", "24"}},
+        {100, {"70", "80", "90", "100", "110", "120", "130"}},
+        {3, {"1", "2", "3", "4", "5", "6", "7"}},
+        {INT_MAX,
+         {"2147483617", "2147483627", "2147483637", "2147483647", "2147483657", "2147483667",
+          "2147483677"}},
+    };
+    for (const Case& c : cases) {
+        CFontDescriptor font = Font(c.size, {"Arial"});
+        std::vector<std::string> seen;
+        ScriptedLoops steps([&](HWND dialog) {
+            seen = SizeEntries(dialog);
+            Press(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
+        EXPECT_EQ(seen, c.sizes) << c.size;
+    }
+}
+
+TEST_F(FontDialogs, OneFaceOpensTheSingleDialogWithItsFaceAndASampleOfItsSize) {
+    CFontDescriptor font = Font(15, {"Liberation Mono"});
+    CFontDescriptor before = font;
+    LOGFONTA sample{};
+    std::string caption, selected, sizeText;
+    bool okEnabled = false;
+    ScriptedLoops steps([&](HWND dialog) {
+        caption = Caption(dialog);
+        selected = SelectedFace(dialog);
+        sizeText = ItemText(dialog, kSizeBox);
+        okEnabled = Enabled(dialog, IDOK);
+        HFONT shown = reinterpret_cast<HFONT>(
+            ::SendMessageA(::GetDlgItem(dialog, kSample), WM_GETFONT, 0, 0));
+        ASSERT_NE(shown, nullptr);
+        ::GetObjectA(shown, sizeof sample, &sample);
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
+    EXPECT_EQ(caption, "Select Font");
+    EXPECT_EQ(selected, "Liberation Mono");
+    EXPECT_EQ(sizeText, "15");
+    EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(sample.lfHeight, 15);
+    EXPECT_EQ(sample.lfWeight, FW_NORMAL);
+    EXPECT_STREQ(sample.lfFaceName, "Liberation Mono");
+    EXPECT_TRUE(font == before);
+}
+
+TEST_F(FontDialogs, OkTakesTheChosenFaceAndTheTypedDigits) {
+    struct Case {
+        const char* typed;
+        std::string shown;
+        int size;
+    };
+    const Case cases[] = {{"1a2", "12", 12}, {"  30", "30", 30}, {"abc", "", 0}};
+    for (const Case& c : cases) {
+        CFontDescriptor font = Font(15, {"Arial"});
+        std::string shown;
+        LONG sampleHeight = -1;
+        ScriptedLoops steps([&](HWND dialog) {
+            ChooseFace(dialog, "Liberation Mono");
+            TypeSize(dialog, c.typed);
+            shown = ItemText(dialog, kSizeBox);
+            LOGFONTA sample{};
+            ::GetObjectA(reinterpret_cast<HFONT>(
+                             ::SendMessageA(::GetDlgItem(dialog, kSample), WM_GETFONT, 0, 0)),
+                         sizeof sample, &sample);
+            sampleHeight = sample.lfHeight;
+            Press(dialog, IDOK);
+        });
+        EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE) << c.typed;
+        EXPECT_EQ(shown, c.shown) << c.typed;
+        EXPECT_EQ(sampleHeight, c.size) << c.typed;
+        EXPECT_EQ(font.GetSize(), c.size) << c.typed;
+        EXPECT_EQ(Faces(font), std::vector<std::string>{"Liberation Mono"}) << c.typed;
+    }
+}
+
+TEST_F(FontDialogs, MultipleGoesOnToTheListWithTheFaceAndSizeChosenSoFar) {
+    CFontDescriptor font = Font(15, {"Arial"});
+    std::vector<std::string> listed;
+    std::string caption, sizeText;
+    ScriptedLoops steps({[&](HWND dialog) {
+                             ChooseFace(dialog, "Liberation Mono");
+                             TypeSize(dialog, "20");
+                             Press(dialog, kMultiple);
+                         },
+                         [&](HWND dialog) {
+                             caption = Caption(dialog);
+                             listed = FaceEntries(dialog);
+                             sizeText = ItemText(dialog, kSizeBox);
+                             Press(dialog, IDOK);
+                         }});
+    EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE);
+    EXPECT_EQ(caption, "Select Fonts");
+    EXPECT_EQ(listed, std::vector<std::string>{"Liberation Mono"});
+    EXPECT_EQ(sizeText, "20");
+    EXPECT_EQ(Faces(font), std::vector<std::string>{"Liberation Mono"});
+    EXPECT_EQ(font.GetSize(), 20);
+}
+
+TEST_F(FontDialogs, CancelInEitherDialogLeavesTheDescriptor) {
+    CFontDescriptor font = Font(15, {"Arial"});
+    const CFontDescriptor before = font;
+    {
+        ScriptedLoops steps({[](HWND dialog) {
+                                 ChooseFace(dialog, "Liberation Mono");
+                                 Press(dialog, kMultiple);
+                             },
+                             [](HWND dialog) { Press(dialog, IDCANCEL); }});
+        EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
+        EXPECT_TRUE(font == before);
+    }
+    CFontDescriptor three = Font(12, {"Arial", "Liberation Mono", "DejaVu Sans"});
+    const CFontDescriptor threeBefore = three;
+    ScriptedLoops steps([](HWND dialog) {
+        TypeSize(dialog, "40");
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(three.DoSelectFontDialog(nullptr, 0), FALSE);
+    EXPECT_TRUE(three == threeBefore);
+}
+
+TEST_F(FontDialogs, RemoveNeedsASelectionAndTwoFacesSoTheListNeverEmpties) {
+    CFontDescriptor font = Font(12, {"Liberation Mono", "Arial", "DejaVu Sans"});
+    std::vector<std::string> shown;
+    bool removeAtFirst = true, removeWithTwo = false, removeWithOne = true;
+    ScriptedLoops steps([&](HWND dialog) {
+        shown = FaceEntries(dialog);
+        removeAtFirst = Enabled(dialog, kRemove);
+        ChooseFace(dialog, "Arial");
+        removeWithTwo = Enabled(dialog, kRemove);
+        ::SendMessageA(::GetDlgItem(dialog, kRemove), BM_CLICK, 0, 0);
+        ChooseFace(dialog, "DejaVu Sans");
+        ::SendMessageA(::GetDlgItem(dialog, kRemove), BM_CLICK, 0, 0);
+        ChooseFace(dialog, "Liberation Mono");
+        removeWithOne = Enabled(dialog, kRemove);
+        Press(dialog, IDOK);
+    });
+    EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE);
+    // Sorted on view, in the descriptor's order inside.
+    EXPECT_EQ(shown, (std::vector<std::string>{"Arial", "DejaVu Sans", "Liberation Mono"}));
+    EXPECT_FALSE(removeAtFirst);
+    EXPECT_TRUE(removeWithTwo);
+    EXPECT_FALSE(removeWithOne);
+    EXPECT_EQ(Faces(font), std::vector<std::string>{"Liberation Mono"});
+}
+
+TEST_F(FontDialogs, AddOffersOnlyFacesNotHeldAndAppendsTheChoice) {
+    CFontDescriptor font = Font(12, {"Liberation Mono", "ARIAL"});
+    std::vector<std::string> offered, shown;
+    std::string addCaption;
+    bool okBeforeChoice = false;
+    ScriptedLoops steps({[&](HWND dialog) { Press(dialog, kAdd); },
+                         [&](HWND dialog) {
+                             addCaption = Caption(dialog);
+                             offered = FaceEntries(dialog);
+                             okBeforeChoice = Enabled(dialog, IDOK);
+                             ChooseFace(dialog, "DejaVu Sans");
+                             Press(dialog, IDOK);
+                         },
+                         [&](HWND dialog) {
+                             shown = FaceEntries(dialog);
+                             Press(dialog, IDOK);
+                         }});
+    EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE);
+    EXPECT_EQ(addCaption, "Select Font To Add");
+    EXPECT_TRUE(okBeforeChoice); // the first entry is selected from the start
+    EXPECT_FALSE(offered.empty());
+    for (const std::string& face : offered) {
+        EXPECT_NE(face, "Arial");
+        EXPECT_NE(face, "Liberation Mono");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"ARIAL", "DejaVu Sans", "Liberation Mono"}));
+    EXPECT_EQ(Faces(font), (std::vector<std::string>{"Liberation Mono", "ARIAL", "DejaVu Sans"}));
+}
+
+TEST_F(FontDialogs, AddIsDisabledWithSixteenFaces) {
+    CFontDescriptor font;
+    font.SetSize(10);
+    for (int i = 0; i < 16; ++i)
+        font.AddFont(("Face " + std::to_string(i)).c_str());
+    bool add = true;
+    ScriptedLoops steps([&](HWND dialog) {
+        add = Enabled(dialog, kAdd);
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
+    EXPECT_FALSE(add);
+}
+
+TEST_F(FontDialogs, ReadOnlyLeavesOnlyCancelInTheSingleDialogAndOkInTheList) {
+    CFontDescriptor one = Font(15, {"Arial"});
+    std::vector<bool> single;
+    {
+        ScriptedLoops steps([&](HWND dialog) {
+            for (int id : {kSizeBox, kFaceList, kUpDown, kMultiple, IDOK, IDCANCEL})
+                single.push_back(Enabled(dialog, id));
+            Press(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(one.DoSelectFontDialog(nullptr, 1), FALSE);
+    }
+    EXPECT_EQ(single, (std::vector<bool>{false, false, false, false, false, true}));
+
+    CFontDescriptor two = Font(15, {"Arial", "DejaVu Sans"});
+    const CFontDescriptor before = two;
+    std::vector<bool> multiple;
+    ScriptedLoops steps([&](HWND dialog) {
+        for (int id : {kSizeBox, kFaceList, kUpDown, kAdd, kRemove, IDOK})
+            multiple.push_back(Enabled(dialog, id));
+        Press(dialog, IDOK);
+    });
+    EXPECT_EQ(two.DoSelectFontDialog(nullptr, 1), TRUE);
+    EXPECT_EQ(multiple, (std::vector<bool>{false, false, false, false, false, true}));
+    EXPECT_TRUE(two == before);
+}
+
+TEST_F(FontDialogs, ASizeBeyondTheIntegerRangeIsRefusedAndTheDialogStaysOpen) {
+    for (bool single : {true, false}) {
+        CFontDescriptor font = single ? Font(15, {"Arial"}) : Font(15, {"Arial", "DejaVu Sans"});
+        const CFontDescriptor before = font;
+        MessageBoxRecorder boxes;
+        bool stillOpen = false;
+        ScriptedLoops steps({[](HWND dialog) {
+                                 TypeSize(dialog, "99999999999");
+                                 Press(dialog, IDOK);
+                             },
+                             [&](HWND dialog) {
+                                 stillOpen =
+                                     ::IsWindow(dialog) && Caption(dialog).find("Select Font") == 0;
+                                 Press(dialog, IDCANCEL);
+                             }});
+        EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
+        EXPECT_TRUE(stillOpen);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "The information in this control is not legal.");
+        EXPECT_TRUE(font == before);
+    }
+}
+
+} // namespace
