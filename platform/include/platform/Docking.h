@@ -15,17 +15,6 @@
 
 #include "platform/Exception.h"
 
-// A window or another resource of the system that could not be made (a dock bar, for one).
-class PLATFORM_API CResourceException : public CException {
-    DECLARE_DYNAMIC(CResourceException)
-public:
-    CResourceException() = default;
-    BOOL GetErrorMessage(LPSTR buffer, UINT maximum, PUINT helpContext = nullptr) override;
-};
-
-// Throws a new CResourceException; the catcher frees it with Delete().
-[[noreturn]] PLATFORM_API void AfxThrowResourceException();
-
 // The dock bar inside a floating frame.
 inline constexpr UINT AFX_IDW_DOCKBAR_FLOAT = 0xE81F;
 

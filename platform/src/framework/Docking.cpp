@@ -763,19 +763,6 @@ void CDockContext::ToggleDocking() {
     }
 }
 
-// ---- The resource exception
-
-IMPLEMENT_DYNAMIC(CResourceException, CException)
-
-BOOL CResourceException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
-    AfxCopyErrorText(buffer, maximum, "A required resource was unavailable.");
-    return TRUE;
-}
-
-void AfxThrowResourceException() {
-    throw new CResourceException;
-}
-
 // ---- Dock states
 
 CControlBarInfo::CControlBarInfo() = default;
