@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "FuzzSupport.h"
 #include "platform/HostSettings.h"
@@ -29,6 +30,14 @@ CToolBar* MakeBar(CFrameWnd* frame, UINT id) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool screen = [] {
+        // A few faces of our own choosing, without the system's whole font configuration
+        // (whose parse leaves allocations that fontconfig never frees).
+        const std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>"
+                                 "<dir>/usr/share/fonts/truetype/dejavu</dir>"
+                                 "<cachedir>" +
+                                 fuzz::Scratch() + "/cache</cachedir></fontconfig>\n";
+        fuzz::WriteFile(fuzz::ScratchFile("fonts.conf"), conf.data(), conf.size());
+        SetFontConfigurationFile(fuzz::ScratchFile("fonts.conf").c_str());
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 1024, 768});
         SetDebugOutputSink([](const std::string&) {});
         return true;
