@@ -8,10 +8,12 @@
 
 #include "platform/Dc.h"
 #include "platform/Exception.h"
+#include "platform/FrameWnd.h"
 #include "platform/Gdi.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
+#include "platform/View.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/ResourceStrings.h"
 #include "tavrel/StringA.h"
@@ -415,7 +417,13 @@ void CTabbedOverlayWnd::SetActivePane(int index) {
         return;
     ShowPane(index);
     CWnd* pane = GetPane(index);
-    if (pane)
+    // A view with a frame becomes the frame's active view (which focuses it); any other
+    // pane just takes the focus.
+    CView* view = pane ? DYNAMIC_DOWNCAST(CView, pane) : nullptr;
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    if (frame)
+        frame->SetActiveView(view);
+    else if (pane)
         pane->SetFocus();
     OnChangeActivePane(pane, TRUE);
 }

@@ -10,6 +10,8 @@
 #include "platform/Menu.h"
 #include "platform/Resources.h"
 #include "platform/ScrollBar.h"
+#include "platform/View.h"
+#include "platform/FrameWnd.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempFolder.h"
 
@@ -22,6 +24,13 @@ protected:
     void PostNcDestroy() override { delete this; }
 };
 IMPLEMENT_DYNCREATE(Pane, CWnd)
+
+class ViewPane : public CView {
+    DECLARE_DYNCREATE(ViewPane)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(ViewPane, CView)
 
 // Exposes the window's state and records what it tells a derived class.
 class Probe : public CTabbedOverlayWnd {
@@ -225,6 +234,25 @@ TEST_F(OverlayTest, PaneIdsActiveIndexAndLookups) {
     EXPECT_EQ(Add(u"New")->GetDlgCtrlID(), 4099);
     EXPECT_EQ(overlay.DetachPane(7, nullptr), nullptr);
     c->DestroyWindow();
+}
+
+TEST_F(OverlayTest, AViewPaneBecomesItsFramesActiveViewAndAPlainPaneTakesTheFocus) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(
+        frame->Create(nullptr, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
+    Probe inFrame;
+    ASSERT_TRUE(inFrame.Create(frame, WS_CHILD | WS_VISIBLE, 0, CRect(0, 0, 400, 300), 51));
+    CWnd* plain = inFrame.CreatePane(RUNTIME_CLASS(Pane), StringW(u"Plain"), -1, nullptr, 0, FALSE);
+    CWnd* view =
+        inFrame.CreatePane(RUNTIME_CLASS(ViewPane), StringW(u"View"), -1, nullptr, 0, FALSE);
+    ASSERT_TRUE(view && plain);
+    inFrame.SetActivePane(0);
+    EXPECT_EQ(::GetFocus(), plain->m_hWnd);
+    EXPECT_EQ(frame->GetActiveView(), nullptr);
+    inFrame.SetActivePane(1);
+    EXPECT_EQ(frame->GetActiveView(), view);
+    inFrame.DestroyWindow();
+    frame->DestroyWindow(); // deletes the frame
 }
 
 TEST_F(OverlayTest, DetachingTheActiveLastPaneActivatesTheNewLastAndTheOnlyPaneLeavesNone) {
