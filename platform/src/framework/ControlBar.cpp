@@ -12,8 +12,11 @@
 #include "platform/Docking.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
+#include "framework/FrameworkText.h"
 
 namespace {
+
+using framework::Ansi;
 
 // The width of a border line the bar style asks for (a light and a dark line).
 constexpr int kBorderLine = 2;
@@ -27,18 +30,6 @@ CFrameWnd* FrameOf(CWnd* parent) {
             break;
     }
     return nullptr;
-}
-
-std::string Ansi(const WCHAR* text) {
-    if (!text || !*text)
-        return {};
-    int length = 0;
-    while (text[length])
-        ++length;
-    int needed = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(needed, 0)), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), needed, nullptr, nullptr);
-    return out;
 }
 
 } // namespace

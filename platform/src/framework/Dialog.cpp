@@ -17,6 +17,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
+#include "framework/FrameworkText.h"
 #include "user/LocalLoop.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -28,6 +29,10 @@ ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 namespace {
+
+using framework::Ansi;
+using framework::PreTranslate;
+using framework::TopLevel;
 
 // List and combo boxes take a template's items through their add-string messages.
 constexpr UINT kListBoxAddString = 0x0180;
@@ -46,42 +51,12 @@ constexpr int kDialogPoints = 8;
 
 thread_local bool t_modalUnanswered = false;
 
-std::string Ansi(const WCHAR* text) {
-    if (!text || !*text)
-        return {};
-    int length = static_cast<int>(wcslen(text));
-    int needed = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(needed, 0)), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), needed, nullptr, nullptr);
-    return out;
-}
-
 bool SameClass(const char* a, const char* b) {
     return _stricmp(a, b) == 0;
 }
 
 RECT DialogUnits(int x, int y, int cx, int cy) {
     return RECT{x * 6 / 4, y * 13 / 8, (x + cx) * 6 / 4, (y + cy) * 13 / 8};
-}
-
-HWND TopLevel(HWND window) {
-    while (window && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
-        window = GetParent(window);
-    return window;
-}
-
-// A message on its way through the modal loop: the windows it is for, from the window up
-// to its top-level window, may take it first (a dialog gives it to its dialog manager).
-bool PreTranslate(MSG& msg) {
-    for (HWND window = msg.hwnd; window;) {
-        if (CWnd* object = CWnd::FromHandlePermanent(window))
-            if (object->PreTranslateMessage(&msg))
-                return true;
-        if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
-            break;
-        window = GetParent(window);
-    }
-    return false;
 }
 
 std::string WindowText(HWND window) {

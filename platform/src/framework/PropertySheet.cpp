@@ -16,12 +16,17 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
+#include "framework/FrameworkText.h"
 #include "user/LocalLoop.h"
 
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
 
 namespace {
+
+using framework::Ansi;
+using framework::PreTranslate;
+using framework::TopLevel;
 
 constexpr UINT kTabId = 0x3020;
 // Posted when the page on view was removed: another one is shown unless one is by then.
@@ -37,34 +42,6 @@ constexpr int kMinimumPageHeight = 182;
 
 constexpr DWORD kPageFrameStyles =
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_DISABLED;
-
-std::string Ansi(const WCHAR* text) {
-    if (!text || !*text)
-        return {};
-    int length = static_cast<int>(wcslen(text));
-    int needed = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(needed, 0)), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), needed, nullptr, nullptr);
-    return out;
-}
-
-HWND TopLevel(HWND window) {
-    while (window && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
-        window = GetParent(window);
-    return window;
-}
-
-bool PreTranslate(MSG& msg) {
-    for (HWND window = msg.hwnd; window;) {
-        if (CWnd* object = CWnd::FromHandlePermanent(window))
-            if (object->PreTranslateMessage(&msg))
-                return true;
-        if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
-            break;
-        window = GetParent(window);
-    }
-    return false;
-}
 
 void Dispatch(MSG& msg) {
     if (!PreTranslate(msg)) {
