@@ -21,6 +21,7 @@
 #include "platform/Menu.h"
 #include "tavrel/Export.h"
 
+class CFrameWnd;
 class CIntelliToolBar;
 class CPropertyStore;
 
@@ -99,6 +100,16 @@ public:
     // Reserved: TRUE for a store, FALSE for null.
     BOOL LoadToolBars(CPropertyStore* store);
     BOOL SaveToolBars(CPropertyStore* store);
+
+    // The "Customise" sheet over the frame: the toolbar and keyboard pages, and the macro
+    // toolbar page when a macro store is given (its command names are the child stores of
+    // the two command stores; the flags are the host's). FALSE at once for a table id not
+    // registered. Confirmed: the custom keys are saved into the key store (when given) and
+    // every table built so far is built again, so fetched handles must be fetched anew.
+    // Toolbar changes take effect at once and stay when the sheet is cancelled.
+    BOOL Configure(CFrameWnd* frame, UINT tableId, CPropertyStore* keyStore,
+                   CPropertyStore* macroStore, CPropertyStore* commandStore1,
+                   CPropertyStore* commandStore2, int* macroChanged, int* showMacroToolbar);
 
     void RegisterDefaultToolbar(UINT toolbarId, const char* name,
                                 const std::vector<UINT>& commands);

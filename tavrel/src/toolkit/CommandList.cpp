@@ -7,10 +7,16 @@
 #include <cctype>
 
 #include "platform/Collections.h"
+#include "tavrel/CustomiseKeyboard.h"
+#include "tavrel/CustomiseToolbars.h"
 #include "tavrel/IntelliToolBar.h"
+#include "tavrel/MacroToolbarPage.h"
 #include "tavrel/PropertyStore.h"
 #include "tavrel/SystemFunctions.h"
+#include "tavrel/WJPropertySheet.h"
 #include "tavrel/detail/ByteOrder.h"
+
+#include "TavrelStrings.h"
 
 namespace {
 
@@ -277,6 +283,40 @@ BOOL CCommandList::LoadToolBars(CPropertyStore* store) {
 
 BOOL CCommandList::SaveToolBars(CPropertyStore* store) {
     return store ? TRUE : FALSE;
+}
+
+BOOL CCommandList::Configure(CFrameWnd* frame, UINT tableId, CPropertyStore* keyStore,
+                             CPropertyStore* macroStore, CPropertyStore* commandStore1,
+                             CPropertyStore* commandStore2, int* macroChanged,
+                             int* showMacroToolbar) {
+    const sRegisteredAccelTable* registered = nullptr;
+    for (const auto& table : m_tables)
+        if (table->tableID == tableId)
+            registered = table.get();
+    if (!registered)
+        return FALSE;
+
+    CWJPropertySheet sheet(IDS_CUSTOMISE, frame, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    sheet.AddPage(new PPage_CustomiseToolbars(this, frame));
+    sheet.AddPage(new PPage_CustomiseKeyboard(this, registered->name));
+    if (macroStore)
+        sheet.AddPage(new PPage_MacroToolbar(frame, macroStore, commandStore1, commandStore2,
+                                             macroChanged, showMacroToolbar));
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+
+    if (keyStore)
+        SaveAcceleratorTables(keyStore);
+    // Only tables a host has fetched are rebuilt; the others build on their first fetch.
+    for (auto table = m_tables.rbegin(); table != m_tables.rend(); ++table) {
+        if (!(*table)->built)
+            continue;
+        DestroyAcceleratorTable((*table)->built);
+        (*table)->built = nullptr;
+        Build(**table);
+    }
+    return TRUE;
 }
 
 void CCommandList::RegisterDefaultToolbar(UINT toolbarId, const char* name,
