@@ -16,7 +16,18 @@ inline constexpr BYTE HOTKEYF_CONTROL = 0x02;
 inline constexpr BYTE HOTKEYF_ALT = 0x04;
 inline constexpr BYTE HOTKEYF_EXT = 0x08;
 
-// wParam MAKEWORD(key, modifiers); no answer.
+// wParam key | modifiers << 8; no answer.
 inline constexpr UINT HKM_SETHOTKEY = WM_USER + 1;
 // The value as above.
 inline constexpr UINT HKM_GETHOTKEY = WM_USER + 2;
+
+// ---- The framework's wrapper
+
+class PLATFORM_API CHotKeyCtrl : public CWnd {
+    DECLARE_DYNAMIC(CHotKeyCtrl)
+public:
+    CHotKeyCtrl() = default;
+
+    void SetHotKey(WORD virtualKey, WORD modifiers);
+    void GetHotKey(WORD& virtualKey, WORD& modifiers) const;
+};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/HotKey.h"
 #include "platform/ListBox.h"
 #include "platform/RangeControls.h"
 #include "platform/ScrollBar.h"
@@ -511,4 +512,18 @@ BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     if (ReflectOwnerDraw(*this, message, lParam, result))
         return TRUE;
     return CWnd::OnChildNotify(message, wParam, lParam, result);
+}
+
+// ---- CHotKeyCtrl
+
+IMPLEMENT_DYNAMIC(CHotKeyCtrl, CWnd)
+
+void CHotKeyCtrl::SetHotKey(WORD virtualKey, WORD modifiers) {
+    Send(m_hWnd, HKM_SETHOTKEY, static_cast<WPARAM>((virtualKey & 0xFF) | (modifiers & 0xFF) << 8));
+}
+
+void CHotKeyCtrl::GetHotKey(WORD& virtualKey, WORD& modifiers) const {
+    const auto value = static_cast<WORD>(Send(m_hWnd, HKM_GETHOTKEY));
+    virtualKey = static_cast<WORD>(value & 0xFF);
+    modifiers = static_cast<WORD>(value >> 8);
 }
