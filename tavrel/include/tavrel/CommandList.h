@@ -90,6 +90,10 @@ public:
     int FindAccelTableID(const char* name) const;
     // The entries of the accelerator resource (empty when it is missing).
     void GetDefaultAccelTable(UINT resourceId, std::vector<ACCEL>& entries) const;
+    // The registered tables in registration order: their count, and the name and id of
+    // one (FALSE outside 0 .. count-1).
+    int GetAccelTableCount() const;
+    BOOL GetAccelTableByIndex(int index, CString& name, UINT& tableId) const;
 
     void GetCustomAccelTableArray(std::vector<CCustomAcceleratorTable>& tables) const;
     // Tables already built keep what they were built with.

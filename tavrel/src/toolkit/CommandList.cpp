@@ -140,6 +140,19 @@ int CCommandList::FindAccelTableID(const char* name) const {
     return -1;
 }
 
+int CCommandList::GetAccelTableCount() const {
+    return static_cast<int>(m_tables.size());
+}
+
+BOOL CCommandList::GetAccelTableByIndex(int index, CString& name, UINT& tableId) const {
+    if (index < 0 || index >= GetAccelTableCount())
+        return FALSE;
+    const sRegisteredAccelTable& table = *m_tables[static_cast<size_t>(index)];
+    name = table.name;
+    tableId = table.tableID;
+    return TRUE;
+}
+
 void CCommandList::GetDefaultAccelTable(UINT resourceId, std::vector<ACCEL>& entries) const {
     entries.clear();
     HACCEL loaded = AfxLoadAccelerators(resourceId);
