@@ -3,6 +3,8 @@
 #include "tavrel/CustomiseToolbars.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "TavrelStrings.h"
 #include "platform/Docking.h"
@@ -209,8 +211,8 @@ void DLG_NewToolbar::OnAdd() {
     const int at = m_buttonList.AddString(name);
     m_buttonList.SetItemData(at, command);
     m_buttonList.SetCurSel(at);
-    // The line that followed the command now stands where it stood.
-    m_commandList.SetCurSel(std::min(selected, m_commandList.GetCount() - 1));
+    // The line that followed the command now stands where it stood (none after the last).
+    m_commandList.SetCurSel(selected < m_commandList.GetCount() ? selected : -1);
     ShowCommandImage();
     SetControlStates();
 }
