@@ -93,7 +93,8 @@ public:
 
     // The frame's bar with that control id, or null.
     CControlBar* GetControlBar(UINT id);
-    // Shows or hides the bar; with delay the change waits for the next layout.
+    // Shows or hides the bar; with delay the change waits for the next layout. A floating
+    // bar's small frame is shown while it holds a bar that is shown.
     void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
 
     // ---- Docking (Docking.h)

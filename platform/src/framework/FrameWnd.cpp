@@ -190,6 +190,10 @@ void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
     }
     bar->m_nStateFlags &= ~(CControlBar::delayHide | CControlBar::delayShow);
     bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+    // A floating bar's small frame is shown while any of its bars is, never empty.
+    if (CDockBar* dockBar = bar->m_pDockBar; dockBar && dockBar->m_bFloating && dockBar->m_hWnd)
+        if (HWND popup = ::GetParent(dockBar->m_hWnd))
+            ::ShowWindow(popup, dockBar->GetDockedVisibleCount() > 0 ? SW_SHOWNA : SW_HIDE);
     RecalcLayout();
 }
 

@@ -79,6 +79,9 @@ public:
     void RegisterCommand(UINT commandId, UINT smallBitmapId, UINT largeBitmapId, UINT imageIndex,
                          const char* category, const char* name);
     BOOL GetItemByCommand(UINT commandId, CCmdItem& item) const;
+    // The registered commands in registration order, for lists of them.
+    int GetCommandCount() const;
+    BOOL GetCommandByIndex(int index, CCmdItem& item) const;
 
     void RegisterAcceleratorTable(const char* name, UINT tableId, UINT fixedTableId);
     // The table's handle, built on first use and owned by the list; null for an unknown

@@ -121,6 +121,17 @@ BOOL CCommandList::GetItemByCommand(UINT commandId, CCmdItem& item) const {
     return TRUE;
 }
 
+int CCommandList::GetCommandCount() const {
+    return static_cast<int>(m_items.size());
+}
+
+BOOL CCommandList::GetCommandByIndex(int index, CCmdItem& item) const {
+    if (index < 0 || index >= GetCommandCount())
+        return FALSE;
+    item = m_items[static_cast<size_t>(index)];
+    return TRUE;
+}
+
 void CCommandList::RegisterAcceleratorTable(const char* name, UINT tableId, UINT fixedTableId) {
     for (const auto& table : m_tables)
         if (table->tableID == tableId)
