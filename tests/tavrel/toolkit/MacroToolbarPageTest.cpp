@@ -379,6 +379,20 @@ TEST_F(MacroToolbarPageTest, EditsAreWrittenOnOk) {
     EXPECT_EQ(m_fileRequests[0].filters[0].patterns, "*.bmp");
 }
 
+// A stored bitmap that is not a bitmap's record (a profile from elsewhere) loads as none
+// instead of ending the sheet, and is written back as none.
+TEST_F(MacroToolbarPageTest, AStoredBitmapThatCannotBeReadLoadsAsNone) {
+    m_profile = Profile({{"Odd", "", {0x00, 0x01, 0x00, 0x00, 0x28}, "cut short"}});
+    bool noBitmap = false;
+    EXPECT_EQ(Run({[&](HWND sheet) {
+                  noBitmap = Visible(PageOf(sheet), kNoBitmap);
+                  CloseSheet(sheet, IDOK);
+              }}),
+              IDOK);
+    EXPECT_TRUE(noBitmap);
+    EXPECT_EQ(Bytes(m_profile), Bytes(Profile({{"Odd", "", {}, "cut short"}})));
+}
+
 TEST_F(MacroToolbarPageTest, RemovingTheOnlyButtonLeavesNoValues) {
     m_profile = Profile({{"Solo", "Open", BitmapRecord(16, 16), "alone"}});
     int command = -1;
