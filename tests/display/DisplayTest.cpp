@@ -21,6 +21,7 @@
 #include "XvfbServer.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
+#include "platform/FileDialog.h"
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/ListBox.h"
@@ -487,6 +488,25 @@ TEST(Display, FolderDialogAnswersThePathTyped) {
     ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
     allocator->Free(item);
     allocator->Release();
+}
+
+// The open-file dialog without a handler is the same path dialog, under its own caption.
+TEST(Display, FileDialogWithoutHandlerIsThePathDialog) {
+    Person person([] {
+        xcb_window_t x = WaitForWindow("Open");
+        HWND box = x ? GetActiveWindow() : nullptr;
+        HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
+        if (!ok)
+            return false;
+        for (xcb_keysym_t key : {'/', 't', 'm', 'p', '/', 'a'})
+            Key(x, key);
+        Click(x, PlaceOf(box, ok));
+        return true;
+    });
+    CFileDialog dialog(TRUE, "bmp");
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(person.Done());
+    EXPECT_STREQ(dialog.GetPathName(), "/tmp/a.bmp");
 }
 
 TEST(Display, ClickOnAPopupMenuItemReturnsItsCommand) {

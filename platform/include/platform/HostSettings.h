@@ -326,6 +326,29 @@ using FolderBrowseHandler =
     std::function<std::optional<std::string>(const FOLDERBROWSE_REQUEST& request)>;
 PLATFORM_API FolderBrowseHandler SetFolderBrowseHandler(FolderBrowseHandler handler);
 
+// What an open-file or save-file dialog (FileDialog.h) shows: filters are the filter's
+// pairs of description and patterns in order ("Bitmap Files (*.bmp)", "*.bmp"); fileName
+// the initial name, flags the OFN_ flags.
+struct FILEDIALOG_FILTER {
+    std::string description;
+    std::string patterns;
+};
+struct FILEDIALOG_REQUEST {
+    HWND owner;
+    bool open;
+    std::string defaultExtension;
+    std::string fileName;
+    DWORD flags;
+    std::vector<FILEDIALOG_FILTER> filters;
+};
+
+// Answers with the chosen path, or nothing when the user cancels; the dialog checks the
+// answer as its flags ask and may ask again. An empty handler restores the default (the
+// display's path dialog, or cancelled without one); returns the handler before.
+using FileDialogHandler =
+    std::function<std::optional<std::string>(const FILEDIALOG_REQUEST& request)>;
+PLATFORM_API FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
+
 // The path of a special folder (a CSIDL value), or nothing when there is none. With no
 // handler the layer's own places answer (DefaultSpecialFolder in Shell.h).
 using SpecialFolderHandler = std::function<std::optional<std::string>(int csidl)>;

@@ -125,7 +125,10 @@ std::optional<LOCAL_LOOP_INPUT> DisplayLoopItem(const LOCAL_LOOP_REQUEST& reques
 
 // The layer's own boxes and menus, shown when a display answers for them.
 int DisplayMessageBox(const MESSAGEBOX_REQUEST& request);
-std::optional<std::string> DisplayFolderDialog(const FOLDERBROWSE_REQUEST& request);
+// A box asking for a path: caption, a prompt above the field and the field's first text;
+// the text typed on OK, nothing on Cancel.
+std::optional<std::string> DisplayPathDialog(HWND owner, const std::string& caption,
+                                             const std::string& prompt, const std::string& initial);
 UINT DisplayPopupMenu(HMENU menu, int x, int y, HWND owner);
 
 // Under no lock: takes the first display event waiting in the calling thread's queue

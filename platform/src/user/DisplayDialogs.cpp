@@ -1,6 +1,6 @@
-// The layer's own message box, folder dialog and pop-up menu, shown when a person at a
-// display answers them (an installed handler still answers first). They are plain windows
-// of the model, painted and driven like every other.
+// The layer's own message box, path dialog (for folders and files) and pop-up menu, shown
+// when a person at a display answers them (an installed handler still answers first).
+// They are plain windows of the model, painted and driven like every other.
 
 #include <algorithm>
 #include <functional>
@@ -314,21 +314,22 @@ int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
     return result ? result : DefaultMessageBoxResult(request.type);
 }
 
-std::optional<std::string> user::DisplayFolderDialog(const FOLDERBROWSE_REQUEST& request) {
+std::optional<std::string> user::DisplayPathDialog(HWND owner, const std::string& caption,
+                                                   const std::string& prompt,
+                                                   const std::string& initial) {
     constexpr int kFieldWidth = 320;
     constexpr int kPathId = 100;
-    const std::string title = request.title.empty() ? std::string("Folder:") : request.title;
-    const SIZE text = TextSize(title);
+    const SIZE text = TextSize(prompt);
     const int width = std::max<int>(kFieldWidth, text.cx) + 2 * kMargin;
     const int height = kMargin + text.cy + kGap + kButtonHeight + kMargin + kButtonHeight + kMargin;
-    HWND box = MakeBox("Browse for Folder", request.owner, width, height);
+    HWND box = MakeBox(caption, owner, width, height);
     if (!box)
         return std::nullopt;
-    AddControl(box, WC_STATICA, title, SS_LEFT, -1,
+    AddControl(box, WC_STATICA, prompt, SS_LEFT, -1,
                RECT{kMargin, kMargin, kMargin + text.cx, kMargin + text.cy});
     const int fieldTop = kMargin + text.cy + kGap;
     HWND field =
-        AddControl(box, WC_EDITA, request.root, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kPathId,
+        AddControl(box, WC_EDITA, initial, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kPathId,
                    RECT{kMargin, fieldTop, width - kMargin, fieldTop + kButtonHeight});
     const int y = height - kMargin - kButtonHeight;
     int x = width - kMargin - 2 * kButtonWidth - kGap;
@@ -339,7 +340,7 @@ std::optional<std::string> user::DisplayFolderDialog(const FOLDERBROWSE_REQUEST&
                RECT{x, y, x + kButtonWidth, y + kButtonHeight});
     // The field is read as the box is answered, while it still lives.
     std::string path;
-    const int result = RunBox(box, request.owner, field, IDCANCEL, [&path, field] {
+    const int result = RunBox(box, owner, field, IDCANCEL, [&path, field] {
         const int length = GetWindowTextLengthA(field);
         path.assign(static_cast<size_t>(length) + 1, '\0');
         GetWindowTextA(field, path.data(), length + 1);

@@ -72,7 +72,9 @@ std::optional<std::string> ShowFolderBrowser(const FOLDERBROWSE_REQUEST& request
     if (handler)
         return handler(request);
     if (user::ActiveDisplay())
-        return user::DisplayFolderDialog(request);
+        return user::DisplayPathDialog(
+            request.owner, "Browse for Folder",
+            request.title.empty() ? std::string("Folder:") : request.title, request.root);
     std::fprintf(stderr, "[Browse for Folder] %s -> cancelled\n", request.title.c_str());
     return std::nullopt;
 }
