@@ -127,8 +127,8 @@ TEST_F(CustomiseSheet, AnUnregisteredTableShowsNothing) {
             shown = true;
             Press(sheet, IDCANCEL);
         });
-        EXPECT_FALSE(m_list.Configure(m_frame, 999, &keys, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr));
+        EXPECT_FALSE(
+            m_list.Configure(m_frame, 999, &keys, nullptr, nullptr, nullptr, nullptr, nullptr));
     }
     EXPECT_FALSE(shown);
     EXPECT_EQ(keys.GetPropertyStoreValueCount(), 0);
@@ -154,8 +154,7 @@ TEST_F(CustomiseSheet, TheMacroPageIsShownOnlyWithAMacroStore) {
             Press(sheet, IDCANCEL);
         });
         EXPECT_FALSE(m_list.Configure(m_frame, kTable, nullptr, c.macros ? &macros : nullptr,
-                                      &m_commands1, &m_commands2, &m_macroChanged,
-                                      &m_showMacros));
+                                      &m_commands1, &m_commands2, &m_macroChanged, &m_showMacros));
         EXPECT_EQ(caption, "Customise");
         EXPECT_EQ(tabs, c.tabs);
     }
