@@ -433,7 +433,11 @@ TEST_F(CustomiseToolbars, EditingAnUnchangedToolbarLeavesItAsItWas) {
              Choose(page, kToolbars, 0);
              PressLater(page, kEdit);
          },
-         [](HWND dialog) { PressLater(dialog, IDOK); },
+         [](HWND dialog) {
+             // Filled whole, so that OK can be pressed at once.
+             EXPECT_TRUE(Enabled(dialog, IDOK));
+             PressLater(dialog, IDOK);
+         },
          [](HWND sheet) { ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0); }});
     EXPECT_EQ(ButtonsOf(toolbar), (std::vector<UINT>{kSave, kSmallOnly, kSave, kOpen}));
     EXPECT_EQ(toolbar->GetName(), "Standard");
