@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +263,19 @@ POINT PlaceOf(HWND top, HWND control) {
     return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
 }
 
+// A person's steps for a box under that caption: type the keys into it, then click its OK.
+bool TypeAndClickOk(const std::string& caption, std::initializer_list<xcb_keysym_t> keys) {
+    xcb_window_t x = WaitForWindow(caption);
+    HWND box = x ? GetActiveWindow() : nullptr;
+    HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
+    if (!ok)
+        return false;
+    for (xcb_keysym_t key : keys)
+        Key(x, key);
+    Click(x, PlaceOf(box, ok));
+    return true;
+}
+
 // The person at the display, on a thread of its own while a modal loop holds the test's
 // thread. Should the steps fail, or the loop not end in time after them, every window is
 // asked to close (and Escape pressed) so that the loop ends and the test fails, not hangs.
@@ -451,31 +465,13 @@ TEST(Display, CloseRequestCancelsAModalDialog) {
 }
 
 TEST(Display, MessageBoxWithoutHandlerIsTheLayersDialog) {
-    Person person([] {
-        xcb_window_t x = WaitForWindow("Question");
-        HWND box = x ? GetActiveWindow() : nullptr;
-        HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
-        if (!ok)
-            return false;
-        Click(x, PlaceOf(box, ok));
-        return true;
-    });
+    Person person([] { return TypeAndClickOk("Question", {}); });
     EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Question", MB_OKCANCEL | MB_DEFBUTTON2), IDOK);
     EXPECT_TRUE(person.Done());
 }
 
 TEST(Display, FolderDialogAnswersThePathTyped) {
-    Person person([] {
-        xcb_window_t x = WaitForWindow("Browse for Folder");
-        HWND box = x ? GetActiveWindow() : nullptr;
-        HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
-        if (!ok)
-            return false;
-        for (xcb_keysym_t key : {'/', 't', 'm', 'p'})
-            Key(x, key);
-        Click(x, PlaceOf(box, ok));
-        return true;
-    });
+    Person person([] { return TypeAndClickOk("Browse for Folder", {'/', 't', 'm', 'p'}); });
     BROWSEINFOA info{};
     info.lpszTitle = "Where to?";
     LPITEMIDLIST item = SHBrowseForFolderA(&info);
@@ -492,17 +488,7 @@ TEST(Display, FolderDialogAnswersThePathTyped) {
 
 // The open-file dialog without a handler is the same path dialog, under its own caption.
 TEST(Display, FileDialogWithoutHandlerIsThePathDialog) {
-    Person person([] {
-        xcb_window_t x = WaitForWindow("Open");
-        HWND box = x ? GetActiveWindow() : nullptr;
-        HWND ok = box ? GetDlgItem(box, IDOK) : nullptr;
-        if (!ok)
-            return false;
-        for (xcb_keysym_t key : {'/', 't', 'm', 'p', '/', 'a'})
-            Key(x, key);
-        Click(x, PlaceOf(box, ok));
-        return true;
-    });
+    Person person([] { return TypeAndClickOk("Open", {'/', 't', 'm', 'p', '/', 'a'}); });
     CFileDialog dialog(TRUE, "bmp");
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(person.Done());

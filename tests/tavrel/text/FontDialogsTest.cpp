@@ -17,8 +17,11 @@
 #include "tavrel/UnicodeManager.h"
 #include "tavrel/support/DialogHost.h"
 
+using dialoghost::Enabled;
 using dialoghost::ItemText;
+using dialoghost::PressLater;
 using dialoghost::ScriptedLoops;
+using dialoghost::Text;
 
 namespace {
 
@@ -46,21 +49,11 @@ std::vector<std::string> Faces(const CFontDescriptor& font) {
     return faces;
 }
 
-std::vector<std::string> ListEntries(HWND list, UINT countMessage, UINT textMessage) {
-    std::vector<std::string> entries;
-    int count = static_cast<int>(::SendMessageA(list, countMessage, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[256] = {};
-        ::SendMessageA(list, textMessage, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        entries.emplace_back(text);
-    }
-    return entries;
-}
 std::vector<std::string> FaceEntries(HWND dialog) {
-    return ListEntries(::GetDlgItem(dialog, kFaceList), LB_GETCOUNT, LB_GETTEXT);
+    return dialoghost::Entries(dialog, kFaceList);
 }
 std::vector<std::string> SizeEntries(HWND dialog) {
-    return ListEntries(::GetDlgItem(dialog, kSizeBox), CB_GETCOUNT, CB_GETLBTEXT);
+    return dialoghost::Entries(dialog, kSizeBox, true);
 }
 std::string SelectedFace(HWND dialog) {
     HWND list = ::GetDlgItem(dialog, kFaceList);
@@ -71,31 +64,14 @@ std::string SelectedFace(HWND dialog) {
     ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
     return text;
 }
-bool Enabled(HWND dialog, int id) {
-    return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE;
-}
 
-// What a user does: pick an entry of the face list, type into the size box, press a
-// button (posted, so that a dialog it opens runs the steps after it).
+// What a user does: pick an entry of the face list, type into the size box. Buttons are
+// pressed later (posted), so that a dialog one opens runs the steps after it.
 void ChooseFace(HWND dialog, const char* face) {
-    HWND list = ::GetDlgItem(dialog, kFaceList);
-    LRESULT at = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                reinterpret_cast<LPARAM>(face));
-    ASSERT_GE(at, 0) << face;
-    ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFaceList, LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(list));
+    dialoghost::ChooseText(dialog, kFaceList, face);
 }
 void TypeSize(HWND dialog, const char* text) {
     ::SetWindowTextA(::GetDlgItem(::GetDlgItem(dialog, kSizeBox), kComboEdit), text);
-}
-void Press(HWND dialog, int id) {
-    ::PostMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
-}
-std::string Caption(HWND dialog) {
-    char text[128] = {};
-    ::GetWindowTextA(dialog, text, sizeof text);
-    return text;
 }
 
 class FontDialogs : public ::testing::Test {
@@ -123,7 +99,7 @@ TEST_F(FontDialogs, TheSizeListSpreadsAQuarterOfTheSizeEachWay) {
         std::vector<std::string> seen;
         ScriptedLoops steps([&](HWND dialog) {
             seen = SizeEntries(dialog);
-            Press(dialog, IDCANCEL);
+            PressLater(dialog, IDCANCEL);
         });
         EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
         EXPECT_EQ(seen, c.sizes) << c.size;
@@ -137,7 +113,7 @@ TEST_F(FontDialogs, OneFaceOpensTheSingleDialogWithItsFaceAndASampleOfItsSize) {
     std::string caption, selected, sizeText;
     bool okEnabled = false;
     ScriptedLoops steps([&](HWND dialog) {
-        caption = Caption(dialog);
+        caption = Text(dialog);
         selected = SelectedFace(dialog);
         sizeText = ItemText(dialog, kSizeBox);
         okEnabled = Enabled(dialog, IDOK);
@@ -145,7 +121,7 @@ TEST_F(FontDialogs, OneFaceOpensTheSingleDialogWithItsFaceAndASampleOfItsSize) {
             ::SendMessageA(::GetDlgItem(dialog, kSample), WM_GETFONT, 0, 0));
         ASSERT_NE(shown, nullptr);
         ::GetObjectA(shown, sizeof sample, &sample);
-        Press(dialog, IDCANCEL);
+        PressLater(dialog, IDCANCEL);
     });
     EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
     EXPECT_EQ(caption, "Select Font");
@@ -178,7 +154,7 @@ TEST_F(FontDialogs, OkTakesTheChosenFaceAndTheTypedDigits) {
                              ::SendMessageA(::GetDlgItem(dialog, kSample), WM_GETFONT, 0, 0)),
                          sizeof sample, &sample);
             sampleHeight = sample.lfHeight;
-            Press(dialog, IDOK);
+            PressLater(dialog, IDOK);
         });
         EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE) << c.typed;
         EXPECT_EQ(shown, c.shown) << c.typed;
@@ -195,13 +171,13 @@ TEST_F(FontDialogs, MultipleGoesOnToTheListWithTheFaceAndSizeChosenSoFar) {
     ScriptedLoops steps({[&](HWND dialog) {
                              ChooseFace(dialog, "Liberation Mono");
                              TypeSize(dialog, "20");
-                             Press(dialog, kMultiple);
+                             PressLater(dialog, kMultiple);
                          },
                          [&](HWND dialog) {
-                             caption = Caption(dialog);
+                             caption = Text(dialog);
                              listed = FaceEntries(dialog);
                              sizeText = ItemText(dialog, kSizeBox);
-                             Press(dialog, IDOK);
+                             PressLater(dialog, IDOK);
                          }});
     EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE);
     EXPECT_EQ(caption, "Select Fonts");
@@ -217,9 +193,9 @@ TEST_F(FontDialogs, CancelInEitherDialogLeavesTheDescriptor) {
     {
         ScriptedLoops steps({[](HWND dialog) {
                                  ChooseFace(dialog, "Liberation Mono");
-                                 Press(dialog, kMultiple);
+                                 PressLater(dialog, kMultiple);
                              },
-                             [](HWND dialog) { Press(dialog, IDCANCEL); }});
+                             [](HWND dialog) { PressLater(dialog, IDCANCEL); }});
         EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
         EXPECT_TRUE(font == before);
     }
@@ -227,7 +203,7 @@ TEST_F(FontDialogs, CancelInEitherDialogLeavesTheDescriptor) {
     const CFontDescriptor threeBefore = three;
     ScriptedLoops steps([](HWND dialog) {
         TypeSize(dialog, "40");
-        Press(dialog, IDCANCEL);
+        PressLater(dialog, IDCANCEL);
     });
     EXPECT_EQ(three.DoSelectFontDialog(nullptr, 0), FALSE);
     EXPECT_TRUE(three == threeBefore);
@@ -247,7 +223,7 @@ TEST_F(FontDialogs, RemoveNeedsASelectionAndTwoFacesSoTheListNeverEmpties) {
         ::SendMessageA(::GetDlgItem(dialog, kRemove), BM_CLICK, 0, 0);
         ChooseFace(dialog, "Liberation Mono");
         removeWithOne = Enabled(dialog, kRemove);
-        Press(dialog, IDOK);
+        PressLater(dialog, IDOK);
     });
     EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE);
     // Sorted on view, in the descriptor's order inside.
@@ -263,17 +239,17 @@ TEST_F(FontDialogs, AddOffersOnlyFacesNotHeldAndAppendsTheChoice) {
     std::vector<std::string> offered, shown;
     std::string addCaption;
     bool okBeforeChoice = false;
-    ScriptedLoops steps({[&](HWND dialog) { Press(dialog, kAdd); },
+    ScriptedLoops steps({[&](HWND dialog) { PressLater(dialog, kAdd); },
                          [&](HWND dialog) {
-                             addCaption = Caption(dialog);
+                             addCaption = Text(dialog);
                              offered = FaceEntries(dialog);
                              okBeforeChoice = Enabled(dialog, IDOK);
                              ChooseFace(dialog, "DejaVu Sans");
-                             Press(dialog, IDOK);
+                             PressLater(dialog, IDOK);
                          },
                          [&](HWND dialog) {
                              shown = FaceEntries(dialog);
-                             Press(dialog, IDOK);
+                             PressLater(dialog, IDOK);
                          }});
     EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE);
     EXPECT_EQ(addCaption, "Select Font To Add");
@@ -295,7 +271,7 @@ TEST_F(FontDialogs, AddIsDisabledWithSixteenFaces) {
     bool add = true;
     ScriptedLoops steps([&](HWND dialog) {
         add = Enabled(dialog, kAdd);
-        Press(dialog, IDCANCEL);
+        PressLater(dialog, IDCANCEL);
     });
     EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
     EXPECT_FALSE(add);
@@ -308,7 +284,7 @@ TEST_F(FontDialogs, ReadOnlyLeavesOnlyCancelInTheSingleDialogAndOkInTheList) {
         ScriptedLoops steps([&](HWND dialog) {
             for (int id : {kSizeBox, kFaceList, kUpDown, kMultiple, IDOK, IDCANCEL})
                 single.push_back(Enabled(dialog, id));
-            Press(dialog, IDCANCEL);
+            PressLater(dialog, IDCANCEL);
         });
         EXPECT_EQ(one.DoSelectFontDialog(nullptr, 1), FALSE);
     }
@@ -320,7 +296,7 @@ TEST_F(FontDialogs, ReadOnlyLeavesOnlyCancelInTheSingleDialogAndOkInTheList) {
     ScriptedLoops steps([&](HWND dialog) {
         for (int id : {kSizeBox, kFaceList, kUpDown, kAdd, kRemove, IDOK})
             multiple.push_back(Enabled(dialog, id));
-        Press(dialog, IDOK);
+        PressLater(dialog, IDOK);
     });
     EXPECT_EQ(two.DoSelectFontDialog(nullptr, 1), TRUE);
     EXPECT_EQ(multiple, (std::vector<bool>{false, false, false, false, false, true}));
@@ -335,12 +311,12 @@ TEST_F(FontDialogs, ASizeBeyondTheIntegerRangeIsRefusedAndTheDialogStaysOpen) {
         bool stillOpen = false;
         ScriptedLoops steps({[](HWND dialog) {
                                  TypeSize(dialog, "99999999999");
-                                 Press(dialog, IDOK);
+                                 PressLater(dialog, IDOK);
                              },
                              [&](HWND dialog) {
                                  stillOpen =
-                                     ::IsWindow(dialog) && Caption(dialog).find("Select Font") == 0;
-                                 Press(dialog, IDCANCEL);
+                                     ::IsWindow(dialog) && Text(dialog).find("Select Font") == 0;
+                                 PressLater(dialog, IDCANCEL);
                              }});
         EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), FALSE);
         EXPECT_TRUE(stillOpen);

@@ -11,8 +11,13 @@
 #include "tavrel/CommandList.h"
 #include "tavrel/IntelliToolBar.h"
 #include "tavrel/PropertyStore.h"
+#include "tavrel/support/Accelerators.h"
 
 extern const RESOURCE_MODULE_DATA g_test_bars_resourcesResources;
+
+using accelerators::Entries;
+using accelerators::Entry;
+using accelerators::Key;
 
 namespace {
 
@@ -27,30 +32,6 @@ const WCHAR kOneText[] = u"Select everything\nSelect all";
 const WCHAR kTwoText[] = u"Copy the selection";
 const RESOURCE_STRING kStrings[] = {{kOne, kOneText}, {kTwo, kTwoText}};
 const RESOURCE_MODULE_DATA kHostStrings{"commandlist-test-strings", kStrings, 2};
-
-ACCEL Key(BYTE flags, WORD key, WORD command) {
-    ACCEL a{};
-    a.fVirt = flags;
-    a.key = key;
-    a.cmd = command;
-    return a;
-}
-
-struct Entry {
-    BYTE flags;
-    WORD key;
-    WORD command;
-    bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> Entries(HACCEL table) {
-    std::vector<ACCEL> raw(static_cast<size_t>(CopyAcceleratorTableA(table, nullptr, 0)));
-    CopyAcceleratorTableA(table, raw.data(), static_cast<int>(raw.size()));
-    std::vector<Entry> out;
-    for (const ACCEL& a : raw)
-        out.push_back({a.fVirt, a.key, a.cmd});
-    return out;
-}
 
 constexpr BYTE kCtrl = FVIRTKEY | FCONTROL;
 constexpr BYTE kShift = FVIRTKEY | FSHIFT;

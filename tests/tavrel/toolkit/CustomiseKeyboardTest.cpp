@@ -17,11 +17,16 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "tavrel/KeyNames.h"
+#include "tavrel/support/Accelerators.h"
 #include "tavrel/support/DialogHost.h"
 
 extern const RESOURCE_MODULE_DATA g_test_bars_resourcesResources;
 
+using accelerators::Entries;
+using accelerators::Key;
+using dialoghost::Enabled;
 using dialoghost::ItemText;
+using dialoghost::PageOf;
 using dialoghost::Press;
 using dialoghost::ScriptedLoops;
 
@@ -58,60 +63,21 @@ const WCHAR kCutText[] = u"Cut the selection\nCut";
 const RESOURCE_STRING kStrings[] = {{kCut, kCutText}};
 const RESOURCE_MODULE_DATA kHostStrings{"customise-keyboard-test-strings", kStrings, 1};
 
-ACCEL Key(BYTE flags, WORD key, WORD command) {
-    ACCEL a{};
-    a.fVirt = flags;
-    a.key = key;
-    a.cmd = command;
-    return a;
-}
-
-struct Entry {
-    BYTE flags;
-    WORD key;
-    WORD command;
-    bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> Entries(const std::vector<ACCEL>& accels) {
-    std::vector<Entry> out;
-    for (const ACCEL& a : accels)
-        out.push_back({a.fVirt, a.key, a.cmd});
-    return out;
-}
-
 std::string Name(const ACCEL& a) {
     return std::string(GetAcceleratorKeyName(a));
 }
 
-HWND PageOf(HWND sheet) {
-    auto* object = DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromHandlePermanent(sheet));
-    return object && object->GetActivePage() ? object->GetActivePage()->m_hWnd : nullptr;
-}
-
+// The page's lists and combo boxes, told apart by their ids.
 bool IsCombo(int id) {
     return id == kLocation || id == kCategory;
 }
 
 std::vector<std::string> Lines(HWND page, int id) {
-    HWND control = ::GetDlgItem(page, id);
-    const bool combo = IsCombo(id);
-    std::vector<std::string> lines;
-    const int count =
-        static_cast<int>(::SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[256] = {};
-        ::SendMessageA(control, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
-                       reinterpret_cast<LPARAM>(text));
-        lines.emplace_back(text);
-    }
-    return lines;
+    return dialoghost::Entries(page, id, IsCombo(id));
 }
 
 std::string Selected(HWND page, int id) {
-    HWND control = ::GetDlgItem(page, id);
-    const bool combo = IsCombo(id);
-    const LRESULT at = ::SendMessageA(control, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    const int at = dialoghost::Selection(page, id, IsCombo(id));
     if (at < 0)
         return "<none>";
     return Lines(page, id)[static_cast<size_t>(at)];
@@ -119,19 +85,7 @@ std::string Selected(HWND page, int id) {
 
 // Picks a line by its text as the user would, telling the page.
 void Choose(HWND page, int id, const char* text) {
-    HWND control = ::GetDlgItem(page, id);
-    const bool combo = IsCombo(id);
-    const LRESULT at = ::SendMessageA(control, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
-                                      static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
-    ASSERT_GE(at, 0) << text;
-    ::SendMessageA(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(at), 0);
-    ::SendMessageA(page, WM_COMMAND,
-                   MAKEWPARAM(static_cast<WORD>(id), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(control));
-}
-
-bool Enabled(HWND page, int id) {
-    return ::IsWindowEnabled(::GetDlgItem(page, id)) != FALSE;
+    dialoghost::ChooseText(page, id, text, IsCombo(id));
 }
 
 WORD HotKey(HWND page) {

@@ -12,12 +12,17 @@
 #include "platform/Resources.h"
 #include "tavrel/CommandList.h"
 #include "tavrel/PropertyStore.h"
+#include "tavrel/support/Accelerators.h"
 #include "tavrel/support/DialogHost.h"
 
 extern const RESOURCE_MODULE_DATA g_test_bars_resourcesResources;
 
+using accelerators::Entries;
+using accelerators::Entry;
+using accelerators::Key;
 using dialoghost::Press;
 using dialoghost::ScriptedLoops;
+using dialoghost::Text;
 
 namespace {
 
@@ -26,33 +31,11 @@ constexpr UINT kFixed = 901;
 constexpr WORD kOne = 32771;
 constexpr BYTE kCtrl = FVIRTKEY | FCONTROL;
 
-struct Entry {
-    BYTE flags;
-    WORD key;
-    WORD command;
-    bool operator==(const Entry&) const = default;
-};
-
-std::vector<Entry> Entries(HACCEL table) {
-    std::vector<ACCEL> raw(static_cast<size_t>(CopyAcceleratorTableA(table, nullptr, 0)));
-    CopyAcceleratorTableA(table, raw.data(), static_cast<int>(raw.size()));
-    std::vector<Entry> out;
-    for (const ACCEL& a : raw)
-        out.push_back({a.fVirt, a.key, a.cmd});
-    return out;
-}
-
 bool HasKey(HACCEL table, BYTE flags, WORD key, WORD command) {
     for (const Entry& e : Entries(table))
         if (e == Entry{flags, key, command})
             return true;
     return false;
-}
-
-std::string Caption(HWND window) {
-    char text[128] = {};
-    ::GetWindowTextA(window, text, sizeof text);
-    return text;
 }
 
 std::vector<std::string> Tabs(HWND sheet) {
@@ -101,11 +84,7 @@ protected:
     void SetCustomKey() {
         CCustomAcceleratorTable custom;
         custom.m_nTableID = kTable;
-        ACCEL key{};
-        key.fVirt = kCtrl;
-        key.key = 'K';
-        key.cmd = kOne;
-        custom.m_entries.push_back(key);
+        custom.m_entries.push_back(Key(kCtrl, 'K', kOne));
         m_list.SetCustomAccelTableArray({custom});
     }
 
@@ -149,7 +128,7 @@ TEST_F(CustomiseSheet, TheMacroPageIsShownOnlyWithAMacroStore) {
         std::string caption;
         std::vector<std::string> tabs;
         ScriptedLoops loops([&](HWND sheet) {
-            caption = Caption(sheet);
+            caption = Text(sheet);
             tabs = Tabs(sheet);
             Press(sheet, IDCANCEL);
         });

@@ -21,8 +21,7 @@
 
 extern const RESOURCE_MODULE_DATA g_test_bars_resourcesResources;
 
-using dialoghost::ItemText;
-using dialoghost::ScriptedLoops;
+using namespace dialoghost;
 
 namespace {
 
@@ -65,50 +64,7 @@ void RegisterCommands(CCommandList& list) {
     list.RegisterCommand(kSmallOnly, kSmall, 0, 3, "Edit!", "Small Only");
 }
 
-CPropertySheet* SheetOf(HWND window) {
-    return DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromHandlePermanent(window));
-}
-HWND PageOf(HWND sheet) {
-    CPropertySheet* object = SheetOf(sheet);
-    return object && object->GetActivePage() ? object->GetActivePage()->m_hWnd : nullptr;
-}
-void Click(HWND window, int id) {
-    ::SendMessageA(::GetDlgItem(window, id), BM_CLICK, 0, 0);
-}
-// A press handled after the step, so that the dialog it opens takes the next one.
-void PressLater(HWND window, int id) {
-    ::PostMessageA(::GetDlgItem(window, id), BM_CLICK, 0, 0);
-}
-bool Enabled(HWND window, int id) {
-    return ::IsWindowEnabled(::GetDlgItem(window, id)) != FALSE;
-}
-// Selects a list's line as the user would, telling its parent.
-void Choose(HWND window, int id, int index) {
-    HWND list = ::GetDlgItem(window, id);
-    ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    ::SendMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(list));
-}
-void ChooseText(HWND window, int id, const char* text) {
-    Choose(
-        window, id,
-        static_cast<int>(::SendMessageA(::GetDlgItem(window, id), LB_FINDSTRINGEXACT,
-                                        static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text))));
-}
-int Selected(HWND window, int id) {
-    return static_cast<int>(::SendMessageA(::GetDlgItem(window, id), LB_GETCURSEL, 0, 0));
-}
-std::vector<std::string> Lines(HWND window, int id) {
-    HWND list = ::GetDlgItem(window, id);
-    std::vector<std::string> lines;
-    const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[256] = {};
-        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        lines.emplace_back(text);
-    }
-    return lines;
-}
+// A list's item data, line by line.
 std::vector<UINT> Data(HWND window, int id) {
     HWND list = ::GetDlgItem(window, id);
     std::vector<UINT> data;
@@ -136,7 +92,7 @@ void TypeName(HWND dialog, const char* name) {
 // Adds the named command of the dialog's Command list to its button list.
 void AddCommand(HWND dialog, const char* name) {
     ChooseText(dialog, kCommandList, name);
-    Click(dialog, kAdd);
+    Press(dialog, kAdd);
 }
 std::vector<UINT> ButtonsOf(CIntelliToolBar* toolbar) {
     std::vector<UINT> commands;
@@ -240,7 +196,7 @@ TEST_F(CustomiseToolbars, NewOffersOnlyCommandsWithBothImagesAndRefusesADuplicat
         [](HWND sheet) { PressLater(PageOf(sheet), kNew); },
         [&](HWND dialog) {
             caption = dialoghost::Text(dialog);
-            offered = Lines(dialog, kCommandList);
+            offered = Entries(dialog, kCommandList);
             okAtFirst = Enabled(dialog, IDOK);
             TypeName(dialog, "Standard");
             okWithNameOnly = Enabled(dialog, IDOK);
@@ -248,28 +204,28 @@ TEST_F(CustomiseToolbars, NewOffersOnlyCommandsWithBothImagesAndRefusesADuplicat
             ChooseText(dialog, kCommandList, "Cut");
             picture = reinterpret_cast<HICON>(
                 ::SendMessageA(::GetDlgItem(dialog, kPicture), STM_GETICON, 0, 0));
-            Click(dialog, kAdd);
+            Press(dialog, kAdd);
             // The next line of the Command list is selected: "Open" followed "Cut".
-            EXPECT_EQ(Selected(dialog, kCommandList), 0);
+            EXPECT_EQ(Selection(dialog, kCommandList), 0);
             AddCommand(dialog, "Print");
             AddCommand(dialog, "Save");
             okWithBoth = Enabled(dialog, IDOK);
             // Save (last) up twice, then Cut (now second) down once.
-            Click(dialog, kMoveUp);
-            Click(dialog, kMoveUp);
+            Press(dialog, kMoveUp);
+            Press(dialog, kMoveUp);
             upOnFirst = Enabled(dialog, kMoveUp);
-            EXPECT_EQ(Selected(dialog, kButtonList), 0);
+            EXPECT_EQ(Selection(dialog, kButtonList), 0);
             Choose(dialog, kButtonList, 1);
-            Click(dialog, kMoveDown);
+            Press(dialog, kMoveDown);
             downOnLast = Enabled(dialog, kMoveDown);
-            afterMoves = Lines(dialog, kButtonList);
+            afterMoves = Entries(dialog, kButtonList);
             dataAfterMoves = Data(dialog, kButtonList);
             // Remove puts a button back into the Command list.
             Choose(dialog, kButtonList, 1);
-            Click(dialog, kRemove);
-            EXPECT_EQ(Lines(dialog, kCommandList), (std::vector<std::string>{"Open", "Print"}));
+            Press(dialog, kRemove);
+            EXPECT_EQ(Entries(dialog, kCommandList), (std::vector<std::string>{"Open", "Print"}));
             AddCommand(dialog, "Print");
-            Click(dialog, IDOK); // a live toolbar has that name: the box, and it stays open
+            Press(dialog, IDOK); // a live toolbar has that name: the box, and it stays open
         },
         [&](HWND dialog) {
             stillOpen = ItemText(dialog, kName) == "Standard";
@@ -278,10 +234,10 @@ TEST_F(CustomiseToolbars, NewOffersOnlyCommandsWithBothImagesAndRefusesADuplicat
         },
         [&](HWND sheet) {
             HWND page = PageOf(sheet);
-            pageLines = Lines(page, kToolbars);
+            pageLines = Entries(page, kToolbars);
             pageChecks = Checks(page);
-            pageSelected = Selected(page, kToolbars);
-            pageButtons = Lines(page, kToolbarButtons);
+            pageSelected = Selection(page, kToolbars);
+            pageButtons = Entries(page, kToolbarButtons);
             ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
         },
     });
@@ -350,7 +306,7 @@ TEST_F(CustomiseToolbars, NewTakesTheFirstFreeIdOfFiftyOneOrMakesNone) {
                                  PressLater(dialog, IDOK);
                              },
                              [&](HWND sheet) {
-                                 lines = Lines(PageOf(sheet), kToolbars);
+                                 lines = Entries(PageOf(sheet), kToolbars);
                                  ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
                              }});
         sheet.DoModal();
@@ -395,13 +351,13 @@ TEST_F(CustomiseToolbars, EditingKeepsEveryButtonAndAppliesTheListAndName) {
          [&](HWND dialog) {
              caption = dialoghost::Text(dialog);
              name = ItemText(dialog, kName);
-             buttons = Lines(dialog, kButtonList);
+             buttons = Entries(dialog, kButtonList);
              data = Data(dialog, kButtonList);
-             offered = Lines(dialog, kCommandList);
+             offered = Entries(dialog, kCommandList);
              // Without its large image the command does not go back to the Command list.
              Choose(dialog, kButtonList, 1);
-             Click(dialog, kRemove);
-             offeredAfterRemove = Lines(dialog, kCommandList);
+             Press(dialog, kRemove);
+             offeredAfterRemove = Entries(dialog, kCommandList);
              // Another toolbar's name is no obstacle when editing.
              TypeName(dialog, "Other");
              AddCommand(dialog, "Print");
@@ -409,8 +365,8 @@ TEST_F(CustomiseToolbars, EditingKeepsEveryButtonAndAppliesTheListAndName) {
          },
          [&](HWND sheet) {
              HWND page = PageOf(sheet);
-             pageLines = Lines(page, kToolbars);
-             pageSelected = Selected(page, kToolbars);
+             pageLines = Entries(page, kToolbars);
+             pageSelected = Selection(page, kToolbars);
              ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
          }});
     EXPECT_EQ(caption, "Edit Toolbar");
@@ -458,7 +414,7 @@ TEST_F(CustomiseToolbars, EditingAToolbarWithoutButtonsEndsItAndDropsTheList) {
              PressLater(dialog, IDOK);
          },
          [&](HWND sheet) {
-             pageLines = Lines(PageOf(sheet), kToolbars);
+             pageLines = Entries(PageOf(sheet), kToolbars);
              ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
          }});
     EXPECT_EQ(frame->GetControlBar(0xE830), nullptr);
@@ -524,7 +480,7 @@ TEST_F(CustomiseToolbars, LargeButtonsSwitchEveryToolbarBothWays) {
     Run({[&](HWND sheet) {
         HWND page = PageOf(sheet);
         EXPECT_NE(::IsDlgButtonChecked(page, kLargeButtons), BST_CHECKED);
-        Click(page, kLargeButtons);
+        Press(page, kLargeButtons);
         checkedAfter = ::IsDlgButtonChecked(page, kLargeButtons) == BST_CHECKED;
         EXPECT_TRUE(CIntelliToolBar::UsingLargeButtons());
         largeDocked = docked->GetButtonSize();
@@ -536,7 +492,7 @@ TEST_F(CustomiseToolbars, LargeButtonsSwitchEveryToolbarBothWays) {
         EXPECT_GE(popup.right - popup.left, bar.right - bar.left);
         EXPECT_GE(popup.bottom - popup.top, bar.bottom - bar.top);
         floatingFrame = CSize(popup.right - popup.left, popup.bottom - popup.top);
-        Click(page, kLargeButtons);
+        Press(page, kLargeButtons);
         checkedAgain = ::IsDlgButtonChecked(page, kLargeButtons) == BST_CHECKED;
         ::SendMessageA(sheet, WM_COMMAND, IDOK, 0);
     }});
@@ -560,15 +516,15 @@ TEST_F(CustomiseToolbars, SelectionShowsTheButtonsAndDeleteEndsTheToolbar) {
         HWND page = PageOf(sheet);
         EXPECT_FALSE(Enabled(page, kEdit));
         EXPECT_FALSE(Enabled(page, kDelete));
-        EXPECT_TRUE(Lines(page, kToolbarButtons).empty());
+        EXPECT_TRUE(Entries(page, kToolbarButtons).empty());
         Choose(page, kToolbars, 0);
-        EXPECT_EQ(Lines(page, kToolbarButtons), (std::vector<std::string>{"Open", "Save"}));
+        EXPECT_EQ(Entries(page, kToolbarButtons), (std::vector<std::string>{"Open", "Save"}));
         EXPECT_TRUE(Enabled(page, kEdit));
         Choose(page, kToolbars, 1);
-        Click(page, kDelete);
-        EXPECT_EQ(Lines(page, kToolbars), (std::vector<std::string>{"First"}));
+        Press(page, kDelete);
+        EXPECT_EQ(Entries(page, kToolbars), (std::vector<std::string>{"First"}));
         EXPECT_FALSE(Enabled(page, kDelete));
-        EXPECT_TRUE(Lines(page, kToolbarButtons).empty());
+        EXPECT_TRUE(Entries(page, kToolbarButtons).empty());
         ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
     }});
     EXPECT_EQ(frame->GetControlBar(0xE831), nullptr);
@@ -586,8 +542,8 @@ TEST_F(CustomiseToolbars, ResetAllDocksTheDefaultToolbarsSideBySideInRegistratio
     std::vector<std::string> pageLines;
     ASSERT_EQ(Run({[&](HWND sheet) {
                   HWND page = PageOf(sheet);
-                  Click(page, kResetAll);
-                  pageLines = Lines(page, kToolbars);
+                  Press(page, kResetAll);
+                  pageLines = Entries(page, kToolbars);
                   ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
               }}),
               IDCANCEL);

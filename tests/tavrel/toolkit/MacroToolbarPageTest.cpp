@@ -22,8 +22,7 @@
 #include "tavrel/PropertyStore.h"
 #include "tavrel/support/DialogHost.h"
 
-using dialoghost::ItemText;
-using dialoghost::ScriptedLoops;
+using namespace dialoghost;
 
 namespace {
 
@@ -111,50 +110,6 @@ std::vector<BYTE> Bytes(const CPropertyStore& store) {
     return std::vector<BYTE>(data, data + stream.GetSize());
 }
 
-CPropertySheet* SheetOf(HWND window) {
-    return DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromHandlePermanent(window));
-}
-HWND PageOf(HWND sheet) {
-    CPropertySheet* object = SheetOf(sheet);
-    return object && object->GetActivePage() ? object->GetActivePage()->m_hWnd : nullptr;
-}
-void Click(HWND window, int id) {
-    ::SendMessageA(::GetDlgItem(window, id), BM_CLICK, 0, 0);
-}
-// A press handled after the step, so that the dialog it opens takes the next step.
-void PressLater(HWND window, int id) {
-    ::PostMessageA(::GetDlgItem(window, id), BM_CLICK, 0, 0);
-}
-bool Enabled(HWND window, int id) {
-    return ::IsWindowEnabled(::GetDlgItem(window, id)) != FALSE;
-}
-bool Visible(HWND window, int id) {
-    return (::GetWindowLongPtrA(::GetDlgItem(window, id), GWL_STYLE) & WS_VISIBLE) != 0;
-}
-void Choose(HWND window, int id, int index, bool combo) {
-    HWND control = ::GetDlgItem(window, id);
-    ::SendMessageA(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    ::SendMessageA(window, WM_COMMAND,
-                   MAKEWPARAM(static_cast<WORD>(id), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(control));
-}
-int Selection(HWND window, int id, bool combo) {
-    return static_cast<int>(
-        ::SendMessageA(::GetDlgItem(window, id), combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
-}
-std::vector<std::string> Entries(HWND window, int id, bool combo) {
-    HWND control = ::GetDlgItem(window, id);
-    std::vector<std::string> entries;
-    const int count =
-        static_cast<int>(::SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[256] = {};
-        ::SendMessageA(control, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
-                       reinterpret_cast<LPARAM>(text));
-        entries.emplace_back(text);
-    }
-    return entries;
-}
 void CloseSheet(HWND sheet, int id) {
     ::SendMessageA(sheet, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
@@ -315,21 +270,21 @@ TEST_F(MacroToolbarPageTest, EveryChangeSetsTheFlagEvenWhenTheSheetIsCancelled) 
         std::function<void(HWND page)> act;
     };
     const Case cases[] = {
-        {"move down", [](HWND p) { Click(p, kMoveDown); }},
+        {"move down", [](HWND p) { Press(p, kMoveDown); }},
         {"move up",
          [](HWND p) {
              Choose(p, kButtons, 2, false);
-             Click(p, kMoveUp);
+             Press(p, kMoveUp);
          }},
-        {"remove", [](HWND p) { Click(p, kRemove); }},
+        {"remove", [](HWND p) { Press(p, kRemove); }},
         {"command", [](HWND p) { Choose(p, kCommandList, 3, true); }},
         {"description", [](HWND p) { ::SetDlgItemTextA(p, kDescription, "new words"); }},
         {"remove bitmap",
          [](HWND p) {
              Choose(p, kButtons, 1, false);
-             Click(p, kRemoveBitmap);
+             Press(p, kRemoveBitmap);
          }},
-        {"select bitmap", [](HWND p) { Click(p, kSelectBitmap); }},
+        {"select bitmap", [](HWND p) { Press(p, kSelectBitmap); }},
     };
     for (const Case& c : cases) {
         m_profile = Profile(ThreeButtons());
@@ -354,15 +309,15 @@ TEST_F(MacroToolbarPageTest, EditsAreWrittenOnOk) {
     std::vector<std::string> order;
     EXPECT_EQ(Run({[&](HWND sheet) {
                   HWND page = PageOf(sheet);
-                  Click(page, kMoveDown); // Two, One, Three; One stays selected
+                  Press(page, kMoveDown); // Two, One, Three; One stays selected
                   EXPECT_EQ(Selection(page, kButtons, false), 1);
                   Choose(page, kCommandList, 2, true);
                   ::SetDlgItemTextA(page, kDescription, "moved");
-                  Click(page, kSelectBitmap);
+                  Press(page, kSelectBitmap);
                   Choose(page, kButtons, 0, false);
-                  Click(page, kRemoveBitmap);
+                  Press(page, kRemoveBitmap);
                   Choose(page, kButtons, 2, false);
-                  Click(page, kRemove); // the last goes: the one before is selected
+                  Press(page, kRemove); // the last goes: the one before is selected
                   EXPECT_EQ(Selection(page, kButtons, false), 1);
                   order = Entries(page, kButtons, false);
                   CloseSheet(sheet, IDOK);
@@ -399,7 +354,7 @@ TEST_F(MacroToolbarPageTest, RemovingTheOnlyButtonLeavesNoValues) {
     EXPECT_EQ(Run({[&](HWND sheet) {
                   HWND page = PageOf(sheet);
                   EXPECT_EQ(Selection(page, kCommandList, true), 3);
-                  Click(page, kRemove);
+                  Press(page, kRemove);
                   EXPECT_TRUE(Entries(page, kButtons, false).empty());
                   command = Selection(page, kCommandList, true);
                   CloseSheet(sheet, IDOK);
@@ -418,7 +373,7 @@ TEST_F(MacroToolbarPageTest, TheShowToolbarFlagFollowsTheBoxAtOnce) {
     EXPECT_EQ(Run({[&](HWND sheet) {
                   HWND page = PageOf(sheet);
                   checked = ::IsDlgButtonChecked(page, kShowToolbar) == BST_CHECKED;
-                  Click(page, kShowToolbar);
+                  Press(page, kShowToolbar);
                   during = m_show;
                   CloseSheet(sheet, IDCANCEL);
               }}),
@@ -460,7 +415,7 @@ TEST_F(MacroToolbarPageTest, BitmapsOverThirtyTwoPixelsAndBadFilesAreRefused) {
         Run({[&](HWND sheet) {
             HWND page = PageOf(sheet);
             Choose(page, kButtons, 1, false); // the entry with a 16 x 16 bitmap
-            Click(page, kSelectBitmap);
+            Press(page, kSelectBitmap);
             CloseSheet(sheet, IDOK);
         }});
         if (c.message) {
@@ -487,7 +442,7 @@ TEST_F(MacroToolbarPageTest, FiftyButtonsRefuseAnother) {
     size_t count = 0;
     EXPECT_EQ(Run({[&](HWND sheet) {
                   HWND page = PageOf(sheet);
-                  Click(page, kAdd);
+                  Press(page, kAdd);
                   count = Entries(page, kButtons, false).size();
                   CloseSheet(sheet, IDCANCEL);
               }}),
@@ -512,7 +467,7 @@ TEST_F(MacroToolbarPageTest, NewButtonRefusesANameInAnyCaseAndInsertsAfterTheSel
                   [&](HWND sheet) { PressLater(PageOf(sheet), kAdd); },
                   [&](HWND dialog) { // cancelled: nothing is added
                       ::SetDlgItemTextA(dialog, kName, "Gone");
-                      Click(dialog, IDCANCEL);
+                      Press(dialog, IDCANCEL);
                   },
                   [&](HWND sheet) {
                       afterCancel = Entries(PageOf(sheet), kButtons, false);
@@ -521,16 +476,16 @@ TEST_F(MacroToolbarPageTest, NewButtonRefusesANameInAnyCaseAndInsertsAfterTheSel
                   [&](HWND dialog) {
                       offered = Entries(dialog, kCommandList, true);
                       removeBefore = Enabled(dialog, kDialogRemoveBitmap);
-                      Click(dialog, kSelectBitmap);
+                      Press(dialog, kSelectBitmap);
                       removeAfter = Enabled(dialog, kDialogRemoveBitmap);
                       noBitmapAfter = Visible(dialog, kNoBitmap);
                       ::SetDlgItemTextA(dialog, kName, "PRINT");
                       ::SetDlgItemTextA(dialog, kDescription, "prints");
                       Choose(dialog, kCommandList, 2, true);
-                      Click(dialog, IDOK);
+                      Press(dialog, IDOK);
                       stillOpen = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
                       ::SetDlgItemTextA(dialog, kName, "Printer");
-                      Click(dialog, IDOK);
+                      Press(dialog, IDOK);
                   },
                   [&](HWND sheet) {
                       HWND page = PageOf(sheet);

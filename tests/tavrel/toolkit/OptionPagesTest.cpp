@@ -30,61 +30,14 @@
 #include "tavrel/UnicodeManager.h"
 #include "tavrel/support/DialogHost.h"
 
-using dialoghost::ItemText;
-using dialoghost::ScriptedLoops;
+using namespace dialoghost;
 
 namespace {
 
 constexpr const char* kUnicodeSupport = "Software\\Brevant\\Unicode Support";
 
-CPropertySheet* SheetOf(HWND window) {
-    return DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromHandlePermanent(window));
-}
-HWND PageOf(HWND sheet) {
-    CPropertySheet* object = SheetOf(sheet);
-    return object && object->GetActivePage() ? object->GetActivePage()->m_hWnd : nullptr;
-}
 void ShowPage(HWND sheet, int index) {
     SheetOf(sheet)->SetActivePage(index);
-}
-// A click on a page's button, handled before the step goes on.
-void Click(HWND page, int id) {
-    ::SendMessageA(::GetDlgItem(page, id), BM_CLICK, 0, 0);
-}
-// A press whose handling comes after the step, so that a dialog it opens takes the next one.
-void PressLater(HWND window, int id) {
-    ::PostMessageA(::GetDlgItem(window, id), BM_CLICK, 0, 0);
-}
-bool Checked(HWND page, int id) {
-    return ::IsDlgButtonChecked(page, id) == BST_CHECKED;
-}
-bool Enabled(HWND page, int id) {
-    return ::IsWindowEnabled(::GetDlgItem(page, id)) != FALSE;
-}
-// Selects a list's or combo's entry as the user would, telling the page.
-void Choose(HWND page, int id, int index, bool combo) {
-    HWND control = ::GetDlgItem(page, id);
-    ::SendMessageA(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    ::SendMessageA(page, WM_COMMAND,
-                   MAKEWPARAM(static_cast<WORD>(id), combo ? CBN_SELCHANGE : LBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(control));
-}
-int Find(HWND page, int id, const char* text, bool combo) {
-    return static_cast<int>(
-        ::SendMessageA(::GetDlgItem(page, id), combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
-                       static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
-}
-std::vector<std::string> Entries(HWND page, int id, bool combo) {
-    HWND control = ::GetDlgItem(page, id);
-    std::vector<std::string> entries;
-    int count = static_cast<int>(::SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[256] = {};
-        ::SendMessageA(control, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
-                       reinterpret_cast<LPARAM>(text));
-        entries.emplace_back(text);
-    }
-    return entries;
 }
 void SetText(HWND page, int id, const char* text) {
     ::SetWindowTextA(::GetDlgItem(page, id), text);
@@ -154,7 +107,7 @@ TEST_F(OptionPagesTest, TheCodePageListHoldsTheInstalledPagesThenTheLibrarysOwn)
                      selected = at < 0 ? -1 : numbers[static_cast<size_t>(at)];
                      Choose(page, kCodePageList,
                             Find(page, kCodePageList, GetCodePageName(1251), false), false);
-                     Click(sheet, IDOK);
+                     Press(sheet, IDOK);
                  }},
                  &changed),
         IDOK);
@@ -191,7 +144,7 @@ TEST_F(OptionPagesTest, ACodePageNotListedSelectsTheAnsiPageAndCancelWritesNothi
                                LRESULT at = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
                                selected = static_cast<int>(::SendMessageA(
                                    list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-                               Click(sheet, IDCANCEL);
+                               Press(sheet, IDCANCEL);
                            }}),
                   IDCANCEL);
         EXPECT_EQ(selected, c.selected) << c.codePage << " " << c.ansi;
@@ -221,14 +174,14 @@ TEST_F(OptionPagesTest, LoggingShowsTheSevenLevelBitsAndWritesOnlyThem) {
                 enabledBoxEnabled = Enabled(page, kEnabledBox);
                 for (int id = 1014; id <= 1020; ++id)
                     levelsEnabledBefore.push_back(Enabled(page, id));
-                Click(page, kEnabledBox);
+                Press(page, kEnabledBox);
                 for (int id = 1014; id <= 1020; ++id)
                     levelsEnabledAfter.push_back(Enabled(page, id));
-                Click(page, 1015); // Trace on
-                Click(page, 1020); // Critical Error off
+                Press(page, 1015); // Trace on
+                Press(page, 1020); // Critical Error off
                 SetText(page, kDaysEdit, "9");
                 EXPECT_EQ(ItemText(page, kDaysEdit), "9");
-                Click(sheet, IDOK);
+                Press(sheet, IDOK);
             }}),
         IDOK);
     EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false, false, false, true}));
@@ -252,8 +205,8 @@ TEST_F(OptionPagesTest, LoggingWithoutAFlagShowsEnabledFixedAndWritesNoFlag) {
                 checked = Checked(page, kEnabledBox);
                 enabledBoxEnabled = Enabled(page, kEnabledBox);
                 levelEnabled = Enabled(page, 1018);
-                Click(page, 1014);
-                Click(sheet, IDCANCEL);
+                Press(page, 1014);
+                Press(sheet, IDCANCEL);
             }}),
         IDCANCEL);
     EXPECT_TRUE(checked);
@@ -266,8 +219,8 @@ TEST_F(OptionPagesTest, LoggingWithoutAFlagShowsEnabledFixedAndWritesNoFlag) {
         RunSheet(
             [&](CWJPropertySheet& s) { CLogTarget::AddPropertyPage(s, 0, nullptr, &mask, &days); },
             {[&](HWND sheet) {
-                Click(PageOf(sheet), 1014);
-                Click(sheet, IDOK);
+                Press(PageOf(sheet), 1014);
+                Press(sheet, IDOK);
             }}),
         IDOK);
     EXPECT_EQ(mask, 0x11ul);
@@ -295,8 +248,8 @@ TEST_F(OptionPagesTest, SerialWithAllPortsLoadsAndCommitsAllSixValues) {
                            Choose(page, kPortBox, Find(page, kPortBox, "COM07", true), true);
                            Choose(page, kBaudBox, Find(page, kBaudBox, "9600", true), true);
                            for (int id : {1008, 1012, 1021, 1027})
-                               Click(page, id);
-                           Click(sheet, IDOK);
+                               Press(page, id);
+                           Press(sheet, IDOK);
                        }}),
               IDOK);
     ASSERT_EQ(ports.size(), 99u);
@@ -325,7 +278,7 @@ TEST_F(OptionPagesTest, SerialListsTheMachinesPortsAndAnUnlistedPortCommitsPortZ
                            HWND page = PageOf(sheet);
                            ports = Entries(page, kPortBox, true);
                            baud = ItemText(page, kBaudBox);
-                           Click(sheet, IDOK);
+                           Press(sheet, IDOK);
                        }}),
               IDOK);
     SetComPortMap(nullptr);
@@ -387,9 +340,9 @@ TEST_F(UnicodePagesTest, GeneralShowsTheManagersSettingsAndCommitsEachChoice) {
                       for (int id : {kStandard, kBidirectional, kWindowsComplex, kUnderline,
                                      kExtraLineHeight})
                           shown.push_back(Checked(page, id));
-                      Click(page, c.button);
-                      Click(page, kExtraLineHeight);
-                      Click(sheet, IDOK);
+                      Press(page, c.button);
+                      Press(page, kExtraLineHeight);
+                      Press(sheet, IDOK);
                   }}),
                   IDOK);
         EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true, false}));
@@ -409,13 +362,13 @@ TEST_F(UnicodePagesTest, NoToEitherQuestionPutsTheChoiceBack) {
     BOOL changed = TRUE;
     EXPECT_EQ(RunUnicodeSheet({[&](HWND sheet) {
                                   HWND page = PageOf(sheet);
-                                  Click(page, kWindowsComplex);
+                                  Press(page, kWindowsComplex);
                                   for (int id : {kStandard, kWindowsComplex, kUnderline})
                                       afterComplex.push_back(Checked(page, id));
-                                  Click(page, kBidirectional); // underline goes on with it
-                                  Click(page, kUnderline);     // cleared: asked, No
+                                  Press(page, kBidirectional); // underline goes on with it
+                                  Press(page, kUnderline);     // cleared: asked, No
                                   afterUnderline.push_back(Checked(page, kUnderline));
-                                  Click(sheet, IDCANCEL);
+                                  Press(sheet, IDCANCEL);
                               }},
                               &changed),
               IDCANCEL);
@@ -448,7 +401,7 @@ TEST_F(UnicodePagesTest, ChooseFontMarksThePageModifiedAndOkStoresTheFont) {
                          [&](HWND sheet) {
                              changedBeforeOk =
                                  DYNAMIC_DOWNCAST(CWJPropertySheet, SheetOf(sheet))->DataChanged();
-                             Click(sheet, IDOK);
+                             Press(sheet, IDOK);
                          }}),
         IDOK);
     EXPECT_TRUE(changedBeforeOk);
@@ -489,7 +442,7 @@ TEST_F(UnicodePagesTest, KeyboardsListsTheLayoutsRefillsTheDefaultsAndWritesTheD
                   chosen = ItemText(page, kDefaultBox);
                   // ...and makes the second the default.
                   Choose(page, kDefaultBox, 1, true);
-                  Click(sheet, IDOK);
+                  Press(sheet, IDOK);
               }}),
               IDOK);
     EXPECT_EQ(listed, names);
@@ -520,7 +473,7 @@ TEST_F(UnicodePagesTest, KeyboardsListsTheLayoutsRefillsTheDefaultsAndWritesTheD
     EXPECT_EQ(RunUnicodeSheet({[&](HWND sheet) {
                   ShowPage(sheet, 1);
                   shownDefault = ItemText(PageOf(sheet), kDefaultBox);
-                  Click(sheet, IDCANCEL);
+                  Press(sheet, IDCANCEL);
               }}),
               IDCANCEL);
     EXPECT_EQ(shownDefault, names[1]);
@@ -536,9 +489,9 @@ TEST_F(UnicodePagesTest, NoLayoutCheckedIsRefusedAndTheSheetStaysOpen) {
                       CCheckListBox, CWnd::FromHandlePermanent(::GetDlgItem(page, kKeyboardList)));
                   for (int i = 0; i < list->GetCount(); ++i)
                       list->SetCheck(i, 0);
-                  Click(sheet, IDOK);
+                  Press(sheet, IDOK);
                   open = ::IsWindowVisible(sheet) != FALSE;
-                  Click(sheet, IDCANCEL);
+                  Press(sheet, IDCANCEL);
               }}),
               IDCANCEL);
     EXPECT_TRUE(open);
@@ -563,11 +516,11 @@ TEST_F(UnicodePagesTest, MiscellaneousShowsTheDefaultsAndWritesFourDwords) {
                       texts.push_back(ItemText(page, id));
                       enabledBefore.push_back(Enabled(page, id));
                   }
-                  Click(page, kUseSeconds);
+                  Press(page, kUseSeconds);
                   for (int id : {kLines, kSeconds, kCharacters})
                       enabledAfter.push_back(Enabled(page, id));
                   SetText(page, kLines, "4");
-                  Click(sheet, IDOK);
+                  Press(sheet, IDOK);
               }}),
               IDOK);
     EXPECT_EQ(texts, (std::vector<std::string>{"3", "10", "15"}));
@@ -603,9 +556,9 @@ TEST_F(UnicodePagesTest, AReadOnlyHiveShowsTheDefaultsAndRefusesTheCommit) {
                   HWND page = PageOf(sheet);
                   for (int id : {kLines, kSeconds, kCharacters})
                       texts.push_back(ItemText(page, id));
-                  Click(sheet, IDOK);
+                  Press(sheet, IDOK);
                   open = ::IsWindowVisible(sheet) != FALSE;
-                  Click(sheet, IDCANCEL);
+                  Press(sheet, IDCANCEL);
               }}),
               IDCANCEL);
     SetRegistryHiveReadOnly(HKEY_LOCAL_MACHINE, FALSE);
@@ -621,7 +574,7 @@ TEST_F(UnicodePagesTest, TheManagerAddsThreePagesInOrderAndAPageNeverShownWrites
                   CPropertySheet* object = SheetOf(sheet);
                   for (int i = 0; i < object->GetPageCount(); ++i)
                       classes.emplace_back(object->GetPage(i)->GetRuntimeClass()->m_lpszClassName);
-                  Click(sheet, IDOK);
+                  Press(sheet, IDOK);
               }}),
               IDOK);
     EXPECT_EQ(classes, (std::vector<std::string>{"PPage_Unicode_General", "PPage_Unicode_Languages",
@@ -689,7 +642,7 @@ TEST_F(UnicodePagesTest, ARasterPictureShowsEachPageOfTheUnicodeSheet) {
     RunUnicodeSheet({[&](HWND sheet) {
         for (int index = 0; index < 3; ++index)
             picture(sheet, index);
-        Click(sheet, IDCANCEL);
+        Press(sheet, IDCANCEL);
     }});
     SetScreen(before);
     ASSERT_EQ(paths.size(), 3u);
