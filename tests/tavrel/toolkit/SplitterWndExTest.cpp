@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -1252,6 +1253,222 @@ TEST_F(SplitterTest, DoubleClickJoinsOnlyInADynamicSplitter) {
     fixed.MoveWindow(0, 0, 300, 300);
     fixed.SendMessage(WM_LBUTTONDBLCLK, 0, At(10, 102));
     EXPECT_EQ(fixed.GetRowCount(), 2);
+}
+
+// ---- Rows and columns alike
+
+// The row twin or the column twin of each operation, and a cell named along that axis.
+struct Twins {
+    bool rows;
+    BOOL Split(CSplitterWndEx& s, int size) const {
+        return rows ? s.SplitRow(size) : s.SplitColumn(size);
+    }
+    void Delete(CSplitterWndEx& s, int index) const {
+        rows ? s.DeleteRow(index) : s.DeleteColumn(index);
+    }
+    void Insert(CSplitterWndEx& s, int index) const {
+        rows ? s.Extend_InsertRow(index) : s.Extend_InsertColumn(index);
+    }
+    void Remove(CSplitterWndEx& s, int index) const {
+        rows ? s.Extend_DeleteRow(index) : s.Extend_DeleteColumn(index);
+    }
+    void Track(CSplitterWndEx& s, int position, int index) const {
+        rows ? s.TrackRowSize(position, index) : s.TrackColumnSize(position, index);
+    }
+    void SetInfo(CSplitterWndEx& s, int index, int ideal, int minimum, int percentage) const {
+        rows ? s.SetRowInfo(index, ideal, minimum, percentage)
+             : s.SetColumnInfo(index, ideal, minimum, percentage);
+    }
+    void GetInfo(CSplitterWndEx& s, int index, int& current, int& minimum, int& percentage) const {
+        rows ? s.GetRowInfo(index, current, minimum, percentage)
+             : s.GetColumnInfo(index, current, minimum, percentage);
+    }
+    int Count(CSplitterWndEx& s) const { return rows ? s.GetRowCount() : s.GetColumnCount(); }
+    int CountAcross(CSplitterWndEx& s) const { return rows ? s.GetColumnCount() : s.GetRowCount(); }
+    CWnd* Pane(CSplitterWndEx& s, int along, int across) const {
+        return rows ? s.GetPane(along, across) : s.GetPane(across, along);
+    }
+    CRect Mirrored(const CRect& r) const {
+        return rows ? r : CRect(r.top, r.left, r.bottom, r.right);
+    }
+};
+
+// All that a row or column operation changes, seen along one axis, with rectangles mirrored
+// for the columns; panes are named by the order they were first seen in.
+struct AxisPicture {
+    int along = 0, across = 0;
+    std::vector<int> records; // current, minimum, percentage of each index along, then across
+    std::vector<int> panes;   // along-major over 3 x 3; 0 for none
+    std::vector<CRect> rects; // of the panes, then of the bars along, then of those across
+    CPoint active;            // along, across
+    bool operator==(const AxisPicture&) const = default;
+};
+
+AxisPicture Picture(CSplitterWndEx& s, const Twins& axis, std::vector<HWND>& seen) {
+    AxisPicture p;
+    p.along = axis.Count(s);
+    p.across = axis.CountAcross(s);
+    for (const Twins& t : {axis, Twins{!axis.rows}})
+        for (int i = 0; i < 3; ++i) {
+            int current = 0, minimum = 0, percentage = 0;
+            t.GetInfo(s, i, current, minimum, percentage);
+            p.records.insert(p.records.end(), {current, minimum, percentage});
+        }
+    for (int along = 0; along < 3; ++along)
+        for (int across = 0; across < 3; ++across) {
+            CWnd* pane = axis.Pane(s, along, across);
+            if (!pane) {
+                p.panes.push_back(0);
+                p.rects.emplace_back();
+                continue;
+            }
+            auto at = std::find(seen.begin(), seen.end(), pane->m_hWnd);
+            if (at == seen.end())
+                at = seen.insert(seen.end(), pane->m_hWnd);
+            p.panes.push_back(static_cast<int>(at - seen.begin()) + 1);
+            p.rects.push_back(axis.Mirrored(ChildRect(s.m_hWnd, pane->m_hWnd)));
+        }
+    // The bars of the rows stand right of them, those of the columns under them.
+    const int alongBars = axis.rows ? 0xEA10 : 0xEA00;
+    const int acrossBars = axis.rows ? 0xEA00 : 0xEA10;
+    for (int first : {alongBars, acrossBars})
+        for (int i = 0; i < 3; ++i) {
+            HWND bar = Child(s, first + i);
+            p.rects.push_back(bar ? axis.Mirrored(ChildRect(s.m_hWnd, bar)) : CRect());
+        }
+    int row = -1, column = -1;
+    s.GetActivePane(&row, &column);
+    p.active = axis.rows ? CPoint(row, column) : CPoint(column, row);
+    return p;
+}
+
+// Each step runs on a splitter through the row twins and on another through the column
+// twins; the two must stay mirror images of each other.
+struct MirrorStep {
+    const char* name;
+    void (*run)(CTestSplitter&, const Twins&);
+    int along; // the count along the axis afterwards
+};
+
+void ExpectMirrored(CTestSplitter& rows, CTestSplitter& columns,
+                    const std::vector<MirrorStep>& steps) {
+    std::vector<HWND> seenByRows, seenByColumns;
+    const Twins byRows{true}, byColumns{false};
+    for (const MirrorStep& step : steps) {
+        // The two share the focus: each step starts without it, and each picture is taken
+        // straight after its step.
+        ::SetFocus(nullptr);
+        step.run(rows, byRows);
+        const AxisPicture a = Picture(rows, byRows, seenByRows);
+        ::SetFocus(nullptr);
+        step.run(columns, byColumns);
+        const AxisPicture b = Picture(columns, byColumns, seenByColumns);
+        EXPECT_EQ(a.along, step.along) << step.name;
+        EXPECT_EQ(a.along, b.along) << step.name;
+        EXPECT_EQ(a.across, b.across) << step.name;
+        EXPECT_EQ(a.records, b.records) << step.name;
+        EXPECT_EQ(a.panes, b.panes) << step.name;
+        EXPECT_EQ(a.rects, b.rects) << step.name;
+        EXPECT_EQ(a.active, b.active) << step.name;
+    }
+}
+
+TEST_F(SplitterTest, RowAndColumnOperationsOfADynamicSplitterMirrorEachOther) {
+    ASSERT_EQ(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL));
+    const std::vector<MirrorStep> steps = {
+        {"split", [](CTestSplitter& s, const Twins& t) { t.Split(s, 140); }, 2},
+        {"split the last", [](CTestSplitter& s, const Twins& t) { EXPECT_TRUE(t.Split(s, 60)); },
+         3},
+        {"split beyond the maximum", [](CTestSplitter& s, const Twins& t) { t.Split(s, 20); }, 3},
+        {"track",
+         [](CTestSplitter& s, const Twins& t) {
+             t.Track(s, 70, 0);
+             s.RecalcLayout();
+         },
+         3},
+        {"delete the active line",
+         [](CTestSplitter& s, const Twins& t) {
+             ::SetFocus(t.Pane(s, 1, 0)->m_hWnd);
+             t.Delete(s, 1);
+         },
+         2},
+        {"set a record", [](CTestSplitter& s, const Twins& t) { t.SetInfo(s, 2, 33, 11, 25); }, 2},
+        {"track in percentage mode",
+         [](CTestSplitter& s, const Twins& t) {
+             s.EnablePercentageMode();
+             t.Track(s, 90, 0);
+             s.RecalcLayout();
+         },
+         2},
+        {"track past the next line's minimum deletes it",
+         [](CTestSplitter& s, const Twins& t) {
+             t.SetInfo(s, 1, 0, 40, -1);
+             t.Track(s, 250, 0);
+         },
+         1},
+        {"split again", [](CTestSplitter& s, const Twins& t) { t.Split(s, 100); }, 2},
+        {"track below the minimum deletes the line",
+         [](CTestSplitter& s, const Twins& t) {
+             t.SetInfo(s, 0, 100, 50, -1);
+             t.Track(s, 30, 0);
+         },
+         1},
+    };
+    for (bool newStyle : {false, true}) {
+        PoseStyle(newStyle);
+        CHost host;
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CPlainView);
+        CTestSplitter rows, columns;
+        ASSERT_TRUE(rows.Create(&host, 3, 2, CSize(20, 20), &context));
+        ASSERT_TRUE(columns.Create(&host, 2, 3, CSize(20, 20), &context));
+        rows.MoveWindow(0, 0, 300, 300);
+        columns.MoveWindow(0, 0, 300, 300);
+        SCOPED_TRACE(newStyle ? "new" : "classic");
+        ExpectMirrored(rows, columns, steps);
+    }
+}
+
+TEST_F(SplitterTest, RowAndColumnOperationsOfTheExtendableGridMirrorEachOther) {
+    const std::vector<MirrorStep> steps = {
+        {"records",
+         [](CTestSplitter& s, const Twins& t) {
+             t.SetInfo(s, 0, 30, 5, 40);
+             t.SetInfo(s, 1, 31, 6, 60);
+         },
+         2},
+        {"insert in the middle", [](CTestSplitter& s, const Twins& t) { t.Insert(s, 1); }, 3},
+        {"insert at the capacity", [](CTestSplitter& s, const Twins& t) { t.Insert(s, -1); }, 3},
+        {"delete the first",
+         [](CTestSplitter& s, const Twins& t) {
+             for (int across = 0; across < t.CountAcross(s); ++across)
+                 if (CWnd* pane = t.Pane(s, 0, across))
+                     pane->DestroyWindow();
+             t.Remove(s, 0);
+         },
+         2},
+        {"delete the last", [](CTestSplitter& s, const Twins& t) { t.Remove(s, 1); }, 1},
+        {"insert after the last", [](CTestSplitter& s, const Twins& t) { t.Insert(s, -1); }, 2},
+        {"outside the grid",
+         [](CTestSplitter& s, const Twins& t) {
+             t.Insert(s, 3);
+             t.Remove(s, 2);
+             t.Remove(s, -1);
+         },
+         2},
+    };
+    CHost host;
+    CTestSplitter rows, columns;
+    ASSERT_TRUE(rows.CreateStaticExtendable(&host, 2, 2, 3, 3));
+    ASSERT_TRUE(columns.CreateStaticExtendable(&host, 2, 2, 3, 3));
+    for (int along = 0; along < 2; ++along)
+        for (int across = 0; across < 2; ++across) {
+            const CSize size(40 + across, 30 + along);
+            ASSERT_TRUE(rows.CreateView(along, across, RUNTIME_CLASS(CPlainView), size, nullptr));
+            ASSERT_TRUE(columns.CreateView(across, along, RUNTIME_CLASS(CPlainView),
+                                           CSize(size.cy, size.cx), nullptr));
+        }
+    ExpectMirrored(rows, columns, steps);
 }
 
 // ---- Scrolling
