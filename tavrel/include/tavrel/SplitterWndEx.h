@@ -238,4 +238,39 @@ protected:
     CRect m_rectTracker;
     CRect m_rectTracker2;
     int m_htTrack = 0;
+
+private:
+    // One direction of the grid, so that each operation on rows and its twin on columns share
+    // one body. "Along" counts lines of this axis (rows for the rows), "across" those of the
+    // other. The fields refer to the window's own, which the operations change as they go.
+    struct GridAxis {
+        bool rows; // the rows, stacked downwards, or the columns, side by side
+        std::unique_ptr<SPLITTER_ROWCOL[]>& info;
+        const std::unique_ptr<SPLITTER_ROWCOL[]>& infoAcross;
+        int& count;
+        const int& max;
+        const int& countAcross;
+        const int& border;
+        const int& splitter;
+        const BOOL& hasBar; // the shared scroll bars, one beside each line
+        int firstBarId;
+        DWORD barStyle;
+
+        int Row(int along, int across) const { return rows ? along : across; }
+        int Column(int along, int across) const { return rows ? across : along; }
+        int PaneId(int along, int across) const {
+            return IdFromRowCol(Row(along, across), Column(along, across));
+        }
+        // A size of `along` in this axis's direction and `across` in the other.
+        CSize Size(int along, int across) const {
+            return rows ? CSize(across, along) : CSize(along, across);
+        }
+    };
+    GridAxis RowAxis();
+    GridAxis ColumnAxis();
+    BOOL SplitAlong(const GridAxis& axis, int sizeBefore);
+    void DeleteAlong(const GridAxis& axis, int index);
+    void ExtendInsertAlong(const GridAxis& axis, int index);
+    void ExtendDeleteAlong(const GridAxis& axis, int index);
+    void TrackSizeAlong(const GridAxis& axis, int position, int index);
 };

@@ -281,36 +281,42 @@ CPoint CSplitterWndEx::GetPanePosition(CWnd* window) const {
     return CPoint(-1, -1);
 }
 
-void CSplitterWndEx::GetRowInfo(int row, int& current, int& minimum, int& percentage) const {
-    if (!m_pRowInfo || row < 0 || row >= m_nMaxRows)
+namespace {
+
+void ReadRecord(const SPLITTER_ROWCOL* info, int max, int index, int& current, int& minimum,
+                int& percentage) {
+    if (!info || index < 0 || index >= max)
         return;
-    current = m_pRowInfo[row].nCurSize;
-    minimum = m_pRowInfo[row].nMinSize;
-    percentage = m_pRowInfo[row].nPercentage;
+    current = info[index].nCurSize;
+    minimum = info[index].nMinSize;
+    percentage = info[index].nPercentage;
+}
+
+void WriteRecord(SPLITTER_ROWCOL* info, int max, int index, int ideal, int minimum,
+                 int percentage) {
+    if (!info || index < 0 || index >= max)
+        return;
+    info[index].nIdealSize = ideal;
+    info[index].nMinSize = minimum;
+    info[index].nPercentage = percentage;
+}
+
+} // namespace
+
+void CSplitterWndEx::GetRowInfo(int row, int& current, int& minimum, int& percentage) const {
+    ReadRecord(m_pRowInfo.get(), m_nMaxRows, row, current, minimum, percentage);
 }
 
 void CSplitterWndEx::SetRowInfo(int row, int ideal, int minimum, int percentage) {
-    if (!m_pRowInfo || row < 0 || row >= m_nMaxRows)
-        return;
-    m_pRowInfo[row].nIdealSize = ideal;
-    m_pRowInfo[row].nMinSize = minimum;
-    m_pRowInfo[row].nPercentage = percentage;
+    WriteRecord(m_pRowInfo.get(), m_nMaxRows, row, ideal, minimum, percentage);
 }
 
 void CSplitterWndEx::GetColumnInfo(int column, int& current, int& minimum, int& percentage) const {
-    if (!m_pColInfo || column < 0 || column >= m_nMaxCols)
-        return;
-    current = m_pColInfo[column].nCurSize;
-    minimum = m_pColInfo[column].nMinSize;
-    percentage = m_pColInfo[column].nPercentage;
+    ReadRecord(m_pColInfo.get(), m_nMaxCols, column, current, minimum, percentage);
 }
 
 void CSplitterWndEx::SetColumnInfo(int column, int ideal, int minimum, int percentage) {
-    if (!m_pColInfo || column < 0 || column >= m_nMaxCols)
-        return;
-    m_pColInfo[column].nIdealSize = ideal;
-    m_pColInfo[column].nMinSize = minimum;
-    m_pColInfo[column].nPercentage = percentage;
+    WriteRecord(m_pColInfo.get(), m_nMaxCols, column, ideal, minimum, percentage);
 }
 
 DWORD CSplitterWndEx::GetScrollStyle() const {
@@ -561,64 +567,69 @@ void CSplitterWndEx::RecalcLayout() {
 
 // ---- Splitting, joining and the extendable grid
 
+CSplitterWndEx::GridAxis CSplitterWndEx::RowAxis() {
+    return GridAxis{.rows = true,
+                    .info = m_pRowInfo,
+                    .infoAcross = m_pColInfo,
+                    .count = m_nRows,
+                    .max = m_nMaxRows,
+                    .countAcross = m_nCols,
+                    .border = m_cyBorder,
+                    .splitter = m_cySplitter,
+                    .hasBar = m_bHasVScroll,
+                    .firstBarId = AFX_IDW_VSCROLL_FIRST,
+                    .barStyle = SBS_VERT};
+}
+
+CSplitterWndEx::GridAxis CSplitterWndEx::ColumnAxis() {
+    return GridAxis{.rows = false,
+                    .info = m_pColInfo,
+                    .infoAcross = m_pRowInfo,
+                    .count = m_nCols,
+                    .max = m_nMaxCols,
+                    .countAcross = m_nRows,
+                    .border = m_cxBorder,
+                    .splitter = m_cxSplitter,
+                    .hasBar = m_bHasHScroll,
+                    .firstBarId = AFX_IDW_HSCROLL_FIRST,
+                    .barStyle = SBS_HORZ};
+}
+
 BOOL CSplitterWndEx::SplitRow(int sizeBefore) {
-    if (!m_pRowInfo || m_nRows < 1 || m_nRows >= m_nMaxRows)
-        return FALSE;
-    sizeBefore -= m_cyBorder;
-    const int newRow = m_nRows;
-    SPLITTER_ROWCOL& last = m_pRowInfo[newRow - 1];
-    const int newSize = last.nCurSize - sizeBefore - m_cySplitter;
-    if (sizeBefore < last.nMinSize || newSize < m_pRowInfo[newRow].nMinSize)
-        return FALSE;
-    const int barId = AFX_IDW_VSCROLL_FIRST + newRow;
-    if (m_bHasVScroll && !CreateScrollBarCtrl(SBS_VERT, static_cast<UINT>(barId)))
-        return FALSE;
-    ++m_nRows;
-    for (int col = 0; col < m_nCols; ++col) {
-        if (CreateView(newRow, col, m_pDynamicViewClass, CSize(m_pColInfo[col].nCurSize, newSize),
-                       nullptr))
-            continue;
-        for (int made = col - 1; made >= 0; --made)
-            DeleteView(newRow, made);
-        if (m_bHasVScroll)
-            if (HWND bar = ::GetDlgItem(m_hWnd, barId))
-                ::DestroyWindow(bar);
-        --m_nRows;
-        return FALSE;
-    }
-    m_pRowInfo[newRow - 1].nIdealSize = sizeBefore;
-    m_pRowInfo[newRow].nIdealSize = newSize;
-    RecalcLayout();
-    return TRUE;
+    return SplitAlong(RowAxis(), sizeBefore);
 }
 
 BOOL CSplitterWndEx::SplitColumn(int sizeBefore) {
-    if (!m_pColInfo || m_nCols < 1 || m_nCols >= m_nMaxCols)
+    return SplitAlong(ColumnAxis(), sizeBefore);
+}
+
+BOOL CSplitterWndEx::SplitAlong(const GridAxis& axis, int sizeBefore) {
+    if (!axis.info || axis.count < 1 || axis.count >= axis.max)
         return FALSE;
-    sizeBefore -= m_cxBorder;
-    const int newColumn = m_nCols;
-    SPLITTER_ROWCOL& last = m_pColInfo[newColumn - 1];
-    const int newSize = last.nCurSize - sizeBefore - m_cxSplitter;
-    if (sizeBefore < last.nMinSize || newSize < m_pColInfo[newColumn].nMinSize)
+    sizeBefore -= axis.border;
+    const int added = axis.count;
+    SPLITTER_ROWCOL& last = axis.info[added - 1];
+    const int newSize = last.nCurSize - sizeBefore - axis.splitter;
+    if (sizeBefore < last.nMinSize || newSize < axis.info[added].nMinSize)
         return FALSE;
-    const int barId = AFX_IDW_HSCROLL_FIRST + newColumn;
-    if (m_bHasHScroll && !CreateScrollBarCtrl(SBS_HORZ, static_cast<UINT>(barId)))
+    const int barId = axis.firstBarId + added;
+    if (axis.hasBar && !CreateScrollBarCtrl(axis.barStyle, static_cast<UINT>(barId)))
         return FALSE;
-    ++m_nCols;
-    for (int row = 0; row < m_nRows; ++row) {
-        if (CreateView(row, newColumn, m_pDynamicViewClass,
-                       CSize(newSize, m_pRowInfo[row].nCurSize), nullptr))
+    ++axis.count;
+    for (int across = 0; across < axis.countAcross; ++across) {
+        if (CreateView(axis.Row(added, across), axis.Column(added, across), m_pDynamicViewClass,
+                       axis.Size(newSize, axis.infoAcross[across].nCurSize), nullptr))
             continue;
-        for (int made = row - 1; made >= 0; --made)
-            DeleteView(made, newColumn);
-        if (m_bHasHScroll)
+        for (int made = across - 1; made >= 0; --made)
+            DeleteView(axis.Row(added, made), axis.Column(added, made));
+        if (axis.hasBar)
             if (HWND bar = ::GetDlgItem(m_hWnd, barId))
                 ::DestroyWindow(bar);
-        --m_nCols;
+        --axis.count;
         return FALSE;
     }
-    m_pColInfo[newColumn - 1].nIdealSize = sizeBefore;
-    m_pColInfo[newColumn].nIdealSize = newSize;
+    axis.info[added - 1].nIdealSize = sizeBefore;
+    axis.info[added].nIdealSize = newSize;
     RecalcLayout();
     return TRUE;
 }
@@ -633,105 +644,83 @@ void Renumber(HWND parent, int from, int to) {
 } // namespace
 
 void CSplitterWndEx::DeleteRow(int row) {
-    if (row < 0 || row >= m_nRows)
-        return;
-    int activeRow = -1;
-    int activeColumn = -1;
-    if (GetActivePane(&activeRow, &activeColumn) && activeRow == row)
-        SetActivePane(row + 1 < m_nRows ? row + 1 : 0, activeColumn);
-    HWND bar = ::GetDlgItem(m_hWnd, AFX_IDW_VSCROLL_FIRST + row);
-    for (int col = 0; col < m_nCols; ++col) {
-        DeleteView(row, col);
-        for (int below = row + 1; below < m_nRows; ++below) {
-            Renumber(m_hWnd, IdFromRowCol(below, col), IdFromRowCol(below - 1, col));
-            if (col == m_nCols - 1)
-                Renumber(m_hWnd, AFX_IDW_VSCROLL_FIRST + below, AFX_IDW_VSCROLL_FIRST + below - 1);
-        }
-    }
-    --m_nRows;
-    if (bar)
-        ::DestroyWindow(bar);
-    RecalcLayout();
+    DeleteAlong(RowAxis(), row);
 }
 
 void CSplitterWndEx::DeleteColumn(int column) {
-    if (column < 0 || column >= m_nCols)
+    DeleteAlong(ColumnAxis(), column);
+}
+
+void CSplitterWndEx::DeleteAlong(const GridAxis& axis, int index) {
+    if (index < 0 || index >= axis.count)
         return;
     int activeRow = -1;
     int activeColumn = -1;
-    if (GetActivePane(&activeRow, &activeColumn) && activeColumn == column)
-        SetActivePane(activeRow, column + 1 < m_nCols ? column + 1 : 0);
-    HWND bar = ::GetDlgItem(m_hWnd, AFX_IDW_HSCROLL_FIRST + column);
-    for (int row = 0; row < m_nRows; ++row) {
-        DeleteView(row, column);
-        for (int right = column + 1; right < m_nCols; ++right) {
-            Renumber(m_hWnd, IdFromRowCol(row, right), IdFromRowCol(row, right - 1));
-            if (row == m_nRows - 1)
-                Renumber(m_hWnd, AFX_IDW_HSCROLL_FIRST + right, AFX_IDW_HSCROLL_FIRST + right - 1);
+    if (GetActivePane(&activeRow, &activeColumn)) {
+        // The active pane leaves the line that goes for the next one, or the first.
+        int& activeAlong = axis.rows ? activeRow : activeColumn;
+        if (activeAlong == index) {
+            activeAlong = index + 1 < axis.count ? index + 1 : 0;
+            SetActivePane(activeRow, activeColumn);
         }
     }
-    --m_nCols;
+    HWND bar = ::GetDlgItem(m_hWnd, axis.firstBarId + index);
+    for (int across = 0; across < axis.countAcross; ++across) {
+        DeleteView(axis.Row(index, across), axis.Column(index, across));
+        for (int after = index + 1; after < axis.count; ++after) {
+            Renumber(m_hWnd, axis.PaneId(after, across), axis.PaneId(after - 1, across));
+            if (across == axis.countAcross - 1)
+                Renumber(m_hWnd, axis.firstBarId + after, axis.firstBarId + after - 1);
+        }
+    }
+    --axis.count;
     if (bar)
         ::DestroyWindow(bar);
     RecalcLayout();
 }
 
 void CSplitterWndEx::Extend_InsertRow(int row) {
-    if (!m_pRowInfo || m_nRows >= m_nMaxRows || row > m_nRows)
-        return;
-    if (row < 0)
-        row = m_nRows;
-    ++m_nRows;
-    for (int r = m_nRows - 1; r > row; --r) {
-        m_pRowInfo[r] = m_pRowInfo[r - 1];
-        for (int col = 0; col < m_nCols; ++col)
-            Renumber(m_hWnd, IdFromRowCol(r - 1, col), IdFromRowCol(r, col));
-    }
-    m_pRowInfo[row] = SPLITTER_ROWCOL{0, 0, -1, -1};
+    ExtendInsertAlong(RowAxis(), row);
 }
 
 void CSplitterWndEx::Extend_InsertColumn(int column) {
-    if (!m_pColInfo || m_nCols >= m_nMaxCols || column > m_nCols)
+    ExtendInsertAlong(ColumnAxis(), column);
+}
+
+void CSplitterWndEx::ExtendInsertAlong(const GridAxis& axis, int index) {
+    if (!axis.info || axis.count >= axis.max || index > axis.count)
         return;
-    if (column < 0)
-        column = m_nCols;
-    ++m_nCols;
-    for (int c = m_nCols - 1; c > column; --c) {
-        m_pColInfo[c] = m_pColInfo[c - 1];
-        for (int row = 0; row < m_nRows; ++row)
-            Renumber(m_hWnd, IdFromRowCol(row, c - 1), IdFromRowCol(row, c));
+    if (index < 0)
+        index = axis.count;
+    ++axis.count;
+    for (int i = axis.count - 1; i > index; --i) {
+        axis.info[i] = axis.info[i - 1];
+        for (int across = 0; across < axis.countAcross; ++across)
+            Renumber(m_hWnd, axis.PaneId(i - 1, across), axis.PaneId(i, across));
     }
-    m_pColInfo[column] = SPLITTER_ROWCOL{0, 0, -1, -1};
+    axis.info[index] = SPLITTER_ROWCOL{0, 0, -1, -1};
 }
 
 void CSplitterWndEx::Extend_DeleteRow(int row) {
-    if (!m_pRowInfo || row < 0 || row >= m_nRows)
-        return;
-    const int ideal = m_pRowInfo[row].nIdealSize;
-    const int percentage = m_pRowInfo[row].nPercentage;
-    for (int r = row + 1; r < m_nRows; ++r) {
-        m_pRowInfo[r - 1] = m_pRowInfo[r];
-        for (int col = 0; col < m_nCols; ++col)
-            Renumber(m_hWnd, IdFromRowCol(r, col), IdFromRowCol(r - 1, col));
-    }
-    --m_nRows;
-    SPLITTER_ROWCOL& heir = m_pRowInfo[row > 0 ? row - 1 : 0];
-    heir.nIdealSize += ideal;
-    heir.nPercentage += percentage;
+    ExtendDeleteAlong(RowAxis(), row);
 }
 
 void CSplitterWndEx::Extend_DeleteColumn(int column) {
-    if (!m_pColInfo || column < 0 || column >= m_nCols)
+    ExtendDeleteAlong(ColumnAxis(), column);
+}
+
+void CSplitterWndEx::ExtendDeleteAlong(const GridAxis& axis, int index) {
+    if (!axis.info || index < 0 || index >= axis.count)
         return;
-    const int ideal = m_pColInfo[column].nIdealSize;
-    const int percentage = m_pColInfo[column].nPercentage;
-    for (int c = column + 1; c < m_nCols; ++c) {
-        m_pColInfo[c - 1] = m_pColInfo[c];
-        for (int row = 0; row < m_nRows; ++row)
-            Renumber(m_hWnd, IdFromRowCol(row, c), IdFromRowCol(row, c - 1));
+    const int ideal = axis.info[index].nIdealSize;
+    const int percentage = axis.info[index].nPercentage;
+    for (int i = index + 1; i < axis.count; ++i) {
+        axis.info[i - 1] = axis.info[i];
+        for (int across = 0; across < axis.countAcross; ++across)
+            Renumber(m_hWnd, axis.PaneId(i, across), axis.PaneId(i - 1, across));
     }
-    --m_nCols;
-    SPLITTER_ROWCOL& heir = m_pColInfo[column > 0 ? column - 1 : 0];
+    --axis.count;
+    SPLITTER_ROWCOL& heir = axis.info[index > 0 ? index - 1 : 0];
     heir.nIdealSize += ideal;
     heir.nPercentage += percentage;
 }
@@ -899,6 +888,23 @@ void CSplitterWndEx::OnDestroy() {
 
 // ---- Hit testing and tracking
 
+namespace {
+
+// The bar after line i that a position falls on (from the start of the first line), or -1.
+int BarAt(const SPLITTER_ROWCOL* info, int count, long long start, int gap, LONG position) {
+    if (!info)
+        return -1;
+    for (int i = 0; i < count - 1; ++i) {
+        start += info[i].nCurSize;
+        if (position >= start && position < start + gap)
+            return i;
+        start += gap;
+    }
+    return -1;
+}
+
+} // namespace
+
 int CSplitterWndEx::HitTest(const SPLITTER_GEOMETRY& g, POINT point) {
     const int n = g.newStyle ? 1 : 0;
     if (g.hasVScroll && g.rows < g.maxRows &&
@@ -911,30 +917,8 @@ int CSplitterWndEx::HitTest(const SPLITTER_GEOMETRY& g, POINT point) {
             RECT{g.client.left, g.inside.bottom, g.client.left + g.cxSplitter - n, g.client.bottom},
             point))
         return hSplitterBox;
-    int column = -1;
-    if (g.columnInfo) {
-        long long left = g.client.left;
-        for (int c = 0; c < g.columns - 1; ++c) {
-            left += g.columnInfo[c].nCurSize;
-            if (point.x >= left && point.x < left + g.cxSplitterGap) {
-                column = c;
-                break;
-            }
-            left += g.cxSplitterGap;
-        }
-    }
-    int row = -1;
-    if (g.rowInfo) {
-        long long top = g.client.top;
-        for (int r = 0; r < g.rows - 1; ++r) {
-            top += g.rowInfo[r].nCurSize;
-            if (point.y >= top && point.y < top + g.cySplitterGap) {
-                row = r;
-                break;
-            }
-            top += g.cySplitterGap;
-        }
-    }
+    const int column = BarAt(g.columnInfo, g.columns, g.client.left, g.cxSplitterGap, point.x);
+    const int row = BarAt(g.rowInfo, g.rows, g.client.top, g.cySplitterGap, point.y);
     if (column >= 0 && row >= 0)
         return splitterIntersection1 + 15 * row + column;
     if (column >= 0)
@@ -1102,52 +1086,44 @@ void CSplitterWndEx::StopTracking(BOOL accept) {
 }
 
 void CSplitterWndEx::TrackRowSize(int y, int row) {
-    if (!m_pRowInfo || row < 0 || row >= m_nRows)
-        return;
-    POINT point{0, y};
-    if (CWnd* pane = GetPane(row, 0); pane && pane->m_hWnd)
-        ::MapWindowPoints(m_hWnd, pane->m_hWnd, &point, 1);
-    SPLITTER_ROWCOL& info = m_pRowInfo[row];
-    info.nIdealSize = point.y;
-    const bool dynamic = (GetStyle() & SPLS_DYNAMIC_SPLIT) != 0;
-    if (point.y < info.nMinSize) {
-        info.nIdealSize = 0;
-        if (dynamic)
-            DeleteRow(row);
-    } else if (row + 1 < m_nRows && info.nCurSize + m_pRowInfo[row + 1].nCurSize <
-                                        point.y + m_pRowInfo[row + 1].nMinSize) {
-        if (dynamic)
-            DeleteRow(row + 1);
-    }
-    if (m_bPercentageMode) {
-        CRect inside;
-        GetInsideRect(inside);
-        PercentagesFromIdeal(m_pRowInfo.get(), m_nRows, inside.bottom - inside.top);
-    }
+    TrackSizeAlong(RowAxis(), y, row);
 }
 
 void CSplitterWndEx::TrackColumnSize(int x, int column) {
-    if (!m_pColInfo || column < 0 || column >= m_nCols)
+    TrackSizeAlong(ColumnAxis(), x, column);
+}
+
+void CSplitterWndEx::TrackSizeAlong(const GridAxis& axis, int position, int index) {
+    if (!axis.info || index < 0 || index >= axis.count)
         return;
-    POINT point{x, 0};
-    if (CWnd* pane = GetPane(0, column); pane && pane->m_hWnd)
+    // The new size is the position in the client area of the line's first pane.
+    POINT point = axis.rows ? POINT{0, position} : POINT{position, 0};
+    if (CWnd* pane = GetPane(axis.Row(index, 0), axis.Column(index, 0)); pane && pane->m_hWnd)
         ::MapWindowPoints(m_hWnd, pane->m_hWnd, &point, 1);
-    SPLITTER_ROWCOL& info = m_pColInfo[column];
-    info.nIdealSize = point.x;
+    const int size = axis.rows ? point.y : point.x;
+    SPLITTER_ROWCOL& info = axis.info[index];
+    info.nIdealSize = size;
     const bool dynamic = (GetStyle() & SPLS_DYNAMIC_SPLIT) != 0;
-    if (point.x < info.nMinSize) {
+    auto deleteLine = [this, &axis](int line) {
+        if (axis.rows)
+            DeleteRow(line);
+        else
+            DeleteColumn(line);
+    };
+    if (size < info.nMinSize) {
         info.nIdealSize = 0;
         if (dynamic)
-            DeleteColumn(column);
-    } else if (column + 1 < m_nCols && info.nCurSize + m_pColInfo[column + 1].nCurSize <
-                                           point.x + m_pColInfo[column + 1].nMinSize) {
+            deleteLine(index);
+    } else if (index + 1 < axis.count && info.nCurSize + axis.info[index + 1].nCurSize <
+                                             size + axis.info[index + 1].nMinSize) {
         if (dynamic)
-            DeleteColumn(column + 1);
+            deleteLine(index + 1);
     }
     if (m_bPercentageMode) {
         CRect inside;
         GetInsideRect(inside);
-        PercentagesFromIdeal(m_pColInfo.get(), m_nCols, inside.right - inside.left);
+        PercentagesFromIdeal(axis.info.get(), axis.count,
+                             axis.rows ? inside.bottom - inside.top : inside.right - inside.left);
     }
 }
 
