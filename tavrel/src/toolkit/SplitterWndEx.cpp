@@ -1369,64 +1369,63 @@ void SetBarPos(CWnd* bar, int position) {
     ::SetScrollInfo(bar->m_hWnd, SB_CTL, &info, FALSE);
 }
 
-} // namespace
+enum class ScrollPart { both, vertical, horizontal };
 
-BOOL CSplitterWndEx::DoScroll(CView* view, UINT code, BOOL doScroll) {
+// The view scrolls (scroll(view, both)); then the other panes of its row follow vertically
+// and those of its column horizontally, each from the position their shared bar had before.
+template <typename Scroll>
+BOOL ScrollWithPeers(CSplitterWndEx& splitter, CView* view, Scroll scroll) {
     int row = -1;
     int column = -1;
-    if (!IsChildPane(view, &row, &column))
+    if (!splitter.IsChildPane(view, &row, &column))
         return FALSE;
     CWnd* vertical = view->GetScrollBarCtrl(SB_VERT);
     CWnd* horizontal = view->GetScrollBarCtrl(SB_HORZ);
     const int oldV = BarPos(vertical);
     const int oldH = BarPos(horizontal);
-    BOOL scrolled = view->OnScroll(code, 0, doScroll);
+    BOOL scrolled = scroll(view, ScrollPart::both);
     if (vertical)
-        for (int c = 0; c < m_nCols; ++c) {
-            CView* other = DYNAMIC_DOWNCAST(CView, GetPane(row, c));
+        for (int c = 0; c < splitter.GetColumnCount(); ++c) {
+            CView* other = DYNAMIC_DOWNCAST(CView, splitter.GetPane(row, c));
             if (!other || c == column)
                 continue;
             SetBarPos(vertical, oldV);
-            scrolled |= other->OnScroll((code & 0xFF00u) | 0xFFu, 0, doScroll);
+            scrolled |= scroll(other, ScrollPart::vertical);
         }
     if (horizontal)
-        for (int r = 0; r < m_nRows; ++r) {
-            CView* other = DYNAMIC_DOWNCAST(CView, GetPane(r, column));
+        for (int r = 0; r < splitter.GetRowCount(); ++r) {
+            CView* other = DYNAMIC_DOWNCAST(CView, splitter.GetPane(r, column));
             if (!other || r == row)
                 continue;
             SetBarPos(horizontal, oldH);
-            scrolled |= other->OnScroll(0xFF00u | (code & 0xFFu), 0, doScroll);
+            scrolled |= scroll(other, ScrollPart::horizontal);
         }
     return scrolled;
 }
 
+} // namespace
+
+BOOL CSplitterWndEx::DoScroll(CView* view, UINT code, BOOL doScroll) {
+    // The code's high byte scrolls vertically, its low byte horizontally; 0xFF is neither.
+    return ScrollWithPeers(*this, view, [code, doScroll](CView* target, ScrollPart part) {
+        UINT partCode = code;
+        if (part == ScrollPart::vertical)
+            partCode = (code & 0xFF00u) | 0xFFu;
+        else if (part == ScrollPart::horizontal)
+            partCode = 0xFF00u | (code & 0xFFu);
+        return target->OnScroll(partCode, 0, doScroll);
+    });
+}
+
 BOOL CSplitterWndEx::DoScrollBy(CView* view, SIZE size, BOOL doScroll) {
-    int row = -1;
-    int column = -1;
-    if (!IsChildPane(view, &row, &column))
-        return FALSE;
-    CWnd* vertical = view->GetScrollBarCtrl(SB_VERT);
-    CWnd* horizontal = view->GetScrollBarCtrl(SB_HORZ);
-    const int oldV = BarPos(vertical);
-    const int oldH = BarPos(horizontal);
-    BOOL scrolled = view->OnScrollBy(size, doScroll);
-    if (vertical)
-        for (int c = 0; c < m_nCols; ++c) {
-            CView* other = DYNAMIC_DOWNCAST(CView, GetPane(row, c));
-            if (!other || c == column)
-                continue;
-            SetBarPos(vertical, oldV);
-            scrolled |= other->OnScrollBy(CSize(0, size.cy), doScroll);
-        }
-    if (horizontal)
-        for (int r = 0; r < m_nRows; ++r) {
-            CView* other = DYNAMIC_DOWNCAST(CView, GetPane(r, column));
-            if (!other || r == row)
-                continue;
-            SetBarPos(horizontal, oldH);
-            scrolled |= other->OnScrollBy(CSize(size.cx, 0), doScroll);
-        }
-    return scrolled;
+    return ScrollWithPeers(*this, view, [size, doScroll](CView* target, ScrollPart part) {
+        SIZE partSize = size;
+        if (part == ScrollPart::vertical)
+            partSize.cx = 0;
+        else if (part == ScrollPart::horizontal)
+            partSize.cy = 0;
+        return target->OnScrollBy(partSize, doScroll);
+    });
 }
 
 BOOL CSplitterWndEx::OnMouseWheel(UINT flags, short delta, CPoint point) {
