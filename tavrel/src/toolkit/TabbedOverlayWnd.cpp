@@ -21,6 +21,8 @@
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/UnicodeManager.h"
 
+#include "Rects.h"
+
 IMPLEMENT_DYNAMIC(CTabbedOverlayWnd, CWnd)
 
 namespace {
@@ -65,18 +67,6 @@ CString MessageOf(CException* e) {
 void Line(HDC dc, int x1, int y1, int x2, int y2) {
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
-}
-
-int Width(const RECT& r) {
-    return r.right - r.left;
-}
-
-int Height(const RECT& r) {
-    return r.bottom - r.top;
-}
-
-bool Contains(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
 // Where a scroll-bar request moves the bar (a line is 5 pixels), set on the bar; none for
