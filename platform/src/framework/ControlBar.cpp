@@ -16,8 +16,6 @@
 
 namespace {
 
-using framework::Ansi;
-
 // The width of a border line the bar style asks for (a light and a dark line).
 constexpr int kBorderLine = 2;
 
@@ -395,27 +393,11 @@ BOOL CDialogBar::Create(CWnd* parent, UINT templateId, UINT style, UINT id) {
     if (!CreateBar(0, WC_DIALOGA, windowStyle | (style & CBRS_ALL),
                    RECT{0, 0, m_sizeDefault.cx, m_sizeDefault.cy}, parent, id))
         return FALSE;
-    if (!m_hFont) {
-        const std::string face = tpl->fontFace ? Ansi(tpl->fontFace) : "MS Sans Serif";
-        const int points = tpl->fontFace ? tpl->fontPoints : 8;
-        m_hFont = CreateFontA(-(points * 96 + 36) / 72, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
-                              face.c_str());
-    }
-    for (size_t i = 0; i < tpl->itemCount; ++i) {
-        const RESOURCE_DIALOG_ITEM& item = tpl->items[i];
-        RECT r{item.x * 6 / 4, item.y * 13 / 8, (item.x + item.cx) * 6 / 4,
-               (item.y + item.cy) * 13 / 8};
-        HWND control = CreateWindowExA(
-            item.exStyle, item.className, Ansi(item.text).c_str(), item.style, r.left, r.top,
-            r.right - r.left, r.bottom - r.top, m_hWnd,
-            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(static_cast<WORD>(item.id))), nullptr,
-            nullptr);
-        if (!control) {
-            DestroyWindow();
-            return FALSE;
-        }
-        if (m_hFont)
-            ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
+    if (!m_hFont)
+        m_hFont = framework::CreateTemplateFont(tpl);
+    if (!framework::CreateTemplateControls(m_hWnd, tpl, m_hFont)) {
+        DestroyWindow();
+        return FALSE;
     }
     if (style & WS_VISIBLE)
         ShowWindow(SW_SHOWNA);

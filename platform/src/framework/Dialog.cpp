@@ -127,33 +127,11 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, HWND owner) {
     }
     ::SetWindowPos(m_hWnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
-    if (!m_hDialogFont) {
-        const std::string face = tpl->fontFace ? Ansi(tpl->fontFace) : kDialogFace;
-        const int points = tpl->fontFace ? tpl->fontPoints : kDialogPoints;
-        m_hDialogFont = CreateFontA(-(points * 96 + 36) / 72, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
-                                    face.c_str());
-    }
-    for (size_t i = 0; i < tpl->itemCount; ++i) {
-        const RESOURCE_DIALOG_ITEM& item = tpl->items[i];
-        RECT r = DialogUnits(item.x, item.y, item.cx, item.cy);
-        HWND control = CreateWindowExA(
-            item.exStyle, item.className, Ansi(item.text).c_str(), item.style, r.left, r.top,
-            r.right - r.left, r.bottom - r.top, m_hWnd,
-            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(static_cast<WORD>(item.id))), nullptr,
-            nullptr);
-        if (!control) {
-            DestroyWindow();
-            return FALSE;
-        }
-        if (m_hDialogFont)
-            ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_hDialogFont), FALSE);
-        const UINT add = SameClass(item.className, "ListBox")    ? kListBoxAddString
-                         : SameClass(item.className, "ComboBox") ? kComboBoxAddString
-                                                                 : 0;
-        for (size_t k = 0; add && k < item.itemCount; ++k) {
-            std::string text = Ansi(item.items[k]);
-            ::SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        }
+    if (!m_hDialogFont)
+        m_hDialogFont = framework::CreateTemplateFont(tpl);
+    if (!framework::CreateTemplateControls(m_hWnd, tpl, m_hDialogFont)) {
+        DestroyWindow();
+        return FALSE;
     }
 
     HWND first = ::GetNextDlgTabItem(m_hWnd, nullptr, FALSE);
@@ -531,4 +509,35 @@ CWaitCursor::~CWaitCursor() {
 void CWaitCursor::Restore() {
     if (CWinApp* app = AfxGetApp())
         app->RestoreWaitCursor();
+}
+
+HFONT framework::CreateTemplateFont(const RESOURCE_DIALOG* tpl) {
+    const std::string face = tpl->fontFace ? Ansi(tpl->fontFace) : kDialogFace;
+    const int points = tpl->fontFace ? tpl->fontPoints : kDialogPoints;
+    return CreateFontA(-(points * 96 + 36) / 72, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
+                       face.c_str());
+}
+
+bool framework::CreateTemplateControls(HWND window, const RESOURCE_DIALOG* tpl, HFONT font) {
+    for (size_t i = 0; i < tpl->itemCount; ++i) {
+        const RESOURCE_DIALOG_ITEM& item = tpl->items[i];
+        RECT r = DialogUnits(item.x, item.y, item.cx, item.cy);
+        HWND control = CreateWindowExA(
+            item.exStyle, item.className, Ansi(item.text).c_str(), item.style, r.left, r.top,
+            r.right - r.left, r.bottom - r.top, window,
+            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(static_cast<WORD>(item.id))), nullptr,
+            nullptr);
+        if (!control)
+            return false;
+        if (font)
+            ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        const UINT add = SameClass(item.className, "ListBox")    ? kListBoxAddString
+                         : SameClass(item.className, "ComboBox") ? kComboBoxAddString
+                                                                 : 0;
+        for (size_t k = 0; add && k < item.itemCount; ++k) {
+            std::string text = Ansi(item.items[k]);
+            ::SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+    }
+    return true;
 }

@@ -1,6 +1,6 @@
 // Small pieces the framework's dialogs, sheets and bars share: the ANSI form of a wide
-// text, a window's top-level window, and the walk that offers a message of a modal loop to
-// the windows it is for.
+// text, a window's top-level window, the walk that offers a message of a modal loop to
+// the windows it is for, and making a dialog template's font and controls.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include "platform/Crt.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+
+struct RESOURCE_DIALOG;
 
 namespace framework {
 
@@ -42,5 +44,11 @@ inline bool PreTranslate(MSG& msg) {
     }
     return false;
 }
+
+// The template's font, or 8-point "MS Sans Serif" when it names none.
+HFONT CreateTemplateFont(const RESOURCE_DIALOG* tpl);
+// Makes the template's controls in the window (dialog units to pixels), gives each the font
+// and a list or combo box its initial strings. FALSE when a control cannot be made.
+bool CreateTemplateControls(HWND window, const RESOURCE_DIALOG* tpl, HFONT font);
 
 } // namespace framework

@@ -174,6 +174,7 @@ protected:
     int FindLast(int id);
     void RebuildList(BOOL multiColumn);
     void RefillList();
+    void ReloadList(bool recreate, BOOL multiColumn);
     DWORD ListStyle(BOOL multiColumn) const;
     void FillClient();
 

@@ -8,9 +8,9 @@
 // pointer for a second.
 
 #include "platform/ControlBars.h"
-#include "platform/DragDrop.h"
 #include "platform/TabControl.h"
 #include "tavrel/Export.h"
+#include "tavrel/detail/TabHoverTarget.h"
 
 class TAVREL_API CTabControlBar : public CControlBar {
     DECLARE_DYNAMIC(CTabControlBar)
@@ -43,23 +43,16 @@ public:
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
 
 protected:
-    class CHoverTarget : public IDropTarget {
+    // A tab held still under the pointer for a second is selected, as if clicked.
+    class CHoverTarget : public CTabHoverTarget {
     public:
-        explicit CHoverTarget(CTabControlBar* owner) : m_owner(owner) {}
-        HRESULT QueryInterface(REFIID iid, void** object) override;
-        ULONG AddRef() override { return 1; }
-        ULONG Release() override { return 1; }
-        HRESULT DragEnter(DWORD keyState, POINTL point, DWORD* effect) override;
-        HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
-        HRESULT DragLeave() override;
-        HRESULT Drop(DWORD keyState, POINTL point, DWORD* effect) override;
+        explicit CHoverTarget(CTabControlBar* owner) : CTabHoverTarget(1000), m_owner(owner) {}
 
-        int m_hoveredTab = -1;
-        CPoint m_point;
-        DWORD m_startTick = 0;
+    protected:
+        int TabAt(CPoint screen) override;
+        void SelectTab(int tab) override;
 
     private:
-        DWORD StartHover(CPoint screen);
         CTabControlBar* m_owner;
     };
 

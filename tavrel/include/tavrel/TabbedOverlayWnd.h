@@ -18,6 +18,7 @@
 #include "tavrel/Export.h"
 #include "tavrel/StringW.h"
 #include "tavrel/UniRender.h"
+#include "tavrel/detail/TabHoverTarget.h"
 
 struct CCreateContext;
 
@@ -91,24 +92,17 @@ protected:
     };
 
     // Hover selection during a drag and drop: holding the pointer still over a tab for
-    // 500 ms activates its pane. Nothing is ever dropped.
-    class CHoverTarget : public IDropTarget {
+    // 500 ms activates its pane; a move onto an enabled scroll button scrolls the tabs.
+    class CHoverTarget : public CTabHoverTarget {
     public:
-        explicit CHoverTarget(CTabbedOverlayWnd* owner) : m_owner(owner) {}
-        HRESULT QueryInterface(REFIID iid, void** object) override;
-        ULONG AddRef() override { return 1; }
-        ULONG Release() override { return 1; }
-        HRESULT DragEnter(DWORD keyState, POINTL point, DWORD* effect) override;
-        HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
-        HRESULT DragLeave() override;
-        HRESULT Drop(DWORD keyState, POINTL point, DWORD* effect) override;
+        explicit CHoverTarget(CTabbedOverlayWnd* owner) : CTabHoverTarget(500), m_owner(owner) {}
 
-        int m_hoveredTab = -1;
-        CPoint m_point;
-        DWORD m_startTick = 0;
+    protected:
+        int TabAt(CPoint screen) override;
+        void SelectTab(int tab) override;
+        bool MovedOffTab(CPoint screen) override;
 
     private:
-        DWORD StartHover(CPoint screen);
         CTabbedOverlayWnd* m_owner;
     };
 

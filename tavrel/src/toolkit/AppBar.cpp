@@ -12,6 +12,8 @@
 #include "platform/SystemMetrics.h"
 #include "platform/Window.h"
 
+#include "Rects.h"
+
 namespace {
 
 // The callback message through which the shell notifies every bar, process-wide.
@@ -24,18 +26,6 @@ constexpr DWORD kSlideTick = 10;
 
 bool IsEdge(UINT state) {
     return state <= ABE_BOTTOM;
-}
-
-int Width(const RECT& r) {
-    return r.right - r.left;
-}
-
-int Height(const RECT& r) {
-    return r.bottom - r.top;
-}
-
-bool Contains(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
 CRect Screen() {

@@ -7,8 +7,9 @@
 
 #include "platform/MessageQueue.h"
 #include "tavrel/Dib.h"
-#include "tavrel/MemoryStream.h"
 #include "tavrel/PropertyStore.h"
+
+#include "MacroProfile.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ constexpr size_t kTipLength = 79;
 
 // Registered when the library loads.
 const UINT g_macroMessage = RegisterWindowMessageA("Ravlin.Customtoolbar.Macro");
-
-CString Key(const char* prefix, int index) {
-    CString key;
-    key.Format("%s%d", prefix, index);
-    return key;
-}
 
 } // namespace
 
@@ -131,30 +126,16 @@ BOOL CCustomToolbar::ReadProfile(CPropertyStore* profile) {
     m_descriptions.clear();
     if (!profile)
         return FALSE;
-    const int count = profile->GetPropertyStoreValueCount() / 5;
+    const int count = macroprofile::Count(*profile);
     if (count < 1)
         return FALSE;
     for (int i = 0; i < count; ++i) {
-        CString name, command, description;
-        profile->GetValue(Key("Name ", i), name);
-        profile->GetValue(Key("Cmd ", i), command);
-        int hasBitmap = 0; // a missing flag means no bitmap
-        profile->GetValue(Key("Has Bmp ", i), hasBitmap);
-        std::unique_ptr<CDib> bitmap;
-        if (hasBitmap > 0) {
-            CByteArray bytes;
-            profile->GetValue(Key("Bmp ", i), bytes);
-            static const BYTE kNothing = 0;
-            CMemoryStream stream(bytes.GetSize() ? bytes.GetData() : &kNothing,
-                                 static_cast<int>(bytes.GetSize()));
-            bitmap = std::make_unique<CDib>();
-            bitmap->ReadStream(stream);
-        }
-        profile->GetValue(Key("Desc ", i), description);
-        m_names.push_back(name);
-        m_commands.push_back(command);
-        m_bitmaps.push_back(std::move(bitmap));
-        m_descriptions.push_back(description);
+        macroprofile::Button button = macroprofile::Read(*profile, i);
+        m_names.push_back(button.name);
+        m_commands.push_back(button.command);
+        m_bitmaps.push_back(button.hasBitmap > 0 ? macroprofile::ReadBitmap(button.bitmap)
+                                                 : nullptr);
+        m_descriptions.push_back(button.description);
     }
     return TRUE;
 }

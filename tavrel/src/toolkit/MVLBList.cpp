@@ -11,6 +11,8 @@
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/UnicodeManager.h"
 
+#include "Rects.h"
+
 IMPLEMENT_DYNAMIC(CMVLBHeader, CHeaderCtrl)
 IMPLEMENT_DYNAMIC(CMVLBList, CListBox)
 
@@ -29,14 +31,6 @@ namespace {
 constexpr int kDragSlop = 2;
 constexpr int kDragImageDrop = 50;
 constexpr int kCaptionInset = 4;
-
-int Width(const RECT& r) {
-    return r.right - r.left;
-}
-
-bool Contains(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
 
 } // namespace
 

@@ -4,15 +4,15 @@
 
 #include "tavrel/MacroToolbarPage.h"
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "platform/FileDialog.h"
 #include "tavrel/Dib.h"
-#include "tavrel/MemoryStream.h"
 #include "tavrel/PropertyStore.h"
 #include "tavrel/ResourceStrings.h"
+
+#include "MacroProfile.h"
 
 namespace {
 
@@ -34,14 +34,7 @@ constexpr UINT kNameExists = 57346;
 constexpr UINT kBitmapTooLarge = 57347;
 constexpr UINT kTooManyButtons = 57398;
 
-constexpr int kStreamStep = 8192;
 constexpr const char* kBitmapFilter = "Bitmap Files (*.bmp)|*.bmp||";
-
-CString Key(const char* prefix, int index) {
-    char key[32];
-    std::snprintf(key, sizeof key, "%s%d", prefix, index);
-    return CString(key);
-}
 
 // Asks for a .bmp file and loads it. Null when nothing was chosen or the file was refused
 // (the user has been told why); what the caller held is left to it, so a refused file
@@ -250,45 +243,33 @@ void PPage_MacroToolbar::LoadInitialData() {
     m_buttons.ResetContent();
     m_bitmaps.clear();
     m_descriptions.clear();
-    const int buttons = m_pProfile ? m_pProfile->GetPropertyStoreValueCount() / 5 : 0;
+    const int buttons = m_pProfile ? macroprofile::Count(*m_pProfile) : 0;
     for (int i = 0; i < buttons; ++i) {
-        CString name, command, description;
-        m_pProfile->GetValue(Key("Name ", i), name);
-        const int at = m_buttons.AddString(name);
-        m_pProfile->GetValue(Key("Cmd ", i), command);
+        macroprofile::Button button = macroprofile::Read(*m_pProfile, i);
+        const int at = m_buttons.AddString(button.name);
         int index = 0;
-        if (!command.IsEmpty()) {
+        if (!button.command.IsEmpty()) {
             const int offered = m_commands.GetCount();
             for (int c = 1; c < offered && !index; ++c) {
                 CString text;
                 m_commands.GetLBText(c, text);
-                if (text.CompareNoCase(command) == 0)
+                if (text.CompareNoCase(button.command) == 0)
                     index = c;
             }
         }
         m_buttons.SetItemData(at, static_cast<DWORD_PTR>(index));
-        int hasBitmap = 0;
-        m_pProfile->GetValue(Key("Has Bmp ", i), hasBitmap);
         std::unique_ptr<CDib> bitmap;
-        if (hasBitmap != 0) {
-            CByteArray bytes;
-            m_pProfile->GetValue(Key("Bmp ", i), bytes);
-            static const BYTE kNothing = 0;
-            CMemoryStream stream(bytes.GetSize() ? bytes.GetData() : &kNothing,
-                                 static_cast<int>(bytes.GetSize()));
-            bitmap = std::make_unique<CDib>();
+        if (button.hasBitmap != 0) {
             // A stored bitmap that cannot be read is shown as none, rather than ending the
             // whole sheet.
             try {
-                bitmap->ReadStream(stream);
+                bitmap = macroprofile::ReadBitmap(button.bitmap);
             } catch (CException* e) {
                 e->Delete();
-                bitmap.reset();
             }
         }
         m_bitmaps.push_back(std::move(bitmap));
-        m_pProfile->GetValue(Key("Desc ", i), description);
-        m_descriptions.push_back(description);
+        m_descriptions.push_back(button.description);
     }
     if (m_buttons.GetCount() > 0)
         m_buttons.SetCurSel(0);
@@ -315,20 +296,8 @@ BOOL PPage_MacroToolbar::CommitData() {
         const int index = static_cast<int>(m_buttons.GetItemData(i));
         if (index > 0 && index < m_commands.GetCount())
             m_commands.GetLBText(index, command);
-        const CDib* bitmap = m_bitmaps[static_cast<size_t>(i)].get();
-        m_pProfile->SetValue(Key("Name ", i), static_cast<const char*>(name));
-        m_pProfile->SetValue(Key("Cmd ", i), static_cast<const char*>(command));
-        m_pProfile->SetValue(Key("Has Bmp ", i), bitmap ? 1 : 0);
-        if (bitmap) {
-            CMemoryStream stream(kStreamStep, kStreamStep);
-            bitmap->WriteStream(stream);
-            m_pProfile->SetBinaryValue(Key("Bmp ", i), stream.GetMemoryBufferPointer(),
-                                       stream.GetSize());
-        } else {
-            m_pProfile->SetBinaryValue(Key("Bmp ", i), nullptr, 0);
-        }
-        m_pProfile->SetValue(Key("Desc ", i),
-                             static_cast<const char*>(m_descriptions[static_cast<size_t>(i)]));
+        macroprofile::Write(*m_pProfile, i, name, command, m_bitmaps[static_cast<size_t>(i)].get(),
+                            m_descriptions[static_cast<size_t>(i)]);
     }
     return TRUE;
 }

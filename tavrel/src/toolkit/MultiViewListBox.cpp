@@ -132,43 +132,30 @@ void CMultiViewListBox::SetViewMode(eMVLBMode mode) {
     }
 }
 
-namespace {
-
-struct Saved {
-    int id;
-    BOOL selected;
-};
-
-} // namespace
-
 void CMultiViewListBox::RebuildList(BOOL multiColumn) {
-    std::vector<Saved> saved;
-    for (int i = 0; i < m_list.GetCount(); ++i)
-        saved.push_back({GetItemNumber(i), m_list.GetSel(i) > 0});
-    m_list.DestroyWindow();
-    m_list.Create(ListStyle(multiColumn), CRect(0, 0, 0, 0), this, kListId);
-    for (const Saved& s : saved) {
-        auto* record = new CMVLBList::ItemRecord;
-        record->id = s.id;
-        int at = m_list.AddString(reinterpret_cast<LPCSTR>(record));
-        if (at < 0) {
-            delete record;
-            continue;
-        }
-        if (s.selected) {
-            if (m_multipleSelection)
-                m_list.SetSel(at, TRUE);
-            else
-                m_list.SetCurSel(at);
-        }
-    }
+    ReloadList(true, multiColumn);
 }
 
 void CMultiViewListBox::RefillList() {
+    ReloadList(false, FALSE);
+}
+
+// The items and their selection survive: the list is emptied (or made again with the
+// given style) and every item is added back in the same order.
+void CMultiViewListBox::ReloadList(bool recreate, BOOL multiColumn) {
+    struct Saved {
+        int id;
+        BOOL selected;
+    };
     std::vector<Saved> saved;
     for (int i = 0; i < m_list.GetCount(); ++i)
         saved.push_back({GetItemNumber(i), m_list.GetSel(i) > 0});
-    m_list.ResetContent();
+    if (recreate) {
+        m_list.DestroyWindow();
+        m_list.Create(ListStyle(multiColumn), CRect(0, 0, 0, 0), this, kListId);
+    } else {
+        m_list.ResetContent();
+    }
     for (const Saved& s : saved) {
         auto* record = new CMVLBList::ItemRecord;
         record->id = s.id;

@@ -12,8 +12,6 @@ namespace {
 
 constexpr UINT kNcHitTest = 0x0084; // WM_NCHITTEST
 constexpr LRESULT kHitClient = 1;
-constexpr DWORD kHoverEffect = 0x20000;
-constexpr DWORD kHoverWait = 1000;
 constexpr int kEmptyBarHeight = 28;
 constexpr int kTooltipRoom = 512;
 
@@ -167,58 +165,15 @@ int CTabControlBar::TabAtScreen(CPoint screen) {
 
 // ---- Hover selection
 
-HRESULT CTabControlBar::CHoverTarget::QueryInterface(REFIID, void** object) {
-    if (object)
-        *object = nullptr;
-    return E_NOINTERFACE;
+int CTabControlBar::CHoverTarget::TabAt(CPoint screen) {
+    return m_owner->TabAtScreen(screen);
 }
 
-DWORD CTabControlBar::CHoverTarget::StartHover(CPoint screen) {
-    m_hoveredTab = m_owner->TabAtScreen(screen);
-    if (m_hoveredTab < 0)
-        return 0;
-    m_point = screen;
-    m_startTick = GetTickCount();
-    return kHoverEffect;
-}
-
-HRESULT CTabControlBar::CHoverTarget::DragEnter(DWORD, POINTL point, DWORD* effect) {
-    DWORD answer = StartHover(CPoint(point.x, point.y));
-    if (effect)
-        *effect = answer;
-    return S_OK;
-}
-
-HRESULT CTabControlBar::CHoverTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
-    CPoint screen(point.x, point.y);
-    DWORD answer = kHoverEffect;
-    if (m_hoveredTab >= 0 && screen == m_point) {
-        if (GetTickCount() - m_startTick >= kHoverWait) {
-            int tab = m_hoveredTab;
-            m_hoveredTab = -1;
-            m_owner->SetCurSel(tab);
-            // As if the user had clicked the tab.
-            UINT id = static_cast<UINT>(m_owner->GetDlgCtrlID());
-            NMHDR header{m_owner->m_hWnd, id, TCN_SELCHANGE};
-            if (HWND parent = ::GetParent(m_owner->m_hWnd))
-                ::SendMessageA(parent, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&header));
-        }
-    } else {
-        answer = StartHover(screen);
-    }
-    if (effect)
-        *effect = answer;
-    return S_OK;
-}
-
-HRESULT CTabControlBar::CHoverTarget::DragLeave() {
-    m_hoveredTab = -1;
-    return S_OK;
-}
-
-HRESULT CTabControlBar::CHoverTarget::Drop(DWORD, POINTL, DWORD* effect) {
-    m_hoveredTab = -1;
-    if (effect)
-        *effect = DROPEFFECT_NONE;
-    return S_OK;
+void CTabControlBar::CHoverTarget::SelectTab(int tab) {
+    m_owner->SetCurSel(tab);
+    // As if the user had clicked the tab.
+    UINT id = static_cast<UINT>(m_owner->GetDlgCtrlID());
+    NMHDR header{m_owner->m_hWnd, id, TCN_SELCHANGE};
+    if (HWND parent = ::GetParent(m_owner->m_hWnd))
+        ::SendMessageA(parent, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&header));
 }

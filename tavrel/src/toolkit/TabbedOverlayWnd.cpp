@@ -5,6 +5,7 @@
 #include "tavrel/TabbedOverlayWnd.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/Dc.h"
 #include "platform/Exception.h"
@@ -19,6 +20,8 @@
 #include "tavrel/StringA.h"
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/UnicodeManager.h"
+
+#include "Rects.h"
 
 IMPLEMENT_DYNAMIC(CTabbedOverlayWnd, CWnd)
 
@@ -36,8 +39,6 @@ constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kRepeatEvery = 250;
 constexpr int kSplitterMargin = 80;
 constexpr int kSplitterWidth = 4;
-constexpr DWORD kHoverEffect = 0x20000;
-constexpr DWORD kHoverWait = 500;
 constexpr UINT kFontsFailed = 4160;
 constexpr UINT kFontReplaced = 4198;
 
@@ -68,16 +69,43 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
     LineTo(dc, x2, y2);
 }
 
-int Width(const RECT& r) {
-    return r.right - r.left;
-}
-
-int Height(const RECT& r) {
-    return r.bottom - r.top;
-}
-
-bool Contains(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+// Where a scroll-bar request moves the bar (a line is 5 pixels), set on the bar; none for
+// a request that does not move it. The horizontal codes share the vertical ones' values.
+std::optional<int> ScrolledPosition(CScrollBar& bar, UINT code) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    bar.GetScrollInfo(&info, SIF_ALL);
+    int position = info.nPos;
+    switch (code) {
+        case SB_LINEUP:
+            position -= 5;
+            break;
+        case SB_LINEDOWN:
+            position += 5;
+            break;
+        case SB_PAGEUP:
+            position -= static_cast<int>(info.nPage);
+            break;
+        case SB_PAGEDOWN:
+            position += static_cast<int>(info.nPage);
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            position = info.nTrackPos;
+            break;
+        case SB_TOP:
+            position = info.nMin;
+            break;
+        case SB_BOTTOM:
+            position = info.nMax;
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (code != SB_TOP)
+        position = std::max(position, info.nMin);
+    position = std::min(position, info.nMax);
+    bar.SetScrollPos(position, TRUE);
+    return position;
 }
 
 // The part two rectangles share; empty when none.
@@ -865,7 +893,8 @@ void CTabbedOverlayWnd::UpdateTabDrag(CPoint point) {
     };
     switch (effect & ~0x00FF0000u) {
         case 0:
-            cursor = (effect & kHoverEffect) ? cache.m_noEffectHoverCursor : cache.m_noDropCursor;
+            cursor = (effect & CTabHoverTarget::kHoverEffect) ? cache.m_noEffectHoverCursor
+                                                              : cache.m_noDropCursor;
             break;
         case DROPEFFECT_COPY:
             cursor = own(alternative ? 4010 : 4009);
@@ -924,43 +953,13 @@ void CTabbedOverlayWnd::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
         Default();
         return;
     }
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-    m_horzBar.GetScrollInfo(&info, SIF_ALL);
-    int position = info.nPos;
-    switch (code) {
-        case SB_LINELEFT:
-            position -= 5;
-            break;
-        case SB_LINERIGHT:
-            position += 5;
-            break;
-        case SB_PAGELEFT:
-            position -= static_cast<int>(info.nPage);
-            break;
-        case SB_PAGERIGHT:
-            position += static_cast<int>(info.nPage);
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            position = info.nTrackPos;
-            break;
-        case SB_LEFT:
-            position = info.nMin;
-            break;
-        case SB_RIGHT:
-            position = info.nMax;
-            break;
-        default:
-            return;
-    }
-    if (code != SB_LEFT)
-        position = std::max(position, info.nMin);
-    position = std::min(position, info.nMax);
-    m_horzBar.SetScrollPos(position, TRUE);
+    const std::optional<int> position = ScrolledPosition(m_horzBar, code);
+    if (!position)
+        return;
     if (CWnd* active = GetActivePane()) {
         CRect client;
         GetClientRect(&client);
-        active->MoveWindow(-position, 0, m_panes[m_activeIndex].paneWidth,
+        active->MoveWindow(-*position, 0, m_panes[m_activeIndex].paneWidth,
                            Height(client) - std::max(m_tabsHeight, 0), FALSE);
         active->Invalidate();
     }
@@ -972,41 +971,11 @@ void CTabbedOverlayWnd::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
         Default();
         return;
     }
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-    m_vertBar.GetScrollInfo(&info, SIF_ALL);
-    int position = info.nPos;
-    switch (code) {
-        case SB_LINEUP:
-            position -= 5;
-            break;
-        case SB_LINEDOWN:
-            position += 5;
-            break;
-        case SB_PAGEUP:
-            position -= static_cast<int>(info.nPage);
-            break;
-        case SB_PAGEDOWN:
-            position += static_cast<int>(info.nPage);
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            position = info.nTrackPos;
-            break;
-        case SB_TOP:
-            position = info.nMin;
-            break;
-        case SB_BOTTOM:
-            position = info.nMax;
-            break;
-        default:
-            return;
-    }
-    if (code != SB_TOP)
-        position = std::max(position, info.nMin);
-    position = std::min(position, info.nMax);
-    m_vertBar.SetScrollPos(position, TRUE);
+    const std::optional<int> position = ScrolledPosition(m_vertBar, code);
+    if (!position)
+        return;
     if (CWnd* active = GetActivePane()) {
-        SCROLLINFO own{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0};
+        SCROLLINFO own{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, *position, 0};
         ::SetScrollInfo(active->m_hWnd, SB_VERT, &own, TRUE);
         active->Invalidate();
     }
@@ -1053,67 +1022,27 @@ void CTabbedOverlayWnd::DropTab(DWORD, CWnd*, CWnd*, CPoint) {}
 
 // ---- Hover selection
 
-HRESULT CTabbedOverlayWnd::CHoverTarget::QueryInterface(REFIID, void** object) {
-    if (object)
-        *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-DWORD CTabbedOverlayWnd::CHoverTarget::StartHover(CPoint screen) {
+int CTabbedOverlayWnd::CHoverTarget::TabAt(CPoint screen) {
     CPoint client = screen;
     m_owner->ScreenToClient(&client);
-    m_hoveredTab = m_owner->TabFromPoint(client);
-    if (m_hoveredTab < 0)
-        return 0;
-    m_point = screen;
-    m_startTick = GetTickCount();
-    return kHoverEffect;
+    return m_owner->TabFromPoint(client);
 }
 
-HRESULT CTabbedOverlayWnd::CHoverTarget::DragEnter(DWORD, POINTL point, DWORD* effect) {
-    DWORD answer = StartHover(CPoint(point.x, point.y));
-    if (effect)
-        *effect = answer;
-    return S_OK;
+void CTabbedOverlayWnd::CHoverTarget::SelectTab(int tab) {
+    m_owner->SetActivePane(tab);
 }
 
-HRESULT CTabbedOverlayWnd::CHoverTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
-    CPoint screen(point.x, point.y);
-    DWORD answer = kHoverEffect;
-    if (m_hoveredTab >= 0 && screen == m_point) {
-        if (GetTickCount() - m_startTick >= kHoverWait) {
-            int tab = m_hoveredTab;
-            m_hoveredTab = -1;
-            m_owner->SetActivePane(tab);
-        }
-    } else {
-        CPoint client = screen;
-        m_owner->ScreenToClient(&client);
-        CTabbedOverlayWnd& o = *m_owner;
-        bool onLeft = o.m_buttonsShown && Contains(o.m_leftButton, client) && o.m_leftEnabled;
-        bool onRight = o.m_buttonsShown && Contains(o.m_rightButton, client) && o.m_rightEnabled;
-        if (o.TabFromPoint(client) < 0 && o.m_tabsHeight > 0 && (onLeft || onRight)) {
-            // As a press on the button, without taking the mouse: the drag has it.
-            o.m_scrollLeft = onLeft;
-            o.DoTabScroll();
-            o.InvalidateButtons();
-        } else {
-            answer = StartHover(screen);
-        }
-    }
-    if (effect)
-        *effect = answer;
-    return S_OK;
-}
-
-HRESULT CTabbedOverlayWnd::CHoverTarget::DragLeave() {
-    m_hoveredTab = -1;
-    return S_OK;
-}
-
-HRESULT CTabbedOverlayWnd::CHoverTarget::Drop(DWORD, POINTL, DWORD* effect) {
-    m_hoveredTab = -1;
-    if (effect)
-        *effect = DROPEFFECT_NONE;
-    return S_OK;
+bool CTabbedOverlayWnd::CHoverTarget::MovedOffTab(CPoint screen) {
+    CPoint client = screen;
+    m_owner->ScreenToClient(&client);
+    CTabbedOverlayWnd& o = *m_owner;
+    bool onLeft = o.m_buttonsShown && Contains(o.m_leftButton, client) && o.m_leftEnabled;
+    bool onRight = o.m_buttonsShown && Contains(o.m_rightButton, client) && o.m_rightEnabled;
+    if (o.TabFromPoint(client) >= 0 || o.m_tabsHeight <= 0 || !(onLeft || onRight))
+        return false;
+    // As a press on the button, without taking the mouse: the drag has it.
+    o.m_scrollLeft = onLeft;
+    o.DoTabScroll();
+    o.InvalidateButtons();
+    return true;
 }

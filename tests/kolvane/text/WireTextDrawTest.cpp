@@ -13,6 +13,7 @@
 #include "tavrel/BidiReorder.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/UnicodeManager.h"
+#include "support/UnicodeManager.h"
 
 namespace {
 
@@ -120,14 +121,7 @@ protected:
 
     void SetUp() override {
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
-        manager = CUnicodeManager::GetObjectA();
-        try {
-            CUnicodeManager::Initialise(0);
-        } catch (CException* e) {
-            e->Delete();
-        }
-        manager->SetWindowsComplexLanguageHandling(0);
-        manager->SetBIDIEnabled(0);
+        manager = StartUnicodeManager(0);
         ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
         colours.InitDefaultValues(0);
     }

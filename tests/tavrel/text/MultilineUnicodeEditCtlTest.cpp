@@ -25,6 +25,7 @@
 #include "tavrel/KBLayout.h"
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/UnicodeManager.h"
+#include "support/UnicodeManager.h"
 
 namespace {
 
@@ -92,14 +93,7 @@ protected:
         ResetClipboard();
         // A Greek layout installed beside the US one (where this process starts the manager).
         SetKeyboardLayouts({Layout(0x04090409), Layout(0x04080408)}, Layout(0x04090409));
-        manager = CUnicodeManager::GetObjectA();
-        try {
-            CUnicodeManager::Initialise(0);
-        } catch (CException* e) {
-            e->Delete();
-        }
-        manager->SetWindowsComplexLanguageHandling(0);
-        manager->SetBIDIEnabled(0);
+        manager = StartUnicodeManager(0);
         CFontDescriptor font;
         font.SetSize(16);
         font.AddFont("Arial");

@@ -12,6 +12,7 @@
 #include "tavrel/ChainedException.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/UnicodeManager.h"
+#include "support/UnicodeManager.h"
 
 namespace {
 
@@ -52,14 +53,7 @@ class UniRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
-        manager = CUnicodeManager::GetObjectA();
-        try {
-            CUnicodeManager::Initialise(0);
-        } catch (CException* e) {
-            e->Delete();
-        }
-        manager->SetWindowsComplexLanguageHandling(0);
-        manager->SetBIDIEnabled(1);
+        manager = StartUnicodeManager(1);
         ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
     }
     void TearDown() override { manager->SetBIDIEnabled(0); }

@@ -18,6 +18,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/SystemMetrics.h"
 #include "support/RegistryFolder.h"
+#include "support/UnicodeManager.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/UnicodeManager.h"
@@ -37,14 +38,7 @@ protected:
     void SetUp() override {
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
         SetVirtualClock(true, 1000);
-        manager = CUnicodeManager::GetObjectA();
-        try {
-            CUnicodeManager::Initialise(0);
-        } catch (CException* e) {
-            e->Delete();
-        }
-        manager->SetWindowsComplexLanguageHandling(0);
-        manager->SetBIDIEnabled(0);
+        manager = StartUnicodeManager(0);
         CFontDescriptor font;
         font.SetSize(16);
         font.AddFont("Arial");
