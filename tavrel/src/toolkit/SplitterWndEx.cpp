@@ -13,6 +13,8 @@
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/SystemInfo.h"
 
+#include "Rects.h"
+
 IMPLEMENT_DYNAMIC(CSplitterWndEx, CWnd)
 
 BEGIN_MESSAGE_MAP(CSplitterWndEx, CWnd)
@@ -81,10 +83,6 @@ bool IsIntersectionHit(int hit) {
 
 CRect Deflated(RECT r, int x, int y) {
     return CRect(r.left + x, r.top + y, r.right - x, r.bottom - y);
-}
-
-bool Contains(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
 void FillSolid(CDC* dc, int x, int y, int cx, int cy, COLORREF colour) {
