@@ -16,6 +16,7 @@
 #include "platform/Collections.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
+#include "kolvane/DirectionState.h"
 #include "kolvane/Export.h"
 #include "kolvane/MCCursor.h"
 #include "kolvane/MCItem.h"
@@ -30,7 +31,6 @@ class CMCScriptDraw;
 class CMCShotInfoHelper;
 class CMultiColumnText;
 class CStream;
-struct __mc_direction_state;
 
 enum eMCSectionType {
     MC_SECTION_TEXT = 0,

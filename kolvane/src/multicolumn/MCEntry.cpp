@@ -45,8 +45,7 @@ bool BreakBetween(const CMCItem& before, const CMCItem& after) {
 
 } // namespace
 
-CMCEntry::CMCEntry()
-    : m_alignment(0), m_size(0, 0), m_lockState(0), m_needsThaiProcessing(true) {}
+CMCEntry::CMCEntry() : m_alignment(0), m_size(0, 0), m_lockState(0), m_needsThaiProcessing(true) {}
 
 CMCEntry::CMCEntry(const CMCEntry& other) : CObject(), m_needsThaiProcessing(true) {
     CopyFrom(other);
@@ -178,7 +177,8 @@ int CMCEntry::GetFirstWrappableSection(CMCItemArray& out) const {
 BOOL CMCEntry::ForceBreakBefore() const {
     for (const CMCItem& item : m_items) {
         const bool lineCode = item.IsString() && item.GetCode() == MC_LINE_CODE;
-        const bool shotLock = !item.IsString() && item.IsControl() && item.GetChar() == MC_SHOT_LOCK;
+        const bool shotLock =
+            !item.IsString() && item.IsControl() && item.GetChar() == MC_SHOT_LOCK;
         if (!lineCode && !shotLock)
             return mcchForceBreakBefore(item.GetCode()) ? TRUE : FALSE;
     }
@@ -294,7 +294,8 @@ int CMCEntry::GetAsPaddedStringAndMatchAC(StringW& out, const WCHAR* pattern, bo
         out += WCHAR(' ');
         if (!item.IsString() || (code != MC_CG_EVENT && code != MC_USER_EVENT))
             continue;
-        std::unique_ptr<CTextEvent> event(CMultiColumnText::MakeTextEventFromData(item.GetString()));
+        std::unique_ptr<CTextEvent> event(
+            CMultiColumnText::MakeTextEventFromData(item.GetString()));
         StringW text;
         if (auto* cg = dynamic_cast<CCGTextEvent*>(event.get())) {
             for (int d = 0; d < cg->GetDataCount(); ++d) {
@@ -403,8 +404,8 @@ void CMCEntry::ReadStream(CStream& stream) {
     m_lockState = static_cast<int>(lockState);
     DWORD count = 0;
     stream.read_DWORD(count);
-    WireStreamCounts::Require(stream, ULONGLONG{count} *
-                                          (version == kFirstVersion ? kItemBytes256 : kMinItemBytes257));
+    WireStreamCounts::Require(
+        stream, ULONGLONG{count} * (version == kFirstVersion ? kItemBytes256 : kMinItemBytes257));
     for (DWORD i = 0; i < count; ++i) {
         if (version == kFirstVersion) {
             DWORD flags = 0;

@@ -24,8 +24,7 @@ void CMCScriptProfile::InitNewProfile(const WCHAR* name) {
     m_layout.CreateDefault();
 }
 
-resultCode CMCScriptProfile::Load(CConfigStore* store, const WCHAR* name,
-                                  CFontReplaceSink* fonts) {
+resultCode CMCScriptProfile::Load(CConfigStore* store, const WCHAR* name, CFontReplaceSink* fonts) {
     if (store == nullptr)
         return resultCode::MakeBugCheck("CMCScriptProfile::Load", __FILE__, __LINE__, u"no store");
     CMemoryStream stream(kLoadStep, kLoadStep);

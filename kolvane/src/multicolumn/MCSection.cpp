@@ -117,7 +117,8 @@ void CMCSection::ReadStream(CStream& stream) {
         ThrowInvalidVersionException("CMCSection", version, kVersion);
     DWORD count = 0;
     stream.read_DWORD(count);
-    MCStoredData::Require(count <= MCStoredData::kMaxLocales - static_cast<DWORD>(GetLocaleCount()));
+    MCStoredData::Require(count <=
+                          MCStoredData::kMaxLocales - static_cast<DWORD>(GetLocaleCount()));
     WireStreamCounts::Require(stream, ULONGLONG{count} * 2);
     for (DWORD i = 0; i < count; ++i) {
         WORD locale = 0;

@@ -199,8 +199,7 @@ int CMCTextSection::GetLineHeight(int line) {
 }
 
 int CMCTextSection::GetLinePos(int line) {
-    return line >= 0 && line < GetLineCount() ? m_lineIndex[static_cast<size_t>(line)].position
-                                              : 0;
+    return line >= 0 && line < GetLineCount() ? m_lineIndex[static_cast<size_t>(line)].position : 0;
 }
 
 int CMCTextSection::FindLineFromYPos(int y) {
@@ -589,14 +588,14 @@ int CMCTextSection::DragUpLockedColumns(int column, int line, int chain, int inc
             continue;
         const int sc = Spacing(c);
         for (int above = line - sc; above >= line - g; above -= sc) {
+            // Free: no line there, or a blank one (no items, or a hard return alone).
             const CMCEntry* entry = above >= 0 ? EntryAt(c, above) : nullptr;
             bool free = above >= 0;
             if (entry != nullptr)
                 free = !entry->ContainsAutomationControl() &&
                        (entry->IsEmpty() ||
-                        (entry->GetCharCount() == 1 &&
-                         !(entry->Item(0).IsControl() && !entry->Item(0).IsString() &&
-                           entry->Item(0).GetChar() == MC_HARD_RETURN)));
+                        (entry->GetCharCount() == 1 && entry->Item(0).IsControl() &&
+                         !entry->Item(0).IsString() && entry->Item(0).GetChar() == MC_HARD_RETURN));
             if (free)
                 continue;
             if (insertOnFailure && !(c == column && column == script))

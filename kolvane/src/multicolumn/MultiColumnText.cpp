@@ -153,17 +153,17 @@ void CMultiColumnText::ReadStream(CStream& stream) {
         stream.read_DWORD(type);
         std::unique_ptr<CMCSection> section;
         switch (type) {
-        case MC_SECTION_TEXT:
-            section = std::make_unique<CMCTextSection>(this);
-            break;
-        case MC_SECTION_PAGE_BREAK:
-            section = std::make_unique<CMCPageBreakSection>(this);
-            break;
-        case MC_SECTION_SECTION_BREAK:
-            section = std::make_unique<CMCSectionBreakSection>(this);
-            break;
-        default:
-            AfxThrowNotSupportedException();
+            case MC_SECTION_TEXT:
+                section = std::make_unique<CMCTextSection>(this);
+                break;
+            case MC_SECTION_PAGE_BREAK:
+                section = std::make_unique<CMCPageBreakSection>(this);
+                break;
+            case MC_SECTION_SECTION_BREAK:
+                section = std::make_unique<CMCSectionBreakSection>(this);
+                break;
+            default:
+                AfxThrowNotSupportedException();
         }
         // A section that fails to read is deleted as the exception leaves.
         section->ReadStream(stream);
@@ -205,6 +205,8 @@ void CMultiColumnText::ReadStreamVer13(CStream& stream) {
     // Each record replaces what the one before put into the first section.
     for (DWORD i = 0; i < count; ++i)
         m_sections[0]->ReadStream(stream);
+    // The section's own indexing has renumbered the document; the stored height stands.
+    m_totalHeight = static_cast<int>(totalHeight);
 }
 
 CTextObject* CMultiColumnText::CreateCopy() {
@@ -445,26 +447,26 @@ CTextEvent* CMultiColumnText::MakeTextEventForControl(WCHAR code) {
     if (kind == nullptr)
         return nullptr;
     switch (kind->type) {
-    case eTextEventTypeCG:
-        return new CCGTextEvent;
-    case eTextEventTypeTR55:
-        return new CTR55TextEvent;
-    case eTextEventTypePowerPoint:
-        return new CPowerPointTextEvent;
-    case eTextEventTypeUser:
-        return new CUserTextEvent;
-    case eTextEventTypeVideoClip:
-        return new CVideoClipTextEvent;
-    case eTextEventTypeVTR:
-        return new CVTRTextEvent;
-    case eTextEventTypeAudioClip:
-        return new CAudioClipTextEvent;
-    case eTextEventTypeDorvGraphic:
-        return new CDorvGraphicTextEvent;
-    case eTextEventTypeMOS:
-        return new CMOSTextEvent;
-    case eTextEventTypeExtMarker:
-        return new CExtMarkerTextEvent;
+        case eTextEventTypeCG:
+            return new CCGTextEvent;
+        case eTextEventTypeTR55:
+            return new CTR55TextEvent;
+        case eTextEventTypePowerPoint:
+            return new CPowerPointTextEvent;
+        case eTextEventTypeUser:
+            return new CUserTextEvent;
+        case eTextEventTypeVideoClip:
+            return new CVideoClipTextEvent;
+        case eTextEventTypeVTR:
+            return new CVTRTextEvent;
+        case eTextEventTypeAudioClip:
+            return new CAudioClipTextEvent;
+        case eTextEventTypeDorvGraphic:
+            return new CDorvGraphicTextEvent;
+        case eTextEventTypeMOS:
+            return new CMOSTextEvent;
+        case eTextEventTypeExtMarker:
+            return new CExtMarkerTextEvent;
     }
     return nullptr;
 }
