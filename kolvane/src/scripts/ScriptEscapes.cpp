@@ -44,10 +44,13 @@ DWORD LookupControlCharByName(const StringW& name) {
     return 0;
 }
 
-void AppendHex4(StringW& out, WCHAR code) {
+// The code as "%04X".
+StringW FormatControlCharHex(WCHAR code) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
+    StringW hex;
     for (int shift = 12; shift >= 0; shift -= 4)
-        out += WCHAR(kDigits[(code >> shift) & 0x0F]);
+        hex += WCHAR(kDigits[(code >> shift) & 0x0F]);
+    return hex;
 }
 
 int HexDigitValue(WCHAR c) {
@@ -110,7 +113,7 @@ void ConvertWideStringToUserWideString(const StringW& source, StringW& result, i
             result += WCHAR(']');
         } else {
             result += WCHAR('<');
-            AppendHex4(result, c);
+            result += FormatControlCharHex(c);
             result += WCHAR('>');
         }
     }
@@ -193,8 +196,7 @@ int ConvertUserWideStringToWideString(const StringW& source, StringW& result, in
 void ConvertWideStringToHexString(const StringW& source, CString& result) {
     result.Empty();
     for (int i = 0; i < source.GetLength(); ++i) {
-        StringW hex;
-        AppendHex4(hex, source.GetAt(i));
+        const StringW hex = FormatControlCharHex(source.GetAt(i));
         for (int k = 0; k < hex.GetLength(); ++k)
             result += static_cast<char>(hex.GetAt(k));
         result += ' ';
