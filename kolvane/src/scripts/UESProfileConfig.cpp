@@ -298,9 +298,12 @@ resultCode CUESProfileConfig::Load(CConfigStore* store, const WCHAR* name) {
     Init();
     if (store == nullptr)
         return resultCode::MakeBugCheck("CUESProfileConfig::Load", __FILE__, __LINE__, u"no store");
+    // Looked up by the first 31 units, the name Save and Create store it under.
+    sConfigObjectHeader named;
+    InitConfigObjectHeader(named, name);
     CMemoryStream stream(kStreamStep, kStreamStep);
     sConfigObjectHeader header;
-    resultCode result = store->GetObjectA(kConfigType, name, header, stream);
+    resultCode result = store->GetObjectA(kConfigType, named.name, header, stream);
     if (result.Failed())
         return result;
     try {
