@@ -6,6 +6,7 @@
 
 #include "platform/Exception.h"
 #include "platform/File.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "KolvaneStrings.h"
 #include "kolvane/ConfigDatabase.h"
@@ -175,8 +176,13 @@ void CCDBEntry::Flush() {
 resultCode CCDBEntry::CreateDbFile() {
     CString path;
     path.Format("%s/%d.db", static_cast<const char*>(m_owner->GetConfigPath()), m_type);
-    if (!m_file.CreateFileA(path, kBlockSize, kBlockShift, kInitialBlocks))
-        return FileError(rcCannotOpenConfigDatabase, ::GetLastError());
+    // The objects hold passwords: the file is its owner's alone from its first byte.
+    BOOL ownerOnly = SetOwnerOnlyFileCreation(TRUE);
+    BOOL created = m_file.CreateFileA(path, kBlockSize, kBlockShift, kInitialBlocks);
+    DWORD error = ::GetLastError();
+    SetOwnerOnlyFileCreation(ownerOnly);
+    if (!created)
+        return FileError(rcCannotOpenConfigDatabase, error);
     m_path = path;
     m_file.SetClassID(kDatabaseClassId);
     // The new file has room: block 0 is the root, zero-filled.

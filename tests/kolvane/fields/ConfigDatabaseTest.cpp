@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "kolvane/ConfigDatabase.h"
 #include "kolvane/FileConfigStore.h"
 #include "kolvane/support/ConfigTestDoubles.h"
+#include "platform/File.h"
 #include "support/TempFolder.h"
 #include "tavrel/BlockMappedFile.h"
 #include "tavrel/ResourceStrings.h"
@@ -769,4 +771,29 @@ TEST(ConfigDatabaseFile, BlockSizeOfTheFileIsChecked) {
         EXPECT_EQ(d.Read(16, "A"), Data(3000, 'a'));
         EXPECT_EQ(d.Read(16, "B"), Data(4096, 'b'));
     }
+}
+
+// The objects hold passwords: a file the store makes is its owner's alone, whatever the
+// umask lets through; a file that was there keeps its mode.
+TEST(ConfigDatabaseFile, NewFilesAreOwnerOnly) {
+    mode_t mask = umask(022);
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    ASSERT_TRUE(d.Save(4, "Secret", "password").Success());
+    ASSERT_TRUE(d.Save(5, "Shared", "x").Success());
+    d.Close();
+    EXPECT_EQ(std::filesystem::status(d.Path(4)).permissions(), std::filesystem::perms(0600));
+    std::filesystem::permissions(d.Path(5), std::filesystem::perms(0640));
+    ASSERT_TRUE(d.Reopen().Success());
+    ASSERT_TRUE(d.Save(5, "Shared", Data(70000)).Success());
+    d.Close();
+    EXPECT_EQ(std::filesystem::status(d.Path(5)).permissions(), std::filesystem::perms(0640));
+    // Files the layer makes for others keep the usual mode.
+    HANDLE other = CreateFileA((d.folder / "plain").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    CloseHandle(other);
+    EXPECT_EQ(std::filesystem::status(d.folder / "plain").permissions(),
+              std::filesystem::perms(0644));
+    umask(mask);
 }
