@@ -498,8 +498,8 @@ void CCDBEntry::ApplyPendingSlot() {
         m_file.FreeContiguousBlocks(freeFirst, Get32(root + kPendingFreeBlocks));
 }
 
-// The slot must be one of the chain's and the run inside the file; what the change leaves
-// is then checked as any file is.
+// The slot must be one of the chain's and the run to free inside the file, the root left
+// out; what the change leaves is then checked as any file is.
 bool CCDBEntry::PendingSlotValid() const {
     const BYTE* root = Root();
     const DWORD blockCount = m_file.GetBlockCount();
@@ -507,7 +507,9 @@ bool CCDBEntry::PendingSlotValid() const {
         return false;
     DWORD freeFirst = Get32(root + kPendingFreeFirst);
     if (freeFirst != CBlockMappedFile::kNoBlock &&
-        static_cast<unsigned long long>(freeFirst) + Get32(root + kPendingFreeBlocks) > blockCount)
+        (freeFirst == 0 ||
+         static_cast<unsigned long long>(freeFirst) + Get32(root + kPendingFreeBlocks) >
+             blockCount))
         return false;
     const DWORD target = Get32(root + kPendingIndexBlock);
     DWORD steps = 0;

@@ -364,6 +364,8 @@ TEST(ConfigDatabaseFile, LoopsOverlapsAndHugeRunsAreRefused) {
          "Config Object Data pointers reference unallocated data blocks"},
         {"unallocated index", BlockOffset(0) + 4, 41,
          "Config Object Index Chain references an unallocated data block"},
+        {"armed change of a slot outside the chain", BlockOffset(0) + 8, 0x544F4C53,
+         "Config Object Index Chain references invalid data block"},
     };
     for (const Case& c : cases) {
         if (c.text == nullptr)
