@@ -32,6 +32,7 @@
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/ImportFilter.h"
+#include "kolvane/ImportTarget.h"
 #include "kolvane/NetServerInfo.h"
 #include "kolvane/MOSCharHandling.h"
 #include "kolvane/MOSTextEvent.h"
