@@ -47,6 +47,7 @@
 #include "kolvane/ScriptCharClasses.h"
 #include "kolvane/ScriptControlChars.h"
 #include "kolvane/ScriptEscapes.h"
+#include "kolvane/ScriptExportHelper.h"
 #include "kolvane/ScriptState.h"
 #include "kolvane/TR55TextEvent.h"
 #include "kolvane/TapeFormat.h"
