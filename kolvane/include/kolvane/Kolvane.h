@@ -27,6 +27,7 @@
 #include "kolvane/MCItem.h"
 #include "kolvane/MCLayout.h"
 #include "kolvane/MCScriptOwnerInterface.h"
+#include "kolvane/MCScriptExportHelper.h"
 #include "kolvane/MCScriptProfile.h"
 #include "kolvane/MCSection.h"
 #include "kolvane/MCTextSection.h"
