@@ -26,8 +26,8 @@ namespace {
 
 constexpr resultCodeNumber kFailure = rcCancelledByUser;
 
-template <class Recorder> void Check(const Recorder& r, int failAt, const resultCode& result,
-                                     bool bugCheckAllowed) {
+template <class Recorder>
+void Check(const Recorder& r, int failAt, const resultCode& result, bool bugCheckAllowed) {
     const int calls = static_cast<int>(r.calls.size());
     if (failAt >= 0 && calls > failAt) {
         if (result.GetCode() != kFailure || calls != failAt + 1)
