@@ -43,6 +43,7 @@
 #include "kolvane/ResultCode.h"
 #include "kolvane/SCTEntry.h"
 #include "kolvane/SCTextOwnerInterface.h"
+#include "kolvane/ScriptBidiOrder.h"
 #include "kolvane/ScriptCharClasses.h"
 #include "kolvane/ScriptControlChars.h"
 #include "kolvane/ScriptEscapes.h"
