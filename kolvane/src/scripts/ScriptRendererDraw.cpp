@@ -287,12 +287,18 @@ void CScriptRenderer::drawtext_PromptOutput(eScriptDrawMode mode, const WCHAR* r
     } passes[] = {{petLeadingEdge, 0, kOpaqueClipped},
                   {petTrailingEdge, 2, ETO_CLIPPED},
                   {petText, 1, ETO_CLIPPED}};
+    // The second and third passes go over the first: only the glyphs, not their cells.
+    int oldMode = -1;
     for (const auto& pass : passes) {
         SetActiveColours(mode, state, pass.edge);
+        if (pass.options == ETO_CLIPPED && oldMode < 0)
+            oldMode = m_dc.SetBkMode(TRANSPARENT);
         CArray<int, int> copy;
         copy.Copy(classes);
         m_stateRender.DrawGlyphString(x, y + pass.dy, pass.options, cell, glyphs, copy, -1, 0);
     }
+    if (oldMode > 0)
+        m_dc.SetBkMode(oldMode);
     x += w;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/HostSettings.h"
 #include "support/RegistryFolder.h"
 #include "support/UnicodeManager.h"
+#include "tavrel/text/support/RasterCanvas.h"
 #include "tavrel/FontDescriptor.h"
 
 namespace {
@@ -410,6 +411,85 @@ TEST_F(ScriptRendererTest, HardReturnsFollowTheParagraphDirection) {
     ASSERT_GE(selections.size(), 2u);
     EXPECT_EQ(selections[selections.size() - 2], "SelectObject pen(0,1,#000000)");
     EXPECT_EQ(selections.back(), "SelectObject brush(#FFFFFF)");
+}
+
+TEST_F(ScriptRendererTest, ControlsAndObjectsDrawTheirCells) {
+    CScriptState s(state);
+    s.SetFlags(SCRIPT_STATE_BOLD);
+    const StringW line(u"a\uF101\uF104\uF312x\uF312\uF302id\nDeck\uF302\uF102\uF300Ann\uF300");
+    renderer.Draw(sdmPromptEditor, 0, 0, CRect(0, 0, 300, 80), s, line, 0);
+    std::vector<std::string> shapes;
+    for (const std::string& l :
+         Log({"ExtTextOut", "StretchDIBits", "RoundRect", "MoveToEx", "LineTo"}))
+        shapes.push_back(l.substr(0, std::min(l.find(" shown"), l.find(" pen"))));
+    EXPECT_EQ(shapes, (std::vector<std::string>{
+                          "ExtTextOutW 0,0 options=0x6 rect=0,0,10,80 \"a\"",
+                          // The marker and block marker: 70 wide cells, bitmaps centred vertically.
+                          "ExtTextOutA 10,0 options=0x6 rect=10,0,80,80 \"\"",
+                          "StretchDIBits 10,5,70,70 from 0,0,70,70 70x70x32",
+                          "ExtTextOutA 80,0 options=0x6 rect=80,0,150,80 \"\"",
+                          "StretchDIBits 80,5,70,70 from 0,0,70,70 70x70x32",
+                          // The external marker at the top of its cell.
+                          "ExtTextOutA 150,0 options=0x6 rect=150,0,175,80 \"\"",
+                          "StretchDIBits 150,0,25,38 from 0,0,25,38 25x38x32",
+                          // The event: its label inverse beside the bitmap.
+                          "ExtTextOutW 245,0 options=0x6 rect=175,0,285,80 \"Deck\"",
+                          "StretchDIBits 175,5,70,70 from 0,0,70,70 70x70x32",
+                          // The shot lock underlines the line up to it.
+                          "ExtTextOutA 285,0 options=0x6 rect=285,0,295,80 \"\"", "MoveToEx 294,0",
+                          "LineTo 285,79 from 294,0", "LineTo 0,79 from 285,79",
+                          // The presenter box moved to end 10 before the right edge.
+                          "RoundRect 240,0,290,80 20,20",
+                          "ExtTextOutW 250,10 options=0x4 rect=250,10,280,70 \"Ann\"",
+                          "ExtTextOutW 290,0 options=0x6 rect=290,0,300,80 \"\""}));
+
+    // The prompter draws none of the editor's marks, only the event.
+    s.SetFlags(0);
+    renderer.Draw(sdmPromptMonitor, 0, 0, CRect(0, 0, 300, 80), s, line, 0);
+    EXPECT_EQ(Log({"StretchDIBits"}),
+              (std::vector<std::string>{"StretchDIBits 10,5,70,70 from 0,0,70,70 70x70x32"}));
+}
+
+TEST_F(ScriptRendererTest, NotPromptedTextIsInvisibleOnThePrompter) {
+    for (eScriptDrawMode mode : {sdmPromptOutput, sdmPromptMonitor}) {
+        CScriptState s(state);
+        renderer.Draw(mode, 0, 0, CRect(0, 0, 100, 30), s, StringW(u"\uF00Bab\uF00Ac"), 0);
+        std::vector<std::string> outputs;
+        for (const std::string& o : Outputs(GetDrawingLog(dc.GetSafeHdc())))
+            if (o.find("\"ab\"") != std::string::npos)
+                outputs.push_back(o.substr(o.find("color=")));
+        ClearDrawingLog(dc.GetSafeHdc());
+        ASSERT_EQ(outputs.size(), mode == sdmPromptOutput ? 3u : 1u);
+        for (const std::string& o : outputs)
+            EXPECT_EQ(o, "color=#FFFFFF bk=#FFFFFF");
+    }
+}
+
+TEST_F(ScriptRendererTest, PromptOutputEdgesReachThePixels) {
+    COLORREF dib[16] = {};
+    dib[0] = RGB(0, 0, 0);       // background
+    dib[1] = RGB(255, 255, 255); // text
+    dib[6] = RGB(255, 0, 0);     // leading edge
+    dib[11] = RGB(0, 0, 255);    // trailing edge
+    colours.InitialiseFromPromptDibColourTable(dib);
+    RasterCanvas canvas(120, 40);
+    renderer.AttachDC(canvas.Handle());
+    CScriptState s(state);
+    renderer.Draw(sdmPromptOutput, 0, 0, CRect(0, 0, 120, 40), s, StringW(u"WWW"), 0);
+    bool red = false, blue = false, white = false;
+    for (DWORD pixel : canvas.Pixels()) {
+        // Edge pixels may be blended with the background at the glyphs' borders.
+        const DWORD r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+        red |= r > 128 && g < 64 && b < 64;
+        blue |= b > 128 && r < 64 && g < 64;
+        white |= pixel == PixelOf(RGB(255, 255, 255));
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(blue);
+
+    EXPECT_TRUE(white);
+    EXPECT_EQ(canvas.Pixel(110, 2), PixelOf(RGB(0, 0, 0))); // the rest of the line
+    renderer.DetachDC();
 }
 
 } // namespace
