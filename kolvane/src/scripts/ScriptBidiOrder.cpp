@@ -36,45 +36,59 @@ void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,
     const int n = static_cast<int>(items.GetSize());
     if (n == 0)
         return;
-    // Lines are ordered on every measure and paint: keep the working space.
-    thread_local std::vector<WCHAR> codes;
-    thread_local std::vector<BidiDirectionChange> changes;
-    thread_local BidiReordering reordering;
-    codes.resize(static_cast<size_t>(n));
-    changes.clear();
+    // Lines are ordered on every measure and paint: keep the working space (one
+    // thread-local look-up per call).
+    struct Work {
+        std::vector<WCHAR> codes;
+        std::vector<BidiDirectionChange> changes;
+        BidiReordering reordering;
+        std::vector<CMCItem> moved; // by logical index, only the items that move
+    };
+    thread_local Work work;
+    Work& w = work;
+    w.codes.resize(static_cast<size_t>(n));
+    w.changes.clear();
     for (int i = 0; i < n; ++i) {
         const CMCItem& item = items[i];
-        codes[static_cast<size_t>(i)] = item.GetCode();
+        w.codes[static_cast<size_t>(i)] = item.GetCode();
         int level = 0;
         int override = 0;
-        if (DirectionUnits(item, level, override))
-            changes.push_back(
+        if (item.IsString() && DirectionUnits(item, level, override))
+            w.changes.push_back(
                 {i, level < 0 ? -1 : ClampLevel(static_cast<long>(level) + baseLevel), override});
     }
     BidiLineRules rules;
-    rules.changes = changes.data();
-    rules.changeCount = changes.size();
+    rules.changes = w.changes.data();
+    rules.changeCount = w.changes.size();
     rules.endTakesPrevious = true;
     rules.neutralsFromNeighbours = true;
     const int start = ClampLevel(static_cast<long>(direction.level) + baseLevel);
-    BidiReorder(codes.data(), n, reordering, start, direction.override, &rules);
+    BidiReordering& reordering = w.reordering;
+    BidiReorder(w.codes.data(), n, reordering, start, direction.override, &rules);
 
     for (int position : reordering.neighbourR)
         MirrorBracket(items, position);
-    thread_local std::vector<CMCItem> logical;
-    logical.clear();
-    logical.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        logical.push_back(std::move(items[i]));
     order.SetSize(n);
     types.SetSize(n);
+    const int* map = reordering.indexMap.data();
+    int* orderOut = order.GetData();
+    int* typesOut = types.GetData();
+    if (w.moved.size() < static_cast<size_t>(n))
+        w.moved.resize(static_cast<size_t>(n));
+    // Items that keep their place stay where they are; the others go out and come back.
+    bool moves = false;
     for (int k = 0; k < n; ++k) {
-        const int from = reordering.indexMap[static_cast<size_t>(k)];
-        items[k] = std::move(logical[static_cast<size_t>(from)]);
-        order[k] = from;
-        types[k] = reordering.classes[static_cast<size_t>(k)];
+        orderOut[k] = map[k];
+        typesOut[k] = reordering.classes[static_cast<size_t>(k)];
+        if (map[k] != k) {
+            w.moved[static_cast<size_t>(k)] = std::move(items[k]);
+            moves = true;
+        }
     }
-    logical.clear();
+    if (moves)
+        for (int k = 0; k < n; ++k)
+            if (map[k] != k)
+                items[k] = std::move(w.moved[static_cast<size_t>(map[k])]);
     direction.level = reordering.endLevel - baseLevel;
     direction.override = reordering.endOverride;
 }
