@@ -587,6 +587,12 @@ int SetBkMode(HDC dc, int mode) {
     return previous;
 }
 
+int GetBkMode(HDC dc) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = FindDc(dc);
+    return context ? context->state.backgroundMode : 0;
+}
+
 // ---- Saved states
 
 int SaveDC(HDC dc) {
@@ -646,6 +652,12 @@ int SetMapMode(HDC dc, int mode) {
     }
     Log(*context, "SetMapMode " + std::to_string(mode));
     return previous;
+}
+
+int GetMapMode(HDC dc) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = FindDc(dc);
+    return context ? context->state.mapMode : 0;
 }
 
 namespace {

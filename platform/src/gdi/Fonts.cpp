@@ -43,6 +43,7 @@ struct Setting {
     std::string path; // the layer's setting; empty: the environment or the system
     bool changed = true;
     std::unique_ptr<Catalogue> catalogue;
+    unsigned generation = 0; // counts the catalogues built
 };
 
 Setting& Fonts() {
@@ -206,6 +207,7 @@ Catalogue& Current() {
             FcConfigDestroy(setting.catalogue->config);
         setting.catalogue = std::move(catalogue);
         setting.changed = false;
+        ++setting.generation;
     }
     return *setting.catalogue;
 }
@@ -319,6 +321,11 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 }
 
 namespace gdi {
+
+unsigned FontCatalogueGeneration() {
+    Current();
+    return Fonts().generation;
+}
 
 FaceRecord* LinkedFace(const LOGFONTA& font, char32_t c) {
     Catalogue& catalogue = Current();

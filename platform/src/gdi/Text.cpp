@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "GdiObjects.h"
 
@@ -55,6 +58,38 @@ struct Scaled {
     FontMetrics metrics; // device units
 };
 
+// A face's metrics in its design units, as the font tables give them.
+struct Design {
+    double upem = 1000;
+    double ascender = 800;
+    double descender = 200;
+    double average = 500;
+};
+
+// Read once a face: the tables are looked up by name on every request.
+const Design& DesignOf(const FaceRecord& record) {
+    static auto* designs = new std::unordered_map<const FaceRecord*, Design>; // under the lock
+    if (auto it = designs->find(&record); it != designs->end())
+        return it->second;
+    FT_Face face = record.face;
+    Design d;
+    d.upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+    d.ascender = face->ascender;
+    d.descender = -face->descender;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        d.ascender = os2->usWinAscent;
+        d.descender = os2->usWinDescent;
+    }
+    if (d.ascender + d.descender <= 0) {
+        d.ascender = d.upem * 0.8;
+        d.descender = d.upem * 0.2;
+    }
+    d.average =
+        os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : d.upem / 2;
+    return designs->emplace(&record, d).first->second;
+}
+
 Scaled ScaleFont(const DcState& state, FontObject& font) {
     Scaled scaled;
     scaled.font = &font;
@@ -66,18 +101,10 @@ Scaled ScaleFont(const DcState& state, FontObject& font) {
     // A font taller than any screen or page is drawn at the largest size: a glyph's mask
     // grows with the square of its size, and the pens below count in 26.6 fixed point.
     int height = std::min(ScaleHeight(state, HeightMagnitude(font)), kLargestRasterHeight);
-    double upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
-    double ascender = face->ascender;
-    double descender = -face->descender;
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-        ascender = os2->usWinAscent;
-        descender = os2->usWinDescent;
-    }
-    if (ascender + descender <= 0) {
-        ascender = upem * 0.8;
-        descender = upem * 0.2;
-    }
+    const Design& design = DesignOf(*scaled.record);
+    const double upem = design.upem;
+    const double ascender = design.ascender;
+    const double descender = design.descender;
     FontMetrics& m = scaled.metrics;
     if (logical > 0) {
         scaled.ppem = height * upem / (ascender + descender);
@@ -92,8 +119,7 @@ Scaled ScaleFont(const DcState& state, FontObject& font) {
         m.height = m.ascent + m.descent;
         m.internalLeading = std::max(0, m.height - height);
     }
-    double average =
-        os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
+    const double average = design.average;
     m.averageWidth = std::max(1, static_cast<int>(std::lround(average * scaled.ppem / upem)));
     m.maxWidth =
         std::max(m.averageWidth,
@@ -311,6 +337,68 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     return layout;
 }
 
+// Laid-out texts by face, size, font and way of laying out: a line is measured and drawn
+// piece by piece, and drawn again on every repaint, so the same pieces come back again and
+// again. The font's name, weight and slant choose the linked faces, and the font
+// configuration's generation tells when those may have changed.
+struct LayoutKey {
+    const FaceRecord* record = nullptr;
+    int scale = 0; // pixels per em in 26.6, which is all the layout depends on of the size
+    bool byAdvance = false;
+    LONG weight = 0;
+    bool italic = false;
+    unsigned generation = 0;
+    std::string name;
+    std::u32string text;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+struct LayoutKeyHash {
+    size_t operator()(const LayoutKey& key) const {
+        size_t h = std::hash<std::u32string_view>()(key.text);
+        auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2); };
+        mix(std::hash<const void*>()(key.record));
+        mix(static_cast<size_t>(key.scale));
+        mix(static_cast<size_t>(key.weight) * 4 + (key.italic ? 2 : 0) + (key.byAdvance ? 1 : 0));
+        mix(key.generation);
+        mix(std::hash<std::string_view>()(key.name));
+        return h;
+    }
+};
+
+// The layout of text, from the cache when it was laid out before; valid until the next
+// call. Under the lock, as every caller.
+const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byAdvance) {
+    // Long texts are rare and would fill the cache: they are laid out each time.
+    constexpr size_t kLongestCached = 1024;
+    constexpr size_t kMostCached = 4096;
+    static auto* cache = new std::unordered_map<LayoutKey, Layout, LayoutKeyHash>;
+    static auto* key = new LayoutKey; // reused, so that a look-up allocates nothing
+    static auto* uncached = new Layout;
+    auto layOut = [&]() { return byAdvance ? ByAdvance(scaled, text) : Shaped(scaled, text); };
+    if (text.size() > kLongestCached) {
+        *uncached = layOut();
+        return *uncached;
+    }
+    key->record = scaled.record;
+    key->scale = static_cast<int>(std::lround(scaled.ppem * 64));
+    key->byAdvance = byAdvance;
+    key->weight = scaled.font ? scaled.font->logFont.lfWeight : 0;
+    key->italic = scaled.font && scaled.font->logFont.lfItalic;
+    key->generation = FontCatalogueGeneration();
+    if (scaled.font)
+        key->name.assign(scaled.font->logFont.lfFaceName,
+                         strnlen(scaled.font->logFont.lfFaceName, LF_FACESIZE));
+    else
+        key->name.clear();
+    key->text.assign(text);
+    if (auto it = cache->find(*key); it != cache->end())
+        return it->second;
+    if (cache->size() >= kMostCached)
+        cache->clear();
+    return cache->emplace(*key, layOut()).first->second;
+}
+
 std::u32string FromUtf16(const WCHAR* text, size_t count) {
     std::u32string result;
     result.reserve(count);
@@ -474,7 +562,7 @@ int TextWidth(DcObject& dc, const std::u32string& text) {
     Scaled scaled = ScaleFont(dc.state, *dc.state.font);
     if (!scaled.record)
         return 0;
-    return LogicalWidth(dc.state, Shaped(scaled, text).width);
+    return LogicalWidth(dc.state, LaidOut(scaled, text, false).width);
 }
 
 std::u32string ShownOrder(const std::u32string& text) {
@@ -530,8 +618,7 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
         cairo_clip(cr);
     }
     if (!text.empty() && scaled.record) {
-        Layout layout =
-            options & ETO_IGNORELANGUAGE ? ByAdvance(scaled, text) : Shaped(scaled, text);
+        const Layout& layout = LaidOut(scaled, text, (options & ETO_IGNORELANGUAGE) != 0);
         const FontMetrics& m = scaled.metrics;
         if (s.backgroundMode == OPAQUE)
             FillBox(cr, origin.x, origin.y, origin.x + std::lround(layout.width),

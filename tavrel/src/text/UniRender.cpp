@@ -52,10 +52,36 @@ void Append(const CFontSignature& signature, WCHAR ch, std::u16string& text) {
     text.append(static_cast<const WCHAR*>(mapped), static_cast<size_t>(mapped.GetLength()));
 }
 
+// What a run drawn on its own is, for drawing several in one call.
+enum class PieceKind {
+    Other,       // drawn on its own
+    Space,       // only spaces
+    LeftToRight, // no spaces, nothing the platform would lay out right to left
+    RightToLeft, // Hebrew letters alone, already handed over in reading order
+};
+
+bool IsHebrewLetter(WCHAR ch) {
+    return (ch >= 0x05D0 && ch <= 0x05EA) || (ch >= 0x05EF && ch <= 0x05F2);
+}
+
+PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
+    auto all = [&text](auto test) { return std::all_of(text.begin(), text.end(), test); };
+    if (all([](WCHAR ch) { return ch == u' '; }))
+        return PieceKind::Space;
+    // Below the right-to-left scripts, without controls: nothing there has a right-to-left
+    // class or ends a segment, so the platform keeps such text on one level.
+    if (all([](WCHAR ch) { return ch > u' ' && ch < 0x0590 && (ch < 0x7F || ch >= 0xA0); }))
+        return PieceKind::LeftToRight;
+    if ((inReadingOrder || text.size() == 1) && all(IsHebrewLetter))
+        return PieceKind::RightToLeft;
+    return PieceKind::Other;
+}
+
 } // namespace
 
 CUniRender::CUniRender()
-    : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr) {}
+    : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr),
+      m_underline(0) {}
 
 CUniRender::~CUniRender() {
     Reset();
@@ -101,6 +127,7 @@ void CUniRender::Create(int height, int bold, int underline, int italic) {
         }
         m_slots[i].font = font;
     }
+    m_underline = underline;
     m_lineHeight = 0;
 }
 
@@ -293,6 +320,59 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     std::vector<int> runClasses;
     std::vector<Mark> marks;
     StringW urdu;
+    // Runs that the platform lays out the same together as apart go out in one call:
+    // pieces of one face on one level, separated by spaces, drawn without a background
+    // or an underline on an unscaled context, where the measured widths add up to the
+    // drawn positions exactly. The platform neither kerns nor joins letters into
+    // ligatures, and no ink reaches across a space, so the pixels are the same.
+    const bool joinable = bidi && !m_underline && GetMapMode(m_dc) == MM_TEXT;
+    bool transparent = joinable && GetBkMode(m_dc) == TRANSPARENT;
+    struct Piece {
+        int x;
+        UINT options;
+        std::u16string text;
+        PieceKind kind;
+    };
+    std::vector<Piece> pending;
+    int pendingSlot = -1;
+    PieceKind pendingKind = PieceKind::Space; // of its letters; Space while it has none
+    std::u16string joined;
+    auto drawPending = [&]() {
+        if (pending.empty())
+            return;
+        SelectFont(pendingSlot);
+        auto drawOne = [&](const Piece& p) {
+            ExtTextOutW(m_dc, p.x, y, p.options, &clip, p.text.c_str(),
+                        static_cast<int>(p.text.size()), nullptr);
+        };
+        size_t first = 0;
+        size_t last = pending.size() - 1;
+        const bool rightToLeft = pendingKind == PieceKind::RightToLeft;
+        if (rightToLeft) {
+            // Spaces before the first or after the last letters would take the line's
+            // level, not that of the letters: those go on their own.
+            while (pending[first].kind == PieceKind::Space)
+                ++first;
+            while (pending[last].kind == PieceKind::Space)
+                --last;
+        }
+        for (size_t k = 0; k < first; ++k)
+            drawOne(pending[k]);
+        if (first == last) {
+            drawOne(pending[first]);
+        } else {
+            // Right-to-left pieces are in display order, each in reading order: the whole
+            // in reading order is the pieces' texts from the last to the first.
+            joined.clear();
+            for (size_t k = first; k <= last; ++k)
+                joined += pending[rightToLeft ? first + last - k : k].text;
+            ExtTextOutW(m_dc, pending[first].x, y, pending[first].options, &clip, joined.c_str(),
+                        static_cast<int>(joined.size()), nullptr);
+        }
+        for (size_t k = last + 1; k < pending.size(); ++k)
+            drawOne(pending[k]);
+        pending.clear();
+    };
     int i = 0;
     while (i < length) {
         runText.clear();
@@ -372,8 +452,11 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         }
         if (runText.empty())
             continue; // marks without a base character are dropped
+        bool inReadingOrder = false;
         if (bidi && (plain || urduRun) && runText.size() > 1 && classes.GetSize() > 0) {
             // Right-to-left stretches go to the platform in reading order.
+            inReadingOrder = std::all_of(runClasses.begin(), runClasses.end(),
+                                         [](int type) { return type == CUnicodeCharTypes::bidiR; });
             size_t k = 0;
             while (k < runText.size()) {
                 if (runClasses[k] != CUnicodeCharTypes::bidiR) {
@@ -391,14 +474,37 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         SIZE size{};
         GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
         int width = AddClamped(size.cx, urduRun ? urduExtra : 0);
-        ExtTextOutW(m_dc, x, y, options, &clip, runText.c_str(), static_cast<int>(runText.size()),
-                    nullptr);
+        const PieceKind kind =
+            transparent && plain && !urduRun && marks.empty() && !(options & ETO_IGNORELANGUAGE)
+                ? KindOf(runText, inReadingOrder)
+                : PieceKind::Other;
+        if (kind != PieceKind::Other) {
+            const bool joins = !pending.empty() && pendingSlot == slot &&
+                               (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
+                               (kind == PieceKind::Space ||
+                                (pending.back().kind == PieceKind::Space &&
+                                 (pendingKind == PieceKind::Space || pendingKind == kind)));
+            if (!joins) {
+                drawPending();
+                pendingSlot = slot;
+                pendingKind = PieceKind::Space;
+            }
+            pending.push_back(Piece{x, options, runText, kind});
+            if (kind != PieceKind::Space)
+                pendingKind = kind;
+        } else {
+            drawPending();
+            SelectFont(slot);
+            ExtTextOutW(m_dc, x, y, options, &clip, runText.c_str(),
+                        static_cast<int>(runText.size()), nullptr);
+        }
         if (bidi) {
             for (const Mark& mark : marks) {
                 SetBkMode(m_dc, TRANSPARENT);
                 ExtTextOutW(m_dc, mark.x, y, options & ~ETO_OPAQUE, &clip, mark.text.c_str(), 1,
                             nullptr);
                 SetBkMode(m_dc, OPAQUE);
+                transparent = false;
             }
             options &= ~ETO_IGNORELANGUAGE;
         }
@@ -406,6 +512,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         options &= ~ETO_OPAQUE;
         x = AddClamped(x, width);
     }
+    drawPending();
 }
 
 CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spacing) {

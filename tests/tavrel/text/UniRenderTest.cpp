@@ -9,6 +9,7 @@
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
 #include "support/RegistryFolder.h"
+#include "support/RasterCanvas.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/UnicodeManager.h"
@@ -119,6 +120,85 @@ TEST_F(UniRenderTest, LogicalTextIsReorderedAndDrawnRunByRun) {
         EXPECT_EQ(render.CalcLogicalStringSize(c.logical.c_str(), -1, 0),
                   CSize(static_cast<int>(c.logical.size()) * 10, 22));
     }
+}
+
+// Without a background the runs of one face and level that only spaces separate go out in
+// one call: right-to-left ones in reading order, the spaces around them on their own.
+TEST_F(UniRenderTest, RunsWithoutABackgroundAreJoinedAcrossSpaces) {
+    Build({"DejaVu Sans"});
+    SetBkMode(dc, TRANSPARENT);
+    const std::u16string alefBet = u"\u05D0\u05D1";
+    const std::u16string gimelDalet = u"\u05D2\u05D3";
+    struct Case {
+        std::u16string logical;
+        std::vector<Output> drawn;
+    } cases[] = {
+        {u"ab 12", {{10, 5, 4, "ab 12", "DejaVu Sans", "TRANSPARENT"}}},
+        {kAlefBetGimel + u" 123",
+         {{10, 5, 4, "123 ", "DejaVu Sans", "TRANSPARENT"},
+          {50, 5, 4, Utf8(kAlefBetGimel), "DejaVu Sans", "TRANSPARENT"}}},
+        {alefBet + u" " + gimelDalet,
+         {{10, 5, 4, Utf8(alefBet + u" " + gimelDalet), "DejaVu Sans", "TRANSPARENT"}}},
+        // A space after right-to-left letters, and a stop against a word, stay apart.
+        {u"ab " + alefBet + u" " + gimelDalet + u" cd.",
+         {{10, 5, 4, "ab ", "DejaVu Sans", "TRANSPARENT"},
+          {40, 5, 4, Utf8(alefBet + u" " + gimelDalet), "DejaVu Sans", "TRANSPARENT"},
+          {90, 5, 4, " ", "DejaVu Sans", "TRANSPARENT"},
+          {100, 5, 4, "cd", "DejaVu Sans", "TRANSPARENT"},
+          {120, 5, 4, ".", "DejaVu Sans", "TRANSPARENT"}}},
+    };
+    for (const Case& c : cases) {
+        render.DrawLogicalString(10, 5, ETO_CLIPPED, clip, c.logical.c_str(), -1, 0);
+        EXPECT_EQ(Outputs(), c.drawn) << Utf8(c.logical);
+    }
+    // A scaled context draws run by run: joined, the measured widths might not add up.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    ClearDrawingLog(dc);
+    render.DrawLogicalString(10, 5, ETO_CLIPPED, clip, u"ab 12", -1, 0);
+    EXPECT_EQ(Outputs().size(), 3u);
+    SetMapMode(dc, MM_TEXT);
+    SetBkMode(dc, OPAQUE);
+}
+
+// The same pixels whether the runs go out together or one by one (a scaled context at 1:1
+// draws them one by one).
+TEST_F(UniRenderTest, JoinedRunsDrawTheSamePixels) {
+    const std::u16string lines[] = {
+        u"The council voted 7 to 2 on Tuesday night to approve the new budget.",
+        u"\u05D4\u05DE\u05D5\u05E2\u05E6\u05D4 \u05D4\u05E6\u05D1\u05D9\u05E2\u05D4 "
+        u"\u05D4\u05DC\u05D9\u05DC\u05D4 \u05D1\u05E2\u05D3 \u05D4\u05EA\u05E7\u05E6\u05D9\u05D1.",
+        u"Reuters: \u05D4\u05DE\u05D5\u05E2\u05E6\u05D4 \u05D0\u05D9\u05E9\u05E8\u05D4 7 "
+        u"\u05DE\u05EA\u05D5\u05DA 9 plans at 10:30, \u05D0\u05DE\u05E8 the mayor today.",
+    };
+    struct Font {
+        const char* face;
+        int size;
+        int italic;
+    } fonts[] = {{"DejaVu Sans", 24, 0}, {"DejaVu Sans", 15, 1}, {"Arial", 19, 0}};
+    for (const Font& f : fonts)
+        for (const std::u16string& line : lines) {
+            SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.size) + " " + Utf8(line));
+            std::vector<DWORD> drawn[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                RasterCanvas canvas(1000, 40);
+                SetBkMode(canvas.Handle(), TRANSPARENT);
+                if (pass == 1)
+                    SetMapMode(canvas.Handle(), MM_ANISOTROPIC);
+                CFontDescriptor font;
+                font.SetSize(f.size);
+                font.AddFont(f.face);
+                CUniRender raster;
+                raster.CreateFromDescriptor(font, 0, 0, f.italic);
+                raster.AttachDC(canvas.Handle());
+                raster.DrawLogicalString(2, 4, ETO_CLIPPED, CRect(0, 0, 1000, 40), line.c_str(), -1,
+                                         0);
+                raster.DetachDC();
+                drawn[pass] = canvas.Pixels();
+            }
+            EXPECT_NE(std::count(drawn[0].begin(), drawn[0].end(), 0xFFFFFFu),
+                      static_cast<std::ptrdiff_t>(drawn[0].size()));
+            EXPECT_TRUE(drawn[0] == drawn[1]);
+        }
 }
 
 TEST_F(UniRenderTest, RunsByFontMarksAndTheFill) {
