@@ -206,7 +206,6 @@ PLATFORM_API COLORREF SetTextColor(HDC dc, COLORREF color);
 PLATFORM_API COLORREF SetBkColor(HDC dc, COLORREF color);
 PLATFORM_API COLORREF GetBkColor(HDC dc);
 PLATFORM_API int SetBkMode(HDC dc, int mode);
-PLATFORM_API int GetBkMode(HDC dc); // 0 on a bad handle
 
 // ---- State
 
@@ -249,7 +248,6 @@ inline constexpr int MM_ANISOTROPIC = 8;
 
 // Each returns the value before (0 / FALSE on failure); previous may be null.
 PLATFORM_API int SetMapMode(HDC dc, int mode);
-PLATFORM_API int GetMapMode(HDC dc); // 0 on a bad handle
 PLATFORM_API BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
 PLATFORM_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
 PLATFORM_API BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous);

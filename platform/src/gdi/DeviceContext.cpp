@@ -16,6 +16,7 @@
 
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/DcModes.h"
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
 

@@ -78,5 +78,4 @@ private:
     int m_lineHeight;
     int m_selectedSlot;
     HFONT m_previousFont;
-    int m_underline; // as the fonts were made
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TavrelStrings.h"
+#include "platform/DcModes.h"
 #include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/FontDescriptor.h"
@@ -56,6 +57,7 @@ void Append(const CFontSignature& signature, WCHAR ch, std::u16string& text) {
 enum class PieceKind {
     Other,       // drawn on its own
     Space,       // only spaces
+    Digits,      // only European digits
     LeftToRight, // no spaces, nothing the platform would lay out right to left
     RightToLeft, // Hebrew letters alone, already handed over in reading order
 };
@@ -68,6 +70,8 @@ PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
     auto all = [&text](auto test) { return std::all_of(text.begin(), text.end(), test); };
     if (all([](WCHAR ch) { return ch == u' '; }))
         return PieceKind::Space;
+    if (all([](WCHAR ch) { return ch >= u'0' && ch <= u'9'; }))
+        return PieceKind::Digits;
     // Below the right-to-left scripts, without controls: nothing there has a right-to-left
     // class or ends a segment, so the platform keeps such text on one level.
     if (all([](WCHAR ch) { return ch > u' ' && ch < 0x0590 && (ch < 0x7F || ch >= 0xA0); }))
@@ -80,8 +84,7 @@ PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
 } // namespace
 
 CUniRender::CUniRender()
-    : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr),
-      m_underline(0) {}
+    : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr) {}
 
 CUniRender::~CUniRender() {
     Reset();
@@ -127,7 +130,6 @@ void CUniRender::Create(int height, int bold, int underline, int italic) {
         }
         m_slots[i].font = font;
     }
-    m_underline = underline;
     m_lineHeight = 0;
 }
 
@@ -325,7 +327,10 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     // or an underline on an unscaled context, where the measured widths add up to the
     // drawn positions exactly. The platform neither kerns nor joins letters into
     // ligatures, and no ink reaches across a space, so the pixels are the same.
-    const bool joinable = bidi && !m_underline && GetMapMode(m_dc) == MM_TEXT;
+    LOGFONTA style{};
+    const bool joinable =
+        bidi && GetMapMode(m_dc) == MM_TEXT && m_fontCount > 0 && m_slots[0].font &&
+        GetObjectA(m_slots[0].font, sizeof style, &style) == sizeof style && !style.lfUnderline;
     bool transparent = joinable && GetBkMode(m_dc) == TRANSPARENT;
     struct Piece {
         int x;
@@ -335,7 +340,9 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     };
     std::vector<Piece> pending;
     int pendingSlot = -1;
-    PieceKind pendingKind = PieceKind::Space; // of its letters; Space while it has none
+    // Of the pending pieces' letters; Space while they have none. Numbers go with either:
+    // between right-to-left letters the platform keeps them left to right.
+    PieceKind pendingKind = PieceKind::Space;
     std::u16string joined;
     auto drawPending = [&]() {
         if (pending.empty())
@@ -345,28 +352,23 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             ExtTextOutW(m_dc, p.x, y, p.options, &clip, p.text.c_str(),
                         static_cast<int>(p.text.size()), nullptr);
         };
-        size_t first = 0;
-        size_t last = pending.size() - 1;
+        // A right-to-left group begins with letters; spaces and numbers after its last
+        // letters would take the line's level, not that of the letters: those go on their
+        // own.
         const bool rightToLeft = pendingKind == PieceKind::RightToLeft;
-        if (rightToLeft) {
-            // Spaces before the first or after the last letters would take the line's
-            // level, not that of the letters: those go on their own.
-            while (pending[first].kind == PieceKind::Space)
-                ++first;
-            while (pending[last].kind == PieceKind::Space)
-                --last;
-        }
-        for (size_t k = 0; k < first; ++k)
-            drawOne(pending[k]);
-        if (first == last) {
-            drawOne(pending[first]);
+        size_t last = pending.size() - 1;
+        while (rightToLeft && pending[last].kind != PieceKind::RightToLeft)
+            --last;
+        if (last == 0) {
+            drawOne(pending[0]);
         } else {
-            // Right-to-left pieces are in display order, each in reading order: the whole
-            // in reading order is the pieces' texts from the last to the first.
+            // Right-to-left pieces are in display order, each in reading order (numbers
+            // always are): the whole in reading order is the pieces' texts from the last
+            // to the first.
             joined.clear();
-            for (size_t k = first; k <= last; ++k)
-                joined += pending[rightToLeft ? first + last - k : k].text;
-            ExtTextOutW(m_dc, pending[first].x, y, pending[first].options, &clip, joined.c_str(),
+            for (size_t k = 0; k <= last; ++k)
+                joined += pending[rightToLeft ? last - k : k].text;
+            ExtTextOutW(m_dc, pending[0].x, y, pending[0].options, &clip, joined.c_str(),
                         static_cast<int>(joined.size()), nullptr);
         }
         for (size_t k = last + 1; k < pending.size(); ++k)
@@ -479,18 +481,23 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 ? KindOf(runText, inReadingOrder)
                 : PieceKind::Other;
         if (kind != PieceKind::Other) {
-            const bool joins = !pending.empty() && pendingSlot == slot &&
-                               (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
-                               (kind == PieceKind::Space ||
-                                (pending.back().kind == PieceKind::Space &&
-                                 (pendingKind == PieceKind::Space || pendingKind == kind)));
+            // Right-to-left letters begin a group of their own, so that nothing before
+            // them goes with them.
+            const bool fits =
+                kind == PieceKind::Digits ||
+                (kind == PieceKind::LeftToRight && pendingKind != PieceKind::RightToLeft) ||
+                (kind == PieceKind::RightToLeft && pendingKind == kind);
+            const bool joins =
+                !pending.empty() && pendingSlot == slot &&
+                (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
+                (kind == PieceKind::Space || (pending.back().kind == PieceKind::Space && fits));
             if (!joins) {
                 drawPending();
                 pendingSlot = slot;
                 pendingKind = PieceKind::Space;
             }
             pending.push_back(Piece{x, options, runText, kind});
-            if (kind != PieceKind::Space)
+            if (kind == PieceKind::LeftToRight || kind == PieceKind::RightToLeft)
                 pendingKind = kind;
         } else {
             drawPending();

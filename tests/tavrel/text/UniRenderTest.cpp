@@ -139,6 +139,9 @@ TEST_F(UniRenderTest, RunsWithoutABackgroundAreJoinedAcrossSpaces) {
           {50, 5, 4, Utf8(kAlefBetGimel), "DejaVu Sans", "TRANSPARENT"}}},
         {alefBet + u" " + gimelDalet,
          {{10, 5, 4, Utf8(alefBet + u" " + gimelDalet), "DejaVu Sans", "TRANSPARENT"}}},
+        // A number between right-to-left words stays left to right within them.
+        {alefBet + u" 12 " + gimelDalet,
+         {{10, 5, 4, Utf8(alefBet + u" 12 " + gimelDalet), "DejaVu Sans", "TRANSPARENT"}}},
         // A space after right-to-left letters, and a stop against a word, stay apart.
         {u"ab " + alefBet + u" " + gimelDalet + u" cd.",
          {{10, 5, 4, "ab ", "DejaVu Sans", "TRANSPARENT"},
