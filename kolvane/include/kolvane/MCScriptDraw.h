@@ -106,8 +106,8 @@ public:
                                     __mc_direction_state& dir, int baseDir);
     CSize Prompt_CalcDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
                                     int baseDir);
-    CSize Print_CalcCameraCardDataStringSize(const CMCItemArray& items,
-                                             __mc_direction_state& dir, int baseDir);
+    CSize Print_CalcCameraCardDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
+                                             int baseDir);
 
     // ---- Entries and breaks.
 
@@ -116,13 +116,13 @@ public:
                               unsigned char columnMask, __mc_direction_state& dir, int baseDir,
                               int& lineEndsBoxed, int& nextLineStartsBoxed, int lineSpacing,
                               int commonBoxWidth);
-    void Print_DrawTextEntry(const CMCCursor& cursor, const CRect& cell,
-                             __mc_direction_state& dir, int baseDir, int& lineEndsBoxed,
-                             int& nextLineStartsBoxed, int lineSpacing, int commonBoxWidth);
+    void Print_DrawTextEntry(const CMCCursor& cursor, const CRect& cell, __mc_direction_state& dir,
+                             int baseDir, int& lineEndsBoxed, int& nextLineStartsBoxed,
+                             int lineSpacing, int commonBoxWidth);
     void Prompt_DrawTextEntry(CMCEntry* entry, const CRect& cell, __mc_direction_state& dir,
                               int baseDir);
-    void SoftwarePrompt_DrawTextEntry(CMCEntry* entry, const CRect& cell,
-                                      __mc_direction_state& dir, int baseDir, int minimumItems);
+    void SoftwarePrompt_DrawTextEntry(CMCEntry* entry, const CRect& cell, __mc_direction_state& dir,
+                                      int baseDir, int minimumItems);
     void Print_DrawCameraCardEntry(CMCEntry* entry, const CRect& cell, __mc_direction_state& dir,
                                    int baseDir);
     void Print_DrawCameraCardString(const WCHAR* text, const CRect& cell);
@@ -157,8 +157,8 @@ private:
     bool ActivateState(int target, __mc_item_flags& flags, int section);
     void ActivatePromptColour(const __mc_item_flags& flags, int pass);
     CSize RawUnicodeCalcSize(int target, const WCHAR* text, int length);
-    void RawUnicodeDrawString(int x, int y, unsigned options, const CRect& clip,
-                              const WCHAR* text, int length);
+    void RawUnicodeDrawString(int x, int y, unsigned options, const CRect& clip, const WCHAR* text,
+                              int length);
     int MappedLineWidth(int width);
     // The font of an item state for a target; false when there is none.
     bool StateFont(int target, int fontIndex, int section, CFontDescriptor& font) const;
@@ -192,8 +192,7 @@ private:
                                        int endAllowance, int spaced);
     CSize CalcDataStringSize(int target, Items& items, int section, __mc_direction_state& dir,
                              int baseDir);
-    void DrawBox(int advance, CRect box, int target, int& x, int starts, int ends,
-                 int lineSpacing);
+    void DrawBox(int advance, CRect box, int target, int& x, int starts, int ends, int lineSpacing);
     CSize CalcBoxSize(CRect& box);
     // Whether a text item with flags joins the run of the active state.
     bool JoinsRun(const __mc_item_flags& flags, int section, bool underlineSelect) const;
@@ -227,8 +226,7 @@ private:
     void DrawTR55StandEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
     CSize CalcTR55StandEventSize(int target, const WCHAR* data);
     CSize CalcTR55StandEventSize(int target, CTR55TextEvent& event);
-    void DrawPowerPointEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
-                             int hit);
+    void DrawPowerPointEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
     CSize CalcPowerPointEventSize(int target, const WCHAR* data);
     CSize CalcPowerPointEventSize(int target, CPowerPointTextEvent& event);
     // The inverted cell of a stand or slide event: icon, then the comment.

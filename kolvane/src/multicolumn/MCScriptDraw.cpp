@@ -12,8 +12,8 @@ IMPLEMENT_DYNAMIC(CMCScriptDraw, CObject)
 
 namespace {
 // The bits that make a renderer: font index, bold, underline, italic.
-constexpr DWORD kRendererBits = MC_ITEM_FONT_MASK | MC_ITEM_BOLD | MC_ITEM_UNDERLINE |
-                                MC_ITEM_ITALIC;
+constexpr DWORD kRendererBits =
+    MC_ITEM_FONT_MASK | MC_ITEM_BOLD | MC_ITEM_UNDERLINE | MC_ITEM_ITALIC;
 } // namespace
 
 CMCScriptDraw::CMCScriptDraw() : m_unicode(CUnicodeManager::GetObjectA()) {}
@@ -109,8 +109,7 @@ void CMCScriptDraw::SetDrawParams(int hardReturnChars, int spellingErrors, int c
 
 // ---- States.
 
-bool CMCScriptDraw::StateFont(int target, int fontIndex, int section,
-                              CFontDescriptor& font) const {
+bool CMCScriptDraw::StateFont(int target, int fontIndex, int section, CFontDescriptor& font) const {
     if (mcdraw::PromptTarget(target)) {
         return m_promptText != nullptr && m_promptText->GetFontByIndex(fontIndex, font) != 0;
     }
@@ -124,8 +123,7 @@ bool CMCScriptDraw::StateFont(int target, int fontIndex, int section,
 }
 
 std::unique_ptr<CUniRender> CMCScriptDraw::MakeStateRenderer(const CFontDescriptor& font,
-                                                             const __mc_item_flags& flags,
-                                                             HDC dc) {
+                                                             const __mc_item_flags& flags, HDC dc) {
     auto renderer = std::make_unique<CUniRender>();
     renderer->CreateFromDescriptor(font, flags.IsBold() ? 1 : 0, flags.IsUnderline() ? 1 : 0,
                                    flags.IsItalic() ? 1 : 0);

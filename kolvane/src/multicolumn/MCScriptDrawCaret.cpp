@@ -14,8 +14,8 @@ constexpr WCHAR kHardReturn = 0xF100;
 constexpr int kClassR = 1;
 } // namespace
 
-int CMCScriptDraw::XPosFromOffset(Items& items, int offset, int section,
-                                  __mc_direction_state& dir, int baseDir) {
+int CMCScriptDraw::XPosFromOffset(Items& items, int offset, int section, __mc_direction_state& dir,
+                                  int baseDir) {
     const int count = static_cast<int>(items.GetSize());
     // Offsets come from callers' cursors: outside the line there is no position.
     if (count == 0 || offset < 0 || offset > count)
@@ -82,9 +82,9 @@ int CMCScriptDraw::XPosFromOffset(const CMCCursor& cursor, int offset, int colum
     } else if (entry->GetAlignment() == 2) {
         Items measured;
         CopyItems(entry->GetArray(), measured);
-        x += area - static_cast<int>(
-                        CalcDataStringSize(mcdtEditor, measured, cursor.section, lineDir, baseDir)
-                            .cx);
+        x += area -
+             static_cast<int>(
+                 CalcDataStringSize(mcdtEditor, measured, cursor.section, lineDir, baseDir).cx);
     }
     return x;
 }

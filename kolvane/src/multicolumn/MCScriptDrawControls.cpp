@@ -153,7 +153,7 @@ void CMCScriptDraw::DrawHardReturn(int target, int& x, const CRect& textRect, in
     if ((target != mcdtEditorLayout && target != mcdtEditor) || !m_drawHardReturnChars ||
         !HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const int h = static_cast<int>(CalcHardReturnSize(target).cy);
     const int w = MappedLineWidth(h / 10);
     const int top = textRect.top;
@@ -186,7 +186,7 @@ CSize CMCScriptDraw::CalcMarkerSize(int target) {
 void CMCScriptDraw::DrawMarker(int target, int& x, const CRect& textRect) {
     if (PromptTarget(target) || !HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const int w = static_cast<int>(CalcMarkerSize(target).cx);
     const CRect box(x, textRect.top, x + w, textRect.bottom);
     Fill(box, SelectedBack(m_activeFlags));
@@ -204,7 +204,7 @@ void CMCScriptDraw::DrawShotLock(int target, int& x, const CRect& textRect,
                                  const CRect& entryRect) {
     if (target == mcdtCameraCardPrint || !HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const int w = static_cast<int>(CalcShotLockSize(target).cx);
     const CRect box(x, textRect.top, x + w, textRect.bottom);
     m_target.ExtTextOut(x, textRect.top, ETO_OPAQUE, &box, u"", 0, nullptr);
@@ -235,7 +235,7 @@ CSize CMCScriptDraw::CalcHiddenWordSize(int) {
 void CMCScriptDraw::DrawHiddenWordBreak(int target, WCHAR code, int& x, const CRect& textRect) {
     if (PromptTarget(target) || !HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const int px = x - 1;
     Fill(CRect(px, textRect.bottom - 2, px + 2, textRect.bottom), SelectedBack(m_activeFlags));
     COLORREF c;
@@ -259,11 +259,11 @@ CSize CMCScriptDraw::CalcPresenterNameSize(int target, const WCHAR* data) {
     return CSize(s.cx + 20, s.cy + 4);
 }
 
-void CMCScriptDraw::DrawPresenterName(int target, int& x, const WCHAR* data,
-                                      const CRect& textRect, int hit) {
+void CMCScriptDraw::DrawPresenterName(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                      int hit) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const CSize size = CalcPresenterNameSize(target, data);
     const int width = static_cast<int>(size.cx);
     CRect box(x, textRect.top, x + width, textRect.bottom);
@@ -304,11 +304,10 @@ CSize CMCScriptDraw::CalcShotNumberCodeSize(int target, const WCHAR* data) {
     return RawUnicodeCalcSize(target, data + 1, -1);
 }
 
-void CMCScriptDraw::DrawShotNumberCode(int, int& x, const WCHAR* data, const CRect& textRect,
-                                       int) {
+void CMCScriptDraw::DrawShotNumberCode(int, int& x, const WCHAR* data, const CRect& textRect, int) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const WCHAR* text = data != nullptr && data[0] != 0 ? data + 1 : u"";
     m_target.SetBkColor(SelectedBack(m_activeFlags));
     m_target.SetTextColor(m_colours.GetText(0));
@@ -324,11 +323,11 @@ CSize CMCScriptDraw::CalcCameraInfoCodeSize(int target, const WCHAR* data) {
     return CSize(1, RawUnicodeCalcSize(target, u"X", 1).cy + 2);
 }
 
-void CMCScriptDraw::DrawCameraInfoCode(int target, int& x, const WCHAR* data,
-                                       const CRect& textRect, int) {
+void CMCScriptDraw::DrawCameraInfoCode(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                       int) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const std::u16string name = Field(data, 0);
     const std::u16string text = Field(data, 1);
     if (PrintTarget(target)) {
@@ -367,16 +366,15 @@ CSize CMCScriptDraw::CalcCameraCardCodeSize(int target, const WCHAR* data) {
     return CSize(1, RawUnicodeCalcSize(target, u"X", 1).cy + 4);
 }
 
-void CMCScriptDraw::DrawCameraCardCode(int target, int& x, const WCHAR* data,
-                                       const CRect& textRect, int) {
+void CMCScriptDraw::DrawCameraCardCode(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                       int) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const std::u16string a = Field(data, 0);
     const std::u16string b = Field(data, 1);
-    const bool boxed =
-        target == mcdtEditorLayout || PromptTarget(target) || target == mcdtEditor ||
-        (target == mcdtPrint && m_cameraCardControls);
+    const bool boxed = target == mcdtEditorLayout || PromptTarget(target) || target == mcdtEditor ||
+                       (target == mcdtPrint && m_cameraCardControls);
     if (boxed) {
         const std::u16string label = a + u": " + b;
         const int icon = static_cast<int>(Bitmap(5003).cx);
@@ -456,7 +454,7 @@ void CMCScriptDraw::DrawAutomationTextMarker(int target, int& x, const WCHAR* da
     WCHAR kind = 0, shown = 0;
     if (!PromptTarget(target) || !HasTarget() || !MarkerTail(data, kind, shown))
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const int w = static_cast<int>(CalcAutomationTextMarkerSize(target, data).cx);
     const CRect box(x, textRect.top, x + w, textRect.bottom);
     m_target.SetBkColor(m_colours.GetText(1));
@@ -488,7 +486,7 @@ void CMCScriptDraw::DrawIconEvent(int target, int& x, const StringW& comment, un
                                   const CRect& textRect) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const CSize size = CalcIconEventSize(target, comment, icon);
     const int iw = static_cast<int>(Bitmap(icon).cx);
     const CRect box(x, textRect.top, x + static_cast<int>(size.cx), textRect.bottom);
@@ -511,8 +509,8 @@ CSize CMCScriptDraw::CalcTR55StandEventSize(int target, const WCHAR* data) {
     return CalcTR55StandEventSize(target, event);
 }
 
-void CMCScriptDraw::DrawTR55StandEvent(int target, int& x, const WCHAR* data,
-                                       const CRect& textRect, int) {
+void CMCScriptDraw::DrawTR55StandEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                       int) {
     CTR55TextEvent event;
     event.SetData(data != nullptr ? data : u"");
     DrawIconEvent(target, x, event.GetComment(), StandIcon(target), textRect);

@@ -37,9 +37,8 @@ enum class BoxClose { Middle, EndOfLine, BeforeFinalControl, BeforeFinalHardRetu
 
 // ---- Ordering.
 
-void CMCScriptDraw::ReorderElements(Items& items, CArray<int, int>& map,
-                                    __mc_direction_state& dir, int baseDir,
-                                    CArray<int, int>& levels, int, int) {
+void CMCScriptDraw::ReorderElements(Items& items, CArray<int, int>& map, __mc_direction_state& dir,
+                                    int baseDir, CArray<int, int>& levels, int, int) {
     const int n = static_cast<int>(items.GetSize());
     if (m_unicode->IsBIDIEnabled(1)) {
         ResolveBidiOrder(items, map, dir, levels, baseDir);
@@ -66,8 +65,8 @@ void CMCScriptDraw::ReorderElements(Items& items, __mc_direction_state& dir, int
     ReorderElements(items, map, dir, baseDir, levels, a, b);
 }
 
-void CMCScriptDraw::ReorderElements(Items& items, CArray<int, int>& map,
-                                    __mc_direction_state& dir, int baseDir, int a, int b) {
+void CMCScriptDraw::ReorderElements(Items& items, CArray<int, int>& map, __mc_direction_state& dir,
+                                    int baseDir, int a, int b) {
     CArray<int, int> levels;
     ReorderElements(items, map, dir, baseDir, levels, a, b);
 }
@@ -97,18 +96,17 @@ bool CMCScriptDraw::JoinsRun(const __mc_item_flags& flags, int section,
 
 // ---- Drawing.
 
-void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect,
-                                   const CRect& entryRect, Items& items, int section,
-                                   __mc_direction_state& dir, int baseDir, int& lineEndsBoxed,
-                                   int& nextLineStartsBoxed, int lineSpacing, int commonBoxWidth,
-                                   int spaced) {
+void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect, const CRect& entryRect,
+                                   Items& items, int section, __mc_direction_state& dir,
+                                   int baseDir, int& lineEndsBoxed, int& nextLineStartsBoxed,
+                                   int lineSpacing, int commonBoxWidth, int spaced) {
     if (target == mcdtSoftwarePrompt) {
         DrawDataString_SoftwarePrompt(x, textRect, entryRect, items, section, dir, baseDir, 0);
         return;
     }
     if (items.IsEmpty() || !HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     CArray<int, int> map, levels;
     ReorderElements(items, map, dir, baseDir, levels, 0, 0);
     const int n = static_cast<int>(items.GetSize());
@@ -122,8 +120,8 @@ void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect,
     const int previousEnded = lineEndsBoxed;
     lineEndsBoxed = 0;
     const bool underlineSelect = m_unicode->IsUnderlineSelectEnabled() != 0;
-    const bool barTarget = target == mcdtCameraCardPrint || target == mcdtEditor ||
-                           target == mcdtPrint;
+    const bool barTarget =
+        target == mcdtCameraCardPrint || target == mcdtEditor || target == mcdtPrint;
     bool inBox = false;
     int boxLeft = 0;
     Run run;
@@ -135,8 +133,8 @@ void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect,
         if (run.Empty() || !m_output)
             return 0;
         return static_cast<int>(
-            m_output->CalcLogicalStringSize(run.text.c_str(), static_cast<int>(run.text.size()),
-                                            spaced)
+            m_output
+                ->CalcLogicalStringSize(run.text.c_str(), static_cast<int>(run.text.size()), spaced)
                 .cx);
     };
     auto drawBar = [&](bool lineEnd) {
@@ -182,8 +180,8 @@ void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect,
                     m_target.SetBkMode(TRANSPARENT);
                 CArray<int, int> copy;
                 copy.Copy(classes);
-                m_output->DrawGlyphString(x + p.dx, textRect.top, p.options, clip, glyphs, copy,
-                                          -1, spaced);
+                m_output->DrawGlyphString(x + p.dx, textRect.top, p.options, clip, glyphs, copy, -1,
+                                          spaced);
             }
         } else {
             CRect clip(x, textRect.top, entryRect.right - 2, textRect.bottom);
@@ -251,8 +249,7 @@ void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect,
                 return;
             if (underlineSelect && flags.IsSelected() && selStart < 0)
                 selStart = x;
-            const int hit =
-                target == mcdtEditor && flags.IsSearchHit() && m_showSearchHits ? 1 : 0;
+            const int hit = target == mcdtEditor && flags.IsSearchHit() && m_showSearchHits ? 1 : 0;
             if (item.IsString())
                 DrawComplexControl(target, item.GetString(), x, textRect, entryRect, hit);
             else
@@ -289,12 +286,12 @@ void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect,
 }
 
 void CMCScriptDraw::DrawDataString_SoftwarePrompt(int x, const CRect& textRect,
-                                                  const CRect& entryRect, Items& items,
-                                                  int section, __mc_direction_state& dir,
-                                                  int baseDir, int minimumItems) {
+                                                  const CRect& entryRect, Items& items, int section,
+                                                  __mc_direction_state& dir, int baseDir,
+                                                  int minimumItems) {
     if (items.IsEmpty() || !HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     CArray<int, int> map, levels;
     ReorderElements(items, map, dir, baseDir, levels, 0, 0);
     const __mc_item_flags fillerFlags((items[0].GetFlags().value | MC_ITEM_SPELLING_ERROR) &
@@ -341,8 +338,7 @@ void CMCScriptDraw::DrawDataString_SoftwarePrompt(int x, const CRect& textRect,
             if (!ActivateState(mcdtSoftwarePrompt, flags, section))
                 return;
             if (item.IsString())
-                DrawComplexControl(mcdtSoftwarePrompt, item.GetString(), x, textRect, entryRect,
-                                   0);
+                DrawComplexControl(mcdtSoftwarePrompt, item.GetString(), x, textRect, entryRect, 0);
             else
                 DrawSimpleControl(mcdtSoftwarePrompt, item.GetCode(), x, textRect, entryRect,
                                   baseDir, 0);
@@ -372,7 +368,7 @@ CSize CMCScriptDraw::CalcBoxSize(CRect& box) {
 
 void CMCScriptDraw::DrawBox(int advance, CRect box, int, int& x, int starts, int ends,
                             int lineSpacing) {
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const COLORREF back = SelectedBack(m_activeFlags);
     m_target.SetBkColor(back);
     m_target.SelectObject(&m_highlightBoxPen);
@@ -405,8 +401,8 @@ void CMCScriptDraw::DrawBox(int advance, CRect box, int, int& x, int starts, int
 
 // ---- Measuring.
 
-CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int count,
-                                                  int section, int endAllowance, int spaced) {
+CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int count, int section,
+                                                  int endAllowance, int spaced) {
     const int size = static_cast<int>(items.GetSize());
     count = std::clamp(count, 0, size);
     const int allowance = count == size && endAllowance ? kEndAllowance : 0;
@@ -424,8 +420,8 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int 
         if (run.empty())
             return;
         CUniRender* renderer = outputTarget && m_output ? m_output.get() : m_measuring.get();
-        const CSize s = renderer->CalcLogicalStringSize(run.c_str(),
-                                                        static_cast<int>(run.size()), spaced);
+        const CSize s =
+            renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
         width += static_cast<int>(s.cx);
         if (outputTarget && reachesEnd)
             width += allowance;
@@ -509,8 +505,8 @@ CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& items, int se
     return CalcDataStringSize(mcdtEditorLayout, copy, section, dir, baseDir);
 }
 
-CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& items,
-                                               __mc_direction_state& dir, int baseDir) {
+CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
+                                               int baseDir) {
     Items copy;
     CopyItems(items, copy);
     return CalcDataStringSize(mcdtPromptOutput, copy, 0, dir, baseDir);

@@ -80,7 +80,7 @@ bool CMCScriptDraw::LockingEntryLocked(const CMCCursor& cursor) const {
 void CMCScriptDraw::DrawLockedEntry(const CMCCursor& cursor, const CRect& cell) {
     if (LockingColumn(cursor) < 0 || !HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     m_target.SelectObject(&m_shotLockPen);
     const int y = cell.bottom - 1;
     if (m_cutLinesDashed && !LockingEntryLocked(cursor)) {
@@ -97,7 +97,7 @@ void CMCScriptDraw::DrawEmptyEntry(const CRect& cell, int selected, int locked,
                                    const CMCCursor& cursor) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     if (selected) {
         const int l = CMultiColumnText::GetColumnBorderSpace_Left();
         const int r = CMultiColumnText::GetColumnBorderSpace_Right();
@@ -118,7 +118,7 @@ void CMCScriptDraw::DrawEmptyEntry(const CRect& cell, int selected, int locked,
 void CMCScriptDraw::Print_DrawEmptyEntry(const CRect& cell, int locked, const CMCCursor& cursor) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     Fill(CRect(cell.left, cell.top, cell.right - 2, cell.bottom), m_colours.GetBackground());
     if (locked)
         DrawLockedEntry(cursor, cell);
@@ -127,7 +127,7 @@ void CMCScriptDraw::Print_DrawEmptyEntry(const CRect& cell, int locked, const CM
 void CMCScriptDraw::Prompt_DrawEmptyEntry(const CRect& cell) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     Fill(cell, m_colours.GetBackground());
 }
 
@@ -136,12 +136,12 @@ void CMCScriptDraw::Prompt_DrawEmptyEntry(const CRect& cell) {
 void CMCScriptDraw::Editor_DrawTextEntry(const CMCCursor& cursor, const CRect& cell,
                                          int selectionMode, const CMCCursor& selectionStart,
                                          const CMCCursor& selectionEnd, unsigned char columnMask,
-                                         __mc_direction_state& dir, int baseDir,
-                                         int& lineEndsBoxed, int& nextLineStartsBoxed,
-                                         int lineSpacing, int commonBoxWidth) {
+                                         __mc_direction_state& dir, int baseDir, int& lineEndsBoxed,
+                                         int& nextLineStartsBoxed, int lineSpacing,
+                                         int commonBoxWidth) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     const int selected =
         InSelection(cursor, selectionMode, selectionStart, selectionEnd, columnMask);
     CMCEntry* entry = EntryAt(cursor);
@@ -157,9 +157,9 @@ void CMCScriptDraw::Editor_DrawTextEntry(const CMCCursor& cursor, const CRect& c
     CopyItems(entry->GetArray(), items);
     const int count = static_cast<int>(items.GetSize());
     if (selected && (selectionMode == 1 || selectionMode == 2)) {
-        const bool startsEarlier = selectionStart.section < cursor.section ||
-                                   (selectionStart.section == cursor.section &&
-                                    selectionStart.line < cursor.line);
+        const bool startsEarlier =
+            selectionStart.section < cursor.section ||
+            (selectionStart.section == cursor.section && selectionStart.line < cursor.line);
         const bool endsLater =
             selectionEnd.section > cursor.section ||
             (selectionEnd.section == cursor.section && selectionEnd.line > cursor.line);
@@ -186,16 +186,15 @@ void CMCScriptDraw::Editor_DrawTextEntry(const CMCCursor& cursor, const CRect& c
     const CRect text(cell.left + l, cell.top, cell.right - r - 2, cell.bottom);
     int x = text.left;
     if (entry->GetAlignment() == 1) {
-        x = text.left + (static_cast<int>(text.right - text.left) -
-                         static_cast<int>(entry->GetSize().cx)) /
-                            2;
+        x = text.left +
+            (static_cast<int>(text.right - text.left) - static_cast<int>(entry->GetSize().cx)) / 2;
     } else if (entry->GetAlignment() == 2) {
         Items measured;
         measured.Copy(items);
         __mc_direction_state copy = dir;
-        x = text.right - static_cast<int>(
-                             CalcDataStringSize(mcdtEditor, measured, cursor.section, copy, baseDir)
-                                 .cx);
+        x = text.right -
+            static_cast<int>(
+                CalcDataStringSize(mcdtEditor, measured, cursor.section, copy, baseDir).cx);
     }
     Fill(CRect(cell.left, cell.top, cell.left + l, cell.bottom), m_colours.GetBackground());
     Fill(CRect(cell.right - r - 2, cell.top, cell.right - 2, cell.bottom),
@@ -209,12 +208,12 @@ void CMCScriptDraw::Editor_DrawTextEntry(const CMCCursor& cursor, const CRect& c
 }
 
 void CMCScriptDraw::Print_DrawTextEntry(const CMCCursor& cursor, const CRect& cell,
-                                        __mc_direction_state& dir, int baseDir,
-                                        int& lineEndsBoxed, int& nextLineStartsBoxed,
-                                        int lineSpacing, int commonBoxWidth) {
+                                        __mc_direction_state& dir, int baseDir, int& lineEndsBoxed,
+                                        int& nextLineStartsBoxed, int lineSpacing,
+                                        int commonBoxWidth) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     CMCEntry* entry = EntryAt(cursor);
     if (entry == nullptr) {
         Print_DrawEmptyEntry(cell, 0, cursor);
@@ -233,16 +232,15 @@ void CMCScriptDraw::Print_DrawTextEntry(const CMCCursor& cursor, const CRect& ce
     const CRect text(cell.left + l, cell.top, cell.right - r - 2, cell.bottom);
     int x = text.left;
     if (entry->GetAlignment() == 1) {
-        x = text.left + (static_cast<int>(text.right - text.left) -
-                         static_cast<int>(entry->GetSize().cx)) /
-                            2;
+        x = text.left +
+            (static_cast<int>(text.right - text.left) - static_cast<int>(entry->GetSize().cx)) / 2;
     } else if (entry->GetAlignment() == 2) {
         Items measured;
         measured.Copy(items);
         __mc_direction_state copy = dir;
-        x = text.right - static_cast<int>(
-                             CalcDataStringSize(mcdtPrint, measured, cursor.section, copy, baseDir)
-                                 .cx);
+        x = text.right -
+            static_cast<int>(
+                CalcDataStringSize(mcdtPrint, measured, cursor.section, copy, baseDir).cx);
     }
     Fill(CRect(cell.left, cell.top, cell.left + l, cell.bottom), m_colours.GetBackground());
     Fill(CRect(cell.right - r - 2, cell.top, cell.right - 2, cell.bottom),
@@ -276,7 +274,7 @@ void CMCScriptDraw::Prompt_DrawTextEntry(CMCEntry* entry, const CRect& cell,
                                          __mc_direction_state& dir, int baseDir) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     if (entry == nullptr || entry->IsEmpty()) {
         Prompt_DrawEmptyEntry(cell);
         return;
@@ -285,8 +283,8 @@ void CMCScriptDraw::Prompt_DrawTextEntry(CMCEntry* entry, const CRect& cell,
     CopyItems(entry->GetArray(), items);
     m_lockedLine = 0;
     int a = 0, b = 0;
-    DrawDataString(mcdtPromptOutput, PromptX(entry, cell), cell, cell, items, 0, dir, baseDir, a,
-                   b, 1, 0, 1);
+    DrawDataString(mcdtPromptOutput, PromptX(entry, cell), cell, cell, items, 0, dir, baseDir, a, b,
+                   1, 0, 1);
 }
 
 void CMCScriptDraw::SoftwarePrompt_DrawTextEntry(CMCEntry* entry, const CRect& cell,
@@ -294,7 +292,7 @@ void CMCScriptDraw::SoftwarePrompt_DrawTextEntry(CMCEntry* entry, const CRect& c
                                                  int minimumItems) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     Items items;
     if (entry == nullptr || entry->IsEmpty()) {
         CMCItem hardReturn(__mc_item_flags(1), WCHAR(0xF100));
@@ -311,7 +309,7 @@ void CMCScriptDraw::Print_DrawCameraCardEntry(CMCEntry* entry, const CRect& cell
                                               __mc_direction_state& dir, int baseDir) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     if (entry == nullptr || entry->IsEmpty()) {
         Print_DrawEmptyEntry(cell, 0, CMCCursor());
         return;
@@ -351,7 +349,7 @@ void CMCScriptDraw::DrawBreakLabel(const CRect& rect, unsigned stringId) {
 void CMCScriptDraw::Editor_DrawHardPageBreak(const CRect& rect) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     Fill(rect, m_colours.GetBackground());
     CPen pen(PS_SOLID, 1, m_colours.GetEndLineColour());
     m_target.SelectObject(&pen);
@@ -365,7 +363,7 @@ void CMCScriptDraw::Editor_DrawHardPageBreak(const CRect& rect) {
 void CMCScriptDraw::Editor_DrawSectionBreak(const CRect& rect) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     Fill(rect, m_colours.GetBackground());
     CPen pen(PS_SOLID, 1, m_colours.GetEndLineColour());
     m_target.SelectObject(&pen);
@@ -378,7 +376,7 @@ void CMCScriptDraw::Editor_DrawSectionBreak(const CRect& rect) {
 void CMCScriptDraw::Editor_DrawPageBreak(const CRect& rect, int width) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     CPen pen(PS_SOLID, 1, m_colours.GetEndLineColour());
     m_target.SelectObject(&pen);
     DashedLine(0, width, rect.bottom - 1, 10, 15, false, true);
@@ -387,14 +385,14 @@ void CMCScriptDraw::Editor_DrawPageBreak(const CRect& rect, int width) {
 void CMCScriptDraw::Editor_DrawUnusedArea(CRect rect) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     Fill(rect, m_colours.GetBackground());
 }
 
 void CMCScriptDraw::Print_DrawBorder(const CRect& rect) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     Fill(CRect(rect.right - 2, rect.top, rect.right, rect.bottom), m_colours.GetEndLineColour());
 }
 
@@ -403,7 +401,7 @@ void CMCScriptDraw::Print_DrawBorder(const CRect& rect) {
 void CMCScriptDraw::DrawHitUnderline(int x, int y, int width) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     m_target.SelectObject(&m_hitPen);
     for (int s = x; s < x + width; s += 4) {
         m_target.MoveTo(s, y);
@@ -414,7 +412,7 @@ void CMCScriptDraw::DrawHitUnderline(int x, int y, int width) {
 void CMCScriptDraw::DrawSpellingErrorUnderline(int x, int y, int width) {
     if (!HasTarget())
         return;
-    SavedDC saved(m_target);
+    SavedDC saved(m_target, m_output);
     m_target.SelectObject(&m_spellingPen);
     m_target.MoveTo(x, y);
     m_target.LineTo(x + width + 1, y);
