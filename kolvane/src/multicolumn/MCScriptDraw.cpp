@@ -5,6 +5,7 @@
 #include "kolvane/MCSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "tavrel/ChainedException.h"
 #include "tavrel/UniRender.h"
 #include "tavrel/UnicodeManager.h"
 
@@ -125,8 +126,15 @@ bool CMCScriptDraw::StateFont(int target, int fontIndex, int section, CFontDescr
 std::unique_ptr<CUniRender> CMCScriptDraw::MakeStateRenderer(const CFontDescriptor& font,
                                                              const __mc_item_flags& flags, HDC dc) {
     auto renderer = std::make_unique<CUniRender>();
-    renderer->CreateFromDescriptor(font, flags.IsBold() ? 1 : 0, flags.IsUnderline() ? 1 : 0,
-                                   flags.IsItalic() ? 1 : 0);
+    try {
+        renderer->CreateFromDescriptor(font, flags.IsBold() ? 1 : 0, flags.IsUnderline() ? 1 : 0,
+                                       flags.IsItalic() ? 1 : 0);
+    } catch (CChainedException* e) {
+        // A face this machine lacks (tables come from stored scripts) stops the line as a
+        // missing font does.
+        e->Delete();
+        return nullptr;
+    }
     renderer->AttachDC(dc);
     return renderer;
 }
@@ -152,6 +160,8 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
         if (!lookUp())
             return false;
         m_measuring = MakeStateRenderer(font, flags, m_measure.GetSafeHdc());
+        if (!m_measuring)
+            return false;
     }
     const __mc_item_flags active(flags.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
     if (!HasTarget()) {
@@ -168,6 +178,8 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
         if (!lookUp())
             return false;
         m_output = MakeStateRenderer(font, flags, m_target.GetSafeHdc());
+        if (!m_output)
+            return false;
     }
     m_activeFlags = active;
     m_activeSection = section;
