@@ -103,8 +103,9 @@ std::u16string Control(fuzz::Input& input) {
     const int units = input.Byte() % 12;
     for (int u = 0; u < units; ++u) {
         const std::uint8_t b = input.Byte();
-        s += b % 4 == 0 ? u'\n' : b % 4 == 1 ? static_cast<char16_t>(0xF300 + input.Byte() % 0x14)
-                                              : static_cast<char16_t>(u'A' + b % 26);
+        s += b % 4 == 0   ? u'\n'
+             : b % 4 == 1 ? static_cast<char16_t>(0xF300 + input.Byte() % 0x14)
+                          : static_cast<char16_t>(u'A' + b % 26);
     }
     return s;
 }

@@ -881,6 +881,22 @@ TEST_F(MCScriptDrawTest, DrawingLeavesTheContextAsItFoundIt) {
     }
 }
 
+TEST_F(MCScriptDrawTest, AFontThatCannotBeMadeStopsTheLine) {
+    dc.SetTextColor(RGB(7, 8, 9));
+    dc.SetBkColor(RGB(10, 11, 12));
+    const std::string before = DcState();
+    Entry(6, 0, u"ab", MC_ITEM_ITALIC);
+    __mc_direction_state dir;
+    int ends = 0, next = 0;
+    FailNextGdiCreation(GdiCreation::Font, 8);
+    draw.Editor_DrawTextEntry(CMCCursor(0, 6, 0, 0), CRect(0, 0, 200, 20), 0, CMCCursor(),
+                              CMCCursor(), 0, dir, 0, ends, next, 1, 0);
+    FailNextGdiCreation(GdiCreation::Font, 0);
+    for (const std::string& line : Shapes({"ExtTextOutW"}))
+        EXPECT_EQ(line.find("\"ab\""), std::string::npos) << line;
+    EXPECT_EQ(DcState(), before);
+}
+
 // ---- On the raster back end.
 
 TEST_F(MCScriptDrawTest, RasterEditorCellAndPrompterLine) {
