@@ -37,6 +37,7 @@
 #include "kolvane/MCItem.h"
 #include "kolvane/MCLayout.h"
 #include "kolvane/MCScriptOwnerInterface.h"
+#include "kolvane/MCScriptDraw.h"
 #include "kolvane/MCScriptExportHelper.h"
 #include "kolvane/MCScriptProfile.h"
 #include "kolvane/MCSection.h"

@@ -1,0 +1,292 @@
+#pragma once
+
+// CMCScriptDraw lays out and draws the lines of multi-column scripts: it measures runs of
+// text items (CMCItem) for word wrap and caret placement, and draws entries, controls,
+// highlight boxes, underlines and break bars for the script editor, the printer, camera
+// cards, the hardware prompter and the software prompter.
+//
+// Calling order: Initialise (colour table, base font, -1); AttachText, AttachPromptText or
+// AttachCameraCardElement for the fonts; then per pass AttachDC, drawing, DetachDC.
+// Measuring for layout (the editor-layout target) needs no device context: it uses a
+// memory context of its own; colours are then left alone.
+//
+// Every drawing routine saves the device context's state on entry and puts it back on
+// every way out, so a caller's colours, pens and brushes survive a call.
+//
+// Item words come from stored scripts: font and locale indexes outside their section's
+// tables, offsets outside a line and missing entries are answered without reading past
+// anything (a line stops, a run ends, 0 is answered).
+
+#include <memory>
+
+#include "platform/Collections.h"
+#include "platform/Dc.h"
+#include "platform/Geometry.h"
+#include "platform/Object.h"
+#include "kolvane/DirectionState.h"
+#include "kolvane/Export.h"
+#include "kolvane/MCCursor.h"
+#include "kolvane/MCEntry.h"
+#include "kolvane/MCItem.h"
+#include "kolvane/TextColourTable.h"
+#include "tavrel/FontDescriptor.h"
+
+class CMultiColumnText;
+class CPowerPointTextEvent;
+class CTR55TextEvent;
+class CUniRender;
+class CUnicodeManager;
+
+// The draw targets; the prompter targets are 2 and 4, the targets with section fonts 0, 5
+// and 6, the editor targets 0 and 5, the print targets 3 and 6.
+enum eMCDrawTarget : int {
+    mcdtEditorLayout = 0,
+    mcdtPromptOutput = 2,
+    mcdtCameraCardPrint = 3,
+    mcdtSoftwarePrompt = 4,
+    mcdtEditor = 5,
+    mcdtPrint = 6,
+};
+
+// The font table of a prompt text, as the prompter targets look their fonts up: 0 when the
+// index names no font.
+class KOLVANE_API CMCPromptFontSource {
+public:
+    virtual ~CMCPromptFontSource() = default;
+    virtual int GetFontByIndex(int index, CFontDescriptor& out) const = 0;
+};
+
+class KOLVANE_API CMCScriptDraw : public CObject {
+    DECLARE_DYNAMIC(CMCScriptDraw)
+public:
+    using Items = CArray<CMCItem, CMCItem&>;
+
+    CMCScriptDraw();
+    ~CMCScriptDraw() override;
+    CMCScriptDraw(const CMCScriptDraw&) = delete;
+    CMCScriptDraw& operator=(const CMCScriptDraw&) = delete;
+
+    // ---- Set-up.
+
+    void Initialise(const CTextColourTable& colours, const CFontDescriptor& baseFont, int value);
+    void AttachDC(HDC dc);
+    void DetachDC();
+    void AttachText(CMultiColumnText* text) { m_text = text; }
+    void DetachText() { m_text = nullptr; }
+    void AttachPromptText(CMCPromptFontSource* promptText) { m_promptText = promptText; }
+    void DetachPromptText() { m_promptText = nullptr; }
+    void AttachCameraCardElement(const CFontDescriptor& font);
+    void DetachCameraCardElement();
+    // Pens and brushes keep the colours of the table given to Initialise.
+    void SetColourTable(const CTextColourTable& colours) { m_colours = colours; }
+    const CTextColourTable& GetColourTable() const { return m_colours; }
+
+    void SetDrawParams(int hardReturnChars, int spellingErrors, int cutLinesDashed,
+                       int verboseAutomation, int automationIcons, int cameraCardControls,
+                       int searchHits, int hideWordBreaks);
+    void SetParam_DrawHardReturnChars(int on) { m_drawHardReturnChars = on; }
+    void SetParam_ShowSpellingErrors(int on) { m_showSpellingErrors = on; }
+    void SetParam_UnderlineStyleGuideWords(int on) { m_underlineStyleGuideWords = on; }
+    void SetParam_ShowSearchHits(int on) { m_showSearchHits = on; }
+    void SetParam_VerboseAutomationControls(int on) { m_verboseAutomationControls = on; }
+    void SetParam_CutLinesDashed(int on) { m_cutLinesDashed = on; }
+    void SetParam_AutomationIcons(int on) { m_automationIcons = on; }
+    void SetParam_CameraCardControls(int on) { m_cameraCardControls = on; }
+    void SetParam_HideWordBreaks(int on) { m_hideWordBreaks = on; }
+
+    // ---- Measuring (each on a copy of the caller's items).
+
+    CSize Editor_CalcDataStringSize(const Items& items, int section, __mc_direction_state& dir,
+                                    int baseDir);
+    CSize Prompt_CalcDataStringSize(const Items& items, __mc_direction_state& dir, int baseDir);
+    CSize Print_CalcCameraCardDataStringSize(const Items& items, __mc_direction_state& dir,
+                                             int baseDir);
+    // The same on the items as an entry holds them.
+    CSize Editor_CalcDataStringSize(const CMCItemArray& items, int section,
+                                    __mc_direction_state& dir, int baseDir);
+    CSize Prompt_CalcDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
+                                    int baseDir);
+    CSize Print_CalcCameraCardDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
+                                             int baseDir);
+
+    // ---- Entries and breaks.
+
+    void Editor_DrawTextEntry(const CMCCursor& cursor, const CRect& cell, int selectionMode,
+                              const CMCCursor& selectionStart, const CMCCursor& selectionEnd,
+                              unsigned char columnMask, __mc_direction_state& dir, int baseDir,
+                              int& lineEndsBoxed, int& nextLineStartsBoxed, int lineSpacing,
+                              int commonBoxWidth);
+    void Print_DrawTextEntry(const CMCCursor& cursor, const CRect& cell, __mc_direction_state& dir,
+                             int baseDir, int& lineEndsBoxed, int& nextLineStartsBoxed,
+                             int lineSpacing, int commonBoxWidth);
+    void Prompt_DrawTextEntry(CMCEntry* entry, const CRect& cell, __mc_direction_state& dir,
+                              int baseDir);
+    void SoftwarePrompt_DrawTextEntry(CMCEntry* entry, const CRect& cell, __mc_direction_state& dir,
+                                      int baseDir, int minimumItems);
+    void Print_DrawCameraCardEntry(CMCEntry* entry, const CRect& cell, __mc_direction_state& dir,
+                                   int baseDir);
+    void Print_DrawCameraCardString(const WCHAR* text, const CRect& cell);
+    void Print_DrawEmptyEntry(const CRect& cell, int locked, const CMCCursor& cursor);
+    void Editor_DrawHardPageBreak(const CRect& rect);
+    void Editor_DrawSectionBreak(const CRect& rect);
+    void Editor_DrawPageBreak(const CRect& rect, int width);
+    void Editor_DrawUnusedArea(CRect rect);
+    void Print_DrawBorder(const CRect& rect);
+
+    // ---- Caret positions and line queries.
+
+    int XPosFromOffset(const CMCCursor& cursor, int offset, int columnWidth,
+                       __mc_direction_state& dir, int baseDir);
+    // -1 when x lies beyond the end of the line.
+    int OffsetFromXPos(const CMCCursor& cursor, int x, int columnWidth, __mc_direction_state& dir,
+                       int baseDir);
+    // These reorder the array in place (and, for the end offset, extend it).
+    int XPosFromOffset(Items& items, int offset, int section, __mc_direction_state& dir,
+                       int baseDir);
+    int OffsetFromXPos(Items& items, int x, int section, __mc_direction_state& dir, int baseDir);
+    CSize Editor_CalcTextEntrySize(const CMCCursor& cursor, __mc_direction_state& dir, int unused);
+    CSize Editor_CalcRawUnicodeSize(const WCHAR* text, int length);
+    int CalcLinesLength(const CMCCursor& cursor, __mc_direction_state& dir, int baseDir);
+    int LineStartsBoxed(const CMCCursor& cursor);
+    int LineEndsBoxed(const CMCCursor& cursor);
+
+private:
+    friend class CMCScriptDrawProbe; // the tests' view of the private operations
+
+    // ---- Set-up and states.
+    bool ActivateState(int target, __mc_item_flags& flags, int section);
+    void ActivatePromptColour(const __mc_item_flags& flags, int pass);
+    CSize RawUnicodeCalcSize(int target, const WCHAR* text, int length);
+    void RawUnicodeDrawString(int x, int y, unsigned options, const CRect& clip, const WCHAR* text,
+                              int length);
+    int MappedLineWidth(int width);
+    // The font of an item state for a target; false when there is none.
+    bool StateFont(int target, int fontIndex, int section, CFontDescriptor& font) const;
+    std::unique_ptr<CUniRender> MakeStateRenderer(const CFontDescriptor& font,
+                                                  const __mc_item_flags& flags, HDC dc);
+    // The renderer that measures an item's font for a target.
+    CUniRender* ItemRenderer(int target) const;
+    bool HasTarget() const { return m_target.GetSafeHdc() != nullptr; }
+    CDC& AttributeDC() { return HasTarget() ? m_target : m_measure; }
+    // An opaque empty text output over rect in the colour given.
+    void Fill(const CRect& rect, COLORREF colour);
+    COLORREF SelectedBack(const __mc_item_flags& flags) const;
+    CMCEntry* EntryAt(const CMCCursor& cursor) const;
+
+    // ---- Data strings.
+    void DrawDataString(int target, int x, const CRect& textRect, const CRect& entryRect,
+                        Items& items, int section, __mc_direction_state& dir, int baseDir,
+                        int& lineEndsBoxed, int& nextLineStartsBoxed, int lineSpacing,
+                        int commonBoxWidth, int spaced);
+    void DrawDataString_SoftwarePrompt(int x, const CRect& textRect, const CRect& entryRect,
+                                       Items& items, int section, __mc_direction_state& dir,
+                                       int baseDir, int minimumItems);
+    void ReorderElements(Items& items, __mc_direction_state& dir, int baseDir, int, int);
+    void ReorderElements(Items& items, __mc_direction_state& dir, int baseDir,
+                         CArray<int, int>& levels, int, int);
+    void ReorderElements(Items& items, CArray<int, int>& map, __mc_direction_state& dir,
+                         int baseDir, int, int);
+    void ReorderElements(Items& items, CArray<int, int>& map, __mc_direction_state& dir,
+                         int baseDir, CArray<int, int>& levels, int, int);
+    CSize CalcPreOrderedDataStringSize(int target, Items& items, int count, int section,
+                                       int endAllowance, int spaced);
+    CSize CalcDataStringSize(int target, Items& items, int section, __mc_direction_state& dir,
+                             int baseDir);
+    void DrawBox(int advance, CRect box, int target, int& x, int starts, int ends, int lineSpacing);
+    CSize CalcBoxSize(CRect& box);
+    // Whether a text item with flags joins the run of the active state.
+    bool JoinsRun(const __mc_item_flags& flags, int section, bool underlineSelect) const;
+
+    // ---- Controls.
+    void DrawSimpleControl(int target, WCHAR code, int& x, const CRect& textRect,
+                           const CRect& entryRect, int baseDir, int hit);
+    CSize CalcSizeSimpleControl(int target, WCHAR code);
+    void DrawComplexControl(int target, const WCHAR* string, int& x, const CRect& textRect,
+                            const CRect& entryRect, int hit);
+    CSize CalcSizeComplexControl(int target, const WCHAR* string);
+    void DrawHardReturn(int target, int& x, const CRect& textRect, int baseDir);
+    CSize CalcHardReturnSize(int target);
+    void DrawMarker(int target, int& x, const CRect& textRect);
+    CSize CalcMarkerSize(int target);
+    void DrawShotLock(int target, int& x, const CRect& textRect, const CRect& entryRect);
+    CSize CalcShotLockSize(int target);
+    void DrawHiddenWordBreak(int target, WCHAR code, int& x, const CRect& textRect);
+    CSize CalcHiddenWordSize(int target);
+    void DrawPresenterName(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcPresenterNameSize(int target, const WCHAR* data);
+    void DrawShotNumberCode(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcShotNumberCodeSize(int target, const WCHAR* data);
+    void DrawCameraCardCode(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcCameraCardCodeSize(int target, const WCHAR* data);
+    void DrawCameraInfoCode(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcCameraInfoCodeSize(int target, const WCHAR* data);
+    void DrawAutomationTextMarker(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                  int hit);
+    CSize CalcAutomationTextMarkerSize(int target, const WCHAR* data);
+    void DrawTR55StandEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcTR55StandEventSize(int target, const WCHAR* data);
+    CSize CalcTR55StandEventSize(int target, CTR55TextEvent& event);
+    void DrawPowerPointEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcPowerPointEventSize(int target, const WCHAR* data);
+    CSize CalcPowerPointEventSize(int target, CPowerPointTextEvent& event);
+    // The inverted cell of a stand or slide event: icon, then the comment.
+    void DrawIconEvent(int target, int& x, const StringW& comment, unsigned icon,
+                       const CRect& textRect);
+    CSize CalcIconEventSize(int target, const StringW& comment, unsigned icon);
+    // A dashed 1-pixel line along y from `from`: dashes `dash` long every `step` while a
+    // whole dash ends before `to` (fits, with fits set), then, with lastPiece, the rest.
+    void DashedLine(int from, int to, int y, int dash, int step, bool fits, bool lastPiece);
+
+    // ---- Entries.
+    int InSelection(const CMCCursor& cursor, int selectionMode, const CMCCursor& selectionStart,
+                    const CMCCursor& selectionEnd, unsigned char columnMask);
+    void DrawEmptyEntry(const CRect& cell, int selected, int locked, const CMCCursor& cursor);
+    void Prompt_DrawEmptyEntry(const CRect& cell);
+    void DrawLockedEntry(const CMCCursor& cursor, const CRect& cell);
+    void DrawHitUnderline(int x, int y, int width);
+    void DrawSpellingErrorUnderline(int x, int y, int width);
+    // The locking column of the cursor's section (-1 when none) and whether its entry on
+    // the cursor's line exists and is locked.
+    int LockingColumn(const CMCCursor& cursor) const;
+    bool LockingEntryLocked(const CMCCursor& cursor) const;
+    void DrawBreakLabel(const CRect& rect, unsigned stringId);
+
+    // ---- Fields.
+    CDC m_target;
+    CDC m_measure;
+    CTextColourTable m_colours;
+    CMultiColumnText* m_text = nullptr;
+    CMCPromptFontSource* m_promptText = nullptr;
+    CFontDescriptor m_cameraCardFont;
+    CFontDescriptor m_baseFont;
+    // The active state: "none" until the first activation, so that it makes its renderers.
+    bool m_hasActiveState = false;
+    __mc_item_flags m_activeFlags;
+    int m_activeSection = 0;
+    int m_drawHardReturnChars = 1;
+    int m_showSpellingErrors = 1;
+    int m_cutLinesDashed = 1;
+    int m_showSearchHits = 1;
+    int m_underlineStyleGuideWords = 1;
+    int m_verboseAutomationControls = 0;
+    int m_automationIcons = 1;
+    // Camera cards show in the print form until a host asks for the boxed form.
+    int m_cameraCardControls = 0;
+    std::unique_ptr<CUniRender> m_output;
+    std::unique_ptr<CUniRender> m_measuring;
+    CUnicodeManager* m_unicode = nullptr;
+    std::unique_ptr<CUniRender> m_baseRender;
+    int m_lockedLine = 0;
+    int m_hideWordBreaks = 0;
+    int m_initialiseValue = 0;
+    CPen m_shotLockPen;
+    CPen m_hitPen;
+    CPen m_spellingPen;
+    CPen m_presenterBoxPen;
+    CPen m_cameraFramePen;
+    CPen m_eventFramePen;
+    CPen m_highlightBoxPen;
+    CBrush m_backgroundBrush;
+    CBrush m_textBrush;
+    bool m_initialised = false;
+};

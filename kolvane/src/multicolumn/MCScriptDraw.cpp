@@ -1,0 +1,289 @@
+// CMCScriptDraw: set-up, the fonts and colours of item states, labels in the base font.
+
+#include "kolvane/MCScriptDraw.h"
+
+#include "kolvane/MCSection.h"
+#include "kolvane/MultiColumnText.h"
+#include "multicolumn/MCScriptDrawSupport.h"
+#include "tavrel/ChainedException.h"
+#include "tavrel/UniRender.h"
+#include "tavrel/UnicodeManager.h"
+
+IMPLEMENT_DYNAMIC(CMCScriptDraw, CObject)
+
+namespace {
+// The bits that make a renderer: font index, bold, underline, italic.
+constexpr DWORD kRendererBits =
+    MC_ITEM_FONT_MASK | MC_ITEM_BOLD | MC_ITEM_UNDERLINE | MC_ITEM_ITALIC;
+} // namespace
+
+CMCScriptDraw::CMCScriptDraw() : m_unicode(CUnicodeManager::GetObjectA()) {}
+
+CMCScriptDraw::~CMCScriptDraw() {
+    if (m_output)
+        m_output->DetachDC();
+    if (m_measuring)
+        m_measuring->DetachDC();
+    m_output.reset();
+    m_measuring.reset();
+    m_baseRender.reset();
+    if (m_target.GetSafeHdc() != nullptr)
+        m_target.Detach();
+    if (m_measure.GetSafeHdc() != nullptr)
+        m_measure.DeleteDC();
+}
+
+void CMCScriptDraw::Initialise(const CTextColourTable& colours, const CFontDescriptor& baseFont,
+                               int value) {
+    if (m_measure.GetSafeHdc() == nullptr)
+        m_measure.CreateCompatibleDC(nullptr);
+    m_colours = colours;
+    m_baseFont = baseFont;
+    m_initialiseValue = value;
+    auto remake = [](CPen& pen, int style, int width, COLORREF colour) {
+        pen.DeleteObject();
+        pen.CreatePen(style, width, colour);
+    };
+    remake(m_shotLockPen, PS_SOLID, 1, m_colours.GetShotLockColour());
+    remake(m_hitPen, PS_DOT, 2, m_colours.GetHitTextColour());
+    remake(m_spellingPen, PS_SOLID, 1, m_colours.GetSpellingErrorColour());
+    remake(m_presenterBoxPen, PS_SOLID, 2, m_colours.GetPresenterBoxColour());
+    remake(m_cameraFramePen, PS_SOLID, 1, m_colours.GetText(0));
+    remake(m_eventFramePen, PS_SOLID, 1, m_colours.GetText(0));
+    remake(m_highlightBoxPen, PS_SOLID, 2, m_colours.GetHighlightBoxColour());
+    m_backgroundBrush.DeleteObject();
+    m_backgroundBrush.CreateSolidBrush(m_colours.GetBackground());
+    m_textBrush.DeleteObject();
+    m_textBrush.CreateSolidBrush(m_colours.GetText(0));
+    m_baseRender = std::make_unique<CUniRender>();
+    m_baseRender->CreateFromDescriptor(m_baseFont, 0, 0, 0);
+    m_initialised = true;
+}
+
+void CMCScriptDraw::AttachDC(HDC dc) {
+    if (m_measuring) {
+        m_measuring->DetachDC();
+        m_measuring.reset();
+    }
+    if (m_output) {
+        m_output->DetachDC();
+        m_output.reset();
+    }
+    if (m_target.GetSafeHdc() != nullptr)
+        m_target.Detach();
+    m_target.Attach(dc);
+}
+
+void CMCScriptDraw::DetachDC() {
+    if (m_output) {
+        m_output->DetachDC();
+        m_output.reset();
+    }
+    if (m_measuring) {
+        m_measuring->DetachDC();
+        m_measuring.reset();
+    }
+    if (m_target.GetSafeHdc() != nullptr)
+        m_target.Detach();
+}
+
+void CMCScriptDraw::AttachCameraCardElement(const CFontDescriptor& font) {
+    m_cameraCardFont = font;
+}
+
+void CMCScriptDraw::DetachCameraCardElement() {
+    m_cameraCardFont = CFontDescriptor();
+}
+
+void CMCScriptDraw::SetDrawParams(int hardReturnChars, int spellingErrors, int cutLinesDashed,
+                                  int verboseAutomation, int automationIcons,
+                                  int cameraCardControls, int searchHits, int hideWordBreaks) {
+    m_drawHardReturnChars = hardReturnChars;
+    m_showSpellingErrors = spellingErrors;
+    m_cutLinesDashed = cutLinesDashed;
+    m_verboseAutomationControls = verboseAutomation;
+    m_automationIcons = automationIcons;
+    m_cameraCardControls = cameraCardControls;
+    m_showSearchHits = searchHits;
+    m_hideWordBreaks = hideWordBreaks;
+}
+
+// ---- States.
+
+bool CMCScriptDraw::StateFont(int target, int fontIndex, int section, CFontDescriptor& font) const {
+    if (mcdraw::PromptTarget(target)) {
+        return m_promptText != nullptr && m_promptText->GetFontByIndex(fontIndex, font) != 0;
+    }
+    if (target == mcdtCameraCardPrint) {
+        font = m_cameraCardFont;
+        return true;
+    }
+    if (m_text == nullptr || section < 0 || section >= m_text->GetSectionCount())
+        return false;
+    return m_text->GetSection(section)->GetFontByIndex(fontIndex, font) != 0;
+}
+
+std::unique_ptr<CUniRender> CMCScriptDraw::MakeStateRenderer(const CFontDescriptor& font,
+                                                             const __mc_item_flags& flags, HDC dc) {
+    auto renderer = std::make_unique<CUniRender>();
+    try {
+        renderer->CreateFromDescriptor(font, flags.IsBold() ? 1 : 0, flags.IsUnderline() ? 1 : 0,
+                                       flags.IsItalic() ? 1 : 0);
+    } catch (CChainedException* e) {
+        // A face this machine lacks (tables come from stored scripts) stops the line as a
+        // missing font does.
+        e->Delete();
+        return nullptr;
+    }
+    renderer->AttachDC(dc);
+    return renderer;
+}
+
+bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int section) {
+    const bool same = m_hasActiveState && section == m_activeSection &&
+                      ((flags.value ^ m_activeFlags.value) & kRendererBits) == 0;
+    CFontDescriptor font;
+    bool fontKnown = false;
+    auto lookUp = [&]() {
+        if (!fontKnown) {
+            if (!StateFont(target, flags.GetFontIndex(), section, font))
+                return false;
+            fontKnown = true;
+        }
+        return true;
+    };
+    if (!m_measuring || !same) {
+        if (m_measuring) {
+            m_measuring->DetachDC();
+            m_measuring.reset();
+        }
+        if (!lookUp())
+            return false;
+        m_measuring = MakeStateRenderer(font, flags, m_measure.GetSafeHdc());
+        if (!m_measuring)
+            return false;
+    }
+    const __mc_item_flags active(flags.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
+    if (!HasTarget()) {
+        m_activeFlags = active;
+        m_activeSection = section;
+        m_hasActiveState = true;
+        return true;
+    }
+    if (!m_output || !same) {
+        if (m_output) {
+            m_output->DetachDC();
+            m_output.reset();
+        }
+        if (!lookUp())
+            return false;
+        m_output = MakeStateRenderer(font, flags, m_target.GetSafeHdc());
+        if (!m_output)
+            return false;
+    }
+    m_activeFlags = active;
+    m_activeSection = section;
+    m_hasActiveState = true;
+
+    const int c = flags.GetColour();
+    const bool prompter = mcdraw::PromptTarget(target);
+    COLORREF back;
+    if (flags.IsSelected())
+        back = m_unicode->IsUnderlineSelectEnabled() ? m_colours.GetBackground()
+                                                     : m_colours.GetSelectionColour();
+    else if (flags.IsNotPrompted())
+        back = m_colours.GetNotPromptedColour();
+    else if (flags.IsNotCaptioned())
+        back = prompter ? m_colours.GetText(c) : m_colours.GetNotCaptionedColour();
+    else if (flags.IsInverse())
+        back = m_colours.GetText(c);
+    else
+        back = m_colours.GetBackground();
+    m_target.SetBkColor(back);
+
+    COLORREF text;
+    if (flags.IsInverse())
+        text = m_colours.GetBackground();
+    else if (prompter && flags.IsNotCaptioned())
+        text = m_colours.GetBackground();
+    else if (flags.IsStyleGuideWord() && m_underlineStyleGuideWords)
+        text = m_colours.GetStyleGuideWordColour();
+    else
+        text = m_colours.GetText(c);
+    m_target.SetTextColor(text);
+    return true;
+}
+
+void CMCScriptDraw::ActivatePromptColour(const __mc_item_flags& flags, int pass) {
+    if (!HasTarget() || flags.IsInverse() || flags.IsNotCaptioned())
+        return;
+    const int c = flags.GetColour();
+    switch (pass) {
+        case 0:
+            m_target.SetTextColor(m_colours.GetLeadingEdge(c));
+            break;
+        case 1:
+            m_target.SetTextColor(flags.IsSpellingError() ? m_target.GetBkColor()
+                                                          : m_colours.GetText(c));
+            break;
+        case 2:
+            m_target.SetTextColor(m_colours.GetTrailingEdge(c));
+            break;
+        default:
+            break;
+    }
+}
+
+CUniRender* CMCScriptDraw::ItemRenderer(int target) const {
+    if (target == mcdtEditor && m_output)
+        return m_output.get();
+    return m_measuring.get();
+}
+
+// ---- Labels in the base font.
+
+CSize CMCScriptDraw::RawUnicodeCalcSize(int target, const WCHAR* text, int length) {
+    if (!m_baseRender || text == nullptr)
+        return CSize(0, 0);
+    const bool onTarget = (target == mcdtEditor || target == mcdtPrint) && HasTarget();
+    m_baseRender->AttachDC(onTarget ? m_target.GetSafeHdc() : m_measure.GetSafeHdc());
+    const CSize size = m_baseRender->CalcLogicalStringSize(text, length, 0);
+    m_baseRender->DetachDC();
+    return size;
+}
+
+void CMCScriptDraw::RawUnicodeDrawString(int x, int y, unsigned options, const CRect& clip,
+                                         const WCHAR* text, int length) {
+    if (!m_baseRender || !HasTarget() || text == nullptr)
+        return;
+    m_baseRender->AttachDC(m_target.GetSafeHdc());
+    m_baseRender->DrawLogicalString(x, y, options, clip, text, length, 0);
+    m_baseRender->DetachDC();
+}
+
+int CMCScriptDraw::MappedLineWidth(int width) {
+    CDC& dc = AttributeDC();
+    POINT p[2] = {{0, 0}, {width, width}};
+    dc.LPtoDP(p, 2);
+    if (p[1].x == p[0].x)
+        p[1].x = p[0].x + 1;
+    dc.DPtoLP(p, 2);
+    return static_cast<int>(p[1].x - p[0].x);
+}
+
+// ---- Helpers.
+
+void CMCScriptDraw::Fill(const CRect& rect, COLORREF colour) {
+    m_target.SetBkColor(colour);
+    m_target.ExtTextOut(rect.left, rect.top, ETO_OPAQUE, &rect, u"", 0, nullptr);
+}
+
+COLORREF CMCScriptDraw::SelectedBack(const __mc_item_flags& flags) const {
+    return flags.IsSelected() ? m_colours.GetSelectionColour() : m_colours.GetBackground();
+}
+
+CMCEntry* CMCScriptDraw::EntryAt(const CMCCursor& cursor) const {
+    if (m_text == nullptr || cursor.section < 0 || cursor.section >= m_text->GetSectionCount())
+        return nullptr;
+    return m_text->GetSection(cursor.section)->GetEntry(cursor.column, cursor.line);
+}

@@ -1,0 +1,520 @@
+// CMCScriptDraw: data strings (the items of one line): ordering, runs, boxes, measuring.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kolvane/MCScriptDraw.h"
+#include "kolvane/MCSection.h"
+#include "kolvane/MultiColumnText.h"
+#include "kolvane/ScriptBidiOrder.h"
+#include "multicolumn/MCScriptDrawSupport.h"
+#include "tavrel/StringW.h"
+#include "tavrel/UniRender.h"
+#include "tavrel/UnicodeManager.h"
+
+using namespace mcdraw;
+
+namespace {
+
+constexpr WCHAR kHardReturn = 0xF100;
+
+// The characters of a run and the class of each, with its display position.
+struct Run {
+    std::u16string text;
+    std::vector<int> types;
+    bool Empty() const { return text.empty(); }
+    void Clear() {
+        text.clear();
+        types.clear();
+    }
+};
+
+// How a highlight box closes.
+enum class BoxClose { Middle, EndOfLine, BeforeFinalControl, BeforeFinalHardReturn };
+
+} // namespace
+
+// ---- Ordering.
+
+void CMCScriptDraw::ReorderElements(Items& items, CArray<int, int>& map, __mc_direction_state& dir,
+                                    int baseDir, CArray<int, int>& levels, int, int) {
+    const int n = static_cast<int>(items.GetSize());
+    if (m_unicode->IsBIDIEnabled(1)) {
+        ResolveBidiOrder(items, map, dir, levels, baseDir);
+        if (map.GetSize() == n && levels.GetSize() == n)
+            return;
+    }
+    map.SetSize(n);
+    levels.SetSize(n);
+    for (int i = 0; i < n; ++i) {
+        map[i] = i;
+        levels[i] = 0;
+    }
+}
+
+void CMCScriptDraw::ReorderElements(Items& items, __mc_direction_state& dir, int baseDir, int a,
+                                    int b) {
+    CArray<int, int> map, levels;
+    ReorderElements(items, map, dir, baseDir, levels, a, b);
+}
+
+void CMCScriptDraw::ReorderElements(Items& items, __mc_direction_state& dir, int baseDir,
+                                    CArray<int, int>& levels, int a, int b) {
+    CArray<int, int> map;
+    ReorderElements(items, map, dir, baseDir, levels, a, b);
+}
+
+void CMCScriptDraw::ReorderElements(Items& items, CArray<int, int>& map, __mc_direction_state& dir,
+                                    int baseDir, int a, int b) {
+    CArray<int, int> levels;
+    ReorderElements(items, map, dir, baseDir, levels, a, b);
+}
+
+// ---- Runs.
+
+bool CMCScriptDraw::JoinsRun(const __mc_item_flags& flags, int section,
+                             bool underlineSelect) const {
+    DWORD diff = flags.value ^ m_activeFlags.value;
+    if (underlineSelect)
+        diff &= ~MC_ITEM_SELECTED;
+    if (diff == 0)
+        return true;
+    if ((diff & ~MC_ITEM_LOCALE_MASK) != 0 || m_text == nullptr || section < 0 ||
+        section >= m_text->GetSectionCount())
+        return false;
+    const CMCSection* owner = m_text->GetSection(section);
+    const int a = flags.GetLocaleIndex();
+    const int b = m_activeFlags.GetLocaleIndex();
+    // Indexes from a stored script may lie past the table: the run ends there.
+    if (a >= owner->GetLocaleCount() || b >= owner->GetLocaleCount())
+        return false;
+    const WORD la = owner->TranslateLocale(a);
+    const WORD lb = owner->TranslateLocale(b);
+    return la != lb && (la & 0x3FF) == (lb & 0x3FF);
+}
+
+// ---- Drawing.
+
+void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect, const CRect& entryRect,
+                                   Items& items, int section, __mc_direction_state& dir,
+                                   int baseDir, int& lineEndsBoxed, int& nextLineStartsBoxed,
+                                   int lineSpacing, int commonBoxWidth, int spaced) {
+    if (target == mcdtSoftwarePrompt) {
+        DrawDataString_SoftwarePrompt(x, textRect, entryRect, items, section, dir, baseDir, 0);
+        return;
+    }
+    if (items.IsEmpty() || !HasTarget())
+        return;
+    SavedDC saved(m_target, m_output);
+    CArray<int, int> map, levels;
+    ReorderElements(items, map, dir, baseDir, levels, 0, 0);
+    const int n = static_cast<int>(items.GetSize());
+    __mc_item_flags first = items[0].GetFlags();
+    if (!ActivateState(target, first, section))
+        return;
+    if (x > textRect.left)
+        Fill(CRect(textRect.left, textRect.top, x, textRect.bottom),
+             first.IsSelected() ? m_target.GetBkColor() : m_colours.GetBackground());
+
+    const int previousEnded = lineEndsBoxed;
+    lineEndsBoxed = 0;
+    const bool underlineSelect = m_unicode->IsUnderlineSelectEnabled() != 0;
+    const bool barTarget =
+        target == mcdtCameraCardPrint || target == mcdtEditor || target == mcdtPrint;
+    bool inBox = false;
+    int boxLeft = 0;
+    Run run;
+    int selStart = -1;
+    int selEnd = -1;
+    bool barDrawn = false;
+
+    auto runWidth = [&]() {
+        if (run.Empty() || !m_output)
+            return 0;
+        return static_cast<int>(
+            m_output
+                ->CalcLogicalStringSize(run.text.c_str(), static_cast<int>(run.text.size()), spaced)
+                .cx);
+    };
+    auto drawBar = [&](bool lineEnd) {
+        if (!underlineSelect || !barTarget || selStart < 0 || barDrawn)
+            return;
+        if (selEnd < 0 && !lineEnd)
+            return;
+        const int end = selEnd >= 0 ? selEnd : entryRect.right - 2;
+        const COLORREF back = m_target.GetBkColor();
+        Fill(CRect(selStart, textRect.bottom - 2, end, textRect.bottom),
+             m_colours.GetSelectionColour());
+        m_target.SetBkColor(back);
+        barDrawn = true;
+    };
+    auto endRun = [&](bool last) {
+        if (run.Empty()) {
+            if (last)
+                drawBar(true);
+            return;
+        }
+        StringW glyphs;
+        CArray<int, int> sources;
+        m_unicode->ConvertToGlyphs(run.text.c_str(), static_cast<int>(run.text.size()), glyphs,
+                                   sources);
+        CArray<int, int> classes;
+        for (INT_PTR g = 0; g < sources.GetSize(); ++g) {
+            const int s = sources[g];
+            classes.Add(s >= 0 && s < static_cast<int>(run.types.size()) ? run.types[s] : -1);
+        }
+        const CSize size = m_output->CalcGlyphStringSize(glyphs, -1, spaced);
+        const int w = static_cast<int>(size.cx) + (last ? kEndAllowance : 0);
+        if (target == mcdtPromptOutput) {
+            const CRect clip(x, textRect.top, std::min(x + w, static_cast<int>(entryRect.right)),
+                             textRect.bottom);
+            const struct {
+                int pass;
+                int dx;
+                UINT options;
+            } passes[] = {{0, 0, kClipFill}, {2, 2, kClip}, {1, 1, kClip}};
+            for (const auto& p : passes) {
+                ActivatePromptColour(m_activeFlags, p.pass);
+                if (p.options == kClip)
+                    m_target.SetBkMode(TRANSPARENT);
+                CArray<int, int> copy;
+                copy.Copy(classes);
+                m_output->DrawGlyphString(x + p.dx, textRect.top, p.options, clip, glyphs, copy, -1,
+                                          spaced);
+            }
+        } else {
+            CRect clip(x, textRect.top, entryRect.right - 2, textRect.bottom);
+            if (lineSpacing > 1 && m_unicode->ExtraLineHeight())
+                clip.top -= 8;
+            m_output->DrawGlyphString(x, textRect.top, kClipFill, clip, glyphs, classes, -1,
+                                      spaced);
+            drawBar(last);
+            if (target == mcdtEditor) {
+                const int h = static_cast<int>(size.cy);
+                if (m_activeFlags.IsSearchHit() && m_showSearchHits)
+                    DrawHitUnderline(x, textRect.top + h - 2, w);
+                if (m_activeFlags.IsSpellingError() && m_showSpellingErrors)
+                    DrawSpellingErrorUnderline(x, textRect.top + h - 1, w);
+            }
+        }
+        x += w;
+        run.Clear();
+    };
+    auto closeBox = [&](BoxClose how) {
+        const int right = commonBoxWidth > 0 ? boxLeft + commonBoxWidth - 8 : x;
+        const CRect box(boxLeft, textRect.top, right, textRect.bottom);
+        const bool beginsLine = boxLeft == textRect.left + 2;
+        const int starts = beginsLine ? !previousEnded : 1;
+        int ends = 1;
+        if (how == BoxClose::EndOfLine || how == BoxClose::BeforeFinalControl ||
+            (how == BoxClose::BeforeFinalHardReturn && beginsLine))
+            ends = !nextLineStartsBoxed;
+        if (how != BoxClose::Middle)
+            lineEndsBoxed = 1;
+        DrawBox(1, box, target, x, starts, ends, lineSpacing);
+        inBox = false;
+    };
+
+    for (int i = 0; i <= n; ++i) {
+        if (i == n) {
+            endRun(true);
+            if (inBox)
+                closeBox(BoxClose::EndOfLine);
+            break;
+        }
+        const CMCItem& item = items[i];
+        __mc_item_flags flags = item.GetFlags();
+        const bool last = i == n - 1;
+        const bool control = item.IsControl() || item.IsString();
+        if (!inBox && flags.IsBoxed()) {
+            endRun(false);
+            boxLeft = x + 2;
+            x += 4;
+            inBox = true;
+        } else if (inBox && !flags.IsBoxed()) {
+            endRun(false);
+            closeBox(last && control && item.GetCode() == kHardReturn
+                         ? BoxClose::BeforeFinalHardReturn
+                         : BoxClose::Middle);
+        } else if (inBox && last && control) {
+            endRun(false);
+            closeBox(BoxClose::BeforeFinalControl);
+        }
+        if (selStart >= 0 && selEnd < 0 && !flags.IsSelected())
+            selEnd = x + runWidth();
+        if (control) {
+            endRun(false);
+            if (!ActivateState(target, flags, section))
+                return;
+            if (underlineSelect && flags.IsSelected() && selStart < 0)
+                selStart = x;
+            const int hit = target == mcdtEditor && flags.IsSearchHit() && m_showSearchHits ? 1 : 0;
+            if (item.IsString())
+                DrawComplexControl(target, item.GetString(), x, textRect, entryRect, hit);
+            else
+                DrawSimpleControl(target, item.GetCode(), x, textRect, entryRect, baseDir, hit);
+            continue;
+        }
+        if (!JoinsRun(flags, section, underlineSelect)) {
+            endRun(false);
+            if (!ActivateState(target, flags, section))
+                return;
+        } else if (underlineSelect && flags.IsSelected() != m_activeFlags.IsSelected()) {
+            // The run goes on; the colours follow the item.
+            if (!ActivateState(target, flags, section))
+                return;
+        }
+        if (underlineSelect && flags.IsSelected() && selStart < 0)
+            selStart = x + runWidth();
+        if (item.GetCode() != 0) {
+            run.text += item.GetCode();
+            run.types.push_back(levels[i]);
+        }
+    }
+
+    if (x < textRect.right) {
+        if (target == mcdtPromptOutput) {
+            Fill(CRect(x, textRect.top, textRect.right, textRect.bottom),
+                 m_colours.GetBackground());
+        } else {
+            const bool selected = items[n - 1].GetFlags().IsSelected();
+            Fill(CRect(x, textRect.top, entryRect.right - 2, textRect.bottom),
+                 selected ? m_target.GetBkColor() : m_colours.GetBackground());
+        }
+    }
+}
+
+void CMCScriptDraw::DrawDataString_SoftwarePrompt(int x, const CRect& textRect,
+                                                  const CRect& entryRect, Items& items, int section,
+                                                  __mc_direction_state& dir, int baseDir,
+                                                  int minimumItems) {
+    if (items.IsEmpty() || !HasTarget())
+        return;
+    SavedDC saved(m_target, m_output);
+    CArray<int, int> map, levels;
+    ReorderElements(items, map, dir, baseDir, levels, 0, 0);
+    const __mc_item_flags fillerFlags((items[0].GetFlags().value | MC_ITEM_SPELLING_ERROR) &
+                                      ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
+    while (items.GetSize() < minimumItems) {
+        CMCItem filler(fillerFlags, WCHAR(u'h'));
+        items.Add(filler);
+        levels.Add(0);
+    }
+    const int n = static_cast<int>(items.GetSize());
+    __mc_item_flags first = items[0].GetFlags();
+    if (!ActivateState(mcdtSoftwarePrompt, first, section))
+        return;
+    if (x > textRect.left)
+        Fill(CRect(textRect.left, textRect.top, x, textRect.bottom), m_colours.GetBackground());
+    Run run;
+    auto endRun = [&](bool last) {
+        if (run.Empty())
+            return;
+        StringW glyphs;
+        CArray<int, int> sources;
+        m_unicode->ConvertToGlyphs(run.text.c_str(), static_cast<int>(run.text.size()), glyphs,
+                                   sources);
+        CArray<int, int> classes;
+        for (INT_PTR g = 0; g < sources.GetSize(); ++g) {
+            const int s = sources[g];
+            classes.Add(s >= 0 && s < static_cast<int>(run.types.size()) ? run.types[s] : -1);
+        }
+        const int w = static_cast<int>(m_output->CalcGlyphStringSize(glyphs, -1, 0).cx) +
+                      (last ? kEndAllowance : 0);
+        const CRect clip(x, textRect.top, std::min(x + w, static_cast<int>(entryRect.right)),
+                         textRect.bottom);
+        ActivatePromptColour(m_activeFlags, 1);
+        m_target.SetBkMode(TRANSPARENT);
+        m_output->DrawGlyphString(x + 1, textRect.top, kClip, clip, glyphs, classes, -1, 0);
+        x += w;
+        run.Clear();
+    };
+    for (int i = 0; i < n; ++i) {
+        const CMCItem& item = items[i];
+        __mc_item_flags flags = item.GetFlags();
+        if (item.IsControl() || item.IsString()) {
+            endRun(false);
+            if (!ActivateState(mcdtSoftwarePrompt, flags, section))
+                return;
+            if (item.IsString())
+                DrawComplexControl(mcdtSoftwarePrompt, item.GetString(), x, textRect, entryRect, 0);
+            else
+                DrawSimpleControl(mcdtSoftwarePrompt, item.GetCode(), x, textRect, entryRect,
+                                  baseDir, 0);
+            continue;
+        }
+        if (!(flags == m_activeFlags)) {
+            endRun(false);
+            if (!ActivateState(mcdtSoftwarePrompt, flags, section))
+                return;
+        }
+        if (item.GetCode() != 0) {
+            run.text += item.GetCode();
+            run.types.push_back(i < levels.GetSize() ? levels[i] : 0);
+        }
+    }
+    endRun(true);
+    if (x < textRect.right)
+        Fill(CRect(x, textRect.top, textRect.right, textRect.bottom), m_colours.GetBackground());
+}
+
+// ---- Boxes.
+
+CSize CMCScriptDraw::CalcBoxSize(CRect& box) {
+    box.right += 4;
+    return CSize(box.right, box.bottom);
+}
+
+void CMCScriptDraw::DrawBox(int advance, CRect box, int, int& x, int starts, int ends,
+                            int lineSpacing) {
+    SavedDC saved(m_target, m_output);
+    const COLORREF back = SelectedBack(m_activeFlags);
+    m_target.SetBkColor(back);
+    m_target.SelectObject(&m_highlightBoxPen);
+    m_target.SelectObject(&m_backgroundBrush);
+    CalcBoxSize(box);
+    if (!starts)
+        box.top -= (box.bottom - box.top) * lineSpacing;
+    const int right = box.right - 2;
+    const CRect strip(box.left - 2, box.top, box.left + 2, box.bottom);
+    m_target.ExtTextOut(strip.left, strip.top, ETO_OPAQUE, &strip, u"", 0, nullptr);
+    const int l = box.left, t = box.top, b = box.bottom;
+    if (starts && ends) {
+        const POINT p[5] = {{l, t}, {l, b}, {right, b}, {right, t}, {l, t}};
+        m_target.Polyline(p, 5);
+    } else if (starts) {
+        const POINT p[4] = {{right, b}, {right, t}, {l, t}, {l, b}};
+        m_target.Polyline(p, 4);
+    } else if (ends) {
+        const POINT p[4] = {{l, t}, {l, b}, {right, b}, {right, t}};
+        m_target.Polyline(p, 4);
+    } else {
+        m_target.MoveTo(l, t);
+        m_target.LineTo(l, b);
+        m_target.MoveTo(right, t);
+        m_target.LineTo(right, b);
+    }
+    if (advance)
+        x = right + 2;
+}
+
+// ---- Measuring.
+
+CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int count, int section,
+                                                  int endAllowance, int spaced) {
+    const int size = static_cast<int>(items.GetSize());
+    count = std::clamp(count, 0, size);
+    const int allowance = count == size && endAllowance ? kEndAllowance : 0;
+    if (count == 0)
+        return CSize(allowance, 0);
+    __mc_item_flags first = items[0].GetFlags();
+    if (!ActivateState(target, first, section))
+        return CSize(allowance, 0);
+    const bool outputTarget = target == mcdtEditor || target == mcdtPrint;
+    int width = 0;
+    int height = 0;
+    bool inBox = false;
+    std::u16string run;
+    auto endRun = [&](bool reachesEnd) {
+        if (run.empty())
+            return;
+        CUniRender* renderer = outputTarget && m_output ? m_output.get() : m_measuring.get();
+        const CSize s =
+            renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+        width += static_cast<int>(s.cx);
+        if (outputTarget && reachesEnd)
+            width += allowance;
+        height = std::max(height, static_cast<int>(s.cy));
+        run.clear();
+    };
+    for (int i = 0; i < count; ++i) {
+        const CMCItem& item = items[i];
+        __mc_item_flags flags = item.GetFlags();
+        const bool control = item.IsControl() || item.IsString();
+        if (!inBox && flags.IsBoxed()) {
+            endRun(false);
+            width += 4;
+            inBox = true;
+        } else if (inBox && (!flags.IsBoxed() || (i == size - 1 && control))) {
+            endRun(false);
+            CRect empty;
+            width += static_cast<int>(CalcBoxSize(empty).cx);
+            inBox = false;
+        }
+        if (control) {
+            endRun(false);
+            if (!ActivateState(target, flags, section))
+                return CSize(allowance, 0);
+            CSize s = item.IsString() ? CalcSizeComplexControl(target, item.GetString())
+                                      : CalcSizeSimpleControl(target, item.GetCode());
+            if (i == size - 1)
+                s.cx += allowance;
+            width += static_cast<int>(s.cx);
+            height = std::max(height, static_cast<int>(s.cy));
+            continue;
+        }
+        const DWORD diff = flags.value ^ m_activeFlags.value;
+        if (diff != 0) {
+            if (diff != MC_ITEM_SELECTED)
+                endRun(false);
+            if (!ActivateState(target, flags, section))
+                return CSize(allowance, 0);
+        }
+        if (item.GetCode() != 0)
+            run += item.GetCode();
+    }
+    endRun(count == size);
+    if (inBox)
+        width += 4;
+    return CSize(width, height);
+}
+
+CSize CMCScriptDraw::CalcDataStringSize(int target, Items& items, int section,
+                                        __mc_direction_state& dir, int baseDir) {
+    ReorderElements(items, dir, baseDir, 0, 0);
+    return CalcPreOrderedDataStringSize(target, items, static_cast<int>(items.GetSize()), section,
+                                        1, target == mcdtPromptOutput ? 1 : 0);
+}
+
+CSize CMCScriptDraw::Editor_CalcDataStringSize(const Items& items, int section,
+                                               __mc_direction_state& dir, int baseDir) {
+    Items copy;
+    copy.Copy(items);
+    return CalcDataStringSize(mcdtEditorLayout, copy, section, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Prompt_CalcDataStringSize(const Items& items, __mc_direction_state& dir,
+                                               int baseDir) {
+    Items copy;
+    copy.Copy(items);
+    return CalcDataStringSize(mcdtPromptOutput, copy, 0, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Print_CalcCameraCardDataStringSize(const Items& items,
+                                                        __mc_direction_state& dir, int baseDir) {
+    Items copy;
+    copy.Copy(items);
+    return CalcDataStringSize(mcdtCameraCardPrint, copy, 0, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& items, int section,
+                                               __mc_direction_state& dir, int baseDir) {
+    Items copy;
+    CopyItems(items, copy);
+    return CalcDataStringSize(mcdtEditorLayout, copy, section, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
+                                               int baseDir) {
+    Items copy;
+    CopyItems(items, copy);
+    return CalcDataStringSize(mcdtPromptOutput, copy, 0, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Print_CalcCameraCardDataStringSize(const CMCItemArray& items,
+                                                        __mc_direction_state& dir, int baseDir) {
+    Items copy;
+    CopyItems(items, copy);
+    return CalcDataStringSize(mcdtCameraCardPrint, copy, 0, dir, baseDir);
+}
