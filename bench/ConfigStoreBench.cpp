@@ -24,6 +24,9 @@ namespace {
 
 constexpr int kType = 16;
 constexpr int kObjects = 1000;
+// Each write waits for the disk: a fixed count runs each write benchmark once per
+// repetition, so its 1,000 objects are stored once, not again for every trial count.
+constexpr int kWrites = 200;
 
 struct Object {
     std::string name;
@@ -229,7 +232,7 @@ void BM_StoreSave_SameSize(benchmark::State& state) {
                            o.data.data());
     }
 }
-BENCHMARK(BM_StoreSave_SameSize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSave_SameSize)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 void BM_SqliteSave_SameSize(benchmark::State& state) {
     SqliteFixture f;
@@ -239,7 +242,7 @@ void BM_SqliteSave_SameSize(benchmark::State& state) {
         f.Save(o.name, o.data);
     }
 }
-BENCHMARK(BM_SqliteSave_SameSize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSave_SameSize)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 // Each save needs more blocks than the object held: it grows by 1,100 bytes, and starts
 // again at 256 past 16 KB.
@@ -254,7 +257,7 @@ void BM_StoreSave_Growing(benchmark::State& state) {
                            o.data.data());
     }
 }
-BENCHMARK(BM_StoreSave_Growing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSave_Growing)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 void BM_SqliteSave_Growing(benchmark::State& state) {
     SqliteFixture f;
@@ -266,7 +269,7 @@ void BM_SqliteSave_Growing(benchmark::State& state) {
         f.Save(o.name, o.data);
     }
 }
-BENCHMARK(BM_SqliteSave_Growing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSave_Growing)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 void BM_StoreListing(benchmark::State& state) {
     StoreFixture f;
@@ -317,7 +320,7 @@ void BM_StoreCreate(benchmark::State& state) {
             state.SkipWithError("create failed");
     }
 }
-BENCHMARK(BM_StoreCreate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreCreate)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 void BM_SqliteCreate(benchmark::State& state) {
     SqliteFixture f;
@@ -330,7 +333,7 @@ void BM_SqliteCreate(benchmark::State& state) {
         f.Create(name, o.data);
     }
 }
-BENCHMARK(BM_SqliteCreate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteCreate)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 // The stores of the delete pairs are made once per size (10,000 syncs take a while) and
 // kept whole: each deleted object is put back with the timing paused.
@@ -364,7 +367,11 @@ void BM_StoreDelete(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StoreDelete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreDelete)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kWrites);
 
 void BM_SqliteDelete(benchmark::State& state) {
     SqliteFixture& f = SqliteOf(static_cast<int>(state.range(0)));
@@ -377,6 +384,10 @@ void BM_SqliteDelete(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SqliteDelete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteDelete)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kWrites);
 
 } // namespace
