@@ -1,7 +1,9 @@
 // 1,000 configuration objects of one type (mixed-case names, 256 to 8,192 bytes, a fixed
 // seed) in the file configuration store and, as the baseline in the same run, in one
 // SQLite table keyed by type and name without regard to case (prepared statements, WAL,
-// synchronous=FULL: as durable as the store's flush after each change).
+// synchronous=FULL: as durable as the store's sync after each change). Creates add new
+// objects to the 1,000; deletes take one object from a store of 1,000 or of 10,000 (the
+// object put back, untimed, after each).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -22,6 +24,9 @@ namespace {
 
 constexpr int kType = 16;
 constexpr int kObjects = 1000;
+// Each write waits for the disk: a fixed count runs each write benchmark once per
+// repetition, so its 1,000 objects are stored once, not again for every trial count.
+constexpr int kWrites = 200;
 
 struct Object {
     std::string name;
@@ -37,11 +42,11 @@ std::string MakeFolder() {
     return pattern;
 }
 
-std::vector<Object> MakeObjects() {
+std::vector<Object> MakeObjects(int count = kObjects) {
     std::mt19937 random(20261214);
     std::uniform_int_distribution<int> size(256, 8192);
-    std::vector<Object> objects(kObjects);
-    for (int i = 0; i < kObjects; ++i) {
+    std::vector<Object> objects(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         std::string name = "Config Object " + std::to_string(i);
         for (char& c : name)
             c = (random() & 1) ? static_cast<char>(std::toupper(c)) : c;
@@ -73,7 +78,8 @@ std::vector<std::u16string> Lookups(const std::vector<Object>& objects) {
 
 class StoreFixture {
 public:
-    StoreFixture() : folder(MakeFolder()), objects(MakeObjects()), lookups(Lookups(objects)) {
+    explicit StoreFixture(int count = kObjects)
+        : folder(MakeFolder()), objects(MakeObjects(count)), lookups(Lookups(objects)) {
         store.Initialise(folder.c_str(), nullptr, nullptr);
         for (const Object& o : objects)
             store.SaveObject(kType, Named(o.wide), static_cast<unsigned long>(o.data.size()),
@@ -91,7 +97,8 @@ public:
 
 class SqliteFixture {
 public:
-    SqliteFixture() : folder(MakeFolder()), objects(MakeObjects()) {
+    explicit SqliteFixture(int count = kObjects)
+        : folder(MakeFolder()), objects(MakeObjects(count)) {
         for (const Object& o : objects)
             lookups.push_back(o.name);
         std::mt19937 random(7);
@@ -117,6 +124,10 @@ public:
                            -1, &upsert, nullptr);
         sqlite3_prepare_v2(db, "SELECT name FROM objects WHERE type = ?1 ORDER BY rowid", -1, &list,
                            nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO objects (type, name, data) VALUES (?1, ?2, ?3)", -1,
+                           &insert, nullptr);
+        sqlite3_prepare_v2(db, "DELETE FROM objects WHERE type = ?1 AND name = ?2", -1, &remove,
+                           nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (const Object& o : objects)
             Save(o.name, o.data);
@@ -126,6 +137,8 @@ public:
         sqlite3_finalize(select);
         sqlite3_finalize(upsert);
         sqlite3_finalize(list);
+        sqlite3_finalize(insert);
+        sqlite3_finalize(remove);
         sqlite3_close(db);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -137,6 +150,21 @@ public:
         sqlite3_step(upsert);
         sqlite3_reset(upsert);
     }
+    void Create(const std::string& name, const std::string& data) {
+        sqlite3_bind_int(insert, 1, kType);
+        sqlite3_bind_text(insert, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 3, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            std::abort();
+        sqlite3_reset(insert);
+    }
+    void Delete(const std::string& name) {
+        sqlite3_bind_int(remove, 1, kType);
+        sqlite3_bind_text(remove, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+        if (sqlite3_step(remove) != SQLITE_DONE || sqlite3_changes(db) != 1)
+            std::abort();
+        sqlite3_reset(remove);
+    }
     std::string folder;
     std::vector<Object> objects;
     std::vector<std::string> lookups;
@@ -144,6 +172,8 @@ public:
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* list = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* remove = nullptr;
 };
 
 void BM_StoreRead_Cached(benchmark::State& state) {
@@ -202,7 +232,7 @@ void BM_StoreSave_SameSize(benchmark::State& state) {
                            o.data.data());
     }
 }
-BENCHMARK(BM_StoreSave_SameSize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSave_SameSize)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 void BM_SqliteSave_SameSize(benchmark::State& state) {
     SqliteFixture f;
@@ -212,7 +242,7 @@ void BM_SqliteSave_SameSize(benchmark::State& state) {
         f.Save(o.name, o.data);
     }
 }
-BENCHMARK(BM_SqliteSave_SameSize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSave_SameSize)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 // Each save needs more blocks than the object held: it grows by 1,100 bytes, and starts
 // again at 256 past 16 KB.
@@ -227,7 +257,7 @@ void BM_StoreSave_Growing(benchmark::State& state) {
                            o.data.data());
     }
 }
-BENCHMARK(BM_StoreSave_Growing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreSave_Growing)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 void BM_SqliteSave_Growing(benchmark::State& state) {
     SqliteFixture f;
@@ -239,7 +269,7 @@ void BM_SqliteSave_Growing(benchmark::State& state) {
         f.Save(o.name, o.data);
     }
 }
-BENCHMARK(BM_SqliteSave_Growing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSave_Growing)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
 
 void BM_StoreListing(benchmark::State& state) {
     StoreFixture f;
@@ -273,5 +303,91 @@ void BM_SqliteListing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SqliteListing)->Unit(benchmark::kMicrosecond);
+
+// Each create adds an object of a new name, the sizes those of the 1,000 in turn.
+void BM_StoreCreate(benchmark::State& state) {
+    StoreFixture f;
+    size_t i = 0;
+    for (auto _ : state) {
+        const Object& o = f.objects[i % f.objects.size()];
+        std::u16string name = u"New Object " + std::u16string(1, char16_t(u'A' + i % 26));
+        for (size_t n = i++ / 26; n != 0; n /= 10)
+            name += char16_t(u'0' + n % 10);
+        if (f.store
+                .CreateObject(kType, Named(name), static_cast<unsigned long>(o.data.size()),
+                              o.data.data())
+                .Failed())
+            state.SkipWithError("create failed");
+    }
+}
+BENCHMARK(BM_StoreCreate)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
+
+void BM_SqliteCreate(benchmark::State& state) {
+    SqliteFixture f;
+    size_t i = 0;
+    for (auto _ : state) {
+        const Object& o = f.objects[i % f.objects.size()];
+        std::string name = "New Object " + std::string(1, char('A' + i % 26));
+        for (size_t n = i++ / 26; n != 0; n /= 10)
+            name += char('0' + n % 10);
+        f.Create(name, o.data);
+    }
+}
+BENCHMARK(BM_SqliteCreate)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
+
+// The stores of the delete pairs are made once per size (10,000 syncs take a while) and
+// kept whole: each deleted object is put back with the timing paused.
+StoreFixture& StoreOf(int count) {
+    static std::unique_ptr<StoreFixture> stores[2];
+    std::unique_ptr<StoreFixture>& store = stores[count == kObjects ? 0 : 1];
+    if (!store)
+        store = std::make_unique<StoreFixture>(count);
+    return *store;
+}
+
+SqliteFixture& SqliteOf(int count) {
+    static std::unique_ptr<SqliteFixture> databases[2];
+    std::unique_ptr<SqliteFixture>& database = databases[count == kObjects ? 0 : 1];
+    if (!database)
+        database = std::make_unique<SqliteFixture>(count);
+    return *database;
+}
+
+// Argument: the objects in the store.
+void BM_StoreDelete(benchmark::State& state) {
+    StoreFixture& f = StoreOf(static_cast<int>(state.range(0)));
+    std::mt19937 random(11);
+    for (auto _ : state) {
+        const Object& o = f.objects[random() % f.objects.size()];
+        if (f.store.DeleteObject(kType, o.wide.c_str()).Failed())
+            state.SkipWithError("delete failed");
+        state.PauseTiming();
+        f.store.CreateObject(kType, Named(o.wide), static_cast<unsigned long>(o.data.size()),
+                             o.data.data());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StoreDelete)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kWrites);
+
+void BM_SqliteDelete(benchmark::State& state) {
+    SqliteFixture& f = SqliteOf(static_cast<int>(state.range(0)));
+    std::mt19937 random(11);
+    for (auto _ : state) {
+        const Object& o = f.objects[random() % f.objects.size()];
+        f.Delete(o.name);
+        state.PauseTiming();
+        f.Create(o.name, o.data);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SqliteDelete)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kWrites);
 
 } // namespace

@@ -126,8 +126,9 @@ void BM_RegistryCachedRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryCachedRead)->Arg(0)->Arg(1);
 
-void BM_RegistryUncachedRead(benchmark::State& state) {
-    HKEY key = Setup().keys[state.range(0)];
+// which: the key (0: one value, 1: 64 values).
+void UncachedRead(benchmark::State& state, int which) {
+    HKEY key = Setup().keys[which];
     std::atomic_ref<std::uint64_t> counter(*Setup().counter);
     BYTE data[16];
     for (auto _ : state) {
@@ -138,7 +139,17 @@ void BM_RegistryUncachedRead(benchmark::State& state) {
         benchmark::DoNotOptimize(data);
     }
 }
+
+void BM_RegistryUncachedRead(benchmark::State& state) {
+    UncachedRead(state, static_cast<int>(state.range(0)));
+}
 BENCHMARK(BM_RegistryUncachedRead)->Arg(0)->Arg(1);
+
+// The key of 64 values by itself: the read that once loaded every value of the key.
+void BM_RegistryUncachedRead64(benchmark::State& state) {
+    UncachedRead(state, 1);
+}
+BENCHMARK(BM_RegistryUncachedRead64);
 
 void BM_SqliteQuery(benchmark::State& state) {
     sqlite3_stmt* query = Setup().query;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1025,3 +1029,52 @@ TEST_F(RegistryTest, FolderComesFromTheEnvironmentThenTheUsersConfigFolder) {
 }
 
 } // namespace
+
+// Reads after another process's write (its counter moved here by hand, the database changed
+// behind this process's back): each value of a key of many is found by itself, in any case,
+// large values included; a name the key lacks is not found, and a key gone is reported.
+TEST_F(RegistryTest, ReadsAfterAnotherWriteFindEachValueOfALargeKey) {
+    CKey key;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, "Software\\Many", key), ERROR_SUCCESS);
+    for (DWORD i = 0; i < 64; ++i)
+        ASSERT_EQ(SetDword(key, ("Value " + std::to_string(i)).c_str(), i), ERROR_SUCCESS);
+    const std::string big(3000, 'b');
+    ASSERT_EQ(Set(key, "Big", REG_BINARY, big), ERROR_SUCCESS);
+    int fd = open((m_folder + "/HKEY_CURRENT_USER.db-counter").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* mapped = mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    std::atomic_ref<std::uint64_t> counter(*static_cast<std::uint64_t*>(mapped));
+    auto writeBehind = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_folder + "/HKEY_CURRENT_USER.db").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 10000);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        counter.fetch_add(1);
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (DWORD i = 0; i < 64; i += 7) {
+            counter.fetch_add(1);
+            EXPECT_EQ(GetDword(key, ("VALUE " + std::to_string(i)).c_str()), i);
+            EXPECT_EQ(GetDword(key, ("value " + std::to_string(i)).c_str()), i);
+        }
+        counter.fetch_add(1);
+        EXPECT_EQ(Get(key, "big"), std::make_pair(DWORD(REG_BINARY), big));
+        EXPECT_EQ(Get(key, "BIG"), std::make_pair(DWORD(REG_BINARY), big));
+        EXPECT_EQ(Get(key, "Missing"), std::nullopt);
+    }
+    writeBehind("UPDATE vals SET data=x'63000000' WHERE fold=CAST('VALUE 5' AS BLOB)");
+    EXPECT_EQ(GetDword(key, "Value 5"), 99u);
+    EXPECT_EQ(GetDword(key, "Value 5"), 99u);
+    writeBehind("DELETE FROM vals WHERE fold=CAST('VALUE 6' AS BLOB)");
+    EXPECT_EQ(GetDword(key, "Value 6"), std::nullopt);
+    EXPECT_EQ(GetDword(key, "Value 7"), 7u);
+    writeBehind("DELETE FROM vals; DELETE FROM keys WHERE id > 1");
+    EXPECT_EQ(RegQueryValueExA(key, "Value 7", nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    munmap(mapped, 8);
+}

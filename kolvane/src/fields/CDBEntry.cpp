@@ -1,6 +1,7 @@
 #include "fields/CDBEntry.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -137,23 +138,66 @@ std::u16string CCDBEntry::NameKey(const WCHAR* name) {
 
 void CCDBEntry::RebuildIndex() {
     m_index.clear();
+    m_namesRepeat = false;
+    m_chain.clear();
+    m_freeSlots.clear();
+    m_chainWithRoom.clear();
     if (!m_file.IsOpen())
         return;
     for (DWORD block = Get32(Root() + kRootFirstIndex); block != 0;
          block = Get32(m_file.DataBlockPtr(block))) {
         const BYTE* index = m_file.DataBlockPtr(block);
+        const DWORD position = static_cast<DWORD>(m_chain.size());
+        m_chain.push_back(block);
+        m_freeSlots.push_back(0);
         for (int s = 0; s < kSlotsPerIndexBlock; ++s) {
             const BYTE* slot = index + kFirstSlotOffset + s * kSlotSize;
-            if (!SlotUsed(slot))
-                continue;
-            WCHAR stored[32];
-            ReadName(slot, stored);
             SlotRef ref;
             ref.indexBlock = block;
             ref.slot = s;
-            m_index.emplace(NameKey(stored), ref); // the first in chain order stays
+            ref.chainPosition = position;
+            if (!SlotUsed(slot)) {
+                MarkSlot(ref, false);
+                continue;
+            }
+            WCHAR stored[32];
+            ReadName(slot, stored);
+            // The first in chain order stays.
+            if (!m_index.emplace(NameKey(stored), ref).second)
+                m_namesRepeat = true;
         }
     }
+}
+
+void CCDBEntry::MarkSlot(const SlotRef& ref, bool used) {
+    std::uint16_t& free = m_freeSlots[ref.chainPosition];
+    if (used)
+        free = static_cast<std::uint16_t>(free & ~(1u << ref.slot));
+    else
+        free = static_cast<std::uint16_t>(free | (1u << ref.slot));
+    if (free != 0)
+        m_chainWithRoom.insert(ref.chainPosition);
+    else
+        m_chainWithRoom.erase(ref.chainPosition);
+}
+
+CCDBEntry::SlotRef CCDBEntry::FirstFreeSlot() const {
+    SlotRef ref;
+    if (m_chainWithRoom.empty())
+        return ref;
+    ref.chainPosition = *m_chainWithRoom.begin();
+    ref.indexBlock = m_chain[ref.chainPosition];
+    ref.slot = std::countr_zero(static_cast<unsigned>(m_freeSlots[ref.chainPosition]));
+    return ref;
+}
+
+void CCDBEntry::ForgetName(const WCHAR* name, const SlotRef& ref) {
+    if (m_namesRepeat) {
+        RebuildIndex();
+        return;
+    }
+    m_index.erase(NameKey(name));
+    MarkSlot(ref, SlotUsed(Slot(ref)));
 }
 
 CCDBEntry::SlotRef CCDBEntry::Lookup(const WCHAR* name) const {
@@ -165,7 +209,7 @@ CCDBEntry::SlotRef CCDBEntry::Lookup(const WCHAR* name) const {
 
 void CCDBEntry::CloseAfterFailure() {
     m_file.Close();
-    m_index.clear();
+    RebuildIndex();
 }
 
 void CCDBEntry::Flush() {
@@ -188,7 +232,7 @@ resultCode CCDBEntry::CreateDbFile() {
     // The new file has room: block 0 is the root, zero-filled.
     m_file.AllocateSingleBlock(false);
     m_file.Flush();
-    m_index.clear();
+    RebuildIndex();
     return resultCode();
 }
 
@@ -284,7 +328,7 @@ resultCode CCDBEntry::DiscardCorruptFile(CProgressSink* progress, int discard, U
                       StringW(static_cast<const char*>(text)));
     CString path = m_path;
     m_file.Close();
-    m_index.clear();
+    RebuildIndex();
     if (!discard)
         return result;
     CAlertSink::Alert(alerts, eAlertMajorError, IDS_CONFIG_DISCARDING);
@@ -416,28 +460,19 @@ resultCode CCDBEntry::Save(sConfigObjectHeader& header, const void* data, unsign
 void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsigned long size,
                              DWORD copyFrom) {
     TerminateName(header);
-    SlotRef free;
-    DWORD last = 0;
-    for (DWORD block = Get32(Root() + kRootFirstIndex); block != 0 && free.indexBlock == 0;
-         block = Get32(m_file.DataBlockPtr(block))) {
-        const BYTE* index = m_file.DataBlockPtr(block);
-        for (int s = 0; s < kSlotsPerIndexBlock; ++s) {
-            if (!SlotUsed(index + kFirstSlotOffset + s * kSlotSize)) {
-                free.indexBlock = block;
-                free.slot = s;
-                break;
-            }
-        }
-        last = block;
-    }
+    SlotRef free = FirstFreeSlot();
     if (free.indexBlock == 0) {
         DWORD added = m_file.AllocateSingleBlock(true);
-        if (last == 0)
+        if (m_chain.empty())
             Put32(Root() + kRootFirstIndex, added);
         else
-            Put32(m_file.DataBlockPtr(last), added);
+            Put32(m_file.DataBlockPtr(m_chain.back()), added);
         free.indexBlock = added;
         free.slot = 0;
+        free.chainPosition = static_cast<DWORD>(m_chain.size());
+        m_chain.push_back(added);
+        m_freeSlots.push_back(std::uint16_t((1u << kSlotsPerIndexBlock) - 1));
+        m_chainWithRoom.insert(free.chainPosition);
     }
     DWORD first = m_file.AllocateContiguousBlocks(BlocksFor(size), true);
     Step();
@@ -452,12 +487,17 @@ void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsi
     Put32(image + kSlotFirstBlock, first);
     Put32(image + kSlotDataSize, size);
     CommitSlot(free, image, Get32(Root() + kRootCount) + 1, CBlockMappedFile::kNoBlock, 0);
-    m_index.emplace(NameKey(header.name), free);
+    MarkSlot(free, SlotUsed(image));
+    if (!m_index.emplace(NameKey(header.name), free).second)
+        m_namesRepeat = true;
 }
 
-// The record is written and flushed before it is armed, and the slot is only touched once
-// the armed record is on the disk: an opening finds either no armed record (the file as
-// before, at most a run taken for nothing) or a whole one, which it applies again.
+// The record is whole before it is armed, and the slot is only touched once the record is
+// armed: an opening finds either no armed record (the file as before, at most a run taken
+// for nothing) or a whole one, which it applies again. The view is a shared mapping of the
+// file, so a killed process leaves its stores in the file's pages in the order they were
+// made; only the compiler could reorder them, which the fences forbid. The callers sync
+// once, when the change is whole.
 void CCDBEntry::CommitSlot(const SlotRef& ref, const BYTE* image, DWORD count, DWORD freeFirst,
                            unsigned long freeBlocks) {
     BYTE* root = Root();
@@ -467,16 +507,16 @@ void CCDBEntry::CommitSlot(const SlotRef& ref, const BYTE* image, DWORD count, D
     Put32(root + kPendingFreeFirst, freeFirst);
     Put32(root + kPendingFreeBlocks, static_cast<DWORD>(freeBlocks));
     std::memcpy(root + kPendingImage, image, kSlotSize);
-    m_file.Flush();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     Step();
     Put32(root + kPendingState, kPendingArmed);
-    m_file.Flush();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     Step();
     ApplyPendingSlot();
-    m_file.Flush();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     Step();
     Put32(root + kPendingState, 0);
-    // Disarmed before the rest is cleared; the callers flush.
+    // Disarmed before the rest is cleared.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memset(root + kPendingIndexBlock, 0, kPendingEnd - kPendingIndexBlock);
     Step();
@@ -560,7 +600,7 @@ resultCode CCDBEntry::DeleteObject(const WCHAR* name) {
     CommitSlot(ref, image, Get32(Root() + kRootCount) - 1, Get32(slot + kSlotFirstBlock),
                BlocksFor(Get32(slot + kSlotDataSize)));
     m_file.Flush();
-    RebuildIndex();
+    ForgetName(name, ref);
     return resultCode();
 }
 
@@ -580,7 +620,12 @@ resultCode CCDBEntry::RenameObject(const WCHAR* oldName, const WCHAR* newName) {
     Put32(image + offsetof(sConfigObjectHeader, revision), 1);
     CommitSlot(ref, image, Get32(Root() + kRootCount), CBlockMappedFile::kNoBlock, 0);
     m_file.Flush();
-    RebuildIndex();
+    if (m_namesRepeat || !SlotUsed(image)) {
+        RebuildIndex();
+    } else {
+        m_index.erase(NameKey(oldCut));
+        m_index.emplace(NameKey(newCut), ref);
+    }
     return resultCode();
 }
 

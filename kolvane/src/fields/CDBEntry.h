@@ -7,11 +7,15 @@
 //
 // A change never writes over what the file holds: new data goes to a run of its own, and
 // the slot's new image is switched in through a record in the root block (after the root's
-// first eight bytes), armed once the data and the image are on the disk and applied again
-// when the file is opened. A process killed at any instant leaves the old or the new object.
+// first eight bytes), armed once the data and the image are in the file's pages and applied
+// again when the file is opened. A process killed at any instant leaves the old or the new
+// object; the change is on the disk, by one sync, when the call returns.
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/CString.h"
 #include "platform/Object.h"
@@ -57,6 +61,7 @@ private:
     struct SlotRef {
         DWORD indexBlock = 0; // 0: not found
         int slot = 0;
+        DWORD chainPosition = 0; // of the index block, counted from 0
     };
 
     BYTE* Root() const { return m_file.DataBlockPtr(0); }
@@ -85,13 +90,24 @@ private:
     // In the file's own blocks.
     unsigned long BlocksFor(unsigned long size) const;
     // The names of the used slots, each mapped to its first slot in chain order, so that a
-    // lookup need not walk the chain; rebuilt when a slot is freed or renamed.
+    // lookup need not walk the chain. A freed or renamed slot only changes its own name,
+    // unless the file holds a name twice: then the whole index is built again.
     static std::u16string NameKey(const WCHAR* name);
     void RebuildIndex();
+    void ForgetName(const WCHAR* name, const SlotRef& ref);
+    // The first free slot in chain order (indexBlock 0 when every slot is used).
+    SlotRef FirstFreeSlot() const;
+    void MarkSlot(const SlotRef& ref, bool used);
 
     int m_type = 0;
     CConfigDatabase* m_owner = nullptr;
     CBlockMappedFile m_file;
     CString m_path;
     std::unordered_map<std::u16string, SlotRef> m_index;
+    bool m_namesRepeat = false;
+    // The index blocks in chain order, the free slots of each (bit s for slot s) and the
+    // chain positions that have a free slot, so an insert need not walk the chain.
+    std::vector<DWORD> m_chain;
+    std::vector<std::uint16_t> m_freeSlots;
+    std::set<DWORD> m_chainWithRoom;
 };

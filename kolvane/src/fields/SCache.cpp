@@ -17,6 +17,8 @@ void CSCache::Clear() {
         safe_free(slot.data);
     m_slots.clear();
     m_byName.clear();
+    m_deleted = 0;
+    m_namesRepeat = false;
 }
 
 std::u16string CSCache::NameKey(const WCHAR* name) {
@@ -28,8 +30,22 @@ std::u16string CSCache::NameKey(const WCHAR* name) {
 
 void CSCache::RebuildIndex() {
     m_byName.clear();
-    for (int i = 0; i < static_cast<int>(m_slots.size()); ++i)
-        m_byName[NameKey(m_slots[i].header.name)] = i;
+    m_namesRepeat = false;
+    for (int i = 0; i < static_cast<int>(m_slots.size()); ++i) {
+        if (m_slots[i].deleted)
+            continue;
+        auto [at, added] = m_byName.try_emplace(NameKey(m_slots[i].header.name), i);
+        if (!added) {
+            at->second = i;
+            m_namesRepeat = true;
+        }
+    }
+}
+
+void CSCache::DropDeletedSlots() {
+    std::erase_if(m_slots, [](const Slot& slot) { return slot.deleted; });
+    m_deleted = 0;
+    RebuildIndex();
 }
 
 bool CSCache::NamesEqual(const WCHAR* a, const WCHAR* b) {
@@ -114,7 +130,8 @@ resultCode CSCache::GetObject(const WCHAR* name, sConfigObjectHeader& header, un
 resultCode CSCache::GetHeaders(CArray<sConfigObjectHeader>& headers) const {
     headers.RemoveAll();
     for (const Slot& slot : m_slots)
-        headers.Add(slot.header);
+        if (!slot.deleted)
+            headers.Add(slot.header);
     return resultCode();
 }
 
@@ -148,8 +165,16 @@ void CSCache::ObjectDeleted(const WCHAR* name) {
     if (i < 0)
         return;
     safe_free(m_slots[i].data);
-    m_slots.erase(m_slots.begin() + i);
-    RebuildIndex();
+    m_slots[i].data = nullptr;
+    m_slots[i].size = 0;
+    m_slots[i].deleted = true;
+    ++m_deleted;
+    if (m_namesRepeat)
+        RebuildIndex(); // an earlier slot of the name is found again
+    else
+        m_byName.erase(NameKey(m_slots[i].header.name));
+    if (m_deleted > 64 && m_deleted > m_slots.size() - m_deleted)
+        DropDeletedSlots();
 }
 
 void CSCache::ObjectRenamed(const WCHAR* oldName, const WCHAR* newName) {

@@ -48,6 +48,7 @@ private:
         sConfigObjectHeader header;
         unsigned char* data = nullptr;
         unsigned long size = 0;
+        bool deleted = false;
     };
 
     // The last slot of that name, -1 when there is none.
@@ -55,12 +56,17 @@ private:
     resultCode NotFound(const WCHAR* name) const;
     void Clear();
     // Whole names upper-cased, each mapped to its last slot; rebuilt when slots move or
-    // change their names.
+    // change their names. A deleted object's slot stays, marked, until the deleted slots
+    // outnumber the others, so a delete need not move the slots after it or rebuild the
+    // names (unless a name is held twice).
     static std::u16string NameKey(const WCHAR* name);
     void RebuildIndex();
+    void DropDeletedSlots();
 
     std::vector<Slot> m_slots;
     std::unordered_map<std::u16string, int> m_byName;
+    size_t m_deleted = 0;
+    bool m_namesRepeat = false;
     int m_indexLoaded = 0;
     int m_type = -1;
 };

@@ -77,6 +77,9 @@ PLATFORM_API BOOL SetEndOfFile(HANDLE file);
 PLATFORM_API DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 
 PLATFORM_API BOOL FlushFileBuffers(HANDLE file);
+// As FlushFileBuffers, less what reading the data back does not need (the file's times):
+// the data, written through the handle or a shared view of the file, and its length.
+PLATFORM_API BOOL FlushFileData(HANDLE file);
 
 // Null leaves a time as it is. Linux keeps no creation time: it is accepted and dropped.
 PLATFORM_API BOOL SetFileTime(HANDLE file, const FILETIME* creationTime,

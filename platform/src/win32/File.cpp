@@ -493,6 +493,21 @@ BOOL FlushFileBuffers(HANDLE file) {
     return TRUE;
 }
 
+BOOL FlushFileData(HANDLE file) {
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return FALSE;
+    if (!(object->m_access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::fdatasync(object->m_fd) != 0) {
+        SetErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime) {
     std::shared_ptr<CFileObject> object = LookupFile(file);

@@ -145,20 +145,23 @@ BOOL CMappedFile::ExtendFile(DWORD newSize) {
     return 1;
 }
 
-// Flushes cover the file's real size, not the room held ahead of it. The pages the file
-// gained since the last flush are let go of first: written back while still in the view,
-// each would be made read-only there one at a time, which costs more than mapping again
-// the few that are touched later. Pages held before stay, so a file saved after every
-// small change keeps its working pages.
+// The pages the file gained since the last flush are let go of first: written back while
+// still in the view, each would be made read-only there one at a time, which costs more
+// than mapping again the few that are touched later. Pages held before stay, so a file
+// saved after every small change keeps its working pages. The view is a shared mapping,
+// so its stores are the file's pages: one data sync of the file writes back only the
+// pages changed since the last one (and the length when it grew), however large the view.
 BOOL CMappedFile::Flush() {
     if (m_view == nullptr)
         return FALSE;
-    if (m_writable && m_size > m_flushedSize) {
+    if (!m_writable)
+        return TRUE;
+    if (m_size > m_flushedSize) {
         ULONGLONG from = ULONGLONG(m_flushedSize) / kPage * kPage;
         ::ReleaseViewPages(static_cast<BYTE*>(m_view) + from, m_size - from);
     }
     m_flushedSize = m_size;
-    return ::FlushViewOfFile(m_view, m_size);
+    return ::FlushFileData(m_hFile);
 }
 
 void CMappedFile::Close() {

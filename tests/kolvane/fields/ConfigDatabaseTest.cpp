@@ -799,3 +799,37 @@ TEST(ConfigDatabaseFile, NewFilesAreOwnerOnly) {
               std::filesystem::perms(0644));
     umask(mask);
 }
+
+// A file that holds a name twice (written elsewhere, or by hand): the first in chain order
+// answers; once it is deleted or renamed, the second does.
+TEST(ConfigDatabaseFile, NameHeldTwice) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    ASSERT_TRUE(d.Save(7, "Alpha", "first").Success());
+    ASSERT_TRUE(d.Save(7, "Beta", "second").Success());
+    ASSERT_TRUE(d.Save(7, "Gamma", "third").Success());
+    d.Close();
+    {
+        std::fstream file(d.Path(7), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(SlotOffset(1, 1));
+        const char name[12] = {'A', 0, 'L', 0, 'P', 0, 'H', 0, 'A', 0, 0, 0};
+        file.write(name, sizeof name);
+        file.seekp(SlotOffset(1, 2));
+        file.write(name, sizeof name);
+    }
+    ASSERT_TRUE(d.Reopen().Success());
+    EXPECT_EQ(d.Read(7, "alpha"), "first");
+    ASSERT_TRUE(d.db->DeleteObject(7, u"Alpha").Success());
+    EXPECT_EQ(d.Read(7, "alpha"), "second");
+    ASSERT_TRUE(d.db->RenameObject(7, u"alpha", u"Delta").Success());
+    EXPECT_EQ(d.Read(7, "delta"), "second");
+    EXPECT_EQ(d.Read(7, "alpha"), "third");
+    // The freed first slot takes the next object.
+    ASSERT_TRUE(d.Save(7, "Epsilon", "fourth").Success());
+    EXPECT_EQ(d.File(7).substr(SlotOffset(1, 0), 2), std::string("E\0", 2));
+    ASSERT_TRUE(d.db->DeleteObject(7, u"ALPHA").Success());
+    resultCode gone;
+    d.Read(7, "alpha", &gone);
+    EXPECT_EQ(gone.GetCode(), rcObjectNotFound);
+    EXPECT_EQ(d.Read(7, "Epsilon"), "fourth");
+}

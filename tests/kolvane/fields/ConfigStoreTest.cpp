@@ -3,10 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -346,4 +351,111 @@ TEST(FileConfigStore, SecondProcessCannotOpenTheFiles) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), rcCannotOpenConfigDatabase);
+}
+
+// Creates, saves, deletes and renames in a seeded order, against a model of the file's slots
+// (a new object takes the first free slot in chain order, nine to an index block) and of the
+// cache's order (objects added later at the end). Enough deletes pile up for the cache to
+// drop its deleted slots several times.
+TEST(FileConfigStore, ManyChangesKeepSlotsCacheAndLookupsAgreed) {
+    constexpr int kType = 16;
+    TempFolder folder;
+    auto owned = std::make_unique<CFileConfigStore>();
+    CFileConfigStore& store = *owned;
+    ASSERT_TRUE(store.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+    std::vector<std::string> slots;         // in chain order; "" for a free slot
+    std::vector<std::string> cached;        // the cache's order
+    std::map<std::string, std::string> has; // name -> data
+    std::mt19937 random(75);
+    int next = 0;
+    auto dataOf = [](const std::string& name, int round) {
+        return name + ":" + std::string(static_cast<size_t>(round % 3000), char('a' + round % 26));
+    };
+    auto anyName = [&] {
+        auto it = has.begin();
+        std::advance(it, static_cast<long>(random() % has.size()));
+        return it->first;
+    };
+    // Straight from the file's own index, past the cache.
+    auto inFile = [&](const std::string& name) {
+        unsigned long size = 0;
+        unsigned char* data = nullptr;
+        resultCode result = store.GetDatabase().GetObjectA(kType, Wide(name).c_str(), size, data);
+        std::string text(reinterpret_cast<char*>(data), data != nullptr ? size : 0);
+        safe_free(data);
+        return result.Success() ? text : std::string("(none)");
+    };
+    auto fileNames = [&] {
+        CArray<sConfigObjectHeader> headers;
+        EXPECT_TRUE(store.GetDatabase().GetObjectHeaders(kType, headers).Success());
+        std::vector<std::string> names;
+        for (INT_PTR i = 0; i < headers.GetSize(); ++i)
+            names.push_back(Narrow(headers[i].name));
+        return names;
+    };
+    for (int round = 0; round < 700; ++round) {
+        unsigned op = has.size() < 20 ? 0 : random() % 4;
+        std::string name;
+        if (op == 0 || has.empty()) {
+            name = "Object " + std::to_string(next++);
+            std::string data = dataOf(name, round);
+            ASSERT_TRUE(
+                store.CreateObject(kType, Header(name), data.size(), data.data()).Success());
+            auto free = std::find(slots.begin(), slots.end(), "");
+            if (free == slots.end())
+                slots.push_back(name);
+            else
+                *free = name;
+            cached.push_back(name);
+            has[name] = data;
+        } else if (op == 1) {
+            name = anyName();
+            std::string data = dataOf(name, round);
+            ASSERT_TRUE(store.SaveObject(kType, Header(name), data.size(), data.data()).Success());
+            has[name] = data;
+        } else if (op == 2) {
+            name = anyName();
+            // Looked up in another case than stored.
+            std::string upper = name;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(c));
+            ASSERT_TRUE(store.DeleteObject(kType, Wide(upper).c_str()).Success()) << name;
+            *std::find(slots.begin(), slots.end(), name) = "";
+            cached.erase(std::find(cached.begin(), cached.end(), name));
+            has.erase(name);
+            resultCode gone;
+            ReadVia(store, kType, name, &gone);
+            EXPECT_EQ(gone.GetCode(), rcObjectNotFound) << name;
+            EXPECT_EQ(inFile(name), "(none)") << name;
+            continue;
+        } else {
+            std::string old = anyName();
+            name = "Renamed " + std::to_string(next++);
+            ASSERT_TRUE(store.RenameObject(kType, Wide(old).c_str(), Wide(name).c_str()).Success());
+            *std::find(slots.begin(), slots.end(), old) = name;
+            *std::find(cached.begin(), cached.end(), old) = name;
+            has[name] = has[old];
+            has.erase(old);
+            resultCode gone;
+            ReadVia(store, kType, old, &gone);
+            EXPECT_EQ(gone.GetCode(), rcObjectNotFound) << old;
+            EXPECT_EQ(inFile(old), "(none)") << old;
+        }
+        ASSERT_EQ(ReadVia(store, kType, name), has[name]) << name;
+        ASSERT_EQ(inFile(name), has[name]) << name;
+        if (round % 50 == 0) {
+            std::vector<std::string> used;
+            std::copy_if(slots.begin(), slots.end(), std::back_inserter(used),
+                         [](const std::string& s) { return !s.empty(); });
+            ASSERT_EQ(fileNames(), used) << round;
+            ASSERT_EQ(Names(store, kType), cached) << round;
+        }
+    }
+    std::vector<std::string> listed = fileNames();
+    owned.reset(); // the files are held without sharing
+    CFileConfigStore again;
+    ASSERT_TRUE(again.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+    EXPECT_EQ(Names(again, kType), listed);
+    for (const auto& [name, data] : has)
+        EXPECT_EQ(ReadVia(again, kType, name), data) << name;
 }

@@ -333,9 +333,10 @@ void CHive::Close() {
     // The last connection of this process empties the journal, so it does not stay at its
     // largest after every process has gone.
     Checkpoint();
-    for (auto* s : {&m_begin, &m_beginWrite, &m_commit, &m_rollback, &m_selectKey, &m_selectSubkeys,
-                    &m_selectValues, &m_findChild, &m_insertKey, &m_touchKey, &m_keyExists,
-                    &m_upsertValue, &m_deleteValue, &m_hasSubkeys, &m_deleteValues, &m_deleteKey})
+    for (auto* s :
+         {&m_begin, &m_beginWrite, &m_commit, &m_rollback, &m_selectKey, &m_selectSubkeys,
+          &m_selectValues, &m_selectValue, &m_findChild, &m_insertKey, &m_touchKey, &m_keyExists,
+          &m_upsertValue, &m_deleteValue, &m_hasSubkeys, &m_deleteValues, &m_deleteKey})
         s->reset();
     if (m_db)
         sqlite3_close(m_db);
@@ -464,6 +465,7 @@ LONG CHive::OpenDatabase() {
         {&m_selectSubkeys,
          "SELECT id, name, fold, class, last_write FROM keys WHERE parent=?1 ORDER BY fold"},
         {&m_selectValues, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY rowid"},
+        {&m_selectValue, "SELECT type, data FROM vals WHERE key=?1 AND fold=?2"},
         {&m_findChild, "SELECT id FROM keys WHERE parent=?1 AND fold=?2"},
         {&m_insertKey,
          "INSERT INTO keys(parent, name, fold, class, last_write) VALUES(?1, ?2, ?3, ?4, ?5)"},
@@ -635,6 +637,47 @@ LONG CHive::GetNode(std::int64_t id, const CKeyNode*& node, CNodeNote* note) {
     if (note)
         *note = {node, m_epoch};
     return ERROR_SUCCESS;
+}
+
+LONG CHive::ReadValue(std::int64_t id, std::string_view name, CNodeNote* note, const CValue*& value,
+                      CValue& scratch) {
+    value = nullptr;
+    const CKeyNode* node = nullptr;
+    bool readBefore = m_valueReadKey == id && m_valueReadEpoch == m_epoch;
+    if (!m_db || (note && note->epoch == m_epoch) || readBefore) {
+        if (LONG error = GetNode(id, node, note))
+            return error;
+    } else if (auto it = m_nodes.find(id); it != m_nodes.end()) {
+        node = it->second.get();
+        if (note)
+            *note = {node, m_epoch};
+    }
+    if (node) {
+        value = node->FindValue(name);
+        return value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    }
+    m_valueReadKey = id;
+    m_valueReadEpoch = m_epoch;
+    int rc;
+    {
+        std::string fold = Fold(name);
+        CUse use(m_selectValue);
+        rc = use.Bind(1, id).Bind(2, fold).Step();
+        if (rc == SQLITE_ROW) {
+            scratch.name = name;
+            scratch.type = static_cast<DWORD>(sqlite3_column_int64(use.Get(), 0));
+            std::string_view data = ColumnText(use.Get(), 1);
+            scratch.data.assign(data.begin(), data.end());
+            value = &scratch;
+            return ERROR_SUCCESS;
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return FromSqlite(rc);
+    // No such value, or no such key any more.
+    if (LONG error = KeyExists(id))
+        return error;
+    return ERROR_FILE_NOT_FOUND;
 }
 
 LONG CHive::Find(std::int64_t from, const CPath& path, std::int64_t& id) {

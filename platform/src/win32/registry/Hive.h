@@ -91,6 +91,12 @@ public:
     // next BeginRead or write.
     LONG BeginRead();
     LONG GetNode(std::int64_t id, const CKeyNode*& node, CNodeNote* note = nullptr);
+    // One value of a key: from the key's node when the cache holds it, else by a query for
+    // that value alone into scratch, so a read after another process's write costs one
+    // lookup however many values the key holds. A second such read of the key while the
+    // cache stands loads the whole key and keeps it.
+    LONG ReadValue(std::int64_t id, std::string_view name, CNodeNote* note, const CValue*& value,
+                   CValue& scratch);
     // Follows a path of names from a key through the cache.
     LONG Find(std::int64_t from, const CPath& path, std::int64_t& id);
 
@@ -131,6 +137,7 @@ private:
     sqlite3* m_db = nullptr;
     std::unique_ptr<CStatement> m_begin, m_beginWrite, m_commit, m_rollback;
     std::unique_ptr<CStatement> m_selectKey, m_selectSubkeys, m_selectValues, m_findChild;
+    std::unique_ptr<CStatement> m_selectValue;
     std::unique_ptr<CStatement> m_insertKey, m_touchKey, m_keyExists, m_upsertValue;
     std::unique_ptr<CStatement> m_deleteValue, m_hasSubkeys, m_deleteValues, m_deleteKey;
 
@@ -142,6 +149,9 @@ private:
 
     std::unordered_map<std::int64_t, std::unique_ptr<CKeyNode>> m_nodes;
     std::uint64_t m_epoch;
+    // The key last read a value at a time, and the epoch it was read in.
+    std::int64_t m_valueReadKey = 0;
+    std::uint64_t m_valueReadEpoch = 0;
 };
 
 // Now as a FILETIME count.

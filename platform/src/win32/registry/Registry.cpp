@@ -178,10 +178,42 @@ struct CReadCacheOwner {
 };
 thread_local CReadCacheOwner t_readCacheOwner;
 
+// A remembered read answers only the name as it was spelled, so its slot comes from the
+// bytes as they are, unfolded.
 size_t ReadSlot(HKEY key, std::string_view name) {
-    std::uint64_t h = registry::HashFolded(name) ^
-                      (reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull);
+    std::uint64_t h = (name.size() + reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    registry::ForEachWord(name, [&](std::uint64_t w) { h = (h ^ w) * 0xBF58476D1CE4E5B9ull; });
     return static_cast<size_t>(h >> 58); // 64 slots
+}
+
+// Byte for byte, in line: the names asked for are short, and a call to memcmp costs more
+// than comparing them.
+bool SameName(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    auto half = [](const char* at) {
+        std::uint32_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word(p + i) != word(q + i))
+                return false;
+        return word(p + n - 8) == word(q + n - 8);
+    }
+    if (n >= 4)
+        return half(p) == half(q) && half(p + n - 4) == half(q + n - 4);
+    // 1 to 3 bytes: the first, the middle and the last are all of them.
+    return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
 }
 
 std::string_view AsText(const std::vector<BYTE>& bytes) {
@@ -214,7 +246,7 @@ bool ReadRemembered(HKEY key, std::string_view name, LPDWORD type, LPBYTE data, 
     if (read.key != key || read.version != g_stateVersion.load(std::memory_order_acquire) ||
         std::atomic_ref<std::uint64_t>(*read.counter).load(std::memory_order_acquire) !=
             read.counterSeen ||
-        read.name != name)
+        !SameName(read.name, name))
         return false;
     result = AnswerRead(read.type, read.data, type, data, size);
     return true;
@@ -531,12 +563,10 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     CKeyRef ref;
     if (LONG error = state.Resolve(key, KEY_QUERY_VALUE, ref))
         return error;
-    const CKeyNode* node = nullptr;
-    if (LONG error = ref.hive->GetNode(ref.key, node, ref.note))
+    CValue scratch;
+    const CValue* value = nullptr;
+    if (LONG error = ref.hive->ReadValue(ref.key, name, ref.note, value, scratch))
         return error;
-    const CValue* value = node->FindValue(name);
-    if (!value)
-        return ERROR_FILE_NOT_FOUND;
     RememberRead(key, name, *value, *ref.hive);
     return AnswerRead(value->type, AsText(value->data), type, data, size);
 }

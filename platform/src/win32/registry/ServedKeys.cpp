@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -19,11 +20,9 @@ namespace registry {
 namespace {
 
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK;
-constexpr std::uintptr_t kFirstHandle = 0x5E000000;
 
 std::mutex g_lock;
 std::set<std::uintptr_t> g_open;
-std::uintptr_t g_next = kFirstHandle;
 
 // The values: "\Device\Serial<i>" = "COM<n>", in the order of the port numbers.
 std::vector<std::pair<std::string, std::string>> Values() {
@@ -57,6 +56,9 @@ LONG Answer(const std::string& text, LPDWORD type, LPBYTE data, LPDWORD size) {
 
 } // namespace
 
+// Changed under the lock.
+std::atomic<std::uintptr_t> g_nextServedHandle{kFirstServedHandle};
+
 bool IsServedKey(HKEY root, LPCSTR path) {
     if (root != HKEY_LOCAL_MACHINE || !path)
         return false;
@@ -70,13 +72,13 @@ LONG OpenServedKey(REGSAM access, PHKEY result) {
     if (access & kWriteRights)
         return ERROR_ACCESS_DENIED;
     std::lock_guard hold(g_lock);
-    std::uintptr_t handle = g_next++;
+    std::uintptr_t handle = g_nextServedHandle.fetch_add(1, std::memory_order_relaxed);
     g_open.insert(handle);
     *result = reinterpret_cast<HKEY>(handle);
     return ERROR_SUCCESS;
 }
 
-bool IsServedHandle(HKEY key) {
+bool IsOpenServedHandle(HKEY key) {
     std::lock_guard hold(g_lock);
     return g_open.count(reinterpret_cast<std::uintptr_t>(key)) != 0;
 }
