@@ -699,7 +699,10 @@ void CScriptRenderer::ConvertToOrderedMCItems(eScriptDrawMode mode, const String
                 break;
             }
             default: {
-                const std::u16string group = std::u16string(1, e.code) + Data(text, e);
+                // Built by appending: GCC 12's -Wrestrict misreads the inlined
+                // concatenation of two temporaries at -O3.
+                std::u16string group(1, e.code);
+                group.append(Data(text, e));
                 CMCItem item(SetMCState(state), group.c_str());
                 items.Add(item);
                 break;
