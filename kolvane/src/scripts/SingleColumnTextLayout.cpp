@@ -408,7 +408,8 @@ void CSingleColumnText::RecalculateForChangedPresenterTable(const CFieldStore& f
     CProgressSink::SetPos(progress, 0);
     CProgressSink::SetStatus(progress, static_cast<UINT>(IDS_APPLYING_PRESENTER_STATES));
 
-    const DWORD locks = presenters.GetLocks().m_bits;
+    // The owner's own locks: a copy of a table that is not valid keeps none of them.
+    const DWORD locks = owned != nullptr ? owned->GetLocks().m_bits : 0;
     for (int i = 0; i < GetLineCount(); ++i) {
         CProgressSink::SetPos(progress, i);
         SCTEntry* line = m_lines[i];
