@@ -167,8 +167,8 @@ StringW CSingleColumnPromptText::PaddedLineText(int line, int pad) {
     }
 }
 
-void CSingleColumnPromptText::RenderLine(int line, int left, int y, int width,
-                                         eScriptDrawMode mode, int pad, int baseLevel) {
+void CSingleColumnPromptText::RenderLine(int line, int left, int y, int width, eScriptDrawMode mode,
+                                         int pad, int baseLevel) {
     SCTEntry* entry = m_text->GetLine(line);
     if (entry == nullptr)
         return;
@@ -197,9 +197,8 @@ void CSingleColumnPromptText::RenderData(int top, int span, HDC dc, int left, in
         return;
     m_renderer.AttachDC(dc);
     const int first = std::max(m_text->LineFromPromptPos(top), 0);
-    const int last =
-        m_text->LineFromPromptPos(Wrap32(std::min<long long>(static_cast<long long>(top) + span,
-                                                             0x7FFFFFFF)));
+    const int last = m_text->LineFromPromptPos(
+        Wrap32(std::min<long long>(static_cast<long long>(top) + span, 0x7FFFFFFF)));
     const eScriptDrawMode mode = monitor ? sdmPromptMonitor : sdmPromptOutput;
     const int base = last >= first ? m_text->GetBaseDirection(0) : 0;
     for (int i = first; i <= last; ++i) {

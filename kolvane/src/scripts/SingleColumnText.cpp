@@ -89,9 +89,8 @@ bool HoldsMarker(const SCTEntry* line) {
 } // namespace
 
 CSingleColumnText::CSingleColumnText(CSCTextOwnerInterface* owner)
-    : m_width(0), m_promptAdjustment(0), m_versionStamp(0), m_topLocale(0),
-      m_totalEditHeight(0), m_totalPromptHeight(0), m_lineSpacing(0), m_extraScanlines(0),
-      m_owner(owner) {
+    : m_width(0), m_promptAdjustment(0), m_versionStamp(0), m_topLocale(0), m_totalEditHeight(0),
+      m_totalPromptHeight(0), m_lineSpacing(0), m_extraScanlines(0), m_owner(owner) {
     m_lines.SetSize(0, kGrowBy);
 }
 
@@ -225,7 +224,8 @@ void CSingleColumnText::GetAutomationEvents(CTextEventList& events) {
         for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
             if (!e.IsGroup() || !chIsAutomationControl(e.code))
                 continue;
-            const StringW data = StringW(e.code, 1) + text.Mid(e.dataStart, e.dataEnd - e.dataStart);
+            const StringW data =
+                StringW(e.code, 1) + text.Mid(e.dataStart, e.dataEnd - e.dataStart);
             CTextEvent* event = MakeTextEventFromData(data);
             if (event != nullptr)
                 events.AddEvent(static_cast<ULONGLONG>(j), event);
@@ -242,11 +242,12 @@ void CSingleColumnText::GetExtMarkerList(CTextEventList& markers) {
         for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
             if (!e.IsGroup() || e.code != SCCH_EXT_MARKER_EVENT)
                 continue;
-            const StringW data = StringW(e.code, 1) + text.Mid(e.dataStart, e.dataEnd - e.dataStart);
+            const StringW data =
+                StringW(e.code, 1) + text.Mid(e.dataStart, e.dataEnd - e.dataStart);
             CTextEvent* event = MakeTextEventFromData(data);
             if (event != nullptr)
-                markers.AddEvent((static_cast<ULONGLONG>(e.start) << 32) + static_cast<ULONGLONG>(j),
-                                 event);
+                markers.AddEvent(
+                    (static_cast<ULONGLONG>(e.start) << 32) + static_cast<ULONGLONG>(j), event);
         }
     }
 }
@@ -357,8 +358,8 @@ void CSingleColumnText::CalculatePositions(int from) {
     if (from > 0) {
         const SCTEntry* above = m_lines[from - 1];
         edit = static_cast<long long>(above->GetEditPos()) + above->GetSize().cy;
-        prompt =
-            static_cast<long long>(above->GetPromptPos()) + above->GetSize().cy + m_promptAdjustment;
+        prompt = static_cast<long long>(above->GetPromptPos()) + above->GetSize().cy +
+                 m_promptAdjustment;
     }
     for (int i = from; i < GetLineCount(); ++i) {
         SCTEntry* line = m_lines[i];
@@ -409,8 +410,9 @@ int CSingleColumnText::GetLineEditHeight(int line) const {
 
 int CSingleColumnText::GetLinePromptHeight(int line) const {
     const SCTEntry* entry = GetLine(line);
-    return entry != nullptr ? Wrap32(static_cast<long long>(m_promptAdjustment) + entry->GetSize().cy)
-                            : 0;
+    return entry != nullptr
+               ? Wrap32(static_cast<long long>(m_promptAdjustment) + entry->GetSize().cy)
+               : 0;
 }
 
 int CSingleColumnText::ScanLine(int line) const {
@@ -515,7 +517,8 @@ StringW CSingleColumnText::GetPromptCaptionText(int line) const {
     if (entry == nullptr)
         return StringW();
     CScriptState state;
-    bool notCaptioned = entry->GetCachedState(state) && (state.GetFlags() & SCRIPT_STATE_NOT_CAPTIONED);
+    bool notCaptioned =
+        entry->GetCachedState(state) && (state.GetFlags() & SCRIPT_STATE_NOT_CAPTIONED);
     const StringW& text = entry->GetData();
     std::u16string out;
     const CScriptElementScanner scan(text, eScriptGroupEnd::SameCode);

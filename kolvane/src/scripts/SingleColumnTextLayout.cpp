@@ -160,8 +160,8 @@ StringW CSingleColumnText::PresenterField(const CFieldStore& fields) const {
     return name;
 }
 
-void CSingleColumnText::UpdateCachedState(CScriptRenderer& renderer, eScriptDrawMode mode,
-                                          int line, const CFieldStore& fields) {
+void CSingleColumnText::UpdateCachedState(CScriptRenderer& renderer, eScriptDrawMode mode, int line,
+                                          const CFieldStore& fields) {
     CCriticalLock lock(this);
     if (line < 0 || line >= GetLineCount())
         return;
@@ -330,7 +330,8 @@ resultCode CSingleColumnText::ValidateData(CFontReplaceSink* sink, CProgressSink
                                            int allowReplace) {
     CCriticalLock lock(this);
     int needsRewrap = Owner()->GetPromptWidth() != m_width ? 1 : 0;
-    resultCode answer = CFontReplaceSink::ValidateFont(sink, m_defaultFont, needsRewrap, allowReplace);
+    resultCode answer =
+        CFontReplaceSink::ValidateFont(sink, m_defaultFont, needsRewrap, allowReplace);
     if (answer.Failed())
         return answer;
 
@@ -582,10 +583,10 @@ int CSingleColumnText::CalculateFieldsFromPosToEnd(int line, int offset, CFieldS
     changed |= fields.SetValue(kTextTimeField, whole.seconds);
     changed |= fields.SetValue(kSegmentTimeField,
                                Wrap32(static_cast<long long>(segmentTime) + addToSegment));
-    changed |= fields.SetValue(kRestTimeField, Wrap32(static_cast<long long>(restTime) + addToRest));
-    changed |= fields.SetValue(kTotalTimeField,
-                               Wrap32(static_cast<long long>(segmentTime) + restTime + addToRest +
-                                      addToSegment));
+    changed |=
+        fields.SetValue(kRestTimeField, Wrap32(static_cast<long long>(restTime) + addToRest));
+    changed |= fields.SetValue(kTotalTimeField, Wrap32(static_cast<long long>(segmentTime) +
+                                                       restTime + addToRest + addToSegment));
     return changed ? 1 : 0;
 }
 

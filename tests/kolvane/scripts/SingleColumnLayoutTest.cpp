@@ -102,8 +102,12 @@ TEST_F(SingleColumnLayoutTest, WordCounts) {
         std::u16string line;
         int words;
     } cases[] = {
-        {u"one  two", 2},         {u"\uF001one\uF000two", 1}, {u"one\uF100", 1},
-        {u"a-b", 2},              {u"  ", 0},                 {u"a\uF302x y\uF302b", 2},
+        {u"one  two", 2},
+        {u"\uF001one\uF000two", 1},
+        {u"one\uF100", 1},
+        {u"a-b", 2},
+        {u"  ", 0},
+        {u"a\uF302x y\uF302b", 2},
         {u"a\uF20012\n1\nArial\n\uF200b", 1},
     };
     for (const Case& c : cases) {
@@ -224,9 +228,9 @@ TEST_F(SingleColumnLayoutTest, ValidateDataBranches) {
     EXPECT_TRUE(text.ValidateData(nullptr, &progress, 0, rewrapped, fields, 0).Success());
     EXPECT_EQ(rewrapped, 1);
     EXPECT_EQ(text.GetPresenterTableVersionStamp(), owner.table.GetVersionStamp());
-    EXPECT_EQ(progress.statuses, (std::vector<std::string>{"Recalculating data",
-                                                           "Applying Presenter States",
-                                                           "Recalculating data"}));
+    EXPECT_EQ(progress.statuses,
+              (std::vector<std::string>{"Recalculating data", "Applying Presenter States",
+                                        "Recalculating data"}));
 }
 
 TEST_F(SingleColumnLayoutTest, ValidateDataChecksFonts) {

@@ -62,8 +62,12 @@ protected:
 };
 
 TEST_F(SingleColumnPromptTextTest, InitialisingCopiesAndScales) {
-    auto prompt = Prompt({u"012345678\uF100", u"abcdefghij" u"abcdefghij" u"abcdefghi\uF100",
-                          u"abcdefghij" u"abcdefghi\uF001\uF2011033\uF201\uF100"},
+    auto prompt = Prompt({u"012345678\uF100",
+                          u"abcdefghij"
+                          u"abcdefghij"
+                          u"abcdefghi\uF100",
+                          u"abcdefghij"
+                          u"abcdefghi\uF001\uF2011033\uF201\uF100"},
                          1.5f);
     // Counts 10 (with its hard return), 30 and 20: the average rises 5, 17, 18.
     EXPECT_EQ(prompt->GetAverageCharacterCount(), 18);
@@ -107,8 +111,8 @@ TEST_F(SingleColumnPromptTextTest, AnEmptyTextAnswersWithoutLines) {
 }
 
 TEST_F(SingleColumnPromptTextTest, PaddingFillerForEachJustification) {
-    auto wide = Prompt({u"0123456789012345678\uF100", u"abc\uF100", u"abc\uF100", u"abc\uF100",
-                        u"abcdef\uF100"});
+    auto wide = Prompt(
+        {u"0123456789012345678\uF100", u"abc\uF100", u"abc\uF100", u"abc\uF100", u"abcdef\uF100"});
     ASSERT_EQ(wide->GetAverageCharacterCount(), 10);
     wide->GetLine(2)->SetJustifyMode(SCTEntry::JUSTIFY_RIGHT);
     wide->GetLine(3)->SetJustifyMode(SCTEntry::JUSTIFY_CENTRE);

@@ -60,7 +60,8 @@ protected:
         std::vector<std::u16string> out;
         for (int i = 0; i < text.GetLineCount(); ++i) {
             const StringW& data = text.GetLine(i)->GetData();
-            out.emplace_back(static_cast<const WCHAR*>(data), static_cast<size_t>(data.GetLength()));
+            out.emplace_back(static_cast<const WCHAR*>(data),
+                             static_cast<size_t>(data.GetLength()));
         }
         return out;
     }
