@@ -74,6 +74,8 @@ int Wrap32(long long value) {
 
 int ScaledScanLine(int position, float spacing) {
     const double scaled = static_cast<double>(position) * static_cast<double>(spacing);
+    if (scaled != scaled) // 0 x an infinite spacing
+        return 0;
     if (scaled >= 2147483647.0)
         return 0x7FFFFFFF;
     if (scaled <= -2147483648.0)
