@@ -109,8 +109,10 @@ Frame& TheFrame() {
 
 void Layer(benchmark::State& state, int monitor) {
     Frame& frame = TheFrame();
+    const RECT whole{0, 0, kWidth, kHeight};
+    const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     for (auto _ : state) {
-        frame.dc.PatBlt(0, 0, kWidth, kHeight, BLACKNESS);
+        FillRect(frame.dc.GetSafeHdc(), &whole, black);
         frame.prompt->RenderData(0, kHeight, frame.dc.GetSafeHdc(), 0, 0, kWidth, monitor, 1);
         ClearDrawingLog(frame.dc.GetSafeHdc());
     }
