@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CairoBaseline.h"
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
 
@@ -24,7 +25,6 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kLines = 13;
 constexpr int kSize = 64;
-const char* const kFace = "Liberation Sans";
 
 std::u16string Line(int n) {
     static const char16_t text[] = u"The quick brown fox jumps over the lazy dog again ";
@@ -32,23 +32,6 @@ std::u16string Line(int n) {
     for (int i = 0; i < 50; ++i)
         line += text[(i + n) % 50];
     return line;
-}
-
-// The file fontconfig gives for the face, as the layer opens it.
-std::string FaceFile() {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFace));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
 }
 
 void Layer(benchmark::State& state, UINT options) {
@@ -73,29 +56,9 @@ void Layer(benchmark::State& state, UINT options) {
     dc.SelectObject(old);
 }
 
-// The baselines' face, opened once: Cairo keeps its fonts by the FreeType face.
-struct BaselineFace {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    cairo_font_face_t* cairo = nullptr;
-    hb_font_t* hb = nullptr;
-    BaselineFace() {
-        std::string file = FaceFile();
-        if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, file.c_str(), 0, &face) != 0)
-            return;
-        cairo = cairo_ft_font_face_create_for_ft_face(face, 0);
-        hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
-        hb_face_t* hbFace = hb_face_create(blob, 0);
-        hb = hb_font_create(hbFace);
-        hb_font_set_scale(hb, kSize * 64, kSize * 64);
-        hb_face_destroy(hbFace);
-        hb_blob_destroy(blob);
-    }
-};
-
 // The same frame straight on Cairo; shaped or through the character map.
 void Baseline(benchmark::State& state, bool shape) {
-    static BaselineFace* opened = new BaselineFace;
+    static BaselineFace* opened = new BaselineFace(kSize);
     if (!opened->face) {
         state.SkipWithError("no face");
         return;

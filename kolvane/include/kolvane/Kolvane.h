@@ -74,6 +74,8 @@
 #include "kolvane/SessionID.h"
 #include "kolvane/ShortMessage.h"
 #include "kolvane/SimpleText.h"
+#include "kolvane/SingleColumnPromptText.h"
+#include "kolvane/SingleColumnText.h"
 #include "kolvane/SortOrderData.h"
 #include "kolvane/StandardWireText.h"
 #include "kolvane/StandardWireTextDraw.h"

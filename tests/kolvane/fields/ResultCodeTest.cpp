@@ -156,8 +156,9 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     // headings and labels; 2: the wire text's type name and the wire story's message;
     // 19: the clip, tape and audio events' labels and tape formats; 14: the kinds of network
     // server; 1: the scripts' question before a presenter name is deleted; 1: the
-    // multi-column text's type name; 2: the multi-column break bars' labels.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2);
+    // multi-column text's type name; 2: the multi-column break bars' labels; 3: the
+    // single-column text's type name and its two progress messages.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {

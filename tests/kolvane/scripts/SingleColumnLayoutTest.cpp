@@ -1,0 +1,346 @@
+// The single-column document's rewrap, word and time fields, validation and export.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kolvane/Presenter.h"
+#include "kolvane/SingleColumnText.h"
+#include "kolvane/support/ConfigTestDoubles.h"
+#include "support/PinnedTime.h"
+#include "kolvane/support/RecordStreams.h"
+#include "kolvane/support/RecordingExportFilter.h"
+#include "kolvane/support/ScriptedFontReplaceSink.h"
+#include "kolvane/support/SingleColumnDoubles.h"
+
+namespace {
+
+using Texts_t = std::vector<std::u16string>;
+
+class SingleColumnLayoutTest : public SingleColumnFixture {
+protected:
+    Texts_t Wrapped(const Texts_t& lines, int width) {
+        CSingleColumnText text(&owner);
+        Fill(text, lines, width);
+        return Texts(text);
+    }
+
+    int Field(int id) {
+        int value = -12345;
+        fields.GetValue(id, value);
+        return value;
+    }
+
+    CPresenter* AddPresenter(const WCHAR* name, int rate) {
+        auto* presenter = new CPresenter;
+        presenter->SetName(name);
+        presenter->SetReadRate(rate);
+        owner.table.AddPresenter(presenter);
+        return presenter;
+    }
+
+    // n words, each "w " (the last without its blank).
+    static std::u16string Words(int n) {
+        std::u16string out;
+        for (int i = 0; i < n; ++i)
+            out += i + 1 < n ? u"w " : u"w";
+        return out;
+    }
+};
+
+TEST_F(SingleColumnLayoutTest, CutsAtWrapPositionsAndHalvesLongLines) {
+    struct Case {
+        Texts_t lines;
+        int width;
+        Texts_t expected;
+    } cases[] = {
+        {{u"one two three"}, 85, {u"one two ", u"three"}},
+        {{u"one two three"}, 75, {u"one ", u"two ", u"three"}},
+        {{u"abcdefghij"}, 35, {u"abc", u"def", u"ghi", u"j"}},
+        // Lines that fit are joined by adding their widths.
+        {{u"ab", u"cd", u"ef"}, 100, {u"abcdef"}},
+        // A hard end is never joined; a marker or presenter line never pulled up.
+        {{u"ab\uF100", u"cd"}, 100, {u"ab\uF100", u"cd"}},
+        {{u"ab", u"\uF101cd"}, 100, {u"ab", u"\uF101cd"}},
+        {{u"ab", u"\uF300Ann\uF300"}, 400, {u"ab", u"\uF300Ann\uF300"}},
+        {{u"ab", u"\uF105\uF300Ann\uF300"}, 400, {u"ab", u"\uF105\uF300Ann\uF300"}},
+        // What fits of the next line comes up, a chunk at a time.
+        {{u"aaa ", u"bbb ccc"}, 80, {u"aaa bbb ", u"ccc"}},
+        // One element wider than the width stays alone on its line; the rewrap ends.
+        {{u"abc"}, 5, {u"a", u"b", u"c"}},
+        {{u"\uF302x\uF302ab"}, 5, {u"\uF302x\uF302", u"a", u"b"}},
+        // Without a width nothing is cut or pulled.
+        {{u"one two three", u"x"}, 0, {u"one two three", u"x"}},
+        {{u"one two three", u"x"}, -5, {u"one two three", u"x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wrapped(c.lines, c.width), c.expected) << c.width;
+}
+
+TEST_F(SingleColumnLayoutTest, RewrapKeepsSizesStatesAndPositions) {
+    CSingleColumnText text(&owner);
+    Fill(text, {u"one \uF001two three"}, 75);
+    ASSERT_EQ(Texts(text), (Texts_t{u"one ", u"\uF001two ", u"three"}));
+    const int cy = text.GetLine(0)->GetSize().cy;
+    ASSERT_GT(cy, 0);
+    EXPECT_EQ(text.GetLine(1)->GetSize(), CSize(40, cy));
+    CScriptState state;
+    ASSERT_TRUE(text.GetLine(2)->GetCachedState(state));
+    EXPECT_EQ(state.GetFlags() & SCRIPT_STATE_BOLD, SCRIPT_STATE_BOLD);
+    EXPECT_EQ(text.GetLinePromptPos(2), 2 * (cy + 2));
+
+    // Back to a wide width: pulled together again.
+    text.SetNewPromptWidth(900, fields);
+    EXPECT_EQ(Texts(text), (Texts_t{u"one \uF001two three"}));
+    EXPECT_EQ(text.GetLine(0)->GetSize().cx, 130);
+    EXPECT_EQ(text.GetTotalPromptHeight(), cy + 2);
+}
+
+TEST_F(SingleColumnLayoutTest, WordCounts) {
+    struct Case {
+        std::u16string line;
+        int words;
+    } cases[] = {
+        {u"one  two", 2},
+        {u"\uF001one\uF000two", 1},
+        {u"one\uF100", 1},
+        {u"a-b", 2},
+        {u"  ", 0},
+        {u"a\uF302x y\uF302b", 2},
+        {u"a\uF20012\n1\nArial\n\uF200b", 1},
+    };
+    for (const Case& c : cases) {
+        CSingleColumnText text(&owner);
+        Fill(text, {c.line}, 10000);
+        text.CalculateFieldsFromPosToEnd(0, 0, fields, 0, 0, 0);
+        EXPECT_EQ(Field(47), c.words) << std::string(c.line.begin(), c.line.end());
+    }
+    // A presenter line adds no words.
+    CSingleColumnText text(&owner);
+    Fill(text, {u"one two\uF100", u"\uF300Ann\uF300\uF100", u"three"}, 10000);
+    text.CalculateFieldsFromPosToEnd(0, 0, fields, 0, 0, 0);
+    EXPECT_EQ(Field(47), 3);
+}
+
+TEST_F(SingleColumnLayoutTest, ReadingTime) {
+    CSingleColumnText text(&owner);
+    Fill(text, {Words(100)}, 100000);
+    owner.readRate = 180;
+    text.CalculateFieldsFromPosToEnd(0, 0, fields, 0, 0, 0);
+    EXPECT_EQ(Field(401), 33);
+    EXPECT_EQ(Field(539), 33);
+    EXPECT_EQ(Field(540), 0);
+    owner.readRate = 0;
+    text.CalculateFieldsFromPosToEnd(0, 0, fields, 0, 0, 0);
+    EXPECT_EQ(Field(401), 0);
+    // The field's rate goes before the owner's.
+    fields.SetValue(9, 60);
+    text.CalculateFieldsFromPosToEnd(0, 0, fields, 0, 0, 0);
+    EXPECT_EQ(Field(46), 100);
+
+    PinnedTime clock;
+    clock.SetNow(1234567);
+    CFieldStore written;
+    EXPECT_EQ(text.CalculateFieldsDirect(written), 1);
+    int value = 0;
+    EXPECT_TRUE(written.GetValue(10, value));
+    EXPECT_EQ(value, 100);
+    EXPECT_TRUE(written.GetValue(11, value));
+    EXPECT_EQ(value, 0); // the store given holds no rate, and the owner answers 0
+    EXPECT_TRUE(written.GetValue(36, value));
+    EXPECT_EQ(value, 1234567);
+    StringW user, station;
+    EXPECT_TRUE(written.GetValue(37, user));
+    EXPECT_TRUE(written.GetValue(38, station));
+}
+
+TEST_F(SingleColumnLayoutTest, SegmentAndRestFromAPosition) {
+    fields.SetValue(9, 60);
+    // 30 + 30 words above line 2, 40 from it.
+    CSingleColumnText text(&owner);
+    Fill(text, {Words(30) + u"\uF100", Words(30) + u"\uF100", Words(40)}, 100000);
+    EXPECT_EQ(text.CalculateFieldsFromPosToEnd(2, 0, fields, 0, 0, 0), 1);
+    EXPECT_EQ(Field(47), 100);
+    EXPECT_EQ(Field(401), 100);
+    EXPECT_EQ(Field(46), 100);
+    EXPECT_EQ(Field(539), 40);
+    EXPECT_EQ(Field(540), 60);
+    EXPECT_EQ(Field(30), 100);
+    EXPECT_EQ(text.CalculateFieldsFromPosToEnd(2, 0, fields, 0, 0, 0), 0);
+    text.CalculateFieldsFromPosToEnd(2, 0, fields, 0, 5, 7);
+    EXPECT_EQ(Field(539), 47);
+    EXPECT_EQ(Field(540), 65);
+    EXPECT_EQ(Field(30), 112);
+
+    // A presenter line after line 2 with 10 words after it: the last segment only.
+    CSingleColumnText presented(&owner);
+    Fill(presented,
+         {Words(30) + u"\uF100", Words(30) + u"\uF100", Words(30) + u"\uF100",
+          u"\uF300Ann\uF300\uF100", Words(10)},
+         100000);
+    presented.CalculateFieldsFromPosToEnd(2, 0, fields, 0, 0, 0);
+    EXPECT_EQ(Field(539), 10);
+    EXPECT_EQ(Field(540), 90);
+
+    // Per-presenter rates: Ann reads at 0 words a minute, so her segment takes 0 seconds
+    // and the rest is the whole time. Bob is not in the table: the rate before him stays.
+    AddPresenter(u"Ann", 0);
+    owner.table.SetLocks(CPresLocks{presLockReadRate});
+    presented.CalculateFieldsFromPosToEnd(2, 0, fields, 0, 0, 0);
+    EXPECT_EQ(Field(401), 90);
+    EXPECT_EQ(Field(539), 0);
+    EXPECT_EQ(Field(540), 90);
+    CSingleColumnText unknown(&owner);
+    Fill(unknown, {Words(30) + u"\uF100", u"\uF300Bob\uF300\uF100", Words(30)}, 100000);
+    unknown.CalculateFieldsFromPosToEnd(2, 0, fields, 0, 0, 0);
+    EXPECT_EQ(Field(401), 60);
+    EXPECT_EQ(Field(539), 30);
+}
+
+TEST_F(SingleColumnLayoutTest, ValidateDataBranches) {
+    CSingleColumnText text(&owner);
+    Fill(text, {u"one two three"}, 200);
+    StatusProgressSink progress;
+
+    // Nothing to do: the flag is left as the caller set it.
+    int rewrapped = 7;
+    EXPECT_TRUE(text.ValidateData(nullptr, &progress, 0, rewrapped, fields, 0).Success());
+    EXPECT_EQ(rewrapped, 7);
+
+    // A new width: rewrapped to it.
+    owner.width = 85;
+    EXPECT_TRUE(text.ValidateData(nullptr, &progress, 0, rewrapped, fields, 0).Success());
+    EXPECT_EQ(rewrapped, 1);
+    EXPECT_EQ(text.GetWidth(), 85);
+    EXPECT_EQ(Texts(text), (Texts_t{u"one two ", u"three"}));
+
+    // Forced: measured again, reported as not needed.
+    text.GetLine(1)->SetSize(CSize(999, 1));
+    EXPECT_TRUE(text.ValidateData(nullptr, &progress, 1, rewrapped, fields, 0).Success());
+    EXPECT_EQ(rewrapped, 0);
+    EXPECT_EQ(text.GetLine(1)->GetSize().cx, 50);
+    EXPECT_TRUE(progress.statuses.empty());
+
+    // A changed presenter table: recalculated, with progress.
+    owner.table.IncrementVersionStamp();
+    rewrapped = 0;
+    EXPECT_TRUE(text.ValidateData(nullptr, &progress, 0, rewrapped, fields, 0).Success());
+    EXPECT_EQ(rewrapped, 1);
+    EXPECT_EQ(text.GetPresenterTableVersionStamp(), owner.table.GetVersionStamp());
+    EXPECT_EQ(progress.statuses,
+              (std::vector<std::string>{"Recalculating data", "Applying Presenter States",
+                                        "Recalculating data"}));
+}
+
+TEST_F(SingleColumnLayoutTest, ValidateDataChecksFonts) {
+    CSingleColumnText text(&owner);
+    Fill(text, {u"a\uF20012\n1\nNoSuchFace\n\uF200b"}, 2000);
+    int rewrapped = 0;
+    // A missing face that may not be replaced.
+    EXPECT_EQ(text.ValidateData(nullptr, nullptr, 0, rewrapped, fields, 0).GetCode(),
+              rcFontNotInstalled);
+    // Replaced through the sink: the group holds the new face, and the text is rewrapped.
+    ScriptedFontReplaceSink sink({{rcSuccess, "Arial"}});
+    EXPECT_TRUE(text.ValidateData(&sink, nullptr, 0, rewrapped, fields, 1).Success());
+    EXPECT_EQ(sink.questions, std::vector<std::string>{"NoSuchFace"});
+    EXPECT_EQ(rewrapped, 1);
+    EXPECT_EQ(Texts(text), (Texts_t{u"a\uF20012\n1\nArial\n\uF200b"}));
+    // A refusal is answered as it stands.
+    ScriptedFontReplaceSink refusing({{rcCancelledByUser, ""}});
+    CSingleColumnText other(&owner);
+    Fill(other, {u"\uF20012\n1\nGone\n\uF200"}, 2000);
+    EXPECT_EQ(other.ValidateData(&refusing, nullptr, 0, rewrapped, fields, 1).GetCode(),
+              rcCancelledByUser);
+}
+
+TEST_F(SingleColumnLayoutTest, DamagedFontGroupsLoseOnlyTheGroup) {
+    const std::u16string group = u"\uF20012\n1\nArial\n\uF200";
+    struct Case {
+        std::u16string line, expected;
+    } cases[] = {
+        {u"ab\uF20012\uF200cd", u"ab" + group + u"cd"},
+        {u"ab\uF200cd", u"ab" + group + u"cd"},
+        {u"ab\uF200 12\n1\nArial\n\uF001cd", u"ab" + group + u" 12\n1\nArial\n\uF001cd"},
+    };
+    for (const Case& c : cases) {
+        CSingleColumnText text(&owner);
+        Fill(text, {c.line}, 100000);
+        int rewrapped = 0;
+        ASSERT_TRUE(text.ValidateData(nullptr, nullptr, 0, rewrapped, fields, 0).Success());
+        EXPECT_EQ(Texts(text), Texts_t{c.expected});
+    }
+}
+
+TEST_F(SingleColumnLayoutTest, PresenterLocksRemoveTheirCodes) {
+    const std::u16string line = u"\uF000\uF001\uF002\uF003\uF004\uF005\uF006\uF007\uF008\uF009"
+                                u"\uF00A\uF00B\uF00C\uF00D\uF00E\uF012\uF20012\n1\nArial\n\uF200"
+                                u"\uF2011033\uF201\uF100\uF300Ann\uF300x";
+    struct Case {
+        DWORD locks;
+        std::u16string removed;
+    } cases[] = {
+        {presLockBold, u"\uF000\uF001"},
+        {presLockUnderline, u"\uF002\uF003"},
+        {presLockItalic, u"\uF004\uF005"},
+        {presLockInverse, u"\uF006\uF007"},
+        {presLockColour, u"\uF00E\uF012"},
+        {presLockFont, u"\uF20012\n1\nArial\n\uF200"},
+        {presLockReadRate | presLockStandHeight, u""},
+    };
+    for (const Case& c : cases) {
+        CSingleColumnText text(&owner);
+        Fill(text, {line}, 100000);
+        owner.table.SetLocks(CPresLocks{c.locks});
+        StatusProgressSink progress;
+        text.RecalculateForChangedPresenterTable(fields, &progress);
+        std::u16string expected = line;
+        expected.erase(expected.find(c.removed), c.removed.size());
+        EXPECT_EQ(Texts(text), Texts_t{expected}) << c.locks;
+        EXPECT_FALSE(progress.statuses.empty());
+    }
+    // Field 7 changing does the same; other fields are not this text's to answer.
+    CSingleColumnText text(&owner);
+    Fill(text, {u"\uF001a"}, 1000);
+    owner.table.SetLocks(CPresLocks{presLockBold});
+    EXPECT_TRUE(text.CalculateForChangedField(fields, 7).Success());
+    EXPECT_EQ(Texts(text), Texts_t{u"a"});
+    EXPECT_EQ(text.CalculateForChangedField(fields, 8).GetCode(), rcSilentFail);
+}
+
+TEST_F(SingleColumnLayoutTest, ExportsStatePresenterAndLines) {
+    owner.table.CreateDefault(0, 180);
+    CSingleColumnText text(&owner);
+    Fill(text, {u"ab\uF100", u"c"}, 1000);
+    RecordingExportFilter filter;
+    ASSERT_TRUE(text.ExportToFilter(&filter, fields, nullptr).Success());
+    const std::vector<std::string> withoutPresenter = filter.calls;
+    ASSERT_FALSE(withoutPresenter.empty());
+    EXPECT_EQ(std::vector<std::string>(withoutPresenter.end() - 4, withoutPresenter.end()),
+              (std::vector<std::string>{"WriteChar(a)", "WriteChar(b)", "WriteHardReturn",
+                                        "WriteChar(c)"}));
+
+    fields.SetValue(7, u"Default");
+    filter.calls.clear();
+    ASSERT_TRUE(text.ExportToFilter(&filter, fields, nullptr).Success());
+    EXPECT_EQ(filter.calls.size(), withoutPresenter.size() + 1);
+    EXPECT_NE(std::find(filter.calls.begin(), filter.calls.end(), "WritePresenterName"),
+              filter.calls.end());
+
+    // The first failure stops the export and is answered.
+    filter.calls.clear();
+    filter.answers["WriteHardReturn"] = rcSilentFail;
+    EXPECT_EQ(text.ExportToFilter(&filter, fields, nullptr).GetCode(), rcSilentFail);
+    EXPECT_EQ(filter.calls.back(), "WriteHardReturn");
+    EXPECT_TRUE(text.CanExportToFilter());
+}
+
+TEST_F(SingleColumnLayoutTest, RemovingFontChanges) {
+    CSingleColumnText text(&owner);
+    Fill(text, {u"a\uF200 40\n1\nArial\n\uF200bc\uF200"}, 100000);
+    text.RemoveAllFontChanges();
+    EXPECT_EQ(Texts(text), Texts_t{u"abc"});
+    EXPECT_EQ(text.GetLine(0)->GetSize().cx, 30);
+}
+
+} // namespace
