@@ -156,8 +156,8 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     // headings and labels; 2: the wire text's type name and the wire story's message;
     // 19: the clip, tape and audio events' labels and tape formats; 14: the kinds of network
     // server; 1: the scripts' question before a presenter name is deleted; 1: the
-    // multi-column text's type name.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1);
+    // multi-column text's type name; 3: the naming and prefill-table dialogs' messages.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 3);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {
