@@ -56,3 +56,12 @@ void DLG_SelectPresenter::OnOK() {
     m_name = dialogs::EntryText(m_list, selected);
     EndDialog(IDOK);
 }
+
+int CPresenterTable::SelectPresenter(StringW& name, CWnd* parent) {
+    DLG_SelectPresenter dialog(this, parent);
+    dialog.m_name = name;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    name = dialog.m_name;
+    return TRUE;
+}

@@ -27,4 +27,5 @@ __attribute__((destructor)) void KolvaneProcessDetach() {
 
 void WireUp_Kolvane() {
     AfxAddResourceModule(RegisterResourceModule(&g_kolvaneResources));
+    dialogs::RegisterControlStandIns();
 }
