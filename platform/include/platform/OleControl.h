@@ -157,6 +157,11 @@ public:
     void GetProperty(DISPID dispid, VARTYPE type, void* value) const;
     // The value after type as InvokeHelper takes an argument of that type.
     void SetProperty(DISPID dispid, VARTYPE type, ...);
+
+protected:
+    // The control's own procedure sees WM_NCDESTROY too: the control lives as long as its
+    // window.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // The code of a control's event in its WM_NOTIFY (DISPIDs -2048 to 2047).

@@ -270,6 +270,16 @@ BOOL CControlWnd::CreateControl(LPCSTR classId, LPCSTR windowName, DWORD style, 
     return CreateControl(clsid, windowName, style, rect, parent, id, persist, storage, licenseKey);
 }
 
+LRESULT CControlWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_NCDESTROY || !m_pfnSuper)
+        return CWnd::WindowProc(message, wParam, lParam);
+    WNDPROC control = m_pfnSuper;
+    HWND window = m_hWnd;
+    LRESULT answer = CWnd::WindowProc(message, wParam, lParam);
+    ::CallWindowProcA(control, window, message, wParam, lParam);
+    return answer;
+}
+
 void CControlWnd::InvokeHelper(DISPID dispid, WORD flags, VARTYPE returnType, void* returnValue,
                                const BYTE* paramInfo, ...) {
     std::vector<VARIANT> args;

@@ -23,6 +23,7 @@
 #include "kolvane/UnicodeEditCtrl.h"
 #include "kolvane/UnicodeListBoxCtrl.h"
 #include "tavrel/StringW.h"
+#include "kolvane/support/DialogControls.h"
 
 namespace {
 
@@ -344,13 +345,10 @@ std::vector<Row> Rows() {
     return rows;
 }
 
-class ControlWrappers : public ::testing::Test {
+class ControlWrappers : public dialogtest::DialogFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(
-            m_parent.CreateEx(0, nullptr, "Host", WS_POPUP, RECT{0, 0, 300, 200}, nullptr, 0));
-    }
     void TearDown() override {
+        dialogtest::DialogFixture::TearDown();
         // The stand-ins come back in the recording control's place.
         WireUp_Kolvane();
         for (const CLSID* clsid :
@@ -360,7 +358,6 @@ protected:
             RegisterComClass(*clsid, ComClassFactory());
         RecordingControl::calls.clear();
     }
-    CWnd m_parent;
 };
 
 TEST_F(ControlWrappers, EveryMemberIsOneDispatchCallOfItsShape) {

@@ -27,7 +27,9 @@ TEST_F(SelectionDialogs, ConfigObjectsInTheStoresOrderChosenByClickOrDoubleClick
     CountingConfigStore store;
     store.Put(4, "Zulu", "z");
     store.Put(4, "Alpha", "a");
-    store.Put(4, "\xD0\x96ur", "m"); // not ASCII
+    sConfigObjectHeader zhe{};
+    InitConfigObjectHeader(zhe, u"\u0416ur");
+    store.objects[4].push_back({zhe, "m"});
     store.Put(16, "Other type", "o");
     {
         DLG_SelectConfigObject dialog(&store, 4, kCaption, &m_parent);
@@ -47,8 +49,7 @@ TEST_F(SelectionDialogs, ConfigObjectsInTheStoresOrderChosenByClickOrDoubleClick
                                  dialoghost::Press(d, IDOK);
                              }});
         ASSERT_EQ(dialog.DoModal(), IDOK);
-        const std::u16string zhe = std::u16string(u"\u0416ur");
-        EXPECT_EQ(shown, (std::vector<std::u16string>{u"Zulu", u"Alpha", zhe}));
+        EXPECT_EQ(shown, (std::vector<std::u16string>{u"Zulu", u"Alpha", u"\u0416ur"}));
         EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(dialog.m_name)), u"Alpha");
     }
     {
@@ -70,9 +71,10 @@ TEST_F(SelectionDialogs, ConfigObjectChooserOfAnEmptyTypeOrAFailingStore) {
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
-    store.failIndex = resultCode(rcObjectNotFound, u"index");
+    CountingConfigStore failing;
+    failing.failIndex = resultCode(rcIndexingError);
     MessageBoxRecorder boxes;
-    DLG_SelectConfigObject dialog(&store, 4, kCaption, &m_parent);
+    DLG_SelectConfigObject dialog(&failing, 4, kCaption, &m_parent);
     EXPECT_EQ(dialog.DoModal(), IDABORT);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].owner, m_parent.GetSafeHwnd());

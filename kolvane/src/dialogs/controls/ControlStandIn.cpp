@@ -4,6 +4,7 @@
 #include "platform/Dialog.h"
 #include "platform/HostSettings.h"
 #include "platform/SystemMetrics.h"
+#include <stdexcept>
 #include <string>
 
 #include "platform/CodePage.h"
@@ -188,7 +189,14 @@ LRESULT ControlStandIn::SiteProcedure(HWND window, UINT message, WPARAM wParam, 
         return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
         case WM_CREATE:
-            return self->OnCreate() ? 0 : -1;
+            // A part that cannot be made fails the control, not the dialog's thread.
+            try {
+                return self->OnCreate() ? 0 : -1;
+            } catch (CException* e) {
+                e->Delete();
+            } catch (const std::exception&) {
+            }
+            return -1;
         case WM_SIZE:
             self->OnSize(LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
             return 0;
