@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr HRESULT E_UNEXPECTED_DISPATCH = static_cast<HRESULT>(0x8000FFFFu);
+
 struct Call {
     DISPID dispid;
     WORD flags;
@@ -345,6 +347,18 @@ std::vector<Row> Rows() {
     return rows;
 }
 
+// The error of the dispatch exception a call throws (freed here), or S_OK when none.
+template <class F> HRESULT DispatchError(F call) {
+    try {
+        call();
+    } catch (COleDispatchException* e) {
+        HRESULT error = e->m_scError ? e->m_scError : E_UNEXPECTED_DISPATCH;
+        e->Delete();
+        return error;
+    }
+    return S_OK;
+}
+
 class ControlWrappers : public dialogtest::DialogFixture {
 protected:
     void TearDown() override {
@@ -387,7 +401,7 @@ TEST_F(ControlWrappers, ResultsComeBackInTheirTypes) {
     EXPECT_EQ(text.GetTextColour(), 9);
     // A result of another type than the member's is the dispatch exception.
     RecordingControl::answer = VT_I2;
-    EXPECT_THROW(text.GetTextColour(), COleDispatchException*);
+    EXPECT_EQ(DispatchError([&] { text.GetTextColour(); }), DISP_E_TYPEMISMATCH);
 }
 
 TEST_F(ControlWrappers, UnknownMemberOrNoControlThrowsTheDispatchException) {
@@ -406,7 +420,7 @@ TEST_F(ControlWrappers, UnknownMemberOrNoControlThrowsTheDispatchException) {
     }
     // A window that is no control made by class id.
     CIntegerEditCtrl notBound;
-    EXPECT_THROW(notBound.GetValue(), COleDispatchException*);
+    EXPECT_EQ(DispatchError([&] { notBound.GetValue(); }), E_UNEXPECTED_DISPATCH);
 }
 
 TEST_F(ControlWrappers, UnusedControlsHaveNoStandInAndPersistedStateIsRefused) {
