@@ -1,7 +1,12 @@
 // Kolvane's dialogs on a real X server: a private Xvfb and the layer's X11 display; this
-// test is a second X client that reads the dialog's window back.
+// test is a second X client that reads the dialog's window back. The libraries look at the
+// display while they load, before a test could name one, so each test runs in a child
+// process started with the server's name in DISPLAY.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -26,9 +31,19 @@ constexpr auto kWait = std::chrono::seconds(10);
 XvfbServer* g_server = nullptr;
 xcb_connection_t* g_x = nullptr;
 
+bool IsChild() {
+    return std::getenv("RAVLIN_KOLVANE_DISPLAY_CHILD") != nullptr;
+}
+
 class DisplayEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (IsChild()) {
+            SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+            g_x = xcb_connect(std::getenv("DISPLAY"), nullptr);
+            ASSERT_FALSE(xcb_connection_has_error(g_x));
+            return;
+        }
         g_server = new XvfbServer("1280x1024x24");
         ASSERT_TRUE(g_server->Running()) << g_server->Error();
         setenv("DISPLAY", g_server->Name().c_str(), 1);
@@ -151,6 +166,31 @@ std::vector<std::uint32_t> Shown(xcb_window_t window, int width, int height) {
     return out;
 }
 
+// Runs the child test of that name with the server as its display; its exit status.
+int RunChild(const std::string& test) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("RAVLIN_KOLVANE_DISPLAY_CHILD", "1", 1);
+        const std::string filter = "--gtest_filter=KolvaneDisplayChild." + test;
+        execl("/proc/self/exe", "test_kolvane_display", filter.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The table dialog shown modeless.
 class ShownTable : public DLG_EditPrefillTable {
 public:
@@ -158,6 +198,12 @@ public:
 };
 
 TEST(KolvaneDisplay, PrefillTableInThreeScriptsShowsEveryPixelTheRasterBackEndPaints) {
+    EXPECT_EQ(RunChild("PrefillTableInThreeScriptsShowsEveryPixelTheRasterBackEndPaints"), 0);
+}
+
+TEST(KolvaneDisplayChild, PrefillTableInThreeScriptsShowsEveryPixelTheRasterBackEndPaints) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
     StartUnicodeManager(0);
     CPrefillTable table;
     table.Add(u"Weather");
@@ -167,7 +213,8 @@ TEST(KolvaneDisplay, PrefillTableInThreeScriptsShowsEveryPixelTheRasterBackEndPa
     ASSERT_TRUE(dialog.Create(5331));
     dialog.ShowWindow(SW_SHOW);
     xcb_window_t x = 0;
-    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Prefill Table")) != 0; }));
+    const bool found = PumpUntil([&] { return (x = FindWindow("Prefill Table")) != 0; });
+    ASSERT_TRUE(found);
     size_t differ = 0;
     PumpUntil([&] {
         RECT client{};
