@@ -125,9 +125,6 @@ public:
     CString m_strDescription;
 };
 
-[[noreturn]] PLATFORM_API void AfxThrowOleDispatchException(WORD code, LPCSTR description,
-                                                            UINT helpId = 0);
-
 // A window that is a control made by class id: the framework's members for making it and
 // for the dispatch calls on it.
 class PLATFORM_API CControlWnd : public CWnd {
@@ -179,9 +176,6 @@ inline constexpr UINT ControlEventCode(DISPID dispid) {
      AfxSig_vv,                                                                                    \
      AFX_MSG_HANDLER_(void(CCmdTarget::*)(), static_cast<void (theClass::*)()>(handler)),          \
      nullptr},
-
-// The control of a window made by CreateControl (no reference added), or null.
-PLATFORM_API IControlObject* AfxGetControlObject(HWND window);
 
 // Exchanges an integer property of the control id (by DISPID) with value.
 PLATFORM_API void DDX_OCInt(CDataExchange* dx, int id, DISPID dispid, int& value);

@@ -42,7 +42,6 @@ PLATFORM_API int StartDocA(HDC dc, const DOCINFOA* info);
 PLATFORM_API int StartPage(HDC dc);
 PLATFORM_API int EndPage(HDC dc);
 PLATFORM_API int EndDoc(HDC dc);
-PLATFORM_API int AbortDoc(HDC dc);
 
 // A printer as the print dialog's handler chooses it.
 struct PRINTER_CHOICE {

@@ -98,6 +98,27 @@ std::u16string Units(LPCSTR text) {
     throw e;
 }
 
+[[noreturn]] void ThrowDispatch(WORD code, LPCSTR description) {
+    throw new COleDispatchException(description, 0, code);
+}
+
+// The control of a window made by CreateControl (no reference added), or null.
+IControlObject* ControlObjectOf(HWND window) {
+    if (!window)
+        return nullptr;
+    std::vector<Site> released;
+    IControlObject* found = nullptr;
+    {
+        std::lock_guard lock(g_sitesLock);
+        PurgeLocked(released);
+        auto it = Sites().find(window);
+        if (it != Sites().end())
+            found = it->second.object;
+    }
+    Release(released);
+    return found;
+}
+
 // The variant for an argument read from the list, by its VTS code.
 VARIANT Argument(BYTE code, va_list& list) {
     VARIANT v;
@@ -126,18 +147,18 @@ VARIANT Argument(BYTE code, va_list& list) {
             break;
         }
         default:
-            AfxThrowOleDispatchException(0, "A dispatch argument of an unknown type was given.");
+            ThrowDispatch(0, "A dispatch argument of an unknown type was given.");
     }
     return v;
 }
 
 void Call(HWND window, DISPID dispid, WORD flags, VARTYPE returnType, void* returnValue,
           std::vector<VARIANT>& args) {
-    IControlObject* object = AfxGetControlObject(window);
+    IControlObject* object = ControlObjectOf(window);
     if (!object) {
         for (VARIANT& v : args)
             VariantClear(&v);
-        AfxThrowOleDispatchException(0, "The window is not a control made by class id.");
+        ThrowDispatch(0, "The window is not a control made by class id.");
     }
     object->AddRef();
     VARIANT result;
@@ -176,7 +197,7 @@ void Call(HWND window, DISPID dispid, WORD flags, VARTYPE returnType, void* retu
             return;
         default:
             VariantClear(&result);
-            AfxThrowOleDispatchException(0, "A dispatch result of an unknown type was asked for.");
+            ThrowDispatch(0, "A dispatch result of an unknown type was asked for.");
     }
     VariantClear(&result);
 }
@@ -217,26 +238,6 @@ COleDispatchException::COleDispatchException(LPCSTR description, UINT, WORD code
 BOOL COleDispatchException::GetErrorMessage(LPSTR buffer, UINT maximum, PUINT) {
     AfxCopyErrorText(buffer, maximum, m_strDescription);
     return !m_strDescription.IsEmpty();
-}
-
-void AfxThrowOleDispatchException(WORD code, LPCSTR description, UINT helpId) {
-    throw new COleDispatchException(description, helpId, code);
-}
-
-IControlObject* AfxGetControlObject(HWND window) {
-    if (!window)
-        return nullptr;
-    std::vector<Site> released;
-    IControlObject* found = nullptr;
-    {
-        std::lock_guard lock(g_sitesLock);
-        PurgeLocked(released);
-        auto it = Sites().find(window);
-        if (it != Sites().end())
-            found = it->second.object;
-    }
-    Release(released);
-    return found;
 }
 
 // ---- CWnd's members

@@ -198,16 +198,3 @@ int EndDoc(HDC dc) {
     }
     return 1;
 }
-
-int AbortDoc(HDC dc) {
-    std::lock_guard<std::mutex> hold(Lock());
-    DcObject* context = nullptr;
-    PrinterState* printer = PrinterOf(dc, &context);
-    if (!printer || !printer->inDocument)
-        return 0;
-    printer->inDocument = false;
-    printer->inPage = false;
-    printer->pages.clear();
-    LogDocument(*context, "AbortDoc");
-    return 1;
-}

@@ -43,7 +43,7 @@ protected:
         choice.width = width;
         choice.height = height;
         HDC printer = CreatePrinterDC(choice);
-        EXPECT_NE(printer, nullptr);
+        EXPECT_TRUE(IsPrinterDC(printer));
         HFONT font = CreateFontA(16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
         HGDIOBJ old = SelectObject(printer, font);
         DLG_BugCheck dialog(&m_parent, report.c_str());

@@ -135,4 +135,36 @@ TEST_F(ControlStandIns, UnicodeEditBarsLineBreaksAndLeavesTabReturnEscapeToTheDi
     EXPECT_EQ(m_events.events, (std::vector<std::string>{"edit", "ok", "cancel"}));
 }
 
+TEST_F(ControlStandIns, ColourExchangedAsAnIntegerPropertyOfAControlMadeByItsClassIdText) {
+    CControlWnd colour;
+    ASSERT_TRUE(colour.CreateControl("{273E2907-7058-11D0-A896-00AA00ACC8DB}", "",
+                                     WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 24}, &m_events,
+                                     kColour));
+    CDataExchange load(&m_events, FALSE);
+    int value = RGB(1, 2, 3);
+    DDX_OCInt(&load, kColour, 3, value);
+    CDataExchange save(&m_events, TRUE);
+    long back = 0;
+    DDX_OCInt(&save, kColour, 3, back);
+    EXPECT_EQ(back, static_cast<long>(RGB(1, 2, 3)));
+    // Code's exchange is no user's change.
+    EXPECT_TRUE(m_events.events.empty());
+    // A text that is no class id makes nothing.
+    CControlWnd none;
+    EXPECT_FALSE(none.CreateControl("colour", "", WS_CHILD, RECT{0, 0, 9, 9}, &m_events, 99));
+}
+
+TEST_F(ControlStandIns, VariantCopyCopiesTheString) {
+    VARIANT source = StringW(u"\u0645x");
+    VARIANT copy;
+    VariantInit(&copy);
+    ASSERT_EQ(VariantCopy(&copy, &source), S_OK);
+    EXPECT_NE(copy.bstrVal, source.bstrVal);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(StringW(copy))), u"\u0645x");
+    VariantClear(&source);
+    VariantClear(&copy);
+    const COleDispatchException own("text", 0, 5);
+    EXPECT_EQ(own.m_wCode, 5);
+}
+
 } // namespace
