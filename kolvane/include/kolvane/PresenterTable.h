@@ -26,6 +26,7 @@ class CConfigStore;
 class CFieldStore;
 class CFontReplaceSink;
 class CStream;
+class CWnd;
 class IZELConfigNode;
 
 // A set bit fixes that attribute by presenter for the whole table.
@@ -74,6 +75,9 @@ public:
     // The first presenter whose name equals the given one without regard to case; failing
     // that, with useDefault, the default presenter found the same way; else null.
     CPresenter* GetPresenter(const WCHAR* name, int useDefault) const;
+    // Runs the presenter chooser over the table with name preset; when it is accepted the
+    // chosen name goes back into name and the answer is TRUE, else name is left.
+    int SelectPresenter(StringW& name, CWnd* parent);
 
     // One presenter made by CPresenter::CreateDefault, its name as the default, locks 0,
     // stamp 1, valid.

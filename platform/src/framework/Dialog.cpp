@@ -523,6 +523,13 @@ bool framework::CreateTemplateControls(HWND window, const RESOURCE_DIALOG* tpl, 
     for (size_t i = 0; i < tpl->itemCount; ++i) {
         const RESOURCE_DIALOG_ITEM& item = tpl->items[i];
         RECT r = DialogUnits(item.x, item.y, item.cx, item.cy);
+        if (item.className[0] == '{') {
+            // A control by class id: its text is its initial properties.
+            if (!CreateClassIdControl(item.className, Ansi(item.text).c_str(), item.style, r,
+                                      window, static_cast<UINT>(static_cast<WORD>(item.id))))
+                return false;
+            continue;
+        }
         HWND control = CreateWindowExA(
             item.exStyle, item.className, Ansi(item.text).c_str(), item.style, r.left, r.top,
             r.right - r.left, r.bottom - r.top, window,

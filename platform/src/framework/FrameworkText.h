@@ -50,5 +50,9 @@ HFONT CreateTemplateFont(const RESOURCE_DIALOG* tpl);
 // Makes the template's controls in the window (dialog units to pixels), gives each the font
 // and a list or combo box its initial strings. FALSE when a control cannot be made.
 bool CreateTemplateControls(HWND window, const RESOURCE_DIALOG* tpl, HFONT font);
+// Makes the control of a class id in its text form ("{...}") as a child of parent (no
+// window object bound to it); null when the class is not registered or not a control.
+HWND CreateClassIdControl(const char* classId, LPCSTR initialState, DWORD style, const RECT& rect,
+                          HWND parent, UINT id);
 
 } // namespace framework

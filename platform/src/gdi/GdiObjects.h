@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,8 +96,20 @@ struct DcState {
     POINT position{0, 0};
 };
 
+// A printer context's page and document (Print.h).
+struct PrinterState {
+    int width = 0;
+    int height = 0;
+    bool refuseDocument = false;
+    std::string pdfFile;
+    bool inDocument = false;
+    bool inPage = false;
+    std::vector<std::vector<std::uint32_t>> pages; // a drawing printer's finished pages
+};
+
 struct DcObject {
     bool recording = false;
+    std::unique_ptr<PrinterState> printer; // a printer's context only
     DcState state;
     std::vector<DcState> saved;
     std::vector<std::string> log;

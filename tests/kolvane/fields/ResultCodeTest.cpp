@@ -9,6 +9,7 @@
 #include "platform/LastError.h"
 #include "platform/Resources.h"
 #include "support/MessageBoxRecorder.h"
+#include "tavrel/support/DialogHost.h"
 #include "kolvane/support/RecordingProgressSink.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/ResourceStrings.h"
@@ -157,8 +158,9 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     // 19: the clip, tape and audio events' labels and tape formats; 14: the kinds of network
     // server; 1: the scripts' question before a presenter name is deleted; 1: the
     // multi-column text's type name; 2: the multi-column break bars' labels; 3: the
-    // single-column text's type name and its two progress messages.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3);
+    // single-column text's type name and its two progress messages; 3: the naming and
+    // prefill-table dialogs' messages.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {
@@ -283,17 +285,35 @@ TEST(ResultCode, BugCheckReachesThePresenterWithItsOwner) {
     MessageBoxRecorder boxes;
     resultCode bug = resultCode::MakeBugCheck("Op", "File", 12, nullptr);
     RecordingProgressSink sink;
-    EXPECT_FALSE(bug.MessageBoxA(&sink));
     CWnd parent;
     ASSERT_TRUE(parent.CreateEx(0, nullptr, "Editor", 0, RECT{0, 0, 10, 10}, nullptr, 0));
-    EXPECT_FALSE(bug.MessageBoxA(&parent));
-    // Never through the sink's own box.
+    // The bug-check dialog, with the report, owned by the sink's window and then the parent.
+    struct Shown {
+        std::string caption, report;
+        HWND owner;
+    };
+    std::vector<Shown> shown;
+    auto look = [&](HWND dialog) {
+        shown.push_back({dialoghost::Text(dialog), dialoghost::ItemText(dialog, 1105),
+                         ::GetWindow(dialog, GW_OWNER)});
+        dialoghost::Press(dialog, IDOK);
+    };
+    {
+        dialoghost::ScriptedLoops steps(look);
+        EXPECT_FALSE(bug.MessageBoxA(&sink));
+    }
+    {
+        dialoghost::ScriptedLoops steps(look);
+        EXPECT_FALSE(bug.MessageBoxA(&parent));
+    }
+    // Never through a box of its own or the sink's.
     EXPECT_TRUE(sink.boxes.empty());
-    ASSERT_EQ(boxes.Shown().size(), 2u);
-    EXPECT_EQ(boxes.Shown()[0].owner, sink.owner.GetSafeHwnd());
-    EXPECT_EQ(boxes.Shown()[1].owner, parent.GetSafeHwnd());
-    for (const MESSAGEBOX_REQUEST& shown : boxes.Shown()) {
-        EXPECT_EQ(shown.text, Message(bug));
-        EXPECT_EQ(shown.type & MB_TYPEMASK, MB_OK);
+    EXPECT_TRUE(boxes.Shown().empty());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].owner, sink.owner.GetSafeHwnd());
+    EXPECT_EQ(shown[1].owner, parent.GetSafeHwnd());
+    for (const Shown& s : shown) {
+        EXPECT_EQ(s.caption, "Bug Check");
+        EXPECT_EQ(s.report, Message(bug));
     }
 }

@@ -1,0 +1,200 @@
+// Printers' contexts: their page size, the document calls, and a drawing printer's pages
+// written as a PDF file when the document ends.
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/DriveMap.h"
+#include "platform/LastError.h"
+#include "platform/Print.h"
+#include "GdiObjects.h"
+
+using namespace gdi;
+
+namespace {
+
+// The system's code for a device that could not be written.
+constexpr DWORD ERROR_WRITE_FAULT_CODE = 29;
+
+// The printer of a live printer context, under Lock(); null otherwise.
+PrinterState* PrinterOf(HDC dc, DcObject** context = nullptr) {
+    DcObject* found = FindDc(dc);
+    if (context)
+        *context = found;
+    return found ? found->printer.get() : nullptr;
+}
+
+void LogDocument(DcObject& dc, std::string line) {
+    if (dc.recording)
+        Log(dc, std::move(line));
+}
+
+bool WritePdf(const PrinterState& printer) {
+    std::string local;
+    if (printer.pdfFile.empty() || !MapPathName(printer.pdfFile.c_str(), local))
+        return false;
+    // Device units are pixels at 96 an inch; the file's are points.
+    const double scale = 72.0 / 96.0;
+    cairo_surface_t* pdf =
+        cairo_pdf_surface_create(local.c_str(), printer.width * scale, printer.height * scale);
+    if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pdf);
+        return false;
+    }
+    cairo_t* cr = cairo_create(pdf);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, printer.width);
+    for (const std::vector<std::uint32_t>& page : printer.pages) {
+        std::vector<unsigned char> rows(static_cast<size_t>(stride) * printer.height);
+        for (int y = 0; y < printer.height; ++y)
+            std::copy_n(
+                page.data() + static_cast<size_t>(y) * printer.width, printer.width,
+                reinterpret_cast<std::uint32_t*>(rows.data() + static_cast<size_t>(y) * stride));
+        cairo_surface_t* image = cairo_image_surface_create_for_data(
+            rows.data(), CAIRO_FORMAT_RGB24, printer.width, printer.height, stride);
+        cairo_save(cr);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_show_page(cr);
+        cairo_surface_destroy(image);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(pdf);
+    const bool written = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(pdf);
+    return written;
+}
+
+} // namespace
+
+HDC CreatePrinterDC(const PRINTER_CHOICE& choice) {
+    // A size of 0 stands for a printer that does not tell it.
+    if (choice.width < 0 || choice.height < 0 || choice.width > 20000 || choice.height > 20000) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return nullptr;
+    bool recording = false;
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        DcObject* context = FindDc(dc);
+        auto printer = std::make_unique<PrinterState>();
+        printer->width = choice.width;
+        printer->height = choice.height;
+        printer->refuseDocument = choice.refuseDocument;
+        printer->pdfFile = choice.pdfFile;
+        context->printer = std::move(printer);
+        recording = context->recording;
+    }
+    if (!recording) {
+        // A drawing printer draws its page into a bitmap of the page's size.
+        HBITMAP page = CreateCompatibleBitmap(dc, choice.width, choice.height);
+        if (!page) {
+            DeleteDC(dc);
+            return nullptr;
+        }
+        SelectObject(dc, page);
+    }
+    return dc;
+}
+
+BOOL IsPrinterDC(HDC dc) {
+    std::lock_guard<std::mutex> hold(Lock());
+    return PrinterOf(dc) ? TRUE : FALSE;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    std::lock_guard<std::mutex> hold(Lock());
+    PrinterState* printer = PrinterOf(dc);
+    if (!printer)
+        return 0;
+    switch (index) {
+        case HORZRES:
+        case PHYSICALWIDTH:
+            return printer->width;
+        case VERTRES:
+        case PHYSICALHEIGHT:
+            return printer->height;
+        default:
+            return 0;
+    }
+}
+
+int StartDocA(HDC dc, const DOCINFOA* info) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = nullptr;
+    PrinterState* printer = PrinterOf(dc, &context);
+    if (!printer || printer->inDocument || printer->refuseDocument) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    printer->inDocument = true;
+    printer->pages.clear();
+    LogDocument(*context, std::string("StartDocA \"") +
+                              (info && info->lpszDocName ? info->lpszDocName : "") + "\"");
+    return 1;
+}
+
+int StartPage(HDC dc) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = nullptr;
+    PrinterState* printer = PrinterOf(dc, &context);
+    if (!printer || !printer->inDocument || printer->inPage)
+        return 0;
+    printer->inPage = true;
+    if (!context->recording)
+        RasterFill(*context, RECT{0, 0, printer->width, printer->height}, RGB(255, 255, 255));
+    LogDocument(*context, "StartPage");
+    return 1;
+}
+
+int EndPage(HDC dc) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = nullptr;
+    PrinterState* printer = PrinterOf(dc, &context);
+    if (!printer || !printer->inPage)
+        return 0;
+    printer->inPage = false;
+    if (!context->recording && context->state.bitmap) {
+        BitmapObject& page = *context->state.bitmap;
+        FlushSurface(page);
+        if (page.width == printer->width && page.height == printer->height)
+            printer->pages.push_back(page.pixels);
+    }
+    LogDocument(*context, "EndPage");
+    return 1;
+}
+
+int EndDoc(HDC dc) {
+    PrinterState finished;
+    bool recording = true;
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        DcObject* context = nullptr;
+        PrinterState* printer = PrinterOf(dc, &context);
+        if (!printer || !printer->inDocument)
+            return 0;
+        printer->inDocument = false;
+        printer->inPage = false;
+        LogDocument(*context, "EndDoc");
+        recording = context->recording;
+        finished.width = printer->width;
+        finished.height = printer->height;
+        finished.pdfFile = printer->pdfFile;
+        finished.pages = std::move(printer->pages);
+        printer->pages.clear();
+    }
+    if (recording)
+        return 1;
+    if (!WritePdf(finished)) {
+        SetLastError(ERROR_WRITE_FAULT_CODE);
+        return -1;
+    }
+    return 1;
+}

@@ -1,0 +1,234 @@
+// Kolvane's dialogs on a real X server: a private Xvfb and the layer's X11 display; this
+// test is a second X client that reads the dialog's window back. The libraries look at the
+// display while they load, before a test could name one, so each test runs in a child
+// process started with the server's name in DISPLAY.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "XvfbServer.h"
+#include "platform/Gdi.h"
+#include "platform/HostSettings.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+#include "kolvane/PrefillDialogs.h"
+#include "support/UnicodeManager.h"
+
+namespace {
+
+constexpr auto kWait = std::chrono::seconds(10);
+
+XvfbServer* g_server = nullptr;
+xcb_connection_t* g_x = nullptr;
+
+bool IsChild() {
+    return std::getenv("RAVLIN_KOLVANE_DISPLAY_CHILD") != nullptr;
+}
+
+class DisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (IsChild()) {
+            SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+            g_x = xcb_connect(std::getenv("DISPLAY"), nullptr);
+            ASSERT_FALSE(xcb_connection_has_error(g_x));
+            return;
+        }
+        g_server = new XvfbServer("1280x1024x24");
+        ASSERT_TRUE(g_server->Running()) << g_server->Error();
+        setenv("DISPLAY", g_server->Name().c_str(), 1);
+        unsetenv("RAVLIN_DISPLAY");
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+        g_x = xcb_connect(g_server->Name().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(g_x));
+    }
+    void TearDown() override {
+        if (g_x)
+            xcb_disconnect(g_x);
+        delete g_server;
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+void Pump() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Pump();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The client area as the raster back end renders it, 0x00RRGGBB, top row first.
+std::vector<std::uint32_t> Rendered(HWND window) {
+    RECT frame{}, client{};
+    POINT origin{0, 0};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    ClientToScreen(window, &origin);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_TRUE(RenderWindow(window, dc));
+    BITMAPINFO info{};
+    info.bmiHeader = {40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<std::uint32_t> all(static_cast<size_t>(width) * static_cast<size_t>(height));
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), all.data(), &info, DIB_RGB_COLORS);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    const int dx = origin.x - frame.left;
+    const int dy = origin.y - frame.top;
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            out.push_back(all[static_cast<size_t>((y + dy) * width + x + dx)] & 0xFFFFFF);
+    return out;
+}
+
+std::string TitleOf(xcb_window_t window) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(g_x, xcb_intern_atom(g_x, 0, 12, "_NET_WM_NAME"), nullptr);
+    std::string title;
+    if (atom) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            g_x, xcb_get_property(g_x, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        if (p) {
+            title.assign(static_cast<const char*>(xcb_get_property_value(p)),
+                         static_cast<size_t>(xcb_get_property_value_length(p)));
+            std::free(p);
+        }
+        std::free(atom);
+    }
+    return title;
+}
+
+xcb_window_t FindWindow(const std::string& title) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(g_x, xcb_query_tree(g_x, screen->root), nullptr);
+    if (!tree)
+        return 0;
+    xcb_window_t found = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+            g_x, xcb_get_window_attributes(g_x, children[i]), nullptr);
+        if (!a)
+            continue;
+        const bool viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        if (viewable && TitleOf(children[i]) == title)
+            found = children[i];
+    }
+    std::free(tree);
+    return found;
+}
+
+std::vector<std::uint32_t> Shown(xcb_window_t window, int width, int height) {
+    std::vector<std::uint32_t> out;
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        g_x,
+        xcb_get_image(g_x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
+        nullptr);
+    if (!image)
+        return out;
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+    const int length = xcb_get_image_data_length(image) / 4;
+    for (int i = 0; i < length && i < width * height; ++i)
+        out.push_back(data[i] & 0xFFFFFF);
+    std::free(image);
+    return out;
+}
+
+// Runs the child test of that name with the server as its display; its exit status.
+int RunChild(const std::string& test) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("RAVLIN_KOLVANE_DISPLAY_CHILD", "1", 1);
+        const std::string filter = "--gtest_filter=KolvaneDisplayChild." + test;
+        execl("/proc/self/exe", "test_kolvane_display", filter.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The table dialog shown modeless.
+class ShownTable : public DLG_EditPrefillTable {
+public:
+    using DLG_EditPrefillTable::DLG_EditPrefillTable;
+};
+
+TEST(KolvaneDisplay, PrefillTableInThreeScriptsShowsEveryPixelTheRasterBackEndPaints) {
+    EXPECT_EQ(RunChild("PrefillTableInThreeScriptsShowsEveryPixelTheRasterBackEndPaints"), 0);
+}
+
+TEST(KolvaneDisplayChild, PrefillTableInThreeScriptsShowsEveryPixelTheRasterBackEndPaints) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    CPrefillTable table;
+    table.Add(u"Weather");
+    table.Add(u"\u0627\u0644\u0637\u0642\u0633");                                // Arabic
+    table.Add(u"\u092e\u094c\u0938\u092e \u0938\u092e\u093e\u091a\u093e\u0930"); // Devanagari
+    ShownTable dialog(5293, table);
+    ASSERT_TRUE(dialog.Create(5331));
+    dialog.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    const bool found = PumpUntil([&] { return (x = FindWindow("Prefill Table")) != 0; });
+    ASSERT_TRUE(found);
+    size_t differ = 0;
+    PumpUntil([&] {
+        RECT client{};
+        GetClientRect(dialog.m_hWnd, &client);
+        const std::vector<std::uint32_t> want = Rendered(dialog.m_hWnd);
+        const std::vector<std::uint32_t> got = Shown(x, client.right, client.bottom);
+        differ = want.size() == got.size() ? 0 : want.size();
+        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+            differ += want[i] != got[i];
+        return differ == 0;
+    });
+    EXPECT_EQ(differ, 0u);
+    dialog.DestroyWindow();
+    Pump();
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The stand-ins of the dialogs' controls: their members, and events fired into the parent's
+// map on the user's input only, never on a property set or a method called by code.
+
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "kolvane/ColourSelectCtrl.h"
+#include "kolvane/FancyTextCtrl.h"
+#include "kolvane/UnicodeEditCtrl.h"
+#include "kolvane/support/DialogControls.h"
+
+namespace {
+
+constexpr int kColour = 10;
+constexpr int kFancy = 11;
+constexpr int kEdit = 12;
+
+// A parent whose map counts the events of its controls.
+class EventParent : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    std::vector<std::string> events;
+
+protected:
+    void OnColour() { events.push_back("colour"); }
+    void OnFancy() { events.push_back("fancy"); }
+    void OnEditChanged() { events.push_back("edit"); }
+    void OnOk() { events.push_back("ok"); }
+    void OnCancelled() { events.push_back("cancel"); }
+};
+
+BEGIN_MESSAGE_MAP(EventParent, CWnd)
+ON_EVENT(EventParent, kColour, 1, &EventParent::OnColour, VTS_NONE)
+ON_EVENT(EventParent, kFancy, 1, &EventParent::OnFancy, VTS_NONE)
+ON_EVENT(EventParent, kEdit, 1, &EventParent::OnEditChanged, VTS_NONE)
+ON_BN_CLICKED(IDOK, &EventParent::OnOk)
+ON_BN_CLICKED(IDCANCEL, &EventParent::OnCancelled)
+END_MESSAGE_MAP()
+
+class ControlStandIns : public dialogtest::DialogFixture {
+protected:
+    void SetUp() override {
+        dialogtest::DialogFixture::SetUp();
+        ASSERT_TRUE(m_events.CreateEx(0, nullptr, "Page", WS_POPUP | WS_VISIBLE,
+                                      RECT{0, 0, 400, 300}, nullptr, 0));
+    }
+    void TearDown() override {
+        m_events.DestroyWindow();
+        dialogtest::DialogFixture::TearDown();
+    }
+    void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    EventParent m_events;
+};
+
+TEST_F(ControlStandIns, ColourSelectorFiresOnTheUsersFieldsOnly) {
+    CColourSelectCtrl colour;
+    ASSERT_TRUE(
+        colour.Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 24}, &m_events, kColour));
+    colour.SetColour(RGB(1, 2, 3));
+    EXPECT_EQ(colour.GetColour(), static_cast<long>(RGB(1, 2, 3)));
+    colour.SetEnableBorder(FALSE);
+    EXPECT_FALSE(colour.GetEnableBorder());
+    colour.SetBorderStyle(1);
+    EXPECT_EQ(colour.GetBorderStyle(), 1);
+    EXPECT_TRUE(m_events.events.empty());
+    // The green field, as typed.
+    HWND green = ::GetDlgItem(colour.m_hWnd, 2);
+    ASSERT_NE(green, nullptr);
+    ::SetFocus(green);
+    ::SendMessageA(green, WM_KEYDOWN, VK_END, 0);
+    ::SendMessageA(green, WM_CHAR, '0', 0);
+    EXPECT_EQ(colour.GetColour(), static_cast<long>(RGB(1, 20, 3)));
+    EXPECT_EQ(m_events.events, (std::vector<std::string>{"colour"}));
+}
+
+TEST_F(ControlStandIns, FancyTextKeepsItsLookAndFiresOnAClick) {
+    CFancyTextCtrl text;
+    ASSERT_TRUE(
+        text.Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 30, 100, 50}, &m_events, kFancy));
+    text.SetText("Sample");
+    text.SetBold(TRUE);
+    text.SetTextColour(RGB(255, 0, 0));
+    text.SetBackgroundColour(RGB(0, 0, 255));
+    EXPECT_STREQ(text.GetText(), "Sample");
+    EXPECT_TRUE(text.GetBold());
+    EXPECT_FALSE(text.GetItalic());
+    EXPECT_EQ(text.GetTextColour(), static_cast<long>(RGB(255, 0, 0)));
+    EXPECT_TRUE(m_events.events.empty());
+    ::SendMessageA(text.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(m_events.events, (std::vector<std::string>{"fancy"}));
+    // Painted in its colours.
+    std::vector<std::string> log;
+    DrawingLogSink previous =
+        SetDrawingLogSink([&](const std::string& line) { log.push_back(line); });
+    ::InvalidateRect(text.m_hWnd, nullptr, TRUE);
+    ::UpdateWindow(text.m_hWnd);
+    SetDrawingLogSink(previous);
+    bool drawn = false;
+    for (const std::string& line : log)
+        drawn |= line.find("\"Sample\"") != std::string::npos &&
+                 line.find("#FF0000") != std::string::npos &&
+                 line.find(",700,") != std::string::npos;
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(ControlStandIns, UnicodeEditBarsLineBreaksAndLeavesTabReturnEscapeToTheDialog) {
+    CUnicodeEditCtrl edit;
+    ASSERT_TRUE(edit.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 60, 200, 80},
+                            &m_events, kEdit));
+    {
+        VARIANT text = StringW(u"\u0928\u092e\nx");
+        edit.SetString(text);
+        VariantClear(&text);
+    }
+    VARIANT back = edit.GetString();
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(StringW(back))), u"\u0928\u092ex");
+    VariantClear(&back);
+    EXPECT_TRUE(m_events.events.empty());
+    HWND inner = ::GetWindow(edit.m_hWnd, GW_CHILD);
+    ::SetFocus(inner);
+    ::SendMessageA(inner, WM_KEYDOWN, VK_END, 0);
+    ::SendMessageA(inner, WM_CHAR, 0x80000000u | u'y', 0);
+    ::SendMessageA(inner, WM_CHAR, '\r', 0);
+    ::SendMessageA(inner, WM_KEYDOWN, VK_RETURN, 0);
+    ::SendMessageA(inner, WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    back = edit.GetString();
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(StringW(back))), u"\u0928\u092exy");
+    VariantClear(&back);
+    EXPECT_EQ(m_events.events, (std::vector<std::string>{"edit", "ok", "cancel"}));
+}
+
+TEST_F(ControlStandIns, ColourExchangedAsAnIntegerPropertyOfAControlMadeByItsClassIdText) {
+    CControlWnd colour;
+    ASSERT_TRUE(colour.CreateControl("{273E2907-7058-11D0-A896-00AA00ACC8DB}", "",
+                                     WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 24}, &m_events,
+                                     kColour));
+    CDataExchange load(&m_events, FALSE);
+    int value = RGB(1, 2, 3);
+    DDX_OCInt(&load, kColour, 3, value);
+    CDataExchange save(&m_events, TRUE);
+    long back = 0;
+    DDX_OCInt(&save, kColour, 3, back);
+    EXPECT_EQ(back, static_cast<long>(RGB(1, 2, 3)));
+    // Code's exchange is no user's change.
+    EXPECT_TRUE(m_events.events.empty());
+    // A text that is no class id makes nothing.
+    CControlWnd none;
+    EXPECT_FALSE(none.CreateControl("colour", "", WS_CHILD, RECT{0, 0, 9, 9}, &m_events, 99));
+}
+
+TEST_F(ControlStandIns, VariantCopyCopiesTheString) {
+    VARIANT source = StringW(u"\u0645x");
+    VARIANT copy;
+    VariantInit(&copy);
+    ASSERT_EQ(VariantCopy(&copy, &source), S_OK);
+    EXPECT_NE(copy.bstrVal, source.bstrVal);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(StringW(copy))), u"\u0645x");
+    VariantClear(&source);
+    VariantClear(&copy);
+    const COleDispatchException own("text", 0, 5);
+    EXPECT_EQ(own.m_wCode, 5);
+}
+
+} // namespace
