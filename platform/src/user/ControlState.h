@@ -46,6 +46,9 @@ void NotifyParentCommand(HWND control, UINT code);
 // The siblings of control's group, in order: from the WS_GROUP control at or before it up
 // to the next WS_GROUP control.
 std::vector<HWND> GroupOf(HWND control);
+// Draws a control's sunken border in its frame: one pixel for WS_BORDER, two more for
+// WS_EX_CLIENTEDGE (edits and list boxes, with their painting).
+void DrawSunkenBorder(HWND control);
 // Registers a class of the layer's own controls (the system's: never unregistered).
 void RegisterControlClass(const char* name, WNDPROC procedure, int background, UINT style = 0);
 
