@@ -745,6 +745,88 @@ TEST(Display, TheClipboardIsSharedWithOtherPrograms) {
     EXPECT_EQ(EditText(edit), "pasted \xE9");
 }
 
+// The pixels of a control's rectangle as the X window shows them.
+std::vector<std::uint32_t> ShownPart(const ShownDialog& shown, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT origin{0, 0};
+    ClientToScreen(shown.dialog.m_hWnd, &origin);
+    const std::vector<std::uint32_t> all = Shown(shown.x, shown.width, shown.height);
+    std::vector<std::uint32_t> part;
+    for (int y = r.top - origin.y; y < r.bottom - origin.y; ++y)
+        for (int x = r.left - origin.x; x < r.right - origin.x; ++x)
+            if (y >= 0 && x >= 0 && y < shown.height && x < shown.width &&
+                static_cast<size_t>(y * shown.width + x) < all.size())
+                part.push_back(all[static_cast<size_t>(y * shown.width + x)]);
+    return part;
+}
+
+TEST(Display, TheCaretShowsInTheFocusedFieldAndBlinks) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND edit = GetDlgItem(shown.dialog.m_hWnd, kEdit);
+    SetFocus(edit);
+    ASSERT_EQ(GetCaretState().owner, edit);
+    EXPECT_EQ(GetCaretBlinkTime(), 530u);
+    // Both phases show, one after the other: the field's pixels change as it blinks.
+    std::vector<std::vector<std::uint32_t>> seen;
+    EXPECT_TRUE(PumpUntil([&] {
+        std::vector<std::uint32_t> now = ShownPart(shown, edit);
+        if (seen.empty() || seen.back() != now)
+            seen.push_back(std::move(now));
+        return seen.size() >= 3;
+    }));
+}
+
+TEST(Display, TheFocusedButtonShowsItsFocusRectangle) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND push = GetDlgItem(shown.dialog.m_hWnd, 1101);
+    SetFocus(GetDlgItem(shown.dialog.m_hWnd, kEdit));
+    ASSERT_EQ(shown.Differences(), 0u);
+    const std::vector<std::uint32_t> without = ShownPart(shown, push);
+    SetFocus(push);
+    // The dots' phase follows the image's origin, so the frame is read off the window alone.
+    std::vector<std::uint32_t> with;
+    EXPECT_TRUE(PumpUntil([&] {
+        with = ShownPart(shown, push);
+        return with != without;
+    }));
+    ASSERT_EQ(with.size(), without.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < with.size(); ++i)
+        changed += with[i] != without[i];
+    // A dotted frame: about half the pixels of its outline, and nothing else.
+    RECT r{};
+    GetClientRect(push, &r);
+    EXPECT_GT(changed, static_cast<size_t>(r.right / 2));
+    EXPECT_LT(changed, static_cast<size_t>(2 * (r.right + r.bottom)));
+}
+
+TEST(Display, TheWheelScrollsAListBox) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND list = GetDlgItem(shown.dialog.m_hWnd, kList);
+    for (int i = 0; i < 40; ++i)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("More"));
+    SetFocus(list);
+    Pump();
+    ASSERT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    for (std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t e{};
+        e.response_type = type;
+        e.detail = 5; // the wheel turned towards the person
+        e.root = g_screen->root;
+        e.event = shown.x;
+        const POINT at = PlaceOf(shown.dialog.m_hWnd, list);
+        e.event_x = static_cast<std::int16_t>(at.x);
+        e.event_y = static_cast<std::int16_t>(at.y);
+        e.same_screen = 1;
+        Send(shown.x, &e);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return SendMessageA(list, LB_GETTOPINDEX, 0, 0) > 0; }));
+}
+
 // Run in a child with RAVLIN_DISPLAY=none and the server's DISPLAY: nothing shows, and a
 // message box answers at once as headless.
 TEST(DisplayChild, SettingNoneKeepsTheProcessHeadless) {

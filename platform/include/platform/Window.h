@@ -479,6 +479,10 @@ PLATFORM_API BOOL ShowCaret(HWND window);
 PLATFORM_API BOOL HideCaret(HWND window);
 // In the client coordinates of the caret's window; FALSE when the thread has no caret.
 PLATFORM_API BOOL SetCaretPos(int x, int y);
+// The milliseconds the caret shows and then hides as it blinks on a display (530 at
+// first); 0 is refused (ERROR_INVALID_PARAMETER).
+PLATFORM_API UINT GetCaretBlinkTime();
+PLATFORM_API BOOL SetCaretBlinkTime(UINT milliseconds);
 
 // ---- Debugging
 

@@ -538,6 +538,13 @@ bool user::DisplayPaint(HWND window) {
         dc = n.dc;
     }
     RenderClientArea(top, dc, bar);
+    // The caret over what was painted, inverting it.
+    if (RECT caret{}; CaretOver(top, &caret)) {
+        HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        PatBlt(dc, caret.left, caret.top + bar, caret.right - caret.left, caret.bottom - caret.top,
+               PATINVERT);
+        SelectObject(dc, old);
+    }
     {
         State& s = TheState();
         std::lock_guard guard(s.lock);

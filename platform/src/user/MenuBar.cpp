@@ -546,6 +546,40 @@ thread_local bool t_altAlone = false;
 
 } // namespace
 
+void user::UnderlineMnemonic(HDC dc, const std::string& text, const RECT& r, UINT format,
+                             COLORREF colour) {
+    if (format & DT_NOPREFIX)
+        return;
+    int mnemonic = -1;
+    const std::string plain = Plain(text, &mnemonic);
+    if (mnemonic < 0 || plain.find('\n') != std::string::npos)
+        return;
+    const int width = TextWidth(dc, plain);
+    if (!(format & DT_SINGLELINE) && width > r.right - r.left)
+        return; // broken into lines: where the mnemonic lands is not worked out
+    TEXTMETRICA metrics{};
+    if (!GetTextMetricsA(dc, &metrics))
+        return;
+    int x = r.left;
+    if (format & DT_CENTER)
+        x = r.left + (r.right - r.left - width) / 2;
+    else if (format & DT_RIGHT)
+        x = r.right - width;
+    int y = r.top;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
+        y = r.top + (r.bottom - r.top - metrics.tmHeight) / 2;
+    else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
+        y = r.bottom - metrics.tmHeight;
+    const int from = x + TextWidth(dc, plain.substr(0, static_cast<size_t>(mnemonic)));
+    const int to = x + TextWidth(dc, plain.substr(0, static_cast<size_t>(mnemonic) + 1));
+    RECT line{from, y + metrics.tmAscent + 1, to, y + metrics.tmAscent + 2};
+    if (line.top >= r.bottom)
+        return;
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &line, brush);
+    DeleteObject(brush);
+}
+
 int user::MenuBarHeight(const HWND__& w) {
     return w.menuBar && !(w.style & WS_CHILD) ? GetSystemMetrics(SM_CYMENU) : 0;
 }

@@ -159,6 +159,9 @@ void InputWindowsDestroyed(const std::vector<HWND>& windows);
 
 // The caret (Caret.cpp): the thread's caret goes with its window.
 void CaretWindowsDestroyed(const std::vector<HWND>& windows);
+// The thread's caret as it shows now (shown, in its blink's lit phase) over the top-level
+// window, in that window's client coordinates; false when it does not.
+bool CaretOver(HWND top, RECT* rect);
 
 // The framework (Wnd.cpp): a destroyed window's temporary object goes with it; at idle
 // time all of the thread's go.
