@@ -84,12 +84,18 @@ void PseudoPages(std::string_view bytes, const std::u16string& units) {
     StringA utf8;
     UnicodeToUTF8(unitsIn, wideLength, utf8);
     StringW back;
-    // Text without surrogates always comes back whole through our UTF-8.
-    bool surrogates = std::any_of(units.begin(), units.end(),
-                                  [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; });
+    // Every text comes back whole through our UTF-8, a lone surrogate as U+FFFD.
+    std::u16string expected = units;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        char16_t u = expected[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < expected.size() && expected[i + 1] >= 0xDC00 &&
+            expected[i + 1] <= 0xDFFF)
+            ++i;
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            expected[i] = 0xFFFD;
+    }
     int whole = UTF8toUnicode(utf8, utf8.GetLength(), back);
-    if (!surrogates)
-        FUZZ_CHECK(whole == 1 && Wide(back) == units);
+    FUZZ_CHECK(whole == 1 && Wide(back) == expected);
     StringW decoded;
     UTF8toUnicode(bytes.data(), static_cast<int>(bytes.size()), decoded);
     GetCodePageName(static_cast<UINT>(bytes.size()));

@@ -2,10 +2,12 @@
 // settings key, the serial map and the hand-configured list, posing as the 95 family)
 // and bytes a peer sends down the line.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "RegistryValues.h"
@@ -32,6 +34,19 @@ void WriteValues(fuzz::Input& in, const char* path) {
         "\\Device\\Serial0", "Port 01"};
     static const DWORD kTypes[] = {REG_DWORD, REG_SZ, REG_BINARY, REG_QWORD};
     fuzz::WriteRegistryValues(in, path, kNames, kTypes, 6, 12);
+}
+
+// The whole of bytes to the pty master: a loaded machine interrupts a write or takes it in
+// parts, and neither is the code under test failing.
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            std::abort();
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
 }
 
 } // namespace
@@ -80,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         COMMTIMEOUTS immediate = {MAXDWORD, 0, 0, 0, 0};
         port.SetCommTimeouts(immediate);
         std::string_view peer = in.Rest();
-        if (!peer.empty() && ::write(g_master, peer.data(), std::min<size_t>(peer.size(), 512)) < 0)
-            std::abort();
+        WriteAll(g_master, peer.substr(0, 512));
         char buffer[600];
         DWORD read = 0;
         port.ReadSynchronous(buffer, sizeof buffer, read);

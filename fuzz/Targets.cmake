@@ -3,9 +3,9 @@
 set(RAVLIN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers zelplatform
     ftp font fields config glyph services serial unirender records dib scsi text configobjects
-    events wire clips network wiredisplay edit
+    events wire clips network wiredisplay edit multicolumn
     menus commandstores
-    x11events dockstates)
+    x11events dockstates scripts exportrecords scriptexport)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -40,6 +40,10 @@ set(RAVLIN_FUZZ_SOURCES_menus MenuFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_commandstores CommandStoresFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_dockstates DockStatesFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_wiredisplay wiredisplay/WireDisplayFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_multicolumn multicolumn/MultiColumnFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_scripts scripts/ScriptsFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_exportrecords exportrecords/ExportRecordsFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_scriptexport scriptexport/ScriptExportFuzzer.cpp)
 # The X11 display's reading of the server's events, built from the display's own source.
 set(RAVLIN_FUZZ_SOURCES_x11events X11EventsFuzzer.cpp ../platform/display/x11/X11Events.cpp)
 
@@ -61,7 +65,9 @@ function(ravlin_fuzz_target target prefix)
        target STREQUAL "text" OR target STREQUAL "configobjects" OR
        target STREQUAL "events" OR target STREQUAL "wire" OR
        target STREQUAL "clips" OR target STREQUAL "network" OR
-       target STREQUAL "wiredisplay")
+       target STREQUAL "wiredisplay" OR target STREQUAL "multicolumn" OR
+       target STREQUAL "scripts" OR target STREQUAL "exportrecords" OR
+       target STREQUAL "scriptexport")
         target_link_libraries(${prefix}${target} PRIVATE kolvane)
     endif()
     if(target STREQUAL "x11events")

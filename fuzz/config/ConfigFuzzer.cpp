@@ -15,13 +15,18 @@
 
 namespace {
 
-// Kept for the whole run (never freed), so the removal at exit still has it.
+// Kept for the whole run (never freed), so the removal at exit still has it. In memory
+// where the machine has such a folder: every change flushes the file several times,
+// which on a disk would take most of each run.
 const std::string& Folder() {
     static const std::string* folder = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ravlin-fuzz-config-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
+        std::string pattern = "/dev/shm/ravlin-fuzz-config-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            pattern =
+                (std::filesystem::temp_directory_path() / "ravlin-fuzz-config-XXXXXX").string();
+            if (!mkdtemp(pattern.data()))
+                std::abort();
+        }
         return new std::string(pattern);
     }();
     static const bool removeAtExit = [] {

@@ -12,6 +12,7 @@
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Resources.h"
+#include "platform/TextGlyphs.h"
 #include "support/TempFolder.h"
 
 extern const RESOURCE_MODULE_DATA g_test_bitmapsResources;
@@ -177,6 +178,96 @@ TEST(DcRaster, HebrewIsReorderedUnlessLanguageIsIgnored) {
         canvas.dc.SelectObject(old);
     }
     EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(DcRaster, ALineDrawnPieceByPieceMeasuresAndLandsAsAWhole) {
+    // The pieces a renderer splits a line into: words, single spaces and numbers.
+    const std::u16string line =
+        u"Tonight at 10: the council votes on 3 plans, the mayor said, while rain falls.";
+    std::vector<std::u16string> pieces;
+    for (size_t start = 0; start < line.size();) {
+        size_t end = start + 1;
+        if (line[start] != u' ')
+            while (end < line.size() && line[end] != u' ')
+                ++end;
+        pieces.push_back(line.substr(start, end - start));
+        start = end;
+    }
+    struct Case {
+        const char* face;
+        int height;
+    } cases[] = {{"Liberation Sans", -13},
+                 {"Liberation Sans", 17},
+                 {"Liberation Serif", -15},
+                 {"DejaVu Sans", 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
+        std::vector<DWORD> drawn[2];
+        int whole = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            Canvas canvas(900, 40);
+            CFont font;
+            ASSERT_TRUE(font.Attach(Font(c.height, c.face)));
+            CFont* old = canvas.dc.SelectObject(&font);
+            // Glyphs only: a piece's background would cover its neighbour's edge pixels.
+            SetBkMode(canvas.dc, TRANSPARENT);
+            if (pass == 0) {
+                whole = canvas.dc.GetTextExtent(line.c_str(), static_cast<int>(line.size())).cx;
+                canvas.dc.ExtTextOut(2, 4, 0, nullptr, line.c_str(), static_cast<UINT>(line.size()),
+                                     nullptr);
+                // The ink ends within the width reported.
+                EXPECT_LE(canvas.Ink().right, 2 + whole);
+            } else {
+                int x = 2;
+                for (const std::u16string& piece : pieces) {
+                    canvas.dc.ExtTextOut(x, 4, 0, nullptr, piece.c_str(),
+                                         static_cast<UINT>(piece.size()), nullptr);
+                    x += canvas.dc.GetTextExtent(piece.c_str(), static_cast<int>(piece.size())).cx;
+                }
+                EXPECT_EQ(x - 2, whole);
+            }
+            drawn[pass] = canvas.Pixels();
+            canvas.dc.SelectObject(old);
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]) << "the pieces land elsewhere";
+    }
+}
+
+TEST(DcRaster, CharactersTheFaceLacksComeFromALinkedFace) {
+    struct Case {
+        UINT options;
+        std::u16string text;
+        std::vector<bool> own; // each glyph from the selected face (true) or a linked one
+    } cases[] = {
+        // Arabic laid out by the back end, and the presentation forms the shaper made.
+        {0, u"ab \u0628\u0633\u0645", {true, true, true, false, false, false}},
+        {ETO_IGNORELANGUAGE, u"\uFEE1\uFEFC\uFEB3 a", {false, false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(200, 40);
+        CFont font;
+        ASSERT_TRUE(font.Attach(Font(-20, "Arial")));
+        CFont* old = canvas.dc.SelectObject(&font);
+        canvas.dc.ExtTextOut(0, 4, c.options, nullptr, c.text.c_str(),
+                             static_cast<UINT>(c.text.size()), nullptr);
+        const std::vector<DrawnGlyph> glyphs = GetLastDrawnGlyphs(canvas.dc);
+        ASSERT_EQ(glyphs.size(), c.own.size());
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NE(glyphs[i].index, 0u); // no empty box
+            const bool own = glyphs[i].file.find("LiberationSans") != std::string::npos;
+            EXPECT_EQ(own, c.own[i]) << glyphs[i].file;
+        }
+        // Measured as drawn: the ink ends at the width (give or take the edge pixel of the
+        // last glyph), at the size of the Latin letters.
+        const int width =
+            canvas.dc.GetTextExtent(c.text.c_str(), static_cast<int>(c.text.size())).cx;
+        const RECT ink = canvas.Ink();
+        EXPECT_LE(ink.right, width + 1);
+        EXPECT_GT(ink.right, width / 2);
+        EXPECT_LT(ink.bottom - ink.top, 30);
+        canvas.dc.SelectObject(old);
+    }
 }
 
 TEST(DcRaster, OpaqueFillsAndBackgroundCells) {

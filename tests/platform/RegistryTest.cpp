@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -569,6 +570,34 @@ TEST_F(RegistryTest, OpeningAndReadingNeverCreateAFile) {
     // The handle opened on the empty root now sees the new hive.
     EXPECT_EQ(SubkeyNames(key), std::vector<std::string>{"Software"});
     EXPECT_EQ(RegFlushKey(created), ERROR_SUCCESS);
+}
+
+// The hives hold passwords: the folders the registry makes and the files of a new hive
+// are their owner's alone whatever the umask lets through; what exists keeps its mode.
+TEST_F(RegistryTest, NewHivesAndTheirFoldersAreOwnerOnly) {
+    mode_t mask = umask(022);
+    fs::create_directory(m_folder + "/shared");
+    fs::permissions(m_folder + "/shared", fs::perms(0755));
+    const std::string folder = m_folder + "/shared/made/hives";
+    SetRegistryFolder(folder.c_str());
+    CKey key;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Brevant", key), ERROR_SUCCESS);
+    ASSERT_EQ(Set(key, "Password", REG_SZ, std::string_view("secret", 7)), ERROR_SUCCESS);
+    EXPECT_EQ(fs::status(m_folder + "/shared").permissions(), fs::perms(0755));
+    EXPECT_EQ(fs::status(m_folder + "/shared/made").permissions(), fs::perms(0700));
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.status().permissions(), fs::perms(0600)) << entry.path();
+        ++files;
+    }
+    EXPECT_GE(files, 2); // the hive and its counter at least
+
+    // A hive made before keeps the mode it was given.
+    fs::permissions(folder + "/HKEY_LOCAL_MACHINE.db", fs::perms(0640));
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Other", key), ERROR_SUCCESS);
+    EXPECT_EQ(fs::status(folder + "/HKEY_LOCAL_MACHINE.db").permissions(), fs::perms(0640));
+    umask(mask);
 }
 
 TEST_F(RegistryTest, AHiveFileOfAnotherKindFailsCleanly) {

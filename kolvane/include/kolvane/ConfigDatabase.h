@@ -20,6 +20,13 @@ class CProgressSink;
 
 inline constexpr int kConfigDatabaseTypeCount = 256;
 
+// Test seam: called between the steps of every change to a per-type file (data written,
+// each flush, the halves of a slot's rewrite), so that a test can end the process there
+// and see what a kill at that point leaves. Returns the seam before; null (the default)
+// calls nothing.
+using CONFIG_FILE_STEP_SEAM = void (*)();
+KOLVANE_API CONFIG_FILE_STEP_SEAM SetConfigFileStepSeam(CONFIG_FILE_STEP_SEAM seam);
+
 class KOLVANE_API CConfigDatabase : public CObject {
     DECLARE_DYNAMIC(CConfigDatabase)
 public:
@@ -33,8 +40,10 @@ public:
     void SetAlertSink(CAlertSink* sink) { m_alertSink = sink; }
     CAlertSink* GetAlertSink() const { return m_alertSink; }
 
-    // Opens and checks every per-type file present, in type order; stops at the first
-    // that fails. With discard set, a damaged file is deleted and the next type follows.
+    // Opens and checks every per-type file present, in type order. A file that fails
+    // stays closed (its type answers as one without a file and never replaces it) and the
+    // other types still open; the result is the first failure, which names its file. With
+    // discard set, a damaged file is deleted instead.
     resultCode InitialiseFromFiles(CProgressSink* progress, int discard);
 
     // Blocks handed out come from __safe_malloc; the caller frees them with safe_free.

@@ -2,6 +2,7 @@
 
 // CDataPairArray: a growable array of pairs, in insertion order.
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 

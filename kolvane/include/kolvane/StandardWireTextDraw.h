@@ -143,6 +143,8 @@ private:
                            CArray<int, int>& classes) const;
 
     void ActivateState(_swtChar state);
+    // Detaches the state renderer; with forget, the renderers of every style go too.
+    void DropStateRenderer(bool forget);
     int MeasureRun(const _swtChar* chars, int count);
     // The width of chars[0..count) in runs split where the masked bits change.
     int MeasureRuns(const _swtChar* chars, int count, DWORD mask);
@@ -179,7 +181,10 @@ private:
     int m_lineHeight;
     int m_totalHeight;
     CUnicodeManager* m_unicode;
-    std::unique_ptr<CUniRender> m_stateRender;
+    // One renderer per combination of bold, underline and italic, made when first needed;
+    // the state renderer is the one of the active state, attached to the context.
+    std::unique_ptr<CUniRender> m_styleRenders[8];
+    CUniRender* m_stateRender = nullptr;
     std::unique_ptr<CUniRender> m_plainRender;
     _swtChar m_activeState;
     CPen m_hitPen;

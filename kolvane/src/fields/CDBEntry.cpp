@@ -1,10 +1,12 @@
 #include "fields/CDBEntry.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "platform/Exception.h"
 #include "platform/File.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "KolvaneStrings.h"
 #include "kolvane/ConfigDatabase.h"
@@ -31,6 +33,24 @@ constexpr int kSlotFirstBlock = 96;
 constexpr int kSlotDataSize = 100;
 constexpr int kRootCount = 0;
 constexpr int kRootFirstIndex = 4;
+// The pending slot change in the root block: armed, the slot (index block, number), the
+// object count to store, the run to free (first block or kNoBlock, count) and the image.
+constexpr int kPendingState = 8;
+constexpr int kPendingIndexBlock = 12;
+constexpr int kPendingSlot = 16;
+constexpr int kPendingCount = 20;
+constexpr int kPendingFreeFirst = 24;
+constexpr int kPendingFreeBlocks = 28;
+constexpr int kPendingImage = 32;
+constexpr int kPendingEnd = kPendingImage + kSlotSize;
+constexpr DWORD kPendingArmed = 0x544F4C53; // "SLOT"
+
+std::atomic<CONFIG_FILE_STEP_SEAM> g_stepSeam{nullptr};
+
+void Step() {
+    if (CONFIG_FILE_STEP_SEAM seam = g_stepSeam.load(std::memory_order_relaxed))
+        seam();
+}
 
 // {E4F34360-A231-11D1-BD7B-FFFFFFFFFFFF}
 constexpr GUID kDatabaseClassId = {
@@ -65,6 +85,10 @@ void ReadName(const BYTE* slot, WCHAR (&name)[32]) {
 
 } // namespace
 
+CONFIG_FILE_STEP_SEAM SetConfigFileStepSeam(CONFIG_FILE_STEP_SEAM seam) {
+    return g_stepSeam.exchange(seam);
+}
+
 CCDBEntry::~CCDBEntry() {
     m_file.EnsureClosed();
 }
@@ -75,8 +99,9 @@ void CCDBEntry::SetOwner(CConfigDatabase* owner, int type) {
 }
 
 unsigned long CCDBEntry::BlocksFor(unsigned long size) const {
+    const DWORD shift = m_file.GetBlockShift();
     unsigned long long blocks =
-        (static_cast<unsigned long long>(size) + kBlockSize - 1) >> kBlockShift;
+        (static_cast<unsigned long long>(size) + (1ull << shift) - 1) >> shift;
     return blocks == 0 ? 1 : static_cast<unsigned long>(blocks);
 }
 
@@ -151,8 +176,13 @@ void CCDBEntry::Flush() {
 resultCode CCDBEntry::CreateDbFile() {
     CString path;
     path.Format("%s/%d.db", static_cast<const char*>(m_owner->GetConfigPath()), m_type);
-    if (!m_file.CreateFileA(path, kBlockSize, kBlockShift, kInitialBlocks))
-        return FileError(rcCannotOpenConfigDatabase, ::GetLastError());
+    // The objects hold passwords: the file is its owner's alone from its first byte.
+    BOOL ownerOnly = SetOwnerOnlyFileCreation(TRUE);
+    BOOL created = m_file.CreateFileA(path, kBlockSize, kBlockShift, kInitialBlocks);
+    DWORD error = ::GetLastError();
+    SetOwnerOnlyFileCreation(ownerOnly);
+    if (!created)
+        return FileError(rcCannotOpenConfigDatabase, error);
     m_path = path;
     m_file.SetClassID(kDatabaseClassId);
     // The new file has room: block 0 is the root, zero-filled.
@@ -183,8 +213,20 @@ resultCode CCDBEntry::CheckIntegrity(CProgressSink* progress, int discard) {
     CProgressSink::SetStatus(progress, IDS_CONFIG_SANITY_CHECKS);
     CProgressSink::SetStatus(progress, IDS_CONFIG_CHECKING_INDEX);
     const DWORD blockCount = m_file.GetBlockCount();
-    if (blockCount == 0 || !m_file.IsBlockAllocated(0))
+    // The root and index blocks need 1,024 bytes; runs are measured in the file's own
+    // blocks, which the block-mapped file has checked against the file's length.
+    if (blockCount == 0 || m_file.GetBlockSize() < DWORD(kBlockSize) || !m_file.IsBlockAllocated(0))
         return DiscardCorruptFile(progress, discard, IDS_CONFIG_CHAIN_INVALID_BLOCK);
+    if (Get32(Root() + kPendingState) == kPendingArmed) {
+        // A change that a kill cut short after it was armed is finished.
+        if (!PendingSlotValid())
+            return DiscardCorruptFile(progress, discard, IDS_CONFIG_CHAIN_INVALID_BLOCK);
+        ApplyPendingSlot();
+        m_file.Flush();
+        Put32(Root() + kPendingState, 0);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        std::memset(Root() + kPendingIndexBlock, 0, kPendingEnd - kPendingIndexBlock);
+    }
     std::vector<bool> marked(blockCount, false);
     marked[0] = true;
     DWORD counted = 0;
@@ -340,24 +382,20 @@ resultCode CCDBEntry::Save(sConfigObjectHeader& header, const void* data, unsign
             BYTE* slot = Slot(ref);
             if (!exact)
                 header.revision = Get32(slot + offsetof(sConfigObjectHeader, revision)) + 1;
-            DWORD first = Get32(slot + kSlotFirstBlock);
-            unsigned long oldBlocks = BlocksFor(Get32(slot + kSlotDataSize));
-            unsigned long newBlocks = BlocksFor(size);
-            if (newBlocks != oldBlocks) {
-                // Room is made first, while the slot and its run are untouched, so a file
-                // that cannot grow loses nothing; then the old run is freed and the new one
-                // taken by first fit, which that room guarantees without growth.
-                unsigned long room = m_file.AllocateContiguousBlocks(newBlocks, true);
-                m_file.FreeContiguousBlocks(room, newBlocks);
-                m_file.FreeContiguousBlocks(first, oldBlocks);
-                first = m_file.AllocateContiguousBlocks(newBlocks, false);
-                slot = Slot(ref);
-            }
-            std::memcpy(slot, &header, sizeof header);
-            Put32(slot + kSlotFirstBlock, first);
-            Put32(slot + kSlotDataSize, size);
+            // The new data goes to a run of its own, taken while the old one is held, so
+            // neither a file that cannot grow nor a kill loses the old object.
+            DWORD first = m_file.AllocateContiguousBlocks(BlocksFor(size), true);
+            Step();
             if (size != 0)
                 std::memcpy(m_file.DataBlockPtr(first), data, size);
+            Step();
+            slot = Slot(ref);
+            BYTE image[kSlotSize];
+            std::memcpy(image, &header, sizeof header);
+            Put32(image + kSlotFirstBlock, first);
+            Put32(image + kSlotDataSize, size);
+            CommitSlot(ref, image, Get32(Root() + kRootCount), Get32(slot + kSlotFirstBlock),
+                       BlocksFor(Get32(slot + kSlotDataSize)));
         } else {
             inserted = 1;
             if (!exact)
@@ -373,7 +411,8 @@ resultCode CCDBEntry::Save(sConfigObjectHeader& header, const void* data, unsign
 }
 
 // Whatever may grow the file comes first: a new index block (linked empty, harmless if
-// the data run then fails), then the data run; only then are the slot and the count set.
+// the data run then fails), then the data run and its data; only then are the slot and
+// the count set.
 void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsigned long size,
                              DWORD copyFrom) {
     TerminateName(header);
@@ -400,19 +439,87 @@ void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsi
         free.indexBlock = added;
         free.slot = 0;
     }
-    unsigned long blocks = BlocksFor(size);
-    DWORD first = m_file.AllocateContiguousBlocks(blocks, true);
-    BYTE* slot = Slot(free);
-    std::memcpy(slot, &header, sizeof header);
-    Put32(slot + kSlotFirstBlock, first);
-    Put32(slot + kSlotDataSize, size);
-    Put32(Root() + kRootCount, Get32(Root() + kRootCount) + 1);
+    DWORD first = m_file.AllocateContiguousBlocks(BlocksFor(size), true);
+    Step();
+    if (size != 0) {
+        const void* source =
+            copyFrom != CBlockMappedFile::kNoBlock ? m_file.DataBlockPtr(copyFrom) : data;
+        std::memcpy(m_file.DataBlockPtr(first), source, size);
+    }
+    Step();
+    BYTE image[kSlotSize];
+    std::memcpy(image, &header, sizeof header);
+    Put32(image + kSlotFirstBlock, first);
+    Put32(image + kSlotDataSize, size);
+    CommitSlot(free, image, Get32(Root() + kRootCount) + 1, CBlockMappedFile::kNoBlock, 0);
     m_index.emplace(NameKey(header.name), free);
-    if (size == 0)
-        return;
-    const void* source =
-        copyFrom != CBlockMappedFile::kNoBlock ? m_file.DataBlockPtr(copyFrom) : data;
-    std::memcpy(m_file.DataBlockPtr(first), source, size);
+}
+
+// The record is written and flushed before it is armed, and the slot is only touched once
+// the armed record is on the disk: an opening finds either no armed record (the file as
+// before, at most a run taken for nothing) or a whole one, which it applies again.
+void CCDBEntry::CommitSlot(const SlotRef& ref, const BYTE* image, DWORD count, DWORD freeFirst,
+                           unsigned long freeBlocks) {
+    BYTE* root = Root();
+    Put32(root + kPendingIndexBlock, ref.indexBlock);
+    Put32(root + kPendingSlot, static_cast<DWORD>(ref.slot));
+    Put32(root + kPendingCount, count);
+    Put32(root + kPendingFreeFirst, freeFirst);
+    Put32(root + kPendingFreeBlocks, static_cast<DWORD>(freeBlocks));
+    std::memcpy(root + kPendingImage, image, kSlotSize);
+    m_file.Flush();
+    Step();
+    Put32(root + kPendingState, kPendingArmed);
+    m_file.Flush();
+    Step();
+    ApplyPendingSlot();
+    m_file.Flush();
+    Step();
+    Put32(root + kPendingState, 0);
+    // Disarmed before the rest is cleared; the callers flush.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memset(root + kPendingIndexBlock, 0, kPendingEnd - kPendingIndexBlock);
+    Step();
+}
+
+void CCDBEntry::ApplyPendingSlot() {
+    const BYTE* root = Root();
+    SlotRef ref;
+    ref.indexBlock = Get32(root + kPendingIndexBlock);
+    ref.slot = static_cast<int>(Get32(root + kPendingSlot));
+    BYTE* slot = Slot(ref);
+    std::memcpy(slot, root + kPendingImage, kConfigObjectHeaderSize);
+    Step();
+    std::memcpy(slot + kConfigObjectHeaderSize, root + kPendingImage + kConfigObjectHeaderSize,
+                kSlotSize - kConfigObjectHeaderSize);
+    Put32(Root() + kRootCount, Get32(root + kPendingCount));
+    DWORD freeFirst = Get32(root + kPendingFreeFirst);
+    if (freeFirst != CBlockMappedFile::kNoBlock)
+        m_file.FreeContiguousBlocks(freeFirst, Get32(root + kPendingFreeBlocks));
+}
+
+// The slot must be one of the chain's and the run to free inside the file, the root left
+// out; what the change leaves is then checked as any file is.
+bool CCDBEntry::PendingSlotValid() const {
+    const BYTE* root = Root();
+    const DWORD blockCount = m_file.GetBlockCount();
+    if (Get32(root + kPendingSlot) >= DWORD(kSlotsPerIndexBlock))
+        return false;
+    DWORD freeFirst = Get32(root + kPendingFreeFirst);
+    if (freeFirst != CBlockMappedFile::kNoBlock &&
+        (freeFirst == 0 ||
+         static_cast<unsigned long long>(freeFirst) + Get32(root + kPendingFreeBlocks) >
+             blockCount))
+        return false;
+    const DWORD target = Get32(root + kPendingIndexBlock);
+    DWORD steps = 0;
+    for (DWORD block = Get32(root + kRootFirstIndex);
+         block != 0 && block < blockCount && steps < blockCount;
+         block = Get32(m_file.DataBlockPtr(block)), ++steps) {
+        if (block == target)
+            return true;
+    }
+    return false;
 }
 
 resultCode CCDBEntry::CreateObject(sConfigObjectHeader header, const void* data,
@@ -445,12 +552,13 @@ resultCode CCDBEntry::DeleteObject(const WCHAR* name) {
     SlotRef ref = Lookup(name);
     if (ref.indexBlock == 0)
         return NotFound(name);
-    BYTE* slot = Slot(ref);
-    slot[0] = 0;
-    slot[1] = 0;
-    Put32(Root() + kRootCount, Get32(Root() + kRootCount) - 1);
-    m_file.FreeContiguousBlocks(Get32(slot + kSlotFirstBlock),
-                                BlocksFor(Get32(slot + kSlotDataSize)));
+    const BYTE* slot = Slot(ref);
+    BYTE image[kSlotSize];
+    std::memcpy(image, slot, kSlotSize);
+    image[0] = 0;
+    image[1] = 0;
+    CommitSlot(ref, image, Get32(Root() + kRootCount) - 1, Get32(slot + kSlotFirstBlock),
+               BlocksFor(Get32(slot + kSlotDataSize)));
     m_file.Flush();
     RebuildIndex();
     return resultCode();
@@ -464,11 +572,13 @@ resultCode CCDBEntry::RenameObject(const WCHAR* oldName, const WCHAR* newName) {
         return NotFound(oldCut);
     if (Lookup(newCut).indexBlock != 0)
         return Exists(newCut);
-    BYTE* slot = Slot(ref);
+    BYTE image[kSlotSize];
+    std::memcpy(image, Slot(ref), kSlotSize);
     WCHAR name[32] = {};
     std::memcpy(name, static_cast<const WCHAR*>(newCut), sizeof(WCHAR) * newCut.GetLength());
-    std::memcpy(slot, name, sizeof name);
-    Put32(slot + offsetof(sConfigObjectHeader, revision), 1);
+    std::memcpy(image, name, sizeof name);
+    Put32(image + offsetof(sConfigObjectHeader, revision), 1);
+    CommitSlot(ref, image, Get32(Root() + kRootCount), CBlockMappedFile::kNoBlock, 0);
     m_file.Flush();
     RebuildIndex();
     return resultCode();

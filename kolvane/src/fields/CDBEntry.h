@@ -2,7 +2,13 @@
 
 // One per-type database file: a root block, a chain of index blocks of nine 104-byte
 // slots (the object's header, its first data block and its size) and one run of blocks
-// per object, on a block-mapped file of 1,024-byte blocks.
+// per object, on a block-mapped file of 1,024-byte blocks (a file of larger blocks is read
+// in its own).
+//
+// A change never writes over what the file holds: new data goes to a run of its own, and
+// the slot's new image is switched in through a record in the root block (after the root's
+// first eight bytes), armed once the data and the image are on the disk and applied again
+// when the file is opened. A process killed at any instant leaves the old or the new object.
 
 #include <string>
 #include <unordered_map>
@@ -63,12 +69,20 @@ private:
     // The source is a run of this file when copyFrom is not kNoBlock.
     void InsertObject(sConfigObjectHeader& header, const void* data, unsigned long size,
                       DWORD copyFrom);
+    // Puts the slot's new image in place, sets the object count and frees a run (none when
+    // freeFirst is kNoBlock) as one change that a kill cannot split.
+    void CommitSlot(const SlotRef& ref, const BYTE* image, DWORD count, DWORD freeFirst,
+                    unsigned long freeBlocks);
+    void ApplyPendingSlot();
+    // False when a pending change names a slot or a run that this file cannot hold.
+    bool PendingSlotValid() const;
     resultCode NotFound(const WCHAR* name) const;
     resultCode Exists(const WCHAR* name) const;
     resultCode FileError(resultCodeNumber code, DWORD systemError) const;
     // Growth that failed has taken the view: the file is closed before the exception
     // goes on, and the type answers as one without a file until the next initialisation.
     void CloseAfterFailure();
+    // In the file's own blocks.
     unsigned long BlocksFor(unsigned long size) const;
     // The names of the used slots, each mapped to its first slot in chain order, so that a
     // lookup need not walk the chain; rebuilt when a slot is freed or renamed.

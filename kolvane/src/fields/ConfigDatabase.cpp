@@ -44,7 +44,9 @@ CCDBEntry* CConfigDatabase::Entry(int type) const {
     return &m_entries[type];
 }
 
+// One damaged type does not take the others with it.
 resultCode CConfigDatabase::InitialiseFromFiles(CProgressSink* progress, int discard) {
+    resultCode first;
     for (int type = 0; type < kConfigDatabaseTypeCount; ++type) {
         m_entries[type].SetOwner(this, type);
         CString path;
@@ -52,10 +54,10 @@ resultCode CConfigDatabase::InitialiseFromFiles(CProgressSink* progress, int dis
         if (_access(path, 0) != 0)
             continue;
         resultCode opened = m_entries[type].OpenFile(path, progress, discard);
-        if (opened.Failed())
-            return opened;
+        if (opened.Failed() && first.Success())
+            first = opened;
     }
-    return resultCode();
+    return first;
 }
 
 resultCode CConfigDatabase::GetObjectA(int type, const WCHAR* name, unsigned long& size,

@@ -93,11 +93,8 @@ void CStandardWireTextDraw::Initialise(const CTextColourTable& colours,
     auto plain = std::make_unique<CUniRender>();
     plain->CreateFromDescriptor(m_font, 0, 0, 0);
     m_plainRender = std::move(plain);
-    // The old state renderer was made from the old font.
-    if (m_stateRender) {
-        m_stateRender->DetachDC();
-        m_stateRender.reset();
-    }
+    // The old state renderers were made from the old font.
+    DropStateRenderer(true);
     m_hitPen.DeleteObject();
     m_hitPen.CreatePen(PS_DOT, 2, m_colours.GetHitTextColour());
 }
@@ -120,10 +117,7 @@ void CStandardWireTextDraw::SetFontFaceAndSize(CFontDescriptor font) {
     m_font = font;
     if (m_plainRender)
         m_plainRender->CreateFromDescriptor(m_font, 0, 0, 0);
-    if (m_stateRender) {
-        m_stateRender->DetachDC();
-        m_stateRender.reset();
-    }
+    DropStateRenderer(true);
 }
 
 int CStandardWireTextDraw::GetFontDescriptor(CFontDescriptor& font) const {
@@ -138,10 +132,7 @@ void CStandardWireTextDraw::AttachDC(HDC dc) {
 }
 
 void CStandardWireTextDraw::DetachDC() {
-    if (m_stateRender) {
-        m_stateRender->DetachDC();
-        m_stateRender.reset();
-    }
+    DropStateRenderer(false);
     if (m_dc.GetSafeHdc())
         m_dc.Detach();
 }
@@ -237,17 +228,33 @@ void CStandardWireTextDraw::LineChars(int line, CharArray& chars, CArray<int, in
     ReorderForDisplay(chars, map, classes);
 }
 
+void CStandardWireTextDraw::DropStateRenderer(bool forget) {
+    if (m_stateRender)
+        m_stateRender->DetachDC();
+    m_stateRender = nullptr;
+    if (forget)
+        for (std::unique_ptr<CUniRender>& render : m_styleRenders)
+            render.reset();
+}
+
 void CStandardWireTextDraw::ActivateState(_swtChar state) {
     if (!m_stateRender || ((state ^ m_activeState) & kStyleBits) != 0) {
-        if (m_stateRender) {
-            m_stateRender->DetachDC();
-            m_stateRender.reset();
+        // A strongly formatted text changes style at every word: each style's renderer is
+        // made once and kept until the font changes.
+        const bool bold = (state & swtCharBold) != 0;
+        const bool underline = (state & swtCharUnderline) != 0;
+        const bool italic = (state & swtCharItalic) != 0;
+        std::unique_ptr<CUniRender>& kept =
+            m_styleRenders[(bold ? 1 : 0) | (underline ? 2 : 0) | (italic ? 4 : 0)];
+        if (!kept) {
+            auto render = std::make_unique<CUniRender>();
+            render->CreateFromDescriptor(m_font, bold, underline, italic);
+            kept = std::move(render);
         }
-        auto render = std::make_unique<CUniRender>();
-        render->CreateFromDescriptor(m_font, (state & swtCharBold) != 0,
-                                     (state & swtCharUnderline) != 0, (state & swtCharItalic) != 0);
-        render->AttachDC(m_dc);
-        m_stateRender = std::move(render);
+        // The context's font changes hands: the one going puts back what it found.
+        DropStateRenderer(false);
+        kept->AttachDC(m_dc);
+        m_stateRender = kept.get();
     }
     m_activeState = state;
     const bool inverse = (state & swtCharInverse) != 0;

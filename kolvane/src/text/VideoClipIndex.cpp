@@ -33,11 +33,13 @@ public:
     void U32(DWORD value) { ByteOrder::PutLittleEndian(Room(4), value); }
 
     // The stream's wide-string form of an 8-bit text: u16 count (the length up to the
-    // first zero, modulo 65,536), then the units.
+    // first zero), then the units; a longer name throws as the stream's own writer does.
     void Name(const StringA& name) {
         const char* text = name;
         const size_t length = std::strlen(text);
         if (IsAscii(text, length)) {
+            if (length > CStream::kMaxTextUnits)
+                CStream::ThrowTextTooLong(length);
             const auto count = static_cast<WORD>(length);
             BYTE* out = Room(2 + 2 * size_t{count});
             ByteOrder::PutLittleEndian(out, count);
@@ -50,6 +52,8 @@ public:
         }
         const StringW wide(text);
         const WCHAR* units = wide;
+        if (static_cast<size_t>(wide.GetLength()) > CStream::kMaxTextUnits)
+            CStream::ThrowTextTooLong(static_cast<size_t>(wide.GetLength()));
         const auto count = static_cast<WORD>(wide.GetLength());
         BYTE* out = Room(2 + 2 * size_t{count});
         ByteOrder::PutLittleEndian(out, count);

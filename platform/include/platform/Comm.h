@@ -12,7 +12,9 @@
 // applied. Modem-line calls that the device lacks (ENOTTY, EINVAL) do not fail a
 // SetCommState. Overlapped reads and writes finish before the call returns (their record
 // and event are completed as for any overlapped operation), and follow COMMTIMEOUTS as
-// the platform did: all zero waits for the whole length.
+// the platform did: all zero waits for the whole length. A hung-up line (the other end
+// gone) ends a read at once, whatever the time-outs, with ERROR_OPERATION_ABORTED and the
+// bytes that came before it reported.
 
 #include "platform/Types.h"
 

@@ -57,6 +57,11 @@ PLATFORM_API BOOL SetDriveMapping(char drive, LPCSTR folder);
 // fails with ERROR_DISK_FULL and leaves the file as it was. 0 (the default) lifts it.
 PLATFORM_API void SetFileLengthLimit(ULONGLONG bytes);
 
+// Files that CreateFileA makes anew on the calling thread are readable and writable by
+// their owner alone (mode 0600) while this is set, for files that hold secrets; files that
+// exist keep their mode. Returns the setting before, for the caller to put back.
+PLATFORM_API BOOL SetOwnerOnlyFileCreation(BOOL ownerOnly);
+
 // ---- Text (CodePage.h)
 
 // Sets the process's ANSI code page; FALSE for a code page the layer cannot convert.

@@ -4,11 +4,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "GdiObjects.h"
 
@@ -328,6 +330,16 @@ void ClearDrawingLog(HDC dc) {
         context->log.clear();
 }
 
+std::vector<DrawnGlyph> GetLastDrawnGlyphs(HDC dc) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = FindDc(dc);
+    std::vector<DrawnGlyph> glyphs;
+    if (context && !context->recording)
+        for (const auto& [face, index] : context->lastGlyphs)
+            glyphs.push_back(DrawnGlyph{face->file, index});
+    return glyphs;
+}
+
 void FailNextGdiCreation(GdiCreation creation, DWORD error) {
     std::lock_guard<std::mutex> hold(Lock());
     (creation == GdiCreation::CompatibleDC ? State().failDc : State().failFont) = error;
@@ -495,6 +507,39 @@ int GetTextCharsetInfo(HDC dc, FONTSIGNATURE* signature, DWORD /*flags*/) {
         }
     }
     return ANSI_CHARSET;
+}
+
+DWORD GetFontUnicodeRanges(HDC dc, GLYPHSET* set) {
+    std::lock_guard<std::mutex> hold(Lock());
+    DcObject* context = FindDc(dc);
+    if (!context)
+        return 0;
+    std::vector<WCRANGE> ranges;
+    DWORD supported = 0;
+    if (FT_Face face = context->state.font->face) {
+        FT_UInt glyph = 0;
+        for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0 && c <= 0xFFFF;
+             c = FT_Get_Next_Char(face, c, &glyph)) {
+            if (!ranges.empty() && ranges.back().wcLow + ranges.back().cGlyphs == c &&
+                ranges.back().cGlyphs < 0xFFFF)
+                ++ranges.back().cGlyphs;
+            else
+                ranges.push_back(WCRANGE{static_cast<WCHAR>(c), 1});
+            ++supported;
+        }
+    }
+    const size_t size =
+        offsetof(GLYPHSET, ranges) + std::max<size_t>(ranges.size(), 1) * sizeof(WCRANGE);
+    if (set) {
+        set->cbThis = static_cast<DWORD>(size);
+        set->flAccel = 0;
+        set->cGlyphsSupported = supported;
+        set->cRanges = static_cast<DWORD>(ranges.size());
+        if (!ranges.empty())
+            std::memcpy(reinterpret_cast<char*>(set) + offsetof(GLYPHSET, ranges), ranges.data(),
+                        ranges.size() * sizeof(WCRANGE));
+    }
+    return static_cast<DWORD>(size);
 }
 
 // ---- Colours and modes

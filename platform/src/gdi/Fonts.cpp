@@ -7,12 +7,14 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GdiObjects.h"
@@ -33,6 +35,8 @@ struct Face {
 struct Catalogue {
     FcConfig* config = nullptr; // a reference of our own
     std::vector<Face> faces;    // sorted by name
+    // The linked faces found so far: by name, weight, slant and character.
+    std::map<std::tuple<std::string, int, bool, char32_t>, gdi::FaceRecord*> linked;
 };
 
 struct Setting {
@@ -315,6 +319,58 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 }
 
 namespace gdi {
+
+FaceRecord* LinkedFace(const LOGFONTA& font, char32_t c) {
+    Catalogue& catalogue = Current();
+    if (!catalogue.config)
+        return nullptr;
+    std::string name = font.lfFaceName;
+    for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const bool italic = font.lfItalic != 0;
+    auto key = std::make_tuple(name, font.lfWeight, italic, c);
+    if (auto it = catalogue.linked.find(key); it != catalogue.linked.end())
+        return it->second;
+    FaceRecord* found = nullptr;
+    const Face* installed = FindFace(catalogue, font.lfFaceName);
+    std::string family = installed ? installed->family : FromAnsi(font.lfFaceName);
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern && wanted && FcCharSetAddChar(wanted, c)) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT,
+                            FcWeightFromOpenType(font.lfWeight > 0 ? font.lfWeight : FW_NORMAL));
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(catalogue.config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        // The ranked faces: the first that holds the character.
+        FcFontSet* ranked = FcFontSort(catalogue.config, pattern, FcFalse, nullptr, &result);
+        for (int i = 0; ranked && i < ranked->nfont && !found; ++i) {
+            FcCharSet* held = nullptr;
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetCharSet(ranked->fonts[i], FC_CHARSET, 0, &held) != FcResultMatch ||
+                !FcCharSetHasChar(held, c) ||
+                FcPatternGetString(ranked->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            FcPatternGetInteger(ranked->fonts[i], FC_INDEX, 0, &index);
+            FaceRecord* record = CachedFace(reinterpret_cast<const char*>(file), index);
+            if (record && FT_Get_Char_Index(record->face, c) != 0)
+                found = record;
+        }
+        if (ranked)
+            FcFontSetDestroy(ranked);
+    }
+    if (wanted)
+        FcCharSetDestroy(wanted);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    catalogue.linked.emplace(key, found);
+    return found;
+}
 
 FaceRecord* DefaultFace() {
     static FaceRecord* face = nullptr;

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
+#include "platform/TextGlyphs.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_font_face cairo_font_face_t;
@@ -35,6 +37,7 @@ struct Object {
 
 // One opened face file, shared by every font on it; kept for the life of the process.
 struct FaceRecord {
+    std::string file;
     FT_Face face = nullptr;
     cairo_font_face_t* cairo = nullptr;
     hb_font_t* hb = nullptr; // at the face's design units; scaled per use
@@ -97,6 +100,8 @@ struct DcObject {
     DcState state;
     std::vector<DcState> saved;
     std::vector<std::string> log;
+    // The raster back end's last text output: each glyph's face and index.
+    std::vector<std::pair<const FaceRecord*, unsigned>> lastGlyphs;
 };
 
 // Guards every object and FreeType, which shares one library among its faces.
@@ -115,6 +120,10 @@ void RegisterObject(Object* object);
 FaceRecord* CachedFace(const std::string& file, int index);
 // The face the system font draws with; null when there is none.
 FaceRecord* DefaultFace();
+// The face fontconfig ranks first for a character the font's own face lacks, asked with
+// the font's name, weight and slant; null when no installed face holds it. Cached until
+// the font configuration changes.
+FaceRecord* LinkedFace(const LOGFONTA& font, char32_t c);
 // Takes the seam's error for the creation when armed (and disarms it); 0 when not.
 DWORD TakeCreationFailure(GdiCreation creation);
 

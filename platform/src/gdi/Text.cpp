@@ -50,12 +50,14 @@ int FixedAdvance(int height, char32_t c) {
 // The face's size in device pixels and its metrics there.
 struct Scaled {
     FaceRecord* record = nullptr;
+    const FontObject* font = nullptr; // null for a face not chosen by a font
     double ppem = 0;
     FontMetrics metrics; // device units
 };
 
 Scaled ScaleFont(const DcState& state, FontObject& font) {
     Scaled scaled;
+    scaled.font = &font;
     scaled.record = font.record ? font.record : DefaultFace();
     if (!scaled.record)
         return scaled;
@@ -103,6 +105,7 @@ struct Glyph {
     unsigned index;
     double x; // device pixels from the text's start
     double y; // offset from the baseline, down
+    FaceRecord* face;
 };
 
 struct Layout {
@@ -130,15 +133,52 @@ unsigned NominalGlyph(const Scaled& scaled, hb_font_t* font, char32_t c) {
     return 0;
 }
 
+// Advances are whole pixels, as a rasterizer's hinted widths are: the width of a text is
+// then the sum of the widths of its pieces, and a line drawn piece by piece at the
+// measured positions lands where the whole line would.
+hb_position_t WholePixels(hb_position_t advance) {
+    return (advance + 32) & ~63;
+}
+
+// The face that draws c: the font's own, or, for a character it lacks, the linked face
+// (the platform's font linking), at the same size. Control and format characters stay
+// with the font; a mark stays with the linked face of its base when that face holds it.
+FaceRecord* FaceOf(const Scaled& scaled, hb_font_t* own, char32_t c, FaceRecord* previous) {
+    const int type = u_charType(static_cast<UChar32>(c));
+    const bool mark =
+        type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+    if (mark && previous && previous != scaled.record && FT_Get_Char_Index(previous->face, c))
+        return previous;
+    if (NominalGlyph(scaled, own, c) != 0 || !scaled.font || type == U_CONTROL_CHAR ||
+        type == U_FORMAT_CHAR)
+        return scaled.record;
+    FaceRecord* linked = LinkedFace(scaled.font->logFont, c);
+    return linked ? linked : scaled.record;
+}
+
+// The scaled form of another face at the same size.
+Scaled Linked(const Scaled& scaled, FaceRecord* face) {
+    Scaled other = scaled;
+    other.record = face;
+    return other;
+}
+
 Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
     Layout layout;
     hb_font_t* font = SizedFont(scaled);
     long long pen = 0; // past the int range for a long enough text
     layout.glyphs.reserve(text.size());
+    FaceRecord* previous = nullptr;
     for (char32_t c : text) {
-        unsigned glyph = NominalGlyph(scaled, font, c);
-        layout.glyphs.push_back(Glyph{glyph, pen / 64.0, 0});
-        pen += hb_font_get_glyph_h_advance(font, glyph);
+        FaceRecord* face = FaceOf(scaled, font, c, previous);
+        previous = face;
+        const Scaled other = Linked(scaled, face);
+        hb_font_t* drawn = face == scaled.record ? font : SizedFont(other);
+        unsigned glyph = NominalGlyph(other, drawn, c);
+        layout.glyphs.push_back(Glyph{glyph, pen / 64.0, 0, face});
+        pen += WholePixels(hb_font_get_glyph_h_advance(drawn, glyph));
+        if (drawn != font)
+            SizedFont(scaled); // the font's own face keeps its size
     }
     layout.width = pen / 64.0;
     return layout;
@@ -226,22 +266,47 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     const hb_feature_t* features = Features(featureCount);
     long long pen = 0; // past the int range for a long enough text
     const auto* units = reinterpret_cast<const uint32_t*>(text.data());
+    struct Part {
+        size_t start;
+        size_t length;
+        FaceRecord* face;
+    };
+    std::vector<Part> parts;
     for (const Run& run : VisualRuns(text)) {
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf32(buffer, units, static_cast<int>(text.size()),
-                            static_cast<unsigned>(run.start), static_cast<int>(run.length));
-        hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font, buffer, features, featureCount);
-        unsigned count = 0;
-        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-        hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
-        for (unsigned i = 0; i < count; ++i) {
-            layout.glyphs.push_back(Glyph{info[i].codepoint, (pen + position[i].x_offset) / 64.0,
-                                          -position[i].y_offset / 64.0});
-            pen += position[i].x_advance;
+        // Each run shaped in pieces of one face, in the run's direction.
+        parts.clear();
+        FaceRecord* previous = nullptr;
+        for (size_t i = run.start; i < run.start + run.length; ++i) {
+            FaceRecord* face = FaceOf(scaled, font, text[i], previous);
+            previous = face;
+            if (!parts.empty() && parts.back().face == face)
+                ++parts.back().length;
+            else
+                parts.push_back(Part{i, 1, face});
+        }
+        if (run.level % 2)
+            std::reverse(parts.begin(), parts.end());
+        for (const Part& part : parts) {
+            hb_font_t* drawn = part.face == scaled.record ? SizedFont(scaled)
+                                                          : SizedFont(Linked(scaled, part.face));
+            hb_buffer_clear_contents(buffer);
+            hb_buffer_add_utf32(buffer, units, static_cast<int>(text.size()),
+                                static_cast<unsigned>(part.start), static_cast<int>(part.length));
+            hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+            hb_buffer_guess_segment_properties(buffer);
+            hb_shape(drawn, buffer, features, featureCount);
+            unsigned count = 0;
+            hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+            hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+            for (unsigned i = 0; i < count; ++i) {
+                layout.glyphs.push_back(Glyph{info[i].codepoint,
+                                              (pen + position[i].x_offset) / 64.0,
+                                              -position[i].y_offset / 64.0, part.face});
+                pen += WholePixels(position[i].x_advance);
+            }
         }
     }
+    SizedFont(scaled);
     layout.width = pen / 64.0;
     return layout;
 }
@@ -361,6 +426,7 @@ FaceRecord* CachedFace(const std::string& file, int index) {
     hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(index));
     hb_blob_destroy(blob);
     auto record = std::make_unique<FaceRecord>();
+    record->file = file;
     record->face = face;
     record->hb = hb_font_create(hbFace);
     hb_face_destroy(hbFace);
@@ -472,11 +538,25 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
                     origin.y + m.height, s.background);
         double baseline = origin.y + m.ascent;
         static std::vector<cairo_glyph_t> glyphs; // under the lock
-        glyphs.clear();
-        for (const Glyph& g : layout.glyphs)
-            glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
         SetColour(cr, s.text);
-        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        dc.lastGlyphs.clear();
+        // Glyphs of a linked face are shown in that face, at the same size.
+        FaceRecord* showing = scaled.record;
+        auto show = [&]() {
+            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            glyphs.clear();
+        };
+        for (const Glyph& g : layout.glyphs) {
+            if (g.face != showing) {
+                show();
+                showing = g.face;
+                cairo_set_font_face(cr, showing->cairo);
+                cairo_set_font_size(cr, scaled.ppem);
+            }
+            glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
+            dc.lastGlyphs.emplace_back(g.face, g.index);
+        }
+        show();
         if (s.font->logFont.lfUnderline) {
             FT_Face face = scaled.record->face;
             double perUnit = scaled.ppem / (face->units_per_EM > 0 ? face->units_per_EM : 1000);

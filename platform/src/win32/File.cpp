@@ -79,7 +79,12 @@ void SetOpenError(int error, const std::string& path) {
     SetErrorFromErrno(error);
 }
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0666) {
+thread_local bool t_ownerOnly = false;
+
+// A file made anew is its owner's alone while the thread asks for it; the umask still
+// applies either way.
+int OpenRetrying(const char* path, int flags) {
+    const mode_t mode = t_ownerOnly ? 0600 : 0666;
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, mode);
@@ -123,6 +128,12 @@ std::shared_ptr<CFileObject> LookupFile(HANDLE file) {
 }
 
 } // namespace
+
+BOOL SetOwnerOnlyFileCreation(BOOL ownerOnly) {
+    BOOL before = t_ownerOnly ? TRUE : FALSE;
+    t_ownerOnly = ownerOnly != FALSE;
+    return before;
+}
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {

@@ -221,6 +221,10 @@ BOOL CSerialObject::Read(void* buffer, DWORD count, DWORD& transferred) {
         t = m_timeouts;
     }
     char* out = static_cast<char*>(buffer);
+    // 1: bytes came; 0: none yet; -1: failed, the last error set. The port is raw with
+    // VMIN 1, so a read of 0 bytes is a hung-up line (the other end closed, the carrier
+    // dropped): it ends the read as ERROR_OPERATION_ABORTED, with what came before it
+    // kept, rather than being taken for "nothing yet" and polled again for ever.
     auto readSome = [&]() -> int {
         ssize_t n = ::read(m_fd, out + transferred, count - transferred);
         if (n > 0) {
@@ -229,13 +233,16 @@ BOOL CSerialObject::Read(void* buffer, DWORD count, DWORD& transferred) {
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             return 0;
-        // A peer that went away (a hung-up line) reads as an I/O error.
-        return n == 0 ? 0 : -1;
+        if (n == 0)
+            SetLastError(ERROR_OPERATION_ABORTED);
+        else
+            FailErrno(errno);
+        return -1;
     };
     const bool intervalOnly = t.ReadIntervalTimeout == MAXDWORD;
     if (intervalOnly && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0) {
         // Whatever has arrived, at once.
-        return readSome() < 0 ? FailErrno(errno) : TRUE;
+        return readSome() < 0 ? FALSE : TRUE;
     }
     if (intervalOnly && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
         t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD) {
@@ -246,7 +253,7 @@ BOOL CSerialObject::Read(void* buffer, DWORD count, DWORD& transferred) {
             if (!WaitReady(m_fd, POLLIN, &deadline))
                 return TRUE;
             if (readSome() < 0)
-                return FailErrno(errno);
+                return FALSE;
         }
         return TRUE;
     }
@@ -268,7 +275,7 @@ BOOL CSerialObject::Read(void* buffer, DWORD count, DWORD& transferred) {
         if (!WaitReady(m_fd, POLLIN, limited ? &deadline : nullptr))
             return TRUE; // timed out: what arrived is the result
         if (readSome() < 0)
-            return FailErrno(errno);
+            return FALSE;
     }
     return TRUE;
 }

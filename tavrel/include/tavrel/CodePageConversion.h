@@ -28,10 +28,12 @@ TAVREL_API CString cconvGetCPName(int index);
 TAVREL_API void UnicodeToAnsi(int codePage, StringA& output, const WCHAR* text, int length);
 TAVREL_API void AnsiToUnicode(int codePage, StringW& output, const char* text, int length);
 
-// Our UTF-8: every unit by itself in one to three bytes, so a surrogate pair becomes six.
+// Our UTF-8: every unit by itself in one to three bytes, so a surrogate pair becomes six;
+// a lone surrogate is written as U+FFFD, so whatever is written reads back whole.
 TAVREL_API void UnicodeToUTF8(const WCHAR* text, int length, StringA& output);
 // 1 when the whole input decoded; 0 when it stopped at a malformed sequence, with the
-// units before it in the output. Overlong forms and encoded surrogates are accepted.
+// units before it in the output. Overlong forms and lone encoded surrogates are
+// malformed; a pair in two three-byte forms, and four-byte forms, are accepted.
 TAVREL_API int UTF8toUnicode(const char* text, int length, StringW& output);
 
 // The code page of a font character set (the system's ANSI code page for unknown sets).

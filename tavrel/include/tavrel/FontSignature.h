@@ -63,6 +63,8 @@ private:
     std::vector<Zone> m_zones;
 };
 
+struct GLYPHSET;
+
 class TAVREL_API CFontMapInfo : public CObject {
     DECLARE_DYNAMIC(CFontMapInfo)
 public:
@@ -77,7 +79,8 @@ public:
     // reading and writing: FALSE when it cannot be opened or "USB Signature" (16 bytes of
     // REG_BINARY) or "Custom Signature" (REG_DWORD) is missing.
     BOOL LoadFromRegistry(const char* face);
-    // The font's own subset bits, through a font of height 10 selected into dc.
+    // The font's own subset bits, through a font of height 10 selected into dc, and the
+    // bits of the ranges whose characters its character map holds.
     void LoadFromFont(CDC& dc, const char* face);
     void GetSignature(CFontSignature& out) const { out = m_signature; }
 
@@ -86,6 +89,8 @@ public:
     const CString& GetFaceName() const { return m_face; }
 
 private:
+    void AddRangesHeld(const GLYPHSET& set);
+
     BOOL m_loaded;
     CString m_face;
     CFontSignature m_signature;

@@ -4,6 +4,12 @@
 // downloads into a stream and uploads from one, in passive mode or the ZevaFast server
 // extension (listings and downloads on the control connection, ended by an EOT byte).
 // No operation throws: a failure gives FALSE and leaves its message in the object.
+//
+// A server's whole reply must come within the time-out, and one more time-out for each
+// further 64 KB of a long one; a server that sends it more slowly fails the call as a
+// silent one does. Names are ANSI code-page text: when the server lists UTF8 among its
+// features (FEAT, asked after log-on) they travel as UTF-8 (after OPTS UTF8 ON), and
+// listings are read back from UTF-8; otherwise their bytes go as they are.
 
 #include <memory>
 
@@ -66,11 +72,19 @@ public:
     CChainedException* GetException() const;
 
 private:
-    BOOL SendCommand(const char* command, const CString* argument = nullptr);
+    struct ReplyClock;
+
+    // name: the argument is a file or folder name, sent in the server's encoding.
+    BOOL SendCommand(const char* command, const CString* argument = nullptr, bool name = false);
     BOOL GetServerMessage(CStringArray& reply);
-    BOOL ReadOneLine(CString& line);
-    BOOL GetMoreData();
-    BOOL Command(const char* command, const CString* argument, CStringArray& reply);
+    BOOL ReadOneLine(CString& line, ReplyClock& clock);
+    // One read on the control connection; within a reply, its clock bounds the wait.
+    BOOL GetMoreData(ReplyClock* clock = nullptr);
+    BOOL Command(const char* command, const CString* argument, CStringArray& reply,
+                 bool name = false);
+    // Asks for the server's features after log-on and switches names to UTF-8 when
+    // it lists UTF8.
+    BOOL NegotiateFeatures();
     BOOL SimpleCommand(const char* command, const CString& argument, UINT failure);
     BOOL SetTransferMode(BOOL image);
     XSocket* SetupPassiveConnection();
@@ -107,4 +121,5 @@ private:
     void* m_loggingContext;
     DWORD m_timeout;
     DWORD m_replyLimit;
+    BOOL m_utf8; // names travel as UTF-8 on this connection
 };

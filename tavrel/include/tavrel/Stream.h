@@ -76,9 +76,14 @@ public:
     void write_bool(bool value);
     void read_bool(bool& value);
 
-    // Wide-string form: u16 count (the length up to the first zero unit, modulo 65,536),
-    // then that many units. A null text is empty.
+    // Wide-string form: u16 count (the length up to the first zero unit), then that many
+    // units. A null text is empty; a longer one than the count can hold throws
+    // ThrowTextTooLong's exception before anything is written.
     void Write(const WCHAR* text);
+    static constexpr size_t kMaxTextUnits = 0xFFFF;
+    // The stream's exception (a CChainedException) for a text of units units, more than
+    // the wide-string form holds. For every writer of that form.
+    [[noreturn]] static void ThrowTextTooLong(size_t units);
     // Exactly count units, zero units kept. On failure the string is emptied.
     void Read(StringW& text);
 

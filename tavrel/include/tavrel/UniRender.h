@@ -63,6 +63,10 @@ private:
         CFontSignature signature;
     };
 
+    // Under the platform's own complex-language handling: the per-face runs of logical
+    // text drawn in the line's display order.
+    void DrawRunsInVisualOrder(int x, int y, UINT options, const CRect& clip, const WCHAR* text,
+                               int length, int spacing);
     void SelectFont(int slot);
     int GetFont(WCHAR ch) const;
     static BOOL IsTashkeel(WCHAR ch);

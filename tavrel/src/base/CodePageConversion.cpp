@@ -208,7 +208,20 @@ void UnicodeToUTF8(const WCHAR* text, int length, StringA& output) {
     WriteInto(output, length * 3, [&](char* buffer) {
         unsigned char* out = reinterpret_cast<unsigned char*>(buffer);
         for (int i = 0; i < length; ++i) {
-            const unsigned u = text[i];
+            unsigned u = text[i];
+            // A surrogate pair keeps its two three-byte forms, which the reader takes as
+            // the pair; a lone surrogate, which the reader refuses, becomes U+FFFD.
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF) {
+                for (const unsigned unit : {u, static_cast<unsigned>(text[++i])}) {
+                    *out++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
+                    *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
+                    *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+                }
+                continue;
+            }
+            if (u >= 0xD800 && u <= 0xDFFF)
+                u = 0xFFFD;
             if (u < 0x80) {
                 *out++ = static_cast<unsigned char>(u);
             } else if (u < 0x800) {

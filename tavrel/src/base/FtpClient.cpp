@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/Time.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
@@ -23,6 +24,9 @@ constexpr DWORD kDownloadBlock = 4096;
 constexpr DWORD kUploadBlock = 65536;
 constexpr DWORD kDownloadTimeout = 20000;
 constexpr BYTE kEndOfTransfer = 4;
+// A reply gets one more time-out for each such piece of it past the first.
+constexpr ULONGLONG kReplyAllowanceStep = 64 * 1024;
+constexpr DWORD kNoTimeLimit = static_cast<DWORD>(-1);
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -44,16 +48,61 @@ long long ReadNumber(const char* text) {
     return negative ? -value : value;
 }
 
+// text from one code page to another through UTF-16. False, out untouched, when text is
+// not valid in from (only asked for with strict) or a conversion fails.
+bool Recode(UINT from, UINT to, const CString& text, CString& out, bool strict) {
+    if (text.IsEmpty()) {
+        out.Empty();
+        return true;
+    }
+    const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+    const char* bytes = text;
+    int units = MultiByteToWideChar(from, flags, bytes, text.GetLength(), nullptr, 0);
+    if (units <= 0)
+        return false;
+    std::vector<WCHAR> wide(static_cast<size_t>(units));
+    if (MultiByteToWideChar(from, flags, bytes, text.GetLength(), wide.data(), units) != units)
+        return false;
+    int size = WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return false;
+    std::vector<char> narrow(static_cast<size_t>(size));
+    if (WideCharToMultiByte(to, 0, wide.data(), units, narrow.data(), size, nullptr, nullptr) !=
+        size)
+        return false;
+    out = CString(narrow.data(), size);
+    return true;
+}
+
 } // namespace
+
+// The time a reply has left: the time-out from its start, and one more for every further
+// 64 KB received, so a server that drips its reply cannot hold the client for hours.
+struct CFtpClient::ReplyClock {
+    DWORD began = timeGetTime();
+    ULONGLONG received = 0;
+
+    // The wait for the next read; 0 once the reply's time is spent (what has already
+    // arrived is still taken).
+    DWORD Left(DWORD timeout) const {
+        if (timeout == kNoTimeLimit)
+            return kNoTimeLimit;
+        const ULONGLONG allowed = ULONGLONG{timeout} * (1 + received / kReplyAllowanceStep);
+        const ULONGLONG elapsed = static_cast<DWORD>(timeGetTime() - began);
+        if (elapsed >= allowed)
+            return 0;
+        return static_cast<DWORD>(std::min<ULONGLONG>(allowed - elapsed, kNoTimeLimit - 1));
+    }
+};
 
 CFtpClient::CFtpClient()
     : m_mode(eFtpModePassive), m_logging(nullptr), m_loggingContext(nullptr), m_timeout(30000),
-      m_replyLimit(kDefaultReplyLimit) {}
+      m_replyLimit(kDefaultReplyLimit), m_utf8(FALSE) {}
 
 CFtpClient::CFtpClient(const CFtpClient& other)
     : CObject(), m_control(other.m_control), m_mode(other.m_mode), m_logging(other.m_logging),
       m_loggingContext(other.m_loggingContext), m_timeout(other.m_timeout),
-      m_replyLimit(other.m_replyLimit) {}
+      m_replyLimit(other.m_replyLimit), m_utf8(other.m_utf8) {}
 
 CFtpClient& CFtpClient::operator=(const CFtpClient& other) {
     if (this != &other) {
@@ -63,6 +112,7 @@ CFtpClient& CFtpClient::operator=(const CFtpClient& other) {
         m_loggingContext = other.m_loggingContext;
         m_timeout = other.m_timeout;
         m_replyLimit = other.m_replyLimit;
+        m_utf8 = other.m_utf8;
     }
     return *this;
 }
@@ -123,13 +173,23 @@ BOOL CFtpClient::ArgumentIsSafe(const CString& argument) const {
     return TRUE;
 }
 
-BOOL CFtpClient::SendCommand(const char* command, const CString* argument) {
+BOOL CFtpClient::SendCommand(const char* command, const CString* argument, bool name) {
     CString line(command);
     if (argument) {
         line += ' ';
         line += *argument;
     }
     Log(0, std::strcmp(command, "PASS") == 0 ? CString(command) : line);
+    if (argument && name && m_utf8) {
+        // Every ANSI text has a UTF-8 form, and it has a line break only where the text
+        // has one.
+        CString sent;
+        if (Recode(CP_ACP, CP_UTF8, *argument, sent, false)) {
+            line = command;
+            line += ' ';
+            line += sent;
+        }
+    }
     line += "\r\n";
     if (!m_control || !m_control->WriteSocket(static_cast<const char*>(line),
                                               static_cast<DWORD>(line.GetLength()), m_timeout)) {
@@ -139,10 +199,11 @@ BOOL CFtpClient::SendCommand(const char* command, const CString* argument) {
     return TRUE;
 }
 
-BOOL CFtpClient::GetMoreData() {
+BOOL CFtpClient::GetMoreData(ReplyClock* clock) {
     BYTE buffer[kControlReadSize];
     DWORD got = 0;
-    if (!m_control || !m_control->ReadSocket(buffer, sizeof buffer, got, m_timeout)) {
+    DWORD wait = clock ? clock->Left(m_timeout) : m_timeout;
+    if (!m_control || !m_control->ReadSocket(buffer, sizeof buffer, got, wait)) {
         Fail(IDS_FTP_SOCKET_IO_FAILED, nullptr);
         return FALSE;
     }
@@ -152,10 +213,12 @@ BOOL CFtpClient::GetMoreData() {
     }
     for (DWORD i = 0; i < got; ++i)
         m_receiveBuffer.Add(buffer[i]);
+    if (clock)
+        clock->received += got;
     return TRUE;
 }
 
-BOOL CFtpClient::ReadOneLine(CString& line) {
+BOOL CFtpClient::ReadOneLine(CString& line, ReplyClock& clock) {
     INT_PTR scanned = 0;
     for (;;) {
         const BYTE* data = m_receiveBuffer.GetData();
@@ -173,7 +236,7 @@ BOOL CFtpClient::ReadOneLine(CString& line) {
             Fail(IDS_FTP_SOCKET_IO_FAILED, nullptr);
             return FALSE;
         }
-        if (!GetMoreData())
+        if (!GetMoreData(&clock))
             return FALSE;
     }
 }
@@ -186,9 +249,10 @@ BOOL CFtpClient::IsReplyLine(const char* text, int length) {
 BOOL CFtpClient::GetServerMessage(CStringArray& reply) {
     reply.RemoveAll();
     DWORD total = 0;
+    ReplyClock clock;
     for (;;) {
         CString line;
-        if (!ReadOneLine(line))
+        if (!ReadOneLine(line, clock))
             return FALSE;
         total += static_cast<DWORD>(line.GetLength()) + 2;
         if (total > m_replyLimit) {
@@ -209,8 +273,9 @@ int CFtpClient::ReplyClass(const CStringArray& reply) {
     return reply.GetAt(reply.GetSize() - 1)[0] - '0';
 }
 
-BOOL CFtpClient::Command(const char* command, const CString* argument, CStringArray& reply) {
-    return SendCommand(command, argument) && GetServerMessage(reply);
+BOOL CFtpClient::Command(const char* command, const CString* argument, CStringArray& reply,
+                         bool name) {
+    return SendCommand(command, argument, name) && GetServerMessage(reply);
 }
 
 BOOL CFtpClient::SimpleCommand(const char* command, const CString& argument, UINT failure) {
@@ -219,7 +284,7 @@ BOOL CFtpClient::SimpleCommand(const char* command, const CString& argument, UIN
         return FALSE;
     }
     CStringArray reply;
-    if (!Command(command, &argument, reply))
+    if (!Command(command, &argument, reply, true))
         return FALSE;
     if (ReplyClass(reply) != 2) {
         Fail(failure, &reply);
@@ -272,14 +337,43 @@ BOOL CFtpClient::Connect(const char* host, USHORT port, const CString& user,
         Fail(IDS_FTP_LOGIN_FAILED, &reply);
         ok = FALSE;
     }
+    if (ok)
+        ok = NegotiateFeatures();
     if (!ok)
         Disconnect();
     return ok;
 }
 
+BOOL CFtpClient::NegotiateFeatures() {
+    CStringArray reply;
+    if (!Command("FEAT", nullptr, reply))
+        return FALSE;
+    // A server without FEAT refuses it; its names keep their bytes.
+    if (ReplyClass(reply) != 2)
+        return TRUE;
+    BOOL utf8 = FALSE;
+    // The features are the lines between the first and the last, one to a line.
+    for (INT_PTR i = 1; i + 1 < reply.GetSize(); ++i) {
+        CString feature = reply.GetAt(i);
+        feature.TrimLeft();
+        feature.TrimRight();
+        if (feature.CompareNoCase("UTF8") == 0)
+            utf8 = TRUE;
+    }
+    if (!utf8)
+        return TRUE;
+    // A server that lists UTF8 reads names as UTF-8; the option switches on the few that
+    // wait to be asked, and a refusal of it changes nothing.
+    if (!Command("OPTS UTF8 ON", nullptr, reply))
+        return FALSE;
+    m_utf8 = TRUE;
+    return TRUE;
+}
+
 void CFtpClient::Disconnect() {
     m_control.reset();
     m_receiveBuffer.RemoveAll();
+    m_utf8 = FALSE;
 }
 
 void CFtpClient::SetLoggingCallback(FtpLoggingCallback callback, void* context) {
@@ -420,15 +514,27 @@ BOOL CFtpClient::GetNameList(CStringArray& lines) {
 
 BOOL CFtpClient::GetDirList(const char* command, CStringArray& lines) {
     lines.RemoveAll();
+    BOOL ok;
     switch (m_mode) {
         case eFtpModePassive:
-            return GetDirList_Passive(command, lines);
+            ok = GetDirList_Passive(command, lines);
+            break;
         case eFtpModeZevaFast:
-            return GetDirList_ZevaFast(command, lines);
+            ok = GetDirList_ZevaFast(command, lines);
+            break;
         default:
             Fail(IDS_FTP_INTERNAL_ERROR, nullptr);
             return FALSE;
     }
+    // A line that is not UTF-8 keeps its bytes; a character the ANSI code page lacks
+    // becomes its default character.
+    if (ok && m_utf8) {
+        for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+            CString& line = lines.ElementAt(i);
+            Recode(CP_UTF8, CP_ACP, line, line, true);
+        }
+    }
+    return ok;
 }
 
 BOOL CFtpClient::GetDirList_Passive(const char* command, CStringArray& lines) {
@@ -513,7 +619,7 @@ BOOL CFtpClient::GetFile_Passive(const CString& file, CStream& stream) {
     if (!data)
         return FALSE;
     CStringArray reply;
-    if (!Command("RETR", &file, reply))
+    if (!Command("RETR", &file, reply, true))
         return FALSE;
     if (ReplyClass(reply) != 1) {
         data.reset();
@@ -589,7 +695,7 @@ BOOL CFtpClient::Upload_Passive(const CString& file, CStream& stream) {
     if (!data)
         return FALSE;
     CStringArray reply;
-    if (!Command("STOR", &file, reply))
+    if (!Command("STOR", &file, reply, true))
         return FALSE;
     if (ReplyClass(reply) != 1) {
         data.reset();
@@ -689,7 +795,7 @@ BOOL CFtpClient::ReadFastModeData(CStringArray& lines) {
 
 BOOL CFtpClient::GetFile_ZevaFast(const CString& file, CStream& stream) {
     CStringArray reply;
-    if (!Command("RETR", &file, reply))
+    if (!Command("RETR", &file, reply, true))
         return FALSE;
     if (ReplyClass(reply) != 1) {
         Fail(IDS_FTP_RETRIEVE_FAILED, &reply);

@@ -51,10 +51,19 @@ void CStream::read_bool(bool& value) {
 
 // Text.
 
+void CStream::ThrowTextTooLong(size_t units) {
+    CString text;
+    text.Format("[Stream] A text of %llu units is too long to store: the most is %u.",
+                static_cast<unsigned long long>(units), static_cast<unsigned>(kMaxTextUnits));
+    ThrowChainedException(nullptr, text);
+}
+
 void CStream::Write(const WCHAR* text) {
-    // Longer texts keep only their length modulo 65,536 units, so the record stays
-    // readable and the text comes back cut.
-    auto count = static_cast<WORD>(UnitLength(text));
+    // A longer text would come back cut, without a word: the caller hears of it instead.
+    const size_t length = UnitLength(text);
+    if (length > kMaxTextUnits)
+        ThrowTextTooLong(length);
+    auto count = static_cast<WORD>(length);
     write_uint16(count);
     if (kUnitsAsStored)
         InternalWrite(text, 2u * count);

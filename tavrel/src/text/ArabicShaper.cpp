@@ -58,7 +58,9 @@ bool Follows(const WCHAR* text, int index, int end, const WCHAR* letters) {
     return true;
 }
 
-// The word and ligature rules, tried in order; 0 when none applies.
+// The word and ligature rules, tried in order; 0 when none applies. Renderings that would
+// drop a letter or show another one in its place (yeh before kaf, yeh seen yeh jeem, alef
+// before yeh barree) are not made: those letters are shaped one by one.
 int ApplyRules(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
     const WCHAR x = text[index];
     switch (x) {
@@ -86,21 +88,14 @@ int ApplyRules(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
                 return 3;
             }
             return 0;
-        case 0x06CC: // farsi yeh
-            if (Follows(text, index, end, u"\u0643")) {
-                glyphs.Add(0x06CC);
-                glyphs.Add(0xFE80);
-                return 2;
-            }
-            if (Follows(text, index, end, u"\u0633\u06CC\u062C")) {
-                glyphs.Add(0xFBFD);
-                glyphs.Add(0xFEB3);
-                glyphs.Add(0xFE9F);
-                return 4;
-            }
-            return 0;
         case 0x0644: { // lam
-            if (Follows(text, index, end, u"\u06D5\u067E")) {
+            // The fixed rendering of lam, heh goal and peh, unless an alef to the lam's
+            // left was dropped for the ligature: then the lam draws the ligature and the
+            // other two are shaped on their own, so no letter is lost.
+            const WCHAR left = FindLeft(text, index - 1).ch;
+            const bool alefLeft =
+                left == 0x0625 || left == 0x0627 || left == 0x0623 || left == 0x0622;
+            if (!alefLeft && Follows(text, index, end, u"\u06D5\u067E")) {
                 glyphs.Add(0x0644);
                 glyphs.Add(0xFBA8);
                 glyphs.Add(0xFB58);
@@ -109,7 +104,7 @@ int ApplyRules(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
             // The alef to the lam's left was dropped; the lam takes the ligature, in its
             // final form when the letter to its right joins towards it.
             WCHAR ligature = 0;
-            switch (FindLeft(text, index - 1).ch) {
+            switch (left) {
                 case 0x0625:
                     ligature = 0xFEF9;
                     break;
@@ -131,11 +126,6 @@ int ApplyRules(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
             return 1;
         }
         case 0x0627: // alef
-            if (Follows(text, index, end, u"\u06D2")) {
-                glyphs.Add(0xFE8E);
-                return 2;
-            }
-            [[fallthrough]];
         case 0x0623:
         case 0x0622:
         case 0x0625: {

@@ -61,6 +61,9 @@ void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, BidiReorderi
     // Second pass: neutrals take the direction of their sides, then the levels.
     int previousSide = kNone; // L, or R for R and AN
     lastStrong = kNone;
+    // A run of European digits (with the separators and terminators that joined it) takes
+    // one level: what the class before the run says, so a number is never split.
+    bool numberAfterL = false;
     for (size_t i = 0; i < n; ++i) {
         int& type = classes[i];
         if (type == Types::bidiWS || type == Types::bidiON) {
@@ -80,8 +83,12 @@ void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, BidiReorderi
                 level += 1;
             else if (type == Types::bidiAN)
                 level += 2;
-            else if (type == Types::bidiEN && !(i > 0 && classes[i - 1] == Types::bidiL))
-                level += 2;
+            else if (type == Types::bidiEN) {
+                if (i == 0 || classes[i - 1] != Types::bidiEN)
+                    numberAfterL = i > 0 && classes[i - 1] == Types::bidiL;
+                if (!numberAfterL)
+                    level += 2;
+            }
         } else if (type == Types::bidiL || type == Types::bidiEN || type == Types::bidiAN) {
             level += 1;
         }

@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/Crt.h"
 #include "platform/Gdi.h"
+#include "platform/TextGlyphs.h"
 #include "tavrel/FontSignature.h"
 #include "tavrel/RegistryKey.h"
+#include "tavrel/UnicodeManager.h"
 #include "tavrel/detail/ByteOrder.h"
 
 IMPLEMENT_DYNAMIC(CFontMapInfo, CObject)
@@ -143,9 +147,14 @@ void CFontMapInfo::LoadFromFont(CDC& dc, const char* face) {
     FONTSIGNATURE signature{};
     HFONT font = CreateFontA(10, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_TT_ONLY_PRECIS, CLIP_TT_ALWAYS, DEFAULT_QUALITY, 0, face);
+    std::vector<BYTE> held;
     if (font) {
         HGDIOBJ previous = SelectObject(dc.GetSafeHdc(), font);
         GetTextCharsetInfo(dc.GetSafeHdc(), &signature, 0);
+        if (const DWORD size = GetFontUnicodeRanges(dc.GetSafeHdc(), nullptr)) {
+            held.resize(size);
+            GetFontUnicodeRanges(dc.GetSafeHdc(), reinterpret_cast<GLYPHSET*>(held.data()));
+        }
         if (previous)
             SelectObject(dc.GetSafeHdc(), previous);
         DeleteObject(font);
@@ -153,5 +162,34 @@ void CFontMapInfo::LoadFromFont(CDC& dc, const char* face) {
     m_signature = CFontSignature();
     for (int i = 0; i < 4; ++i)
         m_signature.m_subsetWords[i] = signature.fsUsb[i];
+    if (!held.empty())
+        AddRangesHeld(*reinterpret_cast<const GLYPHSET*>(held.data()));
     m_loaded = TRUE;
+}
+
+void CFontMapInfo::AddRangesHeld(const GLYPHSET& set) {
+    // A subset bit can be missing where the face holds the characters: today's fonts
+    // give some bits other meanings (the one for the Arabic letters from U+0653 is never
+    // set), so the face's character map also decides. A range counts as held when the
+    // map has at least three quarters of its characters.
+    for (int range = 128; range < 256; ++range) {
+        if (m_signature.HasRange(range))
+            continue;
+        WCHAR first = 0;
+        WCHAR last = 0;
+        CUnicodeManager::GetUsbRangeExtent(range, first, last);
+        if (last < first || (first == 0 && last == 0))
+            continue;
+        long held = 0;
+        for (DWORD r = 0; r < set.cRanges; ++r) {
+            const long low = set.ranges[r].wcLow;
+            const long high = low + set.ranges[r].cGlyphs - 1;
+            held += std::max(0L, std::min<long>(high, last) - std::max<long>(low, first) + 1);
+        }
+        const long size = static_cast<long>(last) - first + 1;
+        if (held * 4 >= size * 3) {
+            const int bit = range - 128;
+            m_signature.m_subsetWords[bit / 32] |= 1u << (bit % 32);
+        }
+    }
 }

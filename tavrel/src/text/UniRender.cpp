@@ -181,6 +181,10 @@ void CUniRender::DrawLogicalString(int x, int y, UINT options, const CRect& clip
         return;
     length = Length(text, length);
     CUnicodeManager* manager = CUnicodeManager::GetObjectA();
+    if (manager->WindowsComplexLanguageHandlingEnabled() && length > 0) {
+        DrawRunsInVisualOrder(x, y, options, clip, text, length, spacing);
+        return;
+    }
     CArray<int, int> classes;
     std::vector<WCHAR> copy(text, text + length);
     std::vector<int> logicalClasses;
@@ -201,6 +205,49 @@ void CUniRender::DrawLogicalString(int x, int y, UINT options, const CRect& clip
             classes.Add(source >= 0 && source < length ? logicalClasses[source] : kNotRightToLeft);
         }
     DrawGlyphString(x, y, options, clip, glyphs, classes, glyphs.GetLength(), spacing);
+}
+
+void CUniRender::DrawRunsInVisualOrder(int x, int y, UINT options, const CRect& clip,
+                                       const WCHAR* text, int length, int spacing) {
+    // The platform lays out each call's text itself, but only within the call: the runs
+    // of a line whose letters come from several faces take their places in the line's
+    // display order (each where its leftmost character is shown), each run's text staying
+    // in typing order.
+    struct Piece {
+        int start;
+        int count;
+        int shownAt;
+    };
+    std::vector<Piece> pieces;
+    int slot = -1;
+    for (int i = 0; i < length; ++i) {
+        const int own = GetFont(text[i]);
+        if (!pieces.empty() && (own < 0 || own == slot)) {
+            ++pieces.back().count;
+            continue;
+        }
+        pieces.push_back(Piece{i, 1, length});
+        slot = own < 0 ? 0 : own;
+    }
+    if (pieces.size() > 1) {
+        BidiReordering reordering;
+        BidiReorder(text, length, reordering);
+        std::vector<int> shown(static_cast<size_t>(length));
+        for (int k = 0; k < length; ++k)
+            shown[static_cast<size_t>(reordering.indexMap[static_cast<size_t>(k)])] = k;
+        for (Piece& piece : pieces)
+            for (int i = piece.start; i < piece.start + piece.count; ++i)
+                piece.shownAt = std::min(piece.shownAt, shown[static_cast<size_t>(i)]);
+        std::stable_sort(pieces.begin(), pieces.end(),
+                         [](const Piece& a, const Piece& b) { return a.shownAt < b.shownAt; });
+    }
+    CArray<int, int> none;
+    for (const Piece& piece : pieces) {
+        const WCHAR* run = text + piece.start;
+        DrawGlyphString(x, y, options, clip, run, none, piece.count, spacing);
+        x = AddClamped(x, CalcGlyphStringSize(run, piece.count, spacing).cx);
+        options &= ~ETO_OPAQUE;
+    }
 }
 
 CSize CUniRender::CalcLogicalStringSize(const WCHAR* text, int length, int spacing) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "kolvane/ConfigDatabase.h"
 #include "kolvane/FileConfigStore.h"
 #include "kolvane/support/ConfigTestDoubles.h"
+#include "platform/File.h"
 #include "support/TempFolder.h"
 #include "tavrel/BlockMappedFile.h"
 #include "tavrel/ResourceStrings.h"
@@ -208,22 +211,28 @@ TEST(ConfigDatabaseFile, BlocksPerSizeAndRunMoves) {
     EXPECT_EQ(ReadWord(file, SlotOffset(1, 2) + 96), 4u);
     EXPECT_EQ(ReadWord(file, SlotOffset(1, 3) + 96), 6u);
 
-    // A in 2-3 and B in 4: A at 2,100 bytes moves to 5-7; at 1,500 it keeps its run.
+    // A save never writes over the run it replaces: A in 2-3 and B in 4; A at 1,500 bytes
+    // goes to 5-6 and frees 2-3, at 2,100 to the first three free blocks while 5-6 are
+    // held, 7-9; at 500 bytes into the freed 2.
     ASSERT_TRUE(d.Save(6, "A", Data(2000, 'a')).Success());
     ASSERT_TRUE(d.Save(6, "B", Data(10, 'b')).Success());
     ASSERT_TRUE(d.Save(6, "A", Data(1500, 'c')).Success());
-    EXPECT_EQ(ReadWord(d.File(6), SlotOffset(1, 0) + 96), 2u);
-    ASSERT_TRUE(d.Save(6, "A", Data(2100, 'd')).Success());
     EXPECT_EQ(ReadWord(d.File(6), SlotOffset(1, 0) + 96), 5u);
+    ASSERT_TRUE(d.Save(6, "A", Data(2100, 'd')).Success());
+    EXPECT_EQ(ReadWord(d.File(6), SlotOffset(1, 0) + 96), 7u);
     EXPECT_EQ(d.Read(6, "A"), Data(2100, 'd'));
+    ASSERT_TRUE(d.Save(6, "A", Data(500, 'e')).Success());
+    EXPECT_EQ(ReadWord(d.File(6), SlotOffset(1, 0) + 96), 2u);
+    EXPECT_EQ(d.Read(6, "A"), Data(500, 'e'));
     EXPECT_EQ(d.Read(6, "b"), Data(10, 'b'));
-
-    // Without B the freed run and the block after it are taken: 2-4.
-    ASSERT_TRUE(d.Save(7, "A", Data(2000, 'a')).Success());
-    ASSERT_TRUE(d.Save(7, "A", Data(2100, 'e')).Success());
-    EXPECT_EQ(ReadWord(d.File(7), SlotOffset(1, 0) + 96), 2u);
-    EXPECT_EQ(d.Read(7, "A"), Data(2100, 'e'));
-    EXPECT_EQ(d.File(7).size(), 69632u);
+    // The root block holds nothing of the switch once a save is done.
+    file = d.File(6);
+    EXPECT_EQ(file.substr(BlockOffset(0) + 8, 1016), std::string(1016, '\0'));
+    d.Close();
+    CBlockMappedFile raw;
+    ASSERT_TRUE(raw.OpenFile((d.folder / "6.db").c_str(), 0));
+    for (DWORD block = 0; block < 12; ++block)
+        EXPECT_EQ(raw.IsBlockAllocated(block) != 0, block <= 2 || block == 4) << block;
 }
 
 TEST(ConfigDatabaseFile, Revisions) {
@@ -355,6 +364,8 @@ TEST(ConfigDatabaseFile, LoopsOverlapsAndHugeRunsAreRefused) {
          "Config Object Data pointers reference unallocated data blocks"},
         {"unallocated index", BlockOffset(0) + 4, 41,
          "Config Object Index Chain references an unallocated data block"},
+        {"armed change of a slot outside the chain", BlockOffset(0) + 8, 0x544F4C53,
+         "Config Object Index Chain references invalid data block"},
     };
     for (const Case& c : cases) {
         if (c.text == nullptr)
@@ -380,9 +391,13 @@ TEST(ConfigDatabase, InitialisationOrderGuidAndLateFiles) {
     d.Close();
     WriteWord(d.Path(3), BlockOffset(0) + 4, 900); // damaged 3.db
 
-    EXPECT_EQ(d.Reopen(0).GetCode(), rcConfigDatabaseCorrupt);
-    EXPECT_FALSE(d.db->ObjectExists(16, u"Sixteen"));
+    // The damaged type stays closed and names its file; the types after it open.
+    resultCode damaged = d.Reopen(0);
+    EXPECT_EQ(damaged.GetCode(), rcConfigDatabaseCorrupt);
+    EXPECT_EQ(Param(damaged, 0), d.Path(3));
+    EXPECT_TRUE(d.db->ObjectExists(16, u"Sixteen"));
     EXPECT_TRUE(d.db->ObjectExists(2, u"two"));
+    EXPECT_FALSE(d.db->ObjectExists(3, u"Three"));
     d.Close();
     ASSERT_TRUE(d.Reopen(1).Success());
     EXPECT_FALSE(std::filesystem::exists(d.Path(3)));
@@ -500,4 +515,287 @@ TEST(ConfigDatabaseGrowth, NewFileUnderTheLimitLeavesNoFile) {
     EXPECT_EQ(RunWithFileLimit(60000, CreateUnderLimit, d.folder.Path()), 0);
     EXPECT_FALSE(std::filesystem::exists(d.Path(9)));
     EXPECT_TRUE(d.Reopen().Success());
+}
+
+namespace {
+
+// A writer stopped at a chosen step of a change, as a kill leaves it: the child ends at
+// once through the step seam, with the file's pages as the process left them.
+int g_stopAtStep = 0;
+int g_stepsSeen = 0;
+
+void StopAtStep() {
+    if (++g_stepsSeen == g_stopAtStep)
+        _exit(42);
+}
+
+using Change = void (*)(CConfigDatabase&);
+
+// Exit 42: stopped at the step; 0: the change ran to its end; 100 + steps seen when it
+// ran to its end without meeting the step.
+int RunChangeStoppedAt(const std::string& folder, Change change, int step) {
+    pid_t child = fork();
+    if (child == 0) {
+        CConfigDatabase db;
+        db.SetConfigPath(folder.c_str());
+        if (db.InitialiseFromFiles(nullptr, 0).Failed())
+            _exit(1);
+        g_stepsSeen = 0;
+        g_stopAtStep = step;
+        SetConfigFileStepSeam(StopAtStep);
+        change(db);
+        _exit(100 + g_stepsSeen);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 300 + WTERMSIG(status);
+}
+
+void SaveTarget(CConfigDatabase& db, size_t size, char fill) {
+    std::string data(size, fill);
+    int inserted = 0;
+    db.SaveObject(9, Header("Target"), static_cast<unsigned long>(data.size()), data.data(),
+                  inserted);
+}
+
+void CopyFolder(const std::string& from, const std::string& to) {
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(entry.path(), to + "/" + entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+// Before each change: Keep1 and Keep2 around Target (revision 1, 'o'). At every step of the
+// change a stopped writer leaves a file that opens without a word, with the objects it did
+// not change as they were and Target wholly old or wholly new.
+TEST(ConfigDatabaseKill, EveryStepLeavesTheOldOrTheNewObject) {
+    struct Case {
+        const char* what;
+        size_t before; // 0: no Target before
+        Change change;
+        const char* after; // where the object is after the change; null: nowhere
+        size_t afterSize;
+        char afterFill;
+    };
+    const Case cases[] = {
+        {"growing past the file", 2000, [](CConfigDatabase& db) { SaveTarget(db, 70000, 'n'); },
+         "Target", 70000, 'n'},
+        {"shrinking", 70000, [](CConfigDatabase& db) { SaveTarget(db, 500, 'n'); }, "Target", 500,
+         'n'},
+        {"moving, same blocks", 2000, [](CConfigDatabase& db) { SaveTarget(db, 1900, 'n'); },
+         "Target", 1900, 'n'},
+        {"inserting", 0, [](CConfigDatabase& db) { SaveTarget(db, 3000, 'n'); }, "Target", 3000,
+         'n'},
+        {"deleting", 2000, [](CConfigDatabase& db) { db.DeleteObject(9, u"Target"); }, nullptr, 0,
+         0},
+        {"renaming", 2000, [](CConfigDatabase& db) { db.RenameObject(9, u"Target", u"Renamed"); },
+         "Renamed", 2000, 'o'},
+    };
+    int savesStopped = 0; // growing, shrinking and moving
+    for (const Case& c : cases) {
+        Database pristine;
+        ASSERT_TRUE(pristine.Init().Success());
+        ASSERT_TRUE(pristine.Save(9, "Keep1", Data(3000, '1')).Success());
+        if (c.before != 0) {
+            ASSERT_TRUE(pristine.Save(9, "Target", Data(c.before, 'o')).Success());
+        }
+        ASSERT_TRUE(pristine.Save(9, "Keep2", Data(1500, '2')).Success());
+        pristine.Close();
+
+        int steps = 0;
+        {
+            TempFolder scratch;
+            CopyFolder(pristine.folder.Path(), scratch.Path());
+            int status = RunChangeStoppedAt(scratch.Path(), c.change, 0);
+            ASSERT_GT(status, 100) << c.what;
+            steps = status - 100;
+        }
+        ASSERT_GE(steps, 4) << c.what;
+        for (int step = 1; step <= steps + 1; ++step) {
+            SCOPED_TRACE(std::string(c.what) + ", stopped at step " + std::to_string(step));
+            Database d;
+            CopyFolder(pristine.folder.Path(), d.folder.Path());
+            int status = RunChangeStoppedAt(d.folder.Path(), c.change, step);
+            ASSERT_EQ(status, step <= steps ? 42 : 100 + steps);
+            if (c.before != 0 && c.after != nullptr && std::string(c.after) == "Target")
+                savesStopped += step <= steps;
+
+            ASSERT_TRUE(d.Reopen().Success());
+            EXPECT_TRUE(AlertRecorder::Alerts().empty());
+            EXPECT_EQ(d.Read(9, "Keep1"), Data(3000, '1'));
+            EXPECT_EQ(d.Read(9, "Keep2"), Data(1500, '2'));
+            resultCode target;
+            std::string data = d.Read(9, "Target", &target);
+            resultCode moved(rcObjectNotFound);
+            std::string movedData;
+            bool renames = c.after != nullptr && std::string(c.after) != "Target";
+            if (renames)
+                movedData = d.Read(9, c.after, &moved);
+            bool isOld = c.before == 0 ? target.GetCode() == rcObjectNotFound
+                                       : target.Success() && data == Data(c.before, 'o') &&
+                                             d.Stored(9, "Target").revision == 1;
+            isOld = isOld && (!renames || moved.GetCode() == rcObjectNotFound);
+            bool isNew = false;
+            if (c.after == nullptr)
+                isNew = target.GetCode() == rcObjectNotFound;
+            else if (renames)
+                isNew = target.GetCode() == rcObjectNotFound && moved.Success() &&
+                        movedData == Data(c.afterSize, c.afterFill);
+            else
+                isNew = target.Success() && data == Data(c.afterSize, c.afterFill);
+            EXPECT_TRUE(isOld || isNew) << data.size() << " " << movedData.size();
+            if (step > steps) {
+                EXPECT_TRUE(isNew);
+            }
+            CArray<sConfigObjectHeader> headers;
+            ASSERT_TRUE(d.db->GetObjectHeaders(9, headers).Success());
+            EXPECT_EQ(headers.GetSize(), target.Success() || moved.Success() ? 3 : 2);
+
+            // The file goes on taking changes.
+            ASSERT_TRUE(d.Save(9, "Keep1", Data(5000, '3')).Success());
+            ASSERT_TRUE(d.Reopen().Success());
+            EXPECT_EQ(d.Read(9, "Keep1"), Data(5000, '3'));
+            EXPECT_TRUE(AlertRecorder::Alerts().empty());
+        }
+    }
+    EXPECT_GE(savesStopped, 20);
+}
+
+namespace {
+
+constexpr size_t kKillSizes[] = {2000, 70000, 500, 1900, 9000};
+
+std::string KillRoundData(DWORD revision) {
+    size_t index = revision - 1;
+    return Data(kKillSizes[index % 5], static_cast<char>('a' + index % 26));
+}
+
+} // namespace
+
+// The same with real kills at moments nobody chose: a writer saving Target over and over
+// (revision r holds the data of round r) is killed after a random delay.
+TEST(ConfigDatabaseKill, KilledWriterLeavesAWholeStore) {
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    ASSERT_TRUE(d.Save(9, "Keep", Data(4000, 'k')).Success());
+    ASSERT_TRUE(d.Save(9, "Target", KillRoundData(1)).Success());
+    d.Close();
+    unsigned seed = 55;
+    for (int round = 0; round < 30; ++round) {
+        pid_t child = fork();
+        if (child == 0) {
+            CConfigDatabase db;
+            db.SetConfigPath(d.folder.Path().c_str());
+            if (db.InitialiseFromFiles(nullptr, 0).Failed())
+                _exit(1);
+            for (int k = 0; k < 100000; ++k) {
+                sConfigObjectHeader stored{};
+                db.GetObjectHeader(9, u"Target", stored);
+                std::string data = KillRoundData(stored.revision + 1);
+                int inserted = 0;
+                db.SaveObject(9, Header("Target"), static_cast<unsigned long>(data.size()),
+                              data.data(), inserted);
+            }
+            _exit(0);
+        }
+        usleep(2000 + rand_r(&seed) % 20000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+        ASSERT_TRUE(d.Reopen().Success()) << round;
+        EXPECT_TRUE(AlertRecorder::Alerts().empty());
+        EXPECT_EQ(d.Read(9, "Keep"), Data(4000, 'k'));
+        DWORD revision = d.Stored(9, "Target").revision;
+        EXPECT_EQ(d.Read(9, "Target"), KillRoundData(revision)) << round;
+        d.Close();
+    }
+}
+
+namespace {
+
+// A store file as a damaged or crafted one may come: blockSize-byte blocks, all of them
+// allocated, one index block (1) with one object "A" at firstBlock of size bytes.
+void WriteStoreFile(const std::string& path, int blockShift, int blocks, DWORD firstBlock,
+                    DWORD size) {
+    CBlockMappedFile file;
+    ASSERT_TRUE(file.CreateFileA(path.c_str(), 1 << blockShift, blockShift, blocks));
+    file.SetClassID({0xE4F34360, 0xA231, 0x11D1, {0xBD, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}});
+    ASSERT_EQ(file.AllocateContiguousBlocks(blocks - 5, false), 0u);
+    for (int b = blocks - 5; b < blocks; ++b)
+        file.AllocateSingleBlock(false);
+    BYTE* root = file.DataBlockPtr(0);
+    DWORD one = 1;
+    std::memcpy(root, &one, 4);
+    std::memcpy(root + 4, &one, 4);
+    BYTE* slot = file.DataBlockPtr(1) + 8;
+    slot[0] = 'A';
+    std::memcpy(slot + 96, &firstBlock, 4);
+    std::memcpy(slot + 100, &size, 4);
+    file.Close();
+}
+
+} // namespace
+
+// Runs are measured in the file's own blocks, which must hold an index block: 512-byte
+// blocks whose object at block 120 of 128 runs 8,192 bytes (16 blocks) are refused, and a
+// file of 2,048-byte blocks is read and written in its own.
+TEST(ConfigDatabaseFile, BlockSizeOfTheFileIsChecked) {
+    struct Case {
+        const char* what;
+        int shift;
+        int blocks;
+        DWORD first;
+        DWORD size;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"512-byte blocks", 9, 128, 120, 8192, false},
+        {"512-byte blocks, small run", 9, 128, 2, 100, false},
+        {"2,048-byte blocks, run past the end", 11, 16, 12, 8193, false},
+        {"2,048-byte blocks, run to the end", 11, 16, 12, 8192, true},
+    };
+    for (const Case& c : cases) {
+        Database d;
+        WriteStoreFile(d.Path(16), c.shift, c.blocks, c.first, c.size);
+        resultCode opened = d.Init();
+        EXPECT_EQ(opened.Success(), c.opens) << c.what;
+        if (!c.opens) {
+            EXPECT_EQ(opened.GetCode(), rcConfigDatabaseCorrupt) << c.what;
+            continue;
+        }
+        EXPECT_EQ(d.Read(16, "A").size(), c.size) << c.what;
+        ASSERT_TRUE(d.Save(16, "B", Data(4096, 'b')).Success());
+        ASSERT_TRUE(d.Save(16, "A", Data(3000, 'a')).Success());
+        ASSERT_TRUE(d.Reopen().Success());
+        EXPECT_EQ(d.Read(16, "A"), Data(3000, 'a'));
+        EXPECT_EQ(d.Read(16, "B"), Data(4096, 'b'));
+    }
+}
+
+// The objects hold passwords: a file the store makes is its owner's alone, whatever the
+// umask lets through; a file that was there keeps its mode.
+TEST(ConfigDatabaseFile, NewFilesAreOwnerOnly) {
+    mode_t mask = umask(022);
+    Database d;
+    ASSERT_TRUE(d.Init().Success());
+    ASSERT_TRUE(d.Save(4, "Secret", "password").Success());
+    ASSERT_TRUE(d.Save(5, "Shared", "x").Success());
+    d.Close();
+    EXPECT_EQ(std::filesystem::status(d.Path(4)).permissions(), std::filesystem::perms(0600));
+    std::filesystem::permissions(d.Path(5), std::filesystem::perms(0640));
+    ASSERT_TRUE(d.Reopen().Success());
+    ASSERT_TRUE(d.Save(5, "Shared", Data(70000)).Success());
+    d.Close();
+    EXPECT_EQ(std::filesystem::status(d.Path(5)).permissions(), std::filesystem::perms(0640));
+    // Files the layer makes for others keep the usual mode.
+    HANDLE other = CreateFileA((d.folder / "plain").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    CloseHandle(other);
+    EXPECT_EQ(std::filesystem::status(d.folder / "plain").permissions(),
+              std::filesystem::perms(0644));
+    umask(mask);
 }

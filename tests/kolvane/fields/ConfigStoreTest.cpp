@@ -303,7 +303,7 @@ TEST(FileConfigStore, FirstSaveCreatesTheFileAndSinksSeeStoredHeaders) {
     EXPECT_EQ(Names(again, 16), (std::vector<std::string>{"NEWS", "Second"}));
 }
 
-TEST(FileConfigStore, DamagedFileStopsTheInitialisationAndStays) {
+TEST(FileConfigStore, DamagedFileStaysAndTheOtherTypesOpen) {
     TempFolder folder;
     {
         CFileConfigStore store;
@@ -320,11 +320,15 @@ TEST(FileConfigStore, DamagedFileStopsTheInitialisationAndStays) {
     AlertRecorder alerts;
     StatusProgressSink progress;
     CFileConfigStore store;
-    EXPECT_EQ(store.Initialise(folder.Path().c_str(), &alerts.sink, &progress).GetCode(),
-              rcConfigDatabaseCorrupt);
+    resultCode result = store.Initialise(folder.Path().c_str(), &alerts.sink, &progress);
+    EXPECT_EQ(result.GetCode(), rcConfigDatabaseCorrupt);
+    EXPECT_NE(std::string(result.GetMessageString()).find(folder / "0.db"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder / "0.db"));
     EXPECT_EQ(progress.boxes.size(), 1u);
-    EXPECT_FALSE(store.GetDatabase().ObjectExists(16, u"Table"));
+    EXPECT_TRUE(store.GetDatabase().ObjectExists(16, u"Table"));
+    // The damaged file is kept, never replaced by a new one.
+    EXPECT_EQ(store.SaveObject(0, Header("Layout"), 1, "m").GetCode(), rcCannotOpenConfigDatabase);
+    EXPECT_EQ(std::filesystem::file_size(folder / "0.db"), 69632u);
 }
 
 TEST(FileConfigStore, SecondProcessCannotOpenTheFiles) {

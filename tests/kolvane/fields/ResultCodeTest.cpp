@@ -155,8 +155,9 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     // and queue suffixes; 1: the bitmap objects' display name; 23: the text events' tooltip
     // headings and labels; 2: the wire text's type name and the wire story's message;
     // 19: the clip, tape and audio events' labels and tape formats; 14: the kinds of network
-    // server.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14);
+    // server; 1: the scripts' question before a presenter name is deleted; 1: the
+    // multi-column text's type name.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {

@@ -467,10 +467,10 @@ TEST(VideoClipIndex, StreamAndDamagedCounts) {
 }
 
 TEST(VideoClipIndex, BulkFormMatchesTheEntryForm) {
-    // ASCII, ANSI letters, a zero inside, and a name past the 16-bit count.
+    // ASCII, ANSI letters, a zero inside, and the longest name the 16-bit count holds.
     CVideoClipIndex index;
     const StringA names[] = {StringA("Plain"), StringA("Caf\xE9 \x80"), StringA("ab\0cd", 5),
-                             StringA('n', 70000), StringA("")};
+                             StringA('n', 65535), StringA("")};
     DWORD id = 1;
     for (const StringA& name : names) {
         sVCCacheEntry entry;
@@ -501,7 +501,20 @@ TEST(VideoClipIndex, BulkFormMatchesTheEntryForm) {
     }
     EXPECT_EQ(Text(back[1].m_name), "Caf\xE9 \x80");
     EXPECT_EQ(Text(back[2].m_name), "ab");
-    EXPECT_EQ(back[3].m_name.GetLength(), 70000 - 65536);
+    EXPECT_EQ(back[3].m_name.GetLength(), 65535);
+
+    // A longer name, ASCII or not, is refused alike by both forms, not cut.
+    for (const StringA& name : {StringA('n', 70000), StringA('\xE9', 65536)}) {
+        CVideoClipIndex one;
+        sVCCacheEntry entry;
+        entry.m_name = name;
+        one.Add(entry);
+        std::string expected = "[Stream] A text of " + std::to_string(name.GetLength()) +
+                               " units is too long to store: the most is 65535.";
+        CMemoryStream stream(64, 4096);
+        EXPECT_EQ(ReadError({}, [&](CStream&) { one.Write(stream); }), expected);
+        EXPECT_EQ(ReadError({}, [&](CStream&) { Write(stream, entry); }), expected);
+    }
 }
 
 TEST(VideoClipIndex, ReadingAgainReplacesTheEntries) {

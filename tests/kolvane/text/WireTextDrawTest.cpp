@@ -82,6 +82,15 @@ TEST(WireReorder, ResolvesAndOrdersByTheGivenBaseAndOverride) {
         {"override 2", u"ab 1", 0, 2, u"1 ba", {3, 2, 1, 0}, {R, R, R, R}},
         {"override 2 at base 1", u"ab", 1, 2, u"ba", {1, 0}, {R, R}},
         {"empty", u"", 1, 0, u"", {}, {}},
+        // A number after a left-to-right letter is one run, whatever follows it.
+        {"number after L", u"a 123A", 0, 0, u"a 123A", {0, 1, 2, 3, 4, 5}, {L, L, EN, EN, EN, R}},
+        {"separator inside a number",
+         u"a1,2ABC",
+         0,
+         0,
+         u"a1,2CBA",
+         {0, 1, 2, 3, 6, 5, 4},
+         {L, EN, EN, EN, R, R, R}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -496,6 +505,33 @@ TEST_F(WireTextDrawTest, ColoursRunsBordersAndFillsOfOneLine) {
                            "0,0 6 0,0,5,22 \"\"", "5,0 6 5,0,125,22 \"\"",
                            "125,0 6 125,0,145,22 \"ab\"", "145,0 6 145,0,165,22 \"cd\"",
                            "165,0 6 165,0,185,22 \"ef\"", "185,0 6 185,0,190,22 \"gh\""}));
+}
+
+TEST_F(WireTextDrawTest, StylesChangingAtEveryWordReuseTheirRenderers) {
+    // Plain, bold, italic and bold underlined words, twice over.
+    std::vector<_swtChar> line;
+    const _swtChar styles[] = {0, swtCharBold, swtCharItalic, swtCharBold | swtCharUnderline};
+    for (int word = 0; word < 8; ++word)
+        for (_swtChar c : Chars(u"ab ", styles[word % 4]))
+            line.push_back(c);
+    BuildChars({line});
+    Show(400);
+    CSWCursor none;
+    draw.DrawTextA(CRect(0, 0, 400, 22), 0, none, none);
+    const std::vector<std::string> first = Outputs(GetDrawingLog(dc));
+    ClearDrawingLog(dc);
+    // Every style has its renderer now: drawing again makes no font (the failure set up
+    // for the next one is still waiting after it) and draws the same.
+    FailNextGdiCreation(GdiCreation::Font, 8);
+    draw.DrawTextA(CRect(0, 0, 400, 22), 0, none, none);
+    CFont probe;
+    EXPECT_FALSE(probe.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    EXPECT_EQ(Outputs(GetDrawingLog(dc)), first);
+    // A new size makes new renderers, in the new size.
+    draw.SetFontSize(24);
+    ClearDrawingLog(dc);
+    draw.DrawTextA(CRect(0, 0, 400, 26), 0, none, none);
+    EXPECT_EQ(Log({"SelectObject font(\"DejaVu Sans\",20"}), std::vector<std::string>{});
 }
 
 TEST_F(WireTextDrawTest, HitRunsAreUnderlinedWithDashesOfTheHitPen) {

@@ -149,6 +149,34 @@ TEST(CodePageConversion, Utf8Vectors) {
     }
 }
 
+TEST(CodePageConversion, Utf8WriterReplacesLoneSurrogatesSoItsOutputReadsBack) {
+    const struct {
+        std::u16string units;
+        std::string bytes;
+        std::u16string back;
+    } cases[] = {
+        {u"a\xD8D8"
+         u"b",
+         "a\xEF\xBF\xBD"
+         "b",
+         u"a\uFFFDb"},
+        {u"\xDC00x", "\xEF\xBF\xBDx", u"\uFFFDx"},
+        {u"x\xD800", "x\xEF\xBF\xBD", u"x\uFFFD"},
+        // Low before high is two lone surrogates; a pair after a lone one stays a pair.
+        {u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD", u"\uFFFD\uFFFD"},
+        {u"\xD800\xD83D\xDE00", "\xEF\xBF\xBD\xED\xA0\xBD\xED\xB8\x80", u"\uFFFD\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        StringA narrow;
+        UnicodeToUTF8(reinterpret_cast<const WCHAR*>(c.units.data()),
+                      static_cast<int>(c.units.size()), narrow);
+        EXPECT_EQ(Bytes(narrow), c.bytes);
+        StringW wide;
+        EXPECT_EQ(UTF8toUnicode(narrow, narrow.GetLength(), wide), 1);
+        EXPECT_EQ(Units(wide), c.back);
+    }
+}
+
 TEST(CodePageConversion, Utf8DecoderStopsAtMalformedInput) {
     const struct {
         std::string bytes;

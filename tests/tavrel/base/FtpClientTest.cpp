@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tavrel/ChainedException.h"
@@ -63,7 +65,8 @@ TEST_F(FtpClientTest, LogsOnAfterTheWholeBannerAndNeverLogsThePassword) {
     ASSERT_TRUE(Connect(server)) << client.GetLastError();
     EXPECT_TRUE(client.IsConnected());
     EXPECT_TRUE(client.NoOp());
-    EXPECT_EQ(server.Transcript(), (std::vector<std::string>{"USER user", "PASS secret", "NOOP"}));
+    EXPECT_EQ(server.Transcript(),
+              (std::vector<std::string>{"USER user", "PASS secret", "FEAT", "NOOP"}));
     EXPECT_TRUE(Logged("Connecting to host \"127.0.0.1\""));
     EXPECT_TRUE(Logged("220-Welcome"));
     EXPECT_TRUE(Logged("220 Ready"));
@@ -78,7 +81,7 @@ TEST_F(FtpClientTest, UserAcceptedAtOnceSendsNoPassword) {
     ASSERT_TRUE(Connect(server));
     client.Disconnect();
     ASSERT_TRUE(server.WaitForClose(3000));
-    EXPECT_EQ(server.Transcript(), std::vector<std::string>{"USER user"});
+    EXPECT_EQ(server.Transcript(), (std::vector<std::string>{"USER user", "FEAT"}));
 }
 
 TEST_F(FtpClientTest, ConnectFailuresReportTheirMessage) {
@@ -171,8 +174,8 @@ TEST_F(FtpClientTest, PassiveListingsAndTheirReplies) {
     EXPECT_EQ(Lines(lines), (std::vector<std::string>{"drw x", "file a", "last without end"}));
     ASSERT_TRUE(client.GetNameList(lines));
     EXPECT_EQ(server.Transcript(),
-              (std::vector<std::string>{"USER user", "PASS secret", "TYPE A", "PASV", "LIST",
-                                        "TYPE A", "PASV", "NLST"}));
+              (std::vector<std::string>{"USER user", "PASS secret", "FEAT", "TYPE A", "PASV",
+                                        "LIST", "TYPE A", "PASV", "NLST"}));
 
     server.On("LIST",
               [](ScriptedFtpServer& s, const std::string&) { s.Send("450 No files found\r\n"); });
@@ -455,6 +458,104 @@ TEST_F(FtpClientTest, AClosedControlConnectionIsReported) {
     client.SetTimeout(300);
     EXPECT_FALSE(client.NoOp());
     EXPECT_EQ(std::string(client.GetLastError()), Text(4095));
+}
+
+TEST_F(FtpClientTest, AReplyMustComeWholeWithinTheTimeout) {
+    using Clock = std::chrono::steady_clock;
+    client.SetTimeout(400);
+    // A banner, and a reply, sent a byte every 100 ms: each read gets a byte in time, the
+    // whole never does.
+    ScriptedFtpServer slow("220 " + std::string(60, 'w'));
+    slow.bannerDrip = 100;
+    auto start = Clock::now();
+    EXPECT_FALSE(Connect(slow));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(std::string(client.GetLastError()), Text(4095));
+    EXPECT_FALSE(client.IsConnected());
+
+    ScriptedFtpServer server;
+    server.On("NOOP", [](ScriptedFtpServer& s, const std::string&) {
+        s.Drip("200 " + std::string(60, 'n') + "\r\n", 100);
+    });
+    ASSERT_TRUE(Connect(server));
+    start = Clock::now();
+    EXPECT_FALSE(client.NoOp());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(std::string(client.GetLastError()), Text(4095));
+
+    // A long reply gets one more time-out for every further 64 KB: three pieces of 66 KB,
+    // 250 ms apart, take longer than one time-out and arrive in time.
+    ScriptedFtpServer chatty;
+    chatty.On("NOOP", [](ScriptedFtpServer& s, const std::string&) {
+        std::string piece;
+        for (int i = 0; i < 1000; ++i)
+            piece += "200-" + std::string(60, 'c') + "\r\n";
+        for (int i = 0; i < 3; ++i) {
+            s.Send(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        s.Send("200 done\r\n");
+    });
+    client.SetReplyLimit(1 << 20);
+    ASSERT_TRUE(Connect(chatty));
+    start = Clock::now();
+    EXPECT_TRUE(client.NoOp()) << client.GetLastError();
+    EXPECT_GT(Clock::now() - start, std::chrono::milliseconds(400));
+}
+
+TEST_F(FtpClientTest, NamesTravelAsUtf8OnlyWhenTheServerListsIt) {
+    auto reply = [](const std::string& text) {
+        return [text](ScriptedFtpServer& s, const std::string&) { s.Send(text); };
+    };
+    // An ANSI (1252) name, and a listing with a UTF-8 name, a line that is not UTF-8
+    // and a character the code page has at 0x80.
+    const CString name("caf\xE9");
+    const std::string listing = "caf\xC3\xA9.txt\r\nold \xE9.txt\r\n\xE2\x82\xAC\r\n";
+    struct Case {
+        const char* features;
+        std::vector<std::string> sent;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"211-Features:\r\n MDTM\r\n utf8 \r\n211 End\r\n",
+         {"FEAT", "OPTS UTF8 ON", "CWD caf\xC3\xA9", "MKD caf\xC3\xA9", "STOR caf\xC3\xA9",
+          "RETR caf\xC3\xA9", "DELE caf\xC3\xA9"},
+         {"caf\xE9.txt", "old \xE9.txt", "\x80"}},
+        {"211-Features:\r\n MDTM\r\n211 UTF8 is not a feature here\r\n",
+         {"FEAT", "CWD caf\xE9", "MKD caf\xE9", "STOR caf\xE9", "RETR caf\xE9", "DELE caf\xE9"},
+         {"caf\xC3\xA9.txt", "old \xE9.txt", "\xE2\x82\xAC"}},
+        {nullptr, // FEAT unknown to the server
+         {"FEAT", "CWD caf\xE9", "MKD caf\xE9", "STOR caf\xE9", "RETR caf\xE9", "DELE caf\xE9"},
+         {"caf\xC3\xA9.txt", "old \xE9.txt", "\xE2\x82\xAC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.features ? c.features : "no FEAT");
+        ScriptedFtpServer server;
+        if (c.features)
+            server.On("FEAT", reply(c.features));
+        server.On("OPTS", reply("200 Always in UTF8 mode.\r\n"));
+        server.listing = listing;
+        log.clear();
+        ASSERT_TRUE(Connect(server)) << client.GetLastError();
+        ASSERT_TRUE(client.ChangeDirectory(name));
+        ASSERT_TRUE(client.MakeDirectory(name));
+        ASSERT_TRUE(client.UploadBuffer(name, "x", 1));
+        CMemoryStream stream(16, 16);
+        ASSERT_TRUE(client.GetFileToStream(name, stream));
+        ASSERT_TRUE(client.DeleteFileA(name));
+        CStringArray lines;
+        ASSERT_TRUE(client.GetNameList(lines));
+        EXPECT_EQ(Lines(lines), c.listed);
+
+        std::vector<std::string> sent;
+        for (const std::string& line : server.Transcript())
+            if (line.rfind("USER", 0) != 0 && line.rfind("PASS", 0) != 0 &&
+                line.rfind("TYPE", 0) != 0 && line != "PASV" && line != "NLST")
+                sent.push_back(line);
+        EXPECT_EQ(sent, c.sent);
+        // The log shows the name as the caller gave it.
+        EXPECT_TRUE(Logged("CWD caf\xE9"));
+    }
 }
 
 } // namespace

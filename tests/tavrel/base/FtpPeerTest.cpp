@@ -82,6 +82,30 @@ TEST_F(FtpPeerTest, WorksWithARealServer) {
     EXPECT_EQ(std::string(client.GetLastFtpMessage()).substr(0, 3), "550");
 }
 
+TEST_F(FtpPeerTest, NonAsciiNamesReachTheServerAsUtf8) {
+    // The server reads names as UTF-8 and says so; the client's names are ANSI (1252).
+    ASSERT_TRUE(Connect(client)) << client.GetLastError() << " " << client.GetLastFtpMessage();
+    ASSERT_TRUE(client.MakeDirectory("Men\xFC")) << client.GetLastFtpMessage();
+    ASSERT_TRUE(client.ChangeDirectory("Men\xFC"));
+    ASSERT_TRUE(client.UploadBuffer("caf\xE9.txt", "story", 5)) << client.GetLastFtpMessage();
+    EXPECT_EQ(TempFolder::ReadText(root.Path("Men\xC3\xBC/caf\xC3\xA9.txt")), "story");
+
+    CStringArray lines;
+    ASSERT_TRUE(client.GetNameList(lines));
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_EQ(std::string(lines[0]), "caf\xE9.txt");
+    ASSERT_TRUE(client.GetRawDirectoryListing(lines));
+    EXPECT_TRUE(Contains(lines, "caf\xE9.txt"));
+    CMemoryStream back(16, 16);
+    ASSERT_TRUE(client.GetFileToStream("caf\xE9.txt", back)) << client.GetLastFtpMessage();
+    EXPECT_EQ(std::string(static_cast<const char*>(back.GetMemoryBufferPointer()), back.GetSize()),
+              "story");
+    ASSERT_TRUE(client.DeleteFileA("caf\xE9.txt"));
+    ASSERT_TRUE(client.ChangeDirectory(".."));
+    ASSERT_TRUE(client.RemoveDirectoryA("Men\xFC"));
+    EXPECT_TRUE(std::filesystem::is_empty(root.Path()));
+}
+
 TEST_F(FtpPeerTest, AWrongPasswordIsRefused) {
     EXPECT_FALSE(Connect(client, "wrong"));
     EXPECT_EQ(std::string(client.GetLastError()), Text(4093));

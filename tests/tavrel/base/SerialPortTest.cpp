@@ -1,6 +1,7 @@
 // Serial settings in their three forms, and the serial port over a pseudo-terminal, with
 // the termios and ioctl calls seen through the platform's seam.
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -107,9 +108,7 @@ TEST(SerialPortConfig, RegistryAndPropertyStoreForms) {
 class SerialPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(openpty(&m_master, &m_slave, m_name, nullptr, nullptr), 0);
-        std::map<int, std::string> map = {{5, m_name}};
-        SetComPortMap(&map);
+        ASSERT_NO_FATAL_FAILURE(OpenLine());
         SetSerialCallSeam([this](const SERIAL_CALL& call) {
             Recorded entry{call.kind, call.action, call.request, {}, 0};
             if (call.kind == SERIAL_CALL::SetAttributes)
@@ -129,8 +128,22 @@ protected:
     void TearDown() override {
         SetSerialCallSeam(nullptr);
         SetComPortMap(nullptr);
-        ::close(m_master);
-        ::close(m_slave);
+        CloseLine();
+    }
+
+    // A fresh pseudo-terminal as COM5.
+    void OpenLine() {
+        CloseLine();
+        ASSERT_EQ(openpty(&m_master, &m_slave, m_name, nullptr, nullptr), 0);
+        std::map<int, std::string> map = {{5, m_name}};
+        SetComPortMap(&map);
+    }
+    void CloseLine() {
+        for (int* fd : {&m_master, &m_slave}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
     }
 
     struct Recorded {
@@ -310,6 +323,53 @@ TEST_F(SerialPortTest, ReadsWritesAndExclusiveOpen) {
     port.Close();
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(second.OpenPort(5, nullptr));
+}
+
+TEST_F(SerialPortTest, AHungUpLineEndsTheReadWithWhatCameBefore) {
+    // The other end sends two bytes and closes the line (the master of the pty going away
+    // hangs up its terminal). Whatever the time-outs, the reads give the two bytes and
+    // then fail at once, instead of spinning or waiting out a total time-out as success.
+    const COMMTIMEOUTS cases[] = {
+        {0, 0, 0, 0, 0},                  // wait for the whole length
+        {0, 0, 5000, 0, 0},               // a total time-out
+        {50, 0, 0, 0, 0},                 // an interval time-out
+        {MAXDWORD, 0, 0, 0, 0},           // what has arrived, at once
+        {MAXDWORD, MAXDWORD, 5000, 0, 0}, // the first byte within the time-out
+    };
+    for (const COMMTIMEOUTS& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.ReadIntervalTimeout << " " << c.ReadTotalTimeoutConstant);
+        ASSERT_NO_FATAL_FAILURE(OpenLine());
+        CSerialPort port;
+        ASSERT_TRUE(port.OpenPort(5, nullptr)) << GetLastError();
+        COMMTIMEOUTS timeouts = c;
+        ASSERT_TRUE(port.SetCommTimeouts(timeouts));
+        int master = m_master;
+        std::thread peer([master] {
+            ASSERT_EQ(::write(master, "ab", 2), 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(master);
+        });
+        auto start = std::chrono::steady_clock::now();
+        std::string got;
+        BOOL last = TRUE;
+        while (last && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+            char buffer[16];
+            DWORD read = 0;
+            last = port.ReadSynchronous(buffer, 10, read);
+            got.append(buffer, read);
+            if (last && read == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        DWORD error = GetLastError();
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        peer.join();
+        m_master = -1;
+        EXPECT_FALSE(last);
+        EXPECT_EQ(error, ERROR_OPERATION_ABORTED);
+        EXPECT_EQ(got, "ab");
+        EXPECT_LT(elapsed, std::chrono::seconds(3));
+    }
 }
 
 TEST(SerialPortList, MapThenHandConfiguredPortsOnThe95Family) {

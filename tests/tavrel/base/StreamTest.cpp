@@ -172,7 +172,7 @@ TEST(Stream, ReadsGiveBackTheStoredValues) {
     EXPECT_EQ(HashKey(guid), 0x01020304u);
 }
 
-TEST(Stream, WideTextKeepsInnerZerosOnReadAndIsCutToSixteenBitCounts) {
+TEST(Stream, WideTextKeepsInnerZerosOnReadAndRefusesTextsItsCountCannotHold) {
     BYTE inner[] = {0x03, 0x00, 0x61, 0x00, 0x00, 0x00, 0x62, 0x00};
     CMemoryStream in(inner, sizeof inner);
     StringW text;
@@ -180,17 +180,44 @@ TEST(Stream, WideTextKeepsInnerZerosOnReadAndIsCutToSixteenBitCounts) {
     ASSERT_EQ(text.GetLength(), 3);
     EXPECT_EQ(text.GetAt(2), u'b');
 
-    for (int length : {65536, 65537}) {
-        std::u16string longText(static_cast<size_t>(length), u'x');
-        CMemoryStream stream(0, 65536);
-        stream.Write(longText.c_str());
-        EXPECT_EQ(stream.GetSize(), 2u + 2u * static_cast<DWORD>(length - 65536));
-        stream.SeekToPos(0);
-        StringW back(u"?");
-        stream.Read(back);
-        EXPECT_EQ(back.GetLength(), length - 65536);
-        EXPECT_TRUE(stream.IsEOF());
+    // The longest text the 16-bit count holds comes back whole.
+    std::u16string longest(65535, u'x');
+    CMemoryStream stream(0, 65536);
+    stream.Write(longest.c_str());
+    stream.SeekToPos(0);
+    StringW back;
+    stream.Read(back);
+    EXPECT_EQ(back.GetLength(), 65535);
+
+    // A longer one throws, naming its length, before anything is written: every writer of
+    // the form, the 8-bit ones through the ANSI code page too.
+    const std::string tooLong =
+        "[Stream] A text of 65536 units is too long to store: the most is 65535.";
+    std::u16string wide(65536, u'y');
+    std::string narrow(200000, 'n');
+    CStringArray strings;
+    strings.Add("short");
+    strings.Add(std::string(65536, 's').c_str());
+    const struct {
+        std::function<void(CStream&)> write;
+        std::string message;
+        DWORD before; // bytes written before the long text
+    } cases[] = {
+        {[&](CStream& s) { s.Write(wide.c_str()); }, tooLong, 0},
+        {[&](CStream& s) { s.Write(narrow.c_str()); },
+         "[Stream] A text of 200000 units is too long to store: the most is 65535.", 0},
+        {[&](CStream& s) { s.Write(strings); }, tooLong, 4 + 2 + 10},
+    };
+    for (const auto& c : cases) {
+        CMemoryStream out(0, 4096);
+        EXPECT_EQ(ChainedMessage([&] { c.write(out); }), c.message);
+        EXPECT_EQ(out.GetSize(), c.before);
     }
+
+    // A zero unit still ends the text, however long what follows.
+    std::u16string stopped = u"ab" + std::u16string(1, u'\0') + std::u16string(70000, u'z');
+    EXPECT_EQ(Written([&](CStream& s) { s.Write(stopped.c_str()); }),
+              (Bytes{0x02, 0x00, 'a', 0x00, 'b', 0x00}));
 }
 
 TEST(Stream, CountsThatTheDataCannotHoldFailBeforeAnythingIsBuilt) {

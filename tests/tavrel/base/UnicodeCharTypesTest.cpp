@@ -169,13 +169,18 @@ TEST(UnicodeCharTypes, SystemCharacters) {
         EXPECT_EQ(Record(c).m_generalType, 14);
         EXPECT_EQ(Record(c).m_biDirectionalType, 1);
     }
-    for (unsigned c : Units("F000-F012, F101-F106, F200-F201, F300-F309, F320-F323")) {
-        EXPECT_EQ(Record(c).m_generalType, 7) << std::hex << c;
-        EXPECT_EQ(Record(c).m_biDirectionalType, 10) << std::hex << c;
+    // The script control codes: other neutrals; every other unit of U+F000-U+F3FF (the
+    // external marker event U+F312 among them) has no class at all.
+    const std::set<unsigned> controls =
+        Units("F000-F012, F100-F106, F200-F201, F300-F309, F320-F323");
+    for (unsigned c = 0xF000; c <= 0xF3FF; ++c) {
+        const bool listed = controls.count(c) > 0;
+        EXPECT_EQ(Record(c).m_generalType, !listed ? -1 : c == 0xF100 ? 5 : 7) << std::hex << c;
+        EXPECT_EQ(Record(c).m_biDirectionalType, listed ? 10 : -1) << std::hex << c;
+        EXPECT_EQ(CUnicodeCharTypes::GetBiDirectionalType(static_cast<WCHAR>(c)), listed ? 10 : -1)
+            << std::hex << c;
     }
-    EXPECT_EQ(Record(0xF100).m_generalType, 5);
-    EXPECT_EQ(Record(0xF100).m_biDirectionalType, 10);
-    for (unsigned c : {0xE300u, 0xE361u, 0xF013u, 0xF107u, 0xF202u, 0xF30Au, 0xF324u})
+    for (unsigned c : {0xE300u, 0xE361u})
         EXPECT_FALSE(HasData(c)) << std::hex << c;
 }
 

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -131,6 +132,19 @@ void ScriptedFtpServer::Send(const std::string& text) {
     SendAll(m_control, text);
 }
 
+void ScriptedFtpServer::Drip(const std::string& text, int milliseconds) {
+    for (char c : text) {
+        {
+            std::lock_guard hold(m_lock);
+            if (m_stopping)
+                return;
+        }
+        if (::send(m_control, &c, 1, MSG_NOSIGNAL) != 1)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+}
+
 std::string ScriptedFtpServer::ReadControl(int milliseconds) {
     std::string got;
     char buffer[256];
@@ -229,7 +243,10 @@ void ScriptedFtpServer::Serve(int control) {
         std::lock_guard hold(m_lock);
         m_closed = false;
     }
-    Send(m_banner);
+    if (bannerDrip > 0)
+        Drip(m_banner, bannerDrip);
+    else
+        Send(m_banner);
     std::string pending;
     char buffer[512];
     bool open = true;

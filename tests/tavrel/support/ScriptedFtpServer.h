@@ -5,6 +5,7 @@
 // misbehaves on cue through handlers of the test's own. Every socket has a time-out, so
 // a test that goes wrong fails instead of hanging.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@ public:
     // Replaces the handler of a command word (upper case).
     void On(const std::string& command, Handler handler);
 
+    // Milliseconds between the banner's bytes; 0 sends it at once.
+    std::atomic<int> bannerDrip{0};
     // What the next LIST/NLST sends, and the bytes RETR sends.
     std::string listing = "line one\r\nline two\r\n";
     std::string file = "file contents";
@@ -47,6 +50,9 @@ public:
     // Accepts the data connection and sends bytes until the client goes away (at most
     // limit bytes).
     void SendEndless(char fill, size_t limit);
+    // Sends text on the control connection a byte at a time, milliseconds apart, until
+    // it is all sent, a send fails or the server stops.
+    void Drip(const std::string& text, int milliseconds);
     // Reads raw bytes from the control connection for at most the time given.
     std::string ReadControl(int milliseconds);
 

@@ -119,14 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     WordRules, ArabicText,
-    testing::Values(WholeText{"0632 0645 06D5", -1, "FEB0 FEE3 FBA8"},      // 1
-                    WholeText{"0631 06D5 0645", -1, "FEAE FBA8 FEE3"},      // 2
-                    WholeText{"06CC 0643", -1, "06CC FE80"},                // 3
-                    WholeText{"06CC 0633 06CC 062C", -1, "FBFD FEB3 FE9F"}, // 4
-                    WholeText{"06D5 06CC", -1, "FBFF"},                     // 5
-                    WholeText{"062A 06D5", -1, "FE95 FBA8"},                // 6
-                    WholeText{"0644 06D5 067E", -1, "0644 FBA8 FB58"},      // 7
-                    WholeText{"0627 06D2", -1, "FE8E"},                     // 12
+    testing::Values(WholeText{"0632 0645 06D5", -1, "FEB0 FEE3 FBA8"}, // 1
+                    WholeText{"0631 06D5 0645", -1, "FEAE FBA8 FEE3"}, // 2
+                    WholeText{"06D5 06CC", -1, "FBFF"},                // 5
+                    WholeText{"062A 06D5", -1, "FE95 FBA8"},           // 6
+                    WholeText{"0644 06D5 067E", -1, "0644 FBA8 FB58"}, // 7
                     // A mark between the named letters: the rule does not apply, nothing is drawn
                     // twice and the mark stays.
                     WholeText{"0631 06D5 064E 0645", -1, "FEAD 06D5 064E FEE1"},
@@ -135,6 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
                     WholeText{"0631 06D5 0645", 2, "FEAD 06D5"},
                     WholeText{"06CC 0633 06CC 062C", 3, "06CC FEB4 06CC"},
                     WholeText{"0627 06D2", 1, "FE8D"}));
+
+// Sequences whose fixed renderings lost a letter or showed another: every letter is
+// drawn, in the form the joining table gives it.
+INSTANTIATE_TEST_SUITE_P(
+    NoLetterLost, ArabicText,
+    testing::Values(WholeText{"06CC 0643", -1,
+                              "06CC FEDB"}, // kaf, not a hamza
+                                            // The Urdu word jeem yeh seen yeh keeps both yehs.
+                    WholeText{"06CC 0633 06CC 062C", -1, "06CC FEB4 06CC FE9F"},
+                    WholeText{"0627 06D2", -1, "FE8D FBAE"}, // yeh barree stays
+                    // The alef dropped for the lam's ligature: the lam draws it.
+                    WholeText{"0627 0644 06D5 067E", -1, "FEFB 06D5 FB56"},
+                    WholeText{"0627 064E 0644 06D5 067E", -1, "064E FEFB 06D5 FB56"}));
 
 TEST(ArabicShaper, LooksAheadPastTheEndButConsumesNothingThere) {
     const Result r = ShapeOnce(&Arabic, Codes("0628 0628"), 0, 1);

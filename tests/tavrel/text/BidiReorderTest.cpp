@@ -40,6 +40,10 @@ TEST(BidiReorder, DisplayOrderIndexMapAndClasses) {
         {u"A.1", u"1.A", {2, 1, 0}, {AN, R, R}, 1},
         {u"", u"", {}, {}, 0},
         {u"1 2", u"1 2", {0, 1, 2}, {EN, L, EN}, 0},
+        // A number after a left-to-right letter stays whole, separators and all.
+        {u"a 123A", u"a 123A", {0, 1, 2, 3, 4, 5}, {L, L, EN, EN, EN, R}, 0},
+        {u"a1,2ABG", u"a1,2GBA", {0, 1, 2, 3, 6, 5, 4}, {L, EN, EN, EN, R, R, R}, 0},
+        {u"ab 12.5% A", u"ab 12.5% A", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, 0},
     };
     BidiReordering result;
     for (const Case& c : cases) {

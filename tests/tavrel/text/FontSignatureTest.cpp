@@ -226,4 +226,28 @@ TEST_F(FontMapInfoRegistry, LoadFallsBackToTheFont) {
     EXPECT_TRUE(signature.HasRange(128 + 15));
 }
 
+TEST(FontMapInfo, RangesHeldByTheCharacterMapCountWithoutTheirBit) {
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    struct Case {
+        const char* face;
+        int range;
+        bool held;
+    } cases[] = {
+        // Its OS/2 table leaves the bit of U+0653 to U+06FF clear; its map holds them all.
+        {"Noto Sans Arabic", 128 + 14, true},
+        {"Noto Sans Arabic", 128 + 13, true},
+        {"Noto Sans Arabic", 128 + 11, false}, // Hebrew
+        {"Arial", 128 + 14, false},
+        {"Arial", 128, true},
+    };
+    for (const Case& c : cases) {
+        CFontMapInfo info(c.face);
+        info.LoadFromFont(dc, c.face);
+        CFontSignature signature;
+        info.GetSignature(signature);
+        EXPECT_EQ(signature.HasRange(c.range) != 0, c.held) << c.face << " " << c.range;
+    }
+}
+
 } // namespace

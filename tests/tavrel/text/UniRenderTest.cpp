@@ -289,4 +289,30 @@ TEST_F(UniRenderTest, ComplexLanguageHandlingLeavesTheTextAlone) {
     manager->SetWindowsComplexLanguageHandling(0);
 }
 
+TEST_F(UniRenderTest, ComplexLanguageHandlingPlacesTheFacesRunsInDisplayOrder) {
+    Build({"Arial", "DejaVu Sans"}); // Hebrew and Latin in the first, Arabic in the second
+    manager->SetWindowsComplexLanguageHandling(1);
+    const std::u16string hebrew = u"\u05D0\u05D1";
+    const std::u16string arabic = u"\u062C\u062F";
+    struct Case {
+        std::u16string logical;
+        std::vector<Output> drawn; // each run's text as typed: the platform orders within it
+    } cases[] = {
+        {hebrew + u" " + arabic,
+         {{0, 0, 6, Utf8(arabic), "DejaVu Sans", "OPAQUE"},
+          {20, 0, 4, Utf8(hebrew + u" "), "Arial", "OPAQUE"}}},
+        {arabic + u" " + hebrew + u" " + arabic,
+         {{0, 0, 6, Utf8(arabic), "DejaVu Sans", "OPAQUE"},
+          {20, 0, 4, Utf8(u" " + hebrew + u" "), "Arial", "OPAQUE"},
+          {60, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
+        {u"ab " + arabic,
+         {{0, 0, 6, "ab ", "Arial", "OPAQUE"}, {30, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
+    };
+    for (const Case& c : cases) {
+        render.DrawLogicalString(0, 0, ETO_CLIPPED | ETO_OPAQUE, clip, c.logical.c_str(), -1, 0);
+        EXPECT_EQ(Outputs(), c.drawn) << Utf8(c.logical);
+    }
+    manager->SetWindowsComplexLanguageHandling(0);
+}
+
 } // namespace

@@ -100,7 +100,7 @@ TEST(UnicodeManager, FreshProcesses) {
               "memory exception");
     std::string faces = Probe("initialise");
     EXPECT_EQ(faces.rfind("faces ", 0), 0u);
-    EXPECT_EQ(faces, "faces 8"); // the test configuration's TrueType names
+    EXPECT_EQ(faces, "faces 9"); // the test configuration's TrueType names
 }
 
 TEST(UnicodeManager, RegistryMappingOrTheFontsOwn) {

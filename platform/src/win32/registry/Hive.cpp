@@ -55,6 +55,29 @@ constexpr const char* kSchema =
     " VALUES(1, 0, x'', x'', x'', 0);"
     "COMMIT;";
 
+// Each missing folder of the path is made its owner's alone (0700); folders that exist
+// keep their mode.
+LONG MakeOwnerOnlyFolders(const std::string& folder) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec))
+        return ERROR_SUCCESS;
+    std::string::size_type at = folder.find_first_not_of('/');
+    for (;;) {
+        at = folder.find('/', at);
+        std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return Win32ErrorFromErrno(errno);
+        if (at == std::string::npos)
+            break;
+        at = folder.find_first_not_of('/', at);
+        if (at == std::string::npos)
+            break;
+    }
+    if (!std::filesystem::is_directory(folder, ec))
+        return ERROR_PATH_NOT_FOUND;
+    return ERROR_SUCCESS;
+}
+
 LONG FromSqlite(int rc) {
     switch (rc & 0xFF) {
         case SQLITE_OK:
@@ -326,7 +349,7 @@ void CHive::Close() {
 LONG CHive::OpenCounter() {
     InstallBusHandler();
     bool writable = true;
-    int fd = open(m_counterPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(m_counterPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         writable = false;
         fd = open(m_counterPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -479,14 +502,18 @@ LONG CHive::OpenDatabase() {
 // opens a hive file without its tables, and two processes creating the hive at once
 // keep the one that came first.
 LONG CHive::CreateDatabase() {
-    std::error_code ec;
-    std::filesystem::create_directories(m_folder, ec);
-    if (ec)
-        return Win32ErrorFromErrno(ec.value());
+    if (LONG error = MakeOwnerOnlyFolders(m_folder))
+        return error;
 
     std::random_device random;
     std::string temp =
         m_dbPath + ".new-" + std::to_string(getpid()) + "-" + std::to_string(random());
+    // The hives hold passwords: the file is made empty and owner-only before SQLite fills
+    // it, and its journals take its mode.
+    int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return ERROR_ACCESS_DENIED;
+    close(fd);
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(temp.c_str(), &db,

@@ -1,0 +1,182 @@
+#pragma once
+
+// CMCTextSection: the section kind that holds text (type 0): a layout, one column object
+// per enabled layout column, and what the editor derives from them: the x edges of each
+// column's cell and the y position and height of every line.
+//
+// Shot lines: in the script column an entry holding the shot lock (U+F102) starts a shot;
+// the locked entries on the same line in the columns to its left belong to it. A shot
+// group spans a number of slots that the spacings of all its columns divide (the group
+// size), and every insertion and deletion of slots keeps groups whole.
+//
+// Data record (version 256): u32 version, the layout's record, then one column record
+// for each column object in index order.
+//
+// Every constructor reads the read-rate settings of the key "Unicode Support" under
+// HKEY_LOCAL_MACHINE "Software\Brevant" ("Use Seconds Per Line" 0, "Lines" 3, "Seconds" 10,
+// "Characters Per Line" 15 when absent), creating the key when it is missing; a key that
+// can be neither opened nor created throws out of the constructor.
+
+#include <memory>
+#include <vector>
+
+#include "kolvane/MCColumn.h"
+#include "kolvane/MCLayout.h"
+#include "kolvane/MCSection.h"
+#include "tavrel/UniqueIntList.h"
+
+class KOLVANE_API CMCTextSection : public CMCSection {
+    DECLARE_DYNAMIC(CMCTextSection)
+public:
+    using CMCSection::GetEntry;
+    using CMCSection::GetEntryCreate;
+    using CMCSection::InsertEntry;
+
+    // No columns and a layout without values: for a reader.
+    explicit CMCTextSection(CMultiColumnText* owner);
+    // The layout's columns, each with one empty entry.
+    CMCTextSection(CMultiColumnText* owner, const CMCLayout& layout);
+    // A deep copy for another document.
+    CMCTextSection(CMultiColumnText* owner, const CMCTextSection& other);
+    ~CMCTextSection() override;
+
+    CMCSection* CreateClone(CMultiColumnText* owner) override;
+    // A new section of this document with the layout and copies of this section's tables;
+    // the caller inserts it.
+    CMCTextSection* CreateSimilarSection(CMCLayout& layout);
+
+    // Null outside 0-7 or for a column the layout does not enable.
+    CMCColumn* GetColumn(int column) const;
+
+    // The read-rate settings of the field calculation.
+    int GetUseSecondsPerLine() const { return m_useSecondsPerLine; }
+    int GetReadRateLines() const { return m_readLines; }
+    int GetReadRateSeconds() const { return m_seconds; }
+    int GetCharactersPerLine() const { return m_charactersPerLine; }
+
+    // The group size at a line: the script column's spacing, raised to a multiple of the
+    // spacing of each column whose entry at the line is locked, walking left from the
+    // script column until one is not.
+    int CalculateLCDForLockedColumns(int line);
+
+    // Recomputes the column edges from the layout.
+    void SetupTable();
+
+    CMCEntry* GetEntry(int column, int line) override;
+    CMCEntry* GetEntryCreate(int column, int line) override;
+    // Removes the line's slots, keeping shot groups whole; the caret follows its text.
+    void DeleteEntry(int column, int line, CMCCursor& caret) override;
+    int GetEditorWidth() override;
+    int GetEditorHeight() override;
+    CSize GetSize() override;
+    int GetPrintWidth(int scriptColumnOnly) override;
+    int AllowBold() override;
+    int AllowUnderline() override;
+    int AllowItalic() override;
+    int AllowInverse() override;
+    int AllowColour() override;
+    int AllowFont() override;
+    int AllowJustify() override;
+    int GetLineCount() override;
+    // 0 outside the lines.
+    int GetLineHeight(int line) override;
+    int GetLinePos(int line) override;
+    void GetStateAtTop(int column, __mc_item_flags& state, const CFieldStore& fields) override;
+    void GetStateAtBottom(int column, __mc_item_flags& state, const CFieldStore& fields) override;
+    // Every line starts neutral: both words 0.
+    void GetDirectionStatus(int column, int line, __mc_direction_state& state) override;
+    // Rebuilds the line index, then the document's section index.
+    void UpdateIndex() override;
+    int FindLineFromYPos(int y) override;
+    int AllowsFocus() override;
+    int AllowsDeleteByKey() override;
+    int BreaksCompatibleSections() override;
+    int ForcesPageBreak() override;
+    int GetSectionType() override;
+    // Moves the slots from at.line down into a new section; a spacing group cut by the
+    // line loses its remainder there.
+    CMCSection* SplitAndCreate(CMCScriptDraw& draw, const CMCCursor& at) override;
+    // Appends next's columns below this section's, its items' fonts mapped into this
+    // section's table; next is detached from the document and deleted. Nothing is
+    // re-wrapped.
+    void MergeAndDelete(CMCScriptDraw& draw, const CMCCursor& at, CMCSection* next, int rewrap,
+                        CMCCursor& caret) override;
+    // Inserts a line's slots, keeping shot groups whole.
+    void InsertEntry(int column, int line) override;
+    int UpdateControl(CMCCursor at, const WCHAR* oldData, const WCHAR* data, WCHAR code) override;
+
+    int IsMCTextSection() override;
+    int ColumnEnabled(int column) override;
+    int GetEnabledColumnCount() override;
+    int GetLineSpacing(int column) override;
+    int GetMaxLineSpacing() override;
+    int GetScriptColumn() override;
+    CMCLayout* GetLayout() override;
+    int ColumnFromXCoord(int x) override;
+    int ColumnBarFromXCoord(int x) override;
+    int GetColumnLeftEdge(int column) override;
+    int GetColumnRightEdge(int column) override;
+    int GetColumnWidth(int column) override;
+
+protected:
+    void WriteSectionData(CStream& stream) override;
+    // A record whose layout is refused leaves the section without columns.
+    void ReadSectionData(CStream& stream) override;
+
+    // The editing primitives with three trackers: t1 and t2 (caret and selection end)
+    // follow the text when their section and column match, t3 (a range end) when its
+    // column matches.
+    void InsertEntry(int column, int line, CMCCursor& t1, CMCCursor& t2, CMCCursor& t3);
+    void DeleteEntry(int column, int line, CMCCursor& t1, CMCCursor& t2, CMCCursor& t3);
+
+private:
+    struct Trackers {
+        CMCCursor& t1;
+        CMCCursor& t2;
+        CMCCursor& t3;
+    };
+    struct Geometry {
+        int left = 0;
+        int right = 0;
+        int width = 0;
+    };
+    struct Line {
+        int position = 0;
+        int height = 0;
+    };
+
+    void ReadRegistrySettings();
+    bool ValidColumn(int column) const { return column >= 0 && column < MC_MAX_COLUMNS; }
+    int Spacing(int column) const;
+    CMCEntry* EntryAt(int column, int line) const;
+    bool HoldsShotLock(int column, int line) const;
+    bool IsLockedAt(int column, int line) const;
+    int SlotCount(int column) const;
+
+    // Slot changes with the trackers' updates.
+    void InsertSlots(int column, int line, Trackers& t);
+    void DeleteSlots(int column, int line, Trackers& t);
+    void SwapSlots(int column, int a, int b, Trackers& t);
+    void PadColumn(int column, int count);
+
+    void InsertEntryInScript(int line, Trackers& t);
+    void InsertEntryInOther(int column, int line, Trackers& t);
+    void MoveDownLockedColumns(int line, Trackers& t);
+    void DeleteEntryInScript(int line, Trackers& t);
+    void DeleteEntryInOther(int column, int line, Trackers& t);
+    int DragUpLockedColumns(int column, int line, int chain, int includeColumn, Trackers& t,
+                            int insertOnFailure);
+
+    std::unique_ptr<CMCColumn> m_columns[MC_MAX_COLUMNS];
+    Geometry m_geometry[MC_MAX_COLUMNS];
+    std::vector<Line> m_lineIndex;
+    CUniqueIntList m_softBreaks;
+    CMCLayout m_layout;
+    int m_totalWidth;
+    int m_totalHeight;
+    int m_softBreakCount;
+    int m_useSecondsPerLine;
+    int m_readLines;
+    int m_seconds;
+    int m_charactersPerLine;
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+// CMultiColumnText: the multi-column (TV) script document, an ordered list of sections
+// (text, page break, section break) that it owns, with its default locale, the font of
+// controls and the version stamp of the presenter table its text was last given presenter
+// states from. It asks its owner for shared settings; a document without an owner answers
+// through a built-in one that answers as the archive story does (an empty presenter table,
+// the default layout, read rate 180, no clip status).
+//
+// Stream record (version 256): u32 version, u16 default locale, u32 presenter-table
+// version stamp, control font, u32 section count, then each section as u32 type and the
+// section's own record. The older container's record (ReadStreamVer13, versions 256-258)
+// reads its sections into the first section.
+
+#include "platform/Collections.h"
+#include "platform/Types.h"
+#include "kolvane/MCCursor.h"
+#include "kolvane/MCItem.h"
+#include "kolvane/MCScriptOwnerInterface.h"
+#include "kolvane/TextObject.h"
+#include "tavrel/FontDescriptor.h"
+
+class CFieldStore;
+class CMCEntry;
+class CMCLayout;
+class CMCScriptProfile;
+class CMCSection;
+class CTextEvent;
+
+class KOLVANE_API CMultiColumnText : public CTextObject {
+    DECLARE_DYNAMIC(CMultiColumnText)
+public:
+    static const GUID kClassId;
+
+    // No sections, an empty control font.
+    explicit CMultiColumnText(CMCScriptOwnerInterface* owner);
+    // Copies the fields and a clone of every section.
+    CMultiColumnText(const CMultiColumnText& other);
+    CMultiColumnText& operator=(const CMultiColumnText&) = delete;
+    // Deletes the sections, the last first.
+    ~CMultiColumnText() override;
+
+    // ---- The text-object operations.
+
+    GUID GetClassID() override;
+    UINT GetTypeNameIDS() override;
+    // Appends the record's sections to those present; a section that fails to read is
+    // deleted and the exception passes on, the sections before it stay.
+    void ReadStream(CStream& stream) override;
+    void ReadStreamVer13(CStream& stream) override;
+    void WriteStream(CStream& stream) override;
+    CTextObject* CreateCopy() override;
+    int CanExportToFilter() override;
+    int GetExportFontScaleFactor() override;
+    resultCode ExportToFilter(CExportFilter* filter, const CFieldStore& fields,
+                              CProgressSink* progress) override;
+    resultCode ValidateData(CFontReplaceSink* fonts, CProgressSink* progress, int forceReformat,
+                            int& changed, CFieldStore& fields, int option) override;
+    int CalculateFields(const CFieldStore& fields, CFieldWriteSink* sink) override;
+    resultCode CalculateForChangedField(const CFieldStore& fields, int id) override;
+    void GetAutomationEvents(CTextEventList& events) override;
+    void GetIndexWordList(CArray<StringW, const WCHAR*>& words) override;
+    // 1 when the column's text runs right to left: the first strong character of the
+    // column in the first section decides, else the default locale.
+    int GetBaseDirection(int column) override;
+    WORD GetDefaultLocale() override;
+    int BuildNaloScriptTokenList(int& position, CArray<StringW, const WCHAR*>& tokens) override;
+    void GetNaloScriptTokenArray(CArray<StringW, const WCHAR*>& tokens) override;
+
+    // ---- Creation and the owner.
+
+    // One text section with the profile's layout (the owner's default layout without a
+    // profile); locale 0 takes the current keyboard's. The name is not kept.
+    void CreateEmpty(CMCScriptProfile* profile, const WCHAR* name, WORD locale);
+    void CreateEmptyText(CMCLayout* layout, const WCHAR* name, WORD locale);
+    void ChangeOwnerInterface(CMCScriptOwnerInterface* owner) { m_owner = owner; }
+    // The owner as set; null when there is none.
+    CMCScriptOwnerInterface* GetOwnerInterface() const { return m_owner; }
+    void SetOwnerInterfaceToNull() { m_owner = nullptr; }
+    int GetDefaultReadRate();
+    DWORD GetPresenterTableVersionStamp() const { return m_versionStamp; }
+
+    CFontDescriptor GetControlFont() const { return m_controlFont; }
+    void SetControlFontSize(int size);
+    void ResetControlFont(int size, const char* face);
+
+    // ---- Sections.
+
+    int GetSectionCount() const { return static_cast<int>(m_sections.GetSize()); }
+    // 0 <= index < GetSectionCount() is the caller's limit.
+    CMCSection* GetSection(int index) const { return m_sections[index]; }
+    // The document takes the section over.
+    void InsertSection(CMCSection* section, int index);
+    int AppendSection(CMCSection* section);
+    // The caller takes the section over; null outside the list.
+    CMCSection* DetachSection(int index);
+    // Numbers and positions the sections in order; the total height is their sum.
+    void UpdateIndex();
+    int GetTotalHeight() const { return m_totalHeight; }
+    int GetSectionTop(int section) const;
+    // The last section whose top is at most y; -1 without one.
+    int FindSectionFromYPos(int y) const;
+    int GetLineHeight(int section, int line) const;
+    int GetLineYPos(int section, int line) const;
+    int GetMaxSectionWidthEditor() const;
+    int GetMaxSectionWidthPrint(int scriptOnly) const;
+
+    CMCEntry* GetEntry(const CMCCursor& cursor) const;
+    CMCEntry* GetEntryCreate(const CMCCursor& cursor) const;
+    CMCEntry* GetEntry(int section, int column, int line) const;
+    CMCEntry* GetEntryCreate(int section, int column, int line) const;
+
+    // The state the script column of a text section starts with: the attributes that the
+    // presenter table's locks impose from the presenter of field 7 (or the default one),
+    // that presenter's font when the font is locked (else an empty font), and the default
+    // locale.
+    void GetScriptColumnDefaultState(__mc_item_flags& flags, CFontDescriptor& font, WORD& locale,
+                                     const CFieldStore& fields);
+
+    static int GetColumnBorderSpace_Left();
+    static void SetColumnBorderSpace_Left(int space);
+    static int GetColumnBorderSpace_Right();
+    static void SetColumnBorderSpace_Right(int space);
+
+    // ---- Text events of the item codes U+F303-U+F312.
+
+    // A new empty event of the code's kind, owned by the caller; null for any other code.
+    static CTextEvent* MakeTextEventForControl(WCHAR code);
+    // The kind's class GUID; all zero for any other code.
+    static GUID GetTextEventClassID(WCHAR code);
+    // The event of the string's first unit, given the rest as its data; null for a code
+    // without a kind.
+    static CTextEvent* MakeTextEventFromData(const WCHAR* data);
+
+private:
+    // The owner, or the built-in one.
+    CMCScriptOwnerInterface* Owner() const;
+    void DeleteSections();
+
+    CArray<CMCSection*, CMCSection*> m_sections;
+    int m_totalHeight;
+    WORD m_defaultLocale;
+    CFontDescriptor m_controlFont;
+    DWORD m_versionStamp;
+    CMCScriptOwnerInterface* m_owner;
+};

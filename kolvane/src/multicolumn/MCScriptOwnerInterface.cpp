@@ -1,0 +1,5 @@
+#include "kolvane/MCScriptOwnerInterface.h"
+
+IMPLEMENT_DYNAMIC(CMCScriptOwnerInterface, CObject)
+
+CMCScriptOwnerInterface::~CMCScriptOwnerInterface() = default;

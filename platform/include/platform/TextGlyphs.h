@@ -1,0 +1,39 @@
+#pragma once
+
+// What a font holds and what the raster back end drew with it: the characters of the
+// selected font's character map, and the faces and glyphs of a context's last text output
+// (its font linking included).
+
+#include <string>
+#include <vector>
+
+#include "platform/Export.h"
+#include "platform/Gdi.h"
+#include "platform/Types.h"
+
+// The characters of the basic plane that the selected font's character map holds, as
+// ranges of consecutive characters in ascending order.
+struct WCRANGE {
+    WCHAR wcLow;
+    USHORT cGlyphs;
+};
+struct GLYPHSET {
+    DWORD cbThis; // the size of the whole set, ranges included
+    DWORD flAccel;
+    DWORD cGlyphsSupported;
+    DWORD cRanges;
+    WCRANGE ranges[1];
+};
+// Returns the size the set needs and, when set is not null, fills it (the caller gives
+// at least that size, as a first call with null tells); 0 for a handle that is not a live
+// context. A font without a face holds no characters.
+PLATFORM_API DWORD GetFontUnicodeRanges(HDC dc, GLYPHSET* set);
+
+// The glyphs a raster context's last text output drew, in the order drawn: the file of
+// the face each came from (the selected font's, or the linked face's for a character that
+// face lacks) and its glyph index there. Empty for a recording context or a bad handle.
+struct DrawnGlyph {
+    std::string file;
+    unsigned index = 0;
+};
+PLATFORM_API std::vector<DrawnGlyph> GetLastDrawnGlyphs(HDC dc);
