@@ -5,7 +5,7 @@ set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers
     ftp font fields config glyph services serial unirender records dib scsi text configobjects
     events wire clips network wiredisplay edit multicolumn
     menus commandstores
-    x11events dockstates scripts exportrecords scriptexport)
+    x11events dockstates scripts exportrecords scriptexport scriptrender)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -40,6 +40,7 @@ set(RAVLIN_FUZZ_SOURCES_menus MenuFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_commandstores CommandStoresFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_dockstates DockStatesFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_wiredisplay wiredisplay/WireDisplayFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_scriptrender scriptrender/ScriptRenderFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_multicolumn multicolumn/MultiColumnFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_scripts scripts/ScriptsFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_exportrecords exportrecords/ExportRecordsFuzzer.cpp)
@@ -67,7 +68,7 @@ function(ravlin_fuzz_target target prefix)
        target STREQUAL "clips" OR target STREQUAL "network" OR
        target STREQUAL "wiredisplay" OR target STREQUAL "multicolumn" OR
        target STREQUAL "scripts" OR target STREQUAL "exportrecords" OR
-       target STREQUAL "scriptexport")
+       target STREQUAL "scriptexport" OR target STREQUAL "scriptrender")
         target_link_libraries(${prefix}${target} PRIVATE kolvane)
     endif()
     if(target STREQUAL "x11events")

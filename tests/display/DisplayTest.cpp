@@ -4,6 +4,7 @@
 // windows so that a modal loop ends and the test fails rather than hangs.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -20,9 +21,12 @@
 #include <vector>
 
 #include "XvfbServer.h"
+#include "platform/ControlBars.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
+#include "platform/Docking.h"
 #include "platform/FileDialog.h"
+#include "platform/FrameWnd.h"
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/ListBox.h"
@@ -31,6 +35,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
+#include "platform/SystemInfo.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Window.h"
 
@@ -48,13 +53,25 @@ XvfbServer* g_server = nullptr;
 xcb_connection_t* g_x = nullptr;
 xcb_screen_t* g_screen = nullptr;
 
+// The mode a child process was started in (RAVLIN_DISPLAY_CHILD), empty in the test itself.
+std::string ChildMode() {
+    const char* mode = std::getenv("RAVLIN_DISPLAY_CHILD");
+    return mode ? mode : "";
+}
+
 class DisplayEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        // A child started by the setting's test uses the server and setting it was given.
-        if (std::getenv("RAVLIN_DISPLAY_CHILD"))
+        // A child uses the server and setting it was given; one given a display that does
+        // not answer has no server to read back.
+        if (ChildMode() == "silent") {
+            SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+            return;
+        }
+        if (!ChildMode().empty())
             return Connect(std::getenv("DISPLAY"));
-        g_server = new XvfbServer("1024x768x24");
+        // A screen of another size than the layer's own setting (1024 x 768).
+        g_server = new XvfbServer("1280x1024x24");
         ASSERT_TRUE(g_server->Running()) << g_server->Error();
         setenv("DISPLAY", g_server->Name().c_str(), 1);
         unsetenv("RAVLIN_DISPLAY");
@@ -236,15 +253,53 @@ void Key(xcb_window_t window, xcb_keysym_t symbol) {
     }
 }
 
+xcb_atom_t AtomOf(const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        g_x, xcb_intern_atom(g_x, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
+// A property of 32-bit values, empty when the window has none.
+std::vector<std::uint32_t> PropertyOf(xcb_window_t window, xcb_atom_t property) {
+    std::vector<std::uint32_t> values;
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        g_x, xcb_get_property(g_x, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    if (p && p->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(p));
+        values.assign(data, data + xcb_get_property_value_length(p) / 4);
+    }
+    std::free(p);
+    return values;
+}
+
+// A viewable window whose top left corner is at that point of the screen, or 0.
+xcb_window_t FindWindowAt(POINT at) {
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(g_x, xcb_query_tree(g_x, g_screen->root), nullptr);
+    if (!tree)
+        return 0;
+    xcb_window_t found = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+            g_x, xcb_get_window_attributes(g_x, children[i]), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        xcb_get_geometry_reply_t* g =
+            viewable ? xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, children[i]), nullptr)
+                     : nullptr;
+        if (g && g->x == at.x && g->y == at.y)
+            found = children[i];
+        std::free(g);
+    }
+    std::free(tree);
+    return found;
+}
+
 void CloseRequest(xcb_window_t window) {
-    auto atom = [](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-            g_x, xcb_intern_atom(g_x, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr);
-        xcb_atom_t a = r ? r->atom : 0;
-        std::free(r);
-        return a;
-    };
+    auto atom = AtomOf;
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
@@ -323,9 +378,26 @@ private:
     std::thread m_thread;
 };
 
+// Waits (bounded) until the X window shows what the raster back end renders of the model's
+// window at its size now; the count of pixels that differ.
+size_t DifferencesOf(HWND window, xcb_window_t x) {
+    size_t differ = 0;
+    PumpUntil([&] {
+        RECT client{};
+        GetClientRect(window, &client);
+        const std::vector<std::uint32_t> want = Rendered(window);
+        const std::vector<std::uint32_t> got = Shown(x, client.right, client.bottom);
+        differ = want.size() == got.size() ? 0 : want.size();
+        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+            differ += want[i] != got[i];
+        return differ == 0;
+    });
+    return differ;
+}
+
 class CTestDialog : public CDialog {
 public:
-    CTestDialog() : CDialog(kTemplate) {}
+    explicit CTestDialog(CWnd* parent = nullptr) : CDialog(kTemplate, parent) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         CheckDlgButton(m_hWnd, kCheck, BST_CHECKED);
@@ -381,20 +453,7 @@ struct ShownDialog {
         Pump();
     }
 
-    // Waits (bounded) until the window shows what the raster back end renders; the count
-    // of pixels that differ.
-    size_t Differences() {
-        size_t differ = 0;
-        PumpUntil([&] {
-            const std::vector<std::uint32_t> want = Rendered(dialog.m_hWnd);
-            const std::vector<std::uint32_t> got = Shown(x, width, height);
-            differ = want.size() == got.size() ? 0 : want.size();
-            for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-                differ += want[i] != got[i];
-            return differ == 0;
-        });
-        return differ;
-    }
+    size_t Differences() { return DifferencesOf(dialog.m_hWnd, x); }
 };
 
 TEST(Display, ShowsEveryPixelTheRasterBackEndPaints) {
@@ -832,7 +891,8 @@ TEST(Display, TheWheelScrollsAListBox) {
 TEST(DisplayChild, SettingNoneKeepsTheProcessHeadless) {
     if (!std::getenv("RAVLIN_DISPLAY_CHILD"))
         GTEST_SKIP() << "run by Display.SettingNoneKeepsTheProcessHeadless";
-    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Headless box", MB_OKCANCEL), IDOK);
+    // Nobody answers: the box answers Cancel.
+    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Headless box", MB_OKCANCEL), IDCANCEL);
     HWND window = CreateWindowExA(0, "Static", "Headless", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10,
                                   10, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
@@ -867,6 +927,483 @@ TEST(Display, SettingNoneKeepsAProcessHeadless) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ---- Windows as a person uses them
+
+// A top-level window of the tests' own class: a status strip at its foot, and what it heard.
+struct Probe {
+    int sizes = 0;
+    SIZE last{0, 0};
+    int timers = 0;
+    bool closed = false;
+    bool ignoreClose = false;
+    bool quitOnDestroy = false;
+};
+Probe g_probe;
+constexpr int kStrip = 50;
+constexpr UINT kEndLoop = WM_USER + 1;
+
+LRESULT ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            ++g_probe.sizes;
+            g_probe.last = SIZE{LOWORD(lParam), HIWORD(lParam)};
+            if (HWND strip = GetDlgItem(window, kStrip))
+                MoveWindow(strip, 0, HIWORD(lParam) - 20, LOWORD(lParam), 20, TRUE);
+            return 0;
+        case WM_TIMER:
+            ++g_probe.timers;
+            return 0;
+        case kEndLoop:
+            PostQuitMessage(0);
+            return 0;
+        case WM_CLOSE:
+            g_probe.closed = true;
+            if (g_probe.ignoreClose)
+                return 0;
+            break;
+        case WM_DESTROY:
+            if (g_probe.quitOnDestroy)
+                PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakeProbe(const char* title) {
+    WNDCLASSA existing{};
+    if (!GetClassInfoA(nullptr, "DisplayProbe", &existing)) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ProbeProc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1));
+        wc.lpszClassName = "DisplayProbe";
+        RegisterClassA(&wc);
+    }
+    HWND window = CreateWindowExA(0, "DisplayProbe", title, WS_OVERLAPPEDWINDOW, 100, 100, 300, 200,
+                                  nullptr, nullptr, nullptr, nullptr);
+    CreateWindowExA(0, "Static", "Ready", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStrip)), nullptr, nullptr);
+    RECT client{};
+    GetClientRect(window, &client);
+    SendMessageA(window, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+    ShowWindow(window, SW_SHOW);
+    return window;
+}
+
+xcb_window_t ShownWindow(const char* title) {
+    xcb_window_t x = 0;
+    PumpUntil([&] { return (x = FindWindow(title)) != 0; });
+    return x;
+}
+
+TEST(Display, AGrownWindowIsPaintedWholeAtItsNewSize) {
+    g_probe = Probe{};
+    HWND window = MakeProbe("Growing");
+    const xcb_window_t x = ShownWindow("Growing");
+    ASSERT_NE(x, 0u);
+    ASSERT_EQ(DifferencesOf(window, x), 0u);
+    RECT before{};
+    GetClientRect(window, &before);
+    // As a window manager's resize does it: the X window grows, the program follows.
+    const std::uint32_t size[] = {static_cast<std::uint32_t>(before.right + 200),
+                                  static_cast<std::uint32_t>(before.bottom + 150)};
+    xcb_configure_window(g_x, x, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(g_x);
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT now{};
+        GetClientRect(window, &now);
+        return now.right == before.right + 200 && now.bottom == before.bottom + 150;
+    }));
+    EXPECT_EQ(g_probe.last.cx, before.right + 200);
+    EXPECT_EQ(g_probe.last.cy, before.bottom + 150);
+    // The strip at the new foot and the new area show as the model paints them.
+    EXPECT_EQ(DifferencesOf(window, x), 0u);
+    DestroyWindow(window);
+    Pump();
+}
+
+TEST(Display, AListsScrollBarShowsWhereTheListScrolled) {
+    g_probe = Probe{};
+    HWND window = MakeProbe("Scrolling");
+    HWND list =
+        CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+                        10, 10, 200, 120, window, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 1000; ++i)
+        SendMessageA(list, LB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(("Item " + std::to_string(i)).c_str()));
+    // Whole rows only: a part of a row would be drawn past the list's foot.
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(list, &frame);
+    GetClientRect(list, &client);
+    const int rows = 7 * static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    MoveWindow(list, 10, 10, 200, frame.bottom - frame.top - client.bottom + rows, TRUE);
+    const xcb_window_t x = ShownWindow("Scrolling");
+    ASSERT_NE(x, 0u);
+    ASSERT_EQ(DifferencesOf(window, x), 0u);
+    SetFocus(list);
+    Key(x, 0xFF57); // End
+    EXPECT_TRUE(PumpUntil([&] { return SendMessageA(list, LB_GETTOPINDEX, 0, 0) > 0; }));
+    // The thumb shows at the foot of the bar, not where it was.
+    EXPECT_EQ(DifferencesOf(window, x), 0u);
+    DestroyWindow(window);
+    Pump();
+}
+
+TEST(Display, AFloatingToolbarShowsWholeInAFrameThatFitsIt) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Docking", WS_OVERLAPPEDWINDOW, RECT{50, 50, 550, 400}));
+    frame->ShowWindow(SW_SHOW);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    auto* bar = new CToolBar;
+    bar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR));
+    const UINT ids[] = {100, 101, 102};
+    bar->SetButtons(ids, 3);
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(bar);
+    frame->FloatControlBar(bar, CPoint(300, 300), CBRS_ALIGN_TOP);
+    HWND dock = ::GetParent(bar->m_hWnd);
+    HWND mini = ::GetParent(dock);
+    ASSERT_NE(mini, frame->m_hWnd);
+    // The frame's client area is the floating dock bar's, which holds the bar (its edges
+    // tucked under the dock bar's, as docked bars have them).
+    RECT laid{};
+    RECT client{};
+    RECT held{};
+    GetWindowRect(dock, &laid);
+    GetClientRect(mini, &client);
+    bar->GetWindowRect(&held);
+    EXPECT_EQ(client.right, laid.right - laid.left);
+    EXPECT_EQ(client.bottom, laid.bottom - laid.top);
+    EXPECT_GE(client.right, held.right - held.left - 4);
+    EXPECT_GE(client.bottom, held.bottom - held.top - 4);
+    POINT origin{0, 0};
+    ClientToScreen(mini, &origin);
+    xcb_window_t x = 0;
+    PumpUntil([&] { return (x = FindWindowAt(origin)) != 0; });
+    ASSERT_NE(x, 0u);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, x), nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->width, client.right);
+    EXPECT_EQ(g->height, client.bottom);
+    std::free(g);
+    EXPECT_EQ(DifferencesOf(mini, x), 0u);
+    frame->DestroyWindow();
+    Pump();
+}
+
+// Whether a window's WM_NORMAL_HINTS fix its size, and at what.
+struct SizeHints {
+    bool fixed = false;
+    int width = 0;
+    int height = 0;
+};
+
+SizeHints HintsOf(xcb_window_t x) {
+    const std::vector<std::uint32_t> h = PropertyOf(x, XCB_ATOM_WM_NORMAL_HINTS);
+    SizeHints hints;
+    if (h.size() >= 9 && (h[0] & 48) == 48 && h[5] == h[7] && h[6] == h[8])
+        hints = SizeHints{true, static_cast<int>(h[5]), static_cast<int>(h[6])};
+    return hints;
+}
+
+TEST(Display, ADialogTellsTheWindowManagerItsSizeOwnerAndKind) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               RECT{10, 10, 400, 300}, nullptr, 0));
+    const xcb_window_t ownerX = ShownWindow("Owner");
+    ASSERT_NE(ownerX, 0u);
+    CTestDialog dialog(&owner);
+    ASSERT_TRUE(dialog.Create(kTemplate, &owner));
+    dialog.ShowWindow(SW_SHOW);
+    const xcb_window_t dialogX = ShownWindow("Display Test");
+    ASSERT_NE(dialogX, 0u);
+    RECT client{};
+    GetClientRect(dialog.m_hWnd, &client);
+    const SizeHints fixed = HintsOf(dialogX);
+    EXPECT_TRUE(fixed.fixed);
+    EXPECT_EQ(fixed.width, client.right);
+    EXPECT_EQ(fixed.height, client.bottom);
+    EXPECT_EQ(PropertyOf(dialogX, XCB_ATOM_WM_TRANSIENT_FOR), std::vector<std::uint32_t>{ownerX});
+    const xcb_atom_t type = AtomOf("_NET_WM_WINDOW_TYPE");
+    EXPECT_EQ(PropertyOf(dialogX, type),
+              std::vector<std::uint32_t>{AtomOf("_NET_WM_WINDOW_TYPE_DIALOG")});
+    // The owner has a sizing border, no owner, and is a normal window.
+    EXPECT_FALSE(HintsOf(ownerX).fixed);
+    EXPECT_TRUE(PropertyOf(ownerX, XCB_ATOM_WM_TRANSIENT_FOR).empty());
+    EXPECT_EQ(PropertyOf(ownerX, type),
+              std::vector<std::uint32_t>{AtomOf("_NET_WM_WINDOW_TYPE_NORMAL")});
+    dialog.DestroyWindow();
+    owner.DestroyWindow();
+    Pump();
+}
+
+TEST(Display, TheScreenIsTheXScreen) {
+    ASSERT_NE(g_screen->width_in_pixels, 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), g_screen->width_in_pixels);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), g_screen->height_in_pixels);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.right, g_screen->width_in_pixels);
+    EXPECT_EQ(work.bottom, g_screen->height_in_pixels);
+    // A message box stands in the middle of the X screen.
+    std::atomic<int> centreX{0};
+    std::atomic<int> centreY{0};
+    Person person([&] {
+        const xcb_window_t x = WaitForWindow("Centred");
+        xcb_get_geometry_reply_t* g =
+            x ? xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, x), nullptr) : nullptr;
+        if (!g)
+            return false;
+        centreX = g->x + g->width / 2;
+        centreY = g->y + g->height / 2;
+        std::free(g);
+        return TypeAndClickOk("Centred", {});
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "In the middle?", "Centred", MB_OK), IDOK);
+    EXPECT_TRUE(person.Done());
+    EXPECT_NEAR(centreX, g_screen->width_in_pixels / 2, 8);
+    EXPECT_NEAR(centreY, g_screen->height_in_pixels / 2, 24);
+}
+
+// The process's processor time so far (every thread's, user and system).
+std::chrono::microseconds ProcessorTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Measures the processor time of 2 s of the process once the window shows, then sends it
+// the message.
+std::thread MeasureIdle(const char* title, std::atomic<long>* spent,
+                        const std::function<void()>& end) {
+    return std::thread([=] {
+        if (WaitForWindow(title)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const auto start = ProcessorTime();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            *spent = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(ProcessorTime() - start)
+                    .count());
+        }
+        end();
+    });
+}
+
+TEST(Display, AnIdleWindowTakesNoProcessorTimeAndItsTimerStillFires) {
+    g_probe = Probe{};
+    HWND window = MakeProbe("Idle");
+    SetTimer(window, 1, 250, nullptr);
+    std::atomic<long> spent{-1};
+    const auto started = std::chrono::steady_clock::now();
+    std::thread measure =
+        MeasureIdle("Idle", &spent, [window] { PostMessageA(window, kEndLoop, 0, 0); });
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0))
+        DispatchMessageA(&msg);
+    measure.join();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
+    EXPECT_GE(spent, 0);
+    EXPECT_LT(spent, 20);
+    // Every 250 ms while the loop ran, give or take one.
+    const int due = static_cast<int>(seconds.count() / 0.25);
+    EXPECT_GE(g_probe.timers, due - 1);
+    EXPECT_LE(g_probe.timers, due + 1);
+    DestroyWindow(window);
+    Pump();
+}
+
+TEST(Display, AnIdleModalDialogTakesNoProcessorTime) {
+    CTestDialog::s_current = nullptr;
+    CTestDialog dialog;
+    std::atomic<long> spent{-1};
+    std::thread measure = MeasureIdle("Display Test", &spent, [] {
+        if (HWND shown = WaitForDialog())
+            PostMessageA(shown, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    measure.join();
+    EXPECT_GE(spent, 0);
+    EXPECT_LT(spent, 20);
+}
+
+TEST(Display, AWindowDestroyedByAnotherClientIsClosed) {
+    g_probe = Probe{};
+    HWND window = MakeProbe("Destroyed");
+    const xcb_window_t x = ShownWindow("Destroyed");
+    ASSERT_NE(x, 0u);
+    xcb_destroy_window(g_x, x);
+    xcb_flush(g_x);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+    EXPECT_TRUE(g_probe.closed);
+}
+
+// Runs DisplayChild.<test> in a fresh process in the mode, with DISPLAY as given (the test's
+// server without one), doing meanwhile what the test asks; its exit status (-1: killed for
+// not ending in time) and its standard error.
+int RunChild(const std::string& test, const std::string& mode, std::string* errors,
+             const std::function<void()>& meanwhile = {}, const char* display = nullptr) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -2;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], 2);
+        setenv("RAVLIN_DISPLAY_CHILD", mode.c_str(), 1);
+        if (display)
+            setenv("DISPLAY", display, 1);
+        const std::string filter = "--gtest_filter=DisplayChild." + test;
+        execl("/proc/self/exe", "test_display", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    if (child < 0) {
+        close(pipeFds[0]);
+        return -2;
+    }
+    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    if (meanwhile)
+        meanwhile();
+    int status = 0;
+    int result = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        char buffer[512];
+        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            errors->append(buffer, static_cast<size_t>(n));
+        if (waitpid(child, &status, WNOHANG) == child) {
+            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        errors->append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    return result;
+}
+
+// What xdotool's windowkill does: the server closes the connection of the window's client.
+std::function<void()> KillClientOf(const char* title) {
+    return [title] {
+        if (xcb_window_t x = WaitForWindow(title)) {
+            xcb_kill_client(g_x, x);
+            xcb_flush(g_x);
+        }
+    };
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+void RunLoop() {
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0))
+        DispatchMessageA(&msg);
+}
+
+TEST(DisplayChild, ALostDisplayClosesTheMainWindow) {
+    if (ChildMode() != "lost")
+        GTEST_SKIP() << "run by Display.ALostDisplayEndsTheProgram";
+    g_probe = Probe{};
+    g_probe.quitOnDestroy = true;
+    MakeProbe("Lost Frame");
+    RunLoop();
+    EXPECT_TRUE(g_probe.closed);
+}
+
+TEST(DisplayChild, ALostDisplayEndsAModalDialogThenTheProgram) {
+    if (ChildMode() != "lost")
+        GTEST_SKIP() << "run by Display.ALostDisplayEndsTheProgram";
+    g_probe = Probe{};
+    g_probe.quitOnDestroy = true;
+    HWND owner = MakeProbe("Lost Owner");
+    CTestDialog dialog(CWnd::FromHandle(owner));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    // The owner was not closed under its dialog.
+    EXPECT_TRUE(IsWindow(owner));
+    EXPECT_FALSE(g_probe.closed);
+    RunLoop();
+    EXPECT_TRUE(g_probe.closed);
+}
+
+TEST(DisplayChild, ALostDisplayEndsAProgramThatDoesNotClose) {
+    if (ChildMode() != "lost")
+        GTEST_SKIP() << "run by Display.ALostDisplayEndsTheProgram";
+    g_probe = Probe{};
+    g_probe.ignoreClose = true;
+    MakeProbe("Stubborn Frame");
+    RunLoop();
+    ADD_FAILURE() << "the loop ended";
+}
+
+TEST(Display, ALostDisplayEndsTheProgram) {
+    const char* lost = "display: the connection to the X server was lost";
+    std::string errors;
+    EXPECT_EQ(
+        RunChild("ALostDisplayClosesTheMainWindow", "lost", &errors, KillClientOf("Lost Frame")), 0)
+        << errors;
+    EXPECT_EQ(Count(errors, lost), 1) << errors;
+
+    errors.clear();
+    EXPECT_EQ(RunChild("ALostDisplayEndsAModalDialogThenTheProgram", "lost", &errors,
+                       KillClientOf("Display Test")),
+              0)
+        << errors;
+    EXPECT_EQ(Count(errors, lost), 1) << errors;
+    EXPECT_EQ(Count(errors, "[Display Test] dialog 9101: the display was lost -> 2"), 1) << errors;
+
+    errors.clear();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunChild("ALostDisplayEndsAProgramThatDoesNotClose", "lost", &errors,
+                       KillClientOf("Stubborn Frame")),
+              1)
+        << errors;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(Count(errors, "did not end after its display was lost"), 1) << errors;
+}
+
+TEST(DisplayChild, ADisplayThatDoesNotAnswerIsNamedOnce) {
+    if (ChildMode() != "silent")
+        GTEST_SKIP() << "run by Display.ADisplayThatDoesNotAnswerIsNamedOnce";
+    EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Headless box", MB_OKCANCEL), IDCANCEL);
+    HWND window = MakeProbe("Headless");
+    Pump();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    DestroyWindow(window);
+}
+
+TEST(Display, ADisplayThatDoesNotAnswerIsNamedOnce) {
+    // A display number no server holds.
+    std::string name;
+    for (int n = 917; n < 1000 && name.empty(); ++n)
+        if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
+            access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
+            name = ":" + std::to_string(n);
+    ASSERT_FALSE(name.empty());
+    std::string errors;
+    EXPECT_EQ(RunChild("ADisplayThatDoesNotAnswerIsNamedOnce", "silent", &errors, {}, name.c_str()),
+              0)
+        << errors;
+    EXPECT_EQ(
+        Count(errors, "display: the display \"" + name + "\" does not answer; running without one"),
+        1)
+        << errors;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/App.h"
 #include "platform/Dc.h"
 #include "platform/Dialog.h"
+#include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
@@ -643,6 +644,69 @@ TEST_F(Dialogs, UpdateDialogControlsAsksTheDialogsHandlers) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog.m_hWnd, kTwo)));    // has none
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDOK)));     // the dialog's own
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDCANCEL))); // the dialog's own
+    // Controls that give no command keep their state: the edits and the static.
+    for (HWND child = GetWindow(dialog.m_hWnd, GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const auto id = static_cast<int>(GetWindowLongPtrA(child, GWLP_ID));
+        const bool command = id == kCheck || id == kTwo || id == kTwo + 1;
+        EXPECT_EQ(IsWindowEnabled(child) != FALSE, !command) << id;
+    }
+    dialog.DestroyWindow();
+    // And list and combo boxes.
+    CDialog lists;
+    ASSERT_TRUE(lists.Create(9003));
+    lists.UpdateDialogControls(&lists, TRUE);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(lists.m_hWnd, 1020)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(lists.m_hWnd, 1021)));
+    lists.DestroyWindow();
+}
+
+// A group box ahead of its radio buttons in Z order leaves them seen and clickable: only its
+// frame and caption are painted, and the mouse passes through it.
+TEST_F(Dialogs, AGroupBoxLeavesTheControlsInsideItSeenAndClickable) {
+    const SCREEN_SETTINGS screen = GetScreen();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(9004));
+    HWND group = GetDlgItem(dialog.m_hWnd, 1030);
+    HWND second = GetDlgItem(dialog.m_hWnd, 1032);
+    ASSERT_EQ(GetWindow(dialog.m_hWnd, GW_CHILD), group);
+    RECT frame{};
+    RECT mark{};
+    GetWindowRect(dialog.m_hWnd, &frame);
+    GetWindowRect(second, &mark);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ASSERT_TRUE(RenderWindow(dialog.m_hWnd, dc));
+    BITMAPINFO info{};
+    info.bmiHeader = {40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    ASSERT_EQ(
+        GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS),
+        height);
+    // The radio's mark (its white inside) shows through the box.
+    int marked = 0;
+    for (int y = mark.top; y < mark.bottom; ++y)
+        for (int x = mark.left; x < mark.left + 13; ++x)
+            marked += (pixels[static_cast<size_t>((y - frame.top) * width + x - frame.left)] &
+                       0xFFFFFF) == 0xFFFFFF;
+    EXPECT_GT(marked, 10);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    SetScreen(screen);
+
+    POINT at{mark.left + 5, (mark.top + mark.bottom) / 2};
+    EXPECT_EQ(WindowFromPoint(at), second);
+    InjectMouseButton(MouseButton::Left, true, at);
+    InjectMouseButton(MouseButton::Left, false, at);
+    Pump(dialog.m_hWnd);
+    EXPECT_EQ(SendMessageA(second, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // A point of the box with no control under it is the dialog's.
+    EXPECT_EQ(WindowFromPoint(POINT{mark.right + 20, mark.bottom + 5}), dialog.m_hWnd);
     dialog.DestroyWindow();
 }
 
@@ -667,6 +731,29 @@ public:
         return codes;
     }
 };
+
+// While a modal dialog has its owner disabled, the owner's children take no input either:
+// a click on a toolbar's button or a right click for a menu does nothing.
+TEST_F(Dialogs, ADisabledTopLevelWindowsChildrenTakeNoInput) {
+    Parent parent;
+    CButton push;
+    ASSERT_TRUE(push.Create("Push", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 10, 90, 30},
+                            &parent, 1));
+    POINT at{50, 20};
+    ClientToScreen(parent.m_hWnd, &at);
+    auto click = [&](MouseButton button) {
+        InjectMouseButton(button, true, at);
+        InjectMouseButton(button, false, at);
+        Pump(nullptr);
+    };
+    parent.EnableWindow(FALSE);
+    click(MouseButton::Left);
+    EXPECT_TRUE(parent.notes.empty());
+    EXPECT_NE(GetFocus(), push.m_hWnd);
+    parent.EnableWindow(TRUE);
+    click(MouseButton::Left);
+    EXPECT_EQ(parent.notes, (std::vector<std::pair<int, UINT>>{{1, BN_CLICKED}}));
+}
 
 TEST_F(Dialogs, ButtonsClickCheckAndKeepTheirGroups) {
     Parent parent;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/Dialog.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
 
@@ -105,4 +108,21 @@ TEST(MessageBox, DefaultButtons) {
     EXPECT_EQ(DefaultMessageBoxResult(MB_ABORTRETRYIGNORE | MB_DEFBUTTON2), IDRETRY);
     // With no handler a box answers by itself rather than waiting for anyone.
     EXPECT_EQ(MessageBoxA(nullptr, "unattended", "Test", MB_RETRYCANCEL | MB_DEFBUTTON2), IDCANCEL);
+}
+
+// Nobody answers a headless box without a handler: it never agrees to anything (Cancel, else
+// No, else its first button), whatever its default, and is marked unanswered.
+TEST(MessageBox, AnUnansweredBoxNeverAgrees) {
+    const std::pair<UINT, int> cases[] = {
+        {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL},        {MB_RETRYCANCEL, IDCANCEL},
+        {MB_YESNO, IDNO},           {MB_ABORTRETRYIGNORE, IDABORT}, {MB_OK, IDOK},
+    };
+    for (const auto& [type, answer] : cases) {
+        EXPECT_EQ(MessageBoxA(nullptr, "Save the changes?", "Test", type), answer) << type;
+        EXPECT_TRUE(AfxModalEndedUnanswered()) << type;
+    }
+    SetMessageBoxHandler([](const MESSAGEBOX_REQUEST&) { return IDYES; });
+    EXPECT_EQ(MessageBoxA(nullptr, "Save the changes?", "Test", MB_YESNOCANCEL), IDYES);
+    EXPECT_FALSE(AfxModalEndedUnanswered());
+    SetMessageBoxHandler(nullptr);
 }

@@ -484,7 +484,7 @@ TEST_F(WindowModel, CommandsRouteFromTheFrameToItsChild) {
     ASSERT_TRUE(
         button.CreateEx(0, nullptr, "b", WS_CHILD, RECT{0, 0, 5, 5}, &frame, kChildCommand));
     CWnd orphan;
-    ASSERT_TRUE(orphan.CreateEx(0, nullptr, "o", WS_CHILD, RECT{0, 0, 5, 5}, &frame, 39999));
+    ASSERT_TRUE(orphan.CreateEx(0, "Button", "o", WS_CHILD, RECT{0, 0, 5, 5}, &frame, 39999));
     CWnd routed;
     ASSERT_TRUE(
         routed.CreateEx(0, nullptr, "r", WS_CHILD, RECT{0, 0, 5, 5}, &frame, kFrameCommand));
@@ -495,6 +495,11 @@ TEST_F(WindowModel, CommandsRouteFromTheFrameToItsChild) {
     EXPECT_FALSE(button.IsWindowEnabled()); // its update handler says so
     EXPECT_FALSE(orphan.IsWindowEnabled()); // no handler at all
     EXPECT_TRUE(routed.IsWindowEnabled());  // a command handler and no update handler
+    // A window that gives no command is never disabled for want of a handler.
+    CWnd panel;
+    ASSERT_TRUE(panel.CreateEx(0, nullptr, "p", WS_CHILD, RECT{0, 0, 5, 5}, &frame, 39998));
+    frame.UpdateDialogControls(&frame, TRUE);
+    EXPECT_TRUE(panel.IsWindowEnabled());
 }
 
 TEST_F(WindowModel, NotificationsAreReflectedToTheControlFirst) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "X11Events.h"
 #include "user/Display.h"
@@ -34,6 +35,9 @@ using user::DisplayCursor;
 using user::DisplayEvent;
 using user::DisplayEventKind;
 using user::NativeWindow;
+
+// What a window shows where it has presented nothing yet: the layer's button face.
+constexpr std::uint32_t kBackground = 0xD4D0C8;
 
 // The cursor font's glyphs for the standard shapes.
 unsigned GlyphOf(DisplayCursor cursor) {
@@ -65,6 +69,12 @@ unsigned GlyphOf(DisplayCursor cursor) {
 struct WindowRecord {
     HWND window = nullptr;
     cairo_surface_t* surface = nullptr;
+    // The window's size as last placed or told by the server, and the size the surface was
+    // given: the presenting thread brings the surface to the window's size.
+    int width = 0;
+    int height = 0;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
     bool reparented =
         false; // a window manager's frame holds it: its events' places are not the screen's
 };
@@ -90,6 +100,9 @@ public:
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_selectionWindow, m_screen->root,
                           -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                           XCB_CW_EVENT_MASK, &mask);
+        m_windowType = Atom("_NET_WM_WINDOW_TYPE");
+        m_dialogType = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
+        m_normalType = Atom("_NET_WM_WINDOW_TYPE_NORMAL");
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_reader = std::thread([this] { Read(); });
     }
@@ -122,12 +135,12 @@ public:
         const xcb_window_t id = xcb_generate_id(m_connection);
         const std::uint16_t width = Side(client.right - client.left);
         const std::uint16_t height = Side(client.bottom - client.top);
-        // No background: the server leaves exposed parts alone until they are presented, so
-        // nothing flickers.
+        // A plain grey background: a part the window has not presented yet (a window grown
+        // by the window manager) shows that, never what was on the screen before.
         const std::uint32_t mask =
-            XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+            XCB_CW_BACK_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
         const std::uint32_t values[] = {
-            XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, popup ? 1u : 0u,
+            kBackground, XCB_GRAVITY_NORTH_WEST, popup ? 1u : 0u,
             XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                 XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_BUTTON_PRESS |
                 XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
@@ -141,6 +154,8 @@ public:
         WindowRecord record;
         record.window = window;
         record.surface = cairo_xcb_surface_create(m_connection, id, m_visual, width, height);
+        record.width = record.surfaceWidth = width;
+        record.height = record.surfaceHeight = height;
         {
             std::lock_guard guard(m_lock);
             m_windows[id] = record;
@@ -174,8 +189,15 @@ public:
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                                  XCB_CONFIG_WINDOW_HEIGHT,
                              values);
-        if (cairo_surface_t* surface = SurfaceOf(id))
-            cairo_xcb_surface_set_size(surface, width, height);
+        {
+            std::lock_guard guard(m_lock);
+            auto it = m_windows.find(id);
+            if (it != m_windows.end()) {
+                it->second.width = width;
+                it->second.height = height;
+            }
+        }
+        SurfaceOf(id); // brings the surface to the new size
         xcb_flush(m_connection);
     }
 
@@ -196,6 +218,38 @@ public:
                             XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(utf8.size()),
                             utf8.data());
         xcb_flush(m_connection);
+    }
+
+    void SetHints(NativeWindow native, const user::NativeHints& hints) override {
+        const auto id = static_cast<xcb_window_t>(native);
+        // WM_NORMAL_HINTS: flags, four unused, the least and the greatest size, then the rest
+        // unused. A window without a sizing border has both at its size.
+        std::uint32_t normal[18] = {};
+        if (hints.fixedSize) {
+            constexpr std::uint32_t kMinSize = 16;
+            constexpr std::uint32_t kMaxSize = 32;
+            normal[0] = kMinSize | kMaxSize;
+            normal[5] = normal[7] = Side(hints.width);
+            normal[6] = normal[8] = Side(hints.height);
+        }
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, normal);
+        if (hints.owner) {
+            const auto owner = static_cast<xcb_window_t>(hints.owner);
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &owner);
+        } else {
+            xcb_delete_property(m_connection, id, XCB_ATOM_WM_TRANSIENT_FOR);
+        }
+        const xcb_atom_t type = hints.dialog ? m_dialogType : m_normalType;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_windowType, XCB_ATOM_ATOM,
+                            32, 1, &type);
+        xcb_flush(m_connection);
+    }
+
+    void ScreenSize(int* width, int* height) override {
+        *width = m_screen->width_in_pixels;
+        *height = m_screen->height_in_pixels;
     }
 
     void Present(NativeWindow native, const std::uint32_t* pixels, int width, int height,
@@ -301,10 +355,20 @@ private:
         return nullptr;
     }
 
+    // The window's surface, brought to the window's size first: the server may have
+    // changed it (a window manager's resize) since it was drawn on last.
     cairo_surface_t* SurfaceOf(xcb_window_t id) {
         std::lock_guard guard(m_lock);
         auto it = m_windows.find(id);
-        return it == m_windows.end() ? nullptr : it->second.surface;
+        if (it == m_windows.end())
+            return nullptr;
+        WindowRecord& r = it->second;
+        if (r.surface && (r.surfaceWidth != r.width || r.surfaceHeight != r.height)) {
+            cairo_xcb_surface_set_size(r.surface, r.width, r.height);
+            r.surfaceWidth = r.width;
+            r.surfaceHeight = r.height;
+        }
+        return r.surface;
     }
 
     std::uint32_t CursorOf(DisplayCursor cursor) {
@@ -345,6 +409,8 @@ private:
             m_host->Deliver(window, e);
     }
 
+    // Waits on the connection (and the wake-up of the destructor) without a time-out: an
+    // idle program takes no time.
     void Read() {
         const int fd = xcb_get_file_descriptor(m_connection);
         while (!m_stopping) {
@@ -352,15 +418,11 @@ private:
                 Dispatch(event);
                 std::free(event);
             }
-            if (xcb_connection_has_error(m_connection)) {
-                m_lost = true;
-                return;
-            }
+            if (xcb_connection_has_error(m_connection))
+                return Lose();
             pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
-            if (poll(fds, m_wake >= 0 ? 2 : 1, 250) < 0 && errno != EINTR) {
-                m_lost = true;
-                return;
-            }
+            if (poll(fds, m_wake >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
+                return Lose();
         }
     }
 
@@ -487,6 +549,24 @@ private:
         m_answered.notify_all();
     }
 
+    // Every window hears that the connection is gone, so that threads waiting for them wake.
+    void Lose() {
+        {
+            // A wait for another program's clipboard text ends too.
+            std::lock_guard guard(m_clipLock);
+            m_lost = true;
+        }
+        m_answered.notify_all();
+        std::vector<HWND> windows;
+        {
+            std::lock_guard guard(m_lock);
+            for (const auto& [id, record] : m_windows)
+                windows.push_back(record.window);
+        }
+        for (HWND window : windows)
+            m_host->Deliver(window, DisplayEvent{DisplayEventKind::Lost});
+    }
+
     void Dispatch(xcb_generic_event_t* event) {
         const std::uint8_t type = event->response_type & 0x7F;
         if (type == XCB_SELECTION_REQUEST) {
@@ -514,6 +594,16 @@ private:
             if (WindowOf(e->window, &record))
                 record->reparented = e->parent != m_screen->root;
             return;
+        }
+        if (type == XCB_CONFIGURE_NOTIFY) {
+            // The window's size as the server has it now, for the surface to follow.
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            std::lock_guard guard(m_lock);
+            WindowRecord* record = nullptr;
+            if (WindowOf(e->window, &record)) {
+                record->width = std::max<int>(e->width, 1);
+                record->height = std::max<int>(e->height, 1);
+            }
         }
         if (type == XCB_MAPPING_NOTIFY) {
             std::lock_guard guard(m_lock);
@@ -559,6 +649,9 @@ private:
     xcb_atom_t m_delete = XCB_ATOM_NONE;
     xcb_atom_t m_name = XCB_ATOM_NONE;
     xcb_atom_t m_utf8 = XCB_ATOM_NONE;
+    xcb_atom_t m_windowType = XCB_ATOM_NONE;
+    xcb_atom_t m_dialogType = XCB_ATOM_NONE;
+    xcb_atom_t m_normalType = XCB_ATOM_NONE;
     xcb_font_t m_cursorFont = 0;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_targets = XCB_ATOM_NONE;

@@ -56,6 +56,14 @@ std::optional<X11Input> TranslateX11Event(const xcb_generic_event_t& event, cons
             d.placed = (event.response_type & 0x80) || !reparented(e.window);
             return X11Input{e.window, d};
         }
+        case XCB_DESTROY_NOTIFY: {
+            // Another client destroyed the window (its own are forgotten before they go):
+            // the model closes it.
+            const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+            if (e.window != e.event)
+                return std::nullopt;
+            return X11Input{e.window, DisplayEvent{DisplayEventKind::Close}};
+        }
         case XCB_CLIENT_MESSAGE: {
             const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
             if (e.type == atoms.protocols && e.format == 32 &&

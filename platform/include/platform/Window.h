@@ -140,6 +140,7 @@ inline constexpr UINT WMSZ_BOTTOMLEFT = 7;
 inline constexpr UINT WMSZ_BOTTOMRIGHT = 8;
 
 // WM_NCHITTEST's answers: which part of the window a point is on.
+inline constexpr LRESULT HTTRANSPARENT = -1; // the window below takes the point
 inline constexpr LRESULT HTNOWHERE = 0;
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;

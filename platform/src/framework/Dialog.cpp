@@ -18,6 +18,7 @@
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "framework/FrameworkText.h"
+#include "user/Display.h"
 #include "user/LocalLoop.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -202,8 +203,8 @@ INT_PTR CDialog::DoModal() {
                 // No answer can come: no display, and the script (if any) has run out.
                 m_bUnanswered = TRUE;
                 t_modalUnanswered = true;
-                std::fprintf(stderr, "[%s] dialog %u: no display and no scripted input -> %d\n",
-                             WindowText(m_hWnd).c_str(), m_nIDTemplate, IDCANCEL);
+                std::fprintf(stderr, "[%s] dialog %u: %s -> %d\n", WindowText(m_hWnd).c_str(),
+                             m_nIDTemplate, user::UnansweredReason(), IDCANCEL);
                 m_nModalResult = IDCANCEL;
                 m_bModalEnded = TRUE;
                 break;

@@ -424,12 +424,11 @@ void CMiniDockFrameWnd::RecalcLayout() {
     m_wndDockBar.m_bLayoutQuery = FALSE;
     const CSize size = m_wndDockBar.CalcFixedLayout(FALSE, horz);
     Place(&m_wndDockBar, 0, 0, size.cx, size.cy, 0);
-    CRect window;
-    CRect client;
-    GetWindowRect(&window);
-    GetClientRect(&client);
-    Place(this, 0, 0, Width(window) - Width(client) + size.cx,
-          Height(window) - Height(client) + size.cy, SWP_NOMOVE);
+    // The frame round a client area of the bar's size, measured from the frame's style: a
+    // frame made at no size has no client area to measure it by.
+    CRect window(0, 0, size.cx, size.cy);
+    CalcWindowRect(&window, adjustOutside);
+    Place(this, 0, 0, Width(window), Height(window), SWP_NOMOVE);
 }
 
 void CMiniDockFrameWnd::OnClose() {

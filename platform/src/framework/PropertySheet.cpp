@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "framework/FrameworkText.h"
+#include "user/Display.h"
 #include "user/LocalLoop.h"
 
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
@@ -517,9 +518,8 @@ INT_PTR CPropertySheet::DoModal() {
             case user::LoopStep::Cancelled:
                 m_bUnanswered = TRUE;
                 user::SetModalEndedUnanswered(true);
-                std::fprintf(stderr,
-                             "[%s] property sheet: no display and no scripted input -> %d\n",
-                             static_cast<LPCSTR>(m_strCaption), IDCANCEL);
+                std::fprintf(stderr, "[%s] property sheet: %s -> %d\n",
+                             static_cast<LPCSTR>(m_strCaption), user::UnansweredReason(), IDCANCEL);
                 m_nModalResult = IDCANCEL;
                 m_bModalEnded = TRUE;
                 break;

@@ -476,7 +476,10 @@ void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
         CCmdUI state;
         state.m_nID = static_cast<UINT>(::GetWindowLongPtrA(child, GWLP_ID));
         state.m_pOther = FromHandle(child);
-        state.DoUpdate(target, disableIfNoHandler);
+        // Only a control that gives a command (a button, check box or radio button) is
+        // disabled for want of a handler: a list, an edit or a static has no command to lack.
+        const bool command = (::SendMessageA(child, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) != 0;
+        state.DoUpdate(target, disableIfNoHandler && command);
     }
 }
 

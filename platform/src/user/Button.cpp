@@ -343,6 +343,15 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint(window, *state);
             return 0;
+        case WM_ERASEBKGND:
+            // A group box's inside is transparent: it paints only its frame and caption.
+            if (type == BS_GROUPBOX)
+                return 1;
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_NCHITTEST:
+            if (type == BS_GROUPBOX)
+                return HTTRANSPARENT;
+            return DefWindowProcA(window, message, wParam, lParam);
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

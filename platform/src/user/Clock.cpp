@@ -87,6 +87,24 @@ void PostDueTimers() {
     }
 }
 
+long NextTimerDelay(const ThreadQueue& queue) {
+    if (Clock().isVirtual.load())
+        return -1;
+    TimerTable& t = Timers();
+    std::lock_guard guard(t.lock);
+    const DWORD now = Now();
+    long delay = -1;
+    for (const Timer& timer : t.timers) {
+        // A timer whose message waits posts nothing more until it is taken.
+        if (timer.pending || timer.queue.get() != &queue)
+            continue;
+        const long left = Reached(now, timer.due) ? 0 : static_cast<long>(timer.due - now);
+        if (delay < 0 || left < delay)
+            delay = left;
+    }
+    return delay;
+}
+
 void DropTimers(const std::vector<HWND>& windows) {
     TimerTable& t = Timers();
     std::lock_guard guard(t.lock);

@@ -6,8 +6,11 @@
 
 #include <dlfcn.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,6 +21,7 @@
 #include "platform/CodePage.h"
 #include "platform/Gdi.h"
 #include "platform/Keyboard.h"
+#include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "user/WindowModel.h"
 
@@ -26,8 +30,9 @@ using namespace user;
 namespace {
 
 constexpr const char* kModuleName = "libplatform_display_x11.so";
-constexpr auto kPoll = std::chrono::milliseconds(2);
 const HKL kUsLayout = reinterpret_cast<HKL>(UINT_PTR{0x04090409});
+// How long a program may take to end once its display is lost, before the layer ends it.
+constexpr auto kLostGrace = std::chrono::seconds(5);
 
 class Host final : public DisplayHost {
 public:
@@ -86,6 +91,10 @@ struct Native {
     int height = 0;
     bool painted = false;
     DisplayCursor cursor = DisplayCursor::Arrow;
+    NativeHints hints;
+    bool hinted = false;
+    RECT bars{0, 0, 0, 0};   // own scroll bars drawn since the last painting (client coordinates)
+    bool closeAsked = false; // asked to close as the display was lost
 };
 
 struct State {
@@ -127,6 +136,64 @@ void Choose(State& s) {
     auto open = reinterpret_cast<DisplayOpenFunction>(dlsym(module, kDisplayOpenSymbol));
     // The module stays loaded for the process: its reader thread runs in it.
     s.display = open ? open(&s.host) : nullptr;
+    if (!s.display)
+        std::fprintf(stderr, "display: the display \"%s\" does not answer; running without one\n",
+                     name);
+}
+
+bool Empty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+    if (Empty(a))
+        return b;
+    if (Empty(b))
+        return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+// Said once, when the connection goes: the program is asked to end (its main windows get
+// WM_CLOSE) and is ended should it still run a few seconds later.
+void ReportLost() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::fprintf(stderr, "display: the connection to the X server was lost; the program "
+                             "ends\n");
+        std::thread([] {
+            std::this_thread::sleep_for(kLostGrace);
+            std::fprintf(stderr, "display: the program did not end after its display was lost; "
+                                 "it is ended\n");
+            std::fflush(stderr);
+            std::_Exit(1);
+        }).detach();
+    });
+}
+
+// The thread's top-level windows without an owner (its main windows) are asked to close
+// once, each as soon as no modal window holds it disabled: a modal loop ends first.
+void CloseForLoss() {
+    State& s = TheState();
+    std::vector<HWND> windows;
+    {
+        std::lock_guard guard(s.lock);
+        for (const auto& [window, n] : s.natives)
+            if (n.thread == std::this_thread::get_id() && !n.closeAsked)
+                windows.push_back(window);
+    }
+    for (HWND window : windows) {
+        if (!IsWindow(window) || GetWindow(window, GW_OWNER) || !IsWindowEnabled(window))
+            continue;
+        {
+            std::lock_guard guard(s.lock);
+            auto it = s.natives.find(window);
+            if (it == s.natives.end())
+                continue;
+            it->second.closeAsked = true;
+        }
+        PostInternal(window, WM_CLOSE, 0, 0);
+    }
 }
 
 std::string Utf8(const std::string& ansi) {
@@ -196,7 +263,17 @@ struct Wanted {
     bool shown;
     bool popup;
     std::string title;
+    bool fixedSize;
+    HWND owner; // the owner's top-level window
+    bool dialog;
 };
+
+// Dialogs: the dialog class, the layer's own boxes, and windows with a dialog's frame.
+bool IsDialog(const HWND__& w) {
+    const char* name = w.windowClass ? w.windowClass->name.c_str() : "";
+    return strcasecmp(name, "#32770") == 0 || strcasecmp(name, "LayerBox") == 0 ||
+           (w.exStyle & WS_EX_DLGMODALFRAME);
+}
 
 // Brings the calling thread's top-level windows to the display: new ones are made when first
 // shown, and places, visibility and titles follow the model. The capture and the cursor too.
@@ -214,8 +291,10 @@ void Sync(Display& display) {
             // The native window shows the menu bar above the client area.
             RECT shown = ClientScreenRect(m, *top);
             shown.top -= MenuBarHeight(*top);
-            wanted.push_back(Wanted{top, shown, (top->style & WS_VISIBLE) != 0,
-                                    (top->style & WS_POPUP) && !captioned, top->text});
+            wanted.push_back(Wanted{
+                top, shown, (top->style & WS_VISIBLE) != 0, (top->style & WS_POPUP) && !captioned,
+                top->text, !(top->style & WS_THICKFRAME),
+                top->owner ? TopLevelOf(m, top->owner) : nullptr, IsDialog(*top)});
         }
         if (m.capture)
             if (HWND__* c = Find(m, m.capture); c && c->thread == self)
@@ -224,7 +303,10 @@ void Sync(Display& display) {
     const DisplayCursor cursor = ShapeOf(CurrentCursor());
     State& s = TheState();
     std::lock_guard guard(s.lock);
-    for (const Wanted& w : wanted) {
+    // Bottom first: a window mapped later stacks above, as the model has it, and an owner's
+    // native window is there for its owned windows' hints.
+    for (auto at = wanted.rbegin(); at != wanted.rend(); ++at) {
+        const Wanted& w = *at;
         auto it = s.natives.find(w.window);
         if (it == s.natives.end()) {
             if (!w.shown)
@@ -241,6 +323,21 @@ void Sync(Display& display) {
             it->second.title = w.title;
         }
         Native& n = it->second;
+        // The window manager's hints go before the window is first mapped, and a fixed
+        // size before the window is given its new one.
+        NativeHints hints;
+        hints.fixedSize = w.fixedSize;
+        hints.width = w.fixedSize ? w.client.right - w.client.left : 0;
+        hints.height = w.fixedSize ? w.client.bottom - w.client.top : 0;
+        if (auto owner = w.owner ? s.natives.find(w.owner) : s.natives.end();
+            owner != s.natives.end())
+            hints.owner = owner->second.id;
+        hints.dialog = w.dialog;
+        if (!w.popup && (!n.hinted || !(n.hints == hints))) {
+            display.SetHints(n.id, hints);
+            n.hints = hints;
+            n.hinted = true;
+        }
         if (!SameRect(n.client, w.client)) {
             display.Place(n.id, w.client);
             n.client = w.client;
@@ -376,6 +473,9 @@ void Handle(Display& display, const MSG& msg) {
             }
             SetWindowPos(window, nullptr, x, y, e.width + extraW, e.height + extraH,
                          SWP_NOZORDER | SWP_NOACTIVATE);
+            // A new size is painted whole (the tree is rendered with its top-level window).
+            if (sized && IsWindow(window))
+                InvalidateRect(window, nullptr, TRUE);
             break;
         }
         case DisplayEventKind::Close:
@@ -413,6 +513,9 @@ void Handle(Display& display, const MSG& msg) {
                 InjectTypedCharacter(e.character);
             else if (e.key)
                 InjectKeyWithScan(e.key, e.kind == DisplayEventKind::KeyDown, e.scan);
+            break;
+        case DisplayEventKind::Lost:
+            ReportLost();
             break;
     }
 }
@@ -464,15 +567,34 @@ void user::DisplayPump() {
     Display* display = ActiveDisplay();
     if (!display)
         return;
-    Sync(*display);
     MSG msg{};
+    if (!display->Alive()) {
+        // What the display said last is of no use now.
+        while (TakeDisplayEvent(&msg)) {
+        }
+        ReportLost();
+        CloseForLoss();
+        return;
+    }
+    Sync(*display);
     while (TakeDisplayEvent(&msg))
         Handle(*display, msg);
+    // Scroll bars drawn outside a painting are shown by painting their window again.
+    std::vector<HWND> drawn;
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        for (const auto& [window, n] : s.natives)
+            if (n.thread == std::this_thread::get_id() && !Empty(n.bars))
+                drawn.push_back(window);
+    }
+    for (HWND window : drawn)
+        DisplayPaint(window);
 }
 
 bool user::DisplayPaint(HWND window) {
     Display* display = ActiveDisplay();
-    if (!display)
+    if (!display || !display->Alive())
         return false;
     Model& m = Windows();
     HWND top = nullptr;
@@ -546,15 +668,60 @@ bool user::DisplayPaint(HWND window) {
         SelectObject(dc, old);
     }
     {
+        // What was painted includes the windows' own scroll bars, drawn outside their
+        // client areas: their places go up with it.
         State& s = TheState();
         std::lock_guard guard(s.lock);
         auto it = s.natives.find(top);
         if (it == s.natives.end())
             return true;
         it->second.painted = true;
+        part = Union(part, it->second.bars);
+        it->second.bars = RECT{0, 0, 0, 0};
     }
     Present(*display, top, &part);
     return true;
+}
+
+void user::DisplayBarsDrawn(HWND window) {
+    if (!ActiveDisplay())
+        return;
+    HWND top = nullptr;
+    RECT bars{0, 0, 0, 0};
+    {
+        Model& m = Windows();
+        std::lock_guard guard(m.lock);
+        HWND__* w = Find(m, window);
+        top = w ? TopLevelOf(m, window) : nullptr;
+        HWND__* t = top ? Find(m, top) : nullptr;
+        if (!t)
+            return;
+        const RECT at = ScreenRect(m, *w);
+        const RECT client = ClientScreenRect(m, *t);
+        for (int bar : {SB_HORZ, SB_VERT})
+            bars = Union(bars, NonClientBarRect(*w, bar));
+        if (Empty(bars))
+            return;
+        // The corner between two bars lies within their bounds; the image holds the menu
+        // bar above the client area.
+        const LONG dx = at.left - client.left;
+        const LONG dy = at.top - client.top + MenuBarHeight(*t);
+        bars = RECT{bars.left + dx, bars.top + dy, bars.right + dx, bars.bottom + dy};
+    }
+    State& s = TheState();
+    std::lock_guard guard(s.lock);
+    auto it = s.natives.find(top);
+    if (it != s.natives.end())
+        it->second.bars = Union(it->second.bars, bars);
+}
+
+bool user::DisplayLost() {
+    Display* display = ActiveDisplay();
+    return display && !display->Alive();
+}
+
+const char* user::UnansweredReason() {
+    return DisplayLost() ? "the display was lost" : "no display and no scripted input";
 }
 
 void user::DisplayWindowDestroyed(HWND window) {
@@ -581,6 +748,8 @@ bool user::DisplayTakesLoops() {
 LoopStep user::DisplayDialogStep(MSG* msg) {
     Display* display = ActiveDisplay();
     for (;;) {
+        // Whatever is posted while the queue is looked at ends the wait at once.
+        const unsigned long long mark = QueueMark();
         MSG taken{};
         if (PeekMessageA(&taken, nullptr, 0, 0, PM_REMOVE)) {
             if (taken.message == WM_QUIT) {
@@ -593,7 +762,7 @@ LoopStep user::DisplayDialogStep(MSG* msg) {
         }
         if (!display || !display->Alive())
             return LoopStep::Cancelled;
-        std::this_thread::sleep_for(kPoll);
+        WaitForQueue(mark);
     }
 }
 
@@ -608,13 +777,14 @@ std::optional<LOCAL_LOOP_INPUT> user::DisplayLoopItem(const LOCAL_LOOP_REQUEST& 
         loopTop = request.window ? TopLevelOf(m, request.window) : nullptr;
     }
     for (;;) {
+        const unsigned long long mark = QueueMark();
+        if (!display->Alive())
+            return std::nullopt;
         Sync(*display);
         PaintWaiting();
         MSG msg{};
         if (!TakeDisplayEvent(&msg)) {
-            if (!display->Alive())
-                return std::nullopt;
-            std::this_thread::sleep_for(kPoll);
+            WaitForQueue(mark);
             continue;
         }
         if (!IsWindow(msg.hwnd))

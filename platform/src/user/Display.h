@@ -31,6 +31,7 @@ enum class DisplayEventKind : std::uint8_t {
     Motion,
     KeyDown, // key: the virtual key (0 for none); scan: the scan code; character: what it types
     KeyUp,
+    Lost, // the connection to the server is gone: sent to every window the display had
 };
 
 struct DisplayEvent {
@@ -74,6 +75,18 @@ protected:
 
 using NativeWindow = std::uint64_t; // 0: none
 
+// What the window manager is told of a window: a window without a sizing border keeps its
+// size (width, height: its client area's), an owned window stays with its owner's native
+// window, and a dialog is placed and decorated as one.
+struct NativeHints {
+    bool fixedSize = false;
+    int width = 0;
+    int height = 0;
+    NativeWindow owner = 0;
+    bool dialog = false;
+    bool operator==(const NativeHints&) const = default;
+};
+
 // The display's side, called on the thread that owns the window (creation, destruction and
 // presenting of one window always on one thread).
 class Display {
@@ -94,6 +107,9 @@ public:
     // The pointer goes to the window alone (capture), or back to every window.
     virtual void GrabPointer(NativeWindow native) = 0;
     virtual void ReleasePointer() = 0;
+    virtual void SetHints(NativeWindow native, const NativeHints& hints) = 0;
+    // The size of the screen the windows are shown on.
+    virtual void ScreenSize(int* width, int* height) = 0;
     // False once the connection to the server is lost.
     virtual bool Alive() = 0;
     // The shared clipboard: text (UTF-8) this process offers to other programs, whether
@@ -123,6 +139,13 @@ void DisplayPump();
 bool DisplayPaint(HWND window);
 // A destroyed top-level window's native window goes with it.
 void DisplayWindowDestroyed(HWND window);
+// A window's own scroll bars were drawn: their place is presented with the window's next
+// painting, which comes at the next look at the queue even when nothing else waits.
+void DisplayBarsDrawn(HWND window);
+// True when a display was loaded and its connection has since been lost.
+bool DisplayLost();
+// Why a modal loop with no answer ended, for its line on standard error.
+const char* UnansweredReason();
 // Local loops: true when the display gives their input (a display, no installed source and
 // no script).
 bool DisplayTakesLoops();

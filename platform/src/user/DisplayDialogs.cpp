@@ -15,6 +15,8 @@
 #include "platform/MessageBox.h"
 #include "platform/SystemMetrics.h"
 #include "user/Display.h"
+#include "user/LocalLoop.h"
+#include "user/MessageBoxInternal.h"
 
 using namespace user;
 
@@ -124,6 +126,7 @@ int RunBox(HWND box, HWND owner, HWND first, int fallback,
            const std::function<void()>& answered = {}) {
     BoxAnswer answer;
     answer.closeResult = fallback;
+    bool unanswered = false;
     SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&answer));
     HWND top = owner ? TopOf(owner) : nullptr;
     const bool disabled = top && IsWindowEnabled(top);
@@ -144,6 +147,7 @@ int RunBox(HWND box, HWND owner, HWND first, int fallback,
             }
             if (step == LoopStep::Cancelled) {
                 answer.result = fallback;
+                unanswered = true;
                 break;
             }
         } else if (msg.message == WM_QUIT) {
@@ -166,6 +170,7 @@ int RunBox(HWND box, HWND owner, HWND first, int fallback,
     }
     if (top && IsWindow(top))
         SetActiveWindow(top);
+    SetModalEndedUnanswered(unanswered);
     return answer.result;
 }
 
@@ -200,9 +205,12 @@ int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
     const int buttonsWidth = count * kButtonWidth + (count - 1) * kGap;
     const int width = std::max<int>(text.cx, buttonsWidth) + 2 * kMargin;
     const int height = kMargin + text.cy + kMargin + kButtonHeight + kMargin;
+    const int unanswered = UnansweredMessageBoxResult(request.type);
     HWND box = MakeBox(request.caption, request.owner, width, height);
-    if (!box)
-        return DefaultMessageBoxResult(request.type);
+    if (!box) {
+        SetModalEndedUnanswered(true);
+        return unanswered;
+    }
     AddControl(box, WC_STATICA, request.text, SS_LEFT, -1,
                RECT{kMargin, kMargin, kMargin + text.cx, kMargin + text.cy});
     size_t def = (request.type & MB_DEFMASK) >> 8;
@@ -221,9 +229,8 @@ int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
         x += kButtonWidth + kGap;
     }
     const int result =
-        RunBox(box, request.owner, first,
-               set.closeResult ? set.closeResult : DefaultMessageBoxResult(request.type));
-    return result ? result : DefaultMessageBoxResult(request.type);
+        RunBox(box, request.owner, first, set.closeResult ? set.closeResult : unanswered);
+    return result ? result : unanswered;
 }
 
 std::optional<std::string> user::DisplayPathDialog(HWND owner, const std::string& caption,

@@ -65,6 +65,17 @@ HWND SetActive(HWND window, UINT state) {
     return previous;
 }
 
+// Whether the window takes input: it and every window above it up to its top-level window
+// are enabled (a modal dialog's disabled owner refuses its children's input too).
+bool TakesInput(HWND window) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    for (HWND__* w = Find(m, window); w; w = w->parent ? Find(m, w->parent) : nullptr)
+        if (!Enabled(*w))
+            return false;
+    return true;
+}
+
 // The window that takes the mouse at a point of the screen, and the point in its client
 // coordinates.
 HWND MouseTarget(POINT screen, POINT* client, bool* captured) {
@@ -74,7 +85,7 @@ HWND MouseTarget(POINT screen, POINT* client, bool* captured) {
         target = WindowFromPoint(screen);
     if (!target)
         return nullptr;
-    if (!*captured && !IsWindowEnabled(target))
+    if (!*captured && !TakesInput(target))
         return nullptr;
     *client = screen;
     ScreenToClient(target, client);
@@ -378,7 +389,7 @@ void user::InjectTypedCharacter(char32_t character) {
     HWND target = GetFocus();
     if (!target)
         target = GetActiveWindow();
-    if (!target || character == 0 || character > 0x10FFFF)
+    if (!target || character == 0 || character > 0x10FFFF || !TakesInput(target))
         return;
     char16_t units[2];
     int count = 1;
@@ -423,7 +434,7 @@ void user::InjectKeyWithScan(int key, bool down, unsigned scan) {
         target = GetActiveWindow();
         system = true;
     }
-    if (!target)
+    if (!target || !TakesInput(target))
         return;
     UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     auto lParam = static_cast<DWORD>(1);

@@ -6,6 +6,7 @@
 #include "platform/HostSettings.h"
 #include "platform/CString.h"
 #include "user/Display.h"
+#include "user/LocalLoop.h"
 #include "user/MessageBoxInternal.h"
 
 namespace {
@@ -62,6 +63,21 @@ int DefaultMessageBoxResult(UINT type) {
     return buttons[kind][def];
 }
 
+int user::UnansweredMessageBoxResult(UINT type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL:
+        case MB_RETRYCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
+        default:
+            return IDOK;
+    }
+}
+
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     MESSAGEBOX_REQUEST request{owner, text ? text : "", caption ? caption : "Error", type, 0};
     MessageBoxHandler handler;
@@ -70,11 +86,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         std::lock_guard guard(s.lock);
         handler = s.handler;
     }
-    if (handler)
+    if (handler) {
+        user::SetModalEndedUnanswered(false);
         return handler(request);
+    }
     if (user::ActiveDisplay())
         return user::DisplayMessageBox(request);
-    int answer = DefaultMessageBoxResult(type);
+    // Nobody can answer: the box answers as the least harmful of its buttons, marked as
+    // unanswered the way a dialog is.
+    user::SetModalEndedUnanswered(true);
+    int answer = user::UnansweredMessageBoxResult(type);
     std::fprintf(stderr, "[%s] %s (%s) -> %d\n", request.caption.c_str(), request.text.c_str(),
                  ButtonsText(type), answer);
     return answer;

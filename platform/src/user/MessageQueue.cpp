@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -24,6 +25,7 @@ struct ThreadQueue {
     std::deque<MSG> messages;
     bool quit = false;
     int exitCode = 0;
+    unsigned long long posts = 0; // raised by every post and wake, under the lock
 };
 
 namespace {
@@ -62,8 +64,29 @@ void PostToQueue(ThreadQueue& queue, const MSG& msg) {
     {
         std::lock_guard guard(queue.lock);
         queue.messages.push_back(msg);
+        ++queue.posts;
     }
     queue.arrived.notify_all();
+}
+
+unsigned long long QueueMark() {
+    std::shared_ptr<ThreadQueue> queue = CurrentThreadQueue();
+    std::lock_guard guard(queue->lock);
+    return queue->posts;
+}
+
+void WaitForQueue(unsigned long long mark) {
+    std::shared_ptr<ThreadQueue> queue = CurrentThreadQueue();
+    const long delay = NextTimerDelay(*queue);
+    {
+        std::unique_lock hold(queue->lock);
+        auto posted = [&] { return queue->posts != mark; };
+        if (delay < 0)
+            queue->arrived.wait(hold, posted);
+        else if (delay > 0)
+            queue->arrived.wait_for(hold, std::chrono::milliseconds(delay), posted);
+    }
+    PostDueTimers();
 }
 
 } // namespace user
@@ -120,7 +143,10 @@ bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMe
     {
         std::lock_guard guard(queue->lock);
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
-            if (!Matches(*it, window, messageMin, messageMax))
+            // A display event that came after the pump above waits for the next one: it is
+            // input to feed in, never a message to hand out.
+            if (it->message == user::kDisplayEventMessage ||
+                !Matches(*it, window, messageMin, messageMax))
                 continue;
             found = *it;
             have = true;
@@ -212,6 +238,21 @@ void user::PostInternal(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
             queue.messages.push_front(msg);
         else
             queue.messages.push_back(msg);
+        ++queue.posts;
+    }
+    queue.arrived.notify_all();
+}
+
+void user::WakeWindowThread(HWND window) {
+    Routes& routes = WindowRoutes();
+    std::lock_guard guard(routes.lock);
+    auto it = routes.queues.find(window);
+    if (it == routes.queues.end())
+        return;
+    ThreadQueue& queue = *it->second;
+    {
+        std::lock_guard queueGuard(queue.lock);
+        ++queue.posts;
     }
     queue.arrived.notify_all();
 }
@@ -239,6 +280,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         POINT cursor{};
         GetCursorPos(&cursor);
         queue.messages.push_back(MSG{window, message, wParam, lParam, user::Now(), cursor});
+        ++queue.posts;
     }
     queue.arrived.notify_all();
     return TRUE;
@@ -262,6 +304,7 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         POINT cursor{};
         GetCursorPos(&cursor);
         queue->messages.push_back(MSG{nullptr, message, wParam, lParam, user::Now(), cursor});
+        ++queue->posts;
     }
     queue->arrived.notify_all();
     return TRUE;
@@ -272,13 +315,13 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT 
 }
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT messageMin, UINT messageMax) {
-    std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
     MSG taken{};
-    while (!Take(&taken, window, messageMin, messageMax, PM_REMOVE)) {
-        // Woken by a post; timers of the real clock fall due without one, so the wait is
-        // short enough to see them.
-        std::unique_lock hold(queue->lock);
-        queue->arrived.wait_for(hold, std::chrono::milliseconds(5));
+    for (;;) {
+        // What is posted while the queue is looked at ends the wait at once.
+        const unsigned long long mark = user::QueueMark();
+        if (Take(&taken, window, messageMin, messageMax, PM_REMOVE))
+            break;
+        user::WaitForQueue(mark);
     }
     if (msg)
         *msg = taken;
@@ -291,6 +334,7 @@ void PostQuitMessage(int exitCode) {
         std::lock_guard guard(queue->lock);
         queue->quit = true;
         queue->exitCode = exitCode;
+        ++queue->posts;
     }
     queue->arrived.notify_all();
 }

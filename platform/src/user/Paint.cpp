@@ -113,22 +113,29 @@ HWND user::WindowToPaint() {
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     Model& m = Windows();
-    std::lock_guard guard(m.lock);
-    HWND__* w = Find(m, window);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+    bool elsewhere = false;
+    {
+        std::lock_guard guard(m.lock);
+        HWND__* w = Find(m, window);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        RECT client = ClientScreenRect(m, *w);
+        RECT all{0, 0, client.right - client.left, client.bottom - client.top};
+        RECT area = rect ? *rect : all;
+        area = RECT{std::max(area.left, all.left), std::max(area.top, all.top),
+                    std::min(area.right, all.right), std::min(area.bottom, all.bottom)};
+        if (Empty(area) && rect)
+            return TRUE;
+        w->update = w->invalid ? Union(w->update, area) : area;
+        w->invalid = true;
+        w->erase = w->erase || erase;
+        elsewhere = w->thread != std::this_thread::get_id();
     }
-    RECT client = ClientScreenRect(m, *w);
-    RECT all{0, 0, client.right - client.left, client.bottom - client.top};
-    RECT area = rect ? *rect : all;
-    area = RECT{std::max(area.left, all.left), std::max(area.top, all.top),
-                std::min(area.right, all.right), std::min(area.bottom, all.bottom)};
-    if (Empty(area) && rect)
-        return TRUE;
-    w->update = w->invalid ? Union(w->update, area) : area;
-    w->invalid = true;
-    w->erase = w->erase || erase;
+    // The window's thread may be waiting for its queue: it has a window to paint now.
+    if (elsewhere)
+        WakeWindowThread(window);
     return TRUE;
 }
 

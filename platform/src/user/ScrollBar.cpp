@@ -10,6 +10,7 @@
 #include "platform/Keyboard.h"
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
+#include "user/Display.h"
 #include "user/ScrollBarModel.h"
 #include "user/WindowModel.h"
 
@@ -371,6 +372,7 @@ void user::DrawNonClientBars(HWND window) {
     if (corner.right > corner.left && corner.bottom > corner.top)
         FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
     ReleaseDC(window, dc);
+    DisplayBarsDrawn(window);
 }
 
 // ---- The mouse on a bar

@@ -141,6 +141,15 @@ HBRUSH GetSysColorBrush(int index) {
 int GetSystemMetrics(int index) {
     if (index < 0 || index >= SYSTEM_METRIC_COUNT)
         return 0;
+    // On a display the screen is the display's; headless it is the setting.
+    if (index == SM_CXSCREEN || index == SM_CYSCREEN)
+        if (user::Display* display = user::ActiveDisplay()) {
+            int width = 0;
+            int height = 0;
+            display->ScreenSize(&width, &height);
+            if (width > 0 && height > 0)
+                return index == SM_CXSCREEN ? width : height;
+        }
     Settings& s = TheSettings();
     std::lock_guard<std::mutex> hold(s.lock);
     return s.metrics[static_cast<size_t>(index)];

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <strings.h>
 
+#include "platform/Controls.h"
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
 #include "user/ScrollBarModel.h"
@@ -1065,9 +1067,16 @@ bool Holds(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+// A group box is transparent to the mouse: the controls inside it, or its parent, take
+// the point whatever the Z order.
+bool MouseTransparent(const HWND__& w) {
+    return (w.style & WS_CHILD) && (w.style & BS_TYPEMASK) == BS_GROUPBOX && w.windowClass &&
+           strcasecmp(w.windowClass->name.c_str(), "button") == 0;
+}
+
 HWND DeepestAt(Model& m, HWND__* w, POINT point) {
     for (HWND child : w->children) {
-        if (!(child->style & WS_VISIBLE) || !Enabled(*child))
+        if (!(child->style & WS_VISIBLE) || !Enabled(*child) || MouseTransparent(*child))
             continue;
         if (Holds(ScreenRect(m, *child), point))
             return DeepestAt(m, child, point);

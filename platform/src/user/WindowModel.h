@@ -140,6 +140,10 @@ void DropTimers(const std::vector<HWND>& windows);
 void DropTargetWindowsDestroyed(const std::vector<HWND>& windows);
 // Taken WM_TIMER messages let their timer post again.
 void TimerMessageTaken(HWND window, UINT_PTR id);
+struct ThreadQueue;
+// Milliseconds until the next of the queue's timers falls due (0 when one is due), or -1
+// when none will by itself (there is none, or the clock is virtual: advancing it posts).
+long NextTimerDelay(const ThreadQueue& queue);
 
 // Queues (MessageQueue.cpp).
 struct ThreadQueue;
@@ -150,6 +154,13 @@ void MessageQueueWindowDestroyed(HWND window);
 // Posts on behalf of the layer (input, characters): no failure seam, no limit; first puts
 // the message ahead of those waiting.
 void PostInternal(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool first = false);
+// Waiting without polling: the count of what was ever posted to the calling thread's queue,
+// and a wait until something more is posted (or the thread is woken) or one of its timers
+// falls due, which is then posted.
+unsigned long long QueueMark();
+void WaitForQueue(unsigned long long mark);
+// Wakes the thread of the window to look at its queue again (the window waits to be painted).
+void WakeWindowThread(HWND window);
 
 // Painting (Paint.cpp): the calling thread's window that waits for WM_PAINT, or null.
 HWND WindowToPaint();

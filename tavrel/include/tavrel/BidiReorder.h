@@ -23,12 +23,40 @@ struct TAVREL_API BidiReordering {
     int baseLevel = 0;
     // Working space.
     std::vector<int> following;
+    // With line rules: the level and override in force after the last character, and the
+    // logical positions of the other neutrals that took R from a neighbour (to be mirrored).
+    int endLevel = 0;
+    int endOverride = 0;
+    std::vector<int> neighbourR;
+};
+
+// A place in the line where the running level and override change. The character there
+// keeps its table class and the level before the change, and no rule touches it. A level
+// below 0 marks a place that changes nothing.
+struct BidiDirectionChange {
+    int position = 0;
+    int level = 0; // absolute, kept within 0 to 125
+    int override = 0;
+};
+
+// The rules of a line of script items, where they differ from the plain text ones.
+struct BidiLineRules {
+    // Ascending positions; directionOverride of the call is the override at the start.
+    const BidiDirectionChange* changes = nullptr;
+    size_t changeCount = 0;
+    // A neutral with nothing strong after it takes the direction before it.
+    bool endTakesPrevious = false;
+    // An other-neutral looks first at its neighbours' table classes, and reports in
+    // neighbourR when that gives it R.
+    bool neutralsFromNeighbours = false;
 };
 
 // Reorders length units of text (length < 0: up to the zero) into result, whose buffers
 // are reused from call to call. The base level is found from the first letter when
 // baseLevel is negative, else given (kept within 0 to 125). A non-zero directionOverride
 // makes every character L (1) or R (any other value) and skips the number and neutral
-// rules; the levels and reversals are the same.
+// rules; the levels and reversals are the same. Line rules (may be null) turn on the
+// script line's differences; with them the override applies character by character.
 TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& result,
-                            int baseLevel = -1, int directionOverride = 0);
+                            int baseLevel = -1, int directionOverride = 0,
+                            const BidiLineRules* lineRules = nullptr);

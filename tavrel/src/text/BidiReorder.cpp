@@ -17,17 +17,63 @@ bool IsStrong(int type) {
     return type == Types::bidiL || type == Types::bidiR;
 }
 
-void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, BidiReordering& result) {
+// The place of change at position i, if any; the cursor moves past the places before it.
+const BidiDirectionChange* ChangeAt(const BidiLineRules* rules, size_t i, size_t& cursor) {
+    if (rules == nullptr)
+        return nullptr;
+    while (cursor < rules->changeCount && rules->changes[cursor].position < static_cast<long>(i))
+        ++cursor;
+    if (cursor < rules->changeCount && rules->changes[cursor].position == static_cast<long>(i))
+        return &rules->changes[cursor++];
+    return nullptr;
+}
+
+// An other-neutral's class from the table classes of its neighbours, or kNone when the
+// neutral rule decides.
+int NeighbourClass(const WCHAR* text, size_t n, size_t i) {
+    if (n == 1)
+        return kNone;
+    if (i == 0 || i + 1 == n) {
+        int side = TableClass(text[i == 0 ? 1 : i - 1]);
+        return IsStrong(side) ? side : kNone;
+    }
+    int before = TableClass(text[i - 1]);
+    int after = TableClass(text[i + 1]);
+    if (before == after)
+        return before == -1 ? kNone : before;
+    if (IsStrong(before) && IsStrong(after))
+        return kNone;
+    if (IsStrong(before))
+        return before;
+    return IsStrong(after) ? after : kNone;
+}
+
+void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, int override,
+                             const BidiLineRules* rules, BidiReordering& result) {
     int* classes = result.classes.data();
     BYTE* levels = result.levels.data();
+    int level = base;
+    size_t cursor = 0;
     // First pass: numbers after right-to-left letters become Arabic numbers; separators
     // between two characters of one class take it; terminators next to digits are digits.
     int lastStrong = kNone; // the nearest earlier L or R
     for (size_t i = 0; i < n; ++i) {
-        levels[i] = static_cast<BYTE>(base);
+        levels[i] = static_cast<BYTE>(level);
         int& type = classes[i];
+        if (const BidiDirectionChange* change = ChangeAt(rules, i, cursor)) {
+            if (change->level >= 0) {
+                level = std::min(change->level, 125);
+                override = change->override;
+            }
+            continue;
+        }
+        if (override != 0) {
+            type = override == 1 ? Types::bidiL : Types::bidiR;
+            lastStrong = type;
+            continue;
+        }
         if (type == Types::bidiEN) {
-            if (lastStrong == Types::bidiR || (lastStrong == kNone && (base & 1) != 0))
+            if (lastStrong == Types::bidiR || (lastStrong == kNone && (level & 1) != 0))
                 type = Types::bidiAN;
         } else if (type == Types::bidiES || type == Types::bidiCS) {
             if (i == 0 || i + 1 == n) {
@@ -61,18 +107,36 @@ void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, BidiReorderi
     // Second pass: neutrals take the direction of their sides, then the levels.
     int previousSide = kNone; // L, or R for R and AN
     lastStrong = kNone;
+    result.endLevel = level;
+    result.endOverride = override;
+    cursor = 0;
     // A run of European digits (with the separators and terminators that joined it) takes
     // one level: what the class before the run says, so a number is never split.
     bool numberAfterL = false;
     for (size_t i = 0; i < n; ++i) {
+        if (ChangeAt(rules, i, cursor) != nullptr)
+            continue;
         int& type = classes[i];
-        if (type == Types::bidiWS || type == Types::bidiON) {
+        bool fromNeighbour = false;
+        if (type == Types::bidiON && rules != nullptr && rules->neutralsFromNeighbours) {
+            int side = NeighbourClass(text, n, i);
+            if (side != kNone) {
+                type = side;
+                fromNeighbour = true;
+                if (side == Types::bidiR)
+                    result.neighbourR.push_back(static_cast<int>(i));
+            }
+        }
+        if (!fromNeighbour && (type == Types::bidiWS || type == Types::bidiON)) {
             int nextSide = nextBuffer[i];
             if (nextSide == Types::bidiAN)
                 nextSide = Types::bidiR;
             else if (nextSide == Types::bidiEN)
                 nextSide = lastStrong; // the letter before that number
-            if (previousSide == kNone || nextSide == kNone || previousSide != nextSide)
+            if (nextBuffer[i] == kNone && previousSide != kNone && rules != nullptr &&
+                rules->endTakesPrevious)
+                type = previousSide;
+            else if (previousSide == kNone || nextSide == kNone || previousSide != nextSide)
                 type = levels[i] & 1 ? Types::bidiR : Types::bidiL;
             else
                 type = previousSide;
@@ -140,7 +204,7 @@ void ReverseRuns(BidiReordering& result) {
 } // namespace
 
 void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int baseLevel,
-                 int directionOverride) {
+                 int directionOverride, const BidiLineRules* lineRules) {
     if (length < 0) {
         length = 0;
         while (text && text[length])
@@ -166,8 +230,11 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
     if (baseLevel >= 0)
         base = std::min(baseLevel, 125);
     result.baseLevel = base;
+    result.endLevel = base;
+    result.endOverride = directionOverride;
+    result.neighbourR.clear();
 
-    if (directionOverride != 0) {
+    if (directionOverride != 0 && lineRules == nullptr) {
         // Every character one way: only the levels of that direction against the base.
         const int forced = directionOverride == 1 ? Types::bidiL : Types::bidiR;
         const bool raise = (forced == Types::bidiR) == ((base & 1) == 0);
@@ -175,7 +242,7 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
         BYTE* levels = result.levels.data();
         std::fill(levels, levels + n, static_cast<BYTE>(base + (raise ? 1 : 0)));
     } else {
-        ResolveClassesAndLevels(text, n, base, result);
+        ResolveClassesAndLevels(text, n, base, directionOverride, lineRules, result);
     }
     ReverseRuns(result);
 }

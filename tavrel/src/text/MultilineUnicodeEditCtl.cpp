@@ -1102,7 +1102,20 @@ void CMultilineUnicodeEditCtl::OnPaint() {
     for (int line = std::max(ScrollPosition(), 0); line < lines; ++line) {
         if (y + h > rect.bottom)
             break;
-        const std::u16string text = layout.GetLineText(line);
+        std::u16string text = layout.GetLineText(line);
+        // The paragraph's line end (CR LF, the feed shown as a space) is not drawn: it has
+        // no glyph of its own.
+        {
+            const std::u16string& whole = layout.GetText();
+            size_t end = static_cast<size_t>(layout.GetLineTextStart(line)) +
+                         static_cast<size_t>(layout.GetLineLength(line));
+            end = std::min(end, whole.size());
+            size_t ends = 0;
+            while (ends < text.size() && ends < end &&
+                   (whole[end - 1 - ends] == u'\r' || whole[end - 1 - ends] == u'\n'))
+                ++ends;
+            text.resize(text.size() - ends);
+        }
         const int length = static_cast<int>(text.size());
         const int start = layout.GetLineStart(line);
         const int a = std::clamp(low - start, 0, length);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -846,6 +847,22 @@ TEST_F(EditCtl, LineBreaks) {
     Key(VK_RETURN, false, true);
     EXPECT_EQ(Text(), u"a\nbcd");
     EXPECT_EQ(edit.GetCaretPosition(), 2);
+}
+
+// A paragraph's line end is not drawn (it would show as a box), with or without
+// bidirectional support: each line draws only its own letters.
+TEST_F(EditCtl, LineEndsAreNotDrawn) {
+    Make(200, 100, u"ab\r\ncd\r\n");
+    for (int bidi : {0, 1}) {
+        manager->SetBIDIEnabled(bidi);
+        std::map<int, std::string> lines;
+        for (const Output& output : Paint())
+            if (output.rect.top >= 2)
+                lines[output.rect.top] += output.text;
+        EXPECT_EQ(lines[2], "ab") << bidi;
+        EXPECT_EQ(lines[20], "cd") << bidi;
+        EXPECT_EQ(lines[38], "") << bidi;
+    }
 }
 
 TEST_F(EditCtl, BackspaceAndDelete) {
