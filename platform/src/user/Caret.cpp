@@ -43,7 +43,21 @@ void Redraw() {
 void Blink(HWND, UINT, UINT_PTR, DWORD) {
     if (!t_caret.owner || t_caret.hidden)
         return;
+    // A blink only inverts the caret on what its window last presented (one phase or the
+    // other is the lit one, whose place CaretOver gives): painting the windows again twice a
+    // second would keep an idle program busy.
+    HWND top = nullptr;
+    {
+        Model& m = Windows();
+        std::lock_guard guard(m.lock);
+        if (Find(m, t_caret.owner))
+            top = TopLevelOf(m, t_caret.owner);
+    }
+    RECT r{};
+    const bool wasLit = top && CaretOver(top, &r);
     t_caret.lit = !t_caret.lit;
+    if (top && (wasLit || CaretOver(top, &r)) && DisplayInvertCaret(top, r))
+        return;
     Redraw();
 }
 

@@ -683,6 +683,36 @@ bool user::DisplayPaint(HWND window) {
     return true;
 }
 
+bool user::DisplayInvertCaret(HWND top, const RECT& caret) {
+    Display* display = ActiveDisplay();
+    if (!display || !display->Alive())
+        return false;
+    int bar = 0;
+    {
+        Model& m = Windows();
+        std::lock_guard guard(m.lock);
+        HWND__* t = Find(m, top);
+        if (!t)
+            return false;
+        bar = MenuBarHeight(*t);
+    }
+    RECT part{caret.left, caret.top + bar, caret.right, caret.bottom + bar};
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        auto it = s.natives.find(top);
+        if (it == s.natives.end() || it->second.thread != std::this_thread::get_id() ||
+            !it->second.shown || !it->second.painted || !it->second.dc)
+            return false;
+        HDC dc = it->second.dc;
+        HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        PatBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, PATINVERT);
+        SelectObject(dc, old);
+    }
+    Present(*display, top, &part);
+    return true;
+}
+
 void user::DisplayBarsDrawn(HWND window) {
     if (!ActiveDisplay())
         return;

@@ -137,6 +137,10 @@ void DisplayPump();
 // Paints the top-level window of window into its native window when it has one (true), so
 // the message need not be handed out.
 bool DisplayPaint(HWND window);
+// The caret's blink on the window's presented image: its rectangle (client coordinates of
+// the top-level window) inverted and presented, without painting the windows again. False
+// when the window has no presented image on this thread.
+bool DisplayInvertCaret(HWND top, const RECT& caret);
 // A destroyed top-level window's native window goes with it.
 void DisplayWindowDestroyed(HWND window);
 // A window's own scroll bars were drawn: their place is presented with the window's next
