@@ -578,6 +578,314 @@ TEST(Display, ClickOnAPopupMenuItemReturnsItsCommand) {
     DestroyMenu(menu);
 }
 
+// A key pressed (down) or let go on the window, by its keysym.
+void KeyEvent(xcb_window_t window, xcb_keysym_t symbol, bool down) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(g_x);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    xcb_key_press_event_t e{};
+    e.response_type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    e.detail = code;
+    e.root = g_screen->root;
+    e.event = window;
+    e.same_screen = 1;
+    Send(window, &e);
+}
+
+// How many override-redirect windows (pop-up menus) are viewable.
+int ViewablePopups() {
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(g_x, xcb_query_tree(g_x, g_screen->root), nullptr);
+    if (!tree)
+        return 0;
+    int count = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+            g_x, xcb_get_window_attributes(g_x, children[i]), nullptr);
+        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->override_redirect)
+            ++count;
+        std::free(a);
+    }
+    std::free(tree);
+    return count;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<UINT> g_frameCommands;
+
+LRESULT MenuFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND)
+        g_frameCommands.push_back(LOWORD(wParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A shown frame with a File menu (New, a Recent sub-menu) and a Help menu.
+struct MenuFrame {
+    HWND frame = nullptr;
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    HMENU recent = CreatePopupMenu();
+    xcb_window_t x = 0;
+
+    MenuFrame() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = MenuFrameProc;
+        wc.lpszClassName = "DisplayMenuFrame";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1));
+        RegisterClassA(&wc);
+        AppendMenuA(file, MF_STRING, 401, "&New");
+        AppendMenuA(recent, MF_STRING, 411, "&1 first");
+        AppendMenuA(file, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "&Recent");
+        HMENU help = CreatePopupMenu();
+        AppendMenuA(help, MF_STRING, 421, "&About");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "&Help");
+        frame = CreateWindowExA(0, "DisplayMenuFrame", "Menu Frame",
+                                WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 200, 150, 320, 200,
+                                nullptr, bar, nullptr, nullptr);
+        SetActiveWindow(frame);
+        EXPECT_TRUE(PumpUntil([this] { return (x = FindWindow("Menu Frame")) != 0; }));
+        g_frameCommands.clear();
+    }
+    ~MenuFrame() {
+        DestroyWindow(frame);
+        Pump();
+    }
+    // A bar item's middle in the X window's coordinates.
+    POINT BarItem(UINT item) const {
+        RECT r{};
+        GetMenuItemRect(frame, bar, item, &r);
+        POINT origin{0, 0};
+        ClientToScreen(frame, &origin);
+        return POINT{(r.left + r.right) / 2 - origin.x,
+                     (r.top + r.bottom) / 2 - origin.y + GetSystemMetrics(SM_CYMENU)};
+    }
+};
+
+TEST(Display, AFramesMenuBarShowsItsTextsAboveTheClientArea) {
+    MenuFrame shown;
+    ASSERT_NE(shown.x, 0u);
+    RECT client{};
+    GetClientRect(shown.frame, &client);
+    const int bar = GetSystemMetrics(SM_CYMENU);
+    xcb_get_geometry_reply_t* g =
+        xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, shown.x), nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->width, client.right);
+    EXPECT_EQ(g->height, client.bottom + bar);
+    std::free(g);
+    // The bar's row shows the menu's colour with text in it over "File", and the client
+    // area below it the window's colour.
+    const COLORREF menu = GetSysColor(COLOR_MENU);
+    const std::uint32_t menuPixel =
+        (GetRValue(menu) << 16) | (GetGValue(menu) << 8) | GetBValue(menu);
+    RECT file{};
+    GetMenuItemRect(shown.frame, shown.bar, 0, &file);
+    size_t ink = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::uint32_t> pixels =
+            Shown(shown.x, static_cast<int>(client.right), static_cast<int>(client.bottom) + bar);
+        if (pixels.empty())
+            return false;
+        ink = 0;
+        for (int y = 0; y < bar; ++y)
+            for (int x = 0; x < file.right - file.left; ++x)
+                ink += pixels[static_cast<size_t>(y * client.right + x)] != menuPixel;
+        return ink > 10 && pixels[static_cast<size_t>(1)] == menuPixel;
+    })) << ink;
+}
+
+TEST(Display, ClickingFileAndAnItemSendsItsCommandAndAltFOpensASubMenu) {
+    MenuFrame shown;
+    ASSERT_NE(shown.x, 0u);
+    const POINT file = shown.BarItem(0);
+    {
+        std::atomic<bool> finished{false};
+        std::thread person([&] {
+            Click(shown.x, file);
+            if (!WaitUntil([] { return ViewablePopups() == 1; }))
+                return;
+            xcb_window_t popup = WaitForWindow("", true);
+            Click(popup, POINT{30, 12}); // the first entry, New
+            finished = true;
+        });
+        EXPECT_TRUE(PumpUntil([] { return !g_frameCommands.empty(); }));
+        person.join();
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(g_frameCommands, std::vector<UINT>{401});
+    }
+    g_frameCommands.clear();
+    {
+        std::atomic<int> popups{0};
+        std::thread person([&] {
+            KeyEvent(shown.x, 0xFFE9, true); // Alt
+            KeyEvent(shown.x, 'f', true);
+            KeyEvent(shown.x, 'f', false);
+            KeyEvent(shown.x, 0xFFE9, false);
+            if (!WaitUntil([] { return ViewablePopups() == 1; }))
+                return;
+            Key(shown.x, 0xFF54); // Down to Recent
+            Key(shown.x, 0xFF53); // Right opens it
+            WaitUntil([] { return ViewablePopups() == 2; });
+            popups = ViewablePopups();
+            Key(shown.x, 0xFF0D); // Return: its first item
+        });
+        EXPECT_TRUE(PumpUntil([] { return !g_frameCommands.empty(); }));
+        person.join();
+        EXPECT_EQ(popups, 2);
+        EXPECT_EQ(g_frameCommands, std::vector<UINT>{411});
+    }
+}
+
+// Runs a command with the display's DISPLAY; its standard output.
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string EditText(HWND edit) {
+    char text[128] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    return text;
+}
+
+TEST(Display, TypedCharactersOutsideTheUsLayoutReachTheEditField) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND edit = GetDlgItem(shown.dialog.m_hWnd, kEdit);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 5, 5);
+    Pump();
+    std::thread typist([&] {
+        RunCommand("xdotool type --window " + std::to_string(shown.x) + " --delay 20 'café' 2>&1");
+    });
+    const bool typed = PumpUntil([&] { return EditText(edit) == "Hellocaf\xE9"; });
+    typist.join();
+    EXPECT_TRUE(typed) << EditText(edit);
+}
+
+TEST(Display, TheClipboardIsSharedWithOtherPrograms) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND edit = GetDlgItem(shown.dialog.m_hWnd, kEdit);
+    SendMessageA(edit, EM_SETSEL, 0, 5);
+    SendMessageA(edit, WM_COPY, 0, 0);
+    // xclip asks while this thread answers.
+    std::string read;
+    std::thread reader([&] { read = RunCommand("xclip -selection clipboard -o 2>&1"); });
+    PumpUntil([&] { return !read.empty(); });
+    reader.join();
+    EXPECT_EQ(read, "Hello");
+    // Text another program puts there pastes in, as ANSI text.
+    RunCommand(
+        "printf 'pasted \\303\\251' | xclip -selection clipboard -i -loops 1 >/dev/null 2>&1 &");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(EditText(edit), "pasted \xE9");
+}
+
+// The pixels of a control's rectangle as the X window shows them.
+std::vector<std::uint32_t> ShownPart(const ShownDialog& shown, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT origin{0, 0};
+    ClientToScreen(shown.dialog.m_hWnd, &origin);
+    const std::vector<std::uint32_t> all = Shown(shown.x, shown.width, shown.height);
+    std::vector<std::uint32_t> part;
+    for (int y = r.top - origin.y; y < r.bottom - origin.y; ++y)
+        for (int x = r.left - origin.x; x < r.right - origin.x; ++x)
+            if (y >= 0 && x >= 0 && y < shown.height && x < shown.width &&
+                static_cast<size_t>(y * shown.width + x) < all.size())
+                part.push_back(all[static_cast<size_t>(y * shown.width + x)]);
+    return part;
+}
+
+TEST(Display, TheCaretShowsInTheFocusedFieldAndBlinks) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND edit = GetDlgItem(shown.dialog.m_hWnd, kEdit);
+    SetFocus(edit);
+    ASSERT_EQ(GetCaretState().owner, edit);
+    EXPECT_EQ(GetCaretBlinkTime(), 530u);
+    // Both phases show, one after the other: the field's pixels change as it blinks.
+    std::vector<std::vector<std::uint32_t>> seen;
+    EXPECT_TRUE(PumpUntil([&] {
+        std::vector<std::uint32_t> now = ShownPart(shown, edit);
+        if (seen.empty() || seen.back() != now)
+            seen.push_back(std::move(now));
+        return seen.size() >= 3;
+    }));
+}
+
+TEST(Display, TheFocusedButtonShowsItsFocusRectangle) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND push = GetDlgItem(shown.dialog.m_hWnd, 1101);
+    SetFocus(GetDlgItem(shown.dialog.m_hWnd, kEdit));
+    ASSERT_EQ(shown.Differences(), 0u);
+    const std::vector<std::uint32_t> without = ShownPart(shown, push);
+    SetFocus(push);
+    // The dots' phase follows the image's origin, so the frame is read off the window alone.
+    std::vector<std::uint32_t> with;
+    EXPECT_TRUE(PumpUntil([&] {
+        with = ShownPart(shown, push);
+        return with != without;
+    }));
+    ASSERT_EQ(with.size(), without.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < with.size(); ++i)
+        changed += with[i] != without[i];
+    // A dotted frame: about half the pixels of its outline, and nothing else.
+    RECT r{};
+    GetClientRect(push, &r);
+    EXPECT_GT(changed, static_cast<size_t>(r.right / 2));
+    EXPECT_LT(changed, static_cast<size_t>(2 * (r.right + r.bottom)));
+}
+
+TEST(Display, TheWheelScrollsAListBox) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND list = GetDlgItem(shown.dialog.m_hWnd, kList);
+    for (int i = 0; i < 40; ++i)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("More"));
+    SetFocus(list);
+    Pump();
+    ASSERT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    for (std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t e{};
+        e.response_type = type;
+        e.detail = 5; // the wheel turned towards the person
+        e.root = g_screen->root;
+        e.event = shown.x;
+        const POINT at = PlaceOf(shown.dialog.m_hWnd, list);
+        e.event_x = static_cast<std::int16_t>(at.x);
+        e.event_y = static_cast<std::int16_t>(at.y);
+        e.same_screen = 1;
+        Send(shown.x, &e);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return SendMessageA(list, LB_GETTOPINDEX, 0, 0) > 0; }));
+}
+
 // Run in a child with RAVLIN_DISPLAY=none and the server's DISPLAY: nothing shows, and a
 // message box answers at once as headless.
 TEST(DisplayChild, SettingNoneKeepsTheProcessHeadless) {

@@ -9,9 +9,13 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -81,10 +85,21 @@ public:
         : m_connection(connection), m_screen(screen), m_host(host) {
         m_visual = FindVisual();
         m_symbols = xcb_key_symbols_alloc(m_connection);
+        OpenCompose();
         m_protocols = Atom("WM_PROTOCOLS");
         m_delete = Atom("WM_DELETE_WINDOW");
         m_name = Atom("_NET_WM_NAME");
         m_utf8 = Atom("UTF8_STRING");
+        m_clipboard = Atom("CLIPBOARD");
+        m_targets = Atom("TARGETS");
+        m_text = Atom("TEXT");
+        m_transfer = Atom("RAVLIN_CLIPBOARD");
+        // An unmapped window of our own holds the clipboard and takes what others give.
+        m_selectionWindow = xcb_generate_id(m_connection);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_selectionWindow, m_screen->root,
+                          -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_EVENT_MASK, &mask);
         m_windowType = Atom("_NET_WM_WINDOW_TYPE");
         m_dialogType = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
         m_normalType = Atom("_NET_WM_WINDOW_TYPE_NORMAL");
@@ -107,6 +122,12 @@ public:
                 cairo_surface_destroy(record.surface);
         if (m_symbols)
             xcb_key_symbols_free(m_symbols);
+        if (m_compose)
+            xkb_compose_state_unref(m_compose);
+        if (m_composeTable)
+            xkb_compose_table_unref(m_composeTable);
+        if (m_xkb)
+            xkb_context_unref(m_xkb);
         xcb_disconnect(m_connection);
     }
 
@@ -276,6 +297,39 @@ public:
 
     bool Alive() override { return !m_lost && !xcb_connection_has_error(m_connection); }
 
+    void OfferClipboard(const std::string& utf8) override {
+        {
+            std::lock_guard guard(m_clipLock);
+            m_offered = utf8;
+            m_owning = true;
+        }
+        xcb_set_selection_owner(m_connection, m_selectionWindow, m_clipboard, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+    bool OwnsClipboard() override {
+        std::lock_guard guard(m_clipLock);
+        return m_owning;
+    }
+
+    std::optional<std::string> ReadClipboard() override {
+        std::unique_lock hold(m_clipLock);
+        if (m_owning)
+            return m_offered;
+        // One question at a time; the reader thread puts the answer.
+        const unsigned asked = ++m_asked;
+        m_answer.reset();
+        hold.unlock();
+        xcb_convert_selection(m_connection, m_selectionWindow, m_clipboard, m_utf8, m_transfer,
+                              XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        hold.lock();
+        if (!m_answered.wait_for(hold, std::chrono::seconds(1),
+                                 [&] { return m_answeredFor == asked || m_lost; }))
+            return std::nullopt;
+        return m_answer;
+    }
+
 private:
     static std::uint16_t Side(LONG length) {
         return static_cast<std::uint16_t>(std::clamp<LONG>(length, 1, 32767));
@@ -372,9 +426,137 @@ private:
         }
     }
 
+    // The locale's compose sequences (dead keys and the like), when it has any.
+    void OpenCompose() {
+        m_xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (!m_xkb)
+            return;
+        const char* locale = std::getenv("LC_ALL");
+        if (!locale || !*locale)
+            locale = std::getenv("LC_CTYPE");
+        if (!locale || !*locale)
+            locale = std::getenv("LANG");
+        if (!locale || !*locale)
+            locale = "C";
+        m_composeTable =
+            xkb_compose_table_new_from_locale(m_xkb, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (!m_composeTable)
+            m_composeTable = xkb_compose_table_new_from_locale(m_xkb, "en_US.UTF-8",
+                                                               XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (m_composeTable)
+            m_compose = xkb_compose_state_new(m_composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
+
+    // Under the lock: the keysym a key press gives with the modifiers held (Shift, Caps Lock
+    // and the third level, on the fifth modifier).
+    xcb_keysym_t SymbolOf(const xcb_key_press_event_t& e) {
+        const bool shift = (e.state & XCB_MOD_MASK_SHIFT) != 0;
+        const bool third = (e.state & XCB_MOD_MASK_5) != 0;
+        const int column = (third ? 4 : 0) + (shift ? 1 : 0);
+        xcb_keysym_t sym = xcb_key_symbols_get_keysym(m_symbols, e.detail, column);
+        if (!sym && shift)
+            sym = xcb_key_symbols_get_keysym(m_symbols, e.detail, column - 1);
+        if (!sym)
+            sym = xcb_key_symbols_get_keysym(m_symbols, e.detail, 0);
+        if ((e.state & XCB_MOD_MASK_LOCK) && sym && xkb_keysym_to_upper(sym) != sym && !shift)
+            sym = xkb_keysym_to_upper(sym);
+        return sym;
+    }
+
+    // Under the lock: the character a key press types, through the compose sequences; 0 while
+    // a sequence is under way or for a key that types nothing.
+    char32_t CharacterOf(const xcb_key_press_event_t& e) {
+        const xcb_keysym_t sym = SymbolOf(e);
+        if (!sym)
+            return 0;
+        if (m_compose && xkb_compose_state_feed(m_compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+            switch (xkb_compose_state_get_status(m_compose)) {
+                case XKB_COMPOSE_COMPOSING:
+                    return 0;
+                case XKB_COMPOSE_COMPOSED: {
+                    const xkb_keysym_t result = xkb_compose_state_get_one_sym(m_compose);
+                    xkb_compose_state_reset(m_compose);
+                    return result ? xkb_keysym_to_utf32(result) : 0;
+                }
+                case XKB_COMPOSE_CANCELLED:
+                    xkb_compose_state_reset(m_compose);
+                    return 0;
+                case XKB_COMPOSE_NOTHING:
+                    break;
+            }
+        }
+        const std::uint32_t c = xkb_keysym_to_utf32(sym);
+        // Control characters are the keys' own (Return, Tab, Backspace, Escape).
+        return c < 0x20 || c == 0x7F ? 0 : c;
+    }
+
+    // Another program asks for the text this process offers.
+    void AnswerRequest(const xcb_selection_request_event_t& e) {
+        xcb_atom_t property = e.property ? e.property : e.target;
+        std::string text;
+        bool owning = false;
+        {
+            std::lock_guard guard(m_clipLock);
+            owning = m_owning;
+            text = m_offered;
+        }
+        if (!owning || e.selection != m_clipboard) {
+            property = XCB_ATOM_NONE;
+        } else if (e.target == m_targets) {
+            const xcb_atom_t targets[] = {m_targets, m_utf8, m_text};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, e.requestor, property,
+                                XCB_ATOM_ATOM, 32, 3, targets);
+        } else if (e.target == m_utf8 || e.target == m_text) {
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, e.requestor, property, m_utf8,
+                                8, static_cast<std::uint32_t>(text.size()), text.data());
+        } else {
+            property = XCB_ATOM_NONE;
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = e.time;
+        notify.requestor = e.requestor;
+        notify.selection = e.selection;
+        notify.target = e.target;
+        notify.property = property;
+        xcb_send_event(m_connection, 0, e.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(m_connection);
+    }
+
+    // The answer to this process's question: the text, read from our window's property.
+    void TakeAnswer(const xcb_selection_notify_event_t& e) {
+        std::optional<std::string> text;
+        if (e.property != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                m_connection,
+                xcb_get_property(m_connection, 1, m_selectionWindow, e.property,
+                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 24),
+                nullptr);
+            if (reply) {
+                const int length = xcb_get_property_value_length(reply);
+                if (reply->format == 8 && length >= 0)
+                    text.emplace(static_cast<const char*>(xcb_get_property_value(reply)),
+                                 static_cast<size_t>(length));
+                std::free(reply);
+            }
+        }
+        {
+            std::lock_guard guard(m_clipLock);
+            m_answer = std::move(text);
+            m_answeredFor = m_asked;
+        }
+        m_answered.notify_all();
+    }
+
     // Every window hears that the connection is gone, so that threads waiting for them wake.
     void Lose() {
-        m_lost = true;
+        {
+            // A wait for another program's clipboard text ends too.
+            std::lock_guard guard(m_clipLock);
+            m_lost = true;
+        }
+        m_answered.notify_all();
         std::vector<HWND> windows;
         {
             std::lock_guard guard(m_lock);
@@ -387,6 +569,24 @@ private:
 
     void Dispatch(xcb_generic_event_t* event) {
         const std::uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_SELECTION_REQUEST) {
+            AnswerRequest(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+            return;
+        }
+        if (type == XCB_SELECTION_NOTIFY) {
+            auto* e = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+            if (e->requestor == m_selectionWindow && e->selection == m_clipboard)
+                TakeAnswer(*e);
+            return;
+        }
+        if (type == XCB_SELECTION_CLEAR) {
+            auto* e = reinterpret_cast<xcb_selection_clear_event_t*>(event);
+            if (e->selection == m_clipboard) {
+                std::lock_guard guard(m_clipLock);
+                m_owning = false;
+            }
+            return;
+        }
         if (type == XCB_REPARENT_NOTIFY) {
             auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
             std::lock_guard guard(m_lock);
@@ -412,8 +612,11 @@ private:
             return;
         }
         std::optional<X11Input> input;
+        char32_t character = 0;
         {
             std::lock_guard guard(m_lock);
+            if (type == XCB_KEY_PRESS)
+                character = CharacterOf(*reinterpret_cast<xcb_key_press_event_t*>(event));
             input = TranslateX11Event(
                 *event, X11Atoms{m_protocols, m_delete},
                 [this](xcb_keycode_t code) {
@@ -424,6 +627,15 @@ private:
                     return WindowOf(id, &record) && record->reparented;
                 });
         }
+        // A key the model has no virtual key for still types its character.
+        if (!input && type == XCB_KEY_PRESS && character) {
+            const auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            input = X11Input{e->event, DisplayEvent{DisplayEventKind::KeyDown}};
+        }
+        // What the model's own US layout types (ASCII from a key it knows) is left to it.
+        if (input && input->event.kind == DisplayEventKind::KeyDown &&
+            (!input->event.key || character >= 0x80))
+            input->event.character = character;
         if (input)
             Deliver(input->window, input->event);
     }
@@ -441,6 +653,21 @@ private:
     xcb_atom_t m_dialogType = XCB_ATOM_NONE;
     xcb_atom_t m_normalType = XCB_ATOM_NONE;
     xcb_font_t m_cursorFont = 0;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
+    xcb_atom_t m_text = XCB_ATOM_NONE;
+    xcb_atom_t m_transfer = XCB_ATOM_NONE;
+    xcb_window_t m_selectionWindow = 0;
+    std::mutex m_clipLock; // guards what follows, down to the condition
+    std::string m_offered;
+    bool m_owning = false;
+    unsigned m_asked = 0;
+    unsigned m_answeredFor = 0;
+    std::optional<std::string> m_answer;
+    std::condition_variable m_answered;
+    xkb_context* m_xkb = nullptr;
+    xkb_compose_table* m_composeTable = nullptr;
+    xkb_compose_state* m_compose = nullptr;
     std::mutex m_lock; // guards the windows, the cursors and the key symbols
     std::unordered_map<xcb_window_t, WindowRecord> m_windows;
     std::map<DisplayCursor, xcb_cursor_t> m_cursors;

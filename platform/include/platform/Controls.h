@@ -196,11 +196,15 @@ inline constexpr UINT BN_DOUBLECLICKED = 5;
 inline constexpr UINT BN_SETFOCUS = 6;
 inline constexpr UINT BN_KILLFOCUS = 7;
 
-// ---- Edit: one line of text, scrolled sideways to keep the caret in view. Typing replaces
+// ---- Edit: one line of text, or with ES_MULTILINE lines ended by CR LF (Return types one;
+// in a dialog only with ES_WANTRETURN), scrolled to keep the caret in view. Typing replaces
 // the selection; the text never grows past the limit (a key that would pass it is refused
 // and tells the parent EN_MAXTEXT). A read-only edit takes the focus and moves the caret
 // but changes nothing. Every change of the text (typed, pasted, replaced, or set through
-// WM_SETTEXT) tells the parent EN_CHANGE.
+// WM_SETTEXT) tells the parent EN_UPDATE, then EN_CHANGE. The last change by the user
+// (typing in a row counts as one) can be undone (EM_UNDO, WM_UNDO, Ctrl+Z); undoing again
+// redoes it. Ctrl+X, Ctrl+C and Ctrl+V (Shift+Delete, Ctrl+Insert, Shift+Insert) cut, copy
+// and paste through the clipboard's CF_TEXT (a password edit never gives its text away).
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;
@@ -230,6 +234,29 @@ inline constexpr UINT EM_LIMITTEXT = 0x00C5;
 inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
+// wParam columns (average characters) to scroll sideways, lParam lines down (a multi-line
+// edit only).
+inline constexpr UINT EM_LINESCROLL = 0x00B6;
+inline constexpr UINT EM_SCROLLCARET = 0x00B7;
+inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
+// wParam a line (-1: the caret's): the index of its first character, -1 past the last.
+inline constexpr UINT EM_LINEINDEX = 0x00BB;
+// wParam a character index (-1: the selection's lines): the length of its line.
+inline constexpr UINT EM_LINELENGTH = 0x00C1;
+// wParam a line, lParam a buffer whose first WORD gives its size in characters: copies the
+// line (no zero added) and answers the characters copied.
+inline constexpr UINT EM_GETLINE = 0x00C4;
+inline constexpr UINT EM_CANUNDO = 0x00C6;
+inline constexpr UINT EM_UNDO = 0x00C7;
+inline constexpr UINT EM_LINEFROMCHAR = 0x00C9;
+inline constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
+inline constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
+
+inline constexpr UINT WM_CUT = 0x0300;
+inline constexpr UINT WM_COPY = 0x0301;
+inline constexpr UINT WM_PASTE = 0x0302;
+inline constexpr UINT WM_CLEAR = 0x0303;
+inline constexpr UINT WM_UNDO = 0x0304;
 
 inline constexpr UINT EN_SETFOCUS = 0x0100;
 inline constexpr UINT EN_KILLFOCUS = 0x0200;

@@ -101,7 +101,11 @@ PLATFORM_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
 // window destroys its menu.
 PLATFORM_API BOOL SetMenu(HWND window, HMENU menu);
 PLATFORM_API HMENU GetMenu(HWND window);
+// Draws the window's menu bar again (after its items changed).
 PLATFORM_API BOOL DrawMenuBar(HWND window);
+// The screen rectangle of an item (by position) of the window's menu bar, or of a pop-up
+// menu while it is open; FALSE for an item not shown.
+PLATFORM_API BOOL GetMenuItemRect(HWND window, HMENU menu, UINT item, LPRECT rect);
 
 // The menu template of the module (or of the first module along the chain that holds it,
 // for a null module), as a new menu; null with ERROR_RESOURCE_NAME_NOT_FOUND when none

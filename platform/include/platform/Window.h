@@ -144,6 +144,7 @@ inline constexpr LRESULT HTTRANSPARENT = -1; // the window below takes the point
 inline constexpr LRESULT HTNOWHERE = 0;
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTMENU = 5;
 inline constexpr LRESULT HTLEFT = 10;
 inline constexpr LRESULT HTRIGHT = 11;
 inline constexpr LRESULT HTTOP = 12;
@@ -346,6 +347,10 @@ PLATFORM_API int GetWindowTextLengthA(HWND window);
 PLATFORM_API BOOL GetWindowRect(HWND window, LPRECT rect);
 // Left and top 0, right and bottom the client area's width and height.
 PLATFORM_API BOOL GetClientRect(HWND window, LPRECT rect);
+// Grows a client rectangle to the window rectangle a window of the styles has around it:
+// its borders, caption and (menu set) the menu bar's row; scroll bars are not counted.
+PLATFORM_API BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+PLATFORM_API BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 PLATFORM_API BOOL ClientToScreen(HWND window, POINT* point);
 PLATFORM_API BOOL ScreenToClient(HWND window, POINT* point);
 // From one window's client coordinates to another's (null: the screen).
@@ -475,6 +480,10 @@ PLATFORM_API BOOL ShowCaret(HWND window);
 PLATFORM_API BOOL HideCaret(HWND window);
 // In the client coordinates of the caret's window; FALSE when the thread has no caret.
 PLATFORM_API BOOL SetCaretPos(int x, int y);
+// The milliseconds the caret shows and then hides as it blinks on a display (530 at
+// first); 0 is refused (ERROR_INVALID_PARAMETER).
+PLATFORM_API UINT GetCaretBlinkTime();
+PLATFORM_API BOOL SetCaretBlinkTime(UINT milliseconds);
 
 // ---- Debugging
 

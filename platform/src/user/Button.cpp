@@ -87,8 +87,22 @@ void PaintText(HDC dc, HWND window, RECT r, UINT format) {
     if (text.empty())
         return;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(IsWindowEnabled(window) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    const COLORREF ink = GetSysColor(IsWindowEnabled(window) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    SetTextColor(dc, ink);
     DrawTextA(dc, text.c_str(), -1, &r, format);
+    user::UnderlineMnemonic(dc, text, r, format, ink);
+}
+
+// The focus's dotted frame round a check box's or radio button's text.
+void FocusAroundText(HDC dc, HWND window, RECT r, UINT format) {
+    const std::string text = TextOf(window);
+    RECT measured = r;
+    DrawTextA(dc, text.c_str(), -1, &measured, format | DT_CALCRECT);
+    const int height = measured.bottom - measured.top;
+    RECT focus{r.left - 1, r.top + (r.bottom - r.top - height) / 2 - 1,
+               std::min(r.right, measured.right) + 1, 0};
+    focus.bottom = focus.top + height + 2;
+    DrawFocusRect(dc, &focus);
 }
 
 void Paint(HWND window, const ButtonState& state) {
@@ -135,6 +149,10 @@ void Paint(HWND window, const ButtonState& state) {
         PaintText(dc, window, face,
                   (style & BS_MULTILINE ? DT_WORDBREAK | DT_CENTER : DT_SINGLELINE | DT_VCENTER) |
                       align);
+        if (state.focus) {
+            RECT focus{face.left + 2, face.top + 2, face.right - 2, face.bottom - 2};
+            DrawFocusRect(dc, &focus);
+        }
     } else if (type == BS_GROUPBOX) {
         TEXTMETRICA metrics{};
         GetTextMetricsA(dc, &metrics);
@@ -173,6 +191,8 @@ void Paint(HWND window, const ButtonState& state) {
         else
             text.left = mark.right + 4;
         PaintText(dc, window, text, lines | ((style & BS_CENTER) ? align : DT_LEFT));
+        if (state.focus && !TextOf(window).empty())
+            FocusAroundText(dc, window, text, lines | ((style & BS_CENTER) ? align : DT_LEFT));
     }
     if (oldFont)
         SelectObject(dc, oldFont);

@@ -1,5 +1,8 @@
 // The process's clipboard: a table of global-memory blocks by format and who holds it
 // open. Any thread may use it, so one lock guards it; blocks are freed outside the lock.
+// With a display its text is the display's shared clipboard: text put here is offered to
+// other programs as the clipboard is closed, and text another program offers is taken in
+// (as CF_TEXT and CF_UNICODETEXT) as the clipboard is opened; other formats stay here.
 
 #include "platform/Clipboard.h"
 
@@ -9,9 +12,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Thread.h"
+#include "user/Display.h"
 
 namespace {
 
@@ -21,6 +26,7 @@ struct Clipboard {
     HWND window = nullptr; // the window holding it open (null: the thread alone)
     DWORD thread = 0;      // the thread that opened it
     std::map<UINT, HANDLE> blocks;
+    bool textChanged = false; // while open: its text was set or emptied
 };
 
 Clipboard& TheClipboard() {
@@ -38,6 +44,101 @@ void FreeAll(std::vector<HANDLE>& blocks) {
     blocks.clear();
 }
 
+HGLOBAL BlockOf(const void* data, size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block)
+        return nullptr;
+    if (void* to = GlobalLock(block)) {
+        std::memcpy(to, data, size);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+std::u16string Wide(UINT page, const std::string& text) {
+    if (text.empty())
+        return {};
+    const int n =
+        MultiByteToWideChar(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::u16string out(static_cast<size_t>(n), u'\0');
+    MultiByteToWideChar(page, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string Narrow(UINT page, const std::u16string& text) {
+    if (text.empty())
+        return {};
+    const int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                      0, nullptr, nullptr);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+// Under the lock: a block's text up to its terminator.
+std::string TextOf(HANDLE block) {
+    std::string text;
+    if (const auto* data = static_cast<const char*>(GlobalLock(block))) {
+        text.assign(data, strnlen(data, GlobalSize(block)));
+        GlobalUnlock(block);
+    }
+    return text;
+}
+
+std::u16string WideTextOf(HANDLE block) {
+    std::u16string text;
+    if (const auto* data = static_cast<const char16_t*>(GlobalLock(block))) {
+        const size_t most = GlobalSize(block) / sizeof(char16_t);
+        size_t n = 0;
+        while (n < most && data[n])
+            ++n;
+        text.assign(data, n);
+        GlobalUnlock(block);
+    }
+    return text;
+}
+
+// Takes in the text another program offers on the display's clipboard.
+void TakeSharedText() {
+    user::Display* display = user::ActiveDisplay();
+    if (!display || display->OwnsClipboard())
+        return;
+    std::optional<std::string> utf8 = display->ReadClipboard();
+    if (!utf8)
+        return;
+    const std::u16string wide = Wide(CP_UTF8, *utf8);
+    const std::string ansi = Narrow(CP_ACP, wide);
+    HGLOBAL text = BlockOf(ansi.c_str(), ansi.size() + 1);
+    const std::u16string ended = wide + u'\0';
+    HGLOBAL unicode = BlockOf(ended.data(), ended.size() * sizeof(char16_t));
+    Clipboard& clipboard = TheClipboard();
+    std::vector<HANDLE> freed;
+    {
+        std::lock_guard<std::mutex> hold(clipboard.lock);
+        for (auto [format, block] :
+             {std::pair{CF_TEXT, text}, std::pair{CF_UNICODETEXT, unicode}}) {
+            if (!block)
+                continue;
+            HANDLE& slot = clipboard.blocks[format];
+            if (slot)
+                freed.push_back(slot);
+            slot = block;
+        }
+    }
+    FreeAll(freed);
+}
+
+// Offers the clipboard's text to other programs on the display.
+void OfferSharedText(const std::string& utf8) {
+    if (user::Display* display = user::ActiveDisplay())
+        display->OfferClipboard(utf8);
+}
+
 } // namespace
 
 BOOL OpenClipboard(HWND window) {
@@ -45,6 +146,15 @@ BOOL OpenClipboard(HWND window) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    {
+        Clipboard& clipboard = TheClipboard();
+        std::lock_guard<std::mutex> hold(clipboard.lock);
+        if (clipboard.open && clipboard.thread != GetCurrentThreadId()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+    TakeSharedText();
     Clipboard& clipboard = TheClipboard();
     std::lock_guard<std::mutex> hold(clipboard.lock);
     const DWORD thread = GetCurrentThreadId();
@@ -55,19 +165,35 @@ BOOL OpenClipboard(HWND window) {
     clipboard.open = true;
     clipboard.window = window;
     clipboard.thread = thread;
+    clipboard.textChanged = false;
     return TRUE;
 }
 
 BOOL CloseClipboard() {
     Clipboard& clipboard = TheClipboard();
-    std::lock_guard<std::mutex> hold(clipboard.lock);
-    if (!HeldByCaller(clipboard)) {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return FALSE;
+    std::optional<std::string> offer;
+    {
+        std::lock_guard<std::mutex> hold(clipboard.lock);
+        if (!HeldByCaller(clipboard)) {
+            SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+            return FALSE;
+        }
+        clipboard.open = false;
+        clipboard.window = nullptr;
+        clipboard.thread = 0;
+        if (clipboard.textChanged) {
+            // The Unicode text when there is one, else the ANSI text.
+            auto wide = clipboard.blocks.find(CF_UNICODETEXT);
+            auto ansi = clipboard.blocks.find(CF_TEXT);
+            if (wide != clipboard.blocks.end())
+                offer = Narrow(CP_UTF8, WideTextOf(wide->second));
+            else if (ansi != clipboard.blocks.end())
+                offer = Narrow(CP_UTF8, Wide(CP_ACP, TextOf(ansi->second)));
+        }
+        clipboard.textChanged = false;
     }
-    clipboard.open = false;
-    clipboard.window = nullptr;
-    clipboard.thread = 0;
+    if (offer)
+        OfferSharedText(*offer);
     return TRUE;
 }
 
@@ -83,6 +209,7 @@ BOOL EmptyClipboard() {
         for (const auto& [format, block] : clipboard.blocks)
             freed.push_back(block);
         clipboard.blocks.clear();
+        clipboard.textChanged = true;
     }
     FreeAll(freed);
     return TRUE;
@@ -105,6 +232,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
         if (slot && slot != data)
             freed.push_back(slot);
         slot = data;
+        if (format == CF_TEXT || format == CF_UNICODETEXT)
+            clipboard.textChanged = true;
     }
     FreeAll(freed);
     return data;
@@ -123,6 +252,16 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+    if (format == CF_TEXT || format == CF_UNICODETEXT) {
+        bool open = false;
+        {
+            Clipboard& clipboard = TheClipboard();
+            std::lock_guard<std::mutex> hold(clipboard.lock);
+            open = clipboard.open;
+        }
+        if (!open)
+            TakeSharedText();
+    }
     Clipboard& clipboard = TheClipboard();
     std::lock_guard<std::mutex> hold(clipboard.lock);
     return clipboard.blocks.count(format) ? TRUE : FALSE;

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Gdi.h"
 #include "platform/Window.h"
 
 namespace user {
@@ -46,6 +48,13 @@ void NotifyParentCommand(HWND control, UINT code);
 // The siblings of control's group, in order: from the WS_GROUP control at or before it up
 // to the next WS_GROUP control.
 std::vector<HWND> GroupOf(HWND control);
+// Draws a control's sunken border in its frame: one pixel for WS_BORDER, two more for
+// WS_EX_CLIENTEDGE (edits and list boxes, with their painting).
+void DrawSunkenBorder(HWND control);
+// Underlines the mnemonic of a text DrawTextA drew in r with format (a text that takes one
+// line), in colour (MenuBar.cpp).
+void UnderlineMnemonic(HDC dc, const std::string& text, const RECT& r, UINT format,
+                       COLORREF colour);
 // Registers a class of the layer's own controls (the system's: never unregistered).
 void RegisterControlClass(const char* name, WNDPROC procedure, int background, UINT style = 0);
 

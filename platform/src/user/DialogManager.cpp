@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/Gdi.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
 #include "platform/SystemMetrics.h"
@@ -19,6 +20,27 @@ void NotifyParentCommand(HWND control, UINT code) {
     const auto id = static_cast<WORD>(GetWindowLongPtrA(control, GWLP_ID));
     SendMessageA(parent, WM_COMMAND, MAKEWPARAM(id, static_cast<WORD>(code)),
                  reinterpret_cast<LPARAM>(control));
+}
+
+void DrawSunkenBorder(HWND control) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_EXSTYLE));
+    if (!(style & WS_BORDER) && !(exStyle & WS_EX_CLIENTEDGE))
+        return;
+    RECT r{};
+    GetWindowRect(control, &r);
+    r = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+    HDC dc = GetWindowDC(control);
+    if (!dc)
+        return;
+    if (style & WS_BORDER) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+        if (exStyle & WS_EX_CLIENTEDGE)
+            DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT | BF_ADJUST);
+    } else {
+        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    }
+    ReleaseDC(control, dc);
 }
 
 namespace {

@@ -30,6 +30,7 @@ using namespace user;
 namespace {
 
 constexpr const char* kModuleName = "libplatform_display_x11.so";
+const HKL kUsLayout = reinterpret_cast<HKL>(UINT_PTR{0x04090409});
 // How long a program may take to end once its display is lost, before the layer ends it.
 constexpr auto kLostGrace = std::chrono::seconds(5);
 
@@ -46,8 +47,11 @@ public:
         else
             w |= (static_cast<std::uint64_t>(e.key & 0xFFFF) << 32) |
                  (static_cast<std::uint64_t>(e.scan & 0xFFFF) << 48);
+        // The character above the point.
+        const auto point = static_cast<std::uint64_t>(
+            static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(e.x), static_cast<WORD>(e.y))));
         PostInternal(window, kDisplayEventMessage, static_cast<WPARAM>(w),
-                     MAKELPARAM(static_cast<WORD>(e.x), static_cast<WORD>(e.y)));
+                     static_cast<LPARAM>(point | (static_cast<std::uint64_t>(e.character) << 32)));
     }
 };
 
@@ -68,6 +72,7 @@ DisplayEvent Decode(const MSG& msg) {
     }
     e.x = static_cast<SHORT>(LOWORD(msg.lParam));
     e.y = static_cast<SHORT>(HIWORD(msg.lParam));
+    e.character = static_cast<char32_t>(static_cast<std::uint64_t>(msg.lParam) >> 32);
     return e;
 }
 
@@ -283,9 +288,12 @@ void Sync(Display& display) {
             if (top->thread != self || top->destroying)
                 continue;
             const bool captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+            // The native window shows the menu bar above the client area.
+            RECT shown = ClientScreenRect(m, *top);
+            shown.top -= MenuBarHeight(*top);
             wanted.push_back(Wanted{
-                top, ClientScreenRect(m, *top), (top->style & WS_VISIBLE) != 0,
-                (top->style & WS_POPUP) && !captioned, top->text, !(top->style & WS_THICKFRAME),
+                top, shown, (top->style & WS_VISIBLE) != 0, (top->style & WS_POPUP) && !captioned,
+                top->text, !(top->style & WS_THICKFRAME),
                 top->owner ? TopLevelOf(m, top->owner) : nullptr, IsDialog(*top)});
         }
         if (m.capture)
@@ -362,8 +370,16 @@ void Sync(Display& display) {
     }
 }
 
+// The height of the menu bar a top-level window shows above its client area.
+int BarAbove(HWND window) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    HWND__* w = Find(m, window);
+    return w ? MenuBarHeight(*w) : 0;
+}
+
 POINT ScreenPoint(HWND window, const DisplayEvent& e) {
-    POINT p{e.x, e.y};
+    POINT p{e.x, e.y - BarAbove(window)};
     ClientToScreen(window, &p);
     return p;
 }
@@ -408,7 +424,7 @@ void Handle(Display& display, const MSG& msg) {
     HWND window = msg.hwnd;
     if (!IsWindow(window))
         return;
-    const DisplayEvent e = Decode(msg);
+    DisplayEvent e = Decode(msg);
     switch (e.kind) {
         case DisplayEventKind::Expose: {
             // Pixels already painted go up again as they are; until then the window paints.
@@ -426,6 +442,10 @@ void Handle(Display& display, const MSG& msg) {
             break;
         }
         case DisplayEventKind::Configure: {
+            // The native window holds the menu bar above the client area.
+            const int bar = BarAbove(window);
+            e.y += bar;
+            e.height = std::max(0, e.height - bar);
             RECT frame{};
             RECT client{};
             POINT origin{0, 0};
@@ -448,7 +468,7 @@ void Handle(Display& display, const MSG& msg) {
                 if (it != s.natives.end()) {
                     const int left = e.placed ? e.x : origin.x;
                     const int top = e.placed ? e.y : origin.y;
-                    it->second.client = RECT{left, top, left + e.width, top + e.height};
+                    it->second.client = RECT{left, top - bar, left + e.width, top + e.height};
                 }
             }
             SetWindowPos(window, nullptr, x, y, e.width + extraW, e.height + extraH,
@@ -486,7 +506,12 @@ void Handle(Display& display, const MSG& msg) {
             break;
         case DisplayEventKind::KeyDown:
         case DisplayEventKind::KeyUp:
-            if (e.key)
+            // A character the US layout does not type comes as it is, unless the host chose
+            // a layout of its own, which then reads the key.
+            if (e.character && e.kind == DisplayEventKind::KeyDown &&
+                (!e.key || GetKeyboardLayout(0) == kUsLayout))
+                InjectTypedCharacter(e.character);
+            else if (e.key)
                 InjectKeyWithScan(e.key, e.kind == DisplayEventKind::KeyDown, e.scan);
             break;
         case DisplayEventKind::Lost:
@@ -577,16 +602,21 @@ bool user::DisplayPaint(HWND window) {
     POINT origin{0, 0};
     int width = 0;
     int height = 0;
+    int bar = 0;
     {
         std::lock_guard guard(m.lock);
         top = TopLevelOf(m, window);
         HWND__* t = top ? Find(m, top) : nullptr;
         if (!t)
             return false;
+        // The image holds the menu bar above the client area.
+        bar = MenuBarHeight(*t);
         const RECT client = ClientScreenRect(m, *t);
-        origin = POINT{client.left, client.top};
+        origin = POINT{client.left, client.top - bar};
         width = client.right - client.left;
-        height = client.bottom - client.top;
+        height = client.bottom - client.top + bar;
+        if (bar > 0)
+            part = RECT{0, 0, width, bar};
         // What is presented is the bounds of what waits to be painted anywhere in the tree.
         std::vector<HWND> tree;
         Subtree(m, top, tree);
@@ -629,7 +659,14 @@ bool user::DisplayPaint(HWND window) {
         }
         dc = n.dc;
     }
-    RenderClientArea(top, dc);
+    RenderClientArea(top, dc, bar);
+    // The caret over what was painted, inverting it.
+    if (RECT caret{}; CaretOver(top, &caret)) {
+        HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        PatBlt(dc, caret.left, caret.top + bar, caret.right - caret.left, caret.bottom - caret.top,
+               PATINVERT);
+        SelectObject(dc, old);
+    }
     {
         // What was painted includes the windows' own scroll bars, drawn outside their
         // client areas: their places go up with it.
@@ -641,6 +678,36 @@ bool user::DisplayPaint(HWND window) {
         it->second.painted = true;
         part = Union(part, it->second.bars);
         it->second.bars = RECT{0, 0, 0, 0};
+    }
+    Present(*display, top, &part);
+    return true;
+}
+
+bool user::DisplayInvertCaret(HWND top, const RECT& caret) {
+    Display* display = ActiveDisplay();
+    if (!display || !display->Alive())
+        return false;
+    int bar = 0;
+    {
+        Model& m = Windows();
+        std::lock_guard guard(m.lock);
+        HWND__* t = Find(m, top);
+        if (!t)
+            return false;
+        bar = MenuBarHeight(*t);
+    }
+    RECT part{caret.left, caret.top + bar, caret.right, caret.bottom + bar};
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        auto it = s.natives.find(top);
+        if (it == s.natives.end() || it->second.thread != std::this_thread::get_id() ||
+            !it->second.shown || !it->second.painted || !it->second.dc)
+            return false;
+        HDC dc = it->second.dc;
+        HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        PatBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, PATINVERT);
+        SelectObject(dc, old);
     }
     Present(*display, top, &part);
     return true;
@@ -665,9 +732,10 @@ void user::DisplayBarsDrawn(HWND window) {
             bars = Union(bars, NonClientBarRect(*w, bar));
         if (Empty(bars))
             return;
-        // The corner between two bars lies within their bounds.
+        // The corner between two bars lies within their bounds; the image holds the menu
+        // bar above the client area.
         const LONG dx = at.left - client.left;
-        const LONG dy = at.top - client.top;
+        const LONG dy = at.top - client.top + MenuBarHeight(*t);
         bars = RECT{bars.left + dx, bars.top + dy, bars.right + dx, bars.bottom + dy};
     }
     State& s = TheState();
@@ -781,8 +849,11 @@ std::optional<LOCAL_LOOP_INPUT> user::DisplayLoopItem(const LOCAL_LOOP_REQUEST& 
                 return LoopMouse(WM_MOUSEMOVE, ScreenPoint(msg.hwnd, e), ButtonFlags());
             case DisplayEventKind::KeyDown:
             case DisplayEventKind::KeyUp:
-                if (!e.key)
+                if (!e.key) {
+                    if (e.character && e.kind == DisplayEventKind::KeyDown && e.character < 0x80)
+                        return LoopChar(static_cast<unsigned>(e.character));
                     break;
+                }
                 NoteKey(e.key, e.kind == DisplayEventKind::KeyDown);
                 return LoopKey(e.key, e.kind == DisplayEventKind::KeyDown);
             default:

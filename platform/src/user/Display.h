@@ -29,7 +29,7 @@ enum class DisplayEventKind : std::uint8_t {
     ButtonDown, // button: 1 left, 2 middle, 3 right, 4 and 5 the wheel
     ButtonUp,
     Motion,
-    KeyDown, // key: the virtual key; scan: the scan code
+    KeyDown, // key: the virtual key (0 for none); scan: the scan code; character: what it types
     KeyUp,
     Lost, // the connection to the server is gone: sent to every window the display had
 };
@@ -44,6 +44,9 @@ struct DisplayEvent {
     int key = 0;
     unsigned scan = 0;
     bool placed = false;
+    // A key press's character (a Unicode code point) when the key has no virtual key of the
+    // layer's, or completes a composition (dead keys); 0 for none.
+    char32_t character = 0;
 };
 
 // The standard shapes a display offers for the system cursors.
@@ -109,6 +112,12 @@ public:
     virtual void ScreenSize(int* width, int* height) = 0;
     // False once the connection to the server is lost.
     virtual bool Alive() = 0;
+    // The shared clipboard: text (UTF-8) this process offers to other programs, whether
+    // its offer still stands (no other program took the clipboard since), and the text
+    // another program offers (nothing when none does, or it does not answer in time).
+    virtual void OfferClipboard(const std::string& utf8) = 0;
+    virtual bool OwnsClipboard() = 0;
+    virtual std::optional<std::string> ReadClipboard() = 0;
 };
 
 inline constexpr const char* kDisplayOpenSymbol = "RavlinOpenDisplay";
@@ -128,6 +137,10 @@ void DisplayPump();
 // Paints the top-level window of window into its native window when it has one (true), so
 // the message need not be handed out.
 bool DisplayPaint(HWND window);
+// The caret's blink on the window's presented image: its rectangle (client coordinates of
+// the top-level window) inverted and presented, without painting the windows again. False
+// when the window has no presented image on this thread.
+bool DisplayInvertCaret(HWND top, const RECT& caret);
 // A destroyed top-level window's native window goes with it.
 void DisplayWindowDestroyed(HWND window);
 // A window's own scroll bars were drawn: their place is presented with the window's next
@@ -157,14 +170,18 @@ UINT DisplayPopupMenu(HMENU menu, int x, int y, HWND owner);
 // Under no lock: takes the first display event waiting in the calling thread's queue
 // (MessageQueue.cpp).
 bool TakeDisplayEvent(MSG* msg);
-// Renders the window's tree into dc with the client area's origin at the context's
-// (Paint.cpp).
-void RenderClientArea(HWND window, HDC dc);
+// Renders the window's tree into dc with the client area's origin at the context's, moved
+// down by above pixels (a menu bar's, drawn there) (Paint.cpp).
+void RenderClientArea(HWND window, HDC dc, int above = 0);
 // The system cursor the handle stands for (its IDC_ number), or 0 for a module's cursor;
 // and the cursor set last (SystemMetrics.cpp).
 UINT SystemCursorId(HCURSOR cursor);
 HCURSOR CurrentCursor();
 // A key as a display delivers it, with its scan code (Input.cpp).
 void InjectKeyWithScan(int key, bool down, unsigned scan);
+// A character the display typed that no virtual key of the layer's gives: WM_CHAR (WM_SYSCHAR
+// with Alt) to the focus, in the ANSI code page; one the code page lacks reaches no window,
+// since the layer's windows are all ANSI (Input.cpp).
+void InjectTypedCharacter(char32_t character);
 
 } // namespace user

@@ -1,4 +1,4 @@
-// The layer's own message box, path dialog (for folders and files) and pop-up menu, shown
+// The layer's own message box and path dialog (for folders and files), shown
 // when a person at a display answers them (an installed handler still answers first).
 // They are plain windows of the model, painted and driven like every other.
 
@@ -23,7 +23,6 @@ using namespace user;
 namespace {
 
 constexpr const char* kBoxClass = "LayerBox";
-constexpr const char* kMenuClass = "LayerPopupMenu";
 constexpr int kMargin = 12;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
@@ -197,93 +196,6 @@ ButtonSet ButtonsOf(UINT type) {
     }
 }
 
-// ---- The pop-up menu
-
-struct MenuEntry {
-    UINT id = 0;
-    UINT state = 0;
-    std::string text;
-    RECT rect{0, 0, 0, 0};
-};
-
-struct MenuView {
-    std::vector<MenuEntry> entries;
-    int hot = -1;
-};
-
-bool Choosable(const MenuEntry& e) {
-    return e.id != 0 && !(e.state & (MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR));
-}
-
-std::string Shown(std::string text) {
-    // The mnemonic's marker is not drawn; an accelerator's text follows after a gap.
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            out += text[++i];
-            continue;
-        }
-        out += text[i] == '\t' ? std::string("    ") : std::string(1, text[i]);
-    }
-    return out;
-}
-
-LRESULT MenuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* view = reinterpret_cast<MenuView*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message != WM_PAINT || !view)
-        return DefWindowProcA(window, message, wParam, lParam);
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(window, &ps);
-    if (!dc)
-        return 0;
-    RECT client{};
-    GetClientRect(window, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
-    SetBkMode(dc, TRANSPARENT);
-    for (size_t i = 0; i < view->entries.size(); ++i) {
-        const MenuEntry& e = view->entries[i];
-        if (e.state & MF_SEPARATOR) {
-            RECT line{e.rect.left + 2, (e.rect.top + e.rect.bottom) / 2, e.rect.right - 2,
-                      (e.rect.top + e.rect.bottom) / 2 + 1};
-            FillRect(dc, &line, GetSysColorBrush(COLOR_GRAYTEXT));
-            continue;
-        }
-        const bool hot = static_cast<int>(i) == view->hot && Choosable(e);
-        if (hot)
-            FillRect(dc, &e.rect, GetSysColorBrush(COLOR_HIGHLIGHT));
-        SetTextColor(dc, GetSysColor(hot                                     ? COLOR_HIGHLIGHTTEXT
-                                     : (e.state & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT
-                                                                             : COLOR_MENUTEXT));
-        std::string text = Shown(e.text);
-        if (e.state & MF_POPUP)
-            text += "  >";
-        RECT r = e.rect;
-        r.left += 20;
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                  DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-    }
-    EndPaint(window, &ps);
-    return 0;
-}
-
-int EntryAt(const MenuView& view, HWND window, POINT screen) {
-    POINT p = screen;
-    ScreenToClient(window, &p);
-    for (size_t i = 0; i < view.entries.size(); ++i) {
-        const RECT& r = view.entries[i].rect;
-        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-void SetHot(MenuView& view, HWND window, int hot) {
-    if (view.hot == hot)
-        return;
-    view.hot = hot;
-    InvalidateRect(window, nullptr, TRUE);
-}
-
 } // namespace
 
 int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
@@ -356,94 +268,4 @@ std::optional<std::string> user::DisplayPathDialog(HWND owner, const std::string
     if (result != IDOK)
         return std::nullopt;
     return path;
-}
-
-UINT user::DisplayPopupMenu(HMENU menu, int x, int y, HWND owner) {
-    RegisterOnce(kMenuClass, MenuProc, COLOR_MENU);
-    MenuView view;
-    const int count = GetMenuItemCount(menu);
-    int width = 80;
-    int top = 2;
-    for (int i = 0; i < count; ++i) {
-        MenuEntry e;
-        e.id = GetMenuItemID(menu, i);
-        e.state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-        char buffer[256] = {};
-        GetMenuStringA(menu, static_cast<UINT>(i), buffer, sizeof buffer, MF_BYPOSITION);
-        e.text = buffer;
-        const int h = (e.state & MF_SEPARATOR) ? kGap : kLineHeight + 4;
-        e.rect = RECT{2, top, 0, top + h};
-        top += h;
-        width = std::max<int>(width, TextSize(Shown(e.text)).cx + 60);
-        view.entries.push_back(std::move(e));
-    }
-    for (MenuEntry& e : view.entries)
-        e.rect.right = width - 2;
-    HWND popup = CreateWindowExA(WS_EX_TOPMOST, kMenuClass, "", WS_POPUP | WS_BORDER, x, y, width,
-                                 top + 2, owner, nullptr, nullptr, nullptr);
-    if (!popup)
-        return 0;
-    SetWindowLongPtrA(popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&view));
-    ShowWindow(popup, SW_SHOWNOACTIVATE);
-    SetCapture(popup);
-    UINT command = 0;
-    bool pressedInside = false;
-    for (;;) {
-        MSG msg{};
-        INT_PTR answer = 0;
-        LoopStep step =
-            NextLoopInput(LOCAL_LOOP_REQUEST{LocalLoopKind::Menu, owner}, &msg, &answer);
-        if (step == LoopStep::Cancelled || !IsWindow(popup))
-            break;
-        if (step == LoopStep::Answer) {
-            command = static_cast<UINT>(answer);
-            break;
-        }
-        const int at = EntryAt(view, popup, msg.pt);
-        if (msg.message == WM_MOUSEMOVE) {
-            SetHot(view, popup, at);
-        } else if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) {
-            if (at < 0) {
-                POINT p = msg.pt;
-                ScreenToClient(popup, &p);
-                RECT client{};
-                GetClientRect(popup, &client);
-                if (p.x < 0 || p.y < 0 || p.x >= client.right || p.y >= client.bottom)
-                    break; // a press outside the menu closes it
-            }
-            pressedInside = true;
-            SetHot(view, popup, at);
-        } else if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP) {
-            if (pressedInside && at >= 0 && Choosable(view.entries[static_cast<size_t>(at)])) {
-                command = view.entries[static_cast<size_t>(at)].id;
-                break;
-            }
-        } else if (msg.message == WM_KEYDOWN) {
-            if (msg.wParam == static_cast<WPARAM>(VK_ESCAPE))
-                break;
-            if (msg.wParam == static_cast<WPARAM>(VK_RETURN) && view.hot >= 0 &&
-                Choosable(view.entries[static_cast<size_t>(view.hot)])) {
-                command = view.entries[static_cast<size_t>(view.hot)].id;
-                break;
-            }
-            if (msg.wParam == static_cast<WPARAM>(VK_DOWN) ||
-                msg.wParam == static_cast<WPARAM>(VK_UP)) {
-                const int step = msg.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1;
-                int next = view.hot;
-                for (int tries = 0; tries < count; ++tries) {
-                    next = (next + step + count) % std::max(count, 1);
-                    if (Choosable(view.entries[static_cast<size_t>(next)]))
-                        break;
-                }
-                SetHot(view, popup, next);
-            }
-        }
-    }
-    if (GetCapture() == popup)
-        ReleaseCapture();
-    if (IsWindow(popup)) {
-        SetWindowLongPtrA(popup, GWLP_USERDATA, 0);
-        DestroyWindow(popup);
-    }
-    return command;
 }

@@ -1,24 +1,26 @@
-// The single-line edit control.
+// The edit control: one line, or several (ES_MULTILINE) ended by CR LF.
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/Clipboard.h"
+#include "platform/CodePage.h"
 #include "platform/Controls.h"
+#include "platform/Gdi.h"
+#include "platform/GlobalMemory.h"
+#include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/SystemMetrics.h"
 #include "user/ControlState.h"
 
 namespace {
 
-// Keys of the edit's own; the others are in Keyboard.h.
-constexpr int kKeyEnd = 0x23;
-constexpr int kKeyHome = 0x24;
-constexpr int kKeyDelete = 0x2E;
-
 constexpr int kDefaultLimit = 32767;
 constexpr int kNoLimit = 0x7FFFFFFE;
+constexpr int kWheelLines = 3;
 
 struct EditState {
     std::string text;
@@ -28,8 +30,15 @@ struct EditState {
     bool modified = false;
     bool focus = false;
     bool tracking = false;
-    int scroll = 0; // the first character shown
+    int top = 0;     // the first line shown
+    int scrollX = 0; // the pixels scrolled off to the left
     HFONT font = nullptr;
+    // One level of undo: the text and selection before the last change by the user.
+    bool canUndo = false;
+    bool typing = false; // the last change was typed: typing on adds to the same step
+    std::string undoText;
+    int undoAnchor = 0;
+    int undoCaret = 0;
 };
 
 user::ControlStates<EditState>& States() {
@@ -39,6 +48,10 @@ user::ControlStates<EditState>& States() {
 
 DWORD StyleOf(HWND window) {
     return static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+}
+
+bool Multiline(HWND window) {
+    return (StyleOf(window) & ES_MULTILINE) != 0;
 }
 
 int Length(const EditState& s) {
@@ -53,6 +66,49 @@ int SelEnd(const EditState& s) {
     return std::max(s.anchor, s.caret);
 }
 
+// A line: its first character and the end of its text (before the break).
+struct Line {
+    int start;
+    int end;
+};
+
+// The lines of a multi-line edit (CR LF, or a lone LF, ends one); a single-line edit's text
+// is one line.
+std::vector<Line> LinesOf(const std::string& text, bool multiline) {
+    std::vector<Line> lines;
+    const int length = static_cast<int>(text.size());
+    int start = 0;
+    for (int i = 0; multiline && i < length; ++i) {
+        if (text[static_cast<size_t>(i)] == '\n') {
+            lines.push_back(Line{start, i});
+            start = i + 1;
+        } else if (text[static_cast<size_t>(i)] == '\r' && i + 1 < length &&
+                   text[static_cast<size_t>(i) + 1] == '\n') {
+            lines.push_back(Line{start, i});
+            start = i + 2;
+            ++i;
+        }
+    }
+    lines.push_back(Line{start, length});
+    return lines;
+}
+
+int LineOf(const std::vector<Line>& lines, int position) {
+    for (size_t i = lines.size(); i-- > 0;)
+        if (lines[i].start <= position)
+            return static_cast<int>(i);
+    return 0;
+}
+
+// A position inside a line break is moved to the break's start.
+int OnBoundary(const EditState& s, int position) {
+    position = std::clamp(position, 0, Length(s));
+    if (position > 0 && position < Length(s) && s.text[static_cast<size_t>(position)] == '\n' &&
+        s.text[static_cast<size_t>(position) - 1] == '\r')
+        return position - 1;
+    return position;
+}
+
 std::string Cased(HWND window, std::string text) {
     const DWORD style = StyleOf(window);
     for (char& c : text) {
@@ -64,63 +120,65 @@ std::string Cased(HWND window, std::string text) {
     return text;
 }
 
+// What a single-line edit keeps of a text: up to its first line break.
+std::string OneLine(HWND window, std::string text) {
+    if (!Multiline(window)) {
+        size_t end = text.find_first_of("\r\n");
+        if (end != std::string::npos)
+            text.resize(end);
+    }
+    return text;
+}
+
 // The text as shown: a password edit shows asterisks.
 std::string Shown(HWND window, const EditState& s) {
-    if (StyleOf(window) & ES_PASSWORD)
+    if ((StyleOf(window) & ES_PASSWORD) && !Multiline(window))
         return std::string(s.text.size(), '*');
     return s.text;
 }
 
-void Changed(HWND window) {
-    InvalidateRect(window, nullptr, TRUE);
-    user::NotifyParentCommand(window, EN_UPDATE);
-    user::NotifyParentCommand(window, EN_CHANGE);
-}
-
-// Replaces the selection with text. By the user (typing, pasting, EM_REPLACESEL) the text
-// is cut to what the limit leaves room for; a replacement that loses characters tells the
-// parent EN_MAXTEXT.
-void ReplaceSelection(HWND window, std::string text) {
-    EditState* s = States().Find(window);
-    if (!s)
-        return;
-    text = Cased(window, text);
-    const int start = SelStart(*s);
-    const int end = SelEnd(*s);
-    const int room = std::max(0, s->limit - (Length(*s) - (end - start)));
-    bool cut = static_cast<int>(text.size()) > room;
-    if (cut)
-        text.resize(static_cast<size_t>(room));
-    if (text.empty() && start == end) {
-        if (cut)
-            user::NotifyParentCommand(window, EN_MAXTEXT);
-        return;
+// A context with the edit's font, given back as it goes.
+class EditDc {
+public:
+    EditDc(HWND window, const EditState& s) : m_window(window), m_dc(GetDC(window)) {
+        if (m_dc && s.font)
+            m_old = SelectObject(m_dc, s.font);
     }
-    s->text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
-    s->caret = s->anchor = start + static_cast<int>(text.size());
-    s->modified = true;
-    if (cut)
-        user::NotifyParentCommand(window, EN_MAXTEXT);
-    Changed(window);
-}
+    ~EditDc() {
+        if (m_old)
+            SelectObject(m_dc, m_old);
+        if (m_dc)
+            ReleaseDC(m_window, m_dc);
+    }
+    EditDc(const EditDc&) = delete;
+    EditDc& operator=(const EditDc&) = delete;
+    HDC get() const { return m_dc; }
 
-void MoveCaret(HWND window, EditState& s, int to, bool extend) {
-    to = std::clamp(to, 0, Length(s));
-    s.caret = to;
-    if (!extend)
-        s.anchor = to;
-    InvalidateRect(window, nullptr, TRUE);
-}
-
-HGDIOBJ SelectFont(HDC dc, const EditState& s) {
-    return s.font ? SelectObject(dc, s.font) : nullptr;
-}
+private:
+    HWND m_window;
+    HDC m_dc;
+    HGDIOBJ m_old = nullptr;
+};
 
 int Width(HDC dc, const std::string& text, int from, int to) {
     SIZE size{0, 0};
-    if (to > from)
+    if (dc && to > from)
         GetTextExtentPoint32A(dc, text.data() + from, to - from, &size);
     return size.cx;
+}
+
+int LineHeight(HDC dc) {
+    TEXTMETRICA metrics{};
+    if (!dc || !GetTextMetricsA(dc, &metrics) || metrics.tmHeight <= 0)
+        return 16;
+    return metrics.tmHeight;
+}
+
+int AverageWidth(HDC dc) {
+    TEXTMETRICA metrics{};
+    if (!dc || !GetTextMetricsA(dc, &metrics) || metrics.tmAveCharWidth <= 0)
+        return 8;
+    return metrics.tmAveCharWidth;
 }
 
 // The area text is drawn in: the client area less a margin of 1 pixel.
@@ -132,38 +190,189 @@ RECT TextArea(HWND window) {
     return r;
 }
 
-// Scrolls so that the caret is in view.
-void KeepCaretInView(HDC dc, HWND window, EditState& s) {
+int VisibleLines(HWND window, int lineHeight) {
     RECT area = TextArea(window);
-    const int width = area.right - area.left;
-    const std::string shown = Shown(window, s);
-    s.scroll = std::clamp(s.scroll, 0, Length(s));
-    if (s.caret < s.scroll)
-        s.scroll = s.caret;
-    while (s.scroll < s.caret && Width(dc, shown, s.scroll, s.caret) > width)
-        ++s.scroll;
+    return std::max(1, (area.bottom - area.top) / std::max(lineHeight, 1));
 }
 
-// The character boundary nearest to x (client coordinates).
-int PositionAt(HWND window, EditState& s, int x) {
-    HDC dc = GetDC(window);
-    if (!dc)
-        return s.caret;
-    HGDIOBJ old = SelectFont(dc, s);
+// The top of the first line: a single line is centred in the area.
+int FirstLineY(HWND window, int lineHeight) {
+    RECT area = TextArea(window);
+    if (Multiline(window))
+        return area.top;
+    return area.top + std::max(0, (area.bottom - area.top - lineHeight) / 2);
+}
+
+// Where a line's text starts, before scrolling: aligned as the style asks.
+int LineX(HWND window, HDC dc, const std::string& shown, const Line& line) {
+    RECT area = TextArea(window);
+    const DWORD style = StyleOf(window);
+    int x = area.left;
+    if (style & (ES_CENTER | ES_RIGHT)) {
+        const int w = Width(dc, shown, line.start, line.end);
+        const int room = area.right - area.left;
+        if (w < room)
+            x += (style & ES_CENTER) ? (room - w) / 2 : room - w;
+    }
+    return x;
+}
+
+// The caret's place in client coordinates.
+POINT CaretPoint(HWND window, HDC dc, const EditState& s) {
     const std::string shown = Shown(window, s);
-    const int left = TextArea(window).left;
-    int at = s.scroll;
-    while (at < Length(s)) {
-        int before = Width(dc, shown, s.scroll, at);
-        int after = Width(dc, shown, s.scroll, at + 1);
-        if (left + (before + after) / 2 > x)
+    const std::vector<Line> lines = LinesOf(s.text, Multiline(window));
+    const int line = LineOf(lines, s.caret);
+    const int height = LineHeight(dc);
+    const Line& l = lines[static_cast<size_t>(line)];
+    return POINT{LineX(window, dc, shown, l) + Width(dc, shown, l.start, s.caret) - s.scrollX,
+                 FirstLineY(window, height) + (line - s.top) * height};
+}
+
+// Scrolls so that the caret is in view.
+void KeepCaretInView(HWND window, EditState& s) {
+    EditDc dc(window, s);
+    const std::vector<Line> lines = LinesOf(s.text, Multiline(window));
+    const int line = LineOf(lines, s.caret);
+    const int height = LineHeight(dc.get());
+    const int shown = VisibleLines(window, height);
+    const int before = s.top;
+    const int beforeX = s.scrollX;
+    s.top = std::clamp(s.top, 0, std::max(0, static_cast<int>(lines.size()) - 1));
+    if (line < s.top)
+        s.top = line;
+    else if (line >= s.top + shown)
+        s.top = line - shown + 1;
+    const std::string text = Shown(window, s);
+    const Line& l = lines[static_cast<size_t>(line)];
+    const int x = Width(dc.get(), text, l.start, s.caret);
+    RECT area = TextArea(window);
+    const int room = std::max(1, static_cast<int>(area.right - area.left) - 1);
+    if (x < s.scrollX)
+        s.scrollX = std::max(0, x - room / 4);
+    else if (x > s.scrollX + room)
+        s.scrollX = x - room + room / 4;
+    if (before != s.top || beforeX != s.scrollX)
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+void PlaceCaret(HWND window, EditState& s) {
+    if (!s.focus)
+        return;
+    KeepCaretInView(window, s);
+    EditDc dc(window, s);
+    POINT p = CaretPoint(window, dc.get(), s);
+    SetCaretPos(p.x, p.y);
+}
+
+void Changed(HWND window) {
+    InvalidateRect(window, nullptr, TRUE);
+    if (EditState* s = States().Find(window))
+        PlaceCaret(window, *s);
+    user::NotifyParentCommand(window, EN_UPDATE);
+    user::NotifyParentCommand(window, EN_CHANGE);
+}
+
+// Replaces the selection with text. By the user (typing, pasting, EM_REPLACESEL) the text
+// is cut to what the limit leaves room for; a replacement that loses characters tells the
+// parent EN_MAXTEXT. typed: a typed character, which joins the typing before it in one
+// undo step.
+void ReplaceSelection(HWND window, std::string text, bool typed = false) {
+    EditState* s = States().Find(window);
+    if (!s)
+        return;
+    text = Cased(window, OneLine(window, text));
+    const int start = SelStart(*s);
+    const int end = SelEnd(*s);
+    const int room = std::max(0, s->limit - (Length(*s) - (end - start)));
+    bool cut = static_cast<int>(text.size()) > room;
+    if (cut) {
+        text.resize(static_cast<size_t>(room));
+        // A line break is never cut in two.
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+    }
+    if (text.empty() && start == end) {
+        if (cut)
+            user::NotifyParentCommand(window, EN_MAXTEXT);
+        return;
+    }
+    if (!(typed && s->typing && start == end)) {
+        s->undoText = s->text;
+        s->undoAnchor = s->anchor;
+        s->undoCaret = s->caret;
+    }
+    s->canUndo = true;
+    s->typing = typed;
+    s->text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+    s->caret = s->anchor = start + static_cast<int>(text.size());
+    s->modified = true;
+    if (cut)
+        user::NotifyParentCommand(window, EN_MAXTEXT);
+    Changed(window);
+}
+
+void Undo(HWND window, EditState& s) {
+    if (!s.canUndo)
+        return;
+    // Undoing again redoes.
+    std::swap(s.text, s.undoText);
+    std::swap(s.anchor, s.undoAnchor);
+    std::swap(s.caret, s.undoCaret);
+    s.anchor = std::clamp(s.anchor, 0, Length(s));
+    s.caret = std::clamp(s.caret, 0, Length(s));
+    s.typing = false;
+    s.modified = true;
+    Changed(window);
+}
+
+void MoveCaret(HWND window, EditState& s, int to, bool extend) {
+    to = OnBoundary(s, to);
+    s.caret = to;
+    if (!extend)
+        s.anchor = to;
+    s.typing = false;
+    InvalidateRect(window, nullptr, TRUE);
+    PlaceCaret(window, s);
+}
+
+// The character boundary nearest to a point (client coordinates).
+int PositionAt(HWND window, EditState& s, POINT p) {
+    EditDc dc(window, s);
+    const std::string shown = Shown(window, s);
+    const std::vector<Line> lines = LinesOf(s.text, Multiline(window));
+    const int height = LineHeight(dc.get());
+    int line = s.top;
+    if (Multiline(window))
+        line += (p.y - FirstLineY(window, height)) / height - (p.y < FirstLineY(window, height));
+    line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
+    const Line& l = lines[static_cast<size_t>(line)];
+    const int left = LineX(window, dc.get(), shown, l) - s.scrollX;
+    int at = l.start;
+    while (at < l.end) {
+        int before = Width(dc.get(), shown, l.start, at);
+        int after = Width(dc.get(), shown, l.start, at + 1);
+        if (left + (before + after) / 2 > p.x)
             break;
         ++at;
     }
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(window, dc);
     return at;
+}
+
+// Scrolls a multi-line edit by lines (and any edit sideways by pixels).
+void ScrollBy(HWND window, EditState& s, int lines, int pixels) {
+    const int count = static_cast<int>(LinesOf(s.text, Multiline(window)).size());
+    const int top = Multiline(window) ? std::clamp(s.top + lines, 0, std::max(0, count - 1)) : 0;
+    const int x = std::max(0, s.scrollX + pixels);
+    if (top == s.top && x == s.scrollX)
+        return;
+    s.top = top;
+    s.scrollX = x;
+    InvalidateRect(window, nullptr, TRUE);
+    if (s.focus) {
+        EditDc dc(window, s);
+        POINT p = CaretPoint(window, dc.get(), s);
+        SetCaretPos(p.x, p.y);
+    }
 }
 
 void Paint(HWND window, EditState& s) {
@@ -171,82 +380,207 @@ void Paint(HWND window, EditState& s) {
     HDC dc = BeginPaint(window, &paint);
     if (!dc)
         return;
-    HGDIOBJ old = SelectFont(dc, s);
-    KeepCaretInView(dc, window, s);
+    user::DrawSunkenBorder(window);
+    HGDIOBJ old = s.font ? SelectObject(dc, s.font) : nullptr;
     RECT area = TextArea(window);
     const DWORD style = StyleOf(window);
     const bool enabled = IsWindowEnabled(window) != FALSE;
     const std::string shown = Shown(window, s);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    const int y = area.top + std::max(0, (area.bottom - area.top - metrics.tmHeight) / 2);
-    int x = area.left;
-    if ((style & (ES_CENTER | ES_RIGHT)) && s.scroll == 0) {
-        int w = Width(dc, shown, 0, Length(s));
-        int room = area.right - area.left;
-        if (w < room)
-            x += (style & ES_CENTER) ? (room - w) / 2 : room - w;
-    }
+    const std::vector<Line> lines = LinesOf(s.text, Multiline(window));
+    const int height = LineHeight(dc);
     SetBkMode(dc, TRANSPARENT);
     const COLORREF ink = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     const bool showSelection = (s.focus || (style & ES_NOHIDESEL)) && s.anchor != s.caret;
-    const int from = std::max(s.scroll, SelStart(s));
-    const int to = std::max(from, SelEnd(s));
-    // Three runs: before the selection, the selection (highlighted), after it.
-    const int runs[4] = {s.scroll, showSelection ? from : Length(s), showSelection ? to : Length(s),
-                         Length(s)};
-    for (int i = 0; i < 3; ++i) {
-        int a = runs[i], b = runs[i + 1];
-        if (b <= a)
-            continue;
-        int left = x + Width(dc, shown, s.scroll, a);
-        if (i == 1) {
-            SetBkMode(dc, OPAQUE);
-            SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-            SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        } else {
-            SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, ink);
+    int y = FirstLineY(window, height);
+    for (size_t index = static_cast<size_t>(std::max(s.top, 0));
+         index < lines.size() && y < area.bottom; ++index, y += height) {
+        const Line& l = lines[index];
+        const int x = LineX(window, dc, shown, l) - s.scrollX;
+        const int from = showSelection ? std::clamp(SelStart(s), l.start, l.end) : l.end;
+        const int to = showSelection ? std::clamp(SelEnd(s), l.start, l.end) : l.end;
+        // Three runs: before the selection, the selection (highlighted), after it.
+        const int runs[4] = {l.start, from, to, l.end};
+        for (int i = 0; i < 3; ++i) {
+            const int a = runs[i], b = runs[i + 1];
+            if (b <= a)
+                continue;
+            const int left = x + Width(dc, shown, l.start, a);
+            if (left >= area.right)
+                break;
+            if (i == 1) {
+                SetBkMode(dc, OPAQUE);
+                SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+                SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            } else {
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, ink);
+            }
+            ExtTextOutA(dc, left, y, ETO_CLIPPED, &area, shown.data() + a, static_cast<UINT>(b - a),
+                        nullptr);
         }
-        ExtTextOutA(dc, left, y, ETO_CLIPPED, &area, shown.data() + a, static_cast<UINT>(b - a),
-                    nullptr);
     }
     if (old)
         SelectObject(dc, old);
     EndPaint(window, &paint);
 }
 
+// ---- The clipboard
+
+bool CopySelection(HWND window, const EditState& s) {
+    if (s.anchor == s.caret || (StyleOf(window) & ES_PASSWORD))
+        return false;
+    const std::string text = s.text.substr(static_cast<size_t>(SelStart(s)),
+                                           static_cast<size_t>(SelEnd(s) - SelStart(s)));
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!block)
+        return false;
+    if (void* data = GlobalLock(block)) {
+        std::memcpy(data, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+    }
+    if (!OpenClipboard(window)) {
+        GlobalFree(block);
+        return false;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(CF_TEXT, block))
+        GlobalFree(block);
+    CloseClipboard();
+    return true;
+}
+
+// The clipboard's text: CF_TEXT, else CF_UNICODETEXT in the ANSI code page.
+std::string ClipboardText(HWND window) {
+    std::string text;
+    if (!OpenClipboard(window))
+        return text;
+    if (HANDLE block = GetClipboardData(CF_TEXT)) {
+        if (const auto* data = static_cast<const char*>(GlobalLock(block))) {
+            text.assign(data, strnlen(data, GlobalSize(block)));
+            GlobalUnlock(block);
+        }
+    } else if (HANDLE wide = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* data = static_cast<const WCHAR*>(GlobalLock(wide))) {
+            size_t units = 0;
+            const size_t most = GlobalSize(wide) / sizeof(WCHAR);
+            while (units < most && data[units])
+                ++units;
+            const int n = WideCharToMultiByte(CP_ACP, 0, data, static_cast<int>(units), nullptr, 0,
+                                              nullptr, nullptr);
+            if (n > 0) {
+                text.assign(static_cast<size_t>(n), '\0');
+                WideCharToMultiByte(CP_ACP, 0, data, static_cast<int>(units), text.data(), n,
+                                    nullptr, nullptr);
+            }
+            GlobalUnlock(wide);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void Cut(HWND window, EditState& s) {
+    if ((StyleOf(window) & ES_READONLY) || !CopySelection(window, s))
+        return;
+    ReplaceSelection(window, "");
+}
+
+void Paste(HWND window) {
+    if (StyleOf(window) & ES_READONLY)
+        return;
+    std::string text = ClipboardText(window);
+    if ((StyleOf(window) & ES_NUMBER) && !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
+        return;
+    ReplaceSelection(window, text);
+}
+
+// ---- Keys
+
 void KeyDown(HWND window, EditState& s, int key) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
     const bool readOnly = (StyleOf(window) & ES_READONLY) != 0;
+    const std::vector<Line> lines = LinesOf(s.text, Multiline(window));
+    const int line = LineOf(lines, s.caret);
+    // Up and down keep the caret's place across the lines.
+    auto toLine = [&](int target) {
+        target = std::clamp(target, 0, static_cast<int>(lines.size()) - 1);
+        EditDc dc(window, s);
+        POINT p = CaretPoint(window, dc.get(), s);
+        p.y = FirstLineY(window, LineHeight(dc.get())) + (target - s.top) * LineHeight(dc.get()) +
+              LineHeight(dc.get()) / 2;
+        const int saved = s.top;
+        MoveCaret(window, s, PositionAt(window, s, p), shift);
+        (void)saved;
+    };
+    int page = 1;
+    {
+        EditDc dc(window, s);
+        page = VisibleLines(window, LineHeight(dc.get()));
+    }
     switch (key) {
         case VK_LEFT:
             if (!shift && s.anchor != s.caret)
                 MoveCaret(window, s, SelStart(s), false);
+            else if (s.caret >= 2 &&
+                     s.text.compare(static_cast<size_t>(s.caret) - 2, 2, "\r\n") == 0)
+                MoveCaret(window, s, s.caret - 2, shift);
             else
                 MoveCaret(window, s, s.caret - 1, shift);
             break;
         case VK_RIGHT:
             if (!shift && s.anchor != s.caret)
                 MoveCaret(window, s, SelEnd(s), false);
+            else if (s.text.compare(static_cast<size_t>(s.caret), 2, "\r\n") == 0)
+                MoveCaret(window, s, s.caret + 2, shift);
             else
                 MoveCaret(window, s, s.caret + 1, shift);
             break;
-        case kKeyHome:
-            MoveCaret(window, s, 0, shift);
+        case VK_UP:
+            if (Multiline(window))
+                toLine(line - 1);
             break;
-        case kKeyEnd:
-            MoveCaret(window, s, Length(s), shift);
+        case VK_DOWN:
+            if (Multiline(window))
+                toLine(line + 1);
             break;
-        case kKeyDelete:
+        case VK_PRIOR:
+        case VK_NEXT:
+            if (Multiline(window)) {
+                const int by = key == VK_PRIOR ? -page : page;
+                ScrollBy(window, s, by, 0);
+                toLine(line + by);
+            }
+            break;
+        case VK_HOME:
+            MoveCaret(window, s, control ? 0 : lines[static_cast<size_t>(line)].start, shift);
+            break;
+        case VK_END:
+            MoveCaret(window, s, control ? Length(s) : lines[static_cast<size_t>(line)].end, shift);
+            break;
+        case VK_DELETE:
             if (readOnly)
                 break;
+            if (shift) {
+                Cut(window, s);
+                break;
+            }
             if (s.anchor == s.caret) {
                 if (s.caret >= Length(s))
                     break;
-                s.anchor = s.caret + 1;
+                s.anchor = s.text.compare(static_cast<size_t>(s.caret), 2, "\r\n") == 0
+                               ? s.caret + 2
+                               : s.caret + 1;
             }
             ReplaceSelection(window, "");
+            break;
+        case VK_INSERT:
+            if (shift)
+                Paste(window);
+            else if (control)
+                CopySelection(window, s);
             break;
         default:
             break;
@@ -255,22 +589,67 @@ void KeyDown(HWND window, EditState& s, int key) {
 
 void Char(HWND window, EditState& s, unsigned char c) {
     const DWORD style = StyleOf(window);
+    // Ctrl with a letter: the clipboard and undo, also in a read-only edit (copy).
+    switch (c) {
+        case 0x03:
+            CopySelection(window, s);
+            return;
+        case 0x18:
+            Cut(window, s);
+            return;
+        case 0x16:
+            Paste(window);
+            return;
+        case 0x1A:
+            if (!(style & ES_READONLY))
+                Undo(window, s);
+            return;
+        default:
+            break;
+    }
     if (style & ES_READONLY)
         return;
     if (c == '\b') {
         if (s.anchor == s.caret) {
             if (s.caret == 0)
                 return;
-            s.anchor = s.caret - 1;
+            s.anchor =
+                s.caret >= 2 && s.text.compare(static_cast<size_t>(s.caret) - 2, 2, "\r\n") == 0
+                    ? s.caret - 2
+                    : s.caret - 1;
         }
         ReplaceSelection(window, "");
+        return;
+    }
+    if (c == '\r' && (style & ES_MULTILINE)) {
+        ReplaceSelection(window, "\r\n");
+        return;
+    }
+    if (c == '\t' && (style & ES_MULTILINE)) {
+        ReplaceSelection(window, "\t", true);
         return;
     }
     if (c < 0x20 || c == 0x7F)
         return; // Tab, Return, Escape and the other control characters type nothing
     if ((style & ES_NUMBER) && !std::isdigit(c))
         return;
-    ReplaceSelection(window, std::string(1, static_cast<char>(c)));
+    ReplaceSelection(window, std::string(1, static_cast<char>(c)), true);
+}
+
+// A multi-line edit takes every key but Tab, Escape, and Return without ES_WANTRETURN,
+// which stay the dialog's.
+LRESULT DialogCode(HWND window, LPARAM lParam) {
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (!Multiline(window))
+        return code;
+    code |= DLGC_WANTALLKEYS;
+    if (const auto* msg = reinterpret_cast<const MSG*>(lParam); msg && msg->message == WM_KEYDOWN) {
+        const auto key = static_cast<int>(msg->wParam);
+        if (key == VK_TAB || key == VK_ESCAPE ||
+            (key == VK_RETURN && !(StyleOf(window) & ES_WANTRETURN)))
+            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+    }
+    return code;
 }
 
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -298,8 +677,9 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(s->font);
         case WM_SETTEXT:
             s->text = Cased(window, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
-            s->anchor = s->caret = s->scroll = 0;
+            s->anchor = s->caret = s->top = s->scrollX = 0;
             s->modified = false;
+            s->canUndo = s->typing = false;
             DefWindowProcA(window, message, wParam, lParam);
             Changed(window);
             return TRUE;
@@ -315,7 +695,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETTEXTLENGTH:
             return Length(*s);
         case WM_GETDLGCODE:
-            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+            return DialogCode(window, lParam);
         case EM_GETSEL: {
             if (wParam)
                 *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(SelStart(*s));
@@ -330,12 +710,14 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (start == -1) {
                 s->anchor = s->caret;
             } else {
-                if (end == -1 || end > Length(*s))
+                if (end < 0 || end > Length(*s))
                     end = Length(*s);
-                s->anchor = std::clamp(start, 0, Length(*s));
-                s->caret = std::clamp(end, 0, Length(*s));
+                s->anchor = OnBoundary(*s, start);
+                s->caret = OnBoundary(*s, end);
             }
+            s->typing = false;
             InvalidateRect(window, nullptr, TRUE);
+            PlaceCaret(window, *s);
             return 0;
         }
         case EM_REPLACESEL:
@@ -361,19 +743,115 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case EM_SETMODIFY:
             s->modified = wParam != 0;
             return 0;
+        case EM_GETLINECOUNT:
+            return static_cast<LRESULT>(LinesOf(s->text, Multiline(window)).size());
+        case EM_LINEINDEX: {
+            const std::vector<Line> lines = LinesOf(s->text, Multiline(window));
+            const auto line = static_cast<INT_PTR>(wParam);
+            if (line == -1)
+                return lines[static_cast<size_t>(LineOf(lines, s->caret))].start;
+            if (line < 0 || line >= static_cast<INT_PTR>(lines.size()))
+                return -1;
+            return lines[static_cast<size_t>(line)].start;
+        }
+        case EM_LINEFROMCHAR: {
+            const std::vector<Line> lines = LinesOf(s->text, Multiline(window));
+            const auto at = static_cast<INT_PTR>(wParam);
+            return LineOf(lines, at < 0 ? SelStart(*s)
+                                        : static_cast<int>(std::min<INT_PTR>(at, Length(*s))));
+        }
+        case EM_LINELENGTH: {
+            const std::vector<Line> lines = LinesOf(s->text, Multiline(window));
+            const auto at = static_cast<INT_PTR>(wParam);
+            if (at < 0) {
+                // The characters of the selection's lines that are not selected.
+                const Line& first = lines[static_cast<size_t>(LineOf(lines, SelStart(*s)))];
+                const Line& last = lines[static_cast<size_t>(LineOf(lines, SelEnd(*s)))];
+                return (SelStart(*s) - first.start) + (last.end - std::min(SelEnd(*s), last.end));
+            }
+            if (at > Length(*s))
+                return 0;
+            const Line& l = lines[static_cast<size_t>(LineOf(lines, static_cast<int>(at)))];
+            return l.end - l.start;
+        }
+        case EM_GETLINE: {
+            auto* buffer = reinterpret_cast<LPSTR>(lParam);
+            const std::vector<Line> lines = LinesOf(s->text, Multiline(window));
+            const auto line = static_cast<INT_PTR>(wParam);
+            if (!buffer || line < 0 || line >= static_cast<INT_PTR>(lines.size()))
+                return 0;
+            WORD room = 0;
+            std::memcpy(&room, buffer, sizeof room);
+            const Line& l = lines[static_cast<size_t>(line)];
+            const size_t n = std::min<size_t>(room, static_cast<size_t>(l.end - l.start));
+            std::memcpy(buffer, s->text.data() + l.start, n);
+            return static_cast<LRESULT>(n);
+        }
+        case EM_LINESCROLL: {
+            if (!Multiline(window))
+                return FALSE;
+            EditDc dc(window, *s);
+            const int average = AverageWidth(dc.get());
+            ScrollBy(window, *s, static_cast<int>(lParam),
+                     static_cast<int>(static_cast<INT_PTR>(wParam)) * average);
+            return TRUE;
+        }
+        case EM_GETFIRSTVISIBLELINE:
+            return Multiline(window) ? s->top : 0;
+        case EM_SCROLLCARET:
+            KeepCaretInView(window, *s);
+            return TRUE;
+        case EM_CANUNDO:
+            return s->canUndo ? TRUE : FALSE;
+        case EM_UNDO:
+        case WM_UNDO:
+            if (!s->canUndo)
+                return FALSE;
+            Undo(window, *s);
+            return TRUE;
+        case EM_EMPTYUNDOBUFFER:
+            s->canUndo = s->typing = false;
+            s->undoText.clear();
+            return 0;
+        case WM_CUT:
+            Cut(window, *s);
+            return 0;
+        case WM_COPY:
+            CopySelection(window, *s);
+            return 0;
+        case WM_PASTE:
+            Paste(window);
+            return 0;
+        case WM_CLEAR:
+            if (!(StyleOf(window) & ES_READONLY) && s->anchor != s->caret)
+                ReplaceSelection(window, "");
+            return 0;
         case WM_CHAR:
             Char(window, *s, static_cast<unsigned char>(wParam & 0xFF));
             return 0;
         case WM_KEYDOWN:
             KeyDown(window, *s, static_cast<int>(wParam));
             return 0;
-        case WM_SETFOCUS:
+        case WM_MOUSEWHEEL:
+            if (!Multiline(window))
+                return DefWindowProcA(window, message, wParam, lParam);
+            ScrollBy(window, *s, -GET_WHEEL_DELTA_WPARAM(wParam) * kWheelLines / WHEEL_DELTA, 0);
+            return 0;
+        case WM_SETFOCUS: {
             s->focus = true;
+            EditDc dc(window, *s);
+            CreateCaret(window, nullptr, 1, LineHeight(dc.get()));
+            PlaceCaret(window, *s);
+            ShowCaret(window);
             InvalidateRect(window, nullptr, TRUE);
             user::NotifyParentCommand(window, EN_SETFOCUS);
             return 0;
+        }
         case WM_KILLFOCUS:
             s->focus = false;
+            s->typing = false;
+            if (GetCaretState().owner == window)
+                DestroyCaret();
             InvalidateRect(window, nullptr, TRUE);
             user::NotifyParentCommand(window, EN_KILLFOCUS);
             return 0;
@@ -383,14 +861,18 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!s)
                 return 0;
             const bool shift = (wParam & MK_SHIFT) != 0;
-            MoveCaret(window, *s, PositionAt(window, *s, GET_X_LPARAM(lParam)), shift);
+            MoveCaret(window, *s,
+                      PositionAt(window, *s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}),
+                      shift);
             s->tracking = true;
             SetCapture(window);
             return 0;
         }
         case WM_MOUSEMOVE:
             if (s->tracking)
-                MoveCaret(window, *s, PositionAt(window, *s, GET_X_LPARAM(lParam)), true);
+                MoveCaret(window, *s,
+                          PositionAt(window, *s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}),
+                          true);
             return 0;
         case WM_LBUTTONUP:
             if (s->tracking) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/CodePage.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/ScrollBar.h"
@@ -298,6 +299,18 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
     HWND target = MouseTarget(screen, &client, &captured);
     if (!target)
         return;
+    // A press on a window's menu bar opens it.
+    if (const RECT bar = captured ? RECT{0, 0, 0, 0} : MenuBarScreenRect(target);
+        screen.x >= bar.left && screen.x < bar.right && screen.y >= bar.top &&
+        screen.y < bar.bottom) {
+        if (down && button == MouseButton::Left) {
+            if (target != GetActiveWindow())
+                SetActive(target, WA_CLICKACTIVE);
+            if (IsWindow(target))
+                PostInternal(target, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTMENU), Packed(screen));
+        }
+        return;
+    }
     // A window's own scroll bars take the left button as non-client messages, and a press
     // on them activates the window without moving the focus.
     if (int bar = captured ? HeldNonClientBar(target) : BarAt(target, screen); bar >= 0) {
@@ -370,6 +383,34 @@ void InjectMouseWheel(int delta, POINT screen) {
     PostInternal(target, WM_MOUSEWHEEL,
                  MAKEWPARAM(static_cast<WORD>(ModifierFlags()), static_cast<WORD>(delta)),
                  Packed(screen));
+}
+
+void user::InjectTypedCharacter(char32_t character) {
+    HWND target = GetFocus();
+    if (!target)
+        target = GetActiveWindow();
+    if (!target || character == 0 || character > 0x10FFFF || !TakesInput(target))
+        return;
+    char16_t units[2];
+    int count = 1;
+    if (character >= 0x10000) {
+        units[0] = static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+        count = 2;
+    } else {
+        units[0] = static_cast<char16_t>(character);
+    }
+    char bytes[8] = {};
+    BOOL lost = FALSE;
+    // UTF-8 loses nothing, and takes no question about it.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const int n = WideCharToMultiByte(CP_ACP, 0, units, count, bytes, sizeof bytes, nullptr,
+                                      utf8 ? nullptr : &lost);
+    if (n <= 0 || lost)
+        return;
+    const UINT message = Down(VK_MENU) ? WM_SYSCHAR : WM_CHAR;
+    for (int i = 0; i < n; ++i)
+        PostInternal(target, message, static_cast<unsigned char>(bytes[i]), 1);
 }
 
 void InjectKey(int key, bool down) {

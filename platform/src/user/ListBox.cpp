@@ -16,6 +16,7 @@
 #include "platform/Keyboard.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
+#include "user/ControlState.h"
 #include "user/ListBoxModel.h"
 #include "user/ScrollBarModel.h"
 #include "user/WindowModel.h"
@@ -853,6 +854,7 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
         case WM_PAINT: {
             PAINTSTRUCT paint;
             if (HDC dc = BeginPaint(window, &paint)) {
+                user::DrawSunkenBorder(window);
                 Paint(window, lb, dc);
                 EndPaint(window, &paint);
             }

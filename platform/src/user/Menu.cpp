@@ -521,11 +521,13 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 
 // ---- The windows' menus
 
-void user::AttachWindowMenu(HWND window, HMENU menu) {
+bool user::AttachWindowMenu(HWND window, HMENU menu) {
     Menus& t = TheMenus();
     std::lock_guard guard(t.lock);
-    if (Find(t, menu))
-        t.windows[window] = menu;
+    if (!Find(t, menu))
+        return false;
+    t.windows[window] = menu;
+    return true;
 }
 
 void user::MenuWindowDestroyed(HWND window) {
@@ -548,15 +550,34 @@ BOOL SetMenu(HWND window, HMENU menu) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Menus& t = TheMenus();
-    std::lock_guard guard(t.lock);
-    if (!menu) {
-        t.windows.erase(window);
-        return TRUE;
+    {
+        Menus& t = TheMenus();
+        std::lock_guard guard(t.lock);
+        if (!menu) {
+            t.windows.erase(window);
+        } else {
+            if (!Live(t, menu))
+                return FALSE;
+            t.windows[window] = menu;
+        }
     }
-    if (!Live(t, menu))
-        return FALSE;
-    t.windows[window] = menu;
+    // The bar comes or goes from the frame: the client area changes size.
+    bool changed = false;
+    {
+        user::Model& m = user::Windows();
+        std::lock_guard guard(m.lock);
+        if (HWND__* w = user::Find(m, window)) {
+            changed = w->menuBar != (menu != nullptr);
+            w->menuBar = menu != nullptr;
+        }
+    }
+    if (changed) {
+        RECT client{};
+        GetClientRect(window, &client);
+        SendMessageA(window, WM_SIZE, SIZE_RESTORED,
+                     MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
+    }
+    DrawMenuBar(window);
     return TRUE;
 }
 
@@ -568,11 +589,13 @@ HMENU GetMenu(HWND window) {
 }
 
 BOOL DrawMenuBar(HWND window) {
-    // Nothing shows a menu bar: the window only has to be there.
     if (!IsWindow(window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    // The bar is drawn with the window's painting.
+    if (GetMenu(window))
+        InvalidateRect(window, nullptr, FALSE);
     return TRUE;
 }
 

@@ -224,6 +224,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
             SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     // The frame is not drawn, but a window's own scroll bars are, with its painting.
     DrawNonClientBars(window);
+    PaintMenuBar(window);
     return dc;
 }
 
@@ -268,10 +269,11 @@ BOOL RenderWindow(HWND window, HDC dc) {
     return TRUE;
 }
 
-void user::RenderClientArea(HWND window, HDC dc) {
+void user::RenderClientArea(HWND window, HDC dc, int above) {
     POINT origin{0, 0};
     if (!dc || !ClientToScreen(window, &origin))
         return;
+    origin.y -= above;
     t_renders.push_back(Render{dc, window, origin});
     PaintTree(window);
     t_renders.pop_back();

@@ -114,10 +114,13 @@ void Paint(HWND window, const StaticState& state) {
                 format |= DT_NOPREFIX;
             HGDIOBJ oldFont = state.font ? SelectObject(dc, state.font) : nullptr;
             SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc,
-                         GetSysColor(IsWindowEnabled(window) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-            if (!text.empty())
+            const COLORREF ink =
+                GetSysColor(IsWindowEnabled(window) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+            SetTextColor(dc, ink);
+            if (!text.empty()) {
                 DrawTextA(dc, text.c_str(), -1, &r, format);
+                user::UnderlineMnemonic(dc, text, r, format, ink);
+            }
             if (oldFont)
                 SelectObject(dc, oldFont);
             break;

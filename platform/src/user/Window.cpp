@@ -50,6 +50,7 @@ RECT FrameOf(const HWND__& w) {
         y += GetSystemMetrics(SM_CYEDGE);
     }
     int caption = (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+    caption += MenuBarHeight(w);
     // A window's own scroll bars take their width from the client area's right and bottom.
     int right = x + ((w.style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
     int bottom = y + ((w.style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
@@ -359,7 +360,7 @@ HWND user::CreateWindowForObject(DWORD exStyle, LPCSTR className, LPCSTR windowN
             w->id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(menu));
         } else {
             w->owner = parent ? TopLevelOf(m, parent) : nullptr;
-            AttachWindowMenu(w, menu);
+            w->menuBar = AttachWindowMenu(w, menu);
         }
         w->text = windowName ? windowName : "";
         w->style = style;
@@ -778,8 +779,20 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (GetCapture() == window)
                 ReleaseCapture();
             return 0;
-        // A window's own scroll bars are worked here.
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+            // Alt, F10 and Alt with a mnemonic work the top-level window's menu bar.
+            MenuBarKey(window, message, wParam);
+            return 0;
+        // A window's own scroll bars are worked here, and a press on the menu bar opens it.
         case WM_NCLBUTTONDOWN:
+            if (wParam == static_cast<WPARAM>(HTMENU)) {
+                const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+                TrackMenuBar(window, MenuBarItemAt(window, at), true);
+                return 0;
+            }
+            return NonClientBarMessage(window, message, wParam, lParam);
         case WM_NCMOUSEMOVE:
         case WM_NCLBUTTONUP:
         case WM_CAPTURECHANGED:
@@ -844,6 +857,27 @@ BOOL GetClientRect(HWND window, LPRECT rect) {
     RECT client = ClientScreenRect(m, *w);
     *rect = RECT{0, 0, client.right - client.left, client.bottom - client.top};
     return TRUE;
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    HWND__ shape;
+    shape.style = style & ~(WS_VSCROLL | WS_HSCROLL | WS_CHILD);
+    shape.exStyle = exStyle;
+    shape.menuBar = menu != FALSE;
+    const RECT frame = FrameOf(shape);
+    rect->left -= frame.left;
+    rect->top -= frame.top;
+    rect->right += frame.right;
+    rect->bottom += frame.bottom;
+    return TRUE;
+}
+
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+    return AdjustWindowRectEx(rect, style, menu, 0);
 }
 
 namespace {

@@ -66,6 +66,8 @@ struct HWND__ {
     RECT update{0, 0, 0, 0};
     // Scroll bars, by SB_HORZ, SB_VERT and SB_CTL.
     user::ScrollBarState bars[3];
+    // A top-level window's menu bar takes a row of its frame (MenuBar.cpp).
+    bool menuBar = false;
 };
 
 // The procedure of windows that have an object (Wnd.cpp): the message goes to its
@@ -168,16 +170,34 @@ void InputWindowsDestroyed(const std::vector<HWND>& windows);
 
 // The caret (Caret.cpp): the thread's caret goes with its window.
 void CaretWindowsDestroyed(const std::vector<HWND>& windows);
+// The thread's caret as it shows now (shown, in its blink's lit phase) over the top-level
+// window, in that window's client coordinates; false when it does not.
+bool CaretOver(HWND top, RECT* rect);
 
 // The framework (Wnd.cpp): a destroyed window's temporary object goes with it; at idle
 // time all of the thread's go.
 void ForgetTemporaryObject(HWND window);
 void DeleteTemporaryObjects();
 
-// Menus (Menu.cpp): a top-level window made with a menu keeps it; a destroyed window's
-// menu is destroyed with it.
-void AttachWindowMenu(HWND window, HMENU menu);
+// Menus (Menu.cpp): a top-level window made with a menu keeps it (true); a destroyed
+// window's menu is destroyed with it.
+bool AttachWindowMenu(HWND window, HMENU menu);
 void MenuWindowDestroyed(HWND window);
+
+// The menu bar (MenuBar.cpp). Under the lock: the height of the window's bar (0 without).
+int MenuBarHeight(const HWND__& w);
+// The bar's place on the screen (empty without one).
+RECT MenuBarScreenRect(HWND window);
+// The item of the window's bar at a point of the screen, or -1.
+int MenuBarItemAt(HWND window, POINT screen);
+// Draws the window's bar in its frame (nothing without one).
+void PaintMenuBar(HWND window);
+// The bar's loop: the person picks from the bar with the mouse or keys, starting at the
+// item (-1: none), its pop-up open when open is set. A choice reaches window as WM_COMMAND.
+void TrackMenuBar(HWND window, int item, bool open);
+// The thread's key handling of the bar (Alt, F10, Alt+letter) for DefWindowProc: true when
+// the key was the bar's.
+bool MenuBarKey(HWND window, UINT message, WPARAM wParam);
 
 // Scroll bars (ScrollBar.cpp). Under the lock: the rectangle of a window's own bar (SB_HORZ,
 // SB_VERT) in its window coordinates, empty when it has none.

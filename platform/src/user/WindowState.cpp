@@ -3,6 +3,7 @@
 #include "user/WindowState.h"
 
 #include "platform/SystemMetrics.h"
+#include "user/WindowModel.h"
 
 BOOL IsZoomed(HWND window) {
     return (GetWindowLongPtrA(window, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE;
@@ -44,6 +45,8 @@ LRESULT DefaultHitTest(HWND window, LPARAM point) {
         if (right)
             return HTRIGHT;
     }
+    if (const RECT bar = user::MenuBarScreenRect(window); inside(bar))
+        return HTMENU;
     if ((style & WS_CAPTION) == WS_CAPTION && p.y < inner.top)
         return HTCAPTION;
     return HTBORDER;

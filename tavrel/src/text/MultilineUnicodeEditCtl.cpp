@@ -533,6 +533,12 @@ void CMultilineUnicodeEditCtl::OnKeyDown(UINT key, UINT, UINT) {
         case VK_DOWN:
             DoCursorDown(shift);
             return;
+        case VK_PRIOR:
+            OnVScroll(SB_PAGEUP, 0, nullptr);
+            return;
+        case VK_NEXT:
+            OnVScroll(SB_PAGEDOWN, 0, nullptr);
+            return;
         case VK_INSERT:
             if (control)
                 CopySelectedText();

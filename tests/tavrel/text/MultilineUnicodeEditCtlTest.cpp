@@ -543,6 +543,23 @@ TEST_F(EditCtl, ScrollRequests) {
     EXPECT_EQ(Bar(), (std::vector<int>{0, -1, 0, 0}));
 }
 
+TEST_F(EditCtl, PageKeysTurnTheBarsPages) {
+    Make(63, 38, u"aaaa bbbb cccc dddd eeee");
+    // Five lines, page 2: each key moves the view and the caret with it.
+    struct Step {
+        int key;
+        int caret;
+        int position;
+    } steps[] = {{VK_NEXT, 12, 2}, {VK_NEXT, 24, 3}, {VK_NEXT, 24, 3},
+                 {VK_PRIOR, 6, 1}, {VK_PRIOR, 0, 0}, {VK_PRIOR, 0, 0}};
+    for (const Step& s : steps) {
+        Key(s.key);
+        EXPECT_EQ(edit.GetCaretPosition(), s.caret) << "key " << s.key;
+        EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), s.position) << "key " << s.key;
+    }
+    EXPECT_EQ(Text(), u"aaaa bbbb cccc dddd eeee");
+}
+
 TEST_F(EditCtl, SelectionFromAboveTheView) {
     Make(63, 38, u"aaaa bbbb cccc dddd eeee");
     edit.SetBorder(0);

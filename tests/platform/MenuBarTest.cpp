@@ -1,0 +1,211 @@
+// The menu bar of a top-level window: the room it takes from the frame, its items' places,
+// and choosing from it by the mouse and by keys, with the owner told as for pop-up menus.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/SystemMetrics.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr UINT kNew = 301;
+constexpr UINT kOpen = 302;
+constexpr UINT kGrey = 303;
+constexpr UINT kRecentOne = 311;
+constexpr UINT kRecentTwo = 312;
+constexpr UINT kAbout = 321;
+
+std::vector<UINT> g_commands;
+std::vector<HMENU> g_opened;
+int g_sizes = 0;
+
+LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND)
+        g_commands.push_back(LOWORD(wParam));
+    else if (message == WM_INITMENUPOPUP)
+        g_opened.push_back(reinterpret_cast<HMENU>(wParam));
+    else if (message == WM_SIZE)
+        ++g_sizes;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class MenuBar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = FrameProc;
+        wc.lpszClassName = "MenuBarTestFrame";
+        RegisterClassA(&wc);
+        bar = CreateMenu();
+        file = CreatePopupMenu();
+        recent = CreatePopupMenu();
+        help = CreatePopupMenu();
+        AppendMenuA(file, MF_STRING, kNew, "&New\tCtrl+N");
+        AppendMenuA(file, MF_STRING, kOpen, "&Open...");
+        AppendMenuA(file, MF_STRING | MF_GRAYED, kGrey, "&Greyed");
+        AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(recent, MF_STRING, kRecentOne, "&1 first");
+        AppendMenuA(recent, MF_STRING, kRecentTwo, "&2 second");
+        AppendMenuA(file, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "&Recent");
+        AppendMenuA(help, MF_STRING, kAbout, "&About");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+        AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "&Help");
+        frame =
+            CreateWindowExA(0, "MenuBarTestFrame", "Frame", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
+                            100, 100, 300, 200, nullptr, bar, nullptr, nullptr);
+        ASSERT_NE(frame, nullptr);
+        SetActiveWindow(frame);
+        Pump();
+        g_commands.clear();
+        g_opened.clear();
+        g_sizes = 0;
+    }
+    void TearDown() override {
+        SetLocalLoopSource(nullptr);
+        ClearLoopScript();
+        ClearKeyStates();
+        DestroyWindow(frame);
+        Pump();
+    }
+    static void Pump() {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    static POINT Middle(const RECT& r) {
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void Click(POINT at) {
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        Pump();
+    }
+
+    HMENU bar = nullptr;
+    HMENU file = nullptr;
+    HMENU recent = nullptr;
+    HMENU help = nullptr;
+    HWND frame = nullptr;
+};
+
+TEST_F(MenuBar, TheBarTakesItsRowFromTheClientAreaAsAdjustWindowRectSays) {
+    RECT window{};
+    RECT client{};
+    GetWindowRect(frame, &window);
+    GetClientRect(frame, &client);
+    RECT adjusted = client;
+    ASSERT_TRUE(AdjustWindowRect(&adjusted, WS_OVERLAPPED | WS_CAPTION, TRUE));
+    EXPECT_EQ(adjusted.right - adjusted.left, window.right - window.left);
+    EXPECT_EQ(adjusted.bottom - adjusted.top, window.bottom - window.top);
+    RECT plain = client;
+    AdjustWindowRect(&plain, WS_OVERLAPPED | WS_CAPTION, FALSE);
+    EXPECT_EQ((adjusted.bottom - adjusted.top) - (plain.bottom - plain.top),
+              GetSystemMetrics(SM_CYMENU));
+    // The items lie side by side on the row above the client area, File first.
+    RECT fileRect{};
+    RECT helpRect{};
+    ASSERT_TRUE(GetMenuItemRect(frame, bar, 0, &fileRect));
+    ASSERT_TRUE(GetMenuItemRect(frame, bar, 1, &helpRect));
+    POINT origin{0, 0};
+    ClientToScreen(frame, &origin);
+    EXPECT_EQ(fileRect.bottom, origin.y);
+    EXPECT_EQ(fileRect.top, origin.y - GetSystemMetrics(SM_CYMENU));
+    EXPECT_EQ(fileRect.left, origin.x);
+    EXPECT_EQ(helpRect.left, fileRect.right);
+    EXPECT_FALSE(GetMenuItemRect(frame, bar, 2, &helpRect));
+    EXPECT_EQ(SendMessageA(frame, WM_NCHITTEST, 0,
+                           MAKELPARAM(static_cast<WORD>(fileRect.left + 2),
+                                      static_cast<WORD>(fileRect.top + 2))),
+              HTMENU);
+    // Without its menu the window's client area gets the row back, and is told.
+    ASSERT_TRUE(SetMenu(frame, nullptr));
+    RECT without{};
+    GetClientRect(frame, &without);
+    EXPECT_EQ(without.bottom - client.bottom, GetSystemMetrics(SM_CYMENU));
+    EXPECT_EQ(g_sizes, 1);
+    ASSERT_TRUE(SetMenu(frame, bar));
+}
+
+TEST_F(MenuBar, AClickOnAnItemOpensItsPopupAndAClickThereSendsTheCommand) {
+    RECT fileRect{};
+    ASSERT_TRUE(GetMenuItemRect(frame, bar, 0, &fileRect));
+    // The person clicks the pop-up's second item where it shows.
+    int asked = 0;
+    SetLocalLoopSource([&](const LOCAL_LOOP_REQUEST& request) -> std::optional<LOCAL_LOOP_INPUT> {
+        EXPECT_EQ(request.kind, LocalLoopKind::Menu);
+        RECT item{};
+        if (asked++ > 1 || !GetMenuItemRect(frame, file, 1, &item))
+            return std::nullopt;
+        // The pop-up opens below its bar item.
+        EXPECT_GE(item.top, fileRect.bottom);
+        return LoopMouse(asked == 1 ? WM_LBUTTONDOWN : WM_LBUTTONUP, Middle(item));
+    });
+    Click(Middle(fileRect));
+    EXPECT_EQ(g_opened, std::vector<HMENU>{file});
+    EXPECT_EQ(g_commands, std::vector<UINT>{kOpen});
+}
+
+TEST_F(MenuBar, KeysOpenTheBarItsPopupsAndSubMenus) {
+    struct Case {
+        const char* name;
+        std::function<void()> open; // what the person presses on the frame
+        std::vector<LOCAL_LOOP_INPUT> then;
+        UINT command;
+    } cases[] = {
+        {"Alt+F, down to Recent, Right, Return",
+         [] {
+             InjectKey(VK_MENU, true);
+             InjectKey('F', true);
+             InjectKey('F', false);
+             InjectKey(VK_MENU, false);
+         },
+         {LoopKey(VK_DOWN), LoopKey(VK_DOWN), LoopKey(VK_DOWN), LoopKey(VK_RIGHT), LoopKey(VK_DOWN),
+          LoopKey(VK_RETURN)},
+         kRecentTwo},
+        {"Alt+F, the mnemonic of a sub-menu and of its item",
+         [] {
+             InjectKey(VK_MENU, true);
+             InjectKey('F', true);
+             InjectKey('F', false);
+             InjectKey(VK_MENU, false);
+         },
+         {LoopKey('R'), LoopKey('1')},
+         kRecentOne},
+        {"Alt alone selects the bar; Right, Down opens Help",
+         [] {
+             InjectKey(VK_MENU, true);
+             InjectKey(VK_MENU, false);
+         },
+         {LoopKey(VK_RIGHT), LoopKey(VK_DOWN), LoopKey(VK_RETURN)},
+         kAbout},
+        {"F10, then the greyed item's mnemonic chooses nothing",
+         [] {
+             InjectKey(VK_F10, true);
+             InjectKey(VK_F10, false);
+         },
+         {LoopKey(VK_RETURN), LoopKey('G'), LoopKey(VK_ESCAPE), LoopKey(VK_ESCAPE)},
+         0},
+    };
+    for (const Case& c : cases) {
+        g_commands.clear();
+        QueueLoopInput(c.then);
+        c.open();
+        Pump();
+        EXPECT_EQ(GetLoopScriptLength(), 0u) << c.name;
+        EXPECT_EQ(g_commands, c.command ? std::vector<UINT>{c.command} : std::vector<UINT>{})
+            << c.name;
+        ClearLoopScript();
+        ClearKeyStates();
+    }
+}
+
+} // namespace
