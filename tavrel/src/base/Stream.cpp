@@ -66,7 +66,7 @@ void CStream::Write(const WCHAR* text) {
     auto count = static_cast<WORD>(length);
     write_uint16(count);
     if (kUnitsAsStored)
-        InternalWrite(text, 2u * count);
+        PutBytes(text, 2u * count);
     else
         WriteStringRaw(text, count);
 }
