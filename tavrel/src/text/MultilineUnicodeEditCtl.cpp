@@ -732,11 +732,21 @@ void CMultilineUnicodeEditCtl::ReplaceText(int at, int removed, const WCHAR* ins
     removed = std::clamp(removed, 0, length - at);
     count = inserted ? std::max(count, 0) : 0;
     const bool renew = LayoutIsCurrent() && m_hWnd && m_measuringRender;
-    StringW text = m_text.Left(at);
+    // In place: the text behind the change moves, nothing before it is copied. The buffer
+    // grows by half again when full, so typing does not reallocate the whole text each key.
+    const int grown = length - removed + count;
+    if (grown > m_text.GetAllocLength())
+        m_text.GetBuffer(grown + std::max(grown / 2, 64));
+    const int tail = length - at - removed;
+    if (grown > length)
+        m_text.GetBufferSetLength(grown);
+    WCHAR* units = m_text.GetBuffer(0);
+    std::memmove(units + at + count, units + at + removed,
+                 sizeof(WCHAR) * static_cast<size_t>(tail));
     if (count > 0)
-        text += StringW(inserted, count);
-    text += m_text.Mid(at + removed);
-    m_text = text;
+        std::memcpy(units + at, inserted, sizeof(WCHAR) * static_cast<size_t>(count));
+    if (grown < length)
+        m_text.GetBufferSetLength(grown);
     if (!renew) {
         ++m_layoutGeneration;
         return;
@@ -1208,8 +1218,9 @@ void CMultilineUnicodeEditCtl::DrawStringPortion(CDC& dc, const CRect& rect,
                                  ? classes[static_cast<size_t>(source)]
                                  : -1);
         }
-    const CSize size = m_drawingRender->CalcGlyphStringSize(glyphs, glyphs.GetLength(), 0);
-    m_drawingRender->DrawGlyphString(rect.left, rect.top + (rect.bottom - rect.top - size.cy) / 2,
+    // Centred by the fonts' heights, which needs no shaping: drawing shapes the glyphs.
+    const int height = m_drawingRender->CalcGlyphStringHeight(glyphs, glyphs.GetLength());
+    m_drawingRender->DrawGlyphString(rect.left, rect.top + (rect.bottom - rect.top - height) / 2,
                                      kOpaqueClipped, rect, glyphs, glyphClasses, glyphs.GetLength(),
                                      0);
 }

@@ -118,12 +118,19 @@ bool CUnicodeEditLayout::WrapFrom(int pos, int stopAt, int shift, const EditMeas
             // where an old one did, behind the change, the old lines follow as they were.
             auto match = std::lower_bound(old->m_starts.begin(), old->m_starts.end(), pos - shift);
             if (match != old->m_starts.end() && *match == pos - shift) {
-                for (auto i = static_cast<size_t>(match - old->m_starts.begin());
-                     i < old->m_starts.size(); ++i) {
-                    m_starts.push_back(old->m_starts[i] + shift);
-                    m_lengths.push_back(old->m_lengths[i]);
-                    m_reaches.push_back(old->m_reaches[i] + shift);
-                }
+                // Copied whole, then shifted: a long text has many lines behind an edit.
+                const auto from = match - old->m_starts.begin();
+                const size_t kept = m_starts.size();
+                m_starts.insert(m_starts.end(), match, old->m_starts.end());
+                m_lengths.insert(m_lengths.end(), old->m_lengths.begin() + from,
+                                 old->m_lengths.end());
+                m_reaches.insert(m_reaches.end(), old->m_reaches.begin() + from,
+                                 old->m_reaches.end());
+                if (shift != 0)
+                    for (size_t i = kept; i < m_starts.size(); ++i) {
+                        m_starts[i] += shift;
+                        m_reaches[i] += shift;
+                    }
                 return true;
             }
         }
