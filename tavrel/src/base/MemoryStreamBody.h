@@ -88,6 +88,7 @@ private:
         Store(to + count - Width, tail);
     }
 
+public:
     static void CopyBytes(void* destination, const void* source, DWORD count) {
         auto* to = static_cast<unsigned char*>(destination);
         const auto* from = static_cast<const unsigned char*>(source);
