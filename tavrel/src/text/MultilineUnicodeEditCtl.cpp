@@ -158,8 +158,23 @@ void CMultilineUnicodeEditCtl::MakeRenderers(int bold, int italic) {
     ++m_layoutGeneration;
 }
 
+const StringW& CMultilineUnicodeEditCtl::Text() const {
+    if (m_textInLayout) {
+        const CEditText& text = m_layout.GetText();
+        const int length = static_cast<int>(text.size());
+        text.copy(m_text.GetBufferSetLength(length), 0, text.size());
+        m_textInLayout = false;
+    }
+    return m_text;
+}
+
+int CMultilineUnicodeEditCtl::TextLength() const {
+    return m_textInLayout ? static_cast<int>(m_layout.GetText().size()) : m_text.GetLength();
+}
+
 void CMultilineUnicodeEditCtl::SetString(const unsigned short* text) {
     m_text = reinterpret_cast<const WCHAR*>(text);
+    m_textInLayout = false;
     ++m_layoutGeneration;
     m_caret = std::min(m_caret, m_text.GetLength());
     m_horizontalOffset = std::min(m_horizontalOffset, m_text.GetLength());
@@ -226,16 +241,17 @@ void CMultilineUnicodeEditCtl::ReplaceSel(const unsigned short* text) {
     if (!HasSelection())
         return;
     const auto [first, last] = SelectionText();
-    StringW content = m_text.Left(first);
+    StringW content = Text().Left(first);
     if (text)
         content += reinterpret_cast<const WCHAR*>(text);
-    content += m_text.Mid(last);
+    content += Text().Mid(last);
     // The selection's ends stay as they were.
     SetString(reinterpret_cast<const unsigned short*>(static_cast<const WCHAR*>(content)));
 }
 
 void CMultilineUnicodeEditCtl::SetLimitText(short limit) {
     m_limit = limit;
+    Text();
     if (m_limit > 0 && m_text.GetLength() > m_limit)
         m_text = m_text.Left(m_limit);
     else if (m_limit < 0)
@@ -249,6 +265,7 @@ void CMultilineUnicodeEditCtl::SetLimitText(short limit) {
 void CMultilineUnicodeEditCtl::SetMakeUpper(int makeUpper) {
     m_makeUpper = makeUpper;
     if (m_makeUpper) {
+        Text();
         m_text.MakeUpper();
         ++m_layoutGeneration;
     }
@@ -300,13 +317,12 @@ CUnicodeEditLayout CMultilineUnicodeEditCtl::BuildFreshLayout() {
     CUnicodeEditLayout layout;
     const int width = AvailableWrapWidth();
     if (!m_measuringRender || !m_hWnd) {
-        layout.Build(m_text, m_text.GetLength(), m_wrap != 0, width,
-                     [](const WCHAR*, int) { return 0; });
+        layout.Build(Text(), TextLength(), m_wrap != 0, width, [](const WCHAR*, int) { return 0; });
         return layout;
     }
     CClientDC dc(this);
     CAttached attached(*m_measuringRender, dc);
-    layout.Build(m_text, m_text.GetLength(), m_wrap != 0, width, [&](const WCHAR* text, int count) {
+    layout.Build(Text(), TextLength(), m_wrap != 0, width, [&](const WCHAR* text, int count) {
         return LogicalWidth(*m_measuringRender, text, count);
     });
     return layout;
@@ -601,7 +617,7 @@ void CMultilineUnicodeEditCtl::MoveBackward(bool control) {
         m_caret = std::max(m_caret - 1, 0);
         return;
     }
-    const std::u16string& text = layout.GetText();
+    const CEditText& text = layout.GetText();
     const int t = layout.GetTextPosition(m_caret);
     for (int i = t - 2; i >= 0; --i)
         if (text[i] == u' ') {
@@ -623,7 +639,7 @@ void CMultilineUnicodeEditCtl::MoveForward(bool control) {
     }
     if (m_caret >= bound)
         return;
-    const std::u16string& text = layout.GetText();
+    const CEditText& text = layout.GetText();
     const int t = layout.GetTextPosition(m_caret);
     for (int i = t + 1; i < length; ++i)
         if (text[i] == u' ') {
@@ -727,11 +743,25 @@ int CMultilineUnicodeEditCtl::DisplayPositionFor(int t, int preferred) {
 }
 
 void CMultilineUnicodeEditCtl::ReplaceText(int at, int removed, const WCHAR* inserted, int count) {
-    const int length = m_text.GetLength();
+    const int length = TextLength();
     at = std::clamp(at, 0, length);
     removed = std::clamp(removed, 0, length - at);
     count = inserted ? std::max(count, 0) : 0;
     const bool renew = LayoutIsCurrent() && m_hWnd && m_measuringRender;
+    if (renew) {
+        // The kept layout changes its text in place; the control's copy is made again only
+        // when something asks for it.
+        CClientDC dc(this);
+        CAttached attached(*m_measuringRender, dc);
+        m_layout.Renew(at, removed, inserted, count, AvailableWrapWidth(),
+                       [&](const WCHAR* from, int units) {
+                           return LogicalWidth(*m_measuringRender, from, units);
+                       });
+        m_textInLayout = true;
+        LimitPositions();
+        return;
+    }
+    Text();
     // In place: the text behind the change moves, nothing before it is copied. The buffer
     // grows by half again when full, so typing does not reallocate the whole text each key.
     const int grown = length - removed + count;
@@ -747,17 +777,7 @@ void CMultilineUnicodeEditCtl::ReplaceText(int at, int removed, const WCHAR* ins
         std::memcpy(units + at, inserted, sizeof(WCHAR) * static_cast<size_t>(count));
     if (grown < length)
         m_text.GetBufferSetLength(grown);
-    if (!renew) {
-        ++m_layoutGeneration;
-        return;
-    }
-    CClientDC dc(this);
-    CAttached attached(*m_measuringRender, dc);
-    m_layout.Renew(at, removed, inserted, count, AvailableWrapWidth(),
-                   [&](const WCHAR* from, int units) {
-                       return LogicalWidth(*m_measuringRender, from, units);
-                   });
-    LimitPositions();
+    ++m_layoutGeneration;
 }
 
 void CMultilineUnicodeEditCtl::TextChanged() {
@@ -769,7 +789,7 @@ void CMultilineUnicodeEditCtl::TextChanged() {
 }
 
 void CMultilineUnicodeEditCtl::DeleteSelection() {
-    m_undoText = m_text;
+    m_undoText = Text();
     const int low = std::min(m_selectionAnchor, m_selectionEnd);
     const auto [first, last] = SelectionText();
     ReplaceText(first, last - first, nullptr, 0);
@@ -780,7 +800,7 @@ void CMultilineUnicodeEditCtl::DeleteSelection() {
 
 void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
     // A negative limit refuses every character.
-    if (m_limit != 0 && m_text.GetLength() >= m_limit)
+    if (m_limit != 0 && TextLength() >= m_limit)
         return;
     WCHAR unit = m_manager ? m_manager->ConvertCharMessage(character)
                            : static_cast<WCHAR>(character & 0xFFFF);
@@ -838,7 +858,7 @@ void CMultilineUnicodeEditCtl::DoDelete() {
     const CUnicodeEditLayout& old = GetLayout();
     const int caret = m_caret;
     const int t = old.GetTextPosition(caret);
-    if (t >= m_text.GetLength())
+    if (t >= TextLength())
         return;
     ReplaceText(t, 1, nullptr, 0);
     m_caret = DisplayPositionFor(t, caret);
@@ -874,7 +894,7 @@ BOOL CMultilineUnicodeEditCtl::CopySelectedText() {
     if (!HasSelection())
         return FALSE;
     const auto [first, last] = SelectionText();
-    const StringW text = m_text.Mid(first, last - first);
+    const StringW text = Text().Mid(first, last - first);
     if (!::OpenClipboard(m_hWnd))
         return FALSE;
     ::EmptyClipboard();
@@ -950,7 +970,7 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
     StringW pasted;
     if (!GetClipboardText(pasted))
         return FALSE;
-    m_undoText = m_text;
+    m_undoText = Text();
     if (HasSelection())
         DeleteSelection();
     const int t = GetLayout().GetTextPosition(m_caret);
@@ -962,7 +982,7 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
 }
 
 void CMultilineUnicodeEditCtl::UndoChanges() {
-    const StringW text = m_text;
+    const StringW text = Text();
     m_text = m_undoText;
     m_undoText = text;
     ++m_layoutGeneration;
@@ -1022,7 +1042,7 @@ void CMultilineUnicodeEditCtl::OnLButtonUp(UINT, CPoint) {
 void CMultilineUnicodeEditCtl::OnLButtonDblClk(UINT, CPoint point) {
     m_caret = CursorPosFromPoint(point);
     const CUnicodeEditLayout& layout = GetLayout();
-    const std::u16string& text = layout.GetText();
+    const CEditText& text = layout.GetText();
     const int length = static_cast<int>(text.size());
     const int t = layout.GetTextPosition(m_caret);
     if (t < length && text[t] != u' ') {
@@ -1110,7 +1130,7 @@ void CMultilineUnicodeEditCtl::OnPaint() {
         // The paragraph's line end (CR LF, the feed shown as a space) is not drawn: it has
         // no glyph of its own.
         {
-            const std::u16string& whole = layout.GetText();
+            const CEditText& whole = layout.GetText();
             size_t end = static_cast<size_t>(layout.GetLineTextStart(line)) +
                          static_cast<size_t>(layout.GetLineLength(line));
             end = std::min(end, whole.size());
