@@ -2,6 +2,9 @@
 // from a fixed word list) to display glyphs with CUnicodeManager::ConvertToGlyphs and, as
 // the baselines, the same lines with ICU's u_shapeArabic (letters shaped, visual left to
 // right) and HarfBuzz's hb_shape over Lohit Devanagari. Prints the throughput ratios.
+// The Devanagari pair is not like for like: ours looks each cluster up in a table of
+// presentation forms, HarfBuzz runs the font's full OpenType shaping (reordering, conjuncts,
+// positioning); the names say so.
 
 #include <benchmark/benchmark.h>
 #include <hb.h>
@@ -100,12 +103,12 @@ void IcuShapeArabic(benchmark::State& state) {
 }
 BENCHMARK(IcuShapeArabic)->Unit(benchmark::kMillisecond);
 
-void ConvertDevanagari(benchmark::State& state) {
+void ConvertDevanagari_TableLookup(benchmark::State& state) {
     Convert(state, DevanagariLines());
 }
-BENCHMARK(ConvertDevanagari)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertDevanagari_TableLookup)->Unit(benchmark::kMillisecond);
 
-void HarfBuzzDevanagari(benchmark::State& state) {
+void HarfBuzzDevanagari_FullOpenTypeShaping(benchmark::State& state) {
     const char* path = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
     hb_blob_t* blob = hb_blob_create_from_file(path);
     hb_face_t* face = hb_face_create(blob, 0);
@@ -131,7 +134,7 @@ void HarfBuzzDevanagari(benchmark::State& state) {
     hb_face_destroy(face);
     hb_blob_destroy(blob);
 }
-BENCHMARK(HarfBuzzDevanagari)->Unit(benchmark::kMillisecond);
+BENCHMARK(HarfBuzzDevanagari_FullOpenTypeShaping)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -160,8 +163,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("Arabic: ICU time / ours %.2f (goal at least 0.5)\n",
                 reporter.Ratio("IcuShapeArabic", "ConvertArabic"));
-    std::printf("Devanagari: HarfBuzz time / ours %.2f (goal at least 1)\n",
-                reporter.Ratio("HarfBuzzDevanagari", "ConvertDevanagari"));
+    std::printf(
+        "Devanagari, table lookup against full OpenType shaping: HarfBuzz time / ours "
+        "%.2f (goal at least 1)\n",
+        reporter.Ratio("HarfBuzzDevanagari_FullOpenTypeShaping", "ConvertDevanagari_TableLookup"));
     benchmark::Shutdown();
     return 0;
 }

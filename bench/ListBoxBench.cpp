@@ -1,11 +1,10 @@
 // 100,000 strings added to a sorted list box, and to a sorted owner-drawn one whose parent
-// compares the items (WM_COMPAREITEM), against sorted insertion into a std::vector with
-// std::lower_bound (the baseline), all in the same run.
+// compares the items (WM_COMPAREITEM), against insertion into a std::multiset (the
+// baseline: sorted, duplicates kept, logarithmic per insert), all in the same run.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,17 +61,17 @@ HWND Parent() {
     return parent;
 }
 
-void BM_VectorLowerBound(benchmark::State& state) {
+void BM_MultisetInsert(benchmark::State& state) {
     const std::vector<std::string>& words = Words();
     for (auto _ : state) {
-        std::vector<std::string> sorted;
+        std::multiset<std::string> sorted;
         for (const std::string& word : words)
-            sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), word), word);
-        benchmark::DoNotOptimize(sorted.data());
+            sorted.insert(word);
+        benchmark::DoNotOptimize(sorted.size());
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
-BENCHMARK(BM_VectorLowerBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultisetInsert)->Unit(benchmark::kMillisecond);
 
 void BM_SortedListBox(benchmark::State& state) {
     const std::vector<std::string>& words = Words();

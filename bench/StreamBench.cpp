@@ -240,16 +240,8 @@ void BM_SameBytes(benchmark::State& state) {
 
 } // namespace
 
-// The fastest of several runs is the figure least disturbed by other work on the machine.
-double Fastest(const std::vector<double>& runs) {
-    return *std::min_element(runs.begin(), runs.end());
-}
-
-#define STREAM_BENCHMARK(name)                                                                     \
-    BENCHMARK(name)                                                                                \
-        ->Unit(benchmark::kMillisecond)                                                            \
-        ->Repetitions(9)                                                                           \
-        ->ComputeStatistics("min", Fastest)
+// Compared by the median of the repetitions asked for (--benchmark_repetitions=5).
+#define STREAM_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_SameBytes)->Iterations(1);
 STREAM_BENCHMARK(BM_MemoryStream_WriteRecords);

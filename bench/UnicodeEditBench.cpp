@@ -4,15 +4,16 @@
 // the whole text with ICU's line break iterator once per key.
 // Reads: time per key of each (items per second: keys for the control, walks for ICU).
 //
-// Then types 10,000 characters one at a time (WM_CHAR with bit 31) in the middle of the
-// same text, painting after each, against inserting the same characters into a
-// std::u16string, each followed by ICU's line breaking of the whole text.
-// Reads: time per character of each (items per second: characters).
+// Then types one character at a time (WM_CHAR with bit 31) in the middle of a 40,000- and
+// of a 4,000,000-character text, painting after each, against one repaint of the same
+// visible lines with nothing typed (BM_EditRepaintOnly). Reads: time per keystroke; a
+// keystroke should cost little more than its repaint, and no more in the longer text.
 
 #include <benchmark/benchmark.h>
 #include <unicode/ubrk.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "platform/Dc.h"
@@ -138,62 +139,59 @@ void BM_IcuLineBreaks(benchmark::State& state) {
 }
 BENCHMARK(BM_IcuLineBreaks)->Unit(benchmark::kMicrosecond);
 
-constexpr int kTyped = 10000;
 // Words with spaces, so that lines wrap as they would while someone types.
 const char16_t kTyping[] = u"typed into the middle of a long text ";
+constexpr int kTypingUnits = static_cast<int>(sizeof kTyping / sizeof kTyping[0]) - 1;
 
-int LineBreaks(const std::u16string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* breaks =
-        ubrk_open(UBRK_LINE, "en", text.data(), static_cast<int32_t>(text.size()), &status);
-    int count = 0;
-    if (U_SUCCESS(status))
-        for (int32_t at = ubrk_first(breaks); at != UBRK_DONE; at = ubrk_next(breaks))
-            ++count;
-    ubrk_close(breaks);
-    return count;
-}
-
-void BM_EditTypingInTheMiddle(benchmark::State& state) {
-    static Fixture* fixture = new Fixture;
-    CMultilineUnicodeEditCtl& edit = fixture->edit;
-    const int units = static_cast<int>(sizeof kTyping / sizeof kTyping[0]) - 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // The caret at the start of the middle display line.
-        edit.SetString(reinterpret_cast<const unsigned short*>(Text().c_str()));
+// A control holding a text of the given length (the 40,000-character text repeated), its
+// view scrolled to the middle with the caret there.
+Fixture& Typing(int length) {
+    static std::map<int, Fixture*> fixtures;
+    Fixture*& fixture = fixtures[length];
+    if (!fixture) {
+        fixture = new Fixture;
+        std::u16string text;
+        while (static_cast<int>(text.size()) < length)
+            text += Text();
+        text.resize(static_cast<size_t>(length));
+        CMultilineUnicodeEditCtl& edit = fixture->edit;
+        edit.SetString(reinterpret_cast<const unsigned short*>(text.c_str()));
         SCROLLINFO bar{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
         GetScrollInfo(edit.m_hWnd, SB_VERT, &bar);
         SCROLLINFO middle{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, bar.nMax / 2, 0};
         SetScrollInfo(edit.m_hWnd, SB_VERT, &middle, TRUE);
         edit.SendMessage(WM_VSCROLL, SB_ENDSCROLL, 0);
-        state.ResumeTiming();
-        for (int i = 0; i < kTyped; ++i) {
-            edit.SendMessage(WM_CHAR, 0x80000000u | kTyping[i % units], 0);
-            edit.Invalidate();
-            RenderWindow(edit.m_hWnd, fixture->canvas);
-        }
-        benchmark::DoNotOptimize(edit.GetCaretPosition());
+        edit.Invalidate();
+        RenderWindow(edit.m_hWnd, fixture->canvas);
     }
-    edit.SetString(reinterpret_cast<const unsigned short*>(Text().c_str()));
-    state.SetItemsProcessed(state.iterations() * kTyped);
+    return *fixture;
 }
-BENCHMARK(BM_EditTypingInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The baseline: the same characters inserted into a string, each followed by ICU's line
-// breaking of the whole text.
-void BM_InsertAndIcuLineBreaks(benchmark::State& state) {
-    const int units = static_cast<int>(sizeof kTyping / sizeof kTyping[0]) - 1;
+// One character typed (WM_CHAR with bit 31) in the middle of the text, with the repaint.
+// The argument is the text's length.
+void BM_EditKeystroke(benchmark::State& state) {
+    Fixture& fixture = Typing(static_cast<int>(state.range(0)));
+    CMultilineUnicodeEditCtl& edit = fixture.edit;
+    int i = 0;
     for (auto _ : state) {
-        std::u16string text = Text();
-        size_t at = text.size() / 2;
-        for (int i = 0; i < kTyped; ++i) {
-            text.insert(at++, 1, kTyping[i % units]);
-            benchmark::DoNotOptimize(LineBreaks(text));
-        }
+        edit.SendMessage(WM_CHAR, 0x80000000u | kTyping[i++ % kTypingUnits], 0);
+        edit.Invalidate();
+        RenderWindow(edit.m_hWnd, fixture.canvas);
     }
-    state.SetItemsProcessed(state.iterations() * kTyped);
+    benchmark::DoNotOptimize(edit.GetCaretPosition());
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_InsertAndIcuLineBreaks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EditKeystroke)->Arg(kTextLength)->Arg(4000000)->Unit(benchmark::kMicrosecond);
+
+// The baseline of a keystroke: one repaint of the same visible lines, nothing typed.
+void BM_EditRepaintOnly(benchmark::State& state) {
+    Fixture& fixture = Typing(kTextLength);
+    for (auto _ : state) {
+        fixture.edit.Invalidate();
+        RenderWindow(fixture.edit.m_hWnd, fixture.canvas);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EditRepaintOnly)->Unit(benchmark::kMicrosecond);
 
 } // namespace

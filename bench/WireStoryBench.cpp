@@ -2,8 +2,9 @@
 // words and positions, a few fields and a map), built through the creation operations,
 // written and read through CMemoryStream, and searched for a word with and without match
 // case. In the same run a hand-written bounds-checked codec over std::vector<uint8_t>
-// writes and reads the same bytes, and std::search (with a case-folding predicate for the
-// search without match case) searches the same code units.
+// writes and reads the same bytes, std::search (with a case-folding predicate for the
+// search without match case) searches the same code units, and the building's baseline puts
+// the same paragraphs into std::u16strings.
 
 #include <benchmark/benchmark.h>
 
@@ -336,6 +337,26 @@ void BM_WireText_Build(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.TotalBytes());
 }
 BENCHMARK(BM_WireText_Build)->Unit(benchmark::kMillisecond);
+
+// The baseline of the building: the same paragraphs, a character at a time, into
+// std::u16strings.
+void BM_WireText_BuildBaseline(benchmark::State& state) {
+    const Fixture& f = TheFixture();
+    for (auto _ : state) {
+        for (int i = 0; i < kStories; ++i) {
+            const std::vector<std::u16string>& paragraphs = f.texts[static_cast<size_t>(i)];
+            std::vector<std::u16string> text;
+            for (const std::u16string& paragraph : paragraphs) {
+                std::u16string& built = text.emplace_back();
+                for (char16_t c : paragraph)
+                    built.push_back(c);
+            }
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.TotalBytes());
+}
+BENCHMARK(BM_WireText_BuildBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_WireStory_Write(benchmark::State& state) {
     const Fixture& f = TheFixture();

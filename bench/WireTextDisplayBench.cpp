@@ -3,12 +3,14 @@
 // and orders every wrapped line for display with the wire text's reordering
 // (REORDER_ELEMENTS, base level 0, as a left-aligned text shows it); the baseline orders
 // the same lines with ICU's ubidi_setPara (paragraph level 0) and ubidi_getVisualMap.
-// The wrapping reports lines per second and the time a line; both orderings report
-// characters per second.
+// The wrapping reports lines per second and the time a line; its baseline finds the line
+// break opportunities of the same paragraphs with ICU's line break iterator (no measuring).
+// Both orderings report characters per second.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
 
 #include <string>
 #include <vector>
@@ -80,6 +82,15 @@ struct Fixture {
                 paragraph->AddChar(u' ');
             }
         }
+        for (int p = 0; p < kParagraphs; ++p) {
+            CSWTParagraph* paragraph = text.GetParagraph(p);
+            CArray<_swtChar, _swtChar> chars;
+            paragraph->GetChars(chars, 0, paragraph->GetSize());
+            std::u16string units;
+            for (_swtChar c : chars)
+                units.push_back(static_cast<char16_t>(c & swtCharCode));
+            paragraphUnits.push_back(units);
+        }
         colours.InitDefaultValues(0);
         draw.Initialise(colours, Font());
         draw.AttachDC(dc);
@@ -106,6 +117,7 @@ struct Fixture {
     CStandardWireTextDraw draw;
     std::vector<CArray<_swtChar, _swtChar>> lines;
     std::vector<std::u16string> lineUnits;
+    std::vector<std::u16string> paragraphUnits;
     int64_t characters = 0;
 };
 
@@ -129,6 +141,34 @@ void BM_WireWrap(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WireWrap)->Unit(benchmark::kMillisecond);
+
+void BM_IcuLineBreakBaseline(benchmark::State& state) {
+    Fixture& f = Shared();
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* breaks = ubrk_open(UBRK_LINE, "en", nullptr, 0, &status);
+    if (U_FAILURE(status)) {
+        state.SkipWithError("ICU failed");
+        return;
+    }
+    int64_t opportunities = 0;
+    for (auto _ : state) {
+        opportunities = 0;
+        for (const std::u16string& paragraph : f.paragraphUnits) {
+            ubrk_setText(breaks, paragraph.c_str(), static_cast<int32_t>(paragraph.size()),
+                         &status);
+            for (int32_t at = ubrk_first(breaks); at != UBRK_DONE; at = ubrk_next(breaks))
+                ++opportunities;
+        }
+        benchmark::DoNotOptimize(opportunities);
+    }
+    if (U_FAILURE(status))
+        state.SkipWithError("ICU failed");
+    ubrk_close(breaks);
+    // Per wrapped line of ours, so that the two read alike.
+    state.SetItemsProcessed(state.iterations() * f.draw.GetTotalLines());
+    state.counters["opportunities"] = static_cast<double>(opportunities);
+}
+BENCHMARK(BM_IcuLineBreakBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_WireReorderLines(benchmark::State& state) {
     Fixture& f = Shared();

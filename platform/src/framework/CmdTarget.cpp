@@ -30,10 +30,26 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::GetMessageEntries() {
 namespace {
 
 // A class's window-message entries, its base classes' included, the derived class's
-// first: low messages by index, the rest sorted.
+// first: low messages by index, the rest in an open-addressed table (a power of two at
+// least twice their number, probed onwards from the message's hash; 0 marks a free slot,
+// as no message at or above WM_USER is 0).
 struct WindowMessageIndex {
     std::array<const AFX_MSGMAP_ENTRY*, WM_USER> low{};
     std::vector<std::pair<UINT, const AFX_MSGMAP_ENTRY*>> high;
+    unsigned mask = 0;
+
+    static unsigned Hash(UINT message) { return (message * 0x9E3779B1u) >> 16; }
+    const AFX_MSGMAP_ENTRY* Find(UINT message) const {
+        if (message < WM_USER)
+            return low[message];
+        for (unsigned at = Hash(message) & mask;; at = (at + 1) & mask) {
+            const auto& slot = high[at];
+            if (slot.first == message)
+                return slot.second;
+            if (slot.first == 0)
+                return nullptr;
+        }
+    }
 };
 
 bool CarriesCommands(UINT message) {
@@ -43,6 +59,7 @@ bool CarriesCommands(UINT message) {
 
 const WindowMessageIndex* BuildIndex(const AFX_MSGMAP* map) {
     auto* index = new WindowMessageIndex;
+    std::vector<std::pair<UINT, const AFX_MSGMAP_ENTRY*>> high;
     for (const AFX_MSGMAP* at = map; at; at = at->pfnGetBaseMap ? at->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = at->pfnGetEntries(); e->nSig != AfxSig_end; ++e) {
             if (CarriesCommands(e->nMessage))
@@ -56,15 +73,34 @@ const WindowMessageIndex* BuildIndex(const AFX_MSGMAP* map) {
             if (message < WM_USER) {
                 if (!index->low[message])
                     index->low[message] = e;
-            } else if (std::none_of(index->high.begin(), index->high.end(),
+            } else if (std::none_of(high.begin(), high.end(),
                                     [&](const auto& p) { return p.first == message; })) {
-                index->high.emplace_back(message, e);
+                high.emplace_back(message, e);
             }
         }
     }
-    std::sort(index->high.begin(), index->high.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t slots = 4;
+    while (slots < 2 * high.size())
+        slots *= 2;
+    index->high.assign(slots, {0u, nullptr});
+    index->mask = static_cast<unsigned>(slots - 1);
+    for (const auto& [message, entry] : high) {
+        unsigned at = WindowMessageIndex::Hash(message) & index->mask;
+        while (index->high[at].first != 0)
+            at = (at + 1) & index->mask;
+        index->high[at] = {message, entry};
+    }
     return index;
+}
+
+// The class's index, built by the first lookup; kept out of the lookup's own code.
+[[gnu::noinline]] const WindowMessageIndex* IndexOf(const AFX_MSGMAP* map) {
+    const WindowMessageIndex* built = BuildIndex(map);
+    const void* expected = nullptr;
+    if (map->cache.compare_exchange_strong(expected, built, std::memory_order_acq_rel))
+        return built;
+    delete built;
+    return static_cast<const WindowMessageIndex*>(expected);
 }
 
 } // namespace
@@ -73,21 +109,9 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message) const {
     const AFX_MSGMAP* map = GetMessageMap();
     auto* index =
         static_cast<const WindowMessageIndex*>(map->cache.load(std::memory_order_acquire));
-    if (!index) {
-        const WindowMessageIndex* built = BuildIndex(map);
-        const void* expected = nullptr;
-        if (map->cache.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
-            index = built;
-        } else {
-            delete built;
-            index = static_cast<const WindowMessageIndex*>(expected);
-        }
-    }
-    if (message < WM_USER)
-        return index->low[message];
-    auto it = std::lower_bound(index->high.begin(), index->high.end(), message,
-                               [](const auto& p, UINT m) { return p.first < m; });
-    return it != index->high.end() && it->first == message ? it->second : nullptr;
+    if (!index) [[unlikely]]
+        index = IndexOf(map);
+    return index->Find(message);
 }
 
 namespace {

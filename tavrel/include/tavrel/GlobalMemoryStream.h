@@ -26,12 +26,12 @@ public:
     void Empty();
     BOOL NotCreated() const { return m_hMemory == nullptr; }
     void SetAutoDelete(BOOL autoDelete) { m_ownsBlock = autoDelete; }
-    const void* GetMemoryBufferPointer() const { return m_buffer; }
+    const void* GetMemoryBufferPointer() const { return m_memory.buffer; }
 
-    DWORD GetSize() const override { return m_size; }
-    DWORD GetCurrentPos() const override { return m_position; }
+    DWORD GetSize() const override { return m_memory.size; }
+    DWORD GetCurrentPos() const override { return m_memory.position; }
     void Flush() override {}
-    void SetEndOfStream() override { m_size = m_position; }
+    void SetEndOfStream() override { m_memory.size = m_memory.position; }
     void SeekToPos(DWORD position) override;
     void Skip(int count) override;
 
@@ -49,9 +49,5 @@ private:
 
     HGLOBAL m_hMemory;
     BOOL m_ownsBlock;
-    BYTE* m_buffer;
-    DWORD m_size;
-    DWORD m_capacity;
     DWORD m_growthStep;
-    DWORD m_position;
 };

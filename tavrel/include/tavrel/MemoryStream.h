@@ -30,13 +30,13 @@ public:
     void Free();
     void SetAutoDelete(BOOL autoDelete) { m_ownsBuffer = autoDelete; }
     // Valid until the next write that grows the stream.
-    const void* GetMemoryBufferPointer() const { return m_buffer; }
-    BOOL IsEOF() const { return m_position == m_size; }
+    const void* GetMemoryBufferPointer() const { return m_memory.buffer; }
+    BOOL IsEOF() const { return m_memory.position == m_memory.size; }
 
-    DWORD GetSize() const override { return m_size; }
-    DWORD GetCurrentPos() const override { return m_position; }
+    DWORD GetSize() const override { return m_memory.size; }
+    DWORD GetCurrentPos() const override { return m_memory.position; }
     void Flush() override {}
-    void SetEndOfStream() override { m_size = m_position; }
+    void SetEndOfStream() override { m_memory.size = m_memory.position; }
     void SeekToPos(DWORD position) override;
     void Skip(int count) override;
 
@@ -53,9 +53,5 @@ private:
     void Resize(ULONGLONG capacity);
 
     BOOL m_ownsBuffer;
-    BYTE* m_buffer;
-    DWORD m_size;
-    DWORD m_capacity;
     DWORD m_growthStep;
-    DWORD m_position;
 };

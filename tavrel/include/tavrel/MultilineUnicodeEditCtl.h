@@ -60,7 +60,7 @@ public:
     void RevokeSink() { m_sink = nullptr; }
 
     void SetString(const unsigned short* text);
-    StringW GetString() const { return m_text; }
+    StringW GetString() const { return Text(); }
     // font: the combined-string form of a font descriptor (malformed text gives Arial 12).
     void SetFontData(const char* font, int bold, int italic);
     void SetColours(COLORREF text, COLORREF background);
@@ -155,6 +155,9 @@ private:
     int DisplayPositionFor(int t, int preferred);
     void TextChanged();
     bool LayoutIsCurrent() const;
+    // The text, made again from the kept layout's when typing left it there.
+    const StringW& Text() const;
+    int TextLength() const;
 
     void MakeRenderers(int bold, int italic);
     // Every text position in the control back within 0 to the text length.
@@ -175,7 +178,10 @@ private:
     std::unique_ptr<CUniRender> m_measuringRender;
     std::unique_ptr<CUniRender> m_drawingRender;
     CFontDescriptor m_font;
-    StringW m_text;
+    // While m_textInLayout is set the kept layout holds the text and m_text is out of date:
+    // a keystroke changes one copy of a long text, not two.
+    mutable StringW m_text;
+    mutable bool m_textInLayout = false;
     StringW m_undoText;
     int m_caret = 0;
     int m_horizontalOffset = 0;

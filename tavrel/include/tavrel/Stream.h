@@ -14,6 +14,8 @@
 // Every failure is raised by the concrete stream as a CChainedException; a typed read
 // delivers its whole value or throws.
 
+#include <cstring>
+
 #include "platform/Collections.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
@@ -129,11 +131,37 @@ public:
 protected:
     CStream() = default;
 
+    // The bytes of a stream that keeps them in one buffer of its own (the memory streams),
+    // here so that a typed write that fits goes straight into the buffer, inline, without
+    // the virtual primitive. Other streams leave it empty. direct is set by the stream only
+    // while InternalWrite is its own: a subclass that overrides it still sees every write.
+    struct MemoryBuffer {
+        BYTE* buffer = nullptr;
+        DWORD size = 0;
+        DWORD capacity = 0;
+        DWORD position = 0;
+        bool direct = false;
+    };
+    MemoryBuffer m_memory;
+
 private:
+    // The memory streams' write of count bytes that fit, or the primitive.
+    void PutBytes(const void* data, DWORD count) {
+        MemoryBuffer& m = m_memory;
+        if (m.direct && static_cast<ULONGLONG>(m.position) + count <= m.capacity) {
+            if (count)
+                std::memcpy(m.buffer + m.position, data, count);
+            m.position += count;
+            if (m.position > m.size)
+                m.size = m.position;
+            return;
+        }
+        InternalWrite(data, count);
+    }
     template <class T> void WriteLittleEndian(T value) {
         BYTE bytes[sizeof(T)];
         ByteOrder::PutLittleEndian(bytes, value);
-        InternalWrite(bytes, sizeof bytes);
+        PutBytes(bytes, sizeof bytes);
     }
     template <class T> void ReadLittleEndian(T& value) {
         BYTE bytes[sizeof(T)];

@@ -54,6 +54,8 @@ public:
     void DrawGlyphString(int x, int y, UINT options, const CRect& clip, const WCHAR* glyphs,
                          CArray<int, int>& classes, int length, int spacing);
     CSize CalcGlyphStringSize(const WCHAR* glyphs, int length, int spacing);
+    // CalcGlyphStringSize's height alone, from the fonts' metrics: nothing is shaped.
+    int CalcGlyphStringHeight(const WCHAR* glyphs, int length);
 
 private:
     struct Slot {

@@ -22,6 +22,32 @@
 // The width in pixels of count units of text.
 using EditMeasure = std::function<int(const WCHAR* text, int count)>;
 
+// The edited text, held with a gap at the last change: typing at one place moves only the
+// units between the previous change and this one, never the whole text behind it.
+class TAVREL_API CEditText {
+public:
+    size_t size() const { return m_units.size() - m_gapLength; }
+    bool empty() const { return size() == 0; }
+    WCHAR operator[](size_t i) const {
+        return i < m_gapStart ? m_units[i] : m_units[i + m_gapLength];
+    }
+    void assign(const WCHAR* text, size_t count);
+    // removed units at at give way to count units of inserted (at and removed in range).
+    void replace(size_t at, size_t removed, const WCHAR* inserted, size_t count);
+    // count units from from (in range).
+    std::u16string substr(size_t from, size_t count) const;
+    void copy(WCHAR* to, size_t from, size_t count) const;
+    std::u16string str() const { return substr(0, size()); }
+    bool operator==(const CEditText& other) const;
+
+private:
+    void MoveGap(size_t at);
+
+    std::u16string m_units; // the text before the gap, the gap, the text behind it
+    size_t m_gapStart = 0;
+    size_t m_gapLength = 0;
+};
+
 class TAVREL_API CUnicodeEditLayout {
 public:
     // The space kept free of text at the right of a wrapped line, and the border's share.
@@ -39,7 +65,7 @@ public:
                const EditMeasure& measure);
     bool operator==(const CUnicodeEditLayout& other) const;
 
-    const std::u16string& GetText() const { return m_text; }
+    const CEditText& GetText() const { return m_text; }
     bool IsWrapped() const { return m_wrap; }
     int GetLineCount() const { return static_cast<int>(m_starts.size()); }
     // The line's characters as shown: a line feed in a wrapped line is a space.
@@ -77,7 +103,7 @@ private:
     void SplitAtLineFeeds();
     void RecountDisplayStarts();
 
-    std::u16string m_text;
+    CEditText m_text;
     bool m_wrap = false;
     int m_width = 0;
     std::vector<int> m_starts;        // text start of each line

@@ -1,6 +1,7 @@
 #include "tavrel/GlobalMemoryStream.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "MemoryStreamBody.h"
 #include "platform/LastError.h"
@@ -12,8 +13,7 @@ constexpr UINT kBlockFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE;
 }
 
 CGlobalMemoryStream::CGlobalMemoryStream()
-    : m_hMemory(nullptr), m_ownsBlock(FALSE), m_buffer(nullptr), m_size(0), m_capacity(0),
-      m_growthStep(0), m_position(0) {}
+    : m_hMemory(nullptr), m_ownsBlock(FALSE), m_growthStep(0) {}
 
 CGlobalMemoryStream::~CGlobalMemoryStream() {
     if (!m_hMemory)
@@ -33,20 +33,20 @@ void CGlobalMemoryStream::Create(int capacity, int growthStep) {
     }
     m_hMemory = block;
     m_ownsBlock = TRUE;
-    m_buffer = static_cast<BYTE*>(GlobalLock(block));
-    m_size = 0;
-    m_capacity = static_cast<DWORD>(capacity);
+    m_memory.buffer = static_cast<BYTE*>(GlobalLock(block));
+    m_memory.size = 0;
+    m_memory.capacity = static_cast<DWORD>(capacity);
     m_growthStep = static_cast<DWORD>(growthStep);
-    m_position = 0;
+    m_memory.position = 0;
 }
 
 void CGlobalMemoryStream::Attach(HGLOBAL block, int growthStep) {
     m_hMemory = block;
     m_ownsBlock = FALSE;
-    m_buffer = static_cast<BYTE*>(GlobalLock(block));
-    m_size = m_capacity = m_buffer ? static_cast<DWORD>(GlobalSize(block)) : 0;
+    m_memory.buffer = static_cast<BYTE*>(GlobalLock(block));
+    m_memory.size = m_memory.capacity = m_memory.buffer ? static_cast<DWORD>(GlobalSize(block)) : 0;
     m_growthStep = static_cast<DWORD>(growthStep);
-    m_position = 0;
+    m_memory.position = 0;
 }
 
 HGLOBAL CGlobalMemoryStream::Detach() {
@@ -54,8 +54,8 @@ HGLOBAL CGlobalMemoryStream::Detach() {
     if (block)
         GlobalUnlock(block);
     m_hMemory = nullptr;
-    m_buffer = nullptr;
-    m_capacity = 0;
+    m_memory.buffer = nullptr;
+    m_memory.capacity = 0;
     return block;
 }
 
@@ -65,8 +65,8 @@ void CGlobalMemoryStream::Empty() {
     GlobalUnlock(m_hMemory);
     GlobalFree(m_hMemory);
     m_hMemory = nullptr;
-    m_buffer = nullptr;
-    m_size = m_capacity = m_position = 0;
+    m_memory.buffer = nullptr;
+    m_memory.size = m_memory.capacity = m_memory.position = 0;
 }
 
 void CGlobalMemoryStream::SeekToPos(DWORD position) {
@@ -82,6 +82,7 @@ void CGlobalMemoryStream::InternalRead(void* buffer, DWORD count) {
 }
 
 void CGlobalMemoryStream::InternalWrite(const void* data, DWORD count) {
+    m_memory.direct = typeid(*this) == typeid(CGlobalMemoryStream);
     MemoryStreamBody::Write(*this, data, count);
 }
 
@@ -98,10 +99,10 @@ void CGlobalMemoryStream::Resize(ULONGLONG capacity) {
     if (!grown) {
         DWORD error = GetLastError();
         if (m_hMemory)
-            m_buffer = static_cast<BYTE*>(GlobalLock(m_hMemory));
+            m_memory.buffer = static_cast<BYTE*>(GlobalLock(m_hMemory));
         ThrowChainedException(GetLastErrorException(error), IDS_MEMORY_STREAM_CANNOT_EXTEND);
     }
     m_hMemory = grown;
-    m_buffer = static_cast<BYTE*>(GlobalLock(grown));
-    m_capacity = static_cast<DWORD>(capacity);
+    m_memory.buffer = static_cast<BYTE*>(GlobalLock(grown));
+    m_memory.capacity = static_cast<DWORD>(capacity);
 }

@@ -3,7 +3,8 @@
 // What the memory and the global-memory stream share: their range and growth rules with
 // their messages, and the bodies of their primitives. The two differ only in where their
 // bytes live, so each supplies just Resize(capacity) for its own storage; the body reaches
-// their fields (m_buffer, m_size, m_capacity, m_growthStep, m_position) as their friend.
+// their fields (m_memory, kept in CStream for its inline writes, and m_growthStep) as their
+// friend.
 
 #include <algorithm>
 #include <cstring>
@@ -16,26 +17,26 @@ struct MemoryStreamBody {
     // Bytes that can be read are those below both the size and the capacity: a detached
     // stream keeps its size but no longer has the bytes.
     template <class Stream> static void Read(Stream& s, void* buffer, DWORD count) {
-        DWORD end = std::min(s.m_size, s.m_capacity);
-        if (s.m_position > end || count > end - s.m_position)
+        DWORD end = std::min(s.m_memory.size, s.m_memory.capacity);
+        if (s.m_memory.position > end || count > end - s.m_memory.position)
             ThrowChainedException(nullptr, IDS_MEMORY_STREAM_READ_PAST_END);
         // The position moves first so the copy is the last thing done.
-        DWORD at = s.m_position;
-        s.m_position += count;
-        CopyBytes(buffer, s.m_buffer + at, count);
+        DWORD at = s.m_memory.position;
+        s.m_memory.position += count;
+        CopyBytes(buffer, s.m_memory.buffer + at, count);
     }
 
     // A write that fits is a short leaf; growing is left to the stream's GrowAndWrite, kept
     // out of line.
     template <class Stream> static void Write(Stream& s, const void* data, DWORD count) {
-        ULONGLONG needed = static_cast<ULONGLONG>(s.m_position) + count;
-        if (needed > s.m_capacity)
+        ULONGLONG needed = static_cast<ULONGLONG>(s.m_memory.position) + count;
+        if (needed > s.m_memory.capacity)
             return s.GrowAndWrite(data, count);
-        DWORD at = s.m_position;
-        s.m_position += count;
-        if (s.m_position > s.m_size)
-            s.m_size = s.m_position;
-        CopyBytes(s.m_buffer + at, data, count);
+        DWORD at = s.m_memory.position;
+        s.m_memory.position += count;
+        if (s.m_memory.position > s.m_memory.size)
+            s.m_memory.size = s.m_memory.position;
+        CopyBytes(s.m_memory.buffer + at, data, count);
     }
 
     // Grows by whole steps (at least one) until the bytes fit, then writes them. A stream
@@ -43,24 +44,24 @@ struct MemoryStreamBody {
     template <class Stream> static void GrowAndWrite(Stream& s, const void* data, DWORD count) {
         if (s.m_growthStep == 0)
             ThrowChainedException(nullptr, IDS_MEMORY_STREAM_GROWTH_DISABLED);
-        ULONGLONG needed = static_cast<ULONGLONG>(s.m_position) + count;
-        ULONGLONG missing = needed > s.m_capacity ? needed - s.m_capacity : 1;
+        ULONGLONG needed = static_cast<ULONGLONG>(s.m_memory.position) + count;
+        ULONGLONG missing = needed > s.m_memory.capacity ? needed - s.m_memory.capacity : 1;
         ULONGLONG steps = (missing + s.m_growthStep - 1) / s.m_growthStep;
-        s.Resize(s.m_capacity + steps * s.m_growthStep);
+        s.Resize(s.m_memory.capacity + steps * s.m_growthStep);
         Write(s, data, count); // not again through a subclass
     }
 
     template <class Stream> static void Seek(Stream& s, DWORD position) {
-        if (position > s.m_size)
+        if (position > s.m_memory.size)
             ThrowChainedException(nullptr, IDS_MEMORY_STREAM_SEEK_INVALID);
-        s.m_position = position;
+        s.m_memory.position = position;
     }
 
     // Skips count in 32-bit unsigned arithmetic, so a step back below 0 lands beyond the
     // end; a valid target goes through the virtual SeekToPos.
     template <class Stream> static void Skip(Stream& s, int count) {
-        DWORD target = s.m_position + static_cast<DWORD>(count);
-        if (target > s.m_size)
+        DWORD target = s.m_memory.position + static_cast<DWORD>(count);
+        if (target > s.m_memory.size)
             ThrowChainedException(nullptr, IDS_MEMORY_STREAM_SKIP_PAST_END);
         s.SeekToPos(target);
     }
@@ -87,6 +88,7 @@ private:
         Store(to + count - Width, tail);
     }
 
+public:
     static void CopyBytes(void* destination, const void* source, DWORD count) {
         auto* to = static_cast<unsigned char*>(destination);
         const auto* from = static_cast<const unsigned char*>(source);

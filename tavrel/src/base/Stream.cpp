@@ -9,6 +9,7 @@
 #include "platform/LastError.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/detail/ByteOrder.h"
+#include "MemoryStreamBody.h"
 #include "TavrelStrings.h"
 
 using namespace ByteOrder;
@@ -65,9 +66,19 @@ void CStream::Write(const WCHAR* text) {
         ThrowTextTooLong(length);
     auto count = static_cast<WORD>(length);
     write_uint16(count);
-    if (kUnitsAsStored)
-        InternalWrite(text, 2u * count);
-    else
+    if (kUnitsAsStored) {
+        // As PutBytes, with the short copy inline rather than through the C library.
+        const DWORD bytes = 2u * count;
+        MemoryBuffer& m = m_memory;
+        if (m.direct && static_cast<ULONGLONG>(m.position) + bytes <= m.capacity) {
+            MemoryStreamBody::CopyBytes(m.buffer + m.position, text, bytes);
+            m.position += bytes;
+            if (m.position > m.size)
+                m.size = m.position;
+        } else {
+            InternalWrite(text, bytes);
+        }
+    } else
         WriteStringRaw(text, count);
 }
 

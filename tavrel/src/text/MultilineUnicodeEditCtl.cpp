@@ -158,8 +158,23 @@ void CMultilineUnicodeEditCtl::MakeRenderers(int bold, int italic) {
     ++m_layoutGeneration;
 }
 
+const StringW& CMultilineUnicodeEditCtl::Text() const {
+    if (m_textInLayout) {
+        const CEditText& text = m_layout.GetText();
+        const int length = static_cast<int>(text.size());
+        text.copy(m_text.GetBufferSetLength(length), 0, text.size());
+        m_textInLayout = false;
+    }
+    return m_text;
+}
+
+int CMultilineUnicodeEditCtl::TextLength() const {
+    return m_textInLayout ? static_cast<int>(m_layout.GetText().size()) : m_text.GetLength();
+}
+
 void CMultilineUnicodeEditCtl::SetString(const unsigned short* text) {
     m_text = reinterpret_cast<const WCHAR*>(text);
+    m_textInLayout = false;
     ++m_layoutGeneration;
     m_caret = std::min(m_caret, m_text.GetLength());
     m_horizontalOffset = std::min(m_horizontalOffset, m_text.GetLength());
@@ -226,16 +241,17 @@ void CMultilineUnicodeEditCtl::ReplaceSel(const unsigned short* text) {
     if (!HasSelection())
         return;
     const auto [first, last] = SelectionText();
-    StringW content = m_text.Left(first);
+    StringW content = Text().Left(first);
     if (text)
         content += reinterpret_cast<const WCHAR*>(text);
-    content += m_text.Mid(last);
+    content += Text().Mid(last);
     // The selection's ends stay as they were.
     SetString(reinterpret_cast<const unsigned short*>(static_cast<const WCHAR*>(content)));
 }
 
 void CMultilineUnicodeEditCtl::SetLimitText(short limit) {
     m_limit = limit;
+    Text();
     if (m_limit > 0 && m_text.GetLength() > m_limit)
         m_text = m_text.Left(m_limit);
     else if (m_limit < 0)
@@ -249,6 +265,7 @@ void CMultilineUnicodeEditCtl::SetLimitText(short limit) {
 void CMultilineUnicodeEditCtl::SetMakeUpper(int makeUpper) {
     m_makeUpper = makeUpper;
     if (m_makeUpper) {
+        Text();
         m_text.MakeUpper();
         ++m_layoutGeneration;
     }
@@ -300,13 +317,12 @@ CUnicodeEditLayout CMultilineUnicodeEditCtl::BuildFreshLayout() {
     CUnicodeEditLayout layout;
     const int width = AvailableWrapWidth();
     if (!m_measuringRender || !m_hWnd) {
-        layout.Build(m_text, m_text.GetLength(), m_wrap != 0, width,
-                     [](const WCHAR*, int) { return 0; });
+        layout.Build(Text(), TextLength(), m_wrap != 0, width, [](const WCHAR*, int) { return 0; });
         return layout;
     }
     CClientDC dc(this);
     CAttached attached(*m_measuringRender, dc);
-    layout.Build(m_text, m_text.GetLength(), m_wrap != 0, width, [&](const WCHAR* text, int count) {
+    layout.Build(Text(), TextLength(), m_wrap != 0, width, [&](const WCHAR* text, int count) {
         return LogicalWidth(*m_measuringRender, text, count);
     });
     return layout;
@@ -607,7 +623,7 @@ void CMultilineUnicodeEditCtl::MoveBackward(bool control) {
         m_caret = std::max(m_caret - 1, 0);
         return;
     }
-    const std::u16string& text = layout.GetText();
+    const CEditText& text = layout.GetText();
     const int t = layout.GetTextPosition(m_caret);
     for (int i = t - 2; i >= 0; --i)
         if (text[i] == u' ') {
@@ -629,7 +645,7 @@ void CMultilineUnicodeEditCtl::MoveForward(bool control) {
     }
     if (m_caret >= bound)
         return;
-    const std::u16string& text = layout.GetText();
+    const CEditText& text = layout.GetText();
     const int t = layout.GetTextPosition(m_caret);
     for (int i = t + 1; i < length; ++i)
         if (text[i] == u' ') {
@@ -733,27 +749,41 @@ int CMultilineUnicodeEditCtl::DisplayPositionFor(int t, int preferred) {
 }
 
 void CMultilineUnicodeEditCtl::ReplaceText(int at, int removed, const WCHAR* inserted, int count) {
-    const int length = m_text.GetLength();
+    const int length = TextLength();
     at = std::clamp(at, 0, length);
     removed = std::clamp(removed, 0, length - at);
     count = inserted ? std::max(count, 0) : 0;
     const bool renew = LayoutIsCurrent() && m_hWnd && m_measuringRender;
-    StringW text = m_text.Left(at);
-    if (count > 0)
-        text += StringW(inserted, count);
-    text += m_text.Mid(at + removed);
-    m_text = text;
-    if (!renew) {
-        ++m_layoutGeneration;
+    if (renew) {
+        // The kept layout changes its text in place; the control's copy is made again only
+        // when something asks for it.
+        CClientDC dc(this);
+        CAttached attached(*m_measuringRender, dc);
+        m_layout.Renew(at, removed, inserted, count, AvailableWrapWidth(),
+                       [&](const WCHAR* from, int units) {
+                           return LogicalWidth(*m_measuringRender, from, units);
+                       });
+        m_textInLayout = true;
+        LimitPositions();
         return;
     }
-    CClientDC dc(this);
-    CAttached attached(*m_measuringRender, dc);
-    m_layout.Renew(at, removed, inserted, count, AvailableWrapWidth(),
-                   [&](const WCHAR* from, int units) {
-                       return LogicalWidth(*m_measuringRender, from, units);
-                   });
-    LimitPositions();
+    Text();
+    // In place: the text behind the change moves, nothing before it is copied. The buffer
+    // grows by half again when full, so typing does not reallocate the whole text each key.
+    const int grown = length - removed + count;
+    if (grown > m_text.GetAllocLength())
+        m_text.GetBuffer(grown + std::max(grown / 2, 64));
+    const int tail = length - at - removed;
+    if (grown > length)
+        m_text.GetBufferSetLength(grown);
+    WCHAR* units = m_text.GetBuffer(0);
+    std::memmove(units + at + count, units + at + removed,
+                 sizeof(WCHAR) * static_cast<size_t>(tail));
+    if (count > 0)
+        std::memcpy(units + at, inserted, sizeof(WCHAR) * static_cast<size_t>(count));
+    if (grown < length)
+        m_text.GetBufferSetLength(grown);
+    ++m_layoutGeneration;
 }
 
 void CMultilineUnicodeEditCtl::TextChanged() {
@@ -765,7 +795,7 @@ void CMultilineUnicodeEditCtl::TextChanged() {
 }
 
 void CMultilineUnicodeEditCtl::DeleteSelection() {
-    m_undoText = m_text;
+    m_undoText = Text();
     const int low = std::min(m_selectionAnchor, m_selectionEnd);
     const auto [first, last] = SelectionText();
     ReplaceText(first, last - first, nullptr, 0);
@@ -776,7 +806,7 @@ void CMultilineUnicodeEditCtl::DeleteSelection() {
 
 void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
     // A negative limit refuses every character.
-    if (m_limit != 0 && m_text.GetLength() >= m_limit)
+    if (m_limit != 0 && TextLength() >= m_limit)
         return;
     WCHAR unit = m_manager ? m_manager->ConvertCharMessage(character)
                            : static_cast<WCHAR>(character & 0xFFFF);
@@ -834,7 +864,7 @@ void CMultilineUnicodeEditCtl::DoDelete() {
     const CUnicodeEditLayout& old = GetLayout();
     const int caret = m_caret;
     const int t = old.GetTextPosition(caret);
-    if (t >= m_text.GetLength())
+    if (t >= TextLength())
         return;
     ReplaceText(t, 1, nullptr, 0);
     m_caret = DisplayPositionFor(t, caret);
@@ -870,7 +900,7 @@ BOOL CMultilineUnicodeEditCtl::CopySelectedText() {
     if (!HasSelection())
         return FALSE;
     const auto [first, last] = SelectionText();
-    const StringW text = m_text.Mid(first, last - first);
+    const StringW text = Text().Mid(first, last - first);
     if (!::OpenClipboard(m_hWnd))
         return FALSE;
     ::EmptyClipboard();
@@ -946,7 +976,7 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
     StringW pasted;
     if (!GetClipboardText(pasted))
         return FALSE;
-    m_undoText = m_text;
+    m_undoText = Text();
     if (HasSelection())
         DeleteSelection();
     const int t = GetLayout().GetTextPosition(m_caret);
@@ -958,7 +988,7 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
 }
 
 void CMultilineUnicodeEditCtl::UndoChanges() {
-    const StringW text = m_text;
+    const StringW text = Text();
     m_text = m_undoText;
     m_undoText = text;
     ++m_layoutGeneration;
@@ -1018,7 +1048,7 @@ void CMultilineUnicodeEditCtl::OnLButtonUp(UINT, CPoint) {
 void CMultilineUnicodeEditCtl::OnLButtonDblClk(UINT, CPoint point) {
     m_caret = CursorPosFromPoint(point);
     const CUnicodeEditLayout& layout = GetLayout();
-    const std::u16string& text = layout.GetText();
+    const CEditText& text = layout.GetText();
     const int length = static_cast<int>(text.size());
     const int t = layout.GetTextPosition(m_caret);
     if (t < length && text[t] != u' ') {
@@ -1106,7 +1136,7 @@ void CMultilineUnicodeEditCtl::OnPaint() {
         // The paragraph's line end (CR LF, the feed shown as a space) is not drawn: it has
         // no glyph of its own.
         {
-            const std::u16string& whole = layout.GetText();
+            const CEditText& whole = layout.GetText();
             size_t end = static_cast<size_t>(layout.GetLineTextStart(line)) +
                          static_cast<size_t>(layout.GetLineLength(line));
             end = std::min(end, whole.size());
@@ -1214,8 +1244,9 @@ void CMultilineUnicodeEditCtl::DrawStringPortion(CDC& dc, const CRect& rect,
                                  ? classes[static_cast<size_t>(source)]
                                  : -1);
         }
-    const CSize size = m_drawingRender->CalcGlyphStringSize(glyphs, glyphs.GetLength(), 0);
-    m_drawingRender->DrawGlyphString(rect.left, rect.top + (rect.bottom - rect.top - size.cy) / 2,
+    // Centred by the fonts' heights, which needs no shaping: drawing shapes the glyphs.
+    const int height = m_drawingRender->CalcGlyphStringHeight(glyphs, glyphs.GetLength());
+    m_drawingRender->DrawGlyphString(rect.left, rect.top + (rect.bottom - rect.top - height) / 2,
                                      kOpaqueClipped, rect, glyphs, glyphClasses, glyphs.GetLength(),
                                      0);
 }

@@ -473,9 +473,14 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             }
         }
         SelectFont(slot);
-        SIZE size{};
-        GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
-        int width = AddClamped(size.cx, urduRun ? urduExtra : 0);
+        // The run's width only places the next run: the last one is not measured, which
+        // would shape it a second time.
+        int width = 0;
+        if (i < length) {
+            SIZE size{};
+            GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
+            width = AddClamped(size.cx, urduRun ? urduExtra : 0);
+        }
         const PieceKind kind =
             transparent && plain && !urduRun && marks.empty() && !(options & ETO_IGNORELANGUAGE)
                 ? KindOf(runText, inReadingOrder)
@@ -520,6 +525,44 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         x = AddClamped(x, width);
     }
     drawPending();
+}
+
+int CUniRender::CalcGlyphStringHeight(const WCHAR* glyphs, int length) {
+    // The runs as CalcGlyphStringSize makes them; each shown one counts its font's height.
+    length = Length(glyphs, length);
+    if (length == 0 || !m_dc)
+        return 0;
+    int height = 0;
+    std::u16string runText;
+    StringW urdu;
+    int i = 0;
+    while (i < length) {
+        runText.clear();
+        const int slot = RunSlot(glyphs[i]);
+        const CFontSignature& signature = m_slots[slot < m_fontCount ? slot : 0].signature;
+        for (; i < length; ++i) {
+            WCHAR glyph = glyphs[i];
+            int own = GetFont(glyph);
+            if (own >= 0 && own != slot)
+                break;
+            if (IsTashkeel(glyph))
+                continue;
+            if (IsUrduGlyph(glyph)) {
+                MapUrduGlyphToChar(urdu, glyphs, i);
+                for (int k = 0; k < urdu.GetLength(); ++k)
+                    Append(signature, urdu[k], runText);
+            } else {
+                Append(signature, glyph, runText);
+            }
+        }
+        if (runText.empty())
+            continue;
+        SelectFont(slot);
+        TEXTMETRICA metrics{};
+        if (GetTextMetricsA(m_dc, &metrics))
+            height = std::max(height, AddClamped(metrics.tmHeight, 2));
+    }
+    return height;
 }
 
 CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spacing) {

@@ -1,6 +1,7 @@
 #include "tavrel/UnicodeEditLayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tavrel/BidiReorder.h"
 
@@ -16,6 +17,71 @@ int Clamp(int value, int low, int high) {
 }
 
 } // namespace
+
+// ---- The text
+
+void CEditText::assign(const WCHAR* text, size_t count) {
+    m_units.assign(text, count);
+    m_gapStart = count;
+    m_gapLength = 0;
+}
+
+void CEditText::MoveGap(size_t at) {
+    WCHAR* units = m_units.data();
+    if (at < m_gapStart)
+        std::memmove(units + at + m_gapLength, units + at, (m_gapStart - at) * sizeof(WCHAR));
+    else if (at > m_gapStart)
+        std::memmove(units + m_gapStart, units + m_gapStart + m_gapLength,
+                     (at - m_gapStart) * sizeof(WCHAR));
+    m_gapStart = at;
+}
+
+void CEditText::replace(size_t at, size_t removed, const WCHAR* inserted, size_t count) {
+    MoveGap(at);
+    m_gapLength += removed;
+    if (count > m_gapLength) {
+        // A new gap of an eighth of the text (at least 4,096 units): growing copies the
+        // text, so it happens once per that many units typed.
+        const size_t length = size();
+        const size_t gap = count + std::max<size_t>(length / 8, 4096);
+        std::u16string grown(length + gap, u'\0');
+        std::copy(m_units.begin(), m_units.begin() + static_cast<std::ptrdiff_t>(m_gapStart),
+                  grown.begin());
+        const size_t behind = length - m_gapStart;
+        std::copy(m_units.end() - static_cast<std::ptrdiff_t>(behind), m_units.end(),
+                  grown.end() - static_cast<std::ptrdiff_t>(behind));
+        m_units = std::move(grown);
+        m_gapLength = gap;
+    }
+    if (count > 0)
+        std::memcpy(m_units.data() + m_gapStart, inserted, count * sizeof(WCHAR));
+    m_gapStart += count;
+    m_gapLength -= count;
+}
+
+void CEditText::copy(WCHAR* to, size_t from, size_t count) const {
+    const size_t before = from < m_gapStart ? std::min(count, m_gapStart - from) : 0;
+    if (before > 0)
+        std::memcpy(to, m_units.data() + from, before * sizeof(WCHAR));
+    if (count > before)
+        std::memcpy(to + before, m_units.data() + from + before + m_gapLength,
+                    (count - before) * sizeof(WCHAR));
+}
+
+std::u16string CEditText::substr(size_t from, size_t count) const {
+    std::u16string text(count, u'\0');
+    copy(text.data(), from, count);
+    return text;
+}
+
+bool CEditText::operator==(const CEditText& other) const {
+    if (size() != other.size())
+        return false;
+    for (size_t i = 0; i < size(); ++i)
+        if ((*this)[i] != other[i])
+            return false;
+    return true;
+}
 
 // ---- Display lines
 
@@ -54,7 +120,7 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
     // The candidate line with its line feeds standing as spaces.
     std::u16string shown;
     auto widthOf = [&](int from, int count) {
-        shown.assign(m_text, static_cast<size_t>(from), static_cast<size_t>(count));
+        shown = m_text.substr(static_cast<size_t>(from), static_cast<size_t>(count));
         std::replace(shown.begin(), shown.end(), kLineFeed, kSpace);
         return measure(shown.data(), count);
     };
@@ -118,12 +184,19 @@ bool CUnicodeEditLayout::WrapFrom(int pos, int stopAt, int shift, const EditMeas
             // where an old one did, behind the change, the old lines follow as they were.
             auto match = std::lower_bound(old->m_starts.begin(), old->m_starts.end(), pos - shift);
             if (match != old->m_starts.end() && *match == pos - shift) {
-                for (auto i = static_cast<size_t>(match - old->m_starts.begin());
-                     i < old->m_starts.size(); ++i) {
-                    m_starts.push_back(old->m_starts[i] + shift);
-                    m_lengths.push_back(old->m_lengths[i]);
-                    m_reaches.push_back(old->m_reaches[i] + shift);
-                }
+                // Copied whole, then shifted: a long text has many lines behind an edit.
+                const auto from = match - old->m_starts.begin();
+                const size_t kept = m_starts.size();
+                m_starts.insert(m_starts.end(), match, old->m_starts.end());
+                m_lengths.insert(m_lengths.end(), old->m_lengths.begin() + from,
+                                 old->m_lengths.end());
+                m_reaches.insert(m_reaches.end(), old->m_reaches.begin() + from,
+                                 old->m_reaches.end());
+                if (shift != 0)
+                    for (size_t i = kept; i < m_starts.size(); ++i) {
+                        m_starts[i] += shift;
+                        m_reaches[i] += shift;
+                    }
                 return true;
             }
         }
@@ -146,7 +219,7 @@ void CUnicodeEditLayout::Renew(int at, int removed, const WCHAR* inserted, int c
     m_text.replace(static_cast<size_t>(at), static_cast<size_t>(removed), inserted ? inserted : u"",
                    static_cast<size_t>(count));
     if (!m_wrap || width != m_width || m_starts.empty()) {
-        const std::u16string text = m_text;
+        const std::u16string text = m_text.str();
         Build(text.data(), static_cast<int>(text.size()), m_wrap, width, measure);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,36 @@ TEST(UnicodeEditLayout, RenewingAfterAChangeEqualsAFreshBuild) {
     CUnicodeEditLayout empty = Build(u"", true, 40);
     empty.Renew(0, 0, u"abc def", 7, 40, Advance8);
     EXPECT_TRUE(empty == Build(u"abc def", true, 40));
+}
+
+std::u16string Repeated(const std::u16string& piece, int times) {
+    std::u16string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(UnicodeEditLayout, SuccessiveChangesAnywhereKeepTheText) {
+    // One layout changed again and again, the place jumping back and forth and the text
+    // growing past its first gap (the text is held with a gap at the last change).
+    std::u16string expected = u"abc def\nghi jkl mno";
+    CUnicodeEditLayout layout = Build(expected, true, 40);
+    unsigned seed = 7;
+    auto next = [&](unsigned bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    const std::u16string inserts[] = {u"x", u"yz ", u"\n", u"", Repeated(u"ab ", 2000)};
+    for (int step = 0; step < 60; ++step) {
+        const int n = static_cast<int>(expected.size());
+        const int at = static_cast<int>(next(static_cast<unsigned>(n) + 1));
+        const int removed = std::min(static_cast<int>(next(4)), n - at);
+        const std::u16string& insert = inserts[step == 30 ? 4 : next(4)];
+        expected.replace(at, removed, insert);
+        layout.Renew(at, removed, insert.data(), static_cast<int>(insert.size()), 40, Advance8);
+        ASSERT_EQ(layout.GetText().str(), expected) << "step " << step;
+        ASSERT_TRUE(layout == Build(expected, true, 40)) << "step " << step;
+    }
 }
 
 TEST(UnicodeEditLayout, RenewingMeasuresOnlyNearTheChange) {
