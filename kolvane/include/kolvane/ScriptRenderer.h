@@ -14,6 +14,9 @@
 // entry, 7 of font entry): at most 64 locales and 128 fonts; a further one replaces the
 // last entry. Entries are never removed.
 
+#include <memory>
+#include <vector>
+
 #include "platform/Collections.h"
 #include "platform/Dc.h"
 #include "platform/Geometry.h"
@@ -154,6 +157,8 @@ private:
     void SetActiveStateFromMCState(eScriptDrawMode mode, __mc_item_flags flags,
                                    CScriptState& state);
     CString BuildCurrentStateString(const CScriptState& state) const;
+    CUniRender& StateFontFor(const CString& key, const CScriptState& state);
+    void DropStateFonts();
     void SetActiveColours(eScriptDrawMode mode, const CScriptState& state, ePromptEdgeType edge);
     void SetActiveEditorColours(const CScriptState& state);
     void SetActivePromptColours(const CScriptState& state, ePromptEdgeType edge);
@@ -231,7 +236,18 @@ private:
     CPresenterTable* m_presenters = nullptr;
     CTextColourTable* m_colours = nullptr;
     CUnicodeManager* m_unicode = nullptr;
-    CUniRender m_stateRender;
+    // The state fonts made so far, by state key: lines switch styles at every word, and
+    // making a font goes through the system's font matching. Emptied when the tables or the
+    // context change; a full cache starts again.
+    struct StateFont {
+        CString key;
+        std::unique_ptr<CUniRender> render;
+    };
+    enum { MaxStateFonts = 16 };
+    std::vector<StateFont> m_stateFonts;
+    HDC m_stateFontsDC = nullptr;
+    CUniRender m_noFont;                   // the state renderer before any state is active
+    CUniRender* m_stateRender = &m_noFont; // attached to m_hdc while m_fontActive
     bool m_fontActive = false;
     CString m_stateKey;
     bool m_drawHardReturns = true;

@@ -121,10 +121,8 @@ void CScriptRenderer::Initialise(CPresenterTable* presenters, CTextColourTable* 
     m_presenters = presenters;
     m_colours = colours;
     m_defaultFont = defaultFont;
-    if (m_fontActive) {
-        m_stateRender.DetachDC();
-        m_fontActive = false;
-    }
+    // A state font that could not be made stands in the default font: new tables, new fonts.
+    DropStateFonts();
     try {
         m_defaultRender.CreateFromDescriptor(defaultFont, 0, 0, 0);
     } catch (CException* e) {
@@ -137,7 +135,11 @@ void CScriptRenderer::Initialise(CPresenterTable* presenters, CTextColourTable* 
 
 void CScriptRenderer::AttachDC(HDC dc) {
     if (m_fontActive)
-        m_stateRender.DetachDC();
+        m_stateRender->DetachDC();
+    // The same context again (a prompter frame after frame) keeps the fonts made for it.
+    if (dc != m_stateFontsDC)
+        DropStateFonts();
+    m_stateFontsDC = dc;
     if (m_dc.GetSafeHdc() != nullptr)
         m_dc.Detach();
     m_hdc = dc;
@@ -148,7 +150,7 @@ void CScriptRenderer::AttachDC(HDC dc) {
 
 void CScriptRenderer::DetachDC() {
     if (m_fontActive) {
-        m_stateRender.DetachDC();
+        m_stateRender->DetachDC();
         m_fontActive = false;
     }
     if (m_dc.GetSafeHdc() != nullptr)
@@ -317,6 +319,46 @@ CString CScriptRenderer::BuildCurrentStateString(const CScriptState& state) cons
     return key;
 }
 
+void CScriptRenderer::DropStateFonts() {
+    if (m_fontActive) {
+        m_stateRender->DetachDC();
+        m_fontActive = false;
+    }
+    m_stateRender = &m_noFont;
+    m_stateFonts.clear();
+}
+
+CUniRender& CScriptRenderer::StateFontFor(const CString& key, const CScriptState& state) {
+    for (StateFont& kept : m_stateFonts)
+        if (kept.key == key)
+            return *kept.render;
+    if (m_stateFonts.size() >= MaxStateFonts) {
+        // Only reached with the state font detached (a new key).
+        m_stateRender = &m_noFont;
+        m_stateFonts.clear();
+    }
+    auto render = std::make_unique<CUniRender>();
+    const DWORD flags = state.GetFlags();
+    const int bold = (flags & SCRIPT_STATE_BOLD) != 0;
+    const int underline = (flags & SCRIPT_STATE_UNDERLINE) != 0;
+    const int italic = (flags & SCRIPT_STATE_ITALIC) != 0;
+    try {
+        render->CreateFromDescriptor(state.GetFont(), bold, underline, italic);
+    } catch (CException* e) {
+        // A font the system cannot make (a face from another machine, say): the text
+        // is measured and drawn in the default font with the state's styles.
+        e->Delete();
+        try {
+            render->CreateFromDescriptor(m_defaultFont, bold, underline, italic);
+        } catch (CException* again) {
+            again->Delete();
+            render->Reset();
+        }
+    }
+    m_stateFonts.push_back(StateFont{key, std::move(render)});
+    return *m_stateFonts.back().render;
+}
+
 void CScriptRenderer::SetActiveState(eScriptDrawMode mode, const CScriptState& state,
                                      ePromptEdgeType edge) {
     if (!IsMode(mode) || !Ready())
@@ -324,27 +366,11 @@ void CScriptRenderer::SetActiveState(eScriptDrawMode mode, const CScriptState& s
     const CString key = BuildCurrentStateString(state);
     if (!m_fontActive || key != m_stateKey) {
         if (m_fontActive) {
-            m_stateRender.DetachDC();
+            m_stateRender->DetachDC();
             m_fontActive = false;
         }
-        const DWORD flags = state.GetFlags();
-        const int bold = (flags & SCRIPT_STATE_BOLD) != 0;
-        const int underline = (flags & SCRIPT_STATE_UNDERLINE) != 0;
-        const int italic = (flags & SCRIPT_STATE_ITALIC) != 0;
-        try {
-            m_stateRender.CreateFromDescriptor(state.GetFont(), bold, underline, italic);
-        } catch (CException* e) {
-            // A font the system cannot make (a face from another machine, say): the text
-            // is measured and drawn in the default font with the state's styles.
-            e->Delete();
-            try {
-                m_stateRender.CreateFromDescriptor(m_defaultFont, bold, underline, italic);
-            } catch (CException* again) {
-                again->Delete();
-                m_stateRender.Reset();
-            }
-        }
-        m_stateRender.AttachDC(m_hdc);
+        m_stateRender = &StateFontFor(key, state);
+        m_stateRender->AttachDC(m_hdc);
         m_fontActive = true;
         m_stateKey = key;
     }
@@ -494,7 +520,7 @@ void CScriptRenderer::SetActiveStateFromMCState(eScriptDrawMode mode, __mc_item_
 CSize CScriptRenderer::calcsizetext_PromptFormat(eScriptDrawMode mode, CScriptState& state,
                                                  const WCHAR* run) {
     SetActiveState(mode, state, petText);
-    return m_stateRender.CalcLogicalStringSize(run, -1, 0);
+    return m_stateRender->CalcLogicalStringSize(run, -1, 0);
 }
 
 CSize CScriptRenderer::calcsize_HardReturn(eScriptDrawMode mode, WCHAR, CScriptState& state) {

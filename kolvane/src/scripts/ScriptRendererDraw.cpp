@@ -251,9 +251,9 @@ void CScriptRenderer::DrawRunOnce(const WCHAR* run, int length, CScriptState&, i
     CArray<int, int> classes;
     for (INT_PTR g = 0; g < sources.GetSize(); ++g)
         classes.Add(sources[g] >= 0 && sources[g] < types.GetSize() ? types[sources[g]] : -1);
-    const int w = m_stateRender.CalcGlyphStringSize(glyphs, -1, 0).cx + (last ? 4 : 0);
-    m_stateRender.DrawGlyphString(x, y, kOpaqueClipped, CRect(x, rect.top, x + w, rect.bottom),
-                                  glyphs, classes, -1, 0);
+    const int w = m_stateRender->CalcGlyphStringSize(glyphs, -1, 0).cx + (last ? 4 : 0);
+    m_stateRender->DrawGlyphString(x, y, kOpaqueClipped, CRect(x, rect.top, x + w, rect.bottom),
+                                   glyphs, classes, -1, 0);
     x += w;
 }
 
@@ -278,7 +278,7 @@ void CScriptRenderer::drawtext_PromptOutput(eScriptDrawMode mode, const WCHAR* r
     CArray<int, int> classes;
     for (INT_PTR g = 0; g < sources.GetSize(); ++g)
         classes.Add(sources[g] >= 0 && sources[g] < types.GetSize() ? types[sources[g]] : -1);
-    const int w = m_stateRender.CalcGlyphStringSize(glyphs, -1, 0).cx + (last ? 4 : 0);
+    const int w = m_stateRender->CalcGlyphStringSize(glyphs, -1, 0).cx + (last ? 4 : 0);
     const CRect cell(x, rect.top, x + w, rect.bottom);
     const struct {
         ePromptEdgeType edge;
@@ -295,7 +295,7 @@ void CScriptRenderer::drawtext_PromptOutput(eScriptDrawMode mode, const WCHAR* r
             oldMode = m_dc.SetBkMode(TRANSPARENT);
         CArray<int, int> copy;
         copy.Copy(classes);
-        m_stateRender.DrawGlyphString(x, y + pass.dy, pass.options, cell, glyphs, copy, -1, 0);
+        m_stateRender->DrawGlyphString(x, y + pass.dy, pass.options, cell, glyphs, copy, -1, 0);
     }
     if (oldMode > 0)
         m_dc.SetBkMode(oldMode);

@@ -252,14 +252,50 @@ TEST_F(ScriptRendererTest, FontsAreMadeOnlyWhenTheStateKeyChanges) {
     coloured.SetFlags(3u << SCRIPT_STATE_COLOUR_SHIFT);
     small.SetActiveState(sdmPromptEditor, coloured, petText);
     EXPECT_EQ(small.CalcStringSize(sdmPromptEditor, coloured, abc, 0).cx, 30);
-    // A new context makes the font again: that creation fails and the default font serves.
+    // The same context again keeps its fonts: the failure still waits.
+    small.DetachDC();
     small.AttachDC(dc.GetSafeHdc());
+    EXPECT_EQ(small.CalcStringSize(sdmPromptEditor, state, abc, 0).cx, 30);
+    // Another context makes the font again: that creation fails and the default font serves.
+    CDC other;
+    ASSERT_TRUE(other.CreateCompatibleDC(nullptr));
+    small.AttachDC(other.GetSafeHdc());
     EXPECT_EQ(small.CalcStringSize(sdmPromptEditor, state, abc, 0).cx, 15);
     // Bold changes the key: a new font, made this time.
     CScriptState bold(state);
     bold.SetFlags(SCRIPT_STATE_BOLD);
     EXPECT_EQ(small.CalcStringSize(sdmPromptEditor, bold, abc, 0).cx, 30);
     small.DetachDC();
+}
+
+TEST_F(ScriptRendererTest, LinesSwitchingStylesReuseTheirFonts) {
+    // Bold, italic and plain in one line, measured and drawn again and again.
+    const StringW line(u"one \uF001two\uF000 three \uF005four\uF004 five");
+    const CSize first = renderer.CalcStringSize(sdmPromptEditor, state, line, 0);
+    CScriptState drawn(state);
+    renderer.Draw(sdmPromptOutput, 0, 0, CRect(0, 0, 800, 40), drawn, line, 0);
+    Log({});
+    // Every style has its font: an armed failure is left for the next creation.
+    FailNextGdiCreation(GdiCreation::Font, 8);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(renderer.CalcStringSize(sdmPromptEditor, state, line, 0), first);
+        CScriptState again(state);
+        renderer.Draw(sdmPromptOutput, 0, 0, CRect(0, 0, 800, 40), again, line, 0);
+    }
+    HFONT made = CreateFontA(20, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, "DejaVu Sans");
+    EXPECT_EQ(made, nullptr);
+    if (made)
+        DeleteObject(made);
+    // New tables make the fonts again: the first takes the failure, and the default font
+    // (the same face here) measures as before.
+    renderer.Initialise(&presenters, &colours, Font(20));
+    FailNextGdiCreation(GdiCreation::Font, 8);
+    EXPECT_EQ(renderer.CalcStringSize(sdmPromptEditor, state, line, 0), first);
+    made = CreateFontA(20, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, "DejaVu Sans");
+    EXPECT_NE(made, nullptr);
+    if (made)
+        DeleteObject(made);
+    FailNextGdiCreation(GdiCreation::Font, 0);
 }
 
 TEST_F(ScriptRendererTest, LocaleAndFontTablesKeepTheirBounds) {
