@@ -4,6 +4,8 @@
 // left out).
 
 #include "kolvane/ArchiveStory.h"
+#include "kolvane/AssignmentText.h"
+#include "kolvane/AssignmentTextOwnerInterface.h"
 #include "kolvane/AudioClipTextEvent.h"
 #include "kolvane/BannerData.h"
 #include "kolvane/BrowserInterface.h"
@@ -32,6 +34,8 @@
 #include "kolvane/FileConfigStore.h"
 #include "kolvane/FontReplaceSink.h"
 #include "kolvane/ImageButtonCtrl.h"
+#include "kolvane/ImpTarget_AssignmentText.h"
+#include "kolvane/ImpTarget_SingleColumnScript.h"
 #include "kolvane/ImportFilter.h"
 #include "kolvane/ImportTarget.h"
 #include "kolvane/IntegerEditCtrl.h"

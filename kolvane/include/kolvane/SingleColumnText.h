@@ -32,6 +32,7 @@
 #include "tavrel/StringW.h"
 
 class CFieldStore;
+class CImportTarget;
 class CPresenterTable;
 class CPromptText;
 class CTextEvent;
@@ -145,6 +146,12 @@ public:
     // The event of the text's first unit, given the rest as its data; null for any other
     // code.
     static CTextEvent* MakeTextEventFromData(const WCHAR* text);
+
+    // ---- Import.
+
+    // A new single-column import target for the owner and the field store (neither
+    // owned); the caller owns it and takes the built document with DetachResult.
+    static CImportTarget* CreateImportTarget(CSCTextOwnerInterface* owner, CFieldStore* fields);
 
     // ---- The prompt text.
 

@@ -1,0 +1,112 @@
+#pragma once
+
+// CImpTarget_SingleColumnScript: the import target that builds a single-column document.
+// Attribute calls become in-band format codes, characters, hard returns, markers,
+// presenter names and events become script text, and the text is wrapped into lines of
+// the owner's prompt width as it arrives, measured by a renderer of its own on a memory
+// context. While the import addresses a column other than the script column, text and
+// attribute calls are dropped. Every operation answers success.
+//
+// Font scale of BeginText: 0 makes fonts 7 times their size, a negative scale keeps them,
+// n gives n x 7 percent (so the single-column export's factor 14 gives 98 percent).
+
+#include "platform/Dc.h"
+#include "platform/Types.h"
+#include "kolvane/Export.h"
+#include "kolvane/ImportTarget.h"
+#include "kolvane/PresenterTable.h"
+#include "kolvane/ScriptRenderer.h"
+#include "kolvane/ScriptState.h"
+#include "kolvane/TextColourTable.h"
+#include "tavrel/StringW.h"
+
+class CFieldStore;
+class CSCTextOwnerInterface;
+class CSingleColumnText;
+
+class KOLVANE_API CImpTarget_SingleColumnScript : public CImportTarget {
+    DECLARE_DYNCREATE(CImpTarget_SingleColumnScript)
+public:
+    CImpTarget_SingleColumnScript();
+    // A document never detached is deleted.
+    ~CImpTarget_SingleColumnScript() override;
+    CImpTarget_SingleColumnScript(const CImpTarget_SingleColumnScript&) = delete;
+    CImpTarget_SingleColumnScript& operator=(const CImpTarget_SingleColumnScript&) = delete;
+
+    // Neither is owned; a null store takes no fields.
+    resultCode Initialise(CFieldStore* fields, CSCTextOwnerInterface* owner);
+
+    resultCode Prepare(CProgressSink* progress, int flag) override;
+    resultCode Complete() override;
+    CTextObject* DetachResult() override;
+    resultCode BeginFields() override;
+    resultCode EndFields() override;
+    resultCode SetItemBreakState(int isBreak) override;
+    resultCode WriteField(int id, const GUID& value) override;
+    resultCode WriteField(int id, unsigned char* data, DWORD count) override;
+    resultCode WriteField(int id, const CTimecode& value) override;
+    resultCode WriteField(int id, const WCHAR* value) override;
+    resultCode WriteField(int id, int value) override;
+    resultCode DeleteField(int id) override;
+    // Starts a new document (one not yet detached is deleted first).
+    resultCode BeginText(int fontScale, WORD locale) override;
+    resultCode EndText() override;
+    resultCode SetBold(int on) override;
+    resultCode SetUnderline(int on) override;
+    resultCode SetItalic(int on) override;
+    resultCode SetInverse(int on) override;
+    resultCode SetNotPrompted(int on) override;
+    resultCode SetNotCaptioned(int on) override;
+    resultCode SetLocale(WORD locale) override;
+    resultCode SetFontDescriptor(const CFontDescriptor& font) override;
+    // Colours 0-4 of the index's low three bits; 5-7 have no code and change nothing.
+    resultCode SetColour(int colour) override;
+    resultCode SetBGColour(int colour) override;
+    resultCode WriteChar(WCHAR c) override;
+    resultCode WriteHardReturn() override;
+    resultCode WriteMarker() override;
+    resultCode WritePresenterName(const WCHAR* name) override;
+    resultCode WriteTR55Code(CTR55TextEvent& event) override;
+    resultCode WriteCapGenEvent(CCGTextEvent& event) override;
+    resultCode WritePowerPointCode(CPowerPointTextEvent& event) override;
+    resultCode WriteUserTextEvent(CUserTextEvent& event) override;
+    resultCode WriteVideoClipTextEvent(CVideoClipTextEvent& event) override;
+    resultCode WriteVTRTextEvent(CVTRTextEvent& event) override;
+    resultCode WriteBitmap(CMemoryStream& bitmap) override;
+    resultCode WritePageBreak() override;
+    resultCode WriteAudioClipTextEvent(CAudioClipTextEvent& event) override;
+    resultCode WriteDorvGraphicTextEvent(CDorvGraphicTextEvent& event) override;
+    resultCode WriteMOSTextEvent(CMOSTextEvent& event) override;
+    resultCode WriteExtMarkerTextEvent(CExtMarkerTextEvent& event) override;
+    resultCode SetColumnRelative(int offset) override;
+    resultCode SetColumnIndex(int index) override;
+    void AlignColumns() override;
+
+private:
+    bool InScript() const { return m_document != nullptr && !m_otherColumn; }
+    void SetRequestedFlag(DWORD bit, int on, DWORD lock);
+    void EmitStateChanges();
+    void AddElement(WCHAR code);
+    void AddEvent(WCHAR code, const StringW& data);
+    void NextLine();
+    void Flush();
+    void ReleaseDocument();
+
+    CSingleColumnText* m_document;
+    CFieldStore* m_fields;
+    CSCTextOwnerInterface* m_owner;
+    CScriptRenderer m_renderer;
+    CDC m_dc;
+    CPresenterTable m_presenters;
+    CTextColourTable m_colours;
+    DWORD m_locks;
+    int m_line;
+    int m_fontScale;
+    StringW m_pending;
+    CScriptState m_written;
+    CScriptState m_requested;
+    CScriptState m_emitted;
+    bool m_otherColumn;
+    bool m_textOpen;
+    bool m_attached;
+};

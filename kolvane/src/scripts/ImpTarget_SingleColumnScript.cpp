@@ -1,0 +1,522 @@
+#include "kolvane/ImpTarget_SingleColumnScript.h"
+
+#include <string>
+
+#include "kolvane/ExtMarkerTextEvent.h"
+#include "kolvane/FieldStore.h"
+#include "kolvane/PowerPointTextEvent.h"
+#include "kolvane/SCTextOwnerInterface.h"
+#include "kolvane/ScriptCharClasses.h"
+#include "kolvane/ScriptControlChars.h"
+#include "kolvane/SingleColumnText.h"
+#include "kolvane/TR55TextEvent.h"
+#include "platform/Geometry.h"
+#include "scripts/ScriptElementScanner.h"
+#include "tavrel/UnicodeManager.h"
+
+IMPLEMENT_DYNCREATE(CImpTarget_SingleColumnScript, CImportTarget)
+
+namespace {
+
+constexpr int kPresenterNameField = 7;
+constexpr int kItemIsBreakField = 90;
+constexpr eScriptDrawMode kMeasureMode = sdmPromptEditor;
+// Colours with a format code of their own: U+F00E to U+F012.
+constexpr int kColourCodes = 5;
+
+void AppendCode(StringW& text, WCHAR code) {
+    text += code;
+}
+
+// The text up to and including its first element that occupies a position (the codes
+// before it go with it); the whole text when it has none.
+int FirstElementEnd(const StringW& text) {
+    const CScriptElementScanner scan(text, eScriptGroupEnd::SameCode);
+    sScriptElement e;
+    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end)
+        if (e.OccupiesPosition())
+            return e.end;
+    return text.GetLength();
+}
+
+} // namespace
+
+CImportTarget* CSingleColumnText::CreateImportTarget(CSCTextOwnerInterface* owner,
+                                                     CFieldStore* fields) {
+    auto* target = new CImpTarget_SingleColumnScript;
+    target->Initialise(fields, owner);
+    return target;
+}
+
+CImpTarget_SingleColumnScript::CImpTarget_SingleColumnScript()
+    : m_document(nullptr), m_fields(nullptr), m_owner(nullptr), m_locks(0), m_line(0),
+      m_fontScale(100), m_otherColumn(false), m_textOpen(false), m_attached(false) {}
+
+CImpTarget_SingleColumnScript::~CImpTarget_SingleColumnScript() {
+    ReleaseDocument();
+}
+
+void CImpTarget_SingleColumnScript::ReleaseDocument() {
+    if (m_attached) {
+        m_renderer.DetachDC();
+        m_attached = false;
+    }
+    delete m_document;
+    m_document = nullptr;
+}
+
+resultCode CImpTarget_SingleColumnScript::Initialise(CFieldStore* fields,
+                                                     CSCTextOwnerInterface* owner) {
+    m_fields = fields;
+    m_owner = owner;
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::Prepare(CProgressSink*, int) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::Complete() {
+    if (m_document == nullptr)
+        return resultCode(rcSuccess);
+    if (m_attached) {
+        m_renderer.DetachDC();
+        m_attached = false;
+    }
+    m_document->CalculatePositions(0);
+    if (m_fields != nullptr)
+        m_document->CalculateFieldsDirect(*m_fields);
+    return resultCode(rcSuccess);
+}
+
+CTextObject* CImpTarget_SingleColumnScript::DetachResult() {
+    if (m_attached) {
+        m_renderer.DetachDC();
+        m_attached = false;
+    }
+    CSingleColumnText* document = m_document;
+    m_document = nullptr;
+    return document;
+}
+
+resultCode CImpTarget_SingleColumnScript::BeginFields() {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::EndFields() {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetItemBreakState(int isBreak) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(kItemIsBreakField, isBreak);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteField(int id, const GUID& value) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, value);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteField(int id, unsigned char* data, DWORD count) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, static_cast<const void*>(data), count);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteField(int id, const CTimecode& value) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, value);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteField(int id, const WCHAR* value) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, value);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteField(int id, int value) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, value);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::DeleteField(int id) {
+    if (m_fields != nullptr)
+        m_fields->DeleteValue(id);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::BeginText(int fontScale, WORD locale) {
+    // A second text replaces a document nobody took.
+    ReleaseDocument();
+    m_textOpen = true;
+    m_document = new CSingleColumnText(m_owner);
+    CPresenterTable* ownerTable = m_owner ? m_owner->GetPresenterTable() : nullptr;
+    m_document->CreateNew(m_owner ? m_owner->GetPromptWidth() : 0,
+                          m_owner ? m_owner->GetDefaultFont() : CFontDescriptor(), 0, locale);
+    m_line = 0;
+    m_pending.Empty();
+    if (fontScale == 0)
+        m_fontScale = 700;
+    else if (fontScale < 0)
+        m_fontScale = 100;
+    else
+        m_fontScale = static_cast<int>(static_cast<long long>(fontScale) * 7 > 0x7FFFFFFF
+                                           ? 0x7FFFFFFF
+                                           : static_cast<long long>(fontScale) * 7);
+
+    m_presenters = CPresenterTable();
+    m_locks = 0;
+    if (ownerTable != nullptr) {
+        m_presenters = *ownerTable;
+        // A copy of a table that is not valid keeps none of its locks; the owner's count.
+        m_locks = ownerTable->GetLocks().m_bits;
+    }
+    if (m_dc.GetSafeHdc() == nullptr)
+        m_dc.CreateCompatibleDC(nullptr);
+    m_renderer.Initialise(&m_presenters, &m_colours, m_document->GetDefaultFont());
+    m_renderer.AttachDC(m_dc.GetSafeHdc());
+    m_attached = true;
+
+    m_document->GetColumnTopState(m_requested);
+    StringW presenter;
+    if (m_fields != nullptr && m_fields->GetValue(kPresenterNameField, presenter))
+        m_renderer.ApplyPresTableStates(kMeasureMode, m_requested, presenter);
+    m_written = m_requested;
+    m_emitted = m_requested;
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::EndText() {
+    if (m_document != nullptr && m_textOpen) {
+        Flush();
+        AddElement(SCCH_FILE_END);
+        Flush();
+    }
+    m_textOpen = false;
+    return resultCode(rcSuccess);
+}
+
+void CImpTarget_SingleColumnScript::SetRequestedFlag(DWORD bit, int on, DWORD lock) {
+    if (!InScript() || (m_locks & lock) != 0)
+        return;
+    DWORD flags = m_requested.GetFlags() & ~bit;
+    if (on & 1)
+        flags |= bit;
+    m_requested.SetFlags(flags);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetBold(int on) {
+    SetRequestedFlag(SCRIPT_STATE_BOLD, on, presLockBold);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetUnderline(int on) {
+    SetRequestedFlag(SCRIPT_STATE_UNDERLINE, on, presLockUnderline);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetItalic(int on) {
+    SetRequestedFlag(SCRIPT_STATE_ITALIC, on, presLockItalic);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetInverse(int on) {
+    SetRequestedFlag(SCRIPT_STATE_INVERSE, on, presLockInverse);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetNotPrompted(int on) {
+    SetRequestedFlag(SCRIPT_STATE_NOT_PROMPTED, on, 0);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetNotCaptioned(int on) {
+    SetRequestedFlag(SCRIPT_STATE_NOT_CAPTIONED, on, 0);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetLocale(WORD locale) {
+    if (InScript())
+        m_requested.SetLocale(locale);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetFontDescriptor(const CFontDescriptor& font) {
+    if (!InScript() || (m_locks & presLockFont) != 0)
+        return resultCode(rcSuccess);
+    CFontDescriptor scaled(font);
+    scaled.SetSize(MulDiv(font.GetSize(), m_fontScale, 100));
+    m_requested.SetFont(scaled);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetColour(int colour) {
+    if (!InScript() || (m_locks & presLockColour) != 0)
+        return resultCode(rcSuccess);
+    const int index = colour & 7;
+    // Indexes 5-7 have no code that a reader knows.
+    if (index >= kColourCodes)
+        return resultCode(rcSuccess);
+    m_requested.SetFlags((m_requested.GetFlags() & ~SCRIPT_STATE_COLOUR_MASK) |
+                         (static_cast<DWORD>(index) << SCRIPT_STATE_COLOUR_SHIFT));
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetBGColour(int) {
+    return resultCode(rcSuccess);
+}
+
+void CImpTarget_SingleColumnScript::EmitStateChanges() {
+    const DWORD want = m_requested.GetFlags();
+    const DWORD have = m_emitted.GetFlags();
+    struct Pair {
+        DWORD bit;
+        WCHAR off;
+    };
+    static const Pair kFlags[] = {{SCRIPT_STATE_BOLD, SCCH_BOLD_OFF},
+                                  {SCRIPT_STATE_UNDERLINE, SCCH_UNDERLINE_OFF},
+                                  {SCRIPT_STATE_ITALIC, SCCH_ITALIC_OFF},
+                                  {SCRIPT_STATE_INVERSE, SCCH_INVERSE_OFF}};
+    for (const Pair& p : kFlags)
+        if ((want & p.bit) != (have & p.bit))
+            AppendCode(m_pending, static_cast<WCHAR>(p.off + ((want & p.bit) ? 1 : 0)));
+    if ((want & SCRIPT_STATE_COLOUR_MASK) != (have & SCRIPT_STATE_COLOUR_MASK))
+        AppendCode(m_pending,
+                   static_cast<WCHAR>(SCCH_COLOUR_0 + ((want & SCRIPT_STATE_COLOUR_MASK) >>
+                                                       SCRIPT_STATE_COLOUR_SHIFT)));
+    static const Pair kMarks[] = {{SCRIPT_STATE_NOT_PROMPTED, SCCH_NOT_PROMPTED_OFF},
+                                  {SCRIPT_STATE_NOT_CAPTIONED, SCCH_NOT_CAPTIONED_OFF}};
+    for (const Pair& p : kMarks)
+        if ((want & p.bit) != (have & p.bit))
+            AppendCode(m_pending, static_cast<WCHAR>(p.off + ((want & p.bit) ? 1 : 0)));
+    if (m_requested.GetLocale() != m_emitted.GetLocale()) {
+        AppendCode(m_pending, SCCH_LOCALE);
+        for (char digit : std::to_string(m_requested.GetLocale()))
+            m_pending += static_cast<WCHAR>(digit);
+        AppendCode(m_pending, SCCH_LOCALE);
+    }
+    if (m_requested.GetFont() != m_emitted.GetFont()) {
+        AppendCode(m_pending, SCCH_FONT);
+        m_pending += m_requested.GetFont().GetEmbeddingString();
+        AppendCode(m_pending, SCCH_FONT);
+    }
+    m_emitted = m_requested;
+}
+
+void CImpTarget_SingleColumnScript::AddElement(WCHAR code) {
+    EmitStateChanges();
+    if (chForceBreakBefore(code)) {
+        Flush();
+        NextLine();
+    } else if (chAllowBreakBefore(code)) {
+        Flush();
+    }
+    AppendCode(m_pending, code);
+    if (chForceBreakAfter(code)) {
+        Flush();
+        NextLine();
+    } else if (chAllowBreakAfter(code)) {
+        Flush();
+    }
+}
+
+void CImpTarget_SingleColumnScript::AddEvent(WCHAR code, const StringW& data) {
+    if (!InScript())
+        return;
+    Flush();
+    m_pending.Empty();
+    AppendCode(m_pending, code);
+    m_pending += data;
+    AppendCode(m_pending, code);
+    Flush();
+}
+
+void CImpTarget_SingleColumnScript::NextLine() {
+    if (m_line != m_document->GetLineCount())
+        ++m_line;
+}
+
+void CImpTarget_SingleColumnScript::Flush() {
+    const int width = m_document->GetWidth();
+    while (!m_pending.IsEmpty()) {
+        const int baseLevel = m_document->GetBaseDirection(0);
+        SCTEntry* line = nullptr;
+        if (m_line == m_document->GetLineCount() - 1) {
+            line = m_document->GetLine(m_line);
+        } else {
+            line = new SCTEntry;
+            if (m_line > 0)
+                if (SCTEntry* before = m_document->GetLine(m_line - 1))
+                    line->CopyFlags(*before);
+            CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
+            if (unicode != nullptr && unicode->IsLocaleRTL(m_requested.GetLocale()))
+                line->SetRightJustify(1);
+            m_document->InsertLine(m_line, line);
+        }
+
+        if (!line->GetData().IsEmpty()) {
+            CScriptState cached;
+            line->GetCachedState(cached);
+            StringW combined = line->GetData();
+            combined += m_pending;
+            const CSize size = m_renderer.CalcStringSize(kMeasureMode, cached, combined, baseLevel);
+            if (size.cx > width) {
+                NextLine();
+                continue;
+            }
+            line->SetData(combined);
+            line->SetSize(size);
+            m_pending.Empty();
+            m_written = m_requested;
+            return;
+        }
+
+        CSize size = m_renderer.CalcStringSize(kMeasureMode, m_written, m_pending, baseLevel);
+        if (size.cx <= width) {
+            line->SetData(m_pending);
+            line->SetCachedState(m_written);
+            line->SetSize(size);
+            m_pending.Empty();
+            m_written = m_requested;
+            return;
+        }
+
+        // Cut at the last wrap position until the part fits; when no cut fits, the first
+        // element stands alone on the line, so every pass places something.
+        StringW part = m_pending;
+        bool fits = false;
+        for (;;) {
+            const int pos = chFindLastWrapPos(part);
+            if (pos <= 0 || pos >= part.GetLength())
+                break;
+            part = part.Left(pos);
+            size = m_renderer.CalcStringSize(kMeasureMode, m_written, part, baseLevel);
+            if (size.cx <= width) {
+                fits = true;
+                break;
+            }
+        }
+        if (!fits) {
+            part = m_pending.Left(FirstElementEnd(m_pending));
+            size = m_renderer.CalcStringSize(kMeasureMode, m_written, part, baseLevel);
+        }
+        line->SetData(part);
+        line->SetCachedState(m_written);
+        line->SetSize(size);
+        m_pending = m_pending.Mid(part.GetLength());
+        m_renderer.ApplyEmbeddedStates(kMeasureMode, m_written, part);
+        NextLine();
+    }
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteChar(WCHAR c) {
+    if (!InScript())
+        return resultCode(rcSuccess);
+    if (c == 13)
+        return WriteHardReturn();
+    EmitStateChanges();
+    if (chAllowBreakBefore(c))
+        Flush();
+    AppendCode(m_pending, c);
+    if (chAllowBreakAfter(c))
+        Flush();
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteHardReturn() {
+    if (!InScript())
+        return resultCode(rcSuccess);
+    EmitStateChanges();
+    AppendCode(m_pending, SCCH_HARD_RETURN);
+    Flush();
+    NextLine();
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteMarker() {
+    if (InScript())
+        AddElement(SCCH_MARKER);
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WritePresenterName(const WCHAR* name) {
+    if (!InScript())
+        return resultCode(rcSuccess);
+    EmitStateChanges();
+    Flush();
+    NextLine();
+    m_pending.Empty();
+    AppendCode(m_pending, SCCH_PRESENTER);
+    m_pending += name ? name : u"";
+    AppendCode(m_pending, SCCH_PRESENTER);
+    Flush();
+    NextLine();
+    m_renderer.ApplyPresTableStates(kMeasureMode, m_requested, name ? name : u"");
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteTR55Code(CTR55TextEvent& event) {
+    AddEvent(SCCH_TR55_EVENT, event.GetData());
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteCapGenEvent(CCGTextEvent&) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WritePowerPointCode(CPowerPointTextEvent& event) {
+    AddEvent(SCCH_POWERPOINT_EVENT, event.GetData());
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteUserTextEvent(CUserTextEvent&) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteVideoClipTextEvent(CVideoClipTextEvent&) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteVTRTextEvent(CVTRTextEvent&) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteBitmap(CMemoryStream&) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WritePageBreak() {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteAudioClipTextEvent(CAudioClipTextEvent&) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteDorvGraphicTextEvent(CDorvGraphicTextEvent&) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteMOSTextEvent(CMOSTextEvent&) {
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::WriteExtMarkerTextEvent(CExtMarkerTextEvent& event) {
+    AddEvent(SCCH_EXT_MARKER_EVENT, event.GetData());
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetColumnRelative(int offset) {
+    m_otherColumn = offset != 0;
+    return resultCode(rcSuccess);
+}
+
+resultCode CImpTarget_SingleColumnScript::SetColumnIndex(int) {
+    return resultCode(rcSuccess);
+}
+
+void CImpTarget_SingleColumnScript::AlignColumns() {}

@@ -1,0 +1,483 @@
+// The single-column import target: script text, attribute codes, word wrap, columns and
+// fields.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kolvane/CGTextEvent.h"
+#include "kolvane/ImpTarget_SingleColumnScript.h"
+#include "kolvane/Presenter.h"
+#include "kolvane/TR55TextEvent.h"
+#include "kolvane/UserTextEvent.h"
+#include "kolvane/support/LoggingExportFilter.h"
+#include "kolvane/support/SingleColumnDoubles.h"
+
+namespace {
+
+// An export filter that hands every call of an export on to an import target, and logs it.
+class ForwardingFilter : public LoggingExportFilter {
+public:
+    explicit ForwardingFilter(CImportTarget& target) : t(target) {}
+    CImportTarget& t;
+
+    resultCode Prepare(CProgressSink* p, int f) override {
+        LoggingExportFilter::Prepare(p, f);
+        return t.Prepare(p, f);
+    }
+    resultCode Complete() override {
+        LoggingExportFilter::Complete();
+        return t.Complete();
+    }
+    resultCode BeginFields() override {
+        LoggingExportFilter::BeginFields();
+        return t.BeginFields();
+    }
+    resultCode EndFields() override {
+        LoggingExportFilter::EndFields();
+        return t.EndFields();
+    }
+    resultCode SetItemBreakState(int v) override {
+        LoggingExportFilter::SetItemBreakState(v);
+        return t.SetItemBreakState(v);
+    }
+    resultCode WriteField(int id, const GUID& v) override {
+        LoggingExportFilter::WriteField(id, v);
+        return t.WriteField(id, v);
+    }
+    resultCode WriteField(int id, unsigned char* d, DWORD n) override {
+        LoggingExportFilter::WriteField(id, d, n);
+        return t.WriteField(id, d, n);
+    }
+    resultCode WriteField(int id, const CTimecode& v) override {
+        LoggingExportFilter::WriteField(id, v);
+        return t.WriteField(id, v);
+    }
+    resultCode WriteField(int id, const WCHAR* v) override {
+        LoggingExportFilter::WriteField(id, v);
+        return t.WriteField(id, v);
+    }
+    resultCode WriteField(int id, int v) override {
+        LoggingExportFilter::WriteField(id, v);
+        return t.WriteField(id, v);
+    }
+    resultCode DeleteField(int id) override {
+        LoggingExportFilter::DeleteField(id);
+        return t.DeleteField(id);
+    }
+    resultCode BeginText(int s, WORD l) override {
+        LoggingExportFilter::BeginText(s, l);
+        return t.BeginText(s, l);
+    }
+    resultCode EndText() override {
+        LoggingExportFilter::EndText();
+        return t.EndText();
+    }
+    resultCode SetBold(int v) override {
+        LoggingExportFilter::SetBold(v);
+        return t.SetBold(v);
+    }
+    resultCode SetUnderline(int v) override {
+        LoggingExportFilter::SetUnderline(v);
+        return t.SetUnderline(v);
+    }
+    resultCode SetItalic(int v) override {
+        LoggingExportFilter::SetItalic(v);
+        return t.SetItalic(v);
+    }
+    resultCode SetInverse(int v) override {
+        LoggingExportFilter::SetInverse(v);
+        return t.SetInverse(v);
+    }
+    resultCode SetNotPrompted(int v) override {
+        LoggingExportFilter::SetNotPrompted(v);
+        return t.SetNotPrompted(v);
+    }
+    resultCode SetNotCaptioned(int v) override {
+        LoggingExportFilter::SetNotCaptioned(v);
+        return t.SetNotCaptioned(v);
+    }
+    resultCode SetLocale(WORD v) override {
+        LoggingExportFilter::SetLocale(v);
+        return t.SetLocale(v);
+    }
+    resultCode SetFontDescriptor(const CFontDescriptor& f) override {
+        LoggingExportFilter::SetFontDescriptor(f);
+        return t.SetFontDescriptor(f);
+    }
+    resultCode SetColour(int v) override {
+        LoggingExportFilter::SetColour(v);
+        return t.SetColour(v);
+    }
+    resultCode SetBGColour(int v) override {
+        LoggingExportFilter::SetBGColour(v);
+        return t.SetBGColour(v);
+    }
+    resultCode WriteChar(WCHAR c) override {
+        LoggingExportFilter::WriteChar(c);
+        return t.WriteChar(c);
+    }
+    resultCode WriteHardReturn() override {
+        LoggingExportFilter::WriteHardReturn();
+        return t.WriteHardReturn();
+    }
+    resultCode WriteMarker() override {
+        LoggingExportFilter::WriteMarker();
+        return t.WriteMarker();
+    }
+    resultCode WritePresenterName(const WCHAR* n) override {
+        LoggingExportFilter::WritePresenterName(n);
+        return t.WritePresenterName(n);
+    }
+    resultCode WriteTR55Code(CTR55TextEvent& e) override {
+        LoggingExportFilter::WriteTR55Code(e);
+        return t.WriteTR55Code(e);
+    }
+    resultCode WritePowerPointCode(CPowerPointTextEvent& e) override {
+        LoggingExportFilter::WritePowerPointCode(e);
+        return t.WritePowerPointCode(e);
+    }
+    resultCode WriteExtMarkerTextEvent(CExtMarkerTextEvent& e) override {
+        LoggingExportFilter::WriteExtMarkerTextEvent(e);
+        return t.WriteExtMarkerTextEvent(e);
+    }
+};
+
+// The calls of an export that carry text: characters, hard returns, markers, presenters
+// and events.
+std::vector<std::string> TextCalls(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    for (const std::string& call : calls)
+        for (const char* name :
+             {"WriteChar(", "WriteHardReturn(", "WriteMarker(", "WritePresenterName(",
+              "WriteTR55Code(", "WritePowerPointCode(", "WriteExtMarkerTextEvent("})
+            if (call.rfind(name, 0) == 0)
+                out.push_back(call);
+    return out;
+}
+
+using Texts_t = std::vector<std::u16string>;
+
+class SingleColumnImportTest : public SingleColumnFixture {
+protected:
+    std::unique_ptr<CImportTarget> Target() {
+        return std::unique_ptr<CImportTarget>(
+            CSingleColumnText::CreateImportTarget(&owner, &fields));
+    }
+
+    // The lines of the document an import of the body builds.
+    Texts_t Import(const std::function<void(CImportTarget&)>& body, int scale = 100) {
+        std::unique_ptr<CImportTarget> target = Target();
+        EXPECT_TRUE(target->Prepare(nullptr, 0).Success());
+        EXPECT_TRUE(target->BeginText(scale, 0x0409).Success());
+        body(*target);
+        EXPECT_TRUE(target->EndText().Success());
+        EXPECT_TRUE(target->Complete().Success());
+        std::unique_ptr<CTextObject> result(target->DetachResult());
+        auto* document = dynamic_cast<CSingleColumnText*>(result.get());
+        EXPECT_NE(document, nullptr);
+        return document ? Texts(*document) : Texts_t{};
+    }
+
+    static std::u16string Str(const StringW& s) {
+        return std::u16string(static_cast<const WCHAR*>(s), static_cast<size_t>(s.GetLength()));
+    }
+
+    static void Write(CImportTarget& target, const char16_t* text) {
+        EXPECT_TRUE(target.WriteString(text).Success());
+    }
+
+    static std::u16string FontGroup(int size) {
+        CFontDescriptor font(u"20\n1\nArial\n");
+        font.SetSize(size);
+        const StringW embedding = font.GetEmbeddingString();
+        return u"\uF200" +
+               std::u16string(static_cast<const WCHAR*>(embedding),
+                              static_cast<size_t>(embedding.GetLength())) +
+               u"\uF200";
+    }
+};
+
+TEST_F(SingleColumnImportTest, WordsHardReturnsAndTheFileEnd) {
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  Write(t, u"ab");
+                  t.WriteHardReturn();
+                  Write(t, u"cd");
+              }),
+              (Texts_t{u"ab\uF100", u"cd\uF103"}));
+    // A carriage return is a hard return; a marker starts a line of its own.
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  Write(t, u"a\rb");
+                  t.WriteMarker();
+                  Write(t, u"c");
+              }),
+              (Texts_t{u"a\uF100", u"b", u"\uF101c\uF103"}));
+    // An empty import is the file end alone.
+    EXPECT_EQ(Import([](CImportTarget&) {}), (Texts_t{u"\uF103"}));
+}
+
+TEST_F(SingleColumnImportTest, AttributeCodesInTheirOrder) {
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  t.SetBold(1);
+                  Write(t, u"x");
+                  t.SetBold(0);
+                  t.SetBold(0);
+                  Write(t, u"y");
+              }),
+              (Texts_t{u"\uF001x\uF000y\uF103"}));
+    // A change of everything, in one fixed order; the font scaled 7 times at scale 100.
+    CFontDescriptor font(u"10\n1\nArial\n");
+    EXPECT_EQ(Import([&](CImportTarget& t) {
+                  t.SetFontDescriptor(font);
+                  t.SetLocale(1036);
+                  t.SetNotCaptioned(1);
+                  t.SetNotPrompted(1);
+                  t.SetColour(3);
+                  t.SetInverse(1);
+                  t.SetItalic(1);
+                  t.SetUnderline(1);
+                  t.SetBold(3);
+                  t.SetBGColour(4);
+                  Write(t, u"x");
+              }),
+              (Texts_t{u"\uF001\uF003\uF005\uF007\uF011\uF00B\uF00D\uF2011036\uF201" +
+                       FontGroup(70) + u"x\uF103"}));
+    // Requests that end where they began leave no code.
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  t.SetItalic(1);
+                  t.SetItalic(0);
+                  Write(t, u"x");
+              }),
+              (Texts_t{u"x\uF103"}));
+}
+
+TEST_F(SingleColumnImportTest, ColoursWithoutACodeChangeNothing) {
+    // Indexes 5 to 7 once wrote U+F013-U+F015, which no reader knows.
+    struct Case {
+        int index;
+        std::u16string line;
+    } cases[] = {
+        {0, u"x\uF103"}, {2, u"\uF010x\uF103"},  {4, u"\uF012x\uF103"}, {5, u"x\uF103"},
+        {7, u"x\uF103"}, {10, u"\uF010x\uF103"}, {13, u"x\uF103"},      {-1, u"x\uF103"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Import([&](CImportTarget& t) {
+                      t.SetColour(c.index);
+                      Write(t, u"x");
+                  }),
+                  Texts_t{c.line})
+            << c.index;
+    // A colour without a code keeps the one asked for before it.
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  t.SetColour(1);
+                  t.SetColour(6);
+                  Write(t, u"x");
+              }),
+              (Texts_t{u"\uF00Fx\uF103"}));
+}
+
+TEST_F(SingleColumnImportTest, PresenterLocks) {
+    owner.table.CreateDefault(0, 180);
+    auto* ann = new CPresenter;
+    ann->SetName(u"Ann");
+    ann->SetAttributeBits(SCRIPT_STATE_BOLD | SCRIPT_STATE_ITALIC);
+    owner.table.AddPresenter(ann);
+    owner.table.SetLocks(CPresLocks{presLockBold});
+    // A locked attribute leaves no code of its own.
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  t.SetBold(1);
+                  t.SetItalic(1);
+                  Write(t, u"x");
+              }),
+              (Texts_t{u"\uF005x\uF103"}));
+    // A presenter stands alone on its line; the text after it carries its locked
+    // attributes.
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  Write(t, u"a");
+                  t.WritePresenterName(u"Ann");
+                  Write(t, u"b");
+              }),
+              (Texts_t{u"a", u"\uF300Ann\uF300", u"\uF001b\uF103"}));
+    // Field 7's presenter sets the state at the top.
+    fields.SetValue(7, u"Ann");
+    EXPECT_EQ(Import([](CImportTarget& t) { Write(t, u"b"); }), (Texts_t{u"b\uF103"}));
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  t.WritePresenterName(u"Default");
+                  Write(t, u"b");
+              }),
+              (Texts_t{u"\uF300Default\uF300", u"\uF000b\uF103"}));
+}
+
+TEST_F(SingleColumnImportTest, WrapsToThePromptWidth) {
+    // 10 units a character.
+    owner.width = 50;
+    EXPECT_EQ(Import([](CImportTarget& t) { Write(t, u"ab cd ef"); }),
+              (Texts_t{u"ab ", u"cd ef\uF103"}));
+    // A word longer than the width flows on in pieces.
+    EXPECT_EQ(Import([](CImportTarget& t) { Write(t, u"abcdefghijkl"); }),
+              (Texts_t{u"abcde", u"fghij", u"kl\uF103"}));
+    // Narrower than one character: each stands alone (this never ended before).
+    for (int width : {5, 0, -20}) {
+        owner.width = width;
+        const Texts_t lines = Import([](CImportTarget& t) { Write(t, u"ab c"); });
+        ASSERT_GE(lines.size(), 4u) << width;
+        EXPECT_EQ(lines[0], u"a") << width;
+        EXPECT_EQ(lines[1], u"b") << width;
+    }
+}
+
+TEST_F(SingleColumnImportTest, FontScales) {
+    CFontDescriptor font(u"100\n1\nArial\n");
+    struct Case {
+        int scale;
+        int size;
+    } cases[] = {{100, 700}, {0, 700}, {-1, 100}, {14, 98}, {50, 350}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Import(
+                      [&](CImportTarget& t) {
+                          t.SetFontDescriptor(font);
+                          Write(t, u"x");
+                      },
+                      c.scale),
+                  Texts_t{FontGroup(c.size) + u"x\uF103"})
+            << c.scale;
+    // The lock on fonts keeps them out.
+    owner.table.CreateDefault(0, 180);
+    owner.table.SetLocks(CPresLocks{presLockFont});
+    EXPECT_EQ(Import([&](CImportTarget& t) {
+                  t.SetFontDescriptor(font);
+                  Write(t, u"x");
+              }),
+              (Texts_t{u"x\uF103"}));
+}
+
+TEST_F(SingleColumnImportTest, OtherColumnsAndEvents) {
+    EXPECT_EQ(Import([](CImportTarget& t) {
+                  Write(t, u"a");
+                  t.SetColumnRelative(1);
+                  t.SetBold(1);
+                  Write(t, u"dropped");
+                  t.WriteHardReturn();
+                  t.WritePresenterName(u"Ann");
+                  t.SetColumnRelative(-2);
+                  Write(t, u"dropped");
+                  t.SetColumnRelative(0);
+                  t.SetColumnIndex(3);
+                  t.AlignColumns();
+                  Write(t, u"b");
+              }),
+              (Texts_t{u"ab\uF103"}));
+    // Stand and automation events take their place (their data as the event writes it);
+    // the others leave no trace.
+    CTR55TextEvent stand;
+    stand.SetData(u"S1");
+    const std::u16string standData = Str(stand.GetData());
+    EXPECT_EQ(Import([&](CImportTarget& t) {
+                  Write(t, u"a");
+                  CCGTextEvent cg;
+                  t.WriteCapGenEvent(cg);
+                  CUserTextEvent user;
+                  t.WriteUserTextEvent(user);
+                  t.WritePageBreak();
+                  t.WriteTR55Code(stand);
+                  Write(t, u"b");
+              }),
+              (Texts_t{u"a\uF303" + standData + u"\uF303b\uF103"}));
+    // The script text's own events arrive the same way.
+    const std::u16string script = u"a\uF303" + standData + u"\uF303b";
+    EXPECT_EQ(Import([&](CImportTarget& t) {
+                  Write(t, nullptr);
+                  EXPECT_TRUE(t.WriteScriptFormatString(script.c_str()).Success());
+              }),
+              (Texts_t{script + u"\uF103"}));
+}
+
+TEST_F(SingleColumnImportTest, FieldsAndCompletion) {
+    std::unique_ptr<CImportTarget> target = Target();
+    target->BeginFields();
+    EXPECT_TRUE(target->SetItemBreakState(1).Success());
+    target->WriteField(3, u"Slug");
+    target->WriteField(4, 12);
+    target->WriteField(5, 1);
+    target->DeleteField(5);
+    target->EndFields();
+    int value = 0;
+    EXPECT_TRUE(fields.GetValue(90, value));
+    EXPECT_EQ(value, 1);
+    StringW slug;
+    EXPECT_TRUE(fields.GetValue(3, slug));
+    EXPECT_EQ(slug, StringW(u"Slug"));
+    EXPECT_FALSE(fields.GetValue(5, value));
+
+    target->BeginText(100, 0x0409);
+    target->WriteString(u"one two");
+    target->WriteHardReturn();
+    target->WriteString(u"three");
+    target->EndText();
+    target->Complete();
+    std::unique_ptr<CTextObject> result(target->DetachResult());
+    EXPECT_EQ(target->DetachResult(), nullptr);
+    auto* document = dynamic_cast<CSingleColumnText*>(result.get());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetLineCount(), 2);
+    EXPECT_EQ(document->GetLineEditPos(0), 0);
+    EXPECT_GT(document->GetLineEditPos(1), 0);
+    EXPECT_TRUE(fields.GetValue(10, value));
+    EXPECT_EQ(value, 3);
+}
+
+TEST_F(SingleColumnImportTest, ExportedAndImportedBack) {
+    owner.table.CreateDefault(0, 180);
+    CSingleColumnText source(&owner);
+    Fill(source,
+         {u"ab \uF001cd\uF100", u"\uF300Default\uF300", u"e\uF303S1\uF303\uF302P\uF302",
+          u"\uF101f \uF312M\uF312\uF100", u"\uF200100\n1\nArial\n\uF200g\uF103"},
+         600);
+    fields.SetValue(3, u"Slug");
+    std::unique_ptr<CImportTarget> target = Target();
+    ForwardingFilter filter(*target);
+    ASSERT_TRUE(filter.DoStandardExport(fields, &source, nullptr, 0).Success());
+    std::unique_ptr<CTextObject> result(target->DetachResult());
+    auto* back = dynamic_cast<CSingleColumnText*>(result.get());
+    ASSERT_NE(back, nullptr);
+
+    LoggingExportFilter again;
+    ASSERT_TRUE(again.DoStandardExport(fields, back, nullptr, 0).Success());
+    EXPECT_EQ(TextCalls(again.calls), TextCalls(filter.calls));
+    EXPECT_FALSE(TextCalls(filter.calls).empty());
+    // The font came back at 98 percent: 100 x 14 x 7 / 100.
+    const auto font =
+        std::find_if(again.calls.begin(), again.calls.end(), [](const std::string& c) {
+            return c.rfind("SetFontDescriptor(", 0) == 0 && c.find("Arial") != std::string::npos &&
+                   c.find("(20 ") == std::string::npos;
+        });
+    ASSERT_NE(font, again.calls.end());
+    EXPECT_EQ(font->substr(0, 21), "SetFontDescriptor(98 ");
+}
+
+TEST_F(SingleColumnImportTest, UndetachedDocumentsAreDeleted) {
+    // Without a field store the document was left behind; a second text replaces the
+    // first. The leak checker of the test build sees either.
+    std::unique_ptr<CImportTarget> target(CSingleColumnText::CreateImportTarget(&owner, nullptr));
+    target->BeginText(100, 0);
+    target->WriteString(u"first");
+    target->BeginText(100, 0);
+    target->WriteString(u"second");
+    target->SetItemBreakState(1);
+    target->WriteField(3, 1);
+    target->EndText();
+    target->EndText();
+    target->Complete();
+    // Calls before any text do nothing.
+    std::unique_ptr<CImportTarget> idle = Target();
+    idle->WriteString(u"x");
+    idle->WriteHardReturn();
+    idle->EndText();
+    idle->Complete();
+    EXPECT_EQ(idle->DetachResult(), nullptr);
+}
+
+} // namespace
