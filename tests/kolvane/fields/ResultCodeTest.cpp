@@ -160,7 +160,8 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     // multi-column text's type name; 2: the multi-column break bars' labels; 3: the
     // single-column text's type name and its two progress messages; 3: the naming and
     // prefill-table dialogs' messages.
-    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3);
+    EXPECT_EQ(kolvaneStrings,
+              5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3 + 12);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {
