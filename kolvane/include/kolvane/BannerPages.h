@@ -45,6 +45,8 @@ protected:
     CBannerData* m_banner;
     int* m_modified;
     int m_ownModified = 0;
+    // The first transfer to the controls tells of changes nobody made.
+    bool m_ready = false;
     int m_enabled;
     int m_padding;
     int m_trailingGap;

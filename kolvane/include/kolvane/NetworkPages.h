@@ -109,6 +109,7 @@ class KOLVANE_API PPage_NetServer : public CWJPropertyPage {
 public:
     PPage_NetServer(CNetServerInfo* server, int nameEditable);
 
+    BOOL OnInitDialog() override;
     void LoadInitialData() override;
     BOOL CommitData() override;
     void SetControlStates() override;
@@ -118,6 +119,8 @@ protected:
     afx_msg void OnChanged();
 
     CNetServerInfo* m_server;
+    // The first transfer to the controls tells of changes nobody made.
+    bool m_ready = false;
     int m_nameEditable;
     CString m_name;
     CString m_typeName;
@@ -137,6 +140,7 @@ class KOLVANE_API PPage_NetServer2 : public CWJPropertyPage {
 public:
     explicit PPage_NetServer2(CNetServerInfo* server);
 
+    BOOL OnInitDialog() override;
     void LoadInitialData() override;
     BOOL CommitData() override;
     void SetControlStates() override;
@@ -146,6 +150,7 @@ protected:
     afx_msg void OnChanged();
 
     CNetServerInfo* m_server;
+    bool m_ready = false;
     BYTE m_address[4] = {};
     int m_usePrivateNet = 0;
 };

@@ -61,6 +61,7 @@ void PPage_BannerData::DoDataExchange(CDataExchange* dx) {
 
 BOOL PPage_BannerData::OnInitDialog() {
     CWJPropertyPage::OnInitDialog();
+    m_ready = true;
     FillList();
     SetControlStates();
     return TRUE;
@@ -157,7 +158,8 @@ void PPage_BannerData::OnMoveDown() {
 }
 
 void PPage_BannerData::OnEdited() {
-    Changed();
+    if (m_ready)
+        Changed();
 }
 
 void PPage_BannerData::OnSelChange() {

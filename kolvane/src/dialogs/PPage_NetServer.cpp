@@ -65,7 +65,16 @@ void PPage_NetServer::SetControlStates() {
     enable(kName, m_nameEditable != 0);
 }
 
+BOOL PPage_NetServer::OnInitDialog() {
+    CWJPropertyPage::OnInitDialog();
+    m_ready = true;
+    SetControlStates();
+    return TRUE;
+}
+
 void PPage_NetServer::OnChanged() {
+    if (!m_ready)
+        return;
     // Only the checks are read here: a half-typed number is refused when the page is left,
     // not on every key.
     m_tcpEnabled = ::IsDlgButtonChecked(m_hWnd, kTcpEnabled) == BST_CHECKED;

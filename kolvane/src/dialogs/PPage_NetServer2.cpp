@@ -46,7 +46,16 @@ void PPage_NetServer2::SetControlStates() {
                        m_server->GetType() != eNetServerDatabase);
 }
 
+BOOL PPage_NetServer2::OnInitDialog() {
+    CWJPropertyPage::OnInitDialog();
+    m_ready = true;
+    SetControlStates();
+    return TRUE;
+}
+
 void PPage_NetServer2::OnChanged() {
+    if (!m_ready)
+        return;
     m_usePrivateNet = ::IsDlgButtonChecked(m_hWnd, kUsePrivateNet) == BST_CHECKED;
     SetControlStates();
     SetModified(TRUE);

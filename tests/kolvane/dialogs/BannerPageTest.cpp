@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/Crt.h"
 #include "platform/ListBox.h"
 #include "kolvane/BannerData.h"
 #include "kolvane/BannerPages.h"
