@@ -289,9 +289,33 @@ TEST_F(ServerPages, ServerListShowsNameAndKindAtItsTabStop) {
         dialoghost::Choose(p, kServers, 1);
         EXPECT_TRUE(Enabled(p, kConfigureServer));
         EXPECT_TRUE(Enabled(p, kRemoveServer));
-        // The kind is drawn at the stop, not after the name.
+        // The kind is drawn at the stop (80 dialog units of the list's font), the same
+        // place on every line.
         HWND list = ::GetDlgItem(p, kServers);
-        EXPECT_FALSE(::SendMessageA(list, LB_SETTABSTOPS, 0, 0) == FALSE);
+        HDC dc = ::GetDC(list);
+        HGDIOBJ old =
+            ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(list, WM_GETFONT, 0, 0)));
+        TEXTMETRICA metrics{};
+        ::GetTextMetricsA(dc, &metrics);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(list, dc);
+        std::vector<std::string> log;
+        DrawingLogSink previous =
+            SetDrawingLogSink([&](const std::string& line) { log.push_back(line); });
+        ::InvalidateRect(list, nullptr, TRUE);
+        ::UpdateWindow(list);
+        SetDrawingLogSink(previous);
+        auto xOf = [&](const char* text) {
+            for (const std::string& line : log)
+                if (line.rfind("ExtTextOutA ", 0) == 0 &&
+                    line.find(std::string("\"") + text + "\"") != std::string::npos)
+                    return std::stoi(line.substr(12));
+            return -1;
+        };
+        const int stop = 2 + 80 * metrics.tmAveCharWidth / 4;
+        EXPECT_EQ(xOf("db1"), 2);
+        EXPECT_EQ(xOf("Database Server"), stop);
+        EXPECT_EQ(xOf("Proxy Server"), stop);
         Press(s, IDCANCEL);
     });
     sheet.DoModal();
