@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
 #include "kolvane/NetworkPages.h"
 #include "platform/Crt.h"
 #include "platform/Registry.h"
@@ -16,6 +21,25 @@ CString ClusterPath(const CString& keyPath, int index) {
     CString path;
     path.Format("%s\\Cluster%d", static_cast<LPCSTR>(keyPath), index);
     return path;
+}
+
+// The index of a subkey named "Cluster" and a decimal number (no sign, no leading zero,
+// any case as the registry's names are); -1 for any other name.
+int ClusterIndex(const CString& name) {
+    static constexpr char kPrefix[] = "cluster";
+    const int prefix = static_cast<int>(sizeof kPrefix) - 1;
+    if (name.GetLength() <= prefix || _strnicmp(name, kPrefix, prefix) != 0)
+        return -1;
+    const char* digits = static_cast<LPCSTR>(name) + prefix;
+    if (digits[0] == '0' && digits[1] != '\0')
+        return -1;
+    long long value = 0;
+    for (const char* c = digits; *c; ++c) {
+        if (*c < '0' || *c > '9' || value > INT_MAX / 10)
+            return -1;
+        value = value * 10 + (*c - '0');
+    }
+    return value > INT_MAX ? -1 : static_cast<int>(value);
 }
 
 bool SameName(const char* a, const char* b) {
@@ -46,7 +70,17 @@ void PPage_NetCfg_Clusters::LoadInitialData() {
     key.GetValue("Cluster Count", count);
     m_clusters.clear();
     m_primary.Empty();
-    for (int i = 0; i < count; ++i) {
+    // Only the subkeys that are there can load: the count read from the registry bounds
+    // the indexes but does not set how many are tried.
+    std::vector<int> present;
+    CString name, className;
+    for (int k = 0; key.EnumKey(k, name, className, nullptr); ++k) {
+        const int index = ClusterIndex(name);
+        if (index >= 0 && index < count)
+            present.push_back(index);
+    }
+    std::sort(present.begin(), present.end());
+    for (int i : present) {
         CClusterInfo cluster;
         const resultCode result = cluster.LoadFromRegistry(ClusterPath(m_keyPath, i));
         // A cluster no host can load is left out; the next commit drops it.

@@ -191,6 +191,25 @@ TEST_F(NetworkSettings, PrimaryThatFailedToLoadFallsToTheFirstAndBrokenOnesAreDr
     EXPECT_EQ(Value(kTestKey, "Primary Cluster"), 0);
 }
 
+TEST_F(NetworkSettings, AHugeCountOnlyBoundsTheSubkeysThatAreThere) {
+    SaveClusters(kTestKey, {"News", "Sport"}, 0);
+    for (unsigned int count : {0x7FFFFFFFu, 0xFFFFFFFFu, 1u}) {
+        CRegistryKey key;
+        key.Create(HKEY_LOCAL_MACHINE, kTestKey);
+        key.SetValue("Cluster Count", count);
+        std::vector<std::string> shown;
+        RunClusters({[&](HWND sheet) {
+            shown = dialoghost::Entries(PageOf(sheet), kList);
+            Press(sheet, IDCANCEL);
+        }});
+        const std::vector<std::string> expected =
+            count == 0x7FFFFFFFu ? std::vector<std::string>{"News [Primary]", "Sport"}
+            : count == 1u        ? std::vector<std::string>{"News [Primary]"}
+                                 : std::vector<std::string>{};
+        EXPECT_EQ(shown, expected) << count;
+    }
+}
+
 TEST_F(NetworkSettings, NamesWithBracketsAreTheirOwnClusters) {
     SaveClusters(kTestKey, {"News", "News [A]", "Sport"}, 2);
     RunClusters({[&](HWND sheet) {
