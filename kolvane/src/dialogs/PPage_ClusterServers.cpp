@@ -42,7 +42,7 @@ BOOL PPage_ClusterServers::OnInitDialog() {
     // The list is bound by the base's first exchange; the name's own change is no edit.
     CWJPropertyPage::OnInitDialog();
     m_nameEdited = 0;
-    m_list.SetTabStops(kTypeColumn);
+    m_list.SetTabStops(1, &kTypeColumn);
     FillList();
     SetControlStates();
     return TRUE;
