@@ -15,9 +15,12 @@
 #include "platform/App.h"
 #include "platform/Dc.h"
 #include "platform/Dialog.h"
+#include "platform/DialogData.h"
+#include "platform/Exception.h"
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
@@ -594,6 +597,82 @@ TEST_F(Dialogs, TheComboExchangeSelectsByPrefixAndReadsTheSelectionOrTheEditFiel
     CString read;
     exchange(2002, read, TRUE);
     EXPECT_STREQ(read, "other");
+    dialog.DestroyWindow();
+}
+
+TEST_F(Dialogs, ByteIndexAndTheLimitChecks) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    HWND edit = ::GetDlgItem(dialog.m_hWnd, kName);
+    // Runs one exchange; false when it failed (the message is in boxes).
+    auto run = [&](BOOL save, const std::function<void(CDataExchange*)>& exchange) {
+        CDataExchange dx(&dialog, save);
+        try {
+            exchange(&dx);
+        } catch (CUserException* e) {
+            e->Delete();
+            return false;
+        }
+        return true;
+    };
+    struct ByteCase {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    for (ByteCase c :
+         {ByteCase{"0", true, 0}, ByteCase{" 255 ", true, 255}, ByteCase{"256", false, 0},
+          ByteCase{"-1", false, 0}, ByteCase{"1x", false, 0}}) {
+        ::SetWindowTextA(edit, c.text);
+        BYTE value = 9;
+        boxes.clear();
+        EXPECT_EQ(run(TRUE, [&](CDataExchange* dx) { DDX_Text(dx, kName, value); }), c.ok)
+            << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 9) << c.text;
+        EXPECT_EQ(boxes, c.ok ? std::vector<std::string>{}
+                              : std::vector<std::string>{"Please enter a number from 0 to 255."});
+    }
+    BYTE shown = 17;
+    run(FALSE, [&](CDataExchange* dx) { DDX_Text(dx, kName, shown); });
+    EXPECT_EQ(TextOf(edit), "17");
+
+    boxes.clear();
+    CString text = "abcd";
+    EXPECT_TRUE(run(TRUE, [&](CDataExchange* dx) { DDV_MaxChars(dx, text, 4); }));
+    EXPECT_FALSE(run(TRUE, [&](CDataExchange* dx) { DDV_MaxChars(dx, text, 3); }));
+    EXPECT_TRUE(run(FALSE, [&](CDataExchange* dx) { DDV_MaxChars(dx, text, 3); }));
+    EXPECT_TRUE(run(TRUE, [&](CDataExchange* dx) { DDV_MinMaxInt(dx, -5, -5, 5); }));
+    EXPECT_FALSE(run(TRUE, [&](CDataExchange* dx) { DDV_MinMaxInt(dx, 6, -5, 5); }));
+    EXPECT_FALSE(run(TRUE, [&](CDataExchange* dx) { DDV_MinMaxByte(dx, 9, 10, 20); }));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Please enter no more than 3 characters.",
+                                               "Please enter a number from -5 to 5.",
+                                               "Please enter a number from 10 to 20."}));
+
+    HWND combo =
+        CreateWindowExA(0, "ComboBox", "", WS_CHILD | 0x3 /* drop-down list */, 0, 0, 50, 80,
+                        dialog.m_hWnd, reinterpret_cast<HMENU>(2003), nullptr, nullptr);
+    ASSERT_TRUE(combo);
+    for (const char* item : {"a", "b", "c"})
+        ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    for (int load : {1, 3, -1}) {
+        int index = load;
+        run(FALSE, [&](CDataExchange* dx) { DDX_CBIndex(dx, 2003, index); });
+        int back = 42;
+        run(TRUE, [&](CDataExchange* dx) { DDX_CBIndex(dx, 2003, back); });
+        EXPECT_EQ(back, load == 1 ? 1 : -1) << load;
+    }
+
+    HWND plain = CreateWindowExA(0, "ListBox", "", WS_CHILD, 0, 0, 50, 80, dialog.m_hWnd,
+                                 reinterpret_cast<HMENU>(2004), nullptr, nullptr);
+    HWND tabbed = CreateWindowExA(0, "ListBox", "", WS_CHILD | LBS_USETABSTOPS, 0, 0, 50, 80,
+                                  dialog.m_hWnd, reinterpret_cast<HMENU>(2005), nullptr, nullptr);
+    CListBox withStops;
+    withStops.Attach(tabbed);
+    EXPECT_TRUE(withStops.SetTabStops(80));
+    EXPECT_TRUE(withStops.SetTabStops());
+    withStops.Detach();
+    const int stops[] = {10, 20};
+    EXPECT_FALSE(::SendMessageA(plain, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops)));
     dialog.DestroyWindow();
 }
 

@@ -28,6 +28,7 @@ class CFontReplaceSink;
 class CStream;
 class CTextColourTable;
 class CUniRender;
+class CWJPropertySheet;
 class IZELConfigNode;
 
 class KOLVANE_API CBannerData : public CObject {
@@ -58,6 +59,10 @@ public:
     void SetColour(int colour) { m_colour = colour; }
     void SetFields(const CDWordArray& fields);
     void SetFontDescriptor(const CFontDescriptor& font);
+
+    // The banner page on the caller's sheet, with caption 12293 "Banner" when captionId
+    // is 0; modified may be null.
+    void AddPropertyPages(CWJPropertySheet* sheet, int* modified, UINT captionId);
 
     // Item number then item title, 72-point Arial, no gap, padding or colour; valid.
     void CreateDefaultActive();

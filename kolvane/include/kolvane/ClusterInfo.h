@@ -19,6 +19,8 @@
 
 class CIniFile;
 class CRegistryKey;
+class CWJPropertySheet;
+class CWnd;
 
 class KOLVANE_API CClusterInfo : public CObject {
     DECLARE_DYNAMIC(CClusterInfo)
@@ -74,6 +76,21 @@ public:
     // database-server layout read from root itself; both name the cluster keyName.
     int LoadOldClientSettings(HKEY root, const char* keyName);
     void LoadOldDBServerSettings(HKEY root, const char* keyName);
+
+    // The server list page and the options page on the caller's sheet; the server list
+    // alone; the clusters page over HKEY_LOCAL_MACHINE\keyPath.
+    void AddPropertyPages(CWJPropertySheet& sheet, int nameEditable);
+    void AddServerPropertyPages(CWJPropertySheet& sheet);
+    static void AddMultiClusterPropPage(CWJPropertySheet& sheet, const char* keyPath);
+    // The "Client Network Settings" sheet: the basic page, then the clusters page (several)
+    // or the pages of the one cluster "Cluster0", for which "Primary Cluster" 0 and
+    // "Cluster Count" 1 are written before the sheet runs. True when accepted.
+    static int ConfigureClientNetworkSettings(CWnd* parent, int severalClusters);
+    // Asks for a new server's name and kind (again while the name is taken) and runs its
+    // sheet; when accepted, appends it and gives its name.
+    int DoAddServerUI(CWnd* parent, CString& name);
+    // The new cluster's name, untouched unless accepted.
+    static int DoNewClusterDialog(CWnd* parent, CString& name);
 
     // The section, and one section "<section>.Server<n>" per server from 0.
     void WriteToIniFile(CIniFile& ini, const char* section) const;

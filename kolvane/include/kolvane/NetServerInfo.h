@@ -18,6 +18,7 @@
 class CIniFile;
 class CRegistryKey;
 class CStream;
+class CWnd;
 
 enum eNetServerType : LONG {
     eNetServerNone = -1,
@@ -82,6 +83,15 @@ public:
     // The private-network page's fields: the four octets, first octet first.
     void SetPrivateNet(const BYTE address[4], int useForDatabase);
 
+    // The server sheet (network and private-network pages) under "Configure Server
+    // "<name>""; true when accepted.
+    int Configure(CWnd* parent, int nameEditable);
+    // InitDefault with no name and the kind (a database server for the second), then the
+    // sheet until it is accepted, with a message after each Cancel. A run nobody could
+    // answer (no display, no script) ends the call with the defaults.
+    void Setup_ConfigureNewServer(eNetServerType type, CWnd* parent);
+    void Setup_GetDBServerInfo(CWnd* parent);
+
     // version: the enclosing record's; it does not change the layout. A read that fails
     // leaves the server as it was.
     void WriteStream(CStream& stream) const;
@@ -98,6 +108,8 @@ public:
     int ReadIniFile(CIniFile& ini, const char* section);
 
 private:
+    void RunSetupSheet(eNetServerType type, UINT captionId, CWnd* parent);
+
     eNetServerType m_type;
     CString m_name;
     int m_tcpEnabled;

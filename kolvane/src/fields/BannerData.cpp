@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kolvane/BannerPages.h"
 #include "kolvane/DataFieldTable.h"
 #include "kolvane/FieldStore.h"
 #include "kolvane/FontReplaceSink.h"
@@ -12,6 +13,8 @@
 #include "tavrel/MemoryStream.h"
 #include "tavrel/Stream.h"
 #include "tavrel/UniRender.h"
+#include "tavrel/WJPropertySheet.h"
+#include "KolvaneStrings.h"
 
 IMPLEMENT_DYNAMIC(CBannerData, CObject)
 
@@ -269,4 +272,8 @@ bool CBannerData::Load(IZELConfigNode* node) {
         return false;
     m_valid = 1;
     return true;
+}
+
+void CBannerData::AddPropertyPages(CWJPropertySheet* sheet, int* modified, UINT captionId) {
+    sheet->AddPage(new PPage_BannerData(this, modified, captionId ? captionId : IDS_BANNER_PAGE));
 }

@@ -2,12 +2,17 @@
 
 #include <climits>
 
+#include "platform/Dialog.h"
 #include "platform/Exception.h"
+#include "kolvane/NetworkPages.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/IniFile.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/RegistryKey.h"
+#include "tavrel/ResourceStrings.h"
 #include "tavrel/Stream.h"
+#include "tavrel/WJPropertySheet.h"
+#include "KolvaneStrings.h"
 #include "tavrel/SystemInfo.h"
 
 IMPLEMENT_DYNAMIC(CClusterInfo, CObject)
@@ -372,4 +377,77 @@ void CClusterInfo::DecodePacketData(void* data, unsigned long size) {
         m_useDialup = 0;
         m_proxyServerName.Empty();
     }
+}
+
+void CClusterInfo::AddPropertyPages(CWJPropertySheet& sheet, int nameEditable) {
+    sheet.AddPage(new PPage_ClusterServers(this, nameEditable));
+    sheet.AddPage(new PPage_ClusterOptions(this));
+}
+
+void CClusterInfo::AddServerPropertyPages(CWJPropertySheet& sheet) {
+    sheet.AddPage(new PPage_ClusterServers(this, 0));
+}
+
+void CClusterInfo::AddMultiClusterPropPage(CWJPropertySheet& sheet, const char* keyPath) {
+    sheet.AddPage(new PPage_NetCfg_Clusters(keyPath));
+}
+
+int CClusterInfo::ConfigureClientNetworkSettings(CWnd* parent, int severalClusters) {
+    static constexpr const char* kNetworkKey = "Software\\Brevant\\Ravlin\\Network";
+    static constexpr const char* kClusterKey = "Software\\Brevant\\Ravlin\\Network\\Cluster0";
+    CWJPropertySheet sheet(IDS_CLIENT_NETWORK_SETTINGS, parent, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    sheet.AddPage(new PPage_NetCfg_Basic);
+    if (severalClusters) {
+        AddMultiClusterPropPage(sheet, kNetworkKey);
+        return sheet.DoModal() == IDOK;
+    }
+    {
+        CRegistryKey key;
+        key.Create(HKEY_LOCAL_MACHINE, kNetworkKey);
+        key.SetValue("Primary Cluster", 0u);
+        key.SetValue("Cluster Count", 1u);
+    }
+    CClusterInfo cluster;
+    CRegistryKey existing;
+    int nameEditable = 1;
+    if (existing.Open(HKEY_LOCAL_MACHINE, kClusterKey, KEY_READ)) {
+        existing.Close();
+        cluster.LoadFromRegistry(kClusterKey);
+        nameEditable = 0;
+    } else {
+        cluster.InitDefault("");
+    }
+    cluster.AddPropertyPages(sheet, nameEditable);
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+    cluster.SaveToRegistry(kClusterKey);
+    return TRUE;
+}
+
+int CClusterInfo::DoAddServerUI(CWnd* parent, CString& name) {
+    DLG_NewServer dialog(parent);
+    for (;;) {
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        CNetServerInfo existing;
+        if (!GetServer(dialog.m_name, existing))
+            break;
+        StockMessageBox(parent, IDS_SERVER_ALREADY_IN_CLUSTER, MB_OK);
+    }
+    CNetServerInfo server;
+    server.InitDefault(dialog.m_name, dialog.m_type);
+    if (!server.Configure(parent, 0))
+        return FALSE;
+    m_servers.push_back(server);
+    name = server.GetServerName();
+    return TRUE;
+}
+
+int CClusterInfo::DoNewClusterDialog(CWnd* parent, CString& name) {
+    DLG_NewCluster dialog(parent);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    name = dialog.m_name;
+    return TRUE;
 }

@@ -5,6 +5,9 @@
 
 #include "KolvaneStrings.h"
 #include "platform/Crt.h"
+#include "platform/Dialog.h"
+#include "kolvane/NetworkPages.h"
+#include "tavrel/WJPropertySheet.h"
 #include "tavrel/IniFile.h"
 #include "tavrel/RegistryKey.h"
 #include "tavrel/ResourceStrings.h"
@@ -256,4 +259,40 @@ int CNetServerInfo::ReadIniFile(CIniFile& ini, const char* section) {
     }
     m_usePrivateNetForDB = ini.GetBoolean(section, kRegUsePrivateNet, FALSE);
     return m_tcpEnabled || m_spxEnabled;
+}
+
+int CNetServerInfo::Configure(CWnd* parent, int nameEditable) {
+    CString caption;
+    AfxFormatString1(caption, IDS_CONFIGURE_SERVER, m_name);
+    CWJPropertySheet sheet(caption, parent, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    sheet.AddPage(new PPage_NetServer(this, nameEditable));
+    sheet.AddPage(new PPage_NetServer2(this));
+    return sheet.DoModal() == IDOK;
+}
+
+void CNetServerInfo::RunSetupSheet(eNetServerType type, UINT captionId, CWnd* parent) {
+    InitDefault("", type);
+    for (;;) {
+        CWJPropertySheet sheet(captionId, parent, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        sheet.AddPage(new PPage_NetServer(this, 1));
+        sheet.AddPage(new PPage_NetServer2(this));
+        if (sheet.DoModal() == IDOK)
+            return;
+        // Asking again where nobody can answer would never end.
+        if (AfxModalEndedUnanswered()) {
+            InitDefault("", type);
+            return;
+        }
+        StockMessageBox(parent, IDS_NEW_SERVER_NEEDS_CONFIGURATION, MB_OK);
+    }
+}
+
+void CNetServerInfo::Setup_ConfigureNewServer(eNetServerType type, CWnd* parent) {
+    RunSetupSheet(type, IDS_CONFIGURE_NEW_SERVER, parent);
+}
+
+void CNetServerInfo::Setup_GetDBServerInfo(CWnd* parent) {
+    RunSetupSheet(eNetServerDatabase, IDS_ENTER_DB_SERVER_INFO, parent);
 }

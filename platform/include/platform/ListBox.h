@@ -80,6 +80,8 @@ inline constexpr UINT LB_GETCARETINDEX = 0x019F;
 inline constexpr UINT LB_SETITEMHEIGHT = 0x01A0; // wParam the index, lParam the height
 inline constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 inline constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+// wParam the count, lParam the stops (ints, dialog units); FALSE without LBS_USETABSTOPS.
+inline constexpr UINT LB_SETTABSTOPS = 0x0192;
 inline constexpr UINT LB_ITEMFROMPOINT = 0x01A9; // lParam the point: MAKELONG(index, outside)
 
 inline constexpr UINT LBN_ERRSPACE = static_cast<UINT>(-2);
@@ -178,6 +180,11 @@ public:
     int GetHorizontalExtent() const;
     void SetHorizontalExtent(int extent);
     void SetColumnWidth(int width);
+    // Under LBS_USETABSTOPS: none for a stop every 32 dialog units, one for a stop every
+    // that many, more for a stop at each.
+    BOOL SetTabStops();
+    BOOL SetTabStops(const int& each);
+    BOOL SetTabStops(int count, const int* stops);
     int AddString(LPCSTR text);
     int InsertString(int index, LPCSTR text);
     int DeleteString(UINT index);

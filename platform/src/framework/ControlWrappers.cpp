@@ -370,6 +370,19 @@ void CListBox::SetColumnWidth(int width) {
     SendInt(m_hWnd, LB_SETCOLUMNWIDTH, static_cast<WPARAM>(width));
 }
 
+BOOL CListBox::SetTabStops() {
+    return static_cast<BOOL>(::SendMessageA(m_hWnd, LB_SETTABSTOPS, 0, 0));
+}
+
+BOOL CListBox::SetTabStops(const int& each) {
+    return SetTabStops(1, &each);
+}
+
+BOOL CListBox::SetTabStops(int count, const int* stops) {
+    return static_cast<BOOL>(::SendMessageA(m_hWnd, LB_SETTABSTOPS, static_cast<WPARAM>(count),
+                                            reinterpret_cast<LPARAM>(stops)));
+}
+
 int CListBox::AddString(LPCSTR text) {
     return SendInt(m_hWnd, LB_ADDSTRING, 0, Text(text));
 }

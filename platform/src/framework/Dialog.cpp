@@ -2,6 +2,7 @@
 // modeless, with data exchange between its members and its controls.
 
 #include "platform/Dialog.h"
+#include "platform/DialogData.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -417,6 +418,61 @@ void DDX_Text(CDataExchange* dx, int id, UINT& value) {
 
 void DDX_Text(CDataExchange* dx, int id, long& value) {
     ExchangeNumber(dx, id, value);
+}
+
+void DDX_Text(CDataExchange* dx, int id, BYTE& value) {
+    HWND control = dx->PrepareEditCtrl(id);
+    if (!dx->m_bSaveAndValidate) {
+        ::SetWindowTextA(control, std::to_string(value).c_str());
+        return;
+    }
+    long long s = 0;
+    unsigned long long u = 0;
+    if (!ParseNumber(WindowText(control), false, 0, 255, s, u)) {
+        AfxMessageBox("Please enter a number from 0 to 255.", MB_OK | 0x30 /* exclamation icon */);
+        dx->Fail();
+    }
+    value = static_cast<BYTE>(u);
+}
+
+void DDX_CBIndex(CDataExchange* dx, int id, int& value) {
+    HWND control = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        LRESULT selected = ::SendMessageA(control, kComboBoxGetCurSel, 0, 0);
+        value = selected < 0 ? -1 : static_cast<int>(selected);
+        return;
+    }
+    if (::SendMessageA(control, kComboBoxSetCurSel, static_cast<WPARAM>(value), 0) ==
+        kComboBoxError)
+        ::SendMessageA(control, kComboBoxSetCurSel, static_cast<WPARAM>(-1), 0);
+}
+
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int maximum) {
+    if (!dx->m_bSaveAndValidate || value.GetLength() <= maximum)
+        return;
+    char text[96];
+    std::snprintf(text, sizeof text, "Please enter no more than %d characters.", maximum);
+    AfxMessageBox(text, MB_OK | 0x30 /* exclamation icon */);
+    dx->Fail();
+}
+
+namespace {
+void CheckRange(CDataExchange* dx, long long value, long long minimum, long long maximum) {
+    if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
+        return;
+    char text[128];
+    std::snprintf(text, sizeof text, "Please enter a number from %lld to %lld.", minimum, maximum);
+    AfxMessageBox(text, MB_OK | 0x30 /* exclamation icon */);
+    dx->Fail();
+}
+} // namespace
+
+void DDV_MinMaxByte(CDataExchange* dx, BYTE value, BYTE minimum, BYTE maximum) {
+    CheckRange(dx, value, minimum, maximum);
+}
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
+    CheckRange(dx, value, minimum, maximum);
 }
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {

@@ -43,6 +43,9 @@ struct ListBox {
     int top = 0;
     int itemHeight = 13;
     int columnWidth = kDefaultColumnWidth;
+    // Tab stops in dialog units (a quarter of the average character width); empty for
+    // one every 32 units.
+    std::vector<int> tabStops;
     int extent = 0;
     int offset = 0; // pixels scrolled sideways
     HFONT font = nullptr;
@@ -759,6 +762,42 @@ void OnDrag(HWND window, ListBox& lb, POINT p) {
 
 // ---- Painting
 
+// An item's text, each tab moving on to the next stop past the text drawn so far when the
+// list uses tab stops.
+void DrawItemText(HDC dc, const ListBox& lb, DWORD style, const RECT& r, const std::string& text) {
+    if (!(style & LBS_USETABSTOPS) || text.find('\t') == std::string::npos) {
+        ExtTextOutA(dc, r.left + 2, r.top, ETO_CLIPPED, &r, text.c_str(),
+                    static_cast<UINT>(text.size()), nullptr);
+        return;
+    }
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int unit = std::max<int>(1, metrics.tmAveCharWidth);
+    auto stopAfter = [&](int x) {
+        for (int stop : lb.tabStops)
+            if (r.left + 2 + stop * unit / 4 > x)
+                return r.left + 2 + stop * unit / 4;
+        const int every = std::max(1, (lb.tabStops.empty() ? 32 : lb.tabStops.back()) * unit / 4);
+        const int past = x - (r.left + 2);
+        return r.left + 2 + (past / every + 1) * every;
+    };
+    int x = r.left + 2;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = text.find('\t', start);
+        std::string part =
+            text.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        ExtTextOutA(dc, x, r.top, ETO_CLIPPED, &r, part.c_str(), static_cast<UINT>(part.size()),
+                    nullptr);
+        if (tab == std::string::npos)
+            return;
+        SIZE size{};
+        GetTextExtentPoint32A(dc, part.c_str(), static_cast<int>(part.size()), &size);
+        x = stopAfter(x + size.cx);
+        start = tab + 1;
+    }
+}
+
 void Paint(HWND window, ListBox& lb, HDC dc) {
     DWORD style = StyleOf(window);
     SIZE client = ClientSize(window);
@@ -797,8 +836,7 @@ void Paint(HWND window, ListBox& lb, HDC dc) {
         SetTextColor(dc, GetSysColor(!enabled   ? COLOR_GRAYTEXT
                                      : selected ? COLOR_HIGHLIGHTTEXT
                                                 : COLOR_WINDOWTEXT));
-        ExtTextOutA(dc, r.left + 2, r.top, ETO_CLIPPED, &r, item.text.c_str(),
-                    static_cast<UINT>(item.text.size()), nullptr);
+        DrawItemText(dc, lb, style, r, item.text);
         if (focus) {
             // The caret item's dotted outline, as a thin frame.
             HBRUSH frame = GetSysColorBrush(COLOR_WINDOWTEXT);
@@ -1115,6 +1153,18 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
                 lb.offset, 0, std::max(0, lb.extent - static_cast<int>(ClientSize(window).cx)));
             Changed(window, lb);
             return 0;
+        case LB_SETTABSTOPS: {
+            // None: every 32 units; one: every that many; more: at each.
+            if (!(StyleOf(window) & LBS_USETABSTOPS))
+                return FALSE;
+            const int count = static_cast<int>(wParam);
+            const int* stops = reinterpret_cast<const int*>(lParam);
+            if (count < 0 || (count > 0 && !stops))
+                return FALSE;
+            lb.tabStops.assign(stops, stops + count);
+            Changed(window, lb);
+            return TRUE;
+        }
         case LB_SETCOLUMNWIDTH:
             lb.columnWidth = std::max(1, static_cast<int>(wParam));
             Changed(window, lb);

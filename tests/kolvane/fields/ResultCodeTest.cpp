@@ -159,9 +159,10 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     // server; 1: the scripts' question before a presenter name is deleted; 1: the
     // multi-column text's type name; 2: the multi-column break bars' labels; 3: the
     // single-column text's type name and its two progress messages; 3: the naming and
-    // prefill-table dialogs' messages; 1: the assignment text's type name.
+    // prefill-table dialogs' messages; 1: the assignment text's type name; 12: the
+    // configuration pages' messages.
     EXPECT_EQ(kolvaneStrings,
-              5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3 + 1);
+              5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3 + 1 + 12);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {
