@@ -135,6 +135,38 @@ TEST_F(MenuBar, TheBarTakesItsRowFromTheClientAreaAsAdjustWindowRectSays) {
     ASSERT_TRUE(SetMenu(frame, bar));
 }
 
+// The extended style's sunken edge and a border add up; scroll bars and the child bit
+// take nothing from the frame; no rectangle, no answer.
+TEST(AdjustWindowRectEx, FramesAddUpFromTheStyles) {
+    struct Case {
+        DWORD style;
+        DWORD exStyle;
+        int side;
+    } cases[] = {
+        {0, 0, 0},
+        {WS_BORDER, 0, GetSystemMetrics(SM_CXBORDER)},
+        {0, WS_EX_CLIENTEDGE, GetSystemMetrics(SM_CXEDGE)},
+        {WS_BORDER | WS_CHILD | WS_VSCROLL, WS_EX_CLIENTEDGE,
+         GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXEDGE)},
+    };
+    for (const Case& c : cases) {
+        RECT r{10, 20, 110, 70};
+        ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, FALSE, c.exStyle));
+        EXPECT_EQ(r.left, 10 - c.side) << c.style << " " << c.exStyle;
+        EXPECT_EQ(r.right, 110 + c.side) << c.style << " " << c.exStyle;
+    }
+    EXPECT_FALSE(AdjustWindowRectEx(nullptr, 0, FALSE, 0));
+}
+
+TEST(CaretBlinkTime, IsSetAndZeroIsRefused) {
+    const UINT before = GetCaretBlinkTime();
+    ASSERT_TRUE(SetCaretBlinkTime(200));
+    EXPECT_EQ(GetCaretBlinkTime(), 200u);
+    EXPECT_FALSE(SetCaretBlinkTime(0));
+    EXPECT_EQ(GetCaretBlinkTime(), 200u);
+    SetCaretBlinkTime(before);
+}
+
 TEST_F(MenuBar, AClickOnAnItemOpensItsPopupAndAClickThereSendsTheCommand) {
     RECT fileRect{};
     ASSERT_TRUE(GetMenuItemRect(frame, bar, 0, &fileRect));
