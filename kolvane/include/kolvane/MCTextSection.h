@@ -155,6 +155,34 @@ public:
     void CheckAndShiftDownColumns(CMCScriptDraw& draw, int column, int line, int spacing,
                                   CMCCursor& t1, CMCCursor& t2, CMCCursor& t3);
 
+    // ---- Painting and page breaks. With pageUnit > 0 the editor draws document y at
+    // device y - pageOffset * pageUnit; clipRect is in device coordinates.
+
+    void PaintEditor(CMCScriptDraw& draw, const CRect& sectionRect, const CRect& clipRect,
+                     int selectionMode, const CMCCursor& selectionStart,
+                     const CMCCursor& selectionEnd, unsigned char columnMask, int pageOffset,
+                     int pageUnit) override;
+    // Records the lines after which a printed page ends, starting at y on the first page;
+    // y is left below the last line. 1 when a page ends inside the section.
+    int CalculateSoftPageBreaks(const CRect& firstPage, const CRect& page, int& y,
+                                int enabled) override;
+    int GetSoftBreakCount() override;
+    // Whether a printed page ends after the line, by the last calculation.
+    bool IsSoftPageBreak(int line) { return m_softBreaks.IsPresent(line) != 0; }
+    // Counts the page ends up to lastLine into count without recording them.
+    int CalculateScriptColumnSoftPageBreaks(const CRect& firstPage, const CRect& page, int& y,
+                                            int enabled, int lastLine, int& count) override;
+    // Prints from `line` down into the page at y: 1 when the section is done, 0 when the
+    // page is full (line and y tell where the next page goes on). A line taller than a
+    // page is printed clipped on a page of its own.
+    int PaintPrinter(int measureOnly, CMCScriptDraw& draw, int& line, const CRect& page, int& y,
+                     int borders, int scriptColumnOnly, int, int) override;
+    // Finds the run of highlight-boxed lines that `line` starts, so that all its lines are
+    // boxed to the widest of them.
+    void HandleMultiHighlightBoxes(CMCScriptDraw& draw, int& nextLineStartsBoxed,
+                                   int& commonBoxWidth, int& boxEndLine, int column, int line,
+                                   __mc_direction_state& dir, int baseDir);
+
 protected:
     void WriteSectionData(CStream& stream) override;
     // A record whose layout is refused leaves the section without columns.
@@ -224,6 +252,16 @@ private:
     void ValidateScriptColumnData(int column);
     void ValidateAllLockedEntries();
     void DismantleShot(int line);
+    // Painting.
+    struct BoxState {
+        int boxEndLine = -1;
+        int commonBoxWidth = 0;
+        int nextLineStartsBoxed = 0;
+        int lineEndsBoxed = 0;
+    };
+    void PrintColumnBorders(CMCScriptDraw& draw, const CRect& rect, int top);
+    int BaseDirection(int column);
+
     // The column object moved to another index, its text lines re-spaced to that column's
     // spacing.
     std::unique_ptr<CMCColumn> RehomeColumn(std::unique_ptr<CMCColumn> column, int index);
