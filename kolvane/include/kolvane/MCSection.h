@@ -184,6 +184,8 @@ protected:
 
     // Copies the other section's tables over this one's.
     void CopyTablesFrom(const CMCSection& other);
+    // A font table entry for validation in place; 0 <= index < GetFontCount().
+    CFontDescriptor& FontEntry(int index) { return m_fonts[index]; }
 
 private:
     // The sections of the chain that run on from this one, each with the same call.

@@ -183,6 +183,27 @@ public:
                                    int& commonBoxWidth, int& boxEndLine, int column, int line,
                                    __mc_direction_state& dir, int baseDir);
 
+    // ---- Fields and validation.
+
+    // Adds this section's read time, words, typed SOT/DUR and VO/ULAY times and audio-clip
+    // durations to the totals; characterCount is this call's alone. The offsets limit
+    // what is counted in the script column on the first and last line (-1: to the end).
+    // In seconds-per-line mode the section adds its time by lines instead of by words.
+    void CalculateFields(int firstLine, int firstOffset, int lastLine, int lastOffset,
+                         int& readTime, int& wordCount, int& sotDuration, int& voiceOverDuration,
+                         const CFieldStore& fields, CPresenterTable* presenters, int& audioDuration,
+                         int& characterCount) override;
+    // Checks the section's fonts and the layout's through the sink; the first failure is
+    // answered.
+    resultCode ValidateData(CFontReplaceSink* fonts, CProgressSink* progress,
+                            int& modified) override;
+    // Gives every item of the script column the attributes the presenter table locks:
+    // those of the presenter in force (changed by presenter controls) or of the state at
+    // the column's top.
+    resultCode RecalculateForChangedPresenterTable(const CFieldStore& fields,
+                                                   CPresenterTable* presenters,
+                                                   CProgressSink* progress) override;
+
 protected:
     void WriteSectionData(CStream& stream) override;
     // A record whose layout is refused leaves the section without columns.
@@ -261,6 +282,16 @@ private:
     };
     void PrintColumnBorders(CMCScriptDraw& draw, const CRect& rect, int top);
     int BaseDirection(int column);
+
+    // Typed times: a label's reader matches the label from `position` and reads the time
+    // after it into total, moving position past what it read.
+    using ItemArray = CArray<CMCItem, const CMCItem&>;
+    static int MayHaveSOT(const ItemArray& items, int& position, int end, int& total);
+    static int MayHaveDUR(const ItemArray& items, int& position, int end, int& total);
+    static int MayHaveVO(const ItemArray& items, int& position, int end, int& total);
+    static int MayHaveULAY(const ItemArray& items, int& position, int end, int& total);
+    static int DecodeTimeField(const ItemArray& items, int start, int& position, int end,
+                               int& total);
 
     // The column object moved to another index, its text lines re-spaced to that column's
     // spacing.

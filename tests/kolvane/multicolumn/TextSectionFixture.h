@@ -52,6 +52,7 @@ inline void FillColumn(CMCTextSection& section, int column, const Column& slots)
         entry->SetLockState(locked ? 1 : 0);
         target->AppendEntry(entry);
     }
+    section.UpdateIndex();
 }
 
 inline Column ColumnContents(CMCTextSection& section, int column) {
