@@ -181,3 +181,16 @@ TEST_F(MCTextSectionWrapTest, MergingSectionsWrapsTheJoinedLineOnRequest) {
         EXPECT_EQ(Contents(6), expected);
     }
 }
+
+TEST_F(MCTextSectionWrapTest, ShotLockMovingDownTakesItsLockedEntries) {
+    // Three items a line: the shot lock after "ab " goes to the next line, which holds the
+    // next shot; both shots keep their locked entries beside them.
+    Shape(250, 3);
+    Fill(6, {u"ab [F102]", u"*b"});
+    Fill(3, {u"#1", u"#2"});
+    EXPECT_EQ(Wrap(0, 0), 1);
+    const Column script = Contents(6);
+    const Column other = Contents(3);
+    EXPECT_EQ(script, (Column{u"ab ", u"*", u"", u"*b"})) << ShowColumn(script);
+    EXPECT_EQ(other, (Column{u"", u"#1", u"", u"#2"})) << ShowColumn(other);
+}
