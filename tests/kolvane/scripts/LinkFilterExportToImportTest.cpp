@@ -12,10 +12,14 @@
 
 #include "kolvane/AssignmentText.h"
 #include "kolvane/FieldStore.h"
+#include "kolvane/MCBreakSections.h"
 #include "kolvane/MCLayout.h"
+#include "kolvane/MCTextSection.h"
+#include "kolvane/MultiColumnText.h"
 #include "kolvane/SingleColumnText.h"
 #include "tavrel/MemoryStream.h"
 #include "kolvane/support/LoggingExportFilter.h"
+#include "kolvane/support/MultiColumnDoubles.h"
 #include "kolvane/support/RecordStreams.h"
 #include "kolvane/support/RecordingImportTarget.h"
 #include "kolvane/support/RecordingProgressSink.h"
@@ -273,6 +277,65 @@ TEST_F(LinkRoundTrip, AssignmentText) {
     int isBreak = 0;
     EXPECT_TRUE(built.GetValue(90, isBreak));
     EXPECT_EQ(isBreak, 1);
+}
+
+// The text a filter receives: characters and hard returns ("|").
+std::string TextOf(const std::vector<std::string>& calls) {
+    std::string out;
+    for (const std::string& call : calls) {
+        if (call.rfind("WriteChar(", 0) == 0)
+            out += call.substr(10, call.size() - 11);
+        else if (call == "WriteHardReturn()")
+            out += "|";
+    }
+    return out;
+}
+
+// A multi-column script on the default layout (script column 6): its script column, with
+// the page break between its text sections as a hard return, reaches the single-column
+// target; the other columns do not.
+class MultiColumnLinkRoundTrip : public SingleColumnFixture {
+protected:
+    void SetUp() override {
+        SingleColumnFixture::SetUp();
+        script = std::make_unique<CMultiColumnText>(&mcOwner);
+        script->CreateEmptyText(&mcOwner.layout, u"", 0x0809);
+        Put(0, 6, 0, u"Hello ");
+        Put(0, 6, 2, u"world[F100]");
+        Put(0, 2, 0, u"camera note");
+        Put(0, 1, 2, u"12");
+        script->AppendSection(new CMCPageBreakSection(script.get()));
+        script->AppendSection(new CMCTextSection(script.get(), mcOwner.layout));
+        script->UpdateIndex();
+        Put(2, 6, 0, u"Again");
+    }
+    void Put(int section, int column, int line, const std::u16string& text) {
+        auto* cells = static_cast<CMCTextSection*>(script->GetSection(section));
+        CMCEntry* entry = cells->GetEntryCreate(column, line);
+        ASSERT_NE(entry, nullptr);
+        *entry = MakeEntry(text);
+        cells->UpdateIndex();
+    }
+
+    TestOwner mcOwner;
+    std::unique_ptr<CMultiColumnText> script;
+};
+
+TEST_F(MultiColumnLinkRoundTrip, ScriptColumnIntoTheSingleColumnTarget) {
+    fields.SetValue(3, u"Slug");
+    CFieldStore built;
+    std::unique_ptr<CImportTarget> target(CSingleColumnText::CreateImportTarget(&owner, &built));
+    CLinkFilterExportToImport link(target.get());
+    ASSERT_EQ(link.DoStandardExport(fields, script.get(), nullptr, 0).GetCode(), rcSuccess);
+    std::unique_ptr<CTextObject> result(target->DetachResult());
+    auto* back = dynamic_cast<CSingleColumnText*>(result.get());
+    ASSERT_NE(back, nullptr);
+    StringW slug;
+    EXPECT_TRUE(built.GetValue(3, slug));
+
+    LoggingExportFilter again;
+    ASSERT_TRUE(back->ExportToFilter(&again, fields, nullptr).Success());
+    EXPECT_EQ(TextOf(again.calls), "Hello world||Again");
 }
 
 // A failing target ends the export through the link with the target's own result.
