@@ -298,6 +298,8 @@ class MultiColumnLinkRoundTrip : public SingleColumnFixture {
 protected:
     void SetUp() override {
         SingleColumnFixture::SetUp();
+        mcOwner.presenters.CreateDefault(0, 180);
+        mcOwner.layout.SetDefaultFont("DejaVu Sans", 12, -1);
         script = std::make_unique<CMultiColumnText>(&mcOwner);
         script->CreateEmptyText(&mcOwner.layout, u"", 0x0809);
         Put(0, 6, 0, u"Hello ");
@@ -315,6 +317,20 @@ protected:
         ASSERT_NE(entry, nullptr);
         *entry = MakeEntry(text);
         cells->UpdateIndex();
+    }
+
+    // The simple text of a column over every text section (CR LF for a hard return).
+    static std::u16string ColumnText(CMultiColumnText& text, int column) {
+        StringW all;
+        for (int s = 0; s < text.GetSectionCount(); ++s) {
+            CMCSection* section = text.GetSection(s);
+            if (dynamic_cast<CMCTextSection*>(section) == nullptr)
+                continue;
+            for (int line = 0; line < section->GetLineCount(); ++line)
+                if (const CMCEntry* entry = section->GetEntry(column, line))
+                    entry->GetAsSimpleString(all, 1);
+        }
+        return Str(all);
     }
 
     TestOwner mcOwner;
@@ -336,6 +352,29 @@ TEST_F(MultiColumnLinkRoundTrip, ScriptColumnIntoTheSingleColumnTarget) {
     LoggingExportFilter again;
     ASSERT_TRUE(back->ExportToFilter(&again, fields, nullptr).Success());
     EXPECT_EQ(TextOf(again.calls), "Hello world||Again");
+}
+
+TEST_F(MultiColumnLinkRoundTrip, ScriptColumnBackIntoTheMultiColumnTarget) {
+    ASSERT_EQ(ColumnText(*script, 6), u"Hello world\r\nAgain");
+    fields.SetValue(3, u"Slug");
+    CFieldStore built;
+    std::unique_ptr<CImportTarget> target(CMultiColumnText::CreateImportTarget(&mcOwner, &built));
+    CLinkFilterExportToImport link(target.get());
+    ASSERT_EQ(link.DoStandardExport(fields, script.get(), nullptr, 0).GetCode(), rcSuccess);
+    std::unique_ptr<CTextObject> result(target->DetachResult());
+    auto* back = dynamic_cast<CMultiColumnText*>(result.get());
+    ASSERT_NE(back, nullptr);
+    StringW slug;
+    EXPECT_TRUE(built.GetValue(3, slug));
+
+    // The script column comes back, the page break as a hard return; the other columns
+    // were never sent.
+    std::u16string text = ColumnText(*back, 6);
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, u"\r\n") == 0)
+        text.resize(text.size() - 2);
+    EXPECT_EQ(text, u"Hello world\r\n\r\nAgain");
+    EXPECT_EQ(ColumnText(*back, 2), u"");
+    EXPECT_EQ(ColumnText(*back, 1), u"");
 }
 
 // A failing target ends the export through the link with the target's own result.
