@@ -151,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const resultCode r = ReplayImportCalls(*target, {call}, false);
         if (IsTextCall(call.op))
             FUZZ_CHECK(r.GetCode() == (open ? rcSuccess : rcBugCheck));
+        else if (call.op == ImportOp::WriteEvent) // data of no event kind makes no call
+            FUZZ_CHECK(r.Success() || (!open && r.GetCode() == rcBugCheck));
         else
             FUZZ_CHECK(r.Success());
         if (call.op == ImportOp::BeginText) {

@@ -68,6 +68,9 @@ private:
 
 resultCode CMultiColumnText::ExportToFilter(CExportFilter* filter, const CFieldStore& fields,
                                             CProgressSink* progress) {
+    if (filter == nullptr)
+        return resultCode::MakeBugCheck("CMultiColumnText::ExportToFilter - no filter",
+                                        "MultiColumnTextExport", __LINE__, nullptr);
     if (filter->MulticolumnExport())
         return ExportToMultiColumnFilter(filter, fields, progress);
 
@@ -125,6 +128,9 @@ resultCode CMultiColumnText::ExportToFilter(CExportFilter* filter, const CFieldS
 
 resultCode CMultiColumnText::ExportToMultiColumnFilter(CExportFilter* filter,
                                                        const CFieldStore& fields, CProgressSink*) {
+    if (filter == nullptr)
+        return resultCode::MakeBugCheck("CMultiColumnText::ExportToMultiColumnFilter - no filter",
+                                        "MultiColumnTextExport", __LINE__, nullptr);
     SectionExporter exporter(filter, Owner()->GetPresenterTable());
     resultCode result;
     if (!m_sections.IsEmpty()) {

@@ -184,6 +184,11 @@ TEST_F(MultiColumnExportTest, ShotLockedRowNamesTheFirstLockedColumnLeftOfTheScr
     EXPECT_EQ(Export().find("LineIsShotLocked"), std::string::npos);
 }
 
+TEST_F(MultiColumnExportTest, NoFilterIsABugCheck) {
+    EXPECT_EQ(doc->ExportToFilter(nullptr, fields, nullptr).GetCode(), rcBugCheck);
+    EXPECT_EQ(doc->ExportToMultiColumnFilter(nullptr, fields, nullptr).GetCode(), rcBugCheck);
+}
+
 TEST_F(MultiColumnExportTest, BreakSectionsSendOnlyTheirBreak) {
     delete doc->DetachSection(0);
     doc->AppendSection(new CMCSectionBreakSection(doc.get()));
