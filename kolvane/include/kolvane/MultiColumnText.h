@@ -21,6 +21,7 @@
 #include "tavrel/FontDescriptor.h"
 
 class CFieldStore;
+class CImportTarget;
 class CMCEntry;
 class CMCLayout;
 class CMCScriptDraw;
@@ -55,6 +56,17 @@ public:
     CTextObject* CreateCopy() override;
     int CanExportToFilter() override;
     int GetExportFontScaleFactor() override;
+    // ---- Export and import.
+    // ExportToFilter sends a filter that takes multi-column scripts the sections with
+    // ExportToMultiColumnFilter, any other the script column of every text section as one
+    // single-column text. Both re-initialise their item exporter at each text section, so
+    // that a section's items are read with its own locale and font tables. The first
+    // filter answer other than 0 and 159 ends the export and is returned.
+    resultCode ExportToMultiColumnFilter(CExportFilter* filter, const CFieldStore& fields,
+                                         CProgressSink* progress);
+    // A target that builds a new document for the owner from import calls, its field
+    // writes going into the store (which may be null); the caller owns it.
+    static CImportTarget* CreateImportTarget(CMCScriptOwnerInterface* owner, CFieldStore* fields);
     resultCode ExportToFilter(CExportFilter* filter, const CFieldStore& fields,
                               CProgressSink* progress) override;
     resultCode ValidateData(CFontReplaceSink* fonts, CProgressSink* progress, int forceReformat,

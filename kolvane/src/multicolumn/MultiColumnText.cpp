@@ -221,10 +221,6 @@ int CMultiColumnText::GetExportFontScaleFactor() {
     return 100;
 }
 
-resultCode CMultiColumnText::ExportToFilter(CExportFilter*, const CFieldStore&, CProgressSink*) {
-    return NotYet("CMultiColumnText::ExportToFilter", __LINE__);
-}
-
 int CMultiColumnText::CalculateFields(const CFieldStore&, CFieldWriteSink*) {
     return 0;
 }

@@ -346,6 +346,5 @@ TEST(MultiColumnTextEvents, KindsByControlCode) {
 TEST(MultiColumnTextEvents, LaterOperationsAnswerBugChecks) {
     CMultiColumnText text(nullptr);
     CFieldStore fields;
-    EXPECT_EQ(text.ExportToFilter(nullptr, fields, nullptr).GetCode(), rcBugCheck);
     EXPECT_EQ(text.CalculateForChangedField(fields, 7).GetCode(), rcBugCheck);
 }
