@@ -318,43 +318,52 @@ TEST_F(ColourPages, PaletteEditsTheTablesTextColoursAndTraces) {
 }
 
 TEST_F(ColourPages, SwatchSheetOverOneColourRefreshesOnlyWhenAccepted) {
-    COLORREF palette[16];
-    for (int i = 0; i < 16; ++i)
-        palette[i] = RGB(i, i, i);
-    const COLORREF chosen = RGB(200, 100, 50);
-    auto click = [](int i) {
-        return [i](HWND sheet) {
-            ::PostMessageA(::GetDlgItem(PageOf(sheet), 1041 + i), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    for (int form = 0; form < 2; ++form) {
+        COLORREF palette[16];
+        for (int i = 0; i < 16; ++i)
+            palette[i] = RGB(i, i, i);
+        const COLORREF chosen = RGB(200, 100, 50);
+        auto click = [](int i) {
+            return [i](HWND sheet) {
+                ::PostMessageA(::GetDlgItem(PageOf(sheet), 1041 + i), WM_LBUTTONDOWN, MK_LBUTTON,
+                               0);
+            };
         };
-    };
-    Run([&](CWJPropertySheet& s) { AddRGBPalette16PPage(s, palette); },
-        {click(3),
-         [&](HWND sub) {
-             HWND p = PageOf(sub);
-             EXPECT_EQ(SheetOf(sub)->GetPageCount(), 1);
-             EXPECT_EQ(SelectorColour(p, 1101), static_cast<long>(RGB(3, 3, 3)));
-             PickColour(p, 1101, chosen);
-             Press(sub, IDCANCEL);
-         },
-         [&](HWND sheet) {
-             EXPECT_EQ(Fancy(PageOf(sheet), 1044)->GetBackgroundColour(),
-                       static_cast<long>(RGB(3, 3, 3)));
-             click(3)(sheet);
-         },
-         [&](HWND sub) {
-             PickColour(PageOf(sub), 1101, chosen);
-             Press(sub, IDOK);
-         },
-         [&](HWND sheet) {
-             CFancyTextCtrl* swatch = Fancy(PageOf(sheet), 1044);
-             EXPECT_EQ(swatch->GetBackgroundColour(), static_cast<long>(chosen));
-             EXPECT_EQ(swatch->GetTextColour(), static_cast<long>(chosen));
-             // Not yet the caller's.
-             EXPECT_EQ(palette[3], RGB(3, 3, 3));
-             Press(sheet, IDOK);
-         }});
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(palette[i], i == 3 ? chosen : RGB(i, i, i)) << i;
+        Run(
+            [&](CWJPropertySheet& s) {
+                if (form == 0)
+                    AddRGBPalette16PPage(s, palette);
+                else
+                    CTextColourTable::Add16ColourPalettePage(s, palette);
+            },
+            {click(3),
+             [&](HWND sub) {
+                 HWND p = PageOf(sub);
+                 EXPECT_EQ(SheetOf(sub)->GetPageCount(), 1);
+                 EXPECT_EQ(SelectorColour(p, 1101), static_cast<long>(RGB(3, 3, 3)));
+                 PickColour(p, 1101, chosen);
+                 Press(sub, IDCANCEL);
+             },
+             [&](HWND sheet) {
+                 EXPECT_EQ(Fancy(PageOf(sheet), 1044)->GetBackgroundColour(),
+                           static_cast<long>(RGB(3, 3, 3)));
+                 click(3)(sheet);
+             },
+             [&](HWND sub) {
+                 PickColour(PageOf(sub), 1101, chosen);
+                 Press(sub, IDOK);
+             },
+             [&](HWND sheet) {
+                 CFancyTextCtrl* swatch = Fancy(PageOf(sheet), 1044);
+                 EXPECT_EQ(swatch->GetBackgroundColour(), static_cast<long>(chosen));
+                 EXPECT_EQ(swatch->GetTextColour(), static_cast<long>(chosen));
+                 // Not yet the caller's.
+                 EXPECT_EQ(palette[3], RGB(3, 3, 3));
+                 Press(sheet, IDOK);
+             }});
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(palette[i], i == 3 ? chosen : RGB(i, i, i)) << i << " " << form;
+    }
 }
 
 TEST_F(ColourPages, SingleColourPageCommitsThroughItsPointer) {

@@ -402,7 +402,10 @@ TEST_F(PresenterPages, ModifyRenamesTheDefaultOrRefusesAndCancelKeepsTheDefault)
                       Rename(PageOf(sheet), u"ANNA");
                       Press(sheet, IDOK);
                   },
-                  [&](HWND sheet) { Press(sheet, IDOK); }});
+                  [&](HWND sheet) {
+                      EXPECT_FALSE(Visible(sheet, IDCANCEL));
+                      Press(sheet, IDOK);
+                  }});
         EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"ANNA", u"Bert"}));
         EXPECT_EQ(Text(table.GetDefaultName()), u"ANNA");
     }
