@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -23,7 +24,11 @@
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "kolvane/BannerData.h"
+#include "kolvane/ColourPages.h"
 #include "kolvane/PrefillDialogs.h"
+#include "kolvane/Presenter.h"
+#include "kolvane/PresenterTable.h"
+#include "kolvane/TextColourTable.h"
 #include "tavrel/WJPropertySheet.h"
 #include "tavrel/support/DialogHost.h"
 #include "support/UnicodeManager.h"
@@ -256,6 +261,61 @@ TEST(KolvaneDisplayChild, BannerPageShowsItsRenderingAndTakesAClickOnItsCheckBox
     EXPECT_FALSE(checkedAfterClick);
     EXPECT_EQ(after, 0u);
     EXPECT_EQ(banner.IsActive(), 0);
+}
+
+// The differing pixels between what the raster back end paints of the window and what the
+// X server shows of the X window of that title, once they agree or the wait is over.
+size_t PixelsThatDiffer(HWND window, const std::string& title) {
+    xcb_window_t x = 0;
+    if (!PumpUntil([&] { return (x = FindWindow(title)) != 0; }))
+        return ~size_t{0};
+    return PixelsDiffering(window, x);
+}
+
+TEST(KolvaneDisplay, PresenterAndColourPagesShowEveryPixelTheRasterBackEndPaints) {
+    EXPECT_EQ(RunChild("PresenterAndColourPagesShowEveryPixelTheRasterBackEndPaints"), 0);
+}
+
+TEST(KolvaneDisplayChild, PresenterAndColourPagesShowEveryPixelTheRasterBackEndPaints) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    CPresenterTable table;
+    table.CreateDefault(0, 180);
+    for (const char16_t* name : {u"Weather", u"\u0627\u0644\u0637\u0642\u0633"}) {
+        auto* presenter = new CPresenter;
+        presenter->CreateDefault(0, 180);
+        presenter->SetName(name);
+        table.AddPresenter(presenter);
+    }
+    {
+        // The presenters page, with the default presenter in bold.
+        CWJPropertySheet sheet("Presenter Table", nullptr, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        table.AddPropertyPages(sheet, nullptr, nullptr, 0);
+        ASSERT_TRUE(sheet.Create());
+        sheet.SetActivePage(1);
+        sheet.ShowWindow(SW_SHOW);
+        EXPECT_EQ(PixelsThatDiffer(sheet.m_hWnd, "Presenter Table"), 0u);
+        sheet.DestroyWindow();
+        Pump();
+    }
+    {
+        // The text colours page: the sample in the table's colours.
+        CTextColourTable colours;
+        colours.InitDefaultValues(u"News", 1, 1, nullptr);
+        colours.SetBackground(RGB(0x12, 0x34, 0x56));
+        CWJPropertySheet sheet("Colours", nullptr, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        colours.AddPropertyPages(sheet);
+        ASSERT_TRUE(sheet.Create());
+        sheet.ShowWindow(SW_SHOW);
+        EXPECT_EQ(PixelsThatDiffer(sheet.m_hWnd, "Colours"), 0u);
+        const std::vector<std::uint32_t> shown = Rendered(sheet.m_hWnd);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), 0x123456u), shown.end());
+        sheet.DestroyWindow();
+        Pump();
+    }
 }
 
 } // namespace
