@@ -88,6 +88,8 @@ protected:
     afx_msg void OnMoveDown();
 
     CUESProfileConfig* m_profile;
+    // The first transfer to the controls tells of changes nobody made.
+    bool m_ready = false;
     CString m_prefix;
     CListBox m_list;
 };
@@ -99,6 +101,7 @@ class KOLVANE_API PPage_UES_SegmentData : public CWJPropertyPage {
 public:
     explicit PPage_UES_SegmentData(CUESProfileConfig* profile);
 
+    BOOL OnInitDialog() override;
     void LoadInitialData() override;
     BOOL CommitData() override;
     void SetControlStates() override;
@@ -108,6 +111,8 @@ protected:
     afx_msg void OnChanged();
 
     CUESProfileConfig* m_profile;
+    // The first transfer to the controls tells of changes nobody made.
+    bool m_ready = false;
     UINT m_fieldSeparator = 0;
     int m_writeEmptyFiles = 0;
     int m_quoteFields = 0;
@@ -155,6 +160,7 @@ class KOLVANE_API PPage_UES_LocalFolder : public CWJPropertyPage {
 public:
     explicit PPage_UES_LocalFolder(CUESProfileConfig* profile);
 
+    BOOL OnInitDialog() override;
     void LoadInitialData() override;
     BOOL CommitData() override;
     void SetControlStates() override;
@@ -164,6 +170,8 @@ protected:
     afx_msg void OnChanged();
 
     CUESProfileConfig* m_profile;
+    // The first transfer to the controls tells of changes nobody made.
+    bool m_ready = false;
     CString m_path;
     int m_appendPromptID = 0;
 };

@@ -36,7 +36,15 @@ void PPage_UES_LocalFolder::DoDataExchange(CDataExchange* dx) {
     DDX_Check(dx, kAppendPromptID, m_appendPromptID);
 }
 
+BOOL PPage_UES_LocalFolder::OnInitDialog() {
+    CWJPropertyPage::OnInitDialog();
+    m_ready = true;
+    return TRUE;
+}
+
 void PPage_UES_LocalFolder::OnChanged() {
+    if (!m_ready)
+        return;
     UpdateData(TRUE);
     SetControlStates();
     SetModified(TRUE);

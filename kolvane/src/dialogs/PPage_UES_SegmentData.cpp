@@ -79,7 +79,15 @@ void PPage_UES_SegmentData::DoDataExchange(CDataExchange* dx) {
     DDX_Check(dx, kShutdownRemoveFiles, m_shutdownRemoveFiles);
 }
 
+BOOL PPage_UES_SegmentData::OnInitDialog() {
+    CWJPropertyPage::OnInitDialog();
+    m_ready = true;
+    return TRUE;
+}
+
 void PPage_UES_SegmentData::OnChanged() {
+    if (!m_ready)
+        return;
     UpdateData(TRUE);
     SetControlStates();
     SetModified(TRUE);

@@ -39,6 +39,7 @@ BOOL PPage_UES_SegmentFiles::OnInitDialog() {
     CWJPropertyPage::OnInitDialog();
     for (INT_PTR i = 0; i < m_profile->m_segmentFiles.GetSize(); ++i)
         m_list.AddString(m_profile->m_segmentFiles[i]);
+    m_ready = true;
     SetControlStates();
     return TRUE;
 }
@@ -71,7 +72,8 @@ void PPage_UES_SegmentFiles::Changed() {
 }
 
 void PPage_UES_SegmentFiles::OnChanged() {
-    Changed();
+    if (m_ready)
+        Changed();
 }
 
 void PPage_UES_SegmentFiles::OnAdd() {
