@@ -76,8 +76,8 @@ public:
     void AddPropertyPages(CWJPropertySheet& sheet, CConfigStore* store, int scriptColumnChoice,
                           int* modified, int fontDialogFlag);
     // The layout page only.
-    void AddColumnPropertyPage(CWJPropertySheet& sheet, CConfigStore* store,
-                               int scriptColumnChoice, int* modified, int fontDialogFlag);
+    void AddColumnPropertyPage(CWJPropertySheet& sheet, CConfigStore* store, int scriptColumnChoice,
+                               int* modified, int fontDialogFlag);
 
     // Face 0 and the size of one column's font, or of every column's and the raw-Unicode
     // font when column is negative.

@@ -28,7 +28,6 @@ BOOL DLG_UESNewFilename::OnInitDialog() {
 // A name, not a path: no folder separator of either kind.
 void DLG_UESNewFilename::OnChanged() {
     UpdateData(TRUE);
-    const bool usable =
-        !m_name.IsEmpty() && m_name.Find('\\') < 0 && m_name.Find('/') < 0;
+    const bool usable = !m_name.IsEmpty() && m_name.Find('\\') < 0 && m_name.Find('/') < 0;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), usable);
 }

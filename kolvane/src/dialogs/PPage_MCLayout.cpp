@@ -20,7 +20,7 @@ constexpr ColumnRow kRows[MC_MAX_COLUMNS] = {
 // The column that takes over the script column when none is enabled.
 constexpr int kFallbackScriptColumn = 6;
 
-int ColumnOf(UINT id, int ColumnRow::* member) {
+int ColumnOf(UINT id, int ColumnRow::*member) {
     for (int i = 0; i < MC_MAX_COLUMNS; ++i)
         if (static_cast<UINT>(kRows[i].*member) == id)
             return i;

@@ -57,8 +57,8 @@ void PPage_MCLayout_2::OnChooseFont() {
 void PPage_MCLayout_2::OnLoadProfile() {
     if (m_store == nullptr)
         return;
-    DLG_SelectConfigObject select(m_store, kMCScriptProfileObjectType,
-                                  IDS_SELECT_MC_SCRIPT_PROFILE, this);
+    DLG_SelectConfigObject select(m_store, kMCScriptProfileObjectType, IDS_SELECT_MC_SCRIPT_PROFILE,
+                                  this);
     if (select.DoModal() != IDOK)
         return;
     CMCScriptProfile profile;
