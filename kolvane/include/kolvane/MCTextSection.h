@@ -20,10 +20,13 @@
 #include <memory>
 #include <vector>
 
+#include "kolvane/DirectionState.h"
 #include "kolvane/MCColumn.h"
 #include "kolvane/MCLayout.h"
 #include "kolvane/MCSection.h"
 #include "tavrel/UniqueIntList.h"
+
+class CWnd;
 
 class KOLVANE_API CMCTextSection : public CMCSection {
     DECLARE_DYNAMIC(CMCTextSection)
@@ -31,6 +34,7 @@ public:
     using CMCSection::GetEntry;
     using CMCSection::GetEntryCreate;
     using CMCSection::InsertEntry;
+    using CMCSection::Wrap_DataFitsInColumn;
 
     // No columns and a layout without values: for a reader.
     explicit CMCTextSection(CMultiColumnText* owner);
@@ -97,8 +101,8 @@ public:
     // line loses its remainder there.
     CMCSection* SplitAndCreate(CMCScriptDraw& draw, const CMCCursor& at) override;
     // Appends next's columns below this section's, its items' fonts mapped into this
-    // section's table; next is detached from the document and deleted. Nothing is
-    // re-wrapped.
+    // section's table; next is detached from the document and deleted. With rewrap set
+    // the line at `at` is wrapped again.
     void MergeAndDelete(CMCScriptDraw& draw, const CMCCursor& at, CMCSection* next, int rewrap,
                         CMCCursor& caret) override;
     // Inserts a line's slots, keeping shot groups whole.
@@ -117,6 +121,39 @@ public:
     int GetColumnLeftEdge(int column) override;
     int GetColumnRightEdge(int column) override;
     int GetColumnWidth(int column) override;
+
+    // ---- Word wrap and layout changes. Widths are measured by the drawer in the editor
+    // layout target; the drawer has the document attached.
+
+    // No column object: never. A positive wrap character count n: at most n items.
+    // Otherwise a single item always fits, a longer run when it is no wider than the
+    // column's layout width.
+    int Wrap_DataFitsInColumn(int column, const CMCItemArray& items, CSize size) override;
+    int Wrap_DataFitsInColumn(int column, const CArray<CMCItem, CMCItem&>& items, CSize size);
+    // An empty slot or a line of at most one item fits; otherwise the line's stored size.
+    int Wrap_EntryFitsInColumn(int column, int line) override;
+    // Wraps the column's lines firstLine to lastLine, and on past lastLine while text keeps
+    // flowing; 1 when anything moved. t1 and t2 follow their text.
+    int WrapData(CMCScriptDraw& draw, int column, int firstLine, int lastLine, CMCCursor& t1,
+                 CMCCursor& t2) override;
+    // Measures every line of every enabled column again and re-wraps them all.
+    void CalculateAllEntrySizesAndReWrap(CMCScriptDraw& draw, CProgressSink* progress,
+                                         CMCCursor& caret) override;
+    void ChangeColumnWidth(int column, int width, CProgressSink* progress, CMCScriptDraw& draw,
+                           CMCCursor& caret);
+    // Applies a new layout, asking (when ask is set) before deleting text for a new line
+    // spacing and before moving the script column's text; a spacing that is not changed
+    // is written back into layout. Always 1.
+    int FormatSection(CWnd* parent, CMCScriptDraw& draw, CMCCursor& caret, CMCLayout& layout,
+                      int ask, int deleteWithoutAsking);
+    // 1 when a column enabled in both layouts holds text and layout changes its spacing.
+    int LineSpacingDifferenceRequiresDelete(CMCLayout& layout);
+    // Numbers the locked lines of the first enabled column from shotNumber on.
+    void DASN_FirstColumnSequential(CMCScriptDraw& draw, int& shotNumber) override;
+    // A shot lock that moves from `line` to a later line: makes room in the script column
+    // for its group and moves the locked entries with it.
+    void CheckAndShiftDownColumns(CMCScriptDraw& draw, int column, int line, int spacing,
+                                  CMCCursor& t1, CMCCursor& t2, CMCCursor& t3);
 
 protected:
     void WriteSectionData(CStream& stream) override;
@@ -166,6 +203,30 @@ private:
     void DeleteEntryInOther(int column, int line, Trackers& t);
     int DragUpLockedColumns(int column, int line, int chain, int includeColumn, Trackers& t,
                             int insertOnFailure);
+
+    // Wrapping steps; each advances `line` (setting dir for it) or leaves it to try again.
+    int WrapEntry(CMCScriptDraw& draw, int column, int& line, __mc_direction_state& dir,
+                  Trackers& t);
+    int TryMergeNextEntry(CMCScriptDraw& draw, int column, int& line, __mc_direction_state& dir,
+                          Trackers& t);
+    void WrapOversizeEntry(CMCScriptDraw& draw, int column, int& line, __mc_direction_state& dir,
+                           Trackers& t);
+    void CheckAndShiftDownColumns(CMCScriptDraw& draw, int column, int line, int spacing,
+                                  Trackers& t);
+    void ForceShotLockDown(CMCScriptDraw& draw, int line, Trackers& t);
+    CSize Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items,
+                  __mc_direction_state& dir);
+    static bool ForceBreakAfterData(const CMCItemArray& items);
+    static bool DataContainsControl(const CMCItemArray& items, WCHAR code);
+
+    // Layout changes.
+    void ValidateColumnData(int column);
+    void ValidateScriptColumnData(int column);
+    void ValidateAllLockedEntries();
+    void DismantleShot(int line);
+    // The column object moved to another index, its text lines re-spaced to that column's
+    // spacing.
+    std::unique_ptr<CMCColumn> RehomeColumn(std::unique_ptr<CMCColumn> column, int index);
 
     std::unique_ptr<CMCColumn> m_columns[MC_MAX_COLUMNS];
     Geometry m_geometry[MC_MAX_COLUMNS];
