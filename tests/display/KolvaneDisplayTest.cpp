@@ -23,6 +23,9 @@
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "kolvane/PrefillDialogs.h"
+#include "kolvane/MCLayout.h"
+#include "kolvane/UESProfilePages.h"
+#include "tavrel/WJPropertySheet.h"
 #include "support/UnicodeManager.h"
 
 namespace {
@@ -171,6 +174,85 @@ TEST(KolvaneDisplayChild, PrefillTableInThreeScriptsShowsEveryPixelTheRasterBack
     EXPECT_EQ(differ, 0u);
     dialog.DestroyWindow();
     Pump();
+}
+
+// Pumps until the server shows the window's client area exactly as the raster back end
+// renders it; the pixels that still differ.
+size_t DifferFromRendering(HWND window, xcb_window_t x) {
+    size_t differ = 0;
+    PumpUntil([&] {
+        RECT client{};
+        GetClientRect(window, &client);
+        const std::vector<std::uint32_t> want = Rendered(window);
+        const std::vector<std::uint32_t> got = Shown(x, client.right, client.bottom);
+        differ = want.size() == got.size() ? 0 : want.size();
+        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+            differ += want[i] != got[i];
+        return differ == 0;
+    });
+    return differ;
+}
+
+TEST(KolvaneDisplay, LayoutPageShowsWhatTheRasterBackEndPaints) {
+    EXPECT_EQ(RunChild("LayoutPageShowsWhatTheRasterBackEndPaints"), 0);
+}
+
+TEST(KolvaneDisplayChild, LayoutPageShowsWhatTheRasterBackEndPaints) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    CMCLayout layout;
+    layout.CreateDefault();
+    layout.SetTitle(1, StringW("Camera"));
+    layout.SetTitle(6, StringW("Script"));
+    CWJPropertySheet sheet(12058, nullptr, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    layout.AddPropertyPages(sheet, nullptr, 1, nullptr, 0);
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Section Layout")) != 0; }));
+    EXPECT_EQ(DifferFromRendering(sheet.m_hWnd, x), 0u);
+    sheet.DestroyWindow();
+    Pump();
+}
+
+TEST(KolvaneDisplay, FTPSettingsShowThePasswordMasked) {
+    EXPECT_EQ(RunChild("FTPSettingsShowThePasswordMasked"), 0);
+}
+
+// The FTP dialog shown modeless with a password; what the server shows of it.
+std::vector<std::uint32_t> ShownFTPDialog(const char* password) {
+    DLG_UES_FTPClient dialog(nullptr);
+    dialog.m_host = "ftp.example";
+    dialog.m_port = 21;
+    dialog.m_user = "vexmar";
+    dialog.m_password = password;
+    std::vector<std::uint32_t> shown;
+    EXPECT_TRUE(dialog.Create(12111));
+    dialog.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    EXPECT_TRUE(PumpUntil([&] { return (x = FindWindow("FTP Settings")) != 0; }));
+    EXPECT_EQ(DifferFromRendering(dialog.m_hWnd, x), 0u);
+    RECT client{};
+    GetClientRect(dialog.m_hWnd, &client);
+    shown = Shown(x, client.right, client.bottom);
+    dialog.DestroyWindow();
+    PumpUntil([&] { return FindWindow("FTP Settings") == 0; });
+    return shown;
+}
+
+TEST(KolvaneDisplayChild, FTPSettingsShowThePasswordMasked) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    // Two passwords of one length look the same; none looks different.
+    const std::vector<std::uint32_t> first = ShownFTPDialog("lumbrake");
+    const std::vector<std::uint32_t> second = ShownFTPDialog("qwxzjkvy");
+    const std::vector<std::uint32_t> none = ShownFTPDialog("");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, none);
 }
 
 } // namespace
