@@ -124,7 +124,7 @@ BOOL PPage_MCColumn_1::CommitData() {
     m_layout->SetWrapCharCount(c, m_wrap ? m_wrapCount : 0);
     m_layout->SetLockFont(c, m_lockFont);
     m_layout->SetLockStyles(c, m_lockStyles);
-    if (m_title != m_shownTitle)
+    if (!(m_title == static_cast<LPCSTR>(m_shownTitle)))
         m_layout->SetTitle(c, StringW(static_cast<LPCSTR>(m_title)));
     m_layout->SetLineSpacing(c, m_lineSpacing + 1);
     m_layout->SetFont(c, m_font);
