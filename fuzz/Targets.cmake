@@ -5,7 +5,8 @@ set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers
     ftp font fields config glyph services serial unirender records dib scsi text configobjects
     events wire clips network wiredisplay edit multicolumn
     menus commandstores
-    x11events dockstates scripts exportrecords scriptexport scriptrender mcdraw scdocument imports)
+    x11events dockstates scripts exportrecords scriptexport scriptrender mcdraw scdocument imports
+    uesdefaults)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -48,6 +49,7 @@ set(RAVLIN_FUZZ_SOURCES_exportrecords exportrecords/ExportRecordsFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_scriptexport scriptexport/ScriptExportFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_scdocument scdocument/SingleColumnDocumentFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_imports imports/ImportTargetsFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_uesdefaults uesdefaults/UESDefaultsFuzzer.cpp)
 # The X11 display's reading of the server's events, built from the display's own source.
 set(RAVLIN_FUZZ_SOURCES_x11events X11EventsFuzzer.cpp ../platform/display/x11/X11Events.cpp)
 
@@ -74,6 +76,9 @@ function(ravlin_fuzz_target target prefix)
        target STREQUAL "scriptexport" OR target STREQUAL "scriptrender" OR
        target STREQUAL "mcdraw" OR
        target STREQUAL "scdocument" OR target STREQUAL "imports")
+        target_link_libraries(${prefix}${target} PRIVATE kolvane)
+    endif()
+    if(target STREQUAL "uesdefaults")
         target_link_libraries(${prefix}${target} PRIVATE kolvane)
     endif()
     if(target STREQUAL "x11events")
