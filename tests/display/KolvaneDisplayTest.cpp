@@ -26,9 +26,11 @@
 #include "kolvane/BannerData.h"
 #include "kolvane/ColourPages.h"
 #include "kolvane/PrefillDialogs.h"
+#include "kolvane/MCLayout.h"
 #include "kolvane/Presenter.h"
 #include "kolvane/PresenterTable.h"
 #include "kolvane/TextColourTable.h"
+#include "kolvane/UESProfilePages.h"
 #include "tavrel/WJPropertySheet.h"
 #include "tavrel/support/DialogHost.h"
 #include "support/UnicodeManager.h"
@@ -316,6 +318,68 @@ TEST(KolvaneDisplayChild, PresenterAndColourPagesShowEveryPixelTheRasterBackEndP
         sheet.DestroyWindow();
         Pump();
     }
+}
+
+TEST(KolvaneDisplay, LayoutPageShowsWhatTheRasterBackEndPaints) {
+    EXPECT_EQ(RunChild("LayoutPageShowsWhatTheRasterBackEndPaints"), 0);
+}
+
+TEST(KolvaneDisplayChild, LayoutPageShowsWhatTheRasterBackEndPaints) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    CMCLayout layout;
+    layout.CreateDefault();
+    layout.SetTitle(1, StringW("Camera"));
+    layout.SetTitle(6, StringW("Script"));
+    CWJPropertySheet sheet(12058, nullptr, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    layout.AddPropertyPages(sheet, nullptr, 1, nullptr, 0);
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Section Layout")) != 0; }));
+    EXPECT_EQ(PixelsDiffering(sheet.m_hWnd, x), 0u);
+    sheet.DestroyWindow();
+    Pump();
+}
+
+TEST(KolvaneDisplay, FTPSettingsShowThePasswordMasked) {
+    EXPECT_EQ(RunChild("FTPSettingsShowThePasswordMasked"), 0);
+}
+
+// The FTP dialog shown modeless with a password; what the server shows of it.
+std::vector<std::uint32_t> ShownFTPDialog(const char* password) {
+    DLG_UES_FTPClient dialog(nullptr);
+    dialog.m_host = "ftp.example";
+    dialog.m_port = 21;
+    dialog.m_user = "vexmar";
+    dialog.m_password = password;
+    std::vector<std::uint32_t> shown;
+    EXPECT_TRUE(dialog.Create(12111));
+    dialog.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    EXPECT_TRUE(PumpUntil([&] { return (x = FindWindow("FTP Settings")) != 0; }));
+    EXPECT_EQ(PixelsDiffering(dialog.m_hWnd, x), 0u);
+    RECT client{};
+    GetClientRect(dialog.m_hWnd, &client);
+    shown = Shown(x, client.right, client.bottom);
+    dialog.DestroyWindow();
+    PumpUntil([&] { return FindWindow("FTP Settings") == 0; });
+    return shown;
+}
+
+TEST(KolvaneDisplayChild, FTPSettingsShowThePasswordMasked) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    // Two passwords of one length look the same; none looks different.
+    const std::vector<std::uint32_t> first = ShownFTPDialog("lumbrake");
+    const std::vector<std::uint32_t> second = ShownFTPDialog("qwxzjkvy");
+    const std::vector<std::uint32_t> none = ShownFTPDialog("");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, none);
 }
 
 } // namespace

@@ -24,9 +24,11 @@
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/StringW.h"
 
+class CConfigStore;
 class CFieldStore;
 class CFontReplaceSink;
 class CStream;
+class CWJPropertySheet;
 
 inline constexpr int MC_MAX_COLUMNS = 8;
 
@@ -57,8 +59,25 @@ public:
     void SetColumnWidth(int column, int width) { m_columns[column].width = width; }
     void SetLineSpacing(int column, int spacing) { m_columns[column].lineSpacing = spacing; }
     void SetSpellChecked(int column, int value) { m_columns[column].spellCheck = value; }
+    void SetFont(int column, const CFontDescriptor& font) { m_columns[column].font = font; }
     void SetWrapCharCount(int column, int count) { m_columns[column].wrapCharCount = count; }
+    void SetLockFont(int column, int value) { m_columns[column].lockFont = value; }
+    void SetLockStyles(int column, int value) { m_columns[column].lockStyles = value; }
+    void SetCaptionChannel(int column, int channel) { m_columns[column].captionChannel = channel; }
+    void SetTitle(int column, const StringW& title) { m_columns[column].title = title; }
     void SetScriptColumn(int column) { m_scriptColumn = column; }
+    void SetRawUnicodeFont(const CFontDescriptor& font) { m_rawUnicodeFont = font; }
+    // Every column record and the script column of other; the raw-Unicode font stays.
+    void CopyColumns(const CMCLayout& other);
+
+    // The layout page (script-column choice, columns' Modify buttons) and the page of the
+    // controls' font and the profiles; fontDialogFlag goes to the columns' font dialog.
+    // The pages set *modified (may be null) when the sections need re-formatting.
+    void AddPropertyPages(CWJPropertySheet& sheet, CConfigStore* store, int scriptColumnChoice,
+                          int* modified, int fontDialogFlag);
+    // The layout page only.
+    void AddColumnPropertyPage(CWJPropertySheet& sheet, CConfigStore* store, int scriptColumnChoice,
+                               int* modified, int fontDialogFlag);
 
     // Face 0 and the size of one column's font, or of every column's and the raw-Unicode
     // font when column is negative.

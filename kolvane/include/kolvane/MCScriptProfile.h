@@ -14,6 +14,7 @@ class CConfigStore;
 class CFontReplaceSink;
 class CMemoryStream;
 class CStream;
+class CWJPropertySheet;
 
 inline constexpr int kMCScriptProfileObjectType = 4;
 
@@ -29,6 +30,8 @@ public:
     StringW GetName() const { return m_name; }
     // The profile's own layout, for editing.
     CMCLayout* GetMCLayout() { return &m_layout; }
+    // The layout's pages, without a store or a modified flag.
+    void AddPropertyPages(CWJPropertySheet& sheet);
 
     // The store's failure as it is; data that does not read gives code 6 naming the type
     // and the profile; a face that is not installed and that the sink (may be null) does

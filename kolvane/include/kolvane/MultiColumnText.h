@@ -20,6 +20,7 @@
 #include "kolvane/TextObject.h"
 #include "tavrel/FontDescriptor.h"
 
+class CConfigStore;
 class CFieldStore;
 class CImportTarget;
 class CMCEntry;
@@ -27,6 +28,7 @@ class CMCLayout;
 class CMCScriptDraw;
 class CMCScriptProfile;
 class CTextColourTable;
+class CMCScriptDraw;
 class CMCSection;
 class CTextEvent;
 class CWnd;
@@ -98,6 +100,21 @@ public:
     CFontDescriptor GetControlFont() const { return m_controlFont; }
     void SetControlFontSize(int size);
     void ResetControlFont(int size, const char* face);
+
+    // ---- Layout dialogs over a copy of a section's layout (caption "Section Layout").
+
+    // The first section's layout on the layout page alone; when the page changed it, every
+    // text section from the last to the first is formatted with it (ask passed to
+    // FormatSection) and the answer is 1, else 0. 0 as well when the first section is not
+    // a text section. fontDialogFlag goes to the columns' font dialog.
+    int FormatAllTextSections(CWnd* parent, CConfigStore* store, CMCScriptDraw& draw,
+                              CMCCursor& caret, int ask, int fontDialogFlag);
+    // The section's layout on both layout pages; when they changed it, every text section of
+    // the section's group (the run without a section break around it; page breaks do not
+    // end it) is formatted with it in document order. Nothing for a section that is missing
+    // or not a text section.
+    void FormatSectionGroup(CWnd* parent, int section, CConfigStore* store, CMCScriptDraw& draw,
+                            CMCCursor& caret, int ask, int fontDialogFlag);
 
     // ---- Sections.
 

@@ -22,6 +22,7 @@
 
 class CPropertyStore;
 class CStream;
+class CWJPropertySheet;
 
 class KOLVANE_API CNSMLDecodeConfig : public CObject {
     DECLARE_DYNAMIC(CNSMLDecodeConfig)
@@ -61,7 +62,14 @@ public:
     // the integer 1. "Locale" keeps its low 16 bits.
     void ReadFromPropertyStore(const CPropertyStore& store);
 
+    // The NSML import page, then the code-page page over the code page; the caller runs
+    // the sheet.
+    void AddPropertyPages(CWJPropertySheet& sheet);
+
 private:
+    // The import page edits the fields as held.
+    friend class PPage_NSMLImporter;
+
     void CopyHelper(const CNSMLDecodeConfig& other);
 
     WORD m_locale;

@@ -31,9 +31,11 @@
 #include "platform/Types.h"
 #include "kolvane/Export.h"
 #include "kolvane/ResultCode.h"
+#include "tavrel/StringW.h"
 
 class CConfigStore;
 class CStream;
+class CWnd;
 
 enum eUESMethodType : LONG {
     eUESMethodNative = 0,
@@ -100,6 +102,13 @@ public:
     resultCode Save(CConfigStore* store, const WCHAR* name) const;
     resultCode Create(CConfigStore* store, const WCHAR* name) const;
 
+    // Runs the profile's sheet, captioned with the name; the pages write into the profile
+    // when it ends with OK, and so does a format or destination sheet accepted on the way
+    // even when the main sheet is then cancelled. True when the main sheet ended with OK.
+    // The two lists are not used.
+    bool Configure(CWnd* parent, const WCHAR* profileName, const CArray<StringW>& first,
+                   const CArray<StringW>& second);
+
     eUESMethodType GetMethodType() const { return m_methodType; }
     eUESWriterType GetWriterType() const { return m_writerType; }
 
@@ -141,6 +150,14 @@ public:
     bool InitRemoveFiles() const;
 
 private:
+    // The profile's pages edit its fields.
+    friend class PPage_UESProfileMain;
+    friend class PPage_UES_NativeMethod;
+    friend class PPage_UES_SegmentFiles;
+    friend class PPage_UES_SegmentData;
+    friend class PPage_UES_LocalFolder;
+    friend class PPage_UES_FTPClientList;
+
     // One row of the record: the versions that carry it, its reader and its writer (none
     // for a row no longer written).
     struct Row {

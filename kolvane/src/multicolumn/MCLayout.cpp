@@ -2,6 +2,7 @@
 
 #include "kolvane/FieldStore.h"
 #include "kolvane/FontReplaceSink.h"
+#include "kolvane/MCLayoutPages.h"
 #include "multicolumn/MCStoredData.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/Stream.h"
@@ -217,4 +218,21 @@ int CMCLayout::InitFromField(const CFieldStore& fields, int fieldId, int createD
         return 0;
     CreateDefault();
     return 1;
+}
+
+void CMCLayout::CopyColumns(const CMCLayout& other) {
+    for (int i = 0; i < MC_MAX_COLUMNS; ++i)
+        m_columns[i] = other.m_columns[i];
+    m_scriptColumn = other.m_scriptColumn;
+}
+
+void CMCLayout::AddPropertyPages(CWJPropertySheet& sheet, CConfigStore* store,
+                                 int scriptColumnChoice, int* modified, int fontDialogFlag) {
+    sheet.AddPage(new PPage_MCLayout(this, store, scriptColumnChoice, modified, fontDialogFlag));
+    sheet.AddPage(new PPage_MCLayout_2(this, store, modified));
+}
+
+void CMCLayout::AddColumnPropertyPage(CWJPropertySheet& sheet, CConfigStore* store,
+                                      int scriptColumnChoice, int* modified, int fontDialogFlag) {
+    sheet.AddPage(new PPage_MCLayout(this, store, scriptColumnChoice, modified, fontDialogFlag));
 }

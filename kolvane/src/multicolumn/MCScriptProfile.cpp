@@ -2,6 +2,7 @@
 
 #include "kolvane/ConfigStore.h"
 #include "kolvane/FontReplaceSink.h"
+#include "tavrel/WJPropertySheet.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
 
@@ -78,4 +79,8 @@ resultCode CMCScriptProfile::Save(CConfigStore* store) {
 
 resultCode CMCScriptProfile::Create(CConfigStore* store) {
     return Store(store, true);
+}
+
+void CMCScriptProfile::AddPropertyPages(CWJPropertySheet& sheet) {
+    m_layout.AddPropertyPages(sheet, nullptr, 1, nullptr, 0);
 }

@@ -1,4 +1,7 @@
 #include "kolvane/NSMLDecodeConfig.h"
+#include "kolvane/NSMLImportPage.h"
+#include "tavrel/CodePageConversion.h"
+#include "KolvaneStrings.h"
 
 #include "platform/CodePage.h"
 #include "tavrel/ChainedException.h"
@@ -151,4 +154,9 @@ void CNSMLDecodeConfig::ReadFromPropertyStore(const CPropertyStore& store) {
         m_markerString = marker;
     m_stripNotPrompted = ReadFlag(store, "Strip Not Prompted");
     m_promptNotPrompted = ReadFlag(store, "Prompt Not Prompted");
+}
+
+void CNSMLDecodeConfig::AddPropertyPages(CWJPropertySheet& sheet) {
+    sheet.AddPage(new PPage_NSMLImporter(this));
+    AddCodePagePropertyPage(sheet, &m_codePage, IDS_CODE_PAGE);
 }

@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "kolvane/ConfigStore.h"
+#include "kolvane/UESProfilePages.h"
 #include "platform/Registry.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/RegistryKey.h"
+#include "tavrel/ResourceStrings.h"
+#include "KolvaneStrings.h"
+#include "dialogs/AnsiText.h"
 #include "text/WireStreamCounts.h"
 
 IMPLEMENT_DYNAMIC(CUESFieldList, CObject)
@@ -422,4 +426,15 @@ bool CUESProfileConfig::InitRemoveFiles() const {
             return m_nativeInitRemoveFiles;
     }
     return true;
+}
+
+bool CUESProfileConfig::Configure(CWnd* parent, const WCHAR* profileName, const CArray<StringW>&,
+                                  const CArray<StringW>&) {
+    CString caption;
+    caption.Format(static_cast<LPCSTR>(LoadResourceString(IDS_CONFIGURE_EXPORT_SERVER_PROFILE)),
+                   static_cast<LPCSTR>(dialogs::AnsiText(StringW(profileName))));
+    CWJPropertySheet sheet(caption, parent, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    sheet.AddPage(new PPage_UESProfileMain(this));
+    return sheet.DoModal() == IDOK;
 }

@@ -162,9 +162,9 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     // prefill-table dialogs' messages; 1: the assignment text's type name; 12: the
     // configuration pages' messages; 5: the multi-column layout change's questions, its
     // wrapping caption and the validation status; 24: the presenter and colour pages' titles
-    // and messages.
-    EXPECT_EQ(kolvaneStrings,
-              5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3 + 1 + 12 + 5 + 24);
+    // and messages; 8: the layout, export-profile and code-page sheets' captions.
+    EXPECT_EQ(kolvaneStrings, 5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3 +
+                                  1 + 12 + 5 + 24 + 8);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {
