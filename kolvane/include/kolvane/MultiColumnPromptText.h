@@ -206,4 +206,7 @@ private:
     int m_baseScanned = 0;
     int m_baseFound = -1;
     bool m_building = false;
+    // The base direction while a re-wrap runs.
+    int m_wrapBaseDirection = 0;
+    bool m_wrapping = false;
 };

@@ -173,7 +173,9 @@ void CMultiColumnPromptText::CollectAutomationTriggers() {
 }
 
 CSize CMultiColumnPromptText::Measure(const CMCItemArray& items, __mc_direction_state& state) {
-    const int base = m_building ? BuildingBaseDirection() : GetBaseDirection();
+    const int base = m_building   ? BuildingBaseDirection()
+                     : m_wrapping ? m_wrapBaseDirection
+                                  : GetBaseDirection();
     return m_draw.Prompt_CalcDataStringSize(items, state, base);
 }
 
@@ -465,12 +467,16 @@ int CMultiColumnPromptText::GetBaseDirection() {
 // ---- Re-wrap.
 
 int CMultiColumnPromptText::WrapData(int first, int last) {
+    // Moving items between lines keeps their order, so the base direction holds.
+    m_wrapBaseDirection = GetBaseDirection();
+    m_wrapping = true;
     __mc_direction_state state;
     int changed = 0;
     int i = first;
     while (i <= last)
         if (WrapEntry(i, last, state) != 0)
             changed = 1;
+    m_wrapping = false;
     return changed;
 }
 

@@ -103,28 +103,39 @@ int CMultiColumnPromptText::GetNormalWordNumber(int scanLine) {
 }
 
 int CMultiColumnPromptText::GetPromptTextOffset(ULONGLONG position, int wordNumber) {
-    // Lines that start no prompt line fall back to the script line above, within the
-    // section, with any word.
-    for (;;) {
-        const int count = std::min(GetLineCount(), GetLineStartCount());
-        int k = count - 1;
-        while (k >= 0 && GetLineStart(k) != position)
-            --k;
-        if (k >= 0) {
-            if (wordNumber != -1) {
-                while (GetLineStart(k) == position && wordNumber < GetLineStartWord(k)) {
-                    if (--k < 0)
-                        return 0;
-                }
+    const int count = std::min(GetLineCount(), GetLineStartCount());
+    int k = count - 1;
+    while (k >= 0 && GetLineStart(k) != position)
+        --k;
+    if (k >= 0) {
+        if (wordNumber != -1) {
+            while (GetLineStart(k) == position && wordNumber < GetLineStartWord(k)) {
+                if (--k < 0)
+                    return 0;
             }
-            return LineTop(k) + LineHeightOf(k) / 2;
         }
-        const DWORD low = static_cast<DWORD>(position & 0xFFFFFFFFULL);
-        if (static_cast<int>(low) < 1)
-            return 0;
-        position = (position & 0xFFFFFFFF00000000ULL) | (low - 1);
-        wordNumber = -1;
+        return LineTop(k) + LineHeightOf(k) / 2;
     }
+    // A script line that starts no prompt line falls back to the nearest one above it in
+    // the same section that does (any word): found directly rather than line by line.
+    const DWORD line = static_cast<DWORD>(position & 0xFFFFFFFFULL);
+    if (static_cast<int>(line) < 1)
+        return 0;
+    const ULONGLONG section = position & 0xFFFFFFFF00000000ULL;
+    bool found = false;
+    DWORD best = 0;
+    for (int i = 0; i < count; ++i) {
+        const ULONGLONG start = GetLineStart(i);
+        const DWORD startLine = static_cast<DWORD>(start & 0xFFFFFFFFULL);
+        if ((start & 0xFFFFFFFF00000000ULL) == section && startLine < line &&
+            (!found || startLine > best)) {
+            found = true;
+            best = startLine;
+        }
+    }
+    if (!found)
+        return 0;
+    return GetPromptTextOffset(section | best, -1);
 }
 
 // ---- Markers.
