@@ -50,6 +50,11 @@ public:
     resultCode AddToPromptText(CMultiColumnPromptText* promptText, int fontScalePercent,
                                unsigned short& triggerLetter, int limitBlankLines,
                                int maxBlankLines, int breakAtFullStops) override;
+    // The break's bar over the section's rectangle, then the unused area right of it.
+    void PaintEditor(CMCScriptDraw& draw, const CRect& sectionRect, const CRect& clipRect,
+                     int selectionMode, const CMCCursor& selectionStart,
+                     const CMCCursor& selectionEnd, unsigned char columnMask, int pageOffset,
+                     int pageUnit) override;
 
 protected:
     CMCBreakSection(CMultiColumnText* owner, const char* className);

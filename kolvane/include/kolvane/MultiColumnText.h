@@ -23,10 +23,13 @@
 class CFieldStore;
 class CMCEntry;
 class CMCLayout;
+class CMCScriptDraw;
 class CMCScriptProfile;
+class CTextColourTable;
 class CMCSection;
 class CPromptText;
 class CTextEvent;
+class CWnd;
 
 class KOLVANE_API CMultiColumnText : public CTextObject {
     DECLARE_DYNAMIC(CMultiColumnText)
@@ -127,6 +130,18 @@ public:
     void GetScriptColumnDefaultState(__mc_item_flags& flags, CFontDescriptor& font, WORD& locale,
                                      const CFieldStore& fields);
 
+    // ---- Validation and layout.
+
+    // Gives every section's items the states of the owner's presenter table and stores the
+    // table's version stamp once every section has succeeded; then re-wraps the text. A
+    // failing section is shown through the sink and its result answered.
+    resultCode RecalculateForChangedPresenterTable(const CFieldStore& fields,
+                                                   CProgressSink* progress);
+    // Formats every text section, the last first, with the layout (FormatSection with the
+    // given ask and no deleting without asking); 0 when there is no text section.
+    int FormatAllTextSections(CWnd* parent, CMCScriptDraw& draw, CMCCursor& caret,
+                              CMCLayout& layout, int ask);
+
     static int GetColumnBorderSpace_Left();
     static void SetColumnBorderSpace_Left(int space);
     static int GetColumnBorderSpace_Right();
@@ -146,6 +161,8 @@ private:
     // The owner, or the built-in one.
     CMCScriptOwnerInterface* Owner() const;
     void DeleteSections();
+    // Measures and wraps every section again with a drawer on the control font.
+    void ReWrapAllSections(const CTextColourTable& colours, CProgressSink* progress);
 
     CArray<CMCSection*, CMCSection*> m_sections;
     int m_totalHeight;

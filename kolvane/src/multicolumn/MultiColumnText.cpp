@@ -225,11 +225,6 @@ resultCode CMultiColumnText::ExportToFilter(CExportFilter*, const CFieldStore&, 
     return NotYet("CMultiColumnText::ExportToFilter", __LINE__);
 }
 
-resultCode CMultiColumnText::ValidateData(CFontReplaceSink*, CProgressSink*, int, int&,
-                                          CFieldStore&, int) {
-    return NotYet("CMultiColumnText::ValidateData", __LINE__);
-}
-
 int CMultiColumnText::CalculateFields(const CFieldStore&, CFieldWriteSink*) {
     return 0;
 }
