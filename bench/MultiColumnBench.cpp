@@ -1,14 +1,19 @@
 // A multi-column script of 40,000 script-column characters in 200 text sections (the
-// default layout: the script column double-spaced, 150 wide), read from its stream, on the
-// raster back end. Words of 3-10 letters, some bold or coloured, 24-pixel Liberation Sans;
-// a Hebrew sentence in every tenth section; a presenter change at the start of every third
-// paragraph and a CG event in column 2 beside every fifth script line.
+// default layout: the script column double-spaced, 150 wide), read from its stream and
+// wrapped once, on the raster back end. Words of 3-10 letters, some bold or coloured,
+// 12-pixel Liberation Sans; a Hebrew sentence in every tenth section; a presenter change
+// at the start of every third paragraph and a CG event in column 2 beside every fifth
+// script line.
 //
-//  - Building: CreatePromptText at a width of 720, then Prepare. Baseline: every boundary
-//    of ICU's line-break iterator (UBRK_LINE) over the same 40,000 characters.
-//  - Painting: RenderData of the whole prompt text in windows of 576 scan lines into a
-//    1920-wide image (each window cleared first). Baseline: the same lines' text shaped
-//    with hb_shape and drawn with cairo_show_glyphs at the same places, window by window.
+//  - Re-wrap: ValidateData with forceReformat set. Building: CreatePromptText at a width
+//    of 720 (fonts at 200 %), then Prepare. Baseline of both: every boundary of ICU's
+//    line-break iterator (UBRK_LINE) over the same 40,000 characters.
+//  - Painting: PaintEditor of every section into a 1920-wide image (cleared first);
+//    RenderData of the whole prompt text in windows of 576 scan lines into a 1920-wide
+//    image (each window cleared first), for the prompter output (three passes: leading
+//    edge, trailing edge, text) and the software prompter (one pass). Baselines: the same
+//    lines' text shaped with hb_shape and drawn with cairo_show_glyphs at the same places
+//    (the entries' text in every column for the editor), once per pass the layer draws.
 //
 // All report characters per second.
 
@@ -16,6 +21,7 @@
 #include <stdlib.h>
 #include <unicode/ubrk.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +31,7 @@
 #include "kolvane/MCColumn.h"
 #include "kolvane/MCEntry.h"
 #include "kolvane/MCLayout.h"
+#include "kolvane/MCScriptDraw.h"
 #include "kolvane/MCScriptOwnerInterface.h"
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnPromptText.h"
@@ -42,7 +49,9 @@ namespace {
 
 constexpr int kSections = 200;
 constexpr int kCharsPerSection = 200;
-constexpr int kFontSize = 24;
+constexpr int kFontSize = 12;
+constexpr int kPromptScale = 200;
+constexpr int kPromptFontSize = kFontSize * kPromptScale / 100;
 constexpr int kPromptWidth = 720;
 constexpr int kImageWidth = 1920;
 constexpr int kWindow = 576;
@@ -167,6 +176,9 @@ struct Script {
         CUnicodeManager::GetObjectA()->SetWindowsComplexLanguageHandling(0);
         CUnicodeManager::GetObjectA()->SetBIDIEnabled(1);
         doc = MakeScript(owner, plain);
+        int changed = 0;
+        if (doc->ValidateData(nullptr, nullptr, 1, changed, fields, 0).Failed())
+            abort();
         colours.InitDefaultValues(1);
         prompt = Build();
         dc.CreateCompatibleDC(nullptr);
@@ -177,7 +189,8 @@ struct Script {
 
     std::unique_ptr<CMultiColumnPromptText> Build() {
         CPromptText* made = nullptr;
-        if (doc->CreatePromptText(made, 100, kPromptWidth, fields, 1, 0, 0, 0, 0, "", 0).Failed())
+        if (doc->CreatePromptText(made, kPromptScale, kPromptWidth, fields, 1, 0, 0, 0, 0, "", 0)
+                .Failed())
             abort();
         std::unique_ptr<CMultiColumnPromptText> built(static_cast<CMultiColumnPromptText*>(made));
         built->Prepare(0, &colours);
@@ -216,7 +229,7 @@ void BM_Build_CreatePromptText(benchmark::State& state) {
     Report(state);
 }
 
-void BM_Build_ICUBaseline(benchmark::State& state) {
+void ICUBaseline(benchmark::State& state) {
     Script& script = TheScript();
     const auto* text = reinterpret_cast<const UChar*>(script.plain.data());
     const int32_t length = static_cast<int32_t>(script.plain.size());
@@ -236,7 +249,131 @@ void BM_Build_ICUBaseline(benchmark::State& state) {
     Report(state);
 }
 
-void BM_Paint_RenderData(benchmark::State& state) {
+void BM_Rewrap_ICUBaseline(benchmark::State& state) {
+    ICUBaseline(state);
+}
+
+void BM_Rewrap_ValidateData(benchmark::State& state) {
+    Script& script = TheScript();
+    for (auto _ : state) {
+        int changed = 0;
+        script.doc->ValidateData(nullptr, nullptr, 1, changed, script.fields, 0);
+    }
+    Report(state);
+}
+
+void BM_Build_ICUBaseline(benchmark::State& state) {
+    ICUBaseline(state);
+}
+
+// Shapes a line's text and draws it at (x, top) with the baseline face.
+void DrawLine(cairo_t* cr, hb_buffer_t* buffer, hb_font_t* font, const std::u16string& text,
+              double x0, double top, int size, std::vector<cairo_glyph_t>& glyphs) {
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+                        static_cast<int>(text.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    glyphs.clear();
+    hb_position_t x = 0;
+    for (unsigned g = 0; g < count; ++g) {
+        glyphs.push_back({info[g].codepoint, x0 + (x + pos[g].x_offset) / 64.0, top + size});
+        x += pos[g].x_advance;
+    }
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+}
+
+std::u16string PaddedText(const CMCEntry* entry) {
+    StringW text;
+    if (entry != nullptr)
+        entry->GetAsPaddedString(text, 0);
+    return std::u16string(static_cast<const WCHAR*>(text), static_cast<size_t>(text.GetLength()));
+}
+
+void BM_PaintEditor(benchmark::State& state) {
+    Script& script = TheScript();
+    CMultiColumnText& doc = *script.doc;
+    int tallest = 0;
+    for (int s = 0; s < doc.GetSectionCount(); ++s)
+        tallest = std::max(tallest, doc.GetSection(s)->GetEditorHeight());
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, kImageWidth, tallest);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    CMCScriptDraw draw;
+    draw.Initialise(script.colours, Font(), -1);
+    draw.AttachText(&doc);
+    draw.AttachDC(dc.GetSafeHdc());
+    const RECT whole{0, 0, kImageWidth, tallest};
+    const auto white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    for (auto _ : state) {
+        for (int s = 0; s < doc.GetSectionCount(); ++s) {
+            CMCSection* section = doc.GetSection(s);
+            FillRect(dc.GetSafeHdc(), &whole, white);
+            section->PaintEditor(
+                draw, CRect(0, 0, section->GetEditorWidth(), section->GetEditorHeight()),
+                CRect(0, 0, kImageWidth, tallest), 0, CMCCursor(), CMCCursor(), 0, 0, 0);
+        }
+    }
+    draw.DetachDC();
+    dc.SelectObject(old);
+    Report(state);
+}
+
+void BM_PaintEditor_HarfBuzzBaseline(benchmark::State& state) {
+    Script& script = TheScript();
+    static BaselineFace* opened = new BaselineFace(kFontSize);
+    if (!opened->face) {
+        state.SkipWithError("no face");
+        return;
+    }
+    struct Cell {
+        std::u16string text;
+        int x;
+        int top;
+    };
+    std::vector<std::vector<Cell>> sections;
+    int tallest = 0;
+    CMultiColumnText& doc = *script.doc;
+    for (int s = 0; s < doc.GetSectionCount(); ++s) {
+        CMCSection* section = doc.GetSection(s);
+        tallest = std::max(tallest, section->GetEditorHeight());
+        std::vector<Cell> cells;
+        for (int line = 0; line < section->GetLineCount(); ++line)
+            for (int c = 0; c < 8; ++c)
+                if (const CMCEntry* entry =
+                        section->ColumnEnabled(c) ? section->GetEntry(c, line) : nullptr)
+                    cells.push_back({PaddedText(entry), section->GetColumnLeftEdge(c),
+                                     section->GetLinePos(line)});
+        sections.push_back(std::move(cells));
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kImageWidth, tallest);
+    hb_buffer_t* buffer = hb_buffer_create();
+    std::vector<cairo_glyph_t> glyphs;
+    for (auto _ : state) {
+        for (const std::vector<Cell>& cells : sections) {
+            cairo_t* cr = cairo_create(surface);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_paint(cr);
+            cairo_set_font_face(cr, opened->cairo);
+            cairo_set_font_size(cr, kFontSize);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            for (const Cell& cell : cells)
+                DrawLine(cr, buffer, opened->hb, cell.text, cell.x, cell.top, kFontSize, glyphs);
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+        }
+    }
+    hb_buffer_destroy(buffer);
+    cairo_surface_destroy(surface);
+    Report(state);
+}
+
+void RenderData(benchmark::State& state, int softwarePrompt) {
     Script& script = TheScript();
     const RECT whole{0, 0, kImageWidth, kWindow};
     const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -244,16 +381,16 @@ void BM_Paint_RenderData(benchmark::State& state) {
     for (auto _ : state) {
         for (int top = 0; top < height; top += kWindow) {
             FillRect(script.dc.GetSafeHdc(), &whole, black);
-            script.prompt->RenderData(top, kWindow, script.dc.GetSafeHdc(), 0, 0, kImageWidth, 0,
-                                      0);
+            script.prompt->RenderData(top, kWindow, script.dc.GetSafeHdc(), 0, 0, kImageWidth,
+                                      softwarePrompt, 0);
         }
     }
     Report(state);
 }
 
-void BM_Paint_HarfBuzzBaseline(benchmark::State& state) {
+void RenderDataBaseline(benchmark::State& state, int passes) {
     Script& script = TheScript();
-    static BaselineFace* opened = new BaselineFace(kFontSize);
+    static BaselineFace* opened = new BaselineFace(kPromptFontSize);
     if (!opened->face) {
         state.SkipWithError("no face");
         return;
@@ -266,12 +403,7 @@ void BM_Paint_HarfBuzzBaseline(benchmark::State& state) {
     std::vector<Line> lines;
     int top = 0;
     for (int i = 0; i < prompt.GetLineCount(); ++i) {
-        StringW text;
-        if (const CMCEntry* entry = prompt.GetEntry(i))
-            entry->GetAsPaddedString(text, 0);
-        lines.push_back(
-            {std::u16string(static_cast<const WCHAR*>(text), static_cast<size_t>(text.GetLength())),
-             top});
+        lines.push_back({PaddedText(prompt.GetEntry(i)), top});
         top += prompt.GetLineHeight(i);
     }
     const int height = top;
@@ -285,27 +417,14 @@ void BM_Paint_HarfBuzzBaseline(benchmark::State& state) {
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_paint(cr);
             cairo_set_font_face(cr, opened->cairo);
-            cairo_set_font_size(cr, kFontSize);
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            while (first < lines.size() && lines[first].top + kFontSize < window)
+            cairo_set_font_size(cr, kPromptFontSize);
+            while (first < lines.size() && lines[first].top + kPromptFontSize < window)
                 ++first;
-            for (size_t i = first; i < lines.size() && lines[i].top < window + kWindow; ++i) {
-                hb_buffer_clear_contents(buffer);
-                hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(lines[i].text.data()),
-                                    static_cast<int>(lines[i].text.size()), 0, -1);
-                hb_buffer_guess_segment_properties(buffer);
-                hb_shape(opened->hb, buffer, nullptr, 0);
-                unsigned count = 0;
-                hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-                hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-                glyphs.clear();
-                hb_position_t x = 0;
-                const double baseline = lines[i].top - window + kFontSize;
-                for (unsigned g = 0; g < count; ++g) {
-                    glyphs.push_back({info[g].codepoint, (x + pos[g].x_offset) / 64.0, baseline});
-                    x += pos[g].x_advance;
-                }
-                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            for (int pass = 0; pass < passes; ++pass) {
+                cairo_set_source_rgb(cr, pass == passes - 1 ? 1 : 0.5, 1, 1);
+                for (size_t i = first; i < lines.size() && lines[i].top < window + kWindow; ++i)
+                    DrawLine(cr, buffer, opened->hb, lines[i].text, 0, lines[i].top - window,
+                             kPromptFontSize, glyphs);
             }
             cairo_destroy(cr);
             cairo_surface_flush(surface);
@@ -316,9 +435,28 @@ void BM_Paint_HarfBuzzBaseline(benchmark::State& state) {
     Report(state);
 }
 
+void BM_RenderData_PromptOutput(benchmark::State& state) {
+    RenderData(state, 0);
+}
+void BM_RenderData_PromptOutput_HarfBuzzBaseline(benchmark::State& state) {
+    RenderDataBaseline(state, 3);
+}
+void BM_RenderData_SoftwarePrompt(benchmark::State& state) {
+    RenderData(state, 1);
+}
+void BM_RenderData_SoftwarePrompt_HarfBuzzBaseline(benchmark::State& state) {
+    RenderDataBaseline(state, 1);
+}
+
+BENCHMARK(BM_Rewrap_ICUBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rewrap_ValidateData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_ICUBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_CreatePromptText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Paint_HarfBuzzBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Paint_RenderData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintEditor_HarfBuzzBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintEditor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderData_PromptOutput_HarfBuzzBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderData_PromptOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderData_SoftwarePrompt_HarfBuzzBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderData_SoftwarePrompt)->Unit(benchmark::kMillisecond);
 
 } // namespace
