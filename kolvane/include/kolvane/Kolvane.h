@@ -59,6 +59,7 @@
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MOSCharHandling.h"
 #include "kolvane/MOSTextEvent.h"
+#include "kolvane/MultiColumnPromptText.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/NSMLDecodeConfig.h"
 #include "kolvane/NSMLImportPage.h"

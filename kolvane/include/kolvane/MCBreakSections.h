@@ -46,6 +46,10 @@ public:
                         CMCCursor& caret) override;
     void InsertEntry(int column, int line) override;
     int UpdateControl(CMCCursor at, const WCHAR* oldData, const WCHAR* data, WCHAR code) override;
+    // One prompt line holding a hard return.
+    resultCode AddToPromptText(CMultiColumnPromptText* promptText, int fontScalePercent,
+                               unsigned short& triggerLetter, int limitBlankLines,
+                               int maxBlankLines, int breakAtFullStops) override;
     // The break's bar over the section's rectangle, then the unused area right of it.
     void PaintEditor(CMCScriptDraw& draw, const CRect& sectionRect, const CRect& clipRect,
                      int selectionMode, const CMCCursor& selectionStart,

@@ -31,6 +31,7 @@ class CMCEntry;
 class CMCLayout;
 class CMCScriptDraw;
 class CMCShotInfoHelper;
+class CMultiColumnPromptText;
 class CMultiColumnText;
 class CPresenterTable;
 class CProgressSink;
@@ -175,6 +176,13 @@ public:
     virtual StringW FindNextShotLine(int& line);
     virtual resultCode CollectShotInformation(CMCShotInfoHelper* helper, int value,
                                               const WCHAR* text, int flag);
+
+    // ---- Prompt text.
+    // Adds the section's prompter lines to the prompt text being built; triggerLetter is
+    // the letter of the next automation trigger (0: none are made).
+    virtual resultCode AddToPromptText(CMultiColumnPromptText* promptText, int fontScalePercent,
+                                       unsigned short& triggerLetter, int limitBlankLines,
+                                       int maxBlankLines, int breakAtFullStops) = 0;
 
 protected:
     // Empty tables, not yet numbered.

@@ -58,6 +58,18 @@ public:
     int GetReadRateSeconds() const { return m_seconds; }
     int GetCharactersPerLine() const { return m_charactersPerLine; }
 
+    // ---- Prompt text.
+    // The script column's lines, line by line: automation events beside a line in the
+    // columns to its left become trigger items (with triggerLetter non-zero), fonts and
+    // locales are translated into the prompt text's tables (fonts scaled by the percentage),
+    // items not prompted are dropped, blank lines beyond maxBlankLines are skipped (with
+    // limitBlankLines) and lines are cut after full stops (with breakAtFullStops). A bug
+    // check without a script column, or at an item whose font is not in the section's
+    // table (the lines before it stay added).
+    resultCode AddToPromptText(CMultiColumnPromptText* promptText, int fontScalePercent,
+                               unsigned short& triggerLetter, int limitBlankLines,
+                               int maxBlankLines, int breakAtFullStops) override;
+
     // The group size at a line: the script column's spacing, raised to a multiple of the
     // spacing of each column whose entry at the line is locked, walking left from the
     // script column until one is not.

@@ -30,6 +30,7 @@ class CMCScriptProfile;
 class CTextColourTable;
 class CMCScriptDraw;
 class CMCSection;
+class CPromptText;
 class CTextEvent;
 class CWnd;
 
@@ -98,6 +99,15 @@ public:
     DWORD GetPresenterTableVersionStamp() const { return m_versionStamp; }
 
     CFontDescriptor GetControlFont() const { return m_controlFont; }
+
+    // ---- Prompt text.
+    // Builds the prompt text of the script (CMultiColumnPromptText::Initialise takes the
+    // arguments); on success out is the new prompt text, owned by the caller, and the
+    // result is 0. A failing build is deleted and its result answered, out untouched.
+    resultCode CreatePromptText(CPromptText*& out, int fontScalePercent, int promptWidth,
+                                const CFieldStore& fields, int makeTriggers, int limitBlankLines,
+                                int maxBlankLines, int breakAtFullStops, int useOverrideFont,
+                                const CString& overrideFontFace, int overrideFontSize);
     void SetControlFontSize(int size);
     void ResetControlFont(int size, const char* face);
 

@@ -37,6 +37,8 @@ struct Catalogue {
     std::vector<Face> faces;    // sorted by name
     // The linked faces found so far: by name, weight, slant and character.
     std::map<std::tuple<std::string, int, bool, char32_t>, gdi::FaceRecord*> linked;
+    // The faces fonts were made with so far: by family, weight and slant.
+    std::map<std::tuple<std::string, int, bool>, gdi::FaceRecord*> opened;
 };
 
 struct Setting {
@@ -312,7 +314,15 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
     Catalogue& catalogue = Current();
     const Face* installed = FindFace(catalogue, logFont.lfFaceName);
     std::string family = installed ? installed->family : FromAnsi(logFont.lfFaceName);
-    gdi::FaceRecord* opened = OpenFace(catalogue.config, family, weight, italic != 0);
+    const auto key = std::make_tuple(family, weight, italic != 0);
+    gdi::FaceRecord* opened = nullptr;
+    if (auto it = catalogue.opened.find(key); it != catalogue.opened.end()) {
+        opened = it->second;
+    } else {
+        opened = OpenFace(catalogue.config, family, weight, italic != 0);
+        if (opened)
+            catalogue.opened.emplace(key, opened);
+    }
     if (!opened) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;

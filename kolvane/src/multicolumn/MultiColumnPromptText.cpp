@@ -1,0 +1,582 @@
+// The prompt text's building, tables, line geometry and re-wrap for a new width.
+#include "kolvane/MultiColumnPromptText.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/Geometry.h"
+#include "kolvane/MCCharClasses.h"
+#include "kolvane/MCSection.h"
+#include "kolvane/MultiColumnText.h"
+#include "tavrel/UnicodeCharTypes.h"
+
+IMPLEMENT_DYNAMIC(CMultiColumnPromptText, CPromptText)
+
+namespace {
+
+constexpr WCHAR kTriggerCode = 0xF323;
+
+WCHAR CodeOf(const CMCItem& item) {
+    return item.GetCode();
+}
+
+// A decimal field of a trigger item as "%d" wrote it: an optional minus sign and digits,
+// within 32 bits.
+bool ReadDecimal(const WCHAR* begin, const WCHAR* end, DWORD& out) {
+    bool negative = false;
+    if (begin < end && *begin == u'-') {
+        negative = true;
+        ++begin;
+    }
+    if (begin == end)
+        return false;
+    long long value = 0;
+    for (const WCHAR* p = begin; p < end; ++p) {
+        if (*p < u'0' || *p > u'9')
+            return false;
+        value = value * 10 + (*p - u'0');
+        if (value > 0x80000000LL)
+            return false;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        return false;
+    out = static_cast<DWORD>(static_cast<int>(value));
+    return true;
+}
+
+// The position of a trigger item's text after its code: four fields separated by line
+// feeds, the first two decimal numbers; all bits set for anything else.
+ULONGLONG TriggerPosition(const WCHAR* text) {
+    const WCHAR* fields[5] = {};
+    const WCHAR* ends[5] = {};
+    int count = 0;
+    const WCHAR* start = text;
+    for (const WCHAR* p = text;; ++p) {
+        if (*p == u'\n' || *p == 0) {
+            if (count < 5) {
+                fields[count] = start;
+                ends[count] = p;
+            }
+            ++count;
+            if (*p == 0)
+                break;
+            start = p + 1;
+        }
+    }
+    DWORD low = 0;
+    DWORD high = 0;
+    if (count != 4 || !ReadDecimal(fields[0], ends[0], low) ||
+        !ReadDecimal(fields[1], ends[1], high))
+        return ~0ULL;
+    return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
+} // namespace
+
+CMultiColumnPromptText::CMultiColumnPromptText() = default;
+
+CMultiColumnPromptText::~CMultiColumnPromptText() {
+    m_draw.DetachPromptText();
+    for (INT_PTR i = m_lines.GetSize() - 1; i >= 0; --i)
+        delete m_lines[i];
+}
+
+// ---- Building.
+
+resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontScalePercent,
+                                              int promptWidth, const CFieldStore&, int makeTriggers,
+                                              int limitBlankLines, int maxBlankLines,
+                                              int breakAtFullStops, int useOverrideFont,
+                                              const CString& overrideFontFace,
+                                              int overrideFontSize) {
+    m_useOverrideFont = useOverrideFont;
+    m_overrideFont.AddFont(overrideFontFace);
+    m_overrideFont.SetSize(MulDiv(overrideFontSize, fontScalePercent, 100));
+    m_breakAtFullStops = breakAtFullStops;
+    m_promptWidth = promptWidth;
+    m_fontScale = fontScalePercent;
+
+    for (INT_PTR i = m_lines.GetSize() - 1; i >= 0; --i)
+        delete m_lines[i];
+    m_lines.RemoveAll();
+    m_fonts.clear();
+    m_locales.clear();
+    m_lineStarts.assign(1, 0);
+    m_lineStartWords.assign(1, 0);
+    m_pending.RemoveAll();
+    m_pendingSize = CSize(0, 0);
+    m_currentSection = -1;
+    m_currentLine = -1;
+    m_chunkCounter = -1;
+    m_committedState = __mc_direction_state();
+    m_workingState = __mc_direction_state();
+    m_triggers.clear();
+    m_baseScanned = 0;
+    m_baseFound = -1;
+
+    m_controlFont = text->GetControlFont();
+    m_controlFont.SetSize(MulDiv(m_controlFont.GetSize(), fontScalePercent, 100));
+
+    m_draw.Initialise(CTextColourTable(), m_controlFont, -1);
+    m_draw.SetDrawParams(0, 0, 0, 0, 0, 1, 0, 1);
+    m_draw.AttachPromptText(this);
+    m_typicalItemCount = 0;
+
+    unsigned short letter = makeTriggers != 0 ? 65 : 0;
+    m_building = true;
+    for (int s = 0; s < text->GetSectionCount(); ++s) {
+        const resultCode result = text->GetSection(s)->AddToPromptText(
+            this, fontScalePercent, letter, limitBlankLines, maxBlankLines, breakAtFullStops);
+        if (result.Failed()) {
+            m_building = false;
+            m_draw.DetachPromptText();
+            return result;
+        }
+    }
+
+    while (m_pending.GetSize() > 0) {
+        CMCItemArray spare;
+        CommitCurrentData(spare);
+        m_pending = std::move(spare);
+        m_workingState = m_committedState;
+        m_pendingSize = Measure(m_pending, m_workingState);
+    }
+    m_building = false;
+
+    m_draw.DetachPromptText();
+    ReCalculate();
+    CollectAutomationTriggers();
+    return resultCode(rcSuccess);
+}
+
+void CMultiColumnPromptText::CollectAutomationTriggers() {
+    for (INT_PTR l = 0; l < m_lines.GetSize(); ++l) {
+        CMCEntry* entry = m_lines[l];
+        if (entry == nullptr)
+            continue;
+        int front = 0;
+        for (int i = 0; i < entry->GetCharCount(); ++i) {
+            const CMCItem& item = entry->Item(i);
+            if (!item.IsString() || item.GetCode() != kTriggerCode)
+                continue;
+            m_triggers.push_back({TriggerPosition(item.GetString() + 1), static_cast<int>(l)});
+            if (i != front) {
+                const CMCItem moved = item;
+                entry->DeleteItem(i);
+                entry->InsertItem(front, moved);
+            }
+            ++front;
+        }
+    }
+}
+
+CSize CMultiColumnPromptText::Measure(const CMCItemArray& items, __mc_direction_state& state) {
+    const int base = m_building   ? BuildingBaseDirection()
+                     : m_wrapping ? m_wrapBaseDirection
+                                  : GetBaseDirection();
+    return m_draw.Prompt_CalcDataStringSize(items, state, base);
+}
+
+int CMultiColumnPromptText::BuildingBaseDirection() {
+    if (m_baseFound >= 0)
+        return m_baseFound;
+    for (; m_baseScanned < m_lines.GetSize(); ++m_baseScanned) {
+        const CMCEntry* entry = m_lines[m_baseScanned];
+        if (entry == nullptr)
+            continue;
+        for (const CMCItem& item : entry->GetArray()) {
+            if (item.IsString())
+                continue;
+            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+            if (type == 0 || type == 1) {
+                m_baseFound = type;
+                return type;
+            }
+        }
+    }
+    return 0;
+}
+
+void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int section, int line,
+                                     int lineSpacing) {
+    if (section != m_currentSection || line != m_currentLine) {
+        m_currentSection = section;
+        m_currentLine = line;
+        m_chunkCounter = 0;
+    }
+    while (items.GetSize() > 0) {
+        if (!ForceBreakAfter(m_pending) && !items[items.GetSize() - 1].IsString() &&
+            items[items.GetSize() - 1].GetChar() == u'-')
+            m_hyphenRows.push_back(lineSpacing > 0 ? line / lineSpacing : line);
+        if (ForceBreakAfter(m_pending))
+            CommitCurrentData(items);
+        if (ForceBreakBefore(items))
+            CommitCurrentData(items);
+        m_pendingAlignment = alignment;
+
+        CMCItemArray chunk;
+        DisconnectFirstWrappableChunk(items, chunk);
+        m_workingState = m_committedState;
+        CSize size = Measure(chunk, m_workingState);
+        if (m_pendingSize.cx + size.cx > m_promptWidth) {
+            CommitCurrentData(chunk);
+            // The commit may have handed pending items to the chunk and moved the state.
+            m_workingState = m_committedState;
+            size = Measure(chunk, m_workingState);
+        }
+        for (const CMCItem& item : chunk)
+            m_pending.Add(item);
+        m_pendingSize.cx += size.cx;
+        m_pendingSize.cy = std::max(m_pendingSize.cy, size.cy);
+        ++m_chunkCounter;
+    }
+}
+
+void CMultiColumnPromptText::DisconnectFirstWrappableChunk(CMCItemArray& source,
+                                                           CMCItemArray& chunk) {
+    const INT_PTR count = source.GetSize();
+    INT_PTR end = count - 1;
+    for (INT_PTR i = 0; i < count; ++i) {
+        if (mcchAllowBreakAfter(CodeOf(source[i])) ||
+            (i + 1 < count && mcchAllowBreakBefore(CodeOf(source[i + 1])))) {
+            end = i;
+            break;
+        }
+    }
+    chunk.RemoveAll();
+    for (INT_PTR i = 0; i <= end; ++i)
+        chunk.Add(source[i]);
+    source.RemoveAt(0, end + 1);
+}
+
+int CMultiColumnPromptText::ForceBreakBefore(const CMCItemArray& items) {
+    for (const CMCItem& item : items) {
+        if (item.IsString() && item.GetCode() == MC_LINE_CODE)
+            continue;
+        return mcchForceBreakBefore(CodeOf(item));
+    }
+    return 0;
+}
+
+int CMultiColumnPromptText::ForceBreakAfter(const CMCItemArray& items) {
+    if (items.GetSize() == 0)
+        return 0;
+    return mcchForceBreakAfter(CodeOf(items[items.GetSize() - 1]));
+}
+
+void CMultiColumnPromptText::CommitCurrentData(CMCItemArray& remainder) {
+    if (m_pending.GetSize() > 0) {
+        if (m_pendingSize.cx > m_promptWidth) {
+            while (m_pending.GetSize() >= 2) {
+                remainder.InsertAt(0, m_pending[m_pending.GetSize() - 1]);
+                m_pending.RemoveAt(m_pending.GetSize() - 1);
+                m_workingState = m_committedState;
+                m_pendingSize = Measure(m_pending, m_workingState);
+                if (m_pendingSize.cx <= m_promptWidth)
+                    break;
+            }
+        }
+        m_committedState = m_workingState;
+        const int count = static_cast<int>(m_pending.GetSize());
+        if (count > m_typicalItemCount)
+            m_typicalItemCount = (count + m_typicalItemCount) / 2;
+        auto* entry = new CMCEntry;
+        entry->AppendData(m_pending);
+        entry->SetSize(m_pendingSize);
+        entry->SetAlignment(m_pendingAlignment);
+        AddEntry(entry);
+        m_lineStarts.push_back(
+            (static_cast<ULONGLONG>(static_cast<DWORD>(m_currentSection)) << 32) |
+            static_cast<DWORD>(m_currentLine));
+        m_lineStartWords.push_back(m_chunkCounter);
+    }
+    m_pending.RemoveAll();
+    m_pendingSize = CSize(0, 0);
+}
+
+// ---- Tables.
+
+int CMultiColumnPromptText::GetLocaleEntry(WORD locale) {
+    for (int i = static_cast<int>(m_locales.size()) - 1; i >= 0; --i)
+        if (m_locales[static_cast<size_t>(i)] == locale)
+            return i;
+    for (size_t i = 0; i < m_locales.size(); ++i) {
+        if (m_locales[i] == 0) {
+            m_locales[i] = locale;
+            return static_cast<int>(i);
+        }
+    }
+    if (static_cast<int>(m_locales.size()) >= kMaxLocales)
+        return 0;
+    m_locales.push_back(locale);
+    return static_cast<int>(m_locales.size()) - 1;
+}
+
+WORD CMultiColumnPromptText::TranslateLocale(int index) const {
+    if (index < 0 || index >= GetLocaleCount())
+        return 0;
+    return static_cast<WORD>(m_locales[static_cast<size_t>(index)] & 0xFFFF);
+}
+
+int CMultiColumnPromptText::MapFont(const CFontDescriptor& font) {
+    const CFontDescriptor& wanted = m_useOverrideFont != 0 ? m_overrideFont : font;
+    for (int i = static_cast<int>(m_fonts.size()) - 1; i >= 0; --i)
+        if (m_fonts[static_cast<size_t>(i)] == wanted)
+            return i;
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i].GetCount() == 0) {
+            m_fonts[i] = wanted;
+            return static_cast<int>(i);
+        }
+    }
+    if (static_cast<int>(m_fonts.size()) >= kMaxFonts)
+        return 0;
+    m_fonts.push_back(wanted);
+    return static_cast<int>(m_fonts.size()) - 1;
+}
+
+int CMultiColumnPromptText::GetFontByIndex(int index, CFontDescriptor& out) const {
+    if (index < 0 || index >= GetFontCount() || m_fonts[static_cast<size_t>(index)].GetCount() == 0)
+        return 0;
+    out = m_fonts[static_cast<size_t>(index)];
+    return 1;
+}
+
+// ---- Lines and geometry.
+
+void CMultiColumnPromptText::AddEntry(CMCEntry* entry) {
+    m_lines.Add(entry);
+}
+
+void CMultiColumnPromptText::DeleteEntry(int i, int& last) {
+    if (i < 0 || i >= m_lines.GetSize())
+        return;
+    delete m_lines[i];
+    m_lines.RemoveAt(i);
+    if (i <= last)
+        --last;
+}
+
+void CMultiColumnPromptText::InsertEntry(int i, int& last) {
+    if (i < 0)
+        return;
+    m_lines.InsertAt(i, nullptr);
+    if (i <= last)
+        ++last;
+}
+
+CMCEntry* CMultiColumnPromptText::GetEntry(int i) const {
+    if (i < 0 || i >= m_lines.GetSize())
+        return nullptr;
+    return m_lines[i];
+}
+
+CMCEntry* CMultiColumnPromptText::GetEntryCreate(int i) {
+    if (i < 0)
+        return nullptr;
+    if (i >= m_lines.GetSize())
+        m_lines.SetSize(i + 1);
+    if (m_lines[i] == nullptr)
+        m_lines[i] = new CMCEntry;
+    return m_lines[i];
+}
+
+void CMultiColumnPromptText::ReCalculate() {
+    m_geometry.assign(static_cast<size_t>(m_lines.GetSize()), LineGeometry());
+    int top = 0;
+    for (size_t i = 0; i < m_geometry.size(); ++i) {
+        m_geometry[i].top = top;
+        m_geometry[i].height = GetLineHeight(static_cast<int>(i));
+        top += m_geometry[i].height;
+    }
+    m_totalHeight = top;
+}
+
+int CMultiColumnPromptText::GetLineHeight(int line) const {
+    const CMCEntry* entry = GetEntry(line);
+    if (entry == nullptr || entry->GetSize().cy == 0)
+        return m_lineGap + 14;
+    return m_lineGap + entry->GetSize().cy + 2;
+}
+
+int CMultiColumnPromptText::GetAverageLineHeight() {
+    if (m_geometry.empty())
+        return 0;
+    long long total = 0;
+    for (const LineGeometry& g : m_geometry)
+        total += g.height;
+    return static_cast<int>(total / static_cast<long long>(m_geometry.size()));
+}
+
+ULONGLONG CMultiColumnPromptText::GetLineStart(int index) const {
+    if (index < 0 || index >= GetLineStartCount())
+        return 0;
+    return m_lineStarts[static_cast<size_t>(index)];
+}
+
+int CMultiColumnPromptText::GetLineStartWord(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_lineStartWords.size()))
+        return 0;
+    return m_lineStartWords[static_cast<size_t>(index)];
+}
+
+// ---- Colours and width.
+
+void CMultiColumnPromptText::Prepare(int lineGap, CTextColourTable* colours) {
+    m_lineGap = lineGap;
+    if (colours != nullptr)
+        m_colours = *colours;
+    m_draw.SetColourTable(m_colours);
+    m_draw.AttachPromptText(this);
+    ReCalculate();
+}
+
+void CMultiColumnPromptText::ChangeColourTable(CTextColourTable* colours) {
+    if (colours != nullptr)
+        m_colours = *colours;
+    m_draw.SetColourTable(m_colours);
+}
+
+void CMultiColumnPromptText::SetNewPromptWidth(int width) {
+    if (width == m_promptWidth)
+        return;
+    m_promptWidth = width;
+    WrapData(0, static_cast<int>(m_lines.GetSize()) - 1);
+    ReCalculate();
+}
+
+int CMultiColumnPromptText::GetBaseDirection() {
+    for (const CMCEntry* entry : m_lines) {
+        if (entry == nullptr)
+            continue;
+        for (const CMCItem& item : entry->GetArray()) {
+            if (item.IsString())
+                continue;
+            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+            if (type == 0)
+                return 0;
+            if (type == 1)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+// ---- Re-wrap.
+
+int CMultiColumnPromptText::WrapData(int first, int last) {
+    // Moving items between lines keeps their order, so the base direction holds.
+    m_wrapBaseDirection = GetBaseDirection();
+    m_wrapping = true;
+    __mc_direction_state state;
+    int changed = 0;
+    int i = first;
+    while (i <= last)
+        if (WrapEntry(i, last, state) != 0)
+            changed = 1;
+    m_wrapping = false;
+    return changed;
+}
+
+bool CMultiColumnPromptText::Wrap_EntryFits(int i) const {
+    const CMCEntry* entry = GetEntry(i);
+    return entry == nullptr || entry->IsEmpty() || entry->GetSize().cx <= m_promptWidth;
+}
+
+int CMultiColumnPromptText::WrapEntry(int& i, int& last, __mc_direction_state& state) {
+    if (Wrap_EntryFits(i))
+        return TryMergeNextEntry(i, last, state);
+    WrapOversizeEntry(i, last, state);
+    return 1;
+}
+
+int CMultiColumnPromptText::TryMergeNextEntry(int& i, int& last, __mc_direction_state& state) {
+    auto next = [&]() {
+        ++i;
+        state = __mc_direction_state();
+        return 0;
+    };
+    CMCEntry* entry = GetEntry(i);
+    if (entry == nullptr || entry->IsEmpty() || entry->ForceBreakAfter())
+        return next();
+    if (i + 1 >= m_lines.GetSize())
+        return next();
+    CMCEntry* following = GetEntry(i + 1);
+    if (following == nullptr || following->IsEmpty() || following->ForceBreakBefore())
+        return next();
+
+    CMCItemArray section;
+    following->GetFirstWrappableSection(section);
+    CMCItemArray candidate = entry->GetArray();
+    for (const CMCItem& item : section)
+        candidate.Add(item);
+    __mc_direction_state measured = state;
+    const CSize size = Measure(candidate, measured);
+    if (size.cx > m_promptWidth)
+        return next();
+
+    state = measured;
+    entry->AppendData(section);
+    entry->SetSize(size);
+    CMCItemArray removed;
+    following->DisconnectSectionAtStart(static_cast<int>(section.GetSize()), removed);
+    __mc_direction_state fresh = state;
+    following->SetSize(Measure(following->GetArray(), fresh));
+    last = std::max(last, i + 1);
+    if (following->IsEmpty())
+        DeleteEntry(i + 1, last);
+    return 1;
+}
+
+int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_state& state) {
+    CMCEntry* entry = GetEntry(i);
+    if (entry == nullptr || entry->GetCharCount() <= 1) {
+        ++i;
+        return 0;
+    }
+    CMCItemArray carry;
+    __mc_direction_state saved = state;
+    while (entry->GetSize().cx > m_promptWidth && !entry->IsEmpty()) {
+        CMCItemArray chunk;
+        entry->RemoveWrappableChunkFromEnd(chunk);
+        if (chunk.GetSize() == 0)
+            break; // a single item that is too wide stays
+        if (entry->IsEmpty()) {
+            while (chunk.GetSize() > 1) {
+                __mc_direction_state probe = saved;
+                if (Measure(chunk, probe).cx <= m_promptWidth)
+                    break;
+                carry.InsertAt(0, chunk[chunk.GetSize() - 1]);
+                chunk.RemoveAt(chunk.GetSize() - 1);
+            }
+            entry->InsertDataAtStart(chunk);
+        } else {
+            CMCItemArray joined = chunk;
+            for (const CMCItem& item : carry)
+                joined.Add(item);
+            carry = std::move(joined);
+        }
+        __mc_direction_state measured = saved;
+        entry->SetSize(Measure(entry->GetArray(), measured));
+        saved = measured;
+        if (entry->GetCharCount() == 1)
+            break;
+    }
+    state = saved;
+    const int next = i + 1;
+    if (carry.GetSize() > 0) {
+        CMCEntry* target = GetEntryCreate(next);
+        if (target->ForceBreakBefore() || ForceBreakAfter(carry)) {
+            InsertEntry(next, last);
+            target = GetEntryCreate(next);
+        }
+        target->InsertDataAtStart(carry);
+        __mc_direction_state probe = state;
+        target->SetSize(Measure(target->GetArray(), probe));
+        last = std::max(last, next);
+    }
+    i = next;
+    return 1;
+}
