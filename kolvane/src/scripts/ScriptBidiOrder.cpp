@@ -43,18 +43,28 @@ struct Work {
 // The library is loaded with the program, never opened later: the pointer is reached
 // directly; the space itself is freed when the thread ends.
 __attribute__((tls_model("initial-exec"))) thread_local Work* t_work = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool t_workFreed = false;
 
 struct WorkOwner {
     std::unique_ptr<Work> work = std::make_unique<Work>();
-    ~WorkOwner() { t_work = nullptr; }
+    ~WorkOwner() {
+        t_work = nullptr;
+        t_workFreed = true;
+    }
 };
 
-Work& ThreadWork() {
-    if (t_work == nullptr) {
+// The thread's space; once the thread has freed it (a line ordered while the thread's
+// objects are destroyed), space for this call only, held by spare.
+Work& ThreadWork(std::unique_ptr<Work>& spare) {
+    if (t_work != nullptr)
+        return *t_work;
+    if (!t_workFreed) {
         thread_local WorkOwner owner;
         t_work = owner.work.get();
+        return *t_work;
     }
-    return *t_work;
+    spare = std::make_unique<Work>();
+    return *spare;
 }
 
 } // namespace
@@ -64,7 +74,8 @@ void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,
     const int n = static_cast<int>(items.GetSize());
     if (n == 0)
         return;
-    Work& w = ThreadWork();
+    std::unique_ptr<Work> spare;
+    Work& w = ThreadWork(spare);
     w.codes.resize(static_cast<size_t>(n));
     w.changes.clear();
     const CMCItem* in = items.GetData();
