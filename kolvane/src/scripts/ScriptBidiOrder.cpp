@@ -1,6 +1,9 @@
 #include "kolvane/ScriptBidiOrder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,41 @@ bool DirectionUnits(const CMCItem& item, int& level, int& override) {
     return true;
 }
 
+// Lines are ordered on every measure and paint: each thread keeps its working space.
+struct Work {
+    std::vector<WCHAR> codes;
+    std::vector<BidiDirectionChange> changes;
+    BidiReordering reordering;
+    std::vector<unsigned char> moved; // the items' bytes in logical order
+};
+
+// The library is loaded with the program, never opened later: the pointer is reached
+// directly; the space itself is freed when the thread ends.
+__attribute__((tls_model("initial-exec"))) thread_local Work* t_work = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool t_workFreed = false;
+
+struct WorkOwner {
+    std::unique_ptr<Work> work = std::make_unique<Work>();
+    ~WorkOwner() {
+        t_work = nullptr;
+        t_workFreed = true;
+    }
+};
+
+// The thread's space; once the thread has freed it (a line ordered while the thread's
+// objects are destroyed), space for this call only, held by spare.
+Work& ThreadWork(std::unique_ptr<Work>& spare) {
+    if (t_work != nullptr)
+        return *t_work;
+    if (!t_workFreed) {
+        thread_local WorkOwner owner;
+        t_work = owner.work.get();
+        return *t_work;
+    }
+    spare = std::make_unique<Work>();
+    return *spare;
+}
+
 } // namespace
 
 void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,
@@ -36,20 +74,13 @@ void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,
     const int n = static_cast<int>(items.GetSize());
     if (n == 0)
         return;
-    // Lines are ordered on every measure and paint: keep the working space (one
-    // thread-local look-up per call).
-    struct Work {
-        std::vector<WCHAR> codes;
-        std::vector<BidiDirectionChange> changes;
-        BidiReordering reordering;
-        std::vector<CMCItem> moved; // by logical index, only the items that move
-    };
-    thread_local Work work;
-    Work& w = work;
+    std::unique_ptr<Work> spare;
+    Work& w = ThreadWork(spare);
     w.codes.resize(static_cast<size_t>(n));
     w.changes.clear();
+    const CMCItem* in = items.GetData();
     for (int i = 0; i < n; ++i) {
-        const CMCItem& item = items[i];
+        const CMCItem& item = in[i];
         w.codes[static_cast<size_t>(i)] = item.GetCode();
         int level = 0;
         int override = 0;
@@ -62,6 +93,7 @@ void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,
     rules.changeCount = w.changes.size();
     rules.endTakesPrevious = true;
     rules.neutralsFromNeighbours = true;
+    rules.withoutText = true;
     const int start = ClampLevel(static_cast<long>(direction.level) + baseLevel);
     BidiReordering& reordering = w.reordering;
     BidiReorder(w.codes.data(), n, reordering, start, direction.override, &rules);
@@ -71,24 +103,22 @@ void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,
     order.SetSize(n);
     types.SetSize(n);
     const int* map = reordering.indexMap.data();
-    int* orderOut = order.GetData();
-    int* typesOut = types.GetData();
-    if (w.moved.size() < static_cast<size_t>(n))
-        w.moved.resize(static_cast<size_t>(n));
-    // Items that keep their place stay where they are; the others go out and come back.
-    bool moves = false;
-    for (int k = 0; k < n; ++k) {
-        orderOut[k] = map[k];
-        typesOut[k] = reordering.classes[static_cast<size_t>(k)];
-        if (map[k] != k) {
-            w.moved[static_cast<size_t>(k)] = std::move(items[k]);
-            moves = true;
-        }
-    }
-    if (moves)
-        for (int k = 0; k < n; ++k)
-            if (map[k] != k)
-                items[k] = std::move(w.moved[static_cast<size_t>(map[k])]);
+    std::copy(map, map + n, order.GetData());
+    std::copy(reordering.classes.begin(), reordering.classes.end(), types.GetData());
+    // The items go to their places as bytes: an item owns nothing but its string pointer,
+    // which goes with it, and every item lands exactly once (the map is a permutation).
+    static_assert(std::is_standard_layout_v<CMCItem> &&
+                  std::is_nothrow_move_constructible_v<CMCItem>);
+    const size_t bytes = static_cast<size_t>(n) * sizeof(CMCItem);
+    if (w.moved.size() < bytes)
+        w.moved.resize(bytes);
+    unsigned char* saved = w.moved.data();
+    auto* out = reinterpret_cast<unsigned char*>(static_cast<void*>(items.GetData()));
+    std::memcpy(saved, out, bytes);
+    for (int k = 0; k < n; ++k)
+        if (map[k] != k)
+            std::memcpy(out + static_cast<size_t>(k) * sizeof(CMCItem),
+                        saved + static_cast<size_t>(map[k]) * sizeof(CMCItem), sizeof(CMCItem));
     direction.level = reordering.endLevel - baseLevel;
     direction.override = reordering.endOverride;
 }

@@ -49,6 +49,8 @@ struct BidiLineRules {
     // An other-neutral looks first at its neighbours' table classes, and reports in
     // neighbourR when that gives it R.
     bool neutralsFromNeighbours = false;
+    // The caller needs no characters in display order: text is left empty.
+    bool withoutText = false;
 };
 
 // Reorders length units of text (length < 0: up to the zero) into result, whose buffers

@@ -56,10 +56,15 @@ void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, int override
     size_t cursor = 0;
     // First pass: numbers after right-to-left letters become Arabic numbers; separators
     // between two characters of one class take it; terminators next to digits are digits.
+    // Neighbours are judged by their table classes: the one before is kept here, the one
+    // after is still in classes (this pass changes only positions it has reached).
     int lastStrong = kNone; // the nearest earlier L or R
+    int tableBefore = kNone;
     for (size_t i = 0; i < n; ++i) {
         levels[i] = static_cast<BYTE>(level);
         int& type = classes[i];
+        const int before = tableBefore;
+        tableBefore = type;
         if (const BidiDirectionChange* change = ChangeAt(rules, i, cursor)) {
             if (change->level >= 0) {
                 level = std::min(change->level, 125);
@@ -79,15 +84,14 @@ void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, int override
             if (i == 0 || i + 1 == n) {
                 type = Types::bidiON;
             } else {
-                int before = TableClass(text[i - 1]);
-                type = before == TableClass(text[i + 1]) && before != -1 ? before : Types::bidiON;
+                type = before == classes[i + 1] && before != -1 ? before : Types::bidiON;
             }
         }
         if (type == Types::bidiET)
-            type = (i > 0 && TableClass(text[i - 1]) == Types::bidiEN) ||
-                           (i + 1 < n && TableClass(text[i + 1]) == Types::bidiEN)
-                       ? Types::bidiEN
-                       : Types::bidiON;
+            type =
+                (i > 0 && before == Types::bidiEN) || (i + 1 < n && classes[i + 1] == Types::bidiEN)
+                    ? Types::bidiEN
+                    : Types::bidiON;
         if (IsStrong(type))
             lastStrong = type;
     }
@@ -181,7 +185,7 @@ void ReverseRuns(BidiReordering& result) {
     }
     if (lowestOdd == 256)
         return;
-    WCHAR* chars = result.text.data();
+    WCHAR* chars = result.text.size() == n ? result.text.data() : nullptr;
     int* map = result.indexMap.data();
     for (int level = highest; level >= lowestOdd; --level) {
         size_t i = 0;
@@ -193,7 +197,8 @@ void ReverseRuns(BidiReordering& result) {
             size_t end = i;
             while (end < n && levels[end] >= level)
                 ++end;
-            std::reverse(chars + i, chars + end);
+            if (chars != nullptr)
+                std::reverse(chars + i, chars + end);
             std::reverse(classes + i, classes + end);
             std::reverse(map + i, map + end);
             i = end;
@@ -211,7 +216,10 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
             ++length;
     }
     auto n = static_cast<size_t>(std::max(length, 0));
-    result.text.assign(text, text + n);
+    if (lineRules != nullptr && lineRules->withoutText)
+        result.text.clear();
+    else
+        result.text.assign(text, text + n);
     result.classes.resize(n);
     result.indexMap.resize(n);
     result.levels.resize(n);

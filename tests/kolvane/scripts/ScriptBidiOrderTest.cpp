@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -236,6 +237,36 @@ TEST(ResolveBidiOrder, OrderIsAPermutationAndItemsFollowIt) {
             }
         }
     }
+}
+
+// Each thread orders with its own working space: threads ordering at once get what one
+// thread gets, and nothing is left behind when they end.
+TEST(ResolveBidiOrder, ThreadsOrderAlike) {
+    const std::u16string lines[] = {u"ab (AB) 12 C", u"AB #x, 3 (y)", u"#A b 1.5% BC"};
+    const std::vector<std::u16string> directions = {Dir(1, 0)};
+    auto orderAll = [&] {
+        std::vector<std::u16string> out;
+        for (int round = 0; round < 200; ++round)
+            for (const std::u16string& line : lines) {
+                Items items = Line(line, line.find(u'#') == std::u16string::npos
+                                             ? std::vector<std::u16string>{}
+                                             : directions);
+                CArray<int, int> order;
+                CArray<int, int> types;
+                __mc_direction_state direction;
+                ResolveBidiOrder(items, order, direction, types, round % 2);
+                out.push_back(Visual(items));
+            }
+        return out;
+    };
+    const std::vector<std::u16string> expected = orderAll();
+    std::vector<std::u16string> got[2];
+    std::thread first([&] { got[0] = orderAll(); });
+    std::thread second([&] { got[1] = orderAll(); });
+    first.join();
+    second.join();
+    EXPECT_EQ(got[0], expected);
+    EXPECT_EQ(got[1], expected);
 }
 
 TEST(ResolveNeutralDirection, FollowsTheSidesOfTheNeutral) {

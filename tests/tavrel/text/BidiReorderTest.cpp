@@ -99,4 +99,36 @@ TEST(BidiReorder, AGivenBaseLevelAndAnOverride) {
     EXPECT_EQ(result.levels, (std::vector<BYTE>{1, 1, 1}));
 }
 
+// A line whose caller needs no display text gets the same order, classes and levels, and
+// no text; the same result object then serves a caller that does need it.
+TEST(BidiReorder, LineWithoutTextOrdersAlike) {
+    const BidiDirectionChange changes[] = {{3, 1, 0}, {9, 2, 2}};
+    const std::u16string lines[] = {Hebrew(u"ab (AB) 1.2 -5% GA cd"), Hebrew(u"AB (x) 12,3 b"),
+                                    Hebrew(u"x+1 = ABG: 7 (y)"), u""};
+    for (const std::u16string& line : lines) {
+        SCOPED_TRACE(std::string(line.begin(), line.end()));
+        for (int base : {0, 1}) {
+            BidiLineRules rules;
+            rules.changes = changes;
+            rules.changeCount = line.size() > 9 ? 2 : 0;
+            rules.endTakesPrevious = true;
+            rules.neutralsFromNeighbours = true;
+            BidiReordering full;
+            BidiReorder(line.c_str(), static_cast<int>(line.size()), full, base, 0, &rules);
+            rules.withoutText = true;
+            BidiReordering bare;
+            BidiReorder(line.c_str(), static_cast<int>(line.size()), bare, base, 0, &rules);
+            EXPECT_TRUE(bare.text.empty());
+            EXPECT_EQ(bare.indexMap, full.indexMap);
+            EXPECT_EQ(bare.classes, full.classes);
+            EXPECT_EQ(bare.levels, full.levels);
+            EXPECT_EQ(bare.neighbourR, full.neighbourR);
+            EXPECT_EQ(bare.endLevel, full.endLevel);
+            rules.withoutText = false;
+            BidiReorder(line.c_str(), static_cast<int>(line.size()), bare, base, 0, &rules);
+            EXPECT_EQ(bare.text, full.text);
+        }
+    }
+}
+
 } // namespace
