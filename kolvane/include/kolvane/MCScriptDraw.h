@@ -252,7 +252,8 @@ private:
     // ---- Automation events: drawers and sizes from control data, and sizes from an
     // event; the plain names choose brief or verbose.
     void DrawCapGenEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
-    void DrawBriefCapGenEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    void DrawBriefCapGenEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                              int hit);
     void DrawVerboseCapGenEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
                                 int hit);
     CSize CalcCapGenEventSize(int target, const WCHAR* data);
@@ -292,8 +293,8 @@ private:
     // there are none.
     void GetDorvGraphicLines(const WCHAR* data, CArray<StringW, const WCHAR*>& lines);
     // The box of an event: icon block, frame and the lines.
-    void DrawEventBox(int target, int& x, const CArray<StringW, const WCHAR*>& lines,
-                      unsigned icon, bool reserveIcon, const CRect& textRect);
+    void DrawEventBox(int target, int& x, const CArray<StringW, const WCHAR*>& lines, unsigned icon,
+                      bool reserveIcon, const CRect& textRect);
     CSize CalcEventBoxSize(int target, const CArray<StringW, const WCHAR*>& lines, unsigned icon);
     // The audio icon of a clip on a target (by its status on the section-font targets).
     unsigned AudioClipIcon(int target, const GUID& clip);

@@ -143,8 +143,7 @@ public:
     // ---- Searches, navigation, word lists and automation events. Each works on this
     // section alone; a break section finds nothing (the padded text gets CR LF).
     virtual int FindString(const WCHAR* pattern, int scriptColumnOnly, int matchCase,
-                           CMCCursor& position, CMCCursor& matchEnd, int useLimit,
-                           CMCCursor limit);
+                           CMCCursor& position, CMCCursor& matchEnd, int useLimit, CMCCursor limit);
     virtual int FindPreviousString(const WCHAR* pattern, int scriptColumnOnly, int matchCase,
                                    CMCCursor& position, CMCCursor& matchEnd);
     virtual StringW FindNextCameraCard(CMCCursor& position, int anyColumn);
@@ -155,8 +154,7 @@ public:
     virtual void MakeAudioClipEventIDsUnique();
     virtual void MakeMOSTextEventIDsUnique();
     virtual int GetNextSpellCheckWord(const CMCCursor& from, StringW& word, CMCCursor& wordStart,
-                                      CMCCursor& wordEnd, int includeEventText,
-                                      int& fromEventText);
+                                      CMCCursor& wordEnd, int includeEventText, int& fromEventText);
     virtual void GenerateArchiveWordList(CArray<StringW, const WCHAR*>& words,
                                          CArray<CMCCursor, CMCCursor&>& positions);
     virtual int FindNextHitWord(CMCCursor& position);

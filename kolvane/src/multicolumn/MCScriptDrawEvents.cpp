@@ -131,8 +131,8 @@ void CMCScriptDraw::DrawEventBox(int target, int& x, const Lines& lines, unsigne
     const int iw = (m_automationIcons || reserveIcon) ? static_cast<int>(Bitmap(icon).cx) : 0;
     const int left = textRect.left, top = textRect.top, bottom = textRect.bottom;
     const int r = x + (textRect.right - textRect.left);
-    const COLORREF back = m_activeFlags.IsSelected() ? m_colours.GetSelectionColour()
-                                                     : m_colours.GetBackground();
+    const COLORREF back =
+        m_activeFlags.IsSelected() ? m_colours.GetSelectionColour() : m_colours.GetBackground();
     m_target.SetTextColor(m_colours.GetText(0));
     Fill(textRect, back);
     m_target.SetBkColor(back);
@@ -157,31 +157,31 @@ void CMCScriptDraw::DrawEventBox(int target, int& x, const Lines& lines, unsigne
 
 // ---- Caption generator, user and VTR events.
 
-#define MC_EVENT_KIND(Name, Event, Icon, Reserve)                                               \
-    void CMCScriptDraw::DrawBrief##Name(int target, int& x, const WCHAR* data,                 \
-                                        const CRect& textRect, int) {                          \
-        DrawEventBox(target, x, BriefLines<Event>(data), Icon, Reserve, textRect);             \
-    }                                                                                          \
-    void CMCScriptDraw::DrawVerbose##Name(int target, int& x, const WCHAR* data,               \
-                                          const CRect& textRect, int) {                        \
-        DrawEventBox(target, x, VerboseLines<Event>(data), Icon, Reserve, textRect);           \
-    }                                                                                          \
-    void CMCScriptDraw::Draw##Name(int target, int& x, const WCHAR* data, const CRect& textRect, \
-                                   int hit) {                                                  \
-        if (m_verboseAutomationControls)                                                       \
-            DrawVerbose##Name(target, x, data, textRect, hit);                                 \
-        else                                                                                   \
-            DrawBrief##Name(target, x, data, textRect, hit);                                   \
-    }                                                                                          \
-    CSize CMCScriptDraw::CalcBrief##Name##Size(int target, const WCHAR* data) {                \
-        return CalcEventBoxSize(target, BriefLines<Event>(data), Icon);                        \
-    }                                                                                          \
-    CSize CMCScriptDraw::CalcVerbose##Name##Size(int target, const WCHAR* data) {              \
-        return CalcEventBoxSize(target, VerboseLines<Event>(data), Icon);                      \
-    }                                                                                          \
-    CSize CMCScriptDraw::Calc##Name##Size(int target, const WCHAR* data) {                     \
-        return m_verboseAutomationControls ? CalcVerbose##Name##Size(target, data)             \
-                                           : CalcBrief##Name##Size(target, data);              \
+#define MC_EVENT_KIND(Name, Event, Icon, Reserve)                                                  \
+    void CMCScriptDraw::DrawBrief##Name(int target, int& x, const WCHAR* data,                     \
+                                        const CRect& textRect, int) {                              \
+        DrawEventBox(target, x, BriefLines<Event>(data), Icon, Reserve, textRect);                 \
+    }                                                                                              \
+    void CMCScriptDraw::DrawVerbose##Name(int target, int& x, const WCHAR* data,                   \
+                                          const CRect& textRect, int) {                            \
+        DrawEventBox(target, x, VerboseLines<Event>(data), Icon, Reserve, textRect);               \
+    }                                                                                              \
+    void CMCScriptDraw::Draw##Name(int target, int& x, const WCHAR* data, const CRect& textRect,   \
+                                   int hit) {                                                      \
+        if (m_verboseAutomationControls)                                                           \
+            DrawVerbose##Name(target, x, data, textRect, hit);                                     \
+        else                                                                                       \
+            DrawBrief##Name(target, x, data, textRect, hit);                                       \
+    }                                                                                              \
+    CSize CMCScriptDraw::CalcBrief##Name##Size(int target, const WCHAR* data) {                    \
+        return CalcEventBoxSize(target, BriefLines<Event>(data), Icon);                            \
+    }                                                                                              \
+    CSize CMCScriptDraw::CalcVerbose##Name##Size(int target, const WCHAR* data) {                  \
+        return CalcEventBoxSize(target, VerboseLines<Event>(data), Icon);                          \
+    }                                                                                              \
+    CSize CMCScriptDraw::Calc##Name##Size(int target, const WCHAR* data) {                         \
+        return m_verboseAutomationControls ? CalcVerbose##Name##Size(target, data)                 \
+                                           : CalcBrief##Name##Size(target, data);                  \
     }
 
 MC_EVENT_KIND(CapGenEvent, CCGTextEvent, kCapGenIcon, false)
@@ -192,10 +192,9 @@ MC_EVENT_KIND(VTREvent, CVTRTextEvent, kVTRIcon, false)
 
 // ---- Video clip and MOS events: one line always.
 
-void CMCScriptDraw::DrawVideoClipEvent(int target, int& x, const WCHAR* data,
-                                       const CRect& textRect, int) {
-    DrawEventBox(target, x, BriefLines<CVideoClipTextEvent>(data), kVideoClipIcon, false,
-                 textRect);
+void CMCScriptDraw::DrawVideoClipEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                       int) {
+    DrawEventBox(target, x, BriefLines<CVideoClipTextEvent>(data), kVideoClipIcon, false, textRect);
 }
 
 CSize CMCScriptDraw::CalcVideoClipEventSize(int target, const WCHAR* data) {
@@ -268,7 +267,8 @@ void CMCScriptDraw::DrawBriefAudioClipEvent(int target, int& x, const WCHAR* dat
     event.SetData(Data(data));
     const CSize size = CalcBriefAudioClipEventSize(target, event);
     const unsigned icon = AudioClipIcon(target, event.GetAudioClipEventID());
-    const int iw = static_cast<int>(Bitmap(PromptTarget(target) ? kAudioPrompterIcon : kAudioIcon).cx);
+    const int iw =
+        static_cast<int>(Bitmap(PromptTarget(target) ? kAudioPrompterIcon : kAudioIcon).cx);
     const CRect box(x, textRect.top, x + static_cast<int>(size.cx), textRect.bottom);
     const COLORREF c =
         m_activeFlags.IsSelected() ? m_colours.GetSelectionColour() : m_colours.GetText(0);
@@ -298,8 +298,8 @@ void CMCScriptDraw::DrawVerboseAudioClipEvent(int target, int& x, const WCHAR* d
     DrawEventBox(target, x, lines, icon, false, textRect);
 }
 
-void CMCScriptDraw::DrawAudioClipEvent(int target, int& x, const WCHAR* data,
-                                       const CRect& textRect, int hit) {
+void CMCScriptDraw::DrawAudioClipEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                       int hit) {
     if (m_verboseAutomationControls)
         DrawVerboseAudioClipEvent(target, x, data, textRect, hit);
     else
@@ -315,9 +315,8 @@ int CMCScriptDraw::IsValidAudioClipRequest(CPoint click, CPoint origin,
     if (event == nullptr)
         return 0;
     const CSize size = CalcAudioClipEventSize(mcdtEditor, *event);
-    return click.y < origin.y + size.cy && origin.x < click.x && click.x < origin.x + size.cx
-               ? 1
-               : 0;
+    return click.y < origin.y + size.cy && origin.x < click.x && click.x < origin.x + size.cx ? 1
+                                                                                              : 0;
 }
 
 // ---- Graphics events.

@@ -87,8 +87,8 @@ int CMCShotInfoHelper::AddCamerasToShot(const WCHAR* shot, const WCHAR* cameras,
     return 1;
 }
 
-int CMCShotInfoHelper::AddDescriptionToShot(const WCHAR* shot, const WCHAR* camera,
-                                            CMCEntry* line, __mc_direction_state& dir) {
+int CMCShotInfoHelper::AddDescriptionToShot(const WCHAR* shot, const WCHAR* camera, CMCEntry* line,
+                                            __mc_direction_state& dir) {
     const int index = FindShot(shot);
     if (index < 0 || line == nullptr)
         return 0;
@@ -192,8 +192,8 @@ int CMCShotInfoHelper::GetNumberOfDescriptionLines(const WCHAR* shot, const WCHA
     return sum == 0 ? 1 : sum;
 }
 
-CMCEntry* CMCShotInfoHelper::GetDescriptionEntry(const WCHAR* shot, const WCHAR* camera,
-                                                 int index, __mc_direction_state& dir) {
+CMCEntry* CMCShotInfoHelper::GetDescriptionEntry(const WCHAR* shot, const WCHAR* camera, int index,
+                                                 __mc_direction_state& dir) {
     const int at = FindShot(shot);
     if (at < 0 || index < 0)
         return nullptr;

@@ -36,10 +36,10 @@ void EventDataStrings(CTextEvent* event, std::vector<StringW>& out) {
 }
 
 ULONGLONG TextPosition(int section, int column, int line, int offset) {
-    const ULONGLONG high = (static_cast<ULONGLONG>(section & 0xFFFF) << 16) |
-                           static_cast<ULONGLONG>(line & 0xFFFF);
-    const ULONGLONG low = (static_cast<ULONGLONG>(column & 0xFFFF) << 16) |
-                          static_cast<ULONGLONG>(offset & 0xFFFF);
+    const ULONGLONG high =
+        (static_cast<ULONGLONG>(section & 0xFFFF) << 16) | static_cast<ULONGLONG>(line & 0xFFFF);
+    const ULONGLONG low =
+        (static_cast<ULONGLONG>(column & 0xFFFF) << 16) | static_cast<ULONGLONG>(offset & 0xFFFF);
     return (high << 32) | low;
 }
 
@@ -166,7 +166,8 @@ void CMCTextSection::MakeAutomationEventIDsUnique(WCHAR code, int column) {
         CMCItem& item = entry->Item(at);
         if (!item.IsString() || item.GetCode() != code)
             continue;
-        std::unique_ptr<CTextEvent> event(CMultiColumnText::MakeTextEventFromData(item.GetString()));
+        std::unique_ptr<CTextEvent> event(
+            CMultiColumnText::MakeTextEventFromData(item.GetString()));
         if (auto* audio = dynamic_cast<CAudioClipTextEvent*>(event.get()))
             audio->GenerateNewClipEventID();
         else if (auto* mos = dynamic_cast<CMOSTextEvent*>(event.get()))

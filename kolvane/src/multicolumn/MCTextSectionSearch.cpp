@@ -185,8 +185,7 @@ namespace {
 
 // The items of a match attempt: the entry's own, then those of the lines the pattern
 // runs on to.
-void GatherItems(CMCTextSection& section, int column, int line, int extraLines,
-                 CMCItemArray& out) {
+void GatherItems(CMCTextSection& section, int column, int line, int extraLines, CMCItemArray& out) {
     out.RemoveAll();
     const int spacing = std::max(1, section.GetLineSpacing(column));
     if (CMCEntry* entry = section.GetEntry(column, line))

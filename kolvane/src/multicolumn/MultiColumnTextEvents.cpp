@@ -24,7 +24,8 @@ constexpr WCHAR kMOSItem = 0xF311;
 
 // Every control of the code in the columns left of each section's script column, in
 // order: handle(section, position, data) answers false to stop.
-template <class Handle> void ControlSearch(const CMultiColumnText& text, WCHAR code, Handle handle) {
+template <class Handle>
+void ControlSearch(const CMultiColumnText& text, WCHAR code, Handle handle) {
     for (int s = 0; s < text.GetSectionCount(); ++s) {
         CMCSection* section = text.GetSection(s);
         CMCCursor position(s, 0, -1, 0);
@@ -48,7 +49,8 @@ void AudioSearch(const CMultiColumnText& text, int column, int line, Handle hand
     }
 }
 
-template <class Event, class Array> void ListOf(const CMultiColumnText& text, WCHAR code, Array& out) {
+template <class Event, class Array>
+void ListOf(const CMultiColumnText& text, WCHAR code, Array& out) {
     out.RemoveAll();
     ControlSearch(text, code, [&](CMCSection&, const CMCCursor&, const StringW& data) {
         auto* event = new Event;
@@ -198,8 +200,8 @@ int CMultiColumnText::ValidateMOSTextControlEvents(int, int type1, int type2, in
     return changed;
 }
 
-int CMultiColumnText::UpdateMosEvent(const WCHAR* uniqueId, const WCHAR* name,
-                                     const WCHAR* summary, const WCHAR* item) {
+int CMultiColumnText::UpdateMosEvent(const WCHAR* uniqueId, const WCHAR* name, const WCHAR* summary,
+                                     const WCHAR* item) {
     int updated = 0;
     ControlSearch(*this, kMOSItem,
                   [&](CMCSection& section, const CMCCursor& position, const StringW& data) {
