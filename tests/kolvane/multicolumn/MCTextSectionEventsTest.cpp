@@ -172,6 +172,10 @@ TEST_F(MCTextSectionEventsTest, ShotDescriptionsByCameraPrefix) {
 
     // The shot column's entry must be a locked one.
     EXPECT_EQ(s.CollectShotInformation(&info, 1, u"3", 0).GetCode(), rcBugCheck);
+    b.Put(0, 1, 22,
+          u"{F302\x0001"
+          u"4}");
+    EXPECT_EQ(s.CollectShotInformation(&info, 22, u"3", 0).GetCode(), rcBugCheck);
     // With camera controls, a camera column needs a camera card on the shot line.
     EXPECT_TRUE(s.CollectShotInformation(&info, 0, u"3", 1).Success());
 }
