@@ -6,6 +6,9 @@ set(RAVLIN_FUZZ_TARGETS zip storage stream ini codepage compound version parsers
     events wire clips network wiredisplay edit multicolumn
     menus commandstores
     x11events dockstates scripts exportrecords scriptexport scriptrender mcdraw scdocument imports)
+list(APPEND RAVLIN_FUZZ_TARGETS mcimport)
+list(APPEND RAVLIN_FUZZ_TARGETS paragraphs)
+list(APPEND RAVLIN_FUZZ_TARGETS netregistry)
 
 set(RAVLIN_FUZZ_SOURCES_zip ZipFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_storage StorageFilesFuzzer.cpp)
@@ -50,6 +53,9 @@ set(RAVLIN_FUZZ_SOURCES_exportrecords exportrecords/ExportRecordsFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_scriptexport scriptexport/ScriptExportFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_scdocument scdocument/SingleColumnDocumentFuzzer.cpp)
 set(RAVLIN_FUZZ_SOURCES_imports imports/ImportTargetsFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_mcimport mcimport/MCImportFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_paragraphs paragraphs/ParagraphsFuzzer.cpp)
+set(RAVLIN_FUZZ_SOURCES_netregistry netregistry/NetRegistryFuzzer.cpp)
 # The X11 display's reading of the server's events, built from the display's own source.
 set(RAVLIN_FUZZ_SOURCES_x11events X11EventsFuzzer.cpp ../platform/display/x11/X11Events.cpp)
 
@@ -75,7 +81,14 @@ function(ravlin_fuzz_target target prefix)
        target STREQUAL "scripts" OR target STREQUAL "exportrecords" OR
        target STREQUAL "scriptexport" OR target STREQUAL "scriptrender" OR
        target STREQUAL "mcdraw" OR
-       target STREQUAL "scdocument" OR target STREQUAL "imports")
+       target STREQUAL "scdocument" OR target STREQUAL "imports" OR
+       target STREQUAL "netregistry")
+        target_link_libraries(${prefix}${target} PRIVATE kolvane)
+    endif()
+    if(target STREQUAL "mcimport")
+        target_link_libraries(${prefix}${target} PRIVATE kolvane)
+    endif()
+    if(target STREQUAL "paragraphs")
         target_link_libraries(${prefix}${target} PRIVATE kolvane)
     endif()
     if(target STREQUAL "mcsearch")

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -22,7 +23,14 @@
 #include "platform/HostSettings.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+#include "kolvane/BannerData.h"
+#include "kolvane/ColourPages.h"
 #include "kolvane/PrefillDialogs.h"
+#include "kolvane/Presenter.h"
+#include "kolvane/PresenterTable.h"
+#include "kolvane/TextColourTable.h"
+#include "tavrel/WJPropertySheet.h"
+#include "tavrel/support/DialogHost.h"
 #include "support/UnicodeManager.h"
 
 namespace {
@@ -108,6 +116,48 @@ std::vector<std::uint32_t> Shown(xcb_window_t window, int width, int height) {
     return displaytest::Shown(g_x, window, width, height);
 }
 
+// Pumps until the X window shows every pixel of the window's rendering; how many differ.
+size_t PixelsDiffering(HWND window, xcb_window_t x) {
+    size_t differ = 0;
+    PumpUntil([&] {
+        RECT client{};
+        GetClientRect(window, &client);
+        const std::vector<std::uint32_t> want = Rendered(window);
+        const std::vector<std::uint32_t> got = Shown(x, client.right, client.bottom);
+        differ = want.size() == got.size() ? 0 : want.size();
+        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+            differ += want[i] != got[i];
+        return differ == 0;
+    });
+    return differ;
+}
+
+// A left click at a point of the X window, as the server would deliver a person's.
+void Click(xcb_window_t window, POINT at) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
+    for (std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t e{};
+        e.response_type = type;
+        e.detail = 1;
+        e.root = screen->root;
+        e.event = window;
+        e.event_x = static_cast<std::int16_t>(at.x);
+        e.event_y = static_cast<std::int16_t>(at.y);
+        e.same_screen = 1;
+        xcb_send_event(g_x, 0, window, 0, reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(g_x);
+}
+
+// The middle of a control, in the client co-ordinates of its top-level window.
+POINT PlaceOf(HWND top, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
+}
+
 // Runs the child test of that name with the server as its display; its exit status.
 int RunChild(const std::string& test) {
     const pid_t child = fork();
@@ -157,20 +207,115 @@ TEST(KolvaneDisplayChild, PrefillTableInThreeScriptsShowsEveryPixelTheRasterBack
     xcb_window_t x = 0;
     const bool found = PumpUntil([&] { return (x = FindWindow("Prefill Table")) != 0; });
     ASSERT_TRUE(found);
-    size_t differ = 0;
-    PumpUntil([&] {
-        RECT client{};
-        GetClientRect(dialog.m_hWnd, &client);
-        const std::vector<std::uint32_t> want = Rendered(dialog.m_hWnd);
-        const std::vector<std::uint32_t> got = Shown(x, client.right, client.bottom);
-        differ = want.size() == got.size() ? 0 : want.size();
-        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-            differ += want[i] != got[i];
-        return differ == 0;
-    });
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(PixelsDiffering(dialog.m_hWnd, x), 0u);
     dialog.DestroyWindow();
     Pump();
+}
+
+TEST(KolvaneDisplay, BannerPageShowsItsRenderingAndTakesAClickOnItsCheckBox) {
+    EXPECT_EQ(RunChild("BannerPageShowsItsRenderingAndTakesAClickOnItsCheckBox"), 0);
+}
+
+// The banner's page on its sheet, shown modal as a host shows it: the X window carries the
+// rendering, and a click the server delivers on the "enabled" box turns it off, which the
+// page shows and its commit writes.
+TEST(KolvaneDisplayChild, BannerPageShowsItsRenderingAndTakesAClickOnItsCheckBox) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kEnabled = 1065;
+    StartUnicodeManager(0);
+    CBannerData banner;
+    banner.CreateDefaultActive();
+    banner.SetActive(1);
+    int modified = 0;
+    CWJPropertySheet sheet("Banner Settings", nullptr, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    banner.AddPropertyPages(&sheet, &modified, 0);
+    bool wasChecked = false;
+    bool checkedAfterClick = true;
+    size_t before = 1;
+    size_t after = 1;
+    dialoghost::ScriptedLoops loops([&](HWND) {
+        xcb_window_t x = 0;
+        HWND shown = nullptr;
+        if (!PumpUntil([&] {
+                shown = ::GetActiveWindow();
+                return (x = FindWindow("Banner Settings")) != 0;
+            }))
+            return;
+        HWND page = dialoghost::PageOf(shown);
+        HWND box = page ? ::GetDlgItem(page, kEnabled) : nullptr;
+        if (!box)
+            return;
+        before = PixelsDiffering(shown, x);
+        wasChecked = ::IsDlgButtonChecked(page, kEnabled) == BST_CHECKED;
+        Click(x, PlaceOf(shown, box));
+        PumpUntil([&] { return ::IsDlgButtonChecked(page, kEnabled) != BST_CHECKED; });
+        checkedAfterClick = ::IsDlgButtonChecked(page, kEnabled) == BST_CHECKED;
+        after = PixelsDiffering(shown, x);
+        dialoghost::Press(shown, IDOK);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(before, 0u);
+    EXPECT_TRUE(wasChecked);
+    EXPECT_FALSE(checkedAfterClick);
+    EXPECT_EQ(after, 0u);
+    EXPECT_EQ(banner.IsActive(), 0);
+}
+
+// The differing pixels between what the raster back end paints of the window and what the
+// X server shows of the X window of that title, once they agree or the wait is over.
+size_t PixelsThatDiffer(HWND window, const std::string& title) {
+    xcb_window_t x = 0;
+    if (!PumpUntil([&] { return (x = FindWindow(title)) != 0; }))
+        return ~size_t{0};
+    return PixelsDiffering(window, x);
+}
+
+TEST(KolvaneDisplay, PresenterAndColourPagesShowEveryPixelTheRasterBackEndPaints) {
+    EXPECT_EQ(RunChild("PresenterAndColourPagesShowEveryPixelTheRasterBackEndPaints"), 0);
+}
+
+TEST(KolvaneDisplayChild, PresenterAndColourPagesShowEveryPixelTheRasterBackEndPaints) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    CPresenterTable table;
+    table.CreateDefault(0, 180);
+    for (const char16_t* name : {u"Weather", u"\u0627\u0644\u0637\u0642\u0633"}) {
+        auto* presenter = new CPresenter;
+        presenter->CreateDefault(0, 180);
+        presenter->SetName(name);
+        table.AddPresenter(presenter);
+    }
+    {
+        // The presenters page, with the default presenter in bold.
+        CWJPropertySheet sheet("Presenter Table", nullptr, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        table.AddPropertyPages(sheet, nullptr, nullptr, 0);
+        ASSERT_TRUE(sheet.Create());
+        sheet.SetActivePage(1);
+        sheet.ShowWindow(SW_SHOW);
+        EXPECT_EQ(PixelsThatDiffer(sheet.m_hWnd, "Presenter Table"), 0u);
+        sheet.DestroyWindow();
+        Pump();
+    }
+    {
+        // The text colours page: the sample in the table's colours.
+        CTextColourTable colours;
+        colours.InitDefaultValues(u"News", 1, 1, nullptr);
+        colours.SetBackground(RGB(0x12, 0x34, 0x56));
+        CWJPropertySheet sheet("Colours", nullptr, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        colours.AddPropertyPages(sheet);
+        ASSERT_TRUE(sheet.Create());
+        sheet.ShowWindow(SW_SHOW);
+        EXPECT_EQ(PixelsThatDiffer(sheet.m_hWnd, "Colours"), 0u);
+        const std::vector<std::uint32_t> shown = Rendered(sheet.m_hWnd);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), 0x123456u), shown.end());
+        sheet.DestroyWindow();
+        Pump();
+    }
 }
 
 } // namespace

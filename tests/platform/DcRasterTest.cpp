@@ -516,14 +516,14 @@ TEST(DcRaster, FocusRectanglesInvertADottedOutlineAndTakeItAwayAgain) {
 
     RECT box{2, 1, 8, 9};
     canvas.dc.DrawFocusRect(&box);
-    // Every other pixel of the outline, by parity, inverted over any colour; the inside and
-    // the rest untouched.
+    // Every other pixel of the outline from its corner on, inverted over any colour; the
+    // inside and the rest untouched.
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 12; ++x) {
             const bool outline =
                 x >= 2 && x < 8 && y >= 1 && y < 9 && (x == 2 || x == 7 || y == 1 || y == 8);
             const DWORD was = before[static_cast<size_t>(y * 12 + x)];
-            const DWORD expected = outline && (x + y) % 2 == 0 ? was ^ 0xFFFFFF : was;
+            const DWORD expected = outline && (x - 2 + y - 1) % 2 == 0 ? was ^ 0xFFFFFF : was;
             EXPECT_EQ(canvas.At(x, y), expected) << x << "," << y;
         }
     canvas.dc.DrawFocusRect(&box);

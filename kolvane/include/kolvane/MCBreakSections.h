@@ -46,6 +46,11 @@ public:
                         CMCCursor& caret) override;
     void InsertEntry(int column, int line) override;
     int UpdateControl(CMCCursor at, const WCHAR* oldData, const WCHAR* data, WCHAR code) override;
+    // The break's bar over the section's rectangle, then the unused area right of it.
+    void PaintEditor(CMCScriptDraw& draw, const CRect& sectionRect, const CRect& clipRect,
+                     int selectionMode, const CMCCursor& selectionStart,
+                     const CMCCursor& selectionEnd, unsigned char columnMask, int pageOffset,
+                     int pageUnit) override;
 
 protected:
     CMCBreakSection(CMultiColumnText* owner, const char* className);

@@ -57,6 +57,8 @@ public:
     void SetColumnWidth(int column, int width) { m_columns[column].width = width; }
     void SetLineSpacing(int column, int spacing) { m_columns[column].lineSpacing = spacing; }
     void SetSpellChecked(int column, int value) { m_columns[column].spellCheck = value; }
+    void SetWrapCharCount(int column, int count) { m_columns[column].wrapCharCount = count; }
+    void SetScriptColumn(int column) { m_scriptColumn = column; }
 
     // Face 0 and the size of one column's font, or of every column's and the raw-Unicode
     // font when column is negative.

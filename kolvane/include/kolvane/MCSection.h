@@ -19,17 +19,21 @@
 #include "kolvane/DirectionState.h"
 #include "kolvane/Export.h"
 #include "kolvane/MCCursor.h"
+#include "kolvane/MCEntry.h"
 #include "kolvane/MCItem.h"
 #include "kolvane/ResultCode.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/StringW.h"
 
 class CFieldStore;
+class CFontReplaceSink;
 class CMCEntry;
 class CMCLayout;
 class CMCScriptDraw;
 class CMCShotInfoHelper;
 class CMultiColumnText;
+class CPresenterTable;
+class CProgressSink;
 class CStream;
 class CTextEventList;
 
@@ -136,6 +140,39 @@ public:
     virtual int GetColumnLeftEdge(int column);
     virtual int GetColumnRightEdge(int column);
     virtual int GetColumnWidth(int column);
+    // ---- Painting, page breaks, fields, validation and wrapping. The base answers as
+    // both break kinds do: nothing to draw, wrap or count, no soft page breaks (-1 found),
+    // a section that prints at once and validates successfully.
+
+    virtual void PaintEditor(CMCScriptDraw& draw, const CRect& sectionRect, const CRect& clipRect,
+                             int selectionMode, const CMCCursor& selectionStart,
+                             const CMCCursor& selectionEnd, unsigned char columnMask,
+                             int pageOffset, int pageUnit);
+    virtual int CalculateSoftPageBreaks(const CRect& firstPage, const CRect& page, int& y,
+                                        int enabled);
+    virtual int GetSoftBreakCount();
+    virtual int CalculateScriptColumnSoftPageBreaks(const CRect& firstPage, const CRect& page,
+                                                    int& y, int enabled, int lastLine, int& count);
+    virtual int PaintPrinter(int measureOnly, CMCScriptDraw& draw, int& line, const CRect& page,
+                             int& y, int borders, int scriptColumnOnly, int, int);
+    virtual void CalculateFields(int firstLine, int firstOffset, int lastLine, int lastOffset,
+                                 int& readTime, int& wordCount, int& sotDuration,
+                                 int& voiceOverDuration, const CFieldStore& fields,
+                                 CPresenterTable* presenters, int& audioDuration,
+                                 int& characterCount);
+    virtual void DASN_FirstColumnSequential(CMCScriptDraw& draw, int& shotNumber);
+    virtual resultCode ValidateData(CFontReplaceSink* fonts, CProgressSink* progress,
+                                    int& modified);
+    virtual resultCode RecalculateForChangedPresenterTable(const CFieldStore& fields,
+                                                           CPresenterTable* presenters,
+                                                           CProgressSink* progress);
+    virtual int Wrap_EntryFitsInColumn(int column, int line);
+    virtual int Wrap_DataFitsInColumn(int column, const CMCItemArray& items, CSize size);
+    virtual int WrapData(CMCScriptDraw& draw, int column, int firstLine, int lastLine,
+                         CMCCursor& t1, CMCCursor& t2);
+    virtual void CalculateAllEntrySizesAndReWrap(CMCScriptDraw& draw, CProgressSink* progress,
+                                                 CMCCursor& caret);
+
     virtual StringW FindNextShotLine(int& line);
     virtual resultCode CollectShotInformation(CMCShotInfoHelper* helper, int value,
                                               const WCHAR* text, int flag);
@@ -170,6 +207,8 @@ protected:
 
     // Copies the other section's tables over this one's.
     void CopyTablesFrom(const CMCSection& other);
+    // A font table entry for validation in place; 0 <= index < GetFontCount().
+    CFontDescriptor& FontEntry(int index) { return m_fonts[index]; }
 
 private:
     // The sections of the chain that run on from this one, each with the same call.

@@ -20,10 +20,13 @@
 #include <memory>
 #include <vector>
 
+#include "kolvane/DirectionState.h"
 #include "kolvane/MCColumn.h"
 #include "kolvane/MCLayout.h"
 #include "kolvane/MCSection.h"
 #include "tavrel/UniqueIntList.h"
+
+class CWnd;
 
 class KOLVANE_API CMCTextSection : public CMCSection {
     DECLARE_DYNAMIC(CMCTextSection)
@@ -31,6 +34,7 @@ public:
     using CMCSection::GetEntry;
     using CMCSection::GetEntryCreate;
     using CMCSection::InsertEntry;
+    using CMCSection::Wrap_DataFitsInColumn;
 
     // No columns and a layout without values: for a reader.
     explicit CMCTextSection(CMultiColumnText* owner);
@@ -97,8 +101,8 @@ public:
     // line loses its remainder there.
     CMCSection* SplitAndCreate(CMCScriptDraw& draw, const CMCCursor& at) override;
     // Appends next's columns below this section's, its items' fonts mapped into this
-    // section's table; next is detached from the document and deleted. Nothing is
-    // re-wrapped.
+    // section's table; next is detached from the document and deleted. With rewrap set
+    // the line at `at` is wrapped again.
     void MergeAndDelete(CMCScriptDraw& draw, const CMCCursor& at, CMCSection* next, int rewrap,
                         CMCCursor& caret) override;
     // Inserts a line's slots, keeping shot groups whole.
@@ -117,6 +121,88 @@ public:
     int GetColumnLeftEdge(int column) override;
     int GetColumnRightEdge(int column) override;
     int GetColumnWidth(int column) override;
+
+    // ---- Word wrap and layout changes. Widths are measured by the drawer in the editor
+    // layout target; the drawer has the document attached.
+
+    // No column object: never. A positive wrap character count n: at most n items.
+    // Otherwise a single item always fits, a longer run when it is no wider than the
+    // column's layout width.
+    int Wrap_DataFitsInColumn(int column, const CMCItemArray& items, CSize size) override;
+    int Wrap_DataFitsInColumn(int column, const CArray<CMCItem, CMCItem&>& items, CSize size);
+    // An empty slot or a line of at most one item fits; otherwise the line's stored size.
+    int Wrap_EntryFitsInColumn(int column, int line) override;
+    // Wraps the column's lines firstLine to lastLine, and on past lastLine while text keeps
+    // flowing; 1 when anything moved. t1 and t2 follow their text.
+    int WrapData(CMCScriptDraw& draw, int column, int firstLine, int lastLine, CMCCursor& t1,
+                 CMCCursor& t2) override;
+    // Measures every line of every enabled column again and re-wraps them all.
+    void CalculateAllEntrySizesAndReWrap(CMCScriptDraw& draw, CProgressSink* progress,
+                                         CMCCursor& caret) override;
+    void ChangeColumnWidth(int column, int width, CProgressSink* progress, CMCScriptDraw& draw,
+                           CMCCursor& caret);
+    // Applies a new layout, asking (when ask is set) before deleting text for a new line
+    // spacing and before moving the script column's text; a spacing that is not changed
+    // is written back into layout. Always 1.
+    int FormatSection(CWnd* parent, CMCScriptDraw& draw, CMCCursor& caret, CMCLayout& layout,
+                      int ask, int deleteWithoutAsking);
+    // 1 when a column enabled in both layouts holds text and layout changes its spacing.
+    int LineSpacingDifferenceRequiresDelete(CMCLayout& layout);
+    // Numbers the locked lines of the first enabled column from shotNumber on.
+    void DASN_FirstColumnSequential(CMCScriptDraw& draw, int& shotNumber) override;
+    // A shot lock that moves from `line` to a later line: makes room in the script column
+    // for its group and moves the locked entries with it.
+    void CheckAndShiftDownColumns(CMCScriptDraw& draw, int column, int line, int spacing,
+                                  CMCCursor& t1, CMCCursor& t2, CMCCursor& t3);
+
+    // ---- Painting and page breaks. With pageUnit > 0 the editor draws document y at
+    // device y - pageOffset * pageUnit; clipRect is in device coordinates.
+
+    void PaintEditor(CMCScriptDraw& draw, const CRect& sectionRect, const CRect& clipRect,
+                     int selectionMode, const CMCCursor& selectionStart,
+                     const CMCCursor& selectionEnd, unsigned char columnMask, int pageOffset,
+                     int pageUnit) override;
+    // Records the lines after which a printed page ends, starting at y on the first page;
+    // y is left below the last line. 1 when a page ends inside the section.
+    int CalculateSoftPageBreaks(const CRect& firstPage, const CRect& page, int& y,
+                                int enabled) override;
+    int GetSoftBreakCount() override;
+    // Whether a printed page ends after the line, by the last calculation.
+    bool IsSoftPageBreak(int line) { return m_softBreaks.IsPresent(line) != 0; }
+    // Counts the page ends up to lastLine into count without recording them.
+    int CalculateScriptColumnSoftPageBreaks(const CRect& firstPage, const CRect& page, int& y,
+                                            int enabled, int lastLine, int& count) override;
+    // Prints from `line` down into the page at y: 1 when the section is done, 0 when the
+    // page is full (line and y tell where the next page goes on). A line taller than a
+    // page is printed clipped on a page of its own.
+    int PaintPrinter(int measureOnly, CMCScriptDraw& draw, int& line, const CRect& page, int& y,
+                     int borders, int scriptColumnOnly, int, int) override;
+    // Finds the run of highlight-boxed lines that `line` starts, so that all its lines are
+    // boxed to the widest of them.
+    void HandleMultiHighlightBoxes(CMCScriptDraw& draw, int& nextLineStartsBoxed,
+                                   int& commonBoxWidth, int& boxEndLine, int column, int line,
+                                   __mc_direction_state& dir, int baseDir);
+
+    // ---- Fields and validation.
+
+    // Adds this section's read time, words, typed SOT/DUR and VO/ULAY times and audio-clip
+    // durations to the totals; characterCount is this call's alone. The offsets limit
+    // what is counted in the script column on the first and last line (-1: to the end).
+    // In seconds-per-line mode the section adds its time by lines instead of by words.
+    void CalculateFields(int firstLine, int firstOffset, int lastLine, int lastOffset,
+                         int& readTime, int& wordCount, int& sotDuration, int& voiceOverDuration,
+                         const CFieldStore& fields, CPresenterTable* presenters, int& audioDuration,
+                         int& characterCount) override;
+    // Checks the section's fonts and the layout's through the sink; the first failure is
+    // answered.
+    resultCode ValidateData(CFontReplaceSink* fonts, CProgressSink* progress,
+                            int& modified) override;
+    // Gives every item of the script column the attributes the presenter table locks:
+    // those of the presenter in force (changed by presenter controls) or of the state at
+    // the column's top.
+    resultCode RecalculateForChangedPresenterTable(const CFieldStore& fields,
+                                                   CPresenterTable* presenters,
+                                                   CProgressSink* progress) override;
 
     // ---- Searches and navigation (MCTextSectionSearch.cpp), archive words, automation
     // events and shot information (MCTextSectionEvents.cpp).
@@ -200,6 +286,50 @@ private:
     void DeleteEntryInOther(int column, int line, Trackers& t);
     int DragUpLockedColumns(int column, int line, int chain, int includeColumn, Trackers& t,
                             int insertOnFailure);
+
+    // Wrapping steps; each advances `line` (setting dir for it) or leaves it to try again.
+    int WrapEntry(CMCScriptDraw& draw, int column, int& line, __mc_direction_state& dir,
+                  Trackers& t);
+    int TryMergeNextEntry(CMCScriptDraw& draw, int column, int& line, __mc_direction_state& dir,
+                          Trackers& t);
+    void WrapOversizeEntry(CMCScriptDraw& draw, int column, int& line, __mc_direction_state& dir,
+                           Trackers& t);
+    void CheckAndShiftDownColumns(CMCScriptDraw& draw, int column, int line, int spacing,
+                                  Trackers& t);
+    void ForceShotLockDown(CMCScriptDraw& draw, int line, Trackers& t);
+    CSize Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items,
+                  __mc_direction_state& dir);
+    static bool ForceBreakAfterData(const CMCItemArray& items);
+    static bool DataContainsControl(const CMCItemArray& items, WCHAR code);
+
+    // Layout changes.
+    void ValidateColumnData(int column);
+    void ValidateScriptColumnData(int column);
+    void ValidateAllLockedEntries();
+    void DismantleShot(int line);
+    // Painting.
+    struct BoxState {
+        int boxEndLine = -1;
+        int commonBoxWidth = 0;
+        int nextLineStartsBoxed = 0;
+        int lineEndsBoxed = 0;
+    };
+    void PrintColumnBorders(CMCScriptDraw& draw, const CRect& rect, int top);
+    int BaseDirection(int column);
+
+    // Typed times: a label's reader matches the label from `position` and reads the time
+    // after it into total, moving position past what it read.
+    using ItemArray = CArray<CMCItem, const CMCItem&>;
+    static int MayHaveSOT(const ItemArray& items, int& position, int end, int& total);
+    static int MayHaveDUR(const ItemArray& items, int& position, int end, int& total);
+    static int MayHaveVO(const ItemArray& items, int& position, int end, int& total);
+    static int MayHaveULAY(const ItemArray& items, int& position, int end, int& total);
+    static int DecodeTimeField(const ItemArray& items, int start, int& position, int end,
+                               int& total);
+
+    // The column object moved to another index, its text lines re-spaced to that column's
+    // spacing.
+    std::unique_ptr<CMCColumn> RehomeColumn(std::unique_ptr<CMCColumn> column, int index);
 
     std::unique_ptr<CMCColumn> m_columns[MC_MAX_COLUMNS];
     Geometry m_geometry[MC_MAX_COLUMNS];

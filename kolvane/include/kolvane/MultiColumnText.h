@@ -21,9 +21,12 @@
 #include "tavrel/FontDescriptor.h"
 
 class CFieldStore;
+class CImportTarget;
 class CMCEntry;
 class CMCLayout;
+class CMCScriptDraw;
 class CMCScriptProfile;
+class CTextColourTable;
 class CMCSection;
 class CAudioClipTextEvent;
 class CCGTextEvent;
@@ -33,6 +36,7 @@ class CTextEvent;
 class CUserTextEvent;
 class CVTRTextEvent;
 class CVideoClipTextEvent;
+class CWnd;
 
 class KOLVANE_API CMultiColumnText : public CTextObject {
     DECLARE_DYNAMIC(CMultiColumnText)
@@ -59,6 +63,17 @@ public:
     CTextObject* CreateCopy() override;
     int CanExportToFilter() override;
     int GetExportFontScaleFactor() override;
+    // ---- Export and import.
+    // ExportToFilter sends a filter that takes multi-column scripts the sections with
+    // ExportToMultiColumnFilter, any other the script column of every text section as one
+    // single-column text. Both re-initialise their item exporter at each text section, so
+    // that a section's items are read with its own locale and font tables. The first
+    // filter answer other than 0 and 159 ends the export and is returned.
+    resultCode ExportToMultiColumnFilter(CExportFilter* filter, const CFieldStore& fields,
+                                         CProgressSink* progress);
+    // A target that builds a new document for the owner from import calls, its field
+    // writes going into the store (which may be null); the caller owns it.
+    static CImportTarget* CreateImportTarget(CMCScriptOwnerInterface* owner, CFieldStore* fields);
     resultCode ExportToFilter(CExportFilter* filter, const CFieldStore& fields,
                               CProgressSink* progress) override;
     resultCode ValidateData(CFontReplaceSink* fonts, CProgressSink* progress, int forceReformat,
@@ -124,6 +139,18 @@ public:
     void GetScriptColumnDefaultState(__mc_item_flags& flags, CFontDescriptor& font, WORD& locale,
                                      const CFieldStore& fields);
 
+    // ---- Validation and layout.
+
+    // Gives every section's items the states of the owner's presenter table and stores the
+    // table's version stamp once every section has succeeded; then re-wraps the text. A
+    // failing section is shown through the sink and its result answered.
+    resultCode RecalculateForChangedPresenterTable(const CFieldStore& fields,
+                                                   CProgressSink* progress);
+    // Formats every text section, the last first, with the layout (FormatSection with the
+    // given ask and no deleting without asking); 0 when there is no text section.
+    int FormatAllTextSections(CWnd* parent, CMCScriptDraw& draw, CMCCursor& caret,
+                              CMCLayout& layout, int ask);
+
     static int GetColumnBorderSpace_Left();
     static void SetColumnBorderSpace_Left(int space);
     static int GetColumnBorderSpace_Right();
@@ -175,6 +202,8 @@ private:
     // The owner, or the built-in one.
     CMCScriptOwnerInterface* Owner() const;
     void DeleteSections();
+    // Measures and wraps every section again with a drawer on the control font.
+    void ReWrapAllSections(const CTextColourTable& colours, CProgressSink* progress);
 
     CArray<CMCSection*, CMCSection*> m_sections;
     int m_totalHeight;

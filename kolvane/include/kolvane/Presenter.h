@@ -19,7 +19,9 @@
 #include "tavrel/StringW.h"
 
 class CFontReplaceSink;
+class CPresenterTable;
 class CStream;
+class CWnd;
 class IZELConfigNode;
 
 // Bits of the attribute word; bits 7 to 31 are carried unchanged.
@@ -65,6 +67,11 @@ public:
     // Size times the factor, and size plus the step, both as 32-bit arithmetic that wraps.
     void ScaleFont(int factor);
     void IncrementFont(int step);
+
+    // The presenter's attributes page alone in the sheet "Presenter Properties" over parent;
+    // TRUE when it was accepted, the page having written into this presenter. Unless isNew,
+    // a rename of the table's default presenter carries the default name along.
+    int InvokeProperties(CPresenterTable* table, CWnd* parent, int isNew, int hideStandHeight);
 
     // The font through the sink, replacement allowed.
     resultCode ValidateData(CFontReplaceSink* sink, int& changed);

@@ -26,6 +26,7 @@ class CConfigStore;
 class CFieldStore;
 class CFontReplaceSink;
 class CStream;
+class CWJPropertySheet;
 class CWnd;
 class IZELConfigNode;
 
@@ -78,6 +79,11 @@ public:
     // Runs the presenter chooser over the table with name preset; when it is accepted the
     // chosen name goes back into name and the answer is TRUE, else name is left.
     int SelectPresenter(StringW& name, CWnd* parent);
+    // The lock settings page and the presenters page on the caller's sheet; they change
+    // this table in place and set *modified (when given) to 1 when they change it. store
+    // may be null (no profiles then).
+    void AddPropertyPages(CWJPropertySheet& sheet, CConfigStore* store, int* modified,
+                          int hideStandHeight);
 
     // One presenter made by CPresenter::CreateDefault, its name as the default, locks 0,
     // stamp 1, valid.

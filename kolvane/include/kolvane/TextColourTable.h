@@ -14,6 +14,7 @@
 class CConfigStore;
 class CLogTarget;
 class CStream;
+class CWJPropertySheet;
 
 class KOLVANE_API CTextColourTable : public CObject {
     DECLARE_DYNAMIC(CTextColourTable)
@@ -60,6 +61,28 @@ public:
     COLORREF GetHighlightBoxColour() const { return m_highlightBox; }
     COLORREF GetStyleGuideWordColour() const { return m_styleGuideWord; }
 
+    // The colours one at a time, as the colour pages write them; an index outside 0-15
+    // changes nothing.
+    void SetBackground(COLORREF colour) { m_background = colour; }
+    void SetText(int i, COLORREF colour) {
+        if (i >= 0 && i < kPaletteSize)
+            m_text[i] = colour;
+    }
+    void SetEndLineColour(COLORREF colour) { m_endLine = colour; }
+    void SetShotLockColour(COLORREF colour) { m_shotLock = colour; }
+    void SetSelectionColour(COLORREF colour) { m_selection = colour; }
+    void SetHitTextColour(COLORREF colour) { m_hitText = colour; }
+    void SetSpellingErrorColour(COLORREF colour) { m_spellingError = colour; }
+    void SetURLTextColour(COLORREF colour) { m_urlText = colour; }
+    void SetNotPromptedColour(COLORREF colour) { m_notPrompted = colour; }
+    void SetNotCaptionedColour(COLORREF colour) { m_notCaptioned = colour; }
+    void SetPresenterTextColour(COLORREF colour) { m_presenterText = colour; }
+    void SetPresenterBoxColour(COLORREF colour) { m_presenterBox = colour; }
+    void SetHighlightBoxColour(COLORREF colour) { m_highlightBox = colour; }
+    void SetStyleGuideWordColour(COLORREF colour) { m_styleGuideWord = colour; }
+    // The 16 text colours, which the palette page edits in place.
+    COLORREF* GetTextPalette() { return m_text; }
+
     StringW GetName() const { return m_name; }
     CLogTarget* GetLogTarget() const { return m_logTarget; }
     // Bit 0 text colours page, 1 palette page, 2 text attributes, 3 attributes and
@@ -80,6 +103,18 @@ public:
     // damaged record throws as LoadFromStream does. With the dark flag 0 the background
     // and text colour 0 are exchanged after reading.
     int LoadFromConfig(CConfigStore* store, const WCHAR* name, int dark);
+
+    // The pages of the page set on the caller's sheet, in the order text colours (bit 0),
+    // text attributes (bit 2), attributes and editor bits (bit 3), palette of the text
+    // colours (bit 1).
+    void AddPropertyPages(CWJPropertySheet& sheet);
+    // One page each over the caller's colours: one colour, a 16-colour palette (no table),
+    // and two colours under labels from the string table with the caption's string as the
+    // tab's text.
+    static void AddRgbPropPage(CWJPropertySheet& sheet, COLORREF* colour);
+    static void Add16ColourPalettePage(CWJPropertySheet& sheet, COLORREF* palette);
+    static void AddTwinPropPage(CWJPropertySheet& sheet, unsigned int captionId, COLORREF* colourA,
+                                COLORREF* colourB, unsigned int labelA, unsigned int labelB);
 
 private:
     static int PaletteIndex(int i) { return i >= 0 && i < kPaletteSize ? i : 0; }

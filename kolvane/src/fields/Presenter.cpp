@@ -4,9 +4,12 @@
 
 #include "NodeText.h"
 #include "kolvane/FontReplaceSink.h"
+#include "kolvane/PresenterPages.h"
 #include "ostrel/Interfaces.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/Stream.h"
+#include "tavrel/WJPropertySheet.h"
+#include "KolvaneStrings.h"
 
 IMPLEMENT_DYNAMIC(CPresenter, CObject)
 
@@ -138,4 +141,12 @@ bool CPresenter::Load(IZELConfigNode* node) {
     m_data.m_standHeight =
         node->GetInt32(kStandHeightKey, &value) ? value : kNodeDefaultStandHeight;
     return true;
+}
+
+int CPresenter::InvokeProperties(CPresenterTable* table, CWnd* parent, int isNew,
+                                 int hideStandHeight) {
+    CWJPropertySheet sheet(IDS_PRESENTER_PROPERTIES, parent, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    sheet.AddPage(new PPage_Pres_Attributes(this, table, isNew, hideStandHeight));
+    return sheet.DoModal() == IDOK ? TRUE : FALSE;
 }

@@ -6,10 +6,12 @@
 #include "NodeText.h"
 #include "kolvane/ConfigStore.h"
 #include "kolvane/FieldStore.h"
+#include "kolvane/PresenterPages.h"
 #include "ostrel/Interfaces.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/WJPropertySheet.h"
 
 IMPLEMENT_DYNAMIC(CPresenterTable, CObject)
 
@@ -289,4 +291,10 @@ bool CPresenterTable::Load(IZELConfigNode* node) {
     }
     m_valid = TRUE;
     return true;
+}
+
+void CPresenterTable::AddPropertyPages(CWJPropertySheet& sheet, CConfigStore* store, int* modified,
+                                       int hideStandHeight) {
+    sheet.AddPage(new PPage_PresTabSettings(this, store, modified, hideStandHeight));
+    sheet.AddPage(new PPage_PresTabEntries(this, modified, hideStandHeight));
 }

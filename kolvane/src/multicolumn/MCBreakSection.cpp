@@ -1,5 +1,6 @@
 #include "kolvane/MCBreakSections.h"
 
+#include "kolvane/MCScriptDraw.h"
 #include "kolvane/MultiColumnText.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/Stream.h"
@@ -118,6 +119,24 @@ void CMCBreakSection::InsertEntry(int, int) {}
 
 int CMCBreakSection::UpdateControl(CMCCursor, const WCHAR*, const WCHAR*, WCHAR) {
     return 0;
+}
+
+void CMCBreakSection::PaintEditor(CMCScriptDraw& draw, const CRect& sectionRect,
+                                  const CRect& clipRect, int, const CMCCursor&, const CMCCursor&,
+                                  unsigned char, int pageOffset, int pageUnit) {
+    CRect rect = sectionRect;
+    if (pageUnit > 0) {
+        const int top = static_cast<int>(rect.top);
+        const int height = static_cast<int>(rect.bottom - rect.top);
+        rect.top = (top / pageUnit - pageOffset) * pageUnit + top % pageUnit;
+        rect.bottom = rect.top + height;
+    }
+    if (GetSectionType() == MC_SECTION_PAGE_BREAK)
+        draw.Editor_DrawHardPageBreak(rect);
+    else
+        draw.Editor_DrawSectionBreak(rect);
+    if (rect.right < clipRect.right)
+        draw.Editor_DrawUnusedArea(CRect(rect.right, rect.top, clipRect.right, rect.bottom));
 }
 
 void CMCBreakSection::WriteSectionData(CStream& stream) {

@@ -193,3 +193,53 @@ resultCode CMCSection::CollectShotInformation(CMCShotInfoHelper*, int, const WCH
     return resultCode::MakeBugCheck("CMCSection::CollectShotInformation", "MCSection",
                                     kCollectShotInformationLine, nullptr);
 }
+
+// ---- What the break kinds answer for painting, fields, validation and wrapping.
+
+void CMCSection::PaintEditor(CMCScriptDraw&, const CRect&, const CRect&, int, const CMCCursor&,
+                             const CMCCursor&, unsigned char, int, int) {}
+
+int CMCSection::CalculateSoftPageBreaks(const CRect&, const CRect&, int&, int) {
+    return 0;
+}
+
+int CMCSection::GetSoftBreakCount() {
+    return -1;
+}
+
+int CMCSection::CalculateScriptColumnSoftPageBreaks(const CRect&, const CRect&, int&, int, int,
+                                                    int&) {
+    return 0;
+}
+
+int CMCSection::PaintPrinter(int, CMCScriptDraw&, int&, const CRect&, int&, int, int, int, int) {
+    return 1;
+}
+
+void CMCSection::CalculateFields(int, int, int, int, int&, int&, int&, int&, const CFieldStore&,
+                                 CPresenterTable*, int&, int&) {}
+
+void CMCSection::DASN_FirstColumnSequential(CMCScriptDraw&, int&) {}
+
+resultCode CMCSection::ValidateData(CFontReplaceSink*, CProgressSink*, int&) {
+    return resultCode();
+}
+
+resultCode CMCSection::RecalculateForChangedPresenterTable(const CFieldStore&, CPresenterTable*,
+                                                           CProgressSink*) {
+    return resultCode();
+}
+
+int CMCSection::Wrap_EntryFitsInColumn(int, int) {
+    return 1;
+}
+
+int CMCSection::Wrap_DataFitsInColumn(int, const CMCItemArray&, CSize) {
+    return 1;
+}
+
+int CMCSection::WrapData(CMCScriptDraw&, int, int, int, CMCCursor&, CMCCursor&) {
+    return 1;
+}
+
+void CMCSection::CalculateAllEntrySizesAndReWrap(CMCScriptDraw&, CProgressSink*, CMCCursor&) {}

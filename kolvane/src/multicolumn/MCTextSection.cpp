@@ -659,8 +659,8 @@ CMCSection* CMCTextSection::SplitAndCreate(CMCScriptDraw&, const CMCCursor& at) 
     return split;
 }
 
-void CMCTextSection::MergeAndDelete(CMCScriptDraw&, const CMCCursor&, CMCSection* next, int,
-                                    CMCCursor& caret) {
+void CMCTextSection::MergeAndDelete(CMCScriptDraw& draw, const CMCCursor& at, CMCSection* next,
+                                    int rewrap, CMCCursor& caret) {
     auto* other = dynamic_cast<CMCTextSection*>(next);
     if (other == nullptr || other == this)
         return;
@@ -722,6 +722,11 @@ void CMCTextSection::MergeAndDelete(CMCScriptDraw&, const CMCCursor&, CMCSection
         --caret.section;
     }
     UpdateIndex();
+    if (rewrap) {
+        CMCCursor scratch1(-1, -1, -1, 0), scratch2(-1, -1, -1, 0);
+        WrapData(draw, at.column, at.line, at.line, scratch1, scratch2);
+        UpdateIndex();
+    }
     if (GetOwner() != nullptr && nextNumber >= 0 && nextNumber < GetOwner()->GetSectionCount() &&
         GetOwner()->GetSection(nextNumber) == other)
         GetOwner()->DetachSection(nextNumber);

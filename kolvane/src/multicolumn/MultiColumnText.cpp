@@ -221,15 +221,6 @@ int CMultiColumnText::GetExportFontScaleFactor() {
     return 100;
 }
 
-resultCode CMultiColumnText::ExportToFilter(CExportFilter*, const CFieldStore&, CProgressSink*) {
-    return NotYet("CMultiColumnText::ExportToFilter", __LINE__);
-}
-
-resultCode CMultiColumnText::ValidateData(CFontReplaceSink*, CProgressSink*, int, int&,
-                                          CFieldStore&, int) {
-    return NotYet("CMultiColumnText::ValidateData", __LINE__);
-}
-
 int CMultiColumnText::CalculateFields(const CFieldStore&, CFieldWriteSink*) {
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/Gdi.h"
+#include "kolvane/ColourPages.h"
 #include "kolvane/ConfigStore.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
@@ -232,4 +233,29 @@ int CTextColourTable::LoadFromConfig(CConfigStore* store, const WCHAR* name, int
     m_pageSet = header.userData1;
     m_headerWord2 = header.userData2;
     return 1;
+}
+
+void CTextColourTable::AddPropertyPages(CWJPropertySheet& sheet) {
+    if (m_pageSet & 0x1)
+        sheet.AddPage(new PPage_TextColourTable5(this));
+    if (m_pageSet & 0x4)
+        sheet.AddPage(new PPage_TextAttributes(this));
+    if (m_pageSet & 0x8)
+        sheet.AddPage(new PPage_TextAttributesAndEditorBits(this));
+    if (m_pageSet & 0x2)
+        sheet.AddPage(new PPage_RGB_Palette_16(m_text, this));
+}
+
+void CTextColourTable::AddRgbPropPage(CWJPropertySheet& sheet, COLORREF* colour) {
+    sheet.AddPage(new PPage_RGB_Setting(colour));
+}
+
+void CTextColourTable::Add16ColourPalettePage(CWJPropertySheet& sheet, COLORREF* palette) {
+    sheet.AddPage(new PPage_RGB_Palette_16(palette, nullptr));
+}
+
+void CTextColourTable::AddTwinPropPage(CWJPropertySheet& sheet, unsigned int captionId,
+                                       COLORREF* colourA, COLORREF* colourB, unsigned int labelA,
+                                       unsigned int labelB) {
+    sheet.AddPage(new PPage_RGBSettingTwin(captionId, colourA, colourB, labelA, labelB));
 }

@@ -242,8 +242,10 @@ void RasterInvertDottedFrame(DcObject& dc, RECT r) {
     BitmapObject* b = Target(dc);
     if (!b || r.right <= r.left || r.bottom <= r.top)
         return;
-    auto invert = [b](LONGLONG x, LONGLONG y) {
-        if ((x + y) % 2 == 0 && x >= 0 && y >= 0 && x < b->width && y < b->height)
+    // The dots start at the frame's own corner, so a frame looks the same in a window's
+    // image and in any bitmap the window is rendered into, whatever their offsets.
+    auto invert = [b, r](LONGLONG x, LONGLONG y) {
+        if ((x - r.left + y - r.top) % 2 == 0 && x >= 0 && y >= 0 && x < b->width && y < b->height)
             b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) +
                       static_cast<size_t>(x)] ^= 0xFFFFFFu;
     };

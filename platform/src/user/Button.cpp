@@ -102,6 +102,13 @@ void FocusAroundText(HDC dc, HWND window, RECT r, UINT format) {
     RECT focus{r.left - 1, r.top + (r.bottom - r.top - height) / 2 - 1,
                std::min(r.right, measured.right) + 1, 0};
     focus.bottom = focus.top + height + 2;
+    // Kept inside the control: a frame reaching past it would be drawn on the parent's
+    // pixels, which the control does not own and does not paint again.
+    RECT client{};
+    GetClientRect(window, &client);
+    focus.top = std::max(focus.top, client.top);
+    focus.bottom = std::min(focus.bottom, client.bottom);
+    focus.left = std::max(focus.left, client.left);
     DrawFocusRect(dc, &focus);
 }
 

@@ -30,7 +30,10 @@ constexpr UINT kKeyNumpad1 = 97;
 
 } // namespace
 
-CUnicodeListCtrl::CUnicodeListCtrl() = default;
+CUnicodeListCtrl::CUnicodeListCtrl() {
+    // The rows are painted in the cached window colours, which must have been read.
+    UpdateSysColourMetricCache();
+}
 
 CUnicodeListCtrl::~CUnicodeListCtrl() = default;
 

@@ -160,9 +160,11 @@ TEST(ResultCode, NoStringIdTwiceAcrossTheLibraries) {
     // multi-column text's type name; 2: the multi-column break bars' labels; 3: the
     // single-column text's type name and its two progress messages; 3: the naming and
     // prefill-table dialogs' messages; 1: the assignment text's type name; 12: the
-    // configuration pages' messages.
+    // configuration pages' messages; 5: the multi-column layout change's questions, its
+    // wrapping caption and the validation status; 24: the presenter and colour pages' titles
+    // and messages.
     EXPECT_EQ(kolvaneStrings,
-              5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3 + 1 + 12);
+              5 + 181 + 335 + 42 + 65 + 1 + 23 + 2 + 19 + 14 + 1 + 1 + 2 + 3 + 3 + 1 + 12 + 5 + 24);
 }
 
 TEST(ResultCode, ComObjectMessageInBothEncodings) {

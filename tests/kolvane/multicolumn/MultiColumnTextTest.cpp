@@ -346,9 +346,5 @@ TEST(MultiColumnTextEvents, KindsByControlCode) {
 TEST(MultiColumnTextEvents, LaterOperationsAnswerBugChecks) {
     CMultiColumnText text(nullptr);
     CFieldStore fields;
-    int changed = 5;
-    EXPECT_EQ(text.ExportToFilter(nullptr, fields, nullptr).GetCode(), rcBugCheck);
-    EXPECT_EQ(text.ValidateData(nullptr, nullptr, 0, changed, fields, 0).GetCode(), rcBugCheck);
-    EXPECT_EQ(changed, 5);
     EXPECT_EQ(text.CalculateForChangedField(fields, 7).GetCode(), rcBugCheck);
 }

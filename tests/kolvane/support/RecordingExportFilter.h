@@ -1,7 +1,9 @@
 #pragma once
 
 // An export filter that records each call it gets, answering with a result the test
-// chooses per operation (success otherwise).
+// chooses per operation (success otherwise). The multi-column questions answer what the
+// test sets (0 unless set); the column moves, shot locks and widths, which have no result,
+// are logged too.
 
 #include <map>
 #include <string>
@@ -93,18 +95,30 @@ public:
     void SetLT(int) override {}
     CFileStream* GetFileStream() override { return nullptr; }
     void WriteEndToAppendFileExport(CStream*) override {}
-    int MulticolumnExport() override { return 0; }
-    int WantsDataPerColumn() override { return 0; }
-    int WantsScriptColumnFirst() override { return 0; }
-    void MoveColumn(int) override {}
-    void LineIsShotLocked(int) override {}
-    void SetColumnWidths(const CArray<int, int>&) override {}
-    resultCode WriteBreakSection(int) override { return Note("WriteBreakSection"); }
+    int multiColumn = 0;
+    int dataPerColumn = 0;
+    int scriptColumnFirst = 0;
+
+    int MulticolumnExport() override { return multiColumn; }
+    int WantsDataPerColumn() override { return dataPerColumn; }
+    int WantsScriptColumnFirst() override { return scriptColumnFirst; }
+    void MoveColumn(int c) override { Log("MoveColumn(" + std::to_string(c) + ")"); }
+    void LineIsShotLocked(int c) override { Log("LineIsShotLocked(" + std::to_string(c) + ")"); }
+    void SetColumnWidths(const CArray<int, int>& widths) override {
+        std::string text;
+        for (int w : widths)
+            text += (text.empty() ? "" : ",") + std::to_string(w);
+        Log("SetColumnWidths(" + text + ")");
+    }
+    resultCode WriteBreakSection(int flag) override {
+        return Note("WriteBreakSection(" + std::to_string(flag) + ")", "WriteBreakSection");
+    }
     resultCode WriteMultiColumnTextSectionLayout(const CMCLayout&) override {
         return Note("WriteMultiColumnTextSectionLayout");
     }
 
 private:
+    void Log(const std::string& call) { calls.push_back(call); }
     resultCode Note(const std::string& call, const std::string& name = "") {
         calls.push_back(call);
         auto it = answers.find(name.empty() ? call : name);

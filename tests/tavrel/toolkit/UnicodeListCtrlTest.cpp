@@ -180,3 +180,22 @@ TEST_F(UnicodeListCtrlTest, ASortedListOrdersItsEntriesByTextWithoutRegardToCase
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UnicodeListCtrlTest, ANewListPaintsInTheWindowColoursOfTheMomentItIsMade) {
+    // Nobody has read the colours since they changed: the list reads them itself.
+    SetSystemColour(COLOR_WINDOW, RGB(1, 2, 3));
+    SetSystemColour(COLOR_WINDOWTEXT, RGB(4, 5, 6));
+    TestList fresh;
+    ASSERT_TRUE(fresh.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &host, 6));
+    fresh.InsertColumn(0, "", LVCFMT_LEFT, 60);
+    fresh.AddString(u"a", ULC_STYLE_PLAIN, 1);
+    std::vector<TextOut> texts = Texts(fresh.m_hWnd);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].background, "#010203");
+    EXPECT_EQ(texts[0].colour, "#040506");
+    fresh.DestroyWindow();
+}
+
+} // namespace

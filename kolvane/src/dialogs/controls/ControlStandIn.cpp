@@ -150,9 +150,10 @@ ULONG ControlStandIn::Release() {
 }
 
 HWND ControlStandIn::CreateControlWindow(HWND parent, DWORD style, const RECT& rect, UINT id,
-                                         LPCSTR) {
+                                         LPCSTR initialState) {
     if (m_window || !parent)
         return nullptr;
+    m_initialState = initialState ? initialState : "";
     RegisterSiteClass(&ControlStandIn::SiteProcedure);
     HWND window = CreateWindowExA(0, kSiteClass, "", style | WS_CHILD, rect.left, rect.top,
                                   rect.right - rect.left, rect.bottom - rect.top, parent,

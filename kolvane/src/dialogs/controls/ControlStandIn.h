@@ -85,6 +85,8 @@ protected:
     HWND Parent() const { return m_window ? ::GetParent(m_window) : nullptr; }
 
     HWND m_window = nullptr;
+    // The template's text of initial properties, as it was handed over.
+    CString m_initialState;
 
 private:
     static LRESULT SiteProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The stand-in for the fancy-text label: its text in its colours, bold and italic as set.
-// A click fires event 1.
+// The template's initial properties are its first text. A click fires event 1.
 
 #include "dialogs/controls/ControlStandIn.h"
 
@@ -12,7 +12,10 @@ public:
     FancyTextStandIn() = default;
 
 protected:
-    bool OnCreate() override { return true; }
+    bool OnCreate() override {
+        m_text = m_initialState;
+        return true;
+    }
     void OnPaint(HDC dc) override;
     void OnClick() override;
     HRESULT Member(const DispatchCall& call) override;

@@ -1,0 +1,686 @@
+#include "multicolumn/ImpTarget_MultiColumnScript.h"
+
+#include <cstdlib>
+
+#include "kolvane/AudioClipTextEvent.h"
+#include "kolvane/CGTextEvent.h"
+#include "kolvane/DorvGraphicTextEvent.h"
+#include "kolvane/ExtMarkerTextEvent.h"
+#include "kolvane/MCCharClasses.h"
+#include "kolvane/MCEntry.h"
+#include "kolvane/MCScriptOwnerInterface.h"
+#include "kolvane/MCTextSection.h"
+#include "kolvane/MOSTextEvent.h"
+#include "kolvane/MultiColumnText.h"
+#include "kolvane/PowerPointTextEvent.h"
+#include "kolvane/Presenter.h"
+#include "kolvane/TR55TextEvent.h"
+#include "kolvane/TextColourTable.h"
+#include "kolvane/UserTextEvent.h"
+#include "kolvane/VTRTextEvent.h"
+#include "kolvane/VideoClipTextEvent.h"
+#include "platform/Exception.h"
+
+IMPLEMENT_DYNAMIC(CImpTarget_MultiColumnScript, CImportTarget)
+
+namespace {
+
+constexpr int kItemIsBreakField = 90;
+constexpr WCHAR kCarriageReturn = 13;
+constexpr WCHAR kTrEventCode = 0xF304;
+constexpr WCHAR kCapGenEventCode = 0xF305;
+constexpr WCHAR kPowerPointEventCode = 0xF303;
+constexpr WCHAR kUserEventCode = 0xF306;
+constexpr WCHAR kVideoClipEventCode = 0xF307;
+constexpr WCHAR kVtrEventCode = 0xF308;
+constexpr WCHAR kAudioClipEventCode = 0xF309;
+constexpr WCHAR kDorvGraphicEventCode = 0xF310;
+constexpr WCHAR kMosEventCode = 0xF311;
+constexpr WCHAR kExtMarkerEventCode = 0xF312;
+constexpr WORD kArabicLocale = 1025;
+constexpr WORD kHebrewLocale = 1037;
+constexpr WORD kLatinLocale = 2057;
+
+using Run = CArray<CMCItem, CMCItem&>;
+
+Run RunOf(const CMCItemArray& items) {
+    Run run;
+    for (const CMCItem& item : items) {
+        CMCItem copy(item);
+        run.Add(copy);
+    }
+    return run;
+}
+
+CMCItemArray ItemsOf(const Run& run) {
+    CMCItemArray items;
+    for (const CMCItem& item : run)
+        items.Add(item);
+    return items;
+}
+
+void AppendRun(Run& to, const Run& from) {
+    for (const CMCItem& item : from) {
+        CMCItem copy(item);
+        to.Add(copy);
+    }
+}
+
+// The locale a character's script selects; 0 keeps the current one.
+WORD LocaleOfCharacter(WCHAR ch) {
+    if (ch >= 0x0600 && ch <= 0x06FF)
+        return kArabicLocale;
+    if (ch >= 0x0500 && ch <= 0x05FF)
+        return kHebrewLocale;
+    if ((ch >= u'0' && ch <= u'9') || (ch >= 0x0041 && ch <= 0x007A))
+        return kLatinLocale;
+    return 0;
+}
+
+} // namespace
+
+CImportTarget* CMultiColumnText::CreateImportTarget(CMCScriptOwnerInterface* owner,
+                                                    CFieldStore* fields) {
+    auto* target = new CImpTarget_MultiColumnScript;
+    target->Initialise(fields, owner);
+    return target;
+}
+
+CImpTarget_MultiColumnScript::CImpTarget_MultiColumnScript()
+    : m_fields(nullptr), m_owner(nullptr), m_document(nullptr), m_section(nullptr), m_locks(0),
+      m_fontScalePercent(100), m_scriptColumn(0), m_currentColumn(0),
+      m_lineSpacing(1), m_linePosition{} {}
+
+CImpTarget_MultiColumnScript::~CImpTarget_MultiColumnScript() {
+    ReleaseDocument();
+}
+
+void CImpTarget_MultiColumnScript::ReleaseDocument() {
+    m_draw.DetachText();
+    delete m_document;
+    m_document = nullptr;
+    m_section = nullptr;
+    m_pending.RemoveAll();
+}
+
+resultCode CImpTarget_MultiColumnScript::NoDocument(const char* operation, int line) const {
+    return resultCode::MakeBugCheck(operation, "ImpTarget_MultiColumnScript", line, nullptr);
+}
+
+resultCode CImpTarget_MultiColumnScript::Initialise(CFieldStore* fields,
+                                                    CMCScriptOwnerInterface* owner) {
+    m_fields = fields;
+    m_owner = owner;
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::Prepare(CProgressSink*, int) {
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::Complete() {
+    if (m_document == nullptr)
+        return resultCode();
+    // An import that ends without EndText keeps its last words.
+    WrapPending();
+    m_draw.DetachText();
+    m_section->UpdateIndex();
+    m_document->UpdateIndex();
+    if (m_fields != nullptr)
+        m_document->CalculateFieldsDirect(*m_fields);
+    return resultCode();
+}
+
+CTextObject* CImpTarget_MultiColumnScript::DetachResult() {
+    m_draw.DetachText();
+    CMultiColumnText* document = m_document;
+    m_document = nullptr;
+    m_section = nullptr;
+    m_pending.RemoveAll();
+    return document;
+}
+
+resultCode CImpTarget_MultiColumnScript::BeginFields() {
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::EndFields() {
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::SetItemBreakState(int isBreak) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(kItemIsBreakField, isBreak);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteField(int id, const GUID& value) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, value);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteField(int id, unsigned char* data, DWORD count) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, static_cast<const void*>(data), count);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteField(int id, const CTimecode& value) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, value);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteField(int id, const WCHAR* value) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, value);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteField(int id, int value) {
+    if (m_fields != nullptr)
+        m_fields->SetValue(id, value);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::DeleteField(int id) {
+    if (m_fields != nullptr)
+        m_fields->DeleteValue(id);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::BeginText(int fontScale, WORD locale) {
+    // A second text replaces a document nobody took.
+    ReleaseDocument();
+    m_document = new CMultiColumnText(m_owner);
+    m_document->CreateEmpty(nullptr, u"", locale);
+    // A scale that is not positive would turn sizes over; it counts as 100 percent.
+    m_fontScalePercent = fontScale > 0 ? fontScale : 100;
+
+    CPresenterTable* ownerTable = m_owner != nullptr ? m_owner->GetPresenterTable() : nullptr;
+    m_presenters = CPresenterTable();
+    m_locks = 0;
+    if (ownerTable != nullptr) {
+        m_presenters = *ownerTable;
+        m_locks = ownerTable->GetLocks().m_bits;
+    }
+
+    CTextColourTable colours;
+    colours.InitDefaultValues(1);
+    // A control font this machine lacks must not end the import: controls are then
+    // measured without a base font, as lines whose fonts are missing are.
+    try {
+        m_draw.Initialise(colours, m_document->GetControlFont(), -1);
+    } catch (CException* e) {
+        e->Delete();
+        try {
+            m_draw.Initialise(colours, CFontDescriptor(), -1);
+        } catch (CException* again) {
+            again->Delete();
+        }
+    }
+    m_draw.AttachText(m_document);
+
+    m_section = static_cast<CMCTextSection*>(m_document->GetSection(0));
+    m_scriptColumn = m_section->GetScriptColumn();
+    m_currentColumn = m_scriptColumn;
+    m_lineSpacing = m_section->GetLineSpacing(m_currentColumn);
+    for (int column = 0; column < MC_MAX_COLUMNS; ++column) {
+        m_columnState[column] = __mc_item_flags();
+        m_columnDirection[column] = __mc_direction_state();
+        m_linePosition[column] = 0;
+        if (!m_section->ColumnEnabled(column))
+            continue;
+        m_section->GetStateAtTop(column, m_columnState[column], Fields());
+        m_section->GetDirectionStatus(column, 0, m_columnDirection[column]);
+    }
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::EndText() {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::EndText", __LINE__);
+    WrapPending();
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::SetAttribute(const char* operation, int line, int on,
+                                                      DWORD bit, DWORD lock) {
+    if (m_document == nullptr)
+        return NoDocument(operation, line);
+    if (lock != 0 && Locked(lock))
+        return resultCode();
+    State().value = (on & 1) != 0 ? (State().value | bit) : (State().value & ~bit);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::SetBold(int on) {
+    return SetAttribute("CImpTarget_MultiColumnScript::SetBold", __LINE__, on, MC_ITEM_BOLD,
+                        presLockBold);
+}
+
+resultCode CImpTarget_MultiColumnScript::SetUnderline(int on) {
+    return SetAttribute("CImpTarget_MultiColumnScript::SetUnderline", __LINE__, on,
+                        MC_ITEM_UNDERLINE, presLockUnderline);
+}
+
+resultCode CImpTarget_MultiColumnScript::SetItalic(int on) {
+    return SetAttribute("CImpTarget_MultiColumnScript::SetItalic", __LINE__, on, MC_ITEM_ITALIC,
+                        presLockItalic);
+}
+
+resultCode CImpTarget_MultiColumnScript::SetInverse(int on) {
+    return SetAttribute("CImpTarget_MultiColumnScript::SetInverse", __LINE__, on, MC_ITEM_INVERSE,
+                        presLockInverse);
+}
+
+resultCode CImpTarget_MultiColumnScript::SetNotPrompted(int on) {
+    return SetAttribute("CImpTarget_MultiColumnScript::SetNotPrompted", __LINE__, on,
+                        MC_ITEM_NOT_PROMPTED, 0);
+}
+
+resultCode CImpTarget_MultiColumnScript::SetNotCaptioned(int on) {
+    return SetAttribute("CImpTarget_MultiColumnScript::SetNotCaptioned", __LINE__, on,
+                        MC_ITEM_NOT_CAPTIONED, 0);
+}
+
+resultCode CImpTarget_MultiColumnScript::SetLocale(WORD locale) {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::SetLocale", __LINE__);
+    State().SetLocaleIndex(m_section->GetLocaleEntry(locale));
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::SetFontDescriptor(const CFontDescriptor& font) {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::SetFontDescriptor", __LINE__);
+    if (Locked(presLockFont))
+        return resultCode();
+    CFontDescriptor scaled(font);
+    scaled.SetSize(MulDiv(font.GetSize(), m_fontScalePercent, 100));
+    State().SetFontIndex(m_section->MapFont(scaled));
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::SetColour(int colour) {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::SetColour", __LINE__);
+    if (!Locked(presLockColour))
+        State().SetColour(colour & 0x0F);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::SetBGColour(int) {
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteChar(WCHAR c) {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::WriteChar", __LINE__);
+    if (c == kCarriageReturn)
+        return WriteHardReturn();
+    if (mcchAllowBreakBefore(c))
+        WrapPending();
+    if (const WORD locale = LocaleOfCharacter(c))
+        SetLocale(locale);
+    AppendCharacter(c);
+    if (mcchAllowBreakAfter(c))
+        WrapPending();
+    return resultCode();
+}
+
+void CImpTarget_MultiColumnScript::AppendCharacter(WCHAR ch) {
+    __mc_item_flags flags = State();
+    flags.SetString(false);
+    flags.SetControl((ch & 0xFC00) == 0xF000);
+    CMCItem item(flags, ch);
+    m_pending.Add(item);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteHardReturn() {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::WriteHardReturn", __LINE__);
+    AppendCharacter(MC_HARD_RETURN);
+    WrapPending();
+    AdvanceLine();
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteMarker() {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::WriteMarker", __LINE__);
+    AddCharItem(MC_MARKER);
+    return resultCode();
+}
+
+void CImpTarget_MultiColumnScript::AddCharItem(WCHAR ch) {
+    if (!mcchAllowedInScriptColumn(ch))
+        return;
+    if (mcchForceBreakBefore(ch)) {
+        WrapPending();
+        AdvanceLine();
+    } else if (mcchAllowBreakBefore(ch)) {
+        WrapPending();
+    }
+    AppendCharacter(ch);
+    if (mcchForceBreakAfter(ch)) {
+        WrapPending();
+        AdvanceLine();
+    } else if (mcchAllowBreakAfter(ch)) {
+        WrapPending();
+    }
+}
+
+resultCode CImpTarget_MultiColumnScript::WritePresenterName(const WCHAR* name) {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::WritePresenterName", __LINE__);
+    if (name == nullptr)
+        name = u"";
+    WrapPending();
+    // The name starts a line of its own unless the current line is still empty.
+    const int column = m_currentColumn;
+    if (m_linePosition[column] < 0) {
+        AdvanceLine();
+    } else {
+        const CMCEntry* entry = m_section->GetEntry(column, m_linePosition[column]);
+        if (entry == nullptr)
+            m_section->InsertEntry(column, m_linePosition[column]);
+        else if (!entry->IsEmpty())
+            AdvanceLine();
+    }
+    StringW text;
+    text += MC_PRESENTER;
+    text += name;
+    __mc_item_flags flags = State();
+    flags.SetControl(true);
+    flags.SetString(true);
+    CMCItem item(flags, static_cast<const WCHAR*>(text));
+    m_pending.Add(item);
+    WrapPending();
+
+    const CPresenter* presenter = m_presenters.GetPresenter(name, 1);
+    if (presenter == nullptr)
+        return resultCode();
+    const CPresLockableData& data = presenter->GetLockableData();
+    const int fontIndex = m_section->MapFont(data.m_font);
+    __mc_item_flags& state = State();
+    if (Locked(presLockBold))
+        state.SetBold((data.m_attributes & 0x01) != 0);
+    if (Locked(presLockUnderline))
+        state.SetUnderline((data.m_attributes & 0x02) != 0);
+    if (Locked(presLockItalic))
+        state.SetItalic((data.m_attributes & 0x04) != 0);
+    if (Locked(presLockInverse))
+        state.SetInverse((data.m_attributes & 0x08) != 0);
+    if (Locked(presLockColour))
+        state.SetColour(static_cast<int>((data.m_attributes >> 4) & 0x07));
+    if (Locked(presLockFont))
+        state.SetFontIndex(fontIndex);
+    return resultCode();
+}
+
+void CImpTarget_MultiColumnScript::AddEventItem(WCHAR code, CTextEvent& event) {
+    WrapPending();
+    StringW text;
+    text += code;
+    text += event.GetData();
+    __mc_item_flags flags = State();
+    flags.SetControl(true);
+    flags.SetString(true);
+    CMCItem item(flags, static_cast<const WCHAR*>(text));
+    m_pending.Add(item);
+    WrapPending();
+}
+
+resultCode CImpTarget_MultiColumnScript::AddEvent(const char* operation, int line, WCHAR code,
+                                                  CTextEvent& event) {
+    if (m_document == nullptr)
+        return NoDocument(operation, line);
+    AddEventItem(code, event);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteTR55Code(CTR55TextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteTR55Code", __LINE__, kTrEventCode, event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteCapGenEvent(CCGTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteCapGenEvent", __LINE__, kCapGenEventCode,
+                    event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WritePowerPointCode(CPowerPointTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WritePowerPointCode", __LINE__,
+                    kPowerPointEventCode, event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteUserTextEvent(CUserTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteUserTextEvent", __LINE__, kUserEventCode,
+                    event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteVideoClipTextEvent(CVideoClipTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteVideoClipTextEvent", __LINE__,
+                    kVideoClipEventCode, event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteVTRTextEvent(CVTRTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteVTRTextEvent", __LINE__, kVtrEventCode,
+                    event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteBitmap(CMemoryStream&) {
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WritePageBreak() {
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteAudioClipTextEvent(CAudioClipTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteAudioClipTextEvent", __LINE__,
+                    kAudioClipEventCode, event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteDorvGraphicTextEvent(CDorvGraphicTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteDorvGraphicTextEvent", __LINE__,
+                    kDorvGraphicEventCode, event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteMOSTextEvent(CMOSTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteMOSTextEvent", __LINE__, kMosEventCode,
+                    event);
+}
+
+resultCode CImpTarget_MultiColumnScript::WriteExtMarkerTextEvent(CExtMarkerTextEvent& event) {
+    return AddEvent("CImpTarget_MultiColumnScript::WriteExtMarkerTextEvent", __LINE__,
+                    kExtMarkerEventCode, event);
+}
+
+// ---- Columns.
+
+void CImpTarget_MultiColumnScript::SelectColumn(int column) {
+    m_currentColumn = column;
+    m_lineSpacing = m_section->GetLineSpacing(column);
+}
+
+resultCode CImpTarget_MultiColumnScript::SetColumnRelative(int offset) {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::SetColumnRelative", __LINE__);
+    WrapPending();
+    if (offset == 0) {
+        SelectColumn(m_scriptColumn);
+        return resultCode();
+    }
+    const long long wanted = std::llabs(static_cast<long long>(offset));
+    const int step = offset > 0 ? 1 : -1;
+    long long count = 0;
+    for (int column = m_scriptColumn + step; column >= 0 && column < MC_MAX_COLUMNS;
+         column += step) {
+        if (m_section->ColumnEnabled(column) && ++count == wanted) {
+            SelectColumn(column);
+            return resultCode();
+        }
+    }
+    // An edge came first: the current column stays.
+    SelectColumn(m_currentColumn);
+    return resultCode();
+}
+
+resultCode CImpTarget_MultiColumnScript::SetColumnIndex(int index) {
+    if (m_document == nullptr)
+        return NoDocument("CImpTarget_MultiColumnScript::SetColumnIndex", __LINE__);
+    WrapPending();
+    int count = 0;
+    for (int column = 0; column < MC_MAX_COLUMNS; ++column) {
+        if (m_section->ColumnEnabled(column) && count++ == index) {
+            SelectColumn(column);
+            return resultCode();
+        }
+    }
+    SelectColumn(m_scriptColumn);
+    return resultCode();
+}
+
+void CImpTarget_MultiColumnScript::AlignColumns() {
+    if (m_document == nullptr)
+        return;
+    int deepest = -1;
+    for (int column = 0; column < MC_MAX_COLUMNS; ++column)
+        if (m_section->ColumnEnabled(column) && m_linePosition[column] > deepest)
+            deepest = m_linePosition[column];
+    for (int column = 0; column < MC_MAX_COLUMNS; ++column) {
+        if (!m_section->ColumnEnabled(column))
+            continue;
+        const int spacing =
+            m_section->GetLineSpacing(column) > 0 ? m_section->GetLineSpacing(column) : 1;
+        const int position = deepest <= 0 ? 0 : (deepest + spacing - 1) / spacing * spacing;
+        m_linePosition[column] = position;
+        if (position - spacing < 0)
+            continue;
+        CMCEntry* entry = m_section->GetEntry(column, position - spacing);
+        if (entry != nullptr && !entry->ContainsControl(MC_HARD_RETURN))
+            entry->AppendHardReturn();
+    }
+}
+
+// ---- Placing the text.
+
+void CImpTarget_MultiColumnScript::AdvanceLine() {
+    const int column = m_currentColumn;
+    m_linePosition[column] += m_lineSpacing > 0 ? m_lineSpacing : 1;
+    m_section->InsertEntry(column, m_linePosition[column]);
+}
+
+CSize CImpTarget_MultiColumnScript::Measure(const Run& items, __mc_direction_state& dir) {
+    return m_draw.Editor_CalcDataStringSize(items, 0, dir,
+                                            m_document->GetBaseDirection(m_currentColumn));
+}
+
+bool CImpTarget_MultiColumnScript::Fits(const Run& items, CSize size) {
+    return m_section->Wrap_DataFitsInColumn(m_currentColumn, items, size) != 0;
+}
+
+void CImpTarget_MultiColumnScript::WrapPending() {
+    // A line reached by moving the run on may still hold items (text placed there out of
+    // order); the run then joins them instead of moving on again, so that this ends.
+    bool movedOn = false;
+    while (!m_pending.IsEmpty()) {
+        const int column = m_currentColumn;
+        CMCEntry* entry = m_section->GetEntryCreate(column, m_linePosition[column]);
+        if (entry == nullptr) {
+            // No column to take it (not reachable through the column operations).
+            m_pending.RemoveAll();
+            return;
+        }
+        if (!entry->IsEmpty() && !movedOn) {
+            Run line = RunOf(entry->GetArray());
+            AppendRun(line, m_pending);
+            __mc_direction_state dir = m_columnDirection[column];
+            const CSize size = Measure(line, dir);
+            if (Fits(line, size)) {
+                entry->AppendData(ItemsOf(m_pending));
+                entry->SetSize(size);
+                m_pending.RemoveAll();
+                return;
+            }
+            m_columnDirection[column] = dir;
+            AdvanceLine();
+            movedOn = true;
+            continue;
+        }
+        movedOn = false;
+
+        __mc_direction_state whole = m_columnDirection[column];
+        const CSize size = Measure(m_pending, whole);
+        if (Fits(m_pending, size)) {
+            entry->AppendData(ItemsOf(m_pending));
+            entry->SetSize(size);
+            m_pending.RemoveAll();
+            return;
+        }
+
+        // The run is too wide for a whole line: take chunks off its end until what is left
+        // fits, cutting a first chunk that is too wide by itself between items.
+        CMCEntry scratch;
+        scratch.AppendData(ItemsOf(m_pending));
+        Run rest;
+        bool forced = false;
+        CSize placed;
+        for (;;) {
+            CMCItemArray chunk;
+            scratch.RemoveWrappableChunkFromEnd(chunk);
+            if (chunk.IsEmpty() && !scratch.IsEmpty())
+                scratch.DisconnectSectionAtStart(scratch.GetCharCount(), chunk);
+            if (!scratch.IsEmpty()) {
+                Run front = RunOf(chunk);
+                AppendRun(front, rest);
+                rest = front;
+            } else {
+                const Run first = RunOf(chunk);
+                __mc_direction_state dir = m_columnDirection[column];
+                if (Fits(first, Measure(first, dir))) {
+                    scratch.InsertDataAtStart(chunk);
+                } else {
+                    Run trial;
+                    INT_PTR taken = 0;
+                    for (; taken < first.GetSize(); ++taken) {
+                        Run longer = trial;
+                        CMCItem item(first[taken]);
+                        longer.Add(item);
+                        if (!Fits(longer, Measure(longer, dir)))
+                            break;
+                        trial = longer;
+                    }
+                    if (trial.IsEmpty() && !first.IsEmpty()) {
+                        // A single item wider than the column stands alone on its line.
+                        CMCItem item(first[0]);
+                        trial.Add(item);
+                        taken = 1;
+                        forced = true;
+                    }
+                    Run front;
+                    for (INT_PTR i = taken; i < first.GetSize(); ++i) {
+                        CMCItem item(first[i]);
+                        front.Add(item);
+                    }
+                    AppendRun(front, rest);
+                    rest = front;
+                    Measure(trial, dir);
+                    scratch.InsertDataAtStart(ItemsOf(trial));
+                }
+            }
+            const Run left = RunOf(scratch.GetArray());
+            __mc_direction_state dir = m_columnDirection[column];
+            placed = Measure(left, dir);
+            if (forced || Fits(left, placed))
+                break;
+        }
+        m_columnDirection[column] = whole;
+        entry->AppendData(scratch.GetArray());
+        entry->SetSize(placed);
+        m_pending = rest;
+        AdvanceLine();
+    }
+}

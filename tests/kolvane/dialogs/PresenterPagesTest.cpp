@@ -1,0 +1,569 @@
+// The presenter pages on their sheets: one presenter's attributes, the table's presenters
+// and its lock settings with the profiles, and the calls that run and add them.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/DialogData.h"
+#include "kolvane/Presenter.h"
+#include "kolvane/PresenterPages.h"
+#include "kolvane/PresenterTable.h"
+#include "kolvane/support/ConfigTestDoubles.h"
+#include "kolvane/support/DialogControls.h"
+#include "tavrel/MemoryStream.h"
+#include "tavrel/WJPropertySheet.h"
+
+namespace {
+
+using dialoghost::Enabled;
+using dialoghost::PageOf;
+using dialoghost::Press;
+using dialoghost::PressLater;
+using dialoghost::ScriptedLoops;
+using dialoghost::SheetOf;
+using dialoghost::Visible;
+using Steps = std::vector<ScriptedLoops::Step>;
+
+// PPage_Pres_Attributes
+constexpr int kName = 1000;
+constexpr int kStandHeightLabel = 1001;
+constexpr int kFont = 1011;
+constexpr int kStandHeight = 1036;
+constexpr int kItalic = 1048;
+constexpr int kBold = 1056;
+constexpr int kUnderline = 1057;
+constexpr int kInverse = 1059;
+constexpr int kColour = 1060;
+constexpr int kReadRate = 1061;
+// PPage_PresTabEntries
+constexpr int kList = 1001;
+constexpr int kAdd = 1022;
+constexpr int kModify = 1053;
+constexpr int kDelete = 1054;
+constexpr int kSetDefault = 1055;
+// PPage_PresTabSettings
+constexpr int kBoldLock = 1036;
+constexpr int kStandHeightLock = 1032;
+constexpr int kLoad = 1067;
+constexpr int kSave = 1068;
+// The naming and choosing dialogs.
+constexpr int kNewName = 1007;
+constexpr int kObjects = 1007;
+
+const char* const kNameInUse =
+    "The presenter name you have chosen is already in use.  Please select an alternative.";
+
+std::u16string Text(const StringW& s) {
+    return std::u16string(static_cast<const WCHAR*>(s), s.GetLength());
+}
+
+std::vector<std::string> Texts(const MessageBoxRecorder& boxes) {
+    std::vector<std::string> out;
+    for (const MESSAGEBOX_REQUEST& r : boxes.Shown())
+        out.push_back(r.text);
+    return out;
+}
+
+CPresenter* Make(const char16_t* name, LONG readRate = 180, LONG standHeight = 20) {
+    auto* p = new CPresenter;
+    p->CreateDefault(0, readRate);
+    p->SetName(name);
+    p->SetStandHeight(standHeight);
+    return p;
+}
+
+// Presenters of those names, the first the default.
+CPresenterTable Table(std::vector<const char16_t*> names, DWORD locks = 0) {
+    CPresenterTable table;
+    table.CreateDefault(0, 0);
+    table.DeletePresenter(0);
+    for (const char16_t* name : names)
+        table.AddPresenter(Make(name));
+    if (!names.empty())
+        table.SetDefaultName(names[0]);
+    CPresLocks l;
+    l.m_bits = locks;
+    table.SetLocks(l);
+    return table;
+}
+
+std::vector<std::u16string> Names(const CPresenterTable& table) {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < table.GetCount(); ++i)
+        out.push_back(Text(table.GetName(i)));
+    return out;
+}
+
+// A double click on an entry handled after the step, so that the sheet it opens takes the
+// next step.
+void DoubleClickLater(HWND dialog, int id, int index) {
+    HWND list = dialogtest::Inner(dialog, id);
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    ::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at =
+        MAKELPARAM(static_cast<WORD>(r.left + 4), static_cast<WORD>((r.top + r.bottom) / 2));
+    ::PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    ::PostMessageA(list, WM_LBUTTONUP, 0, at);
+}
+
+// Replaces the name in the attributes page's edit as the user types it.
+void Rename(HWND page, const std::u16string& name) {
+    auto* edit =
+        dynamic_cast<CUnicodeEditCtrl*>(CWnd::FromHandlePermanent(::GetDlgItem(page, kName)));
+    ASSERT_NE(edit, nullptr);
+    edit->RemoveAllText();
+    dialogtest::Type(page, kName, name);
+}
+
+class PresenterPages : public dialogtest::DialogFixture {
+protected:
+    // The table's two pages on a sheet of their own, run with the steps.
+    INT_PTR RunTable(CPresenterTable& table, CConfigStore* store, int* modified, int hide,
+                     Steps steps) {
+        CWJPropertySheet sheet("Presenter Table", &m_parent, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        table.AddPropertyPages(sheet, store, modified, hide);
+        ScriptedLoops loops(std::move(steps));
+        return sheet.DoModal();
+    }
+    // The presenters page of a table sheet.
+    static HWND Entries(HWND sheet) {
+        SheetOf(sheet)->SetActivePage(1);
+        return PageOf(sheet);
+    }
+};
+
+TEST_F(PresenterPages, EachLockBitEnablesItsControlAndTheNameStaysEnabled) {
+    const std::vector<int> controls = {kBold,   kUnderline, kItalic,   kInverse,
+                                       kColour, kFont,      kReadRate, kStandHeight};
+    for (int bit = -1; bit < 8; ++bit) {
+        CPresenterTable table = Table({u"Anna"}, bit < 0 ? 0 : (1u << bit) | 0x100);
+        CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+        std::string caption;
+        ScriptedLoops steps([&](HWND sheet) {
+            caption = dialoghost::Text(sheet);
+            HWND p = PageOf(sheet);
+            EXPECT_TRUE(Enabled(p, kName)) << bit;
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(Enabled(p, controls[i]), i == bit) << bit << " " << controls[i];
+            Press(sheet, IDCANCEL);
+        });
+        EXPECT_FALSE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+        EXPECT_EQ(caption, "Presenter Properties");
+    }
+}
+
+TEST_F(PresenterPages, AttributeMergeChangesOnlyTheBitsOfTheControls) {
+    CPresenterTable table = Table({u"Anna"}, 0xFF);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    // Bits above 6 are someone else's; colour 2, italic.
+    presenter.SetAttributeBits(0xABCD0000u | 0x80u | (2u << 4) | 0x04u);
+    int answer = 0;
+    ScriptedLoops steps([&](HWND sheet) {
+        HWND p = PageOf(sheet);
+        EXPECT_EQ(dialoghost::Selection(p, kColour, true), 2);
+        EXPECT_TRUE(dialoghost::Checked(p, kItalic));
+        Press(p, kBold);
+        Press(p, kItalic);
+        dialoghost::Choose(p, kColour, 4, true);
+        Press(sheet, IDOK);
+    });
+    answer = presenter.InvokeProperties(&table, &m_parent, 0, 0);
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(presenter.GetLockableData().m_attributes, 0xABCD0000u | 0x80u | (4u << 4) | 0x01u);
+}
+
+TEST_F(PresenterPages, StoredColourOutsideTheListIsKeptUnlessOneIsPicked) {
+    for (bool pick : {false, true}) {
+        CPresenterTable table = Table({u"Anna"}, 0xFF);
+        CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+        presenter.SetAttributeBits(0x100u | (6u << 4) | 0x08u);
+        ScriptedLoops steps([&](HWND sheet) {
+            HWND p = PageOf(sheet);
+            EXPECT_EQ(dialoghost::Selection(p, kColour, true), -1);
+            if (pick)
+                dialoghost::Choose(p, kColour, 1, true);
+            Press(sheet, IDOK);
+        });
+        ASSERT_TRUE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+        EXPECT_EQ(presenter.GetLockableData().m_attributes,
+                  0x100u | ((pick ? 1u : 6u) << 4) | 0x08u)
+            << pick;
+    }
+}
+
+TEST_F(PresenterPages, ReadRateAndStandHeightRanges) {
+    CPresenterTable table = Table({u"Anna"}, 0xFF);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    MessageBoxRecorder boxes;
+    ScriptedLoops steps([&](HWND sheet) {
+        HWND p = PageOf(sheet);
+        // 39 becomes 40 once the edit is left.
+        ::SetFocus(::GetDlgItem(p, kReadRate));
+        ::SetDlgItemTextA(p, kReadRate, "39");
+        ::SetFocus(::GetDlgItem(p, kStandHeight));
+        EXPECT_EQ(Texts(boxes),
+                  std::vector<std::string>{"Read Rate must be 0 or value between 40 and 500."});
+        EXPECT_EQ(dialoghost::ItemText(p, kReadRate), "40");
+        // 501 and a stand height of 85 are refused, the sheet staying.
+        ::SetDlgItemTextA(p, kReadRate, "501");
+        Press(sheet, IDOK);
+        ASSERT_EQ(boxes.Shown().size(), 2u);
+        EXPECT_NE(boxes.Shown()[1].text.find("500"), std::string::npos);
+        ::SetDlgItemTextA(p, kReadRate, "0");
+        ::SetDlgItemTextA(p, kStandHeight, "85");
+        Press(sheet, IDOK);
+        ASSERT_EQ(boxes.Shown().size(), 3u);
+        EXPECT_NE(boxes.Shown()[2].text.find("84"), std::string::npos);
+        ::SetDlgItemTextA(p, kStandHeight, "84");
+        Press(sheet, IDOK);
+    });
+    ASSERT_TRUE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+    EXPECT_EQ(presenter.GetLockableData().m_readRate, 0);
+    EXPECT_EQ(presenter.GetLockableData().m_standHeight, 84);
+    EXPECT_EQ(boxes.Shown().size(), 3u);
+}
+
+TEST_F(PresenterPages, HiddenStandHeightIsNeitherCheckedNorChanged) {
+    CPresenterTable table = Table({u"Anna"}, 0xFF);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    presenter.SetStandHeight(0);
+    MessageBoxRecorder boxes;
+    ScriptedLoops steps([&](HWND sheet) {
+        HWND p = PageOf(sheet);
+        EXPECT_FALSE(Visible(p, kStandHeight));
+        EXPECT_FALSE(Visible(p, kStandHeightLabel));
+        ::SetDlgItemTextA(p, kReadRate, "300");
+        Press(sheet, IDOK);
+    });
+    ASSERT_TRUE(presenter.InvokeProperties(&table, &m_parent, 0, 1));
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(presenter.GetLockableData().m_standHeight, 0);
+    EXPECT_EQ(presenter.GetLockableData().m_readRate, 300);
+}
+
+TEST_F(PresenterPages, InvokePropertiesWritesOnlyWhenAccepted) {
+    CPresenterTable table = Table({u"Anna", u"Bert"}, 0xFF);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    ScriptedLoops cancel([&](HWND sheet) {
+        Rename(PageOf(sheet), u"Carla");
+        Press(sheet, IDCANCEL);
+    });
+    EXPECT_FALSE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+    EXPECT_EQ(Text(presenter.GetName()), u"Anna");
+    EXPECT_EQ(Text(table.GetDefaultName()), u"Anna");
+    // Accepted: a rename of the default presenter (not new) carries the default name.
+    ScriptedLoops accept([&](HWND sheet) {
+        Rename(PageOf(sheet), u"\u0416anna");
+        Press(sheet, IDOK);
+    });
+    EXPECT_TRUE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+    EXPECT_EQ(Text(presenter.GetName()), u"\u0416anna");
+    EXPECT_EQ(Text(table.GetDefaultName()), u"\u0416anna");
+}
+
+TEST_F(PresenterPages, ListMarksTheDefaultAndEnablesByTheSelection) {
+    CPresenterTable table = Table({u"Anna", u"Bert"});
+    RunTable(table, nullptr, nullptr, 0, {[&](HWND sheet) {
+                 HWND p = Entries(sheet);
+                 EXPECT_EQ(dialogtest::ListEntries(p, kList),
+                           (std::vector<std::u16string>{u"Anna", u"Bert"}));
+                 CUnicodeListCtrl* list = dialogtest::ListOf(p, kList);
+                 EXPECT_EQ(list->GetItemStyle(0), 1);
+                 EXPECT_EQ(list->GetItemStyle(1), 0);
+                 for (int id : {kModify, kDelete, kSetDefault})
+                     EXPECT_FALSE(Enabled(p, id)) << id;
+                 dialogtest::ClickEntry(p, kList, 0);
+                 EXPECT_TRUE(Enabled(p, kModify));
+                 EXPECT_TRUE(Enabled(p, kDelete));
+                 EXPECT_FALSE(Enabled(p, kSetDefault));
+                 dialogtest::ClickEntry(p, kList, 1);
+                 EXPECT_TRUE(Enabled(p, kSetDefault));
+                 Press(p, kSetDefault);
+                 EXPECT_EQ(list->GetItemStyle(1), 1);
+                 EXPECT_EQ(list->GetItemStyle(0), 0);
+                 // Deleting the default makes the first remaining one the default; one
+                 // presenter cannot be deleted.
+                 dialogtest::ClickEntry(p, kList, 1);
+                 Press(p, kDelete);
+                 EXPECT_EQ(dialogtest::ListEntries(p, kList), std::vector<std::u16string>{u"Anna"});
+                 dialogtest::ClickEntry(p, kList, 0);
+                 EXPECT_FALSE(Enabled(p, kDelete));
+                 EXPECT_FALSE(Enabled(p, kSetDefault));
+                 Press(sheet, IDOK);
+             }});
+    EXPECT_EQ(Names(table), std::vector<std::u16string>{u"Anna"});
+    EXPECT_EQ(Text(table.GetDefaultName()), u"Anna");
+}
+
+TEST_F(PresenterPages, AddRefusesANameInUseAndRunsTheSheetAgainWithTheUsersValues) {
+    CPresenterTable table = Table({u"Anna", u"Bert"});
+    table.GetPresenter(u"Anna", 0)->SetReadRate(222);
+    MessageBoxRecorder boxes;
+    int modified = 0;
+    bool cancelHidden = false;
+    RunTable(table, nullptr, &modified, 0,
+             {[&](HWND sheet) { PressLater(Entries(sheet), kAdd); },
+              [&](HWND sheet) {
+                  // A copy of the default presenter, named as it is.
+                  HWND p = PageOf(sheet);
+                  EXPECT_EQ(dialogtest::EditString(p, kName), u"Anna");
+                  EXPECT_EQ(dialoghost::ItemText(p, kReadRate), "222");
+                  Rename(p, u"BERT");
+                  Press(sheet, IDOK);
+              },
+              [&](HWND sheet) {
+                  EXPECT_EQ(Texts(boxes), std::vector<std::string>{kNameInUse});
+                  HWND p = PageOf(sheet);
+                  EXPECT_EQ(dialogtest::EditString(p, kName), u"BERT");
+                  Rename(p, u"Carla");
+                  Press(sheet, IDOK);
+              },
+              [&](HWND sheet) {
+                  EXPECT_EQ(dialogtest::ListEntries(PageOf(sheet), kList).size(), 3u);
+                  cancelHidden = !Visible(sheet, IDCANCEL);
+                  Press(sheet, IDOK);
+              }});
+    EXPECT_TRUE(cancelHidden);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"Anna", u"Bert", u"Carla"}));
+    EXPECT_EQ(table.GetPresenter(u"Carla", 0)->GetLockableData().m_readRate, 222);
+    EXPECT_EQ(Text(table.GetDefaultName()), u"Anna");
+}
+
+TEST_F(PresenterPages, AddWithoutADefaultPresenterStartsFromTheBuiltInOne) {
+    struct Case {
+        std::vector<const char16_t*> names;
+        const char16_t* defaultName;
+    };
+    for (const Case& c : {Case{{}, u""}, Case{{u"Anna"}, u"Ghost"}}) {
+        CPresenterTable table = Table(c.names);
+        table.SetDefaultName(c.defaultName);
+        RunTable(table, nullptr, nullptr, 0,
+                 {[&](HWND sheet) { PressLater(Entries(sheet), kAdd); },
+                  [&](HWND sheet) {
+                      EXPECT_EQ(dialogtest::EditString(PageOf(sheet), kName), u"Default");
+                      Press(sheet, IDOK);
+                  },
+                  [&](HWND sheet) { Press(sheet, IDOK); }});
+        ASSERT_EQ(table.GetCount(), static_cast<int>(c.names.size()) + 1);
+        const CPresenter* added = table.GetPresenter(u"Default", 0);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->GetLockableData().m_standHeight, 36);
+        EXPECT_EQ(added->GetLockableData().m_font.GetSize(), 12);
+        EXPECT_STREQ(added->GetLockableData().m_font.GetFont(0), "Arial");
+    }
+}
+
+TEST_F(PresenterPages, ModifyRenamesTheDefaultOrRefusesAndCancelKeepsTheDefault) {
+    MessageBoxRecorder boxes;
+    {
+        // Refused (another presenter's name ignoring case), then cancelled: nothing moves.
+        CPresenterTable table = Table({u"Anna", u"Bert"});
+        RunTable(table, nullptr, nullptr, 0,
+                 {[&](HWND sheet) {
+                      HWND p = Entries(sheet);
+                      dialogtest::ClickEntry(p, kList, 0);
+                      PressLater(p, kModify);
+                  },
+                  [&](HWND sheet) {
+                      Rename(PageOf(sheet), u"bert");
+                      Press(sheet, IDOK);
+                  },
+                  [&](HWND sheet) {
+                      EXPECT_EQ(dialogtest::EditString(PageOf(sheet), kName), u"bert");
+                      Press(sheet, IDCANCEL);
+                  },
+                  [&](HWND sheet) {
+                      EXPECT_TRUE(Visible(sheet, IDCANCEL));
+                      Press(sheet, IDCANCEL);
+                  }});
+        EXPECT_EQ(Texts(boxes), std::vector<std::string>{kNameInUse});
+        EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"Anna", u"Bert"}));
+        EXPECT_EQ(Text(table.GetDefaultName()), u"Anna");
+    }
+    {
+        // The default renamed (after a refused try) keeps being the default; its own name
+        // in other letters is no other presenter's.
+        CPresenterTable table = Table({u"Anna", u"Bert"});
+        RunTable(table, nullptr, nullptr, 0,
+                 {[&](HWND sheet) {
+                      HWND p = Entries(sheet);
+                      dialogtest::ClickEntry(p, kList, 0);
+                      DoubleClickLater(p, kList, 0);
+                  },
+                  [&](HWND sheet) {
+                      Rename(PageOf(sheet), u"Bert");
+                      Press(sheet, IDOK);
+                  },
+                  [&](HWND sheet) {
+                      Rename(PageOf(sheet), u"ANNA");
+                      Press(sheet, IDOK);
+                  },
+                  [&](HWND sheet) {
+                      EXPECT_FALSE(Visible(sheet, IDCANCEL));
+                      Press(sheet, IDOK);
+                  }});
+        EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"ANNA", u"Bert"}));
+        EXPECT_EQ(Text(table.GetDefaultName()), u"ANNA");
+    }
+    {
+        // Another presenter renamed to the default's name, refused, then renamed: the
+        // default stays with its presenter.
+        CPresenterTable table = Table({u"Anna", u"Bert"});
+        RunTable(table, nullptr, nullptr, 0,
+                 {[&](HWND sheet) {
+                      HWND p = Entries(sheet);
+                      dialogtest::ClickEntry(p, kList, 1);
+                      PressLater(p, kModify);
+                  },
+                  [&](HWND sheet) {
+                      Rename(PageOf(sheet), u"Anna");
+                      Press(sheet, IDOK);
+                  },
+                  [&](HWND sheet) {
+                      Rename(PageOf(sheet), u"Carla");
+                      Press(sheet, IDOK);
+                  },
+                  [&](HWND sheet) { Press(sheet, IDOK); }});
+        EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"Anna", u"Carla"}));
+        EXPECT_EQ(Text(table.GetDefaultName()), u"Anna");
+    }
+}
+
+TEST_F(PresenterPages, LockMergeLeavesTheOtherBitsAndReloadsOnActivation) {
+    CPresenterTable table = Table({u"Anna"}, 0xAB00u | 0x81u);
+    int modified = 0;
+    RunTable(table, nullptr, &modified, 0, {[&](HWND sheet) {
+                 HWND p = PageOf(sheet);
+                 EXPECT_TRUE(dialoghost::Checked(p, kBoldLock));
+                 EXPECT_TRUE(dialoghost::Checked(p, kStandHeightLock));
+                 EXPECT_TRUE(Visible(p, kStandHeightLock));
+                 EXPECT_FALSE(Enabled(p, kSave));
+                 EXPECT_FALSE(Enabled(p, kLoad));
+                 Press(p, kBoldLock);
+                 Press(p, 1039); // inverse
+                 EXPECT_EQ(modified, 1);
+                 // Leaving the page writes the table.
+                 Entries(sheet);
+                 EXPECT_EQ(table.GetLocks().m_bits, 0xAB00u | 0x88u);
+                 Press(sheet, IDOK);
+             }});
+    EXPECT_EQ(table.GetLocks().m_bits, 0xAB00u | 0x88u);
+}
+
+TEST_F(PresenterPages, AddPropertyPagesPassesTheHideFlagToBothPages) {
+    CPresenterTable table = Table({u"Anna"}, 0xFF);
+    CountingConfigStore store;
+    RunTable(table, &store, nullptr, 1,
+             {[&](HWND sheet) {
+                  HWND p = PageOf(sheet);
+                  EXPECT_FALSE(Visible(p, kStandHeightLock));
+                  EXPECT_TRUE(Enabled(p, kSave));
+                  EXPECT_TRUE(Enabled(p, kLoad));
+                  HWND e = Entries(sheet);
+                  dialogtest::ClickEntry(e, kList, 0);
+                  PressLater(e, kModify);
+              },
+              [&](HWND sheet) {
+                  EXPECT_FALSE(Visible(PageOf(sheet), kStandHeight));
+                  Press(sheet, IDCANCEL);
+              },
+              [&](HWND sheet) { Press(sheet, IDCANCEL); }});
+}
+
+TEST_F(PresenterPages, SaveAsProfileCommitsBothPagesAndSavesUnderTheNameGiven) {
+    CPresenterTable table = Table({u"Anna"});
+    CountingConfigStore store;
+    RunTable(table, &store, nullptr, 0,
+             {[&](HWND sheet) {
+                  HWND p = PageOf(sheet);
+                  Press(p, kBoldLock);
+                  PressLater(p, kSave);
+              },
+              [&](HWND d) {
+                  EXPECT_EQ(dialoghost::Text(d), "Enter a new name for the presenter table.");
+                  dialogtest::Type(d, kNewName, u"Studio");
+                  Press(d, IDOK);
+              },
+              [&](HWND sheet) { Press(sheet, IDCANCEL); }});
+    ASSERT_EQ(store.objects[16].size(), 1u);
+    EXPECT_EQ(Narrow(store.objects[16][0].header.name), "Studio");
+    CPresenterTable saved;
+    ASSERT_TRUE(saved.Load(&store, u"Studio").Success());
+    EXPECT_EQ(saved.GetLocks().m_bits, 0x01u);
+    EXPECT_EQ(Names(saved), std::vector<std::u16string>{u"Anna"});
+}
+
+TEST_F(PresenterPages, LoadFromProfileReplacesTheTableOnlyWhenLoadAndValidationSucceed) {
+    CountingConfigStore store;
+    // A record that cannot be read (put before the store lists anything).
+    store.Put(16, "Broken", "xx");
+    CPresenterTable other = Table({u"Xena", u"Yuri"}, 0x40);
+    ASSERT_TRUE(other.Save(&store, u"Other").Success());
+    CPresenterTable badFont = Table({u"Zed"});
+    CFontDescriptor missing;
+    missing.SetSize(10);
+    missing.AddFont("No Such Face Anywhere");
+    badFont.GetPresenter(u"Zed", 0)->SetFont(missing);
+    ASSERT_TRUE(badFont.Save(&store, u"Bad font").Success());
+    // Chooses the entry of that name in the chooser.
+    auto choose = [](std::u16string name) {
+        return [name](HWND d) {
+            const std::vector<std::u16string> shown = dialogtest::ListEntries(d, kObjects);
+            const auto at = std::find(shown.begin(), shown.end(), name);
+            ASSERT_NE(at, shown.end());
+            dialogtest::ClickEntry(d, kObjects, static_cast<int>(at - shown.begin()));
+            Press(d, IDOK);
+        };
+    };
+    MessageBoxRecorder boxes;
+    for (const char16_t* failing : {u"Bad font", u"Broken"}) {
+        CPresenterTable table = Table({u"Anna"});
+        int modified = 0;
+        RunTable(table, &store, &modified, 0,
+                 {[&](HWND sheet) { PressLater(PageOf(sheet), kLoad); }, choose(failing),
+                  [&](HWND sheet) { Press(sheet, IDCANCEL); }});
+        EXPECT_EQ(Names(table), std::vector<std::u16string>{u"Anna"});
+        EXPECT_EQ(modified, 0);
+    }
+    EXPECT_EQ(boxes.Shown().size(), 2u);
+    {
+        // A store that cannot list its objects: the chooser ends at once.
+        CountingConfigStore failing;
+        failing.failIndex = resultCode(rcIndexingError);
+        CPresenterTable table = Table({u"Anna"});
+        RunTable(table, &failing, nullptr, 0,
+                 {[&](HWND sheet) { PressLater(PageOf(sheet), kLoad); },
+                  [&](HWND sheet) { Press(sheet, IDCANCEL); }});
+        EXPECT_EQ(Names(table), std::vector<std::u16string>{u"Anna"});
+        EXPECT_EQ(boxes.Shown().size(), 3u);
+    }
+    CPresenterTable table = Table({u"Anna"});
+    int modified = 0;
+    RunTable(table, &store, &modified, 0,
+             {[&](HWND sheet) {
+                  // The presenters page has a window to reload.
+                  Entries(sheet);
+                  SheetOf(sheet)->SetActivePage(0);
+                  PressLater(PageOf(sheet), kLoad);
+              },
+              [&](HWND d) {
+                  EXPECT_EQ(dialoghost::Text(d), "Select the presenter table to load.");
+                  choose(u"Other")(d);
+              },
+              [&](HWND sheet) {
+                  EXPECT_TRUE(dialoghost::Checked(PageOf(sheet), 1035)); // read rate
+                  EXPECT_EQ(dialogtest::ListEntries(Entries(sheet), kList),
+                            (std::vector<std::u16string>{u"Xena", u"Yuri"}));
+                  Press(sheet, IDOK);
+              }});
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(Names(table), (std::vector<std::u16string>{u"Xena", u"Yuri"}));
+    EXPECT_EQ(table.GetLocks().m_bits, 0x40u);
+    EXPECT_EQ(boxes.Shown().size(), 3u);
+}
+
+} // namespace
