@@ -533,8 +533,11 @@ int CMCTextSection::FindNextControl(CMCCursor& position, StringW& text, WCHAR co
     const bool fromPosition = position.section == me;
     const int baseLine = fromPosition ? position.line : -1;
     const int baseColumn = fromPosition ? position.column : 0;
-    for (int l = std::max(0, baseLine + 1); l < GetLineCount(); ++l) {
-        for (int c = l == baseLine + 1 ? std::max(0, baseColumn) : 0; c < script; ++c) {
+    // On from the item found: the rest of its line, then the lines below from column 0,
+    // so that a control left of the last one on the next line, or right of it on its own
+    // line, is not passed over.
+    for (int l = std::max(0, baseLine); l < GetLineCount(); ++l) {
+        for (int c = l == baseLine ? std::max(0, baseColumn + 1) : 0; c < script; ++c) {
             CMCEntry* entry = Visited(*this, c, l);
             if (entry == nullptr || !entry->ContainsControl(code))
                 continue;

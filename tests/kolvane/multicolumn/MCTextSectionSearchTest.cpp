@@ -249,13 +249,17 @@ TEST_F(MCTextSectionSearchTest, ControlSearchesStayLeftOfTheScriptColumn) {
     b.Put(0, 2, 3, u"[F305]simple");
     b.Put(0, 2, 4, u"x{F305cg two}");
     b.Put(0, 6, 5, u"{F309clip}");
+    // Left of the last one found on the next line, and right of it on its own line.
+    b.Put(0, 1, 5, u"{F305cg three}");
+    b.Put(0, 2, 5, u"{F305cg four}");
     CMCTextSection& s = b.Section(0);
     std::vector<std::string> found;
     CMCCursor position(0, 0, -1, 0);
     StringW text;
     while (s.FindNextCaptionControl(position, text))
         found.push_back(Narrow(text) + "@" + Show(position));
-    EXPECT_EQ(found, (std::vector<std::string>{"cg one@0,1,1,0", "cg two@0,2,4,1"}));
+    EXPECT_EQ(found, (std::vector<std::string>{"cg one@0,1,1,0", "cg two@0,2,4,1",
+                                               "cg three@0,1,5,0", "cg four@0,2,5,0"}));
     position = CMCCursor(0, 6, -1, 0);
     ASSERT_EQ(s.FindNextAudioClipControl(position, text, 0xF309), 1);
     EXPECT_EQ(Narrow(text) + "@" + Show(position), "clip@0,6,5,0");

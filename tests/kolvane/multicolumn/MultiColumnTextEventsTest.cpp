@@ -211,6 +211,9 @@ TEST_F(MultiColumnTextEventsTest, MOSItemsValidatedAndUpdated) {
     StringW id;
     PutControl(b, 0, 1, 0, Mos(u"zero", 0, &id));
     PutControl(b, 0, 2, 1, Mos(u"three", 3));
+    // A MOS item behind a line code: the line code stays when the item is rewritten.
+    PutControl(b, 0, 1, 2, Mos(u"coded", 3));
+    b.Section(0).GetEntry(1, 2)->InsertItem(0, __mc_item_flags(), u"\xF301" u"code");
     auto types = [&]() {
         std::vector<int> out;
         CTypedPtrArray<CPtrArray, CMOSTextEvent*> moses;
@@ -221,10 +224,13 @@ TEST_F(MultiColumnTextEventsTest, MOSItemsValidatedAndUpdated) {
         return out;
     };
     EXPECT_EQ(b.doc.ValidateMOSTextControlEvents(0, 1, 0, 1, 0), 1);
-    EXPECT_EQ(types(), (std::vector<int>{3, 3}));
+    EXPECT_EQ(types(), (std::vector<int>{3, 3, 3}));
     EXPECT_EQ(b.doc.ValidateMOSTextControlEvents(0, 1, 0, 1, 0), 0);
     EXPECT_EQ(b.doc.ValidateMOSTextControlEvents(1, 0, 0, 0, 0), 1);
-    EXPECT_EQ(types(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(types(), (std::vector<int>{0, 0, 0}));
+    const CMCEntry* coded = b.Section(0).GetEntry(1, 2);
+    ASSERT_EQ(coded->GetCharCount(), 2);
+    EXPECT_EQ(coded->Item(0).GetCode(), 0xF301);
 
     StringW upper = id;
     upper.MakeUpper();
@@ -233,7 +239,7 @@ TEST_F(MultiColumnTextEventsTest, MOSItemsValidatedAndUpdated) {
     EXPECT_EQ(b.doc.UpdateMosEvent(upper, u"renamed", u"new summary", u"<item>1</item>"), 1);
     CTypedPtrArray<CPtrArray, CMOSTextEvent*> moses;
     b.doc.GetMOSTextControlEvents(moses);
-    ASSERT_EQ(moses.GetSize(), 2);
+    ASSERT_EQ(moses.GetSize(), 3);
     EXPECT_EQ(Narrow(moses[0]->GetName()), "renamed");
     EXPECT_EQ(Narrow(moses[1]->GetName()), "three");
     StringW after;
