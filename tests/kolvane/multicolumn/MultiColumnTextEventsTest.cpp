@@ -213,7 +213,9 @@ TEST_F(MultiColumnTextEventsTest, MOSItemsValidatedAndUpdated) {
     PutControl(b, 0, 2, 1, Mos(u"three", 3));
     // A MOS item behind a line code: the line code stays when the item is rewritten.
     PutControl(b, 0, 1, 2, Mos(u"coded", 3));
-    b.Section(0).GetEntry(1, 2)->InsertItem(0, __mc_item_flags(), u"\xF301" u"code");
+    b.Section(0).GetEntry(1, 2)->InsertItem(0, __mc_item_flags(),
+                                            u"\xF301"
+                                            u"code");
     auto types = [&]() {
         std::vector<int> out;
         CTypedPtrArray<CPtrArray, CMOSTextEvent*> moses;
