@@ -54,6 +54,7 @@
 #include "kolvane/MCScriptDraw.h"
 #include "kolvane/MCScriptExportHelper.h"
 #include "kolvane/MCScriptOwnerInterface.h"
+#include "kolvane/MCShotInfoHelper.h"
 #include "kolvane/MCScriptProfile.h"
 #include "kolvane/MCSection.h"
 #include "kolvane/MCTextSection.h"

@@ -28,9 +28,11 @@
 #include "kolvane/MCCursor.h"
 #include "kolvane/MCEntry.h"
 #include "kolvane/MCItem.h"
+#include "kolvane/SIPlugin.h"
 #include "kolvane/TextColourTable.h"
 #include "tavrel/FontDescriptor.h"
 
+class CAudioClipTextEvent;
 class CMultiColumnText;
 class CPowerPointTextEvent;
 class CTR55TextEvent;
@@ -150,6 +152,20 @@ public:
     int LineStartsBoxed(const CMCCursor& cursor);
     int LineEndsBoxed(const CMCCursor& cursor);
 
+    // ---- Automation events and the graphics plug-in (MCScriptDrawEvents.cpp).
+
+    // Takes a counted reference to each interface, releasing those held; a null
+    // interface leaves everything as it was.
+    void AttachSIPlugin(ISIPluginCore* plugin, ISIControlEngine* engine);
+    // Releases both references; the destructor does too.
+    void DetachSIPlugin();
+    // Audio clips shown as transmitted live: one icon, not inverted.
+    void SetLiveAudioTXMode(int on) { m_liveAudioTXMode = on; }
+    // Whether a click right of the audio icon at origin hits the clip's name.
+    int IsAudioClipRequestEditOrCommand(CPoint click, CPoint origin);
+    // Whether a click falls inside the clip's box (editor size, brief or verbose).
+    int IsValidAudioClipRequest(CPoint click, CPoint origin, CAudioClipTextEvent* event);
+
 private:
     friend class CMCScriptDrawProbe; // the tests' view of the private operations
 
@@ -233,6 +249,56 @@ private:
     void DrawIconEvent(int target, int& x, const StringW& comment, unsigned icon,
                        const CRect& textRect);
     CSize CalcIconEventSize(int target, const StringW& comment, unsigned icon);
+    // ---- Automation events: drawers and sizes from control data, and sizes from an
+    // event; the plain names choose brief or verbose.
+    void DrawCapGenEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    void DrawBriefCapGenEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                              int hit);
+    void DrawVerboseCapGenEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                int hit);
+    CSize CalcCapGenEventSize(int target, const WCHAR* data);
+    CSize CalcBriefCapGenEventSize(int target, const WCHAR* data);
+    CSize CalcVerboseCapGenEventSize(int target, const WCHAR* data);
+    void DrawUserEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    void DrawBriefUserEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    void DrawVerboseUserEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                              int hit);
+    CSize CalcUserEventSize(int target, const WCHAR* data);
+    CSize CalcBriefUserEventSize(int target, const WCHAR* data);
+    CSize CalcVerboseUserEventSize(int target, const WCHAR* data);
+    void DrawVTREvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    void DrawBriefVTREvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    void DrawVerboseVTREvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcVTREventSize(int target, const WCHAR* data);
+    CSize CalcBriefVTREventSize(int target, const WCHAR* data);
+    CSize CalcVerboseVTREventSize(int target, const WCHAR* data);
+    void DrawAudioClipEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    void DrawBriefAudioClipEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                 int hit);
+    void DrawVerboseAudioClipEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                                   int hit);
+    CSize CalcAudioClipEventSize(int target, const WCHAR* data);
+    CSize CalcAudioClipEventSize(int target, CAudioClipTextEvent& event);
+    CSize CalcBriefAudioClipEventSize(int target, CAudioClipTextEvent& event);
+    CSize CalcVerboseAudioClipEventSize(int target, CAudioClipTextEvent& event);
+    void DrawVideoClipEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcVideoClipEventSize(int target, const WCHAR* data);
+    void DrawMOSTextEvent(int target, int& x, const WCHAR* data, const CRect& textRect, int hit);
+    CSize CalcMOSTextEventSize(int target, const WCHAR* data);
+    void DrawDorvGraphicEvent(int target, int& x, const WCHAR* data, const CRect& textRect,
+                              int hit);
+    CSize CalcDorvGraphicEventSize(int target, const WCHAR* data);
+    CSize CalcDorvGraphicEventSize(int target, const CArray<StringW, const WCHAR*>& lines);
+    // The plug-in's display lines for a graphics control, or the line that says why
+    // there are none.
+    void GetDorvGraphicLines(const WCHAR* data, CArray<StringW, const WCHAR*>& lines);
+    // The box of an event: icon block, frame and the lines.
+    void DrawEventBox(int target, int& x, const CArray<StringW, const WCHAR*>& lines, unsigned icon,
+                      bool reserveIcon, const CRect& textRect);
+    CSize CalcEventBoxSize(int target, const CArray<StringW, const WCHAR*>& lines, unsigned icon);
+    // The audio icon of a clip on a target (by its status on the section-font targets).
+    unsigned AudioClipIcon(int target, const GUID& clip);
+
     // A dashed 1-pixel line along y from `from`: dashes `dash` long every `step` while a
     // whole dash ends before `to` (fits, with fits set), then, with lastPiece, the rest.
     void DashedLine(int from, int to, int y, int dash, int step, bool fits, bool lastPiece);
@@ -289,4 +355,8 @@ private:
     CBrush m_backgroundBrush;
     CBrush m_textBrush;
     bool m_initialised = false;
+    // The graphics plug-in and the live-audio mode.
+    SIPluginRef<ISIControlEngine> m_controlEngine;
+    SIPluginRef<ISIPluginCore> m_plugin;
+    int m_liveAudioTXMode = 0;
 };

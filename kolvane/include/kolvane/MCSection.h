@@ -36,6 +36,7 @@ class CMultiColumnText;
 class CPresenterTable;
 class CProgressSink;
 class CStream;
+class CTextEventList;
 
 enum eMCSectionType {
     MC_SECTION_TEXT = 0,
@@ -183,6 +184,27 @@ public:
     virtual resultCode AddToPromptText(CMultiColumnPromptText* promptText, int fontScalePercent,
                                        unsigned short& triggerLetter, int limitBlankLines,
                                        int maxBlankLines, int breakAtFullStops) = 0;
+    // ---- Searches, navigation, word lists and automation events. Each works on this
+    // section alone; a break section finds nothing (the padded text gets CR LF).
+    virtual int FindString(const WCHAR* pattern, int scriptColumnOnly, int matchCase,
+                           CMCCursor& position, CMCCursor& matchEnd, int useLimit, CMCCursor limit);
+    virtual int FindPreviousString(const WCHAR* pattern, int scriptColumnOnly, int matchCase,
+                                   CMCCursor& position, CMCCursor& matchEnd);
+    virtual StringW FindNextCameraCard(CMCCursor& position, int anyColumn);
+    virtual int FindNextCaptionControl(CMCCursor& position, StringW& text);
+    virtual int FindNextControl(CMCCursor& position, StringW& text, WCHAR code);
+    virtual void GetAutomationEvents(CTextEventList& events);
+    virtual int FindNextAudioClipControl(CMCCursor& position, StringW& text, WCHAR code);
+    virtual void MakeAudioClipEventIDsUnique();
+    virtual void MakeMOSTextEventIDsUnique();
+    virtual int GetNextSpellCheckWord(const CMCCursor& from, StringW& word, CMCCursor& wordStart,
+                                      CMCCursor& wordEnd, int includeEventText, int& fromEventText);
+    virtual void GenerateArchiveWordList(CArray<StringW, const WCHAR*>& words,
+                                         CArray<CMCCursor, CMCCursor&>& positions);
+    virtual int FindNextHitWord(CMCCursor& position);
+    virtual int FindPreviousHitWord(CMCCursor& position);
+    virtual int GetAsPaddedStringAndMatchAC(StringW& out, const WCHAR* pattern, bool& found,
+                                            int wildcards);
 
 protected:
     // Empty tables, not yet numbered.

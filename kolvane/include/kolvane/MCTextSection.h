@@ -216,6 +216,33 @@ public:
                                                    CPresenterTable* presenters,
                                                    CProgressSink* progress) override;
 
+    // ---- Searches and navigation (MCTextSectionSearch.cpp), archive words, automation
+    // events and shot information (MCTextSectionEvents.cpp).
+    int FindString(const WCHAR* pattern, int scriptColumnOnly, int matchCase, CMCCursor& position,
+                   CMCCursor& matchEnd, int useLimit, CMCCursor limit) override;
+    int FindPreviousString(const WCHAR* pattern, int scriptColumnOnly, int matchCase,
+                           CMCCursor& position, CMCCursor& matchEnd) override;
+    StringW FindNextCameraCard(CMCCursor& position, int anyColumn) override;
+    int FindNextCaptionControl(CMCCursor& position, StringW& text) override;
+    int FindNextControl(CMCCursor& position, StringW& text, WCHAR code) override;
+    void GetAutomationEvents(CTextEventList& events) override;
+    int FindNextAudioClipControl(CMCCursor& position, StringW& text, WCHAR code) override;
+    void MakeAudioClipEventIDsUnique() override;
+    void MakeMOSTextEventIDsUnique() override;
+    int GetNextSpellCheckWord(const CMCCursor& from, StringW& word, CMCCursor& wordStart,
+                              CMCCursor& wordEnd, int includeEventText,
+                              int& fromEventText) override;
+    void GenerateArchiveWordList(CArray<StringW, const WCHAR*>& words,
+                                 CArray<CMCCursor, CMCCursor&>& positions) override;
+    int FindNextHitWord(CMCCursor& position) override;
+    int FindPreviousHitWord(CMCCursor& position) override;
+    int GetAsPaddedStringAndMatchAC(StringW& out, const WCHAR* pattern, bool& found,
+                                    int wildcards) override;
+    // The shot column's entry at the line must be locked; see MCTextSectionEvents.cpp.
+    StringW FindNextShotLine(int& line) override;
+    resultCode CollectShotInformation(CMCShotInfoHelper* helper, int line, const WCHAR* shotNo,
+                                      int useCameraControls) override;
+
 protected:
     void WriteSectionData(CStream& stream) override;
     // A record whose layout is refused leaves the section without columns.
@@ -242,6 +269,13 @@ private:
         int position = 0;
         int height = 0;
     };
+
+    // Searching: whether the pattern matches the items from start on (end: the items of
+    // the first line); words; renewal of event ids in one column.
+    static int MayHaveString(const CMCItemArray& items, int start, int end, const WCHAR* pattern,
+                             int matchCase);
+    static int IsPunctExtended(WCHAR ch);
+    void MakeAutomationEventIDsUnique(WCHAR code, int column);
 
     void ReadRegistrySettings();
     bool ValidColumn(int column) const { return column >= 0 && column < MC_MAX_COLUMNS; }

@@ -31,7 +31,14 @@ class CTextColourTable;
 class CMCScriptDraw;
 class CMCSection;
 class CPromptText;
+class CAudioClipTextEvent;
+class CCGTextEvent;
+class CDorvGraphicTextEvent;
+class CMOSTextEvent;
 class CTextEvent;
+class CUserTextEvent;
+class CVTRTextEvent;
+class CVideoClipTextEvent;
 class CWnd;
 
 class KOLVANE_API CMultiColumnText : public CTextObject {
@@ -185,6 +192,38 @@ public:
     // The event of the string's first unit, given the rest as its data; null for a code
     // without a kind.
     static CTextEvent* MakeTextEventFromData(const WCHAR* data);
+
+    // ---- Event lists (MultiColumnTextEvents.cpp). Each list empties the caller's array
+    // without deleting what it held, then appends new events the caller owns: the
+    // controls of the columns left of each section's script column, and for audio clips
+    // the column whose index is the first section's script column.
+    void GetCaptionControlEvents(CTypedPtrArray<CPtrArray, CCGTextEvent*>& events);
+    void GetUserControlEvents(CTypedPtrArray<CPtrArray, CUserTextEvent*>& events);
+    void GetVideoClipControlEvents(CTypedPtrArray<CPtrArray, CVideoClipTextEvent*>& events);
+    void GetVTRControlEvents(CTypedPtrArray<CPtrArray, CVTRTextEvent*>& events);
+    void GetDorvGraphicControlEvents(CTypedPtrArray<CPtrArray, CDorvGraphicTextEvent*>& events);
+    void GetMOSTextControlEvents(CTypedPtrArray<CPtrArray, CMOSTextEvent*>& events);
+    void GetAudioControlEvents(CTypedPtrArray<CPtrArray, CAudioClipTextEvent*>& events);
+
+    // Audio clips: the first of the script column; the first found from a position (every
+    // section from the first, in the position's column, from the line after its line);
+    // the ids' text forms in script order; the event of an id (owned by the caller).
+    int GetFirstAudioEventID(GUID& id);
+    int GetNextNearestAudioEventID(CMCCursor position, GUID& id);
+    void GetAudioControlEventIDs(CArray<StringW, const WCHAR*>& ids);
+    CAudioClipTextEvent* GetAudioControlEvent(GUID id);
+    // What the owner reports; 0 when it writes nothing.
+    eAudioClipEventStatus GetClipStatus(GUID id);
+    void UpdateAudioEventStatusList(int value1, int value2);
+    void MakeAudioClipEventIDsUnique();
+
+    // MOS items: fresh ids; every item given the required type (4, 3, 2, 1 by the first
+    // non-zero of the last four flags, else 0), 1 when one changed; the item of a unique
+    // id (any letter case) rewritten, 1 when found.
+    void MakeMOSTextEventIDsUnique();
+    int ValidateMOSTextControlEvents(int type0, int type1, int type2, int type3, int type4);
+    int UpdateMosEvent(const WCHAR* uniqueId, const WCHAR* name, const WCHAR* summary,
+                       const WCHAR* item);
 
 private:
     // The owner, or the built-in one.

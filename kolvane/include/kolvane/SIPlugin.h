@@ -96,3 +96,30 @@ KOLVANE_API void siPluginDecodeCEControlDisplay2(const sCEControlDisplay2& displ
 // The same; a null record leaves the array empty.
 KOLVANE_API void siPluginDecodeCEControlDisplay2(const sCEControlDisplay2* display,
                                                  CArray<StringW, const WCHAR*>& lines);
+
+// A counted reference to one of the plug-in's interfaces: Attach adds a reference to the
+// new interface, and the one held before, like the one held at destruction, is released.
+template <class Interface> class SIPluginRef {
+public:
+    SIPluginRef() = default;
+    ~SIPluginRef() { Release(); }
+    SIPluginRef(const SIPluginRef&) = delete;
+    SIPluginRef& operator=(const SIPluginRef&) = delete;
+
+    void Attach(Interface* object) {
+        if (object != nullptr)
+            object->AddRef();
+        Release();
+        m_object = object;
+    }
+    void Release() {
+        Interface* object = m_object;
+        m_object = nullptr;
+        if (object != nullptr)
+            object->Release();
+    }
+    Interface* Get() const { return m_object; }
+
+private:
+    Interface* m_object = nullptr;
+};

@@ -102,6 +102,27 @@ void CMCScriptDraw::DrawComplexControl(int target, const WCHAR* string, int& x,
         case 0xF304:
             DrawTR55StandEvent(target, x, data, textRect, hit);
             break;
+        case 0xF305:
+            DrawCapGenEvent(target, x, data, textRect, hit);
+            break;
+        case 0xF306:
+            DrawUserEvent(target, x, data, textRect, hit);
+            break;
+        case 0xF307:
+            DrawVideoClipEvent(target, x, data, textRect, hit);
+            break;
+        case 0xF308:
+            DrawVTREvent(target, x, data, textRect, hit);
+            break;
+        case 0xF309:
+            DrawAudioClipEvent(target, x, data, textRect, hit);
+            break;
+        case 0xF310:
+            DrawDorvGraphicEvent(target, x, data, textRect, hit);
+            break;
+        case 0xF311:
+            DrawMOSTextEvent(target, x, data, textRect, hit);
+            break;
         case 0xF320:
             DrawCameraCardCode(target, x, data, textRect, hit);
             break;
@@ -111,7 +132,7 @@ void CMCScriptDraw::DrawComplexControl(int target, const WCHAR* string, int& x,
         case 0xF323:
             DrawAutomationTextMarker(target, x, data, textRect, hit);
             break;
-        default: // the automation events come later; other codes draw nothing
+        default: // other codes draw nothing
             break;
     }
 }
@@ -129,6 +150,20 @@ CSize CMCScriptDraw::CalcSizeComplexControl(int target, const WCHAR* string) {
             return CalcPowerPointEventSize(target, data);
         case 0xF304:
             return CalcTR55StandEventSize(target, data);
+        case 0xF305:
+            return CalcCapGenEventSize(target, data);
+        case 0xF306:
+            return CalcUserEventSize(target, data);
+        case 0xF307:
+            return CalcVideoClipEventSize(target, data);
+        case 0xF308:
+            return CalcVTREventSize(target, data);
+        case 0xF309:
+            return CalcAudioClipEventSize(target, data);
+        case 0xF310:
+            return CalcDorvGraphicEventSize(target, data);
+        case 0xF311:
+            return CalcMOSTextEventSize(target, data);
         case 0xF320:
             return CalcCameraCardCodeSize(target, data);
         case 0xF322:

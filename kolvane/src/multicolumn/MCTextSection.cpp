@@ -737,8 +737,14 @@ int CMCTextSection::UpdateControl(CMCCursor at, const WCHAR*, const WCHAR* data,
     CMCEntry* entry = EntryAt(at.column, at.line);
     if (entry == nullptr || entry->IsEmpty() || !entry->ContainsControl(code))
         return 0;
-    CMCItem& first = entry->Item(0);
-    first = CMCItem(first.GetFlags(), data);
+    // The control at the position when it is there (a line code or a shot lock may come
+    // first in its line); else the first item, where a control that breaks before it stands.
+    int index = 0;
+    if (at.offset > 0 && at.offset < entry->GetCharCount() && entry->Item(at.offset).IsString() &&
+        entry->Item(at.offset).GetCode() == code)
+        index = at.offset;
+    CMCItem& item = entry->Item(index);
+    item = CMCItem(item.GetFlags(), data);
     entry->SetToNeedThaiProcessing();
     return 1;
 }

@@ -229,8 +229,6 @@ resultCode CMultiColumnText::CalculateForChangedField(const CFieldStore&, int) {
     return NotYet("CMultiColumnText::CalculateForChangedField", __LINE__);
 }
 
-void CMultiColumnText::GetAutomationEvents(CTextEventList&) {}
-
 void CMultiColumnText::GetIndexWordList(CArray<StringW, const WCHAR*>&) {}
 
 int CMultiColumnText::GetBaseDirection(int column) {

@@ -76,6 +76,24 @@ public:
     INT_PTR Add(const char* text) { return CArray<CString, const CString&>::Add(CString(text)); }
 };
 
+// The framework's array of untyped pointers, which it does not own.
+class CPtrArray : public CArray<void*, void*> {};
+
+// A pointer array seen through its element type: the base keeps untyped pointers, the
+// typed operations cast them back. The array owns nothing it points to.
+template <class BASE_CLASS, class TYPE> class CTypedPtrArray : public BASE_CLASS {
+public:
+    TYPE GetAt(INT_PTR i) const { return static_cast<TYPE>(BASE_CLASS::GetAt(i)); }
+    TYPE& ElementAt(INT_PTR i) { return reinterpret_cast<TYPE&>(BASE_CLASS::ElementAt(i)); }
+    void SetAt(INT_PTR i, TYPE value) { BASE_CLASS::SetAt(i, value); }
+    INT_PTR Add(TYPE value) { return BASE_CLASS::Add(value); }
+    void InsertAt(INT_PTR i, TYPE value, INT_PTR count = 1) {
+        BASE_CLASS::InsertAt(i, value, count);
+    }
+    TYPE operator[](INT_PTR i) const { return GetAt(i); }
+    TYPE& operator[](INT_PTR i) { return ElementAt(i); }
+};
+
 // A position in a walk over a collection; null ends the walk.
 struct __POSITION {};
 using POSITION = __POSITION*;

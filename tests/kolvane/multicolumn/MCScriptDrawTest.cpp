@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "kolvane/AudioClipTextEvent.h"
+#include "kolvane/CGTextEvent.h"
 #include "kolvane/MCSection.h"
+#include "kolvane/MOSTextEvent.h"
+#include "kolvane/UserTextEvent.h"
+#include "kolvane/VTRTextEvent.h"
+#include "kolvane/VideoClipTextEvent.h"
+#include "kolvane/support/RecordDoubles.h"
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/TextColourTable.h"
@@ -70,6 +77,15 @@ public:
         return d.InSelection(c, mode, s, e, mask);
     }
     void HitUnderline(int x, int y, int w) { d.DrawHitUnderline(x, y, w); }
+    unsigned AudioIcon(int target, const GUID& clip) { return d.AudioClipIcon(target, clip); }
+    std::vector<std::u16string> GraphicLines(const std::u16string& data) {
+        CArray<StringW, const WCHAR*> lines;
+        d.GetDorvGraphicLines(data.c_str(), lines);
+        std::vector<std::u16string> out;
+        for (const StringW& line : lines)
+            out.emplace_back(static_cast<const WCHAR*>(line));
+        return out;
+    }
 
     CMCScriptDraw& d;
 };
@@ -558,8 +574,9 @@ TEST_F(MCScriptDrawTest, ControlSizesByTarget) {
         {u"\uF323xx\uF305qM", {zero, {10, h}, zero, {10, h}, zero, zero}},
         {u"\uF304p\nCam\n1A", {{46, h}, {100, 70}, {46, h}, {100, 70}, {46, h}, {46, h}}},
         {u"\uF303p\nCam", {{16, 16}, {70, 70}, {16, 16}, {70, 70}, {16, 16}, {16, 16}}},
-        {u"\uF305cg", {zero, zero, zero, zero, zero, zero}},
-        {u"\uF311mos", {zero, zero, zero, zero, zero, zero}},
+        // Events: the icon's width; the height of the (here empty) display line and 4.
+        {u"\uF305cg", {{16, 4}, {16, 4}, {16, 4}, {16, 4}, {16, 4}, {16, 4}}},
+        {u"\uF311mos", {{16, 4}, {16, 4}, {16, 4}, {16, 4}, {16, 4}, {16, 4}}},
     };
     for (const Row& row : rows)
         for (size_t t = 0; t < targets.size(); ++t) {
@@ -953,3 +970,263 @@ TEST_F(MCScriptDrawTest, RasterEditorCellAndPrompterLine) {
 }
 
 } // namespace
+
+// ---- Automation events and the graphics plug-in.
+
+namespace {
+
+template <class Event> std::u16string EventItem(WCHAR code, Event& event) {
+    const StringW data = event.GetData();
+    return std::u16string(1, code) + static_cast<const WCHAR*>(data);
+}
+
+std::u16string CGItem() {
+    CCGTextEvent cg;
+    cg.InitNewEvent(u"Deko", u"Lower third");
+    cg.GetFieldDataArray().Add(u"Joe");
+    cg.GetFieldDataArray().Add(u"Reporter");
+    return EventItem(0xF305, cg);
+}
+
+std::u16string UserItem() {
+    CUserTextEvent user;
+    user.InitNewEvent(u"Box", u"Style");
+    user.GetFieldDataArray().Add(u"one");
+    user.GetFieldDataArray().Add(u"two");
+    return EventItem(0xF306, user);
+}
+
+std::u16string AudioItem(const WCHAR* name) {
+    CAudioClipTextEvent clip;
+    clip.InitNewEvent();
+    clip.SetConfigData(name, u"", u"00:00:01.000", u"00:00:02.000", u"out");
+    return EventItem(0xF309, clip);
+}
+
+std::u16string MOSItem() {
+    CMOSTextEvent mos;
+    mos.InitNewEvent();
+    mos.SetConfigData(u"name", u"summary", u"<item></item>");
+    return EventItem(0xF311, mos);
+}
+
+// Reports the status it is given for every clip.
+class StatusOwner : public TestOwner {
+public:
+    void GetClipStatus(GUID, eAudioClipEventStatus* out) override {
+        *out = static_cast<eAudioClipEventStatus>(status);
+    }
+    LONG status = 0;
+};
+
+std::string Between(const std::string& line, const std::string& from, const std::string& to) {
+    const size_t a = line.find(from);
+    if (a == std::string::npos)
+        return "";
+    const size_t b = line.find(to, a + from.size());
+    return line.substr(a + from.size(),
+                       b == std::string::npos ? std::string::npos : b - a - from.size());
+}
+
+} // namespace
+
+TEST_F(MCScriptDrawTest, EventBoxesKeepTheirIconBlock) {
+    ASSERT_TRUE(probe.Activate(mcdtEditor, 0, 0));
+    const CRect r(10, 0, 300, 30);
+    draw.SetParam_AutomationIcons(0);
+    struct Row {
+        std::u16string item;
+        int boxLeft;
+    };
+    const std::vector<Row> rows = {
+        {CGItem(), 10}, {UserItem(), 26}, {MOSItem(), 26}, {AudioItem(u"clip"), 10}};
+    draw.SetParam_VerboseAutomationControls(1); // the audio clip as a box too
+    for (const Row& row : rows) {
+        EXPECT_EQ(probe.DrawComplex(mcdtEditor, row.item, 10, r), 300);
+        // The box, and no icon.
+        const std::vector<std::string> boxes = Shapes({"Rectangle", "StretchDIBits"});
+        ASSERT_EQ(boxes.size(), 1u) << (&row - rows.data());
+        EXPECT_EQ(boxes[0], "Rectangle " + std::to_string(row.boxLeft) + ",0,300,30");
+    }
+    // With icons the block holds the icon, drawn last.
+    draw.SetParam_AutomationIcons(1);
+    probe.DrawComplex(mcdtEditor, CGItem(), 10, r);
+    const std::vector<std::string> log = Shapes({"Rectangle", "StretchDIBits", "FillRect"});
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front(), "Rectangle 26,0,300,30");
+    EXPECT_EQ(log.back().rfind("StretchDIBits 10,", 0), 0u) << log.back();
+}
+
+TEST_F(MCScriptDrawTest, VerboseFormsChangeSomeKindsOnly) {
+    CountingPluginCore core;
+    CountingControlEngine engine(core);
+    engine.m_lines = {u"first", u"second", u"third"};
+    draw.AttachSIPlugin(&core, &engine);
+    ASSERT_TRUE(probe.Activate(mcdtEditor, 0, 0));
+    CVTRTextEvent vtr;
+    vtr.SetData(u"TAPE1\n1\n0\n00:00:00:00\n00:00:10:00\n");
+    CVideoClipTextEvent video;
+    video.SetConfigData(1, u"clip", CTimecode(), CTimecode());
+    const struct {
+        std::u16string item;
+        bool changes;
+    } rows[] = {
+        {CGItem(), true},           {UserItem(), true},        {EventItem(0xF308, vtr), true},
+        {AudioItem(u"clip"), true}, {u"\uF3100000002A", true}, {EventItem(0xF307, video), false},
+        {MOSItem(), false},
+    };
+    const int h = 22;
+    for (const auto& row : rows) {
+        draw.SetParam_VerboseAutomationControls(0);
+        const CSize brief = probe.ComplexSize(mcdtEditor, row.item);
+        draw.SetParam_VerboseAutomationControls(1);
+        const CSize verbose = probe.ComplexSize(mcdtEditor, row.item);
+        EXPECT_EQ(verbose.cy != brief.cy, row.changes) << std::hex << static_cast<int>(row.item[0]);
+        // A brief audio clip is its icon and name side by side.
+        const bool audio = row.item[0] == 0xF309;
+        EXPECT_EQ(brief, audio ? CSize(16 + 40, h) : CSize(16, h + 4))
+            << std::hex << static_cast<int>(row.item[0]);
+        // Drawn lines follow the measure.
+        Log({});
+        probe.DrawComplex(mcdtEditor, row.item, 0, CRect(0, 0, 300, 200));
+        const size_t texts = Log({"ExtTextOut"}).size();
+        EXPECT_EQ(texts > 2, row.changes)
+            << std::hex << static_cast<int>(row.item[0]) << " " << texts;
+    }
+    EXPECT_EQ(engine.m_freeCalls, engine.m_displayCalls);
+    draw.DetachSIPlugin();
+}
+
+TEST_F(MCScriptDrawTest, GraphicsLinesFromThePlugIn) {
+    using Lines = std::vector<std::u16string>;
+    EXPECT_EQ(probe.GraphicLines(u"00000001"), (Lines{u"<<No SIPlugin>>"}));
+    CountingPluginCore core;
+    CountingControlEngine engine(core);
+    draw.AttachSIPlugin(&core, &engine);
+    EXPECT_EQ(probe.GraphicLines(u"00000001"), (Lines{u"<<Graphic Event no data>>"}));
+    EXPECT_EQ(engine.m_lastData, u"00000001");
+    engine.m_lines = {u"a", u"b", u"c", u"d", u"e"};
+    EXPECT_EQ(probe.GraphicLines(u"x"), (Lines{u"a", u"b", u"c", u"d", u"e"}));
+    // A failure shows the error's message; a record handed out with it still goes back.
+    engine.m_fail = true;
+    engine.m_recordOnFailure = true;
+    const Lines failed = probe.GraphicLines(u"x");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find(u"Graphics server is down"), std::u16string::npos);
+    engine.m_recordOnFailure = false;
+    EXPECT_EQ(probe.GraphicLines(u"x").size(), 1u);
+    EXPECT_EQ(engine.m_displayCalls, 4);
+    EXPECT_EQ(engine.m_freeCalls, 3);
+    EXPECT_TRUE(engine.m_live.empty());
+    EXPECT_EQ(engine.m_strayFrees, 0);
+    EXPECT_EQ(core.m_made, core.m_freed);
+
+    // Three lines or more: the third to the last, then the second.
+    engine.m_fail = false;
+    engine.m_lines = {u"first", u"second", u"third"};
+    ASSERT_TRUE(probe.Activate(mcdtEditor, 0, 0));
+    auto shown = [&]() {
+        std::vector<std::string> out;
+        for (const std::string& line : Log({"ExtTextOut"})) {
+            const std::string text = Between(line, "\"", "\"");
+            if (!text.empty())
+                out.push_back(text);
+        }
+        return out;
+    };
+    draw.SetParam_VerboseAutomationControls(1);
+    Log({});
+    probe.DrawComplex(mcdtEditor, u"\uF310x", 0, CRect(0, 0, 300, 100));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"third", "second"}));
+    draw.SetParam_VerboseAutomationControls(0);
+    probe.DrawComplex(mcdtEditor, u"\uF310x", 0, CRect(0, 0, 300, 100));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"third"}));
+    engine.m_lines = {u"first", u"second"};
+    draw.SetParam_VerboseAutomationControls(1);
+    probe.DrawComplex(mcdtEditor, u"\uF310x", 0, CRect(0, 0, 300, 100));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"first", "second"}));
+    draw.DetachSIPlugin();
+}
+
+TEST_F(MCScriptDrawTest, PlugInReferencesAreCountedBackToZero) {
+    CountingPluginCore core;
+    CountingControlEngine engine(core);
+    {
+        CMCScriptDraw other;
+        other.AttachSIPlugin(&core, &engine);
+        other.AttachSIPlugin(&core, &engine);
+        EXPECT_EQ(core.m_refs, 1);
+        EXPECT_EQ(engine.m_refs, 1);
+        // A null interface changes nothing.
+        other.AttachSIPlugin(nullptr, &engine);
+        other.AttachSIPlugin(&core, nullptr);
+        EXPECT_EQ(core.m_refs, 1);
+        EXPECT_EQ(engine.m_refs, 1);
+        other.DetachSIPlugin();
+        EXPECT_EQ(core.m_refs, 0);
+        EXPECT_EQ(engine.m_refs, 0);
+        other.DetachSIPlugin();
+        EXPECT_EQ(core.m_refs, 0);
+        other.AttachSIPlugin(&core, &engine);
+    }
+    EXPECT_EQ(core.m_refs, 0);
+    EXPECT_EQ(engine.m_refs, 0);
+}
+
+TEST_F(MCScriptDrawTest, AudioClipIconsAndColours) {
+    StatusOwner statuses;
+    doc->ChangeOwnerInterface(&statuses);
+    const GUID clip{};
+    const struct {
+        LONG status;
+        unsigned icon;
+    } rows[] = {{0, 12052}, {1, 12053}, {2, 12051}, {3, 12054}, {7, 12001}, {-1, 12001}};
+    for (const auto& row : rows) {
+        statuses.status = row.status;
+        for (int target : {mcdtEditorLayout, mcdtEditor, mcdtPrint})
+            EXPECT_EQ(probe.AudioIcon(target, clip), row.icon) << row.status << " " << target;
+        EXPECT_EQ(probe.AudioIcon(mcdtPromptOutput, clip), 12056u);
+        EXPECT_EQ(probe.AudioIcon(mcdtSoftwarePrompt, clip), 12056u);
+        EXPECT_EQ(probe.AudioIcon(mcdtCameraCardPrint, clip), 12052u);
+    }
+    draw.SetLiveAudioTXMode(1);
+    statuses.status = 1;
+    EXPECT_EQ(probe.AudioIcon(mcdtEditor, clip), 12001u);
+    EXPECT_EQ(probe.AudioIcon(mcdtPromptOutput, clip), 12056u);
+
+    // Brief: the name after the icon, inverted unless live.
+    ASSERT_TRUE(probe.Activate(mcdtEditor, 0, 0));
+    const std::string text0 = Hex(colours.GetText(0));
+    const std::string back = Hex(colours.GetBackground());
+    const std::u16string item = AudioItem(u"Clip");
+    EXPECT_EQ(probe.DrawComplex(mcdtEditor, item, 5, CRect(5, 0, 300, 30)), 5 + 16 + 40);
+    std::vector<std::string> texts = Log({"ExtTextOut"});
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("ExtTextOutW 21,0 options=0x6 rect=5,0,61,30 \"Clip\"", 0), 0u)
+        << texts[0];
+    EXPECT_NE(texts[0].find("color=" + text0 + " bk=" + back), std::string::npos) << texts[0];
+    draw.SetLiveAudioTXMode(0);
+    probe.DrawComplex(mcdtEditor, item, 5, CRect(5, 0, 300, 30));
+    texts = Log({"ExtTextOut"});
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("color=" + back + " bk=" + text0), std::string::npos) << texts[0];
+    doc->ChangeOwnerInterface(&owner);
+}
+
+TEST_F(MCScriptDrawTest, AudioClipClicks) {
+    CAudioClipTextEvent clip;
+    clip.SetData(AudioItem(u"Clip").c_str() + 1);
+    const CPoint origin(100, 50);
+    // Right of the 16-pixel icon: the name.
+    EXPECT_EQ(draw.IsAudioClipRequestEditOrCommand(CPoint(116, 55), origin), 0);
+    EXPECT_NE(draw.IsAudioClipRequestEditOrCommand(CPoint(117, 55), origin), 0);
+    // Inside the brief box: 16 + 40 wide, 22 high.
+    EXPECT_NE(draw.IsValidAudioClipRequest(CPoint(101, 71), origin, &clip), 0);
+    EXPECT_EQ(draw.IsValidAudioClipRequest(CPoint(100, 60), origin, &clip), 0);
+    EXPECT_EQ(draw.IsValidAudioClipRequest(CPoint(156, 60), origin, &clip), 0);
+    EXPECT_EQ(draw.IsValidAudioClipRequest(CPoint(120, 72), origin, &clip), 0);
+    EXPECT_NE(draw.IsValidAudioClipRequest(CPoint(155, 60), origin, &clip), 0);
+    // Verbose: the box is as high as all its lines.
+    draw.SetParam_VerboseAutomationControls(1);
+    EXPECT_NE(draw.IsValidAudioClipRequest(CPoint(101, 80), origin, &clip), 0);
+}

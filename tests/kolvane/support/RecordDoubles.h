@@ -1,9 +1,11 @@
 #pragma once
 
 // Test doubles of the record classes' tests: a window that records the messages posted
-// to it, a plug-in core that counts the error records it frees, and a browser back end
+// to it, a plug-in core that counts the error records it frees and its references, a
+// control engine that answers display lines, and a browser back end
 // that calls locations under "Queues\" queues.
 
+#include <string>
 #include <vector>
 
 #include "kolvane/BrowserInterface.h"
@@ -38,8 +40,8 @@ public:
         ++m_made;
         return e;
     }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
+    ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
+    ULONG Release() override { return static_cast<ULONG>(--m_refs); }
     void Reserved3() override {}
     void Reserved4() override {}
     void Reserved5() override {}
@@ -60,7 +62,69 @@ public:
     int m_freed = 0;
     int m_freeCalls = 0;
     int m_strayFrees = 0;
+    int m_refs = 0;
     std::vector<sSIPluginError*> m_live;
+};
+
+// A control engine that answers the display lines it is given (or fails with an error
+// record of the core), counts its references, and checks that every display record it
+// hands out comes back exactly once.
+class CountingControlEngine : public ISIControlEngine {
+public:
+    explicit CountingControlEngine(CountingPluginCore& core) : m_core(core) {}
+    ~CountingControlEngine() {
+        for (sCEControlDisplay2* d : m_live)
+            delete d;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
+    ULONG Release() override { return static_cast<ULONG>(--m_refs); }
+    void Reserved3() override {}
+    void Reserved4() override {}
+    void Reserved5() override {}
+    void Reserved6() override {}
+    void Reserved7() override {}
+    void Reserved8() override {}
+    int GetControlDisplay(const WCHAR* data, sCEControlDisplay2** display,
+                          sSIPluginError** error) override {
+        ++m_displayCalls;
+        m_lastData = data != nullptr ? data : u"";
+        if (m_fail) {
+            *error = m_core.NewError(2, m_errorText);
+            if (!m_recordOnFailure)
+                return 0;
+        }
+        auto* d = new sCEControlDisplay2{};
+        for (size_t i = 0; i < m_lines.size() && i < 5; ++i)
+            d->m_texts[i] = const_cast<WCHAR*>(m_lines[i].c_str());
+        m_live.push_back(d);
+        *display = d;
+        return m_fail ? 0 : 1;
+    }
+    void Reserved10() override {}
+    void FreeControlDisplay(sCEControlDisplay2** display) override {
+        ++m_freeCalls;
+        for (auto it = m_live.begin(); it != m_live.end(); ++it) {
+            if (*it == *display) {
+                delete *it;
+                m_live.erase(it);
+                *display = nullptr;
+                return;
+            }
+        }
+        ++m_strayFrees;
+    }
+
+    CountingPluginCore& m_core;
+    std::vector<std::u16string> m_lines;
+    bool m_fail = false;
+    bool m_recordOnFailure = false;
+    const WCHAR* m_errorText = u"Graphics server is down";
+    std::u16string m_lastData;
+    int m_refs = 0;
+    int m_displayCalls = 0;
+    int m_freeCalls = 0;
+    int m_strayFrees = 0;
+    std::vector<sCEControlDisplay2*> m_live;
 };
 
 class TestBrowserBackEnd : public CBrowserApi {
