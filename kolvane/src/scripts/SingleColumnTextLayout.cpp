@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kolvane/ExportFilter.h"
 #include "kolvane/FieldStore.h"
@@ -17,10 +20,12 @@
 #include "kolvane/TextColourTable.h"
 #include "KolvaneStrings.h"
 #include "platform/Dc.h"
+#include "platform/HostSettings.h"
 #include "scripts/ScriptElementScanner.h"
 #include "tavrel/CalendarTime.h"
 #include "tavrel/ProgressSink.h"
 #include "tavrel/SystemInfo.h"
+#include "tavrel/UnicodeManager.h"
 
 namespace {
 
@@ -48,14 +53,163 @@ int Wrap32(long long value) {
     return static_cast<int>(static_cast<DWORD>(static_cast<unsigned long long>(value)));
 }
 
-// A renderer measuring on a memory context compatible with the screen, with a copy of the
-// owner's presenter table, default colours and the document's default font.
+// Characters shaped by syllables, whose reach the layout does not follow: a run holding
+// one is measured whole.
+bool ShapedBySyllables(WCHAR c) {
+    return (c >= 0x0900 && c <= 0x09FF) || (c >= 0x0B80 && c <= 0x0BFF);
+}
+
+// Sizes that add up within the int range.
+constexpr int kLargestPieceWidth = 0x3FFFFFFF;
+
+// The layout's renderer. On a context with fixed advances (every code point its own
+// width, whatever stands beside it), a default font of one face and bidirectional support
+// off, it measures a text piece by piece and adds the sizes up (widths summed, the larger
+// height), which gives what measuring the whole gives:
+//   - the renderer measures a text element by element, its state carried from one to the
+//     next, and each run of characters in one call; a text cut between two elements
+//     measures the same in two pieces, but where both are characters of one run;
+//   - such a run is cut only after a space, in a state whose font has one face, and when
+//     it holds no character shaped by syllables. In one call the run's glyphs then come
+//     one by one (Arabic letters take their forms from their neighbours, but a space
+//     neither joins nor is skipped, so no letter looks past it, and a letter with nothing
+//     beside it takes the form it takes beside a space), each of a width of its own, in
+//     one face: the run's width is the sum of its pieces' widths, its height theirs.
+// A piece of characters alone changes no state, and its size depends only on the state's
+// font and attributes: those are kept by text for the renderer's life.
+class CLayoutRenderer : public CScriptRenderer {
+public:
+    bool fixedAdvances = false;
+
+    // Whether texts are measured element by element (bidirectional support off), and
+    // whether a run of characters may be cut after a space in this state.
+    static bool ByElements() { return !CUnicodeManager::GetObjectA()->IsBIDIEnabled(1); }
+    bool CutsRuns(const CScriptState& state) const {
+        return fixedAdvances && ByElements() && state.GetFont().GetCount() == 1;
+    }
+
+    // The same size as CalcStringSizeApply from start, and with end the same end state.
+    CSize Measure(eScriptDrawMode mode, const CScriptState& start, CScriptState* end,
+                  const StringW& text, int base) {
+        CScriptState state(start);
+        const CSize size = MeasureApply(mode, start, state, text, base);
+        if (end != nullptr)
+            *end = state;
+        return size;
+    }
+
+private:
+    CSize MeasureApply(eScriptDrawMode mode, const CScriptState& start, CScriptState& state,
+                       const StringW& text, int base) {
+        if (!fixedAdvances || !ByElements())
+            return CalcStringSizeApply(mode, state, text, base);
+        const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
+        const WCHAR* units = text;
+        CSize total(0, 0);
+        bool fits = true;
+        auto add = [&](CSize size) {
+            if (size.cx < 0 || size.cx > kLargestPieceWidth ||
+                total.cx > kLargestPieceWidth - size.cx)
+                fits = false;
+            total.cx += fits ? size.cx : 0;
+            total.cy = std::max(total.cy, size.cy);
+        };
+        // Pieces: each run of characters cut after each space, and whatever lies between
+        // such runs (its elements whole) measured in one call.
+        int other = 0; // start of the piece measured in one call
+        sScriptElement e;
+        int pos = 0;
+        while (fits && scan.ElementAt(pos, e)) {
+            if (e.kind != eScriptElementKind::Character) {
+                pos = e.end;
+                continue;
+            }
+            // The run of characters starting here (the unit before is no character).
+            int end = pos;
+            bool cuttable = true;
+            while (end < text.GetLength() &&
+                   CScriptElementScanner::KindOf(units[end]) == eScriptElementKind::Character) {
+                cuttable = cuttable && !ShapedBySyllables(units[end]);
+                ++end;
+            }
+            if (!cuttable) {
+                pos = end;
+                continue;
+            }
+            if (pos > other)
+                add(CalcStringSizeApply(mode, state, text.Mid(other, pos - other), base));
+            if (!fits)
+                break;
+            if (state.GetFont().GetCount() != 1) {
+                add(CalcStringSizeApply(mode, state, text.Mid(pos, end - pos), base));
+            } else {
+                sKept& kept = KeptFor(state);
+                for (int from = pos; from < end && fits;) {
+                    int to = from;
+                    while (to < end && units[to++] != u' ') {
+                    }
+                    add(PlainSize(mode, state, kept, units + from, to - from, base));
+                    from = to;
+                }
+            }
+            other = pos = end;
+        }
+        if (fits && other < text.GetLength())
+            add(CalcStringSizeApply(mode, state, text.Mid(other), base));
+        if (fits)
+            return total;
+        state = start;
+        return CalcStringSizeApply(mode, state, text, base);
+    }
+
+    struct sKept {
+        CFontDescriptor font;
+        DWORD flags = 0;
+        WORD locale = 0;
+        std::unordered_map<std::u16string, CSize> sizes;
+    };
+
+    // The sizes kept for the state's font and attributes.
+    sKept& KeptFor(const CScriptState& state) {
+        for (auto& kept : m_kept)
+            if (kept->flags == state.GetFlags() && kept->locale == state.GetLocale() &&
+                !(kept->font != state.GetFont()))
+                return *kept;
+        m_kept.push_back(std::make_unique<sKept>());
+        sKept& kept = *m_kept.back();
+        kept.font = state.GetFont();
+        kept.flags = state.GetFlags();
+        kept.locale = state.GetLocale();
+        return kept;
+    }
+
+    CSize PlainSize(eScriptDrawMode mode, const CScriptState& state, sKept& kept,
+                    const WCHAR* units, int length, int base) {
+        m_key.assign(units, units + length);
+        if (auto found = kept.sizes.find(m_key); found != kept.sizes.end())
+            return found->second;
+        CScriptState scratch(state);
+        const CSize size = CalcStringSizeApply(mode, scratch, StringW(units, length), base);
+        kept.sizes.emplace(m_key, size);
+        return size;
+    }
+
+    std::vector<std::unique_ptr<sKept>> m_kept;
+    std::u16string m_key;
+};
+
+// A layout renderer measuring on a memory context compatible with the screen, with a copy
+// of the owner's presenter table, default colours and the document's default font.
 class CMeasuringRenderer {
 public:
     CMeasuringRenderer(CPresenterTable* presenters, const CFontDescriptor& font) {
         if (presenters != nullptr)
             m_presenters = *presenters;
+        // The context takes the screen's back end when made: the same before and after.
+        const bool before = GetScreen().backEnd == ScreenBackEnd::Recording;
         m_dc.CreateCompatibleDC(nullptr);
+        const bool after = GetScreen().backEnd == ScreenBackEnd::Recording;
+        m_renderer.fixedAdvances = before && after && font.GetCount() == 1;
         m_renderer.Initialise(&m_presenters, &m_colours, font);
         m_renderer.AttachDC(m_dc.GetSafeHdc());
     }
@@ -69,8 +223,76 @@ private:
     CPresenterTable m_presenters;
     CTextColourTable m_colours;
     CDC m_dc;
-    CScriptRenderer m_renderer;
+    CLayoutRenderer m_renderer;
 };
+
+// The size of a text as the renderer measures it from a state (and the state after it when
+// asked), through the layout renderer's pieces when it is one.
+CSize Measure(CScriptRenderer& renderer, const CScriptState& state, const StringW& text, int base,
+              CScriptState* end = nullptr) {
+    if (auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer))
+        return layout->Measure(kMeasureMode, state, end, text, base);
+    if (end == nullptr)
+        return renderer.CalcStringSize(kMeasureMode, state, text, base);
+    *end = state;
+    return renderer.CalcStringSizeApply(kMeasureMode, *end, text, base);
+}
+
+// How a text ends, read by elements: whether a text put after it is measured apart.
+struct sTextEnd {
+    bool whole = true;         // no group without its closer runs to the end
+    bool character = false;    // the last element is a character
+    bool space = false;        // the last unit is a space
+    bool cuttable = true;      // the run of characters at the end can be cut
+    bool characterOnly = true; // every element is a character
+    bool headCuttable = true;  // the run of characters at the start can be cut
+};
+
+sTextEnd TextEnd(const StringW& text) {
+    const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
+    sTextEnd end;
+    sScriptElement e;
+    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
+        if (e.kind == eScriptElementKind::Character) {
+            const bool cuttable = !ShapedBySyllables(e.code);
+            end.cuttable = (end.character ? end.cuttable : true) && cuttable;
+            if (end.characterOnly)
+                end.headCuttable = end.headCuttable && cuttable;
+            end.character = true;
+            end.space = e.code == u' ';
+        } else {
+            end.whole = e.closed;
+            end.character = end.space = false;
+            end.characterOnly = false;
+        }
+    }
+    return end;
+}
+
+// The end of a text followed by piece, from the text's end and the piece's.
+sTextEnd JoinedEnd(const sTextEnd& text, const sTextEnd& piece) {
+    sTextEnd end = piece;
+    if (piece.characterOnly && text.character)
+        end.cuttable = text.cuttable && piece.cuttable;
+    end.characterOnly = text.characterOnly && piece.characterOnly;
+    end.headCuttable =
+        text.characterOnly ? text.headCuttable && piece.headCuttable : text.headCuttable;
+    return end;
+}
+
+// Whether a text and a piece after it, measured apart from the state after the text, add
+// up to the two measured together: the renderer measures element by element and the two
+// meet between elements (the text ends with no open group), or inside a run of
+// characters the layout renderer cuts after a space.
+bool MeasuredApart(const CScriptRenderer& renderer, const sTextEnd& text, const StringW& piece,
+                   const sTextEnd& pieceEnd, const CScriptState& after) {
+    const auto* layout = dynamic_cast<const CLayoutRenderer*>(&renderer);
+    if (layout == nullptr || !CLayoutRenderer::ByElements() || !text.whole || piece.IsEmpty())
+        return false;
+    if (!text.character || CScriptElementScanner::KindOf(piece[0]) != eScriptElementKind::Character)
+        return true;
+    return text.space && text.cuttable && pieceEnd.headCuttable && layout->CutsRuns(after);
+}
 
 // True when the text holds an element that occupies a position: the least a line keeps.
 bool HoldsPosition(const StringW& text) {
@@ -192,7 +414,7 @@ void CSingleColumnText::FullRemeasure(CScriptRenderer& renderer, const CFieldSto
         renderer.ApplyPresTableStates(kMeasureMode, state, PresenterField(fields));
     for (SCTEntry* line : m_lines) {
         line->SetCachedState(state);
-        line->SetSize(renderer.CalcStringSizeApply(kMeasureMode, state, line->GetData(), base));
+        line->SetSize(Measure(renderer, state, line->GetData(), base, &state));
     }
 }
 
@@ -216,7 +438,7 @@ void CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
             break;
         moved = s.Mid(p) + moved;
         s = s.Left(p);
-        size = renderer.CalcStringSize(kMeasureMode, state, s, base);
+        size = Measure(renderer, state, s, base);
         measuredLength = s.GetLength();
         if (size.cx / width > 1) {
             // Still at least twice too wide: halve before looking for a wrap position again.
@@ -226,7 +448,7 @@ void CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
                 if (half <= 0 || !HoldsPosition(t.Left(half)))
                     break;
                 t = t.Left(half);
-                if (renderer.CalcStringSize(kMeasureMode, state, t, base).cx / width <= 1)
+                if (Measure(renderer, state, t, base).cx / width <= 1)
                     break;
             }
             moved = s.Mid(t.GetLength()) + moved;
@@ -236,7 +458,7 @@ void CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
     if (moved.IsEmpty())
         return;
     if (measuredLength != s.GetLength())
-        size = renderer.CalcStringSize(kMeasureMode, state, s, base);
+        size = Measure(renderer, state, s, base);
     line->SetData(s);
     line->SetSize(size);
     renderer.ApplyEmbeddedStates(kMeasureMode, state, s);
@@ -244,7 +466,7 @@ void CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
     next->CopyFlags(*line);
     next->SetData(moved);
     next->SetCachedState(state);
-    next->SetSize(renderer.CalcStringSize(kMeasureMode, state, moved, base));
+    next->SetSize(Measure(renderer, state, moved, base));
     m_lines.InsertAt(index + 1, next.release());
 }
 
@@ -269,17 +491,39 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, int base,
     StringW s2 = next->GetData();
     CSize size = first;
     bool moved = false;
+    // Once s1 is measured, a piece measured apart from the state after it adds its size
+    // where the two add up; elsewhere s1 and the piece are measured together.
+    CScriptState after;
+    CSize whole;
+    sTextEnd ends;
+    bool known = false;
     while (!s2.IsEmpty()) {
         const int p = std::min(chFindFirstWrapPos(s2), s2.GetLength());
         if (p <= 0)
             break;
-        const StringW joined = s1 + s2.Left(p);
-        const CSize measured = renderer.CalcStringSize(kMeasureMode, state, joined, base);
+        const StringW piece = s2.Left(p);
+        const sTextEnd pieceEnd = TextEnd(piece);
+        CScriptState end;
+        CSize measured;
+        bool apart = false;
+        if (known && MeasuredApart(renderer, ends, piece, pieceEnd, after)) {
+            const CSize part = Measure(renderer, after, piece, base, &end);
+            apart = whole.cx >= 0 && whole.cx <= kLargestPieceWidth && part.cx >= 0 &&
+                    part.cx <= kLargestPieceWidth;
+            measured = CSize(whole.cx + part.cx, std::max(whole.cy, part.cy));
+        }
+        if (!apart)
+            measured = Measure(renderer, state, s1 + piece, base, &end);
         if (measured.cx > m_width)
             break;
-        s1 = joined;
+        // Read apart, the two read as together unless s1 ends inside an open group.
+        ends = known && ends.whole ? JoinedEnd(ends, pieceEnd) : TextEnd(s1 + piece);
+        s1 += piece;
         s2 = s2.Mid(p);
         size = measured;
+        whole = measured;
+        after = end;
+        known = true;
         moved = true;
     }
     // Nothing fits: both lines stay as they are.
@@ -290,7 +534,7 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, int base,
     renderer.ApplyEmbeddedStates(kMeasureMode, state, s1);
     next->SetData(s2);
     next->SetCachedState(state);
-    next->SetSize(renderer.CalcStringSize(kMeasureMode, state, s2, base));
+    next->SetSize(Measure(renderer, state, s2, base));
     return false;
 }
 

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "kolvane/Presenter.h"
+#include "kolvane/ScriptRenderer.h"
 #include "kolvane/SingleColumnText.h"
+#include "kolvane/TextColourTable.h"
+#include "platform/Dc.h"
 #include "kolvane/support/ConfigTestDoubles.h"
 #include "support/PinnedTime.h"
 #include "kolvane/support/RecordStreams.h"
@@ -95,6 +98,51 @@ TEST_F(SingleColumnLayoutTest, RewrapKeepsSizesStatesAndPositions) {
     EXPECT_EQ(Texts(text), (Texts_t{u"one \uF001two three"}));
     EXPECT_EQ(text.GetLine(0)->GetSize().cx, 130);
     EXPECT_EQ(text.GetTotalPromptHeight(), cy + 2);
+}
+
+// The layout measures texts piece by piece where the pieces add up (runs cut after their
+// blanks): each line's size is what the renderer gives for the whole line.
+TEST_F(SingleColumnLayoutTest, MeasuresLinesAsTheRendererDoes) {
+    const Texts_t lines = {
+        u"one \uF001two\uF000 three \uF00Fcol\uF00E ",
+        // Arabic forms and ligatures beside blanks, marks and tildes at the cuts.
+        u"\u0644 \u0627\u0644 \u0644\u0627 \u0644\u0627",
+        u"\u0632\u0645 \u06D5 \u0632 \u0645\u06D5 \u062A \u06D5 \u06D5\u06CC",
+        u"\u0631 \u06D5\u0645 \u0631\u06D5\u0645 x \u0644 \u06D5\u067E",
+        u"\u0628~ ~\u0628 ~ \u0628 \u064B\u0628 \u0628\u064B \u0628\u200D \u200D\u0628",
+        u"the \u0628\u0633\u0645 ok \u0661\u0662 \u05E9\u05C1 \u05D0 ",
+        std::u16string(u"a\0b c \0 d", 10),
+        u"a \U0001F600 b " + std::u16string(1, char16_t(0xD800)) + u" c",
+        // Syllables, a hard control, a group without its closer, a font of two faces.
+        u"\u0915\u094D\u0937 \u0915 ab cd",
+        u"ab \uF100 cd ef",
+        u"ab \uF300cd ef",
+        u"ab \uF20020\n2\nArial\nDejaVu Sans\n\uF200cd ef \uF20030\n1\nArial\n\uF200g h",
+    };
+    CSingleColumnText text(&owner);
+    Fill(text, lines, 0);
+    ASSERT_EQ(text.GetLineCount(), static_cast<int>(lines.size()));
+
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CTextColourTable colours;
+    CScriptRenderer renderer;
+    renderer.Initialise(&owner.table, &colours, owner.font);
+    renderer.AttachDC(dc.GetSafeHdc());
+    for (int bidi : {0, 1}) {
+        manager->SetBIDIEnabled(bidi);
+        int rewrapped = 0;
+        text.ValidateData(nullptr, nullptr, 1, rewrapped, fields, 0);
+        for (int i = 0; i < text.GetLineCount(); ++i) {
+            CScriptState state;
+            ASSERT_TRUE(text.GetLine(i)->GetCachedState(state));
+            EXPECT_EQ(text.GetLine(i)->GetSize(),
+                      renderer.CalcStringSize(sdmPromptEditor, state, text.GetLine(i)->GetData(),
+                                              text.GetBaseDirection(0)))
+                << "line " << i << " bidi " << bidi;
+        }
+    }
+    renderer.DetachDC();
 }
 
 TEST_F(SingleColumnLayoutTest, WordCounts) {
