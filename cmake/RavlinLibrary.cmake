@@ -19,6 +19,10 @@ function(ravlin_add_library name)
     if(ARG_PRIVATE_LINK)
         target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINK})
     endif()
+    if(RAVLIN_PRECOMPILE_HEADERS)
+        target_precompile_headers(${name} PRIVATE <algorithm> <cstring> <memory> <mutex>
+            <string> <vector>)
+    endif()
     set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
     install(TARGETS ${name} EXPORT RavlinTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
