@@ -78,10 +78,6 @@ bool LocaleRunsRightToLeft(WORD locale) {
     return manager != nullptr && manager->IsLocaleRTL(locale);
 }
 
-resultCode NotYet(const char* operation, int line) {
-    return resultCode::MakeBugCheck(operation, "MultiColumnText", line, nullptr);
-}
-
 } // namespace
 
 CMultiColumnText::CMultiColumnText(CMCScriptOwnerInterface* owner)
@@ -219,14 +215,6 @@ int CMultiColumnText::CanExportToFilter() {
 
 int CMultiColumnText::GetExportFontScaleFactor() {
     return 100;
-}
-
-int CMultiColumnText::CalculateFields(const CFieldStore&, CFieldWriteSink*) {
-    return 0;
-}
-
-resultCode CMultiColumnText::CalculateForChangedField(const CFieldStore&, int) {
-    return NotYet("CMultiColumnText::CalculateForChangedField", __LINE__);
 }
 
 void CMultiColumnText::GetIndexWordList(CArray<StringW, const WCHAR*>&) {}
