@@ -19,6 +19,7 @@
 #include "kolvane/MCScriptOwnerInterface.h"
 #include "kolvane/TextObject.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/StringA.h"
 
 class CConfigStore;
 class CFieldStore;
@@ -259,6 +260,29 @@ public:
     // The first section result other than 0 and 159 is returned at once.
     resultCode BuildShotList(CMCShotInfoHelper* shots, int collectArg, int& unnumbered, int itemId);
 
+    // ---- Script text (MultiColumnTextCaptions.cpp, MultiColumnTextWords.cpp).
+
+    // The closed-caption text from the script position (section, line, item offset;
+    // negative values count as 0) to the next hard return or presenter change, or until
+    // maxChars characters were counted (0: no limit). The position becomes where the next
+    // piece starts; a section past the last tells that the script is exhausted. With
+    // withColours each character is preceded by its colour digit.
+    StringW GetTarvoClosedCaptionString(int maxChars, int& section, int& line, int& offset,
+                                        int withColours);
+    // The padded text of every section, searching event data for the pattern; 0 as soon
+    // as a section refuses (the text then holds what came before).
+    int GetAsPaddedStringAndMatchAC(StringW& text, const WCHAR* pattern, bool& found,
+                                    int wildcards);
+    // Appends every section's words with their positions; holds the document lock.
+    void GenerateArchiveWordList(CArray<StringW, const WCHAR*>& words,
+                                 CArray<CMCCursor, CMCCursor&>& positions);
+    // Marks length items from the position as a search hit (a control alone); nothing for
+    // a position outside the script or a range past the end of its entry.
+    void MarkHit(const CMCCursor& position, int length);
+    // The next or previous marked hit, wrapping round the script once; 0 when none.
+    int FindNextHitWord(CMCCursor& position);
+    int FindPreviousHitWord(CMCCursor& position);
+
 private:
     // A camera card found in the script: the index of its name in the list it was matched
     // against (-1 for "*") and its position.
@@ -285,6 +309,8 @@ private:
 
     CArray<CMCSection*, CMCSection*> m_sections;
     CArray<sCameraCard, const sCameraCard&> m_cameraCards;
+    // The speech-following tokens, 8-bit text in the process's ANSI code page.
+    CArray<StringA, const char*> m_scriptTokens;
     int m_totalHeight;
     WORD m_defaultLocale;
     CFontDescriptor m_controlFont;

@@ -217,8 +217,6 @@ int CMultiColumnText::GetExportFontScaleFactor() {
     return 100;
 }
 
-void CMultiColumnText::GetIndexWordList(CArray<StringW, const WCHAR*>&) {}
-
 int CMultiColumnText::GetBaseDirection(int column) {
     if (!m_sections.IsEmpty() && m_sections[0]->ColumnEnabled(column)) {
         CMCSection* first = m_sections[0];
@@ -243,12 +241,6 @@ int CMultiColumnText::GetBaseDirection(int column) {
 WORD CMultiColumnText::GetDefaultLocale() {
     return m_defaultLocale;
 }
-
-int CMultiColumnText::BuildNaloScriptTokenList(int&, CArray<StringW, const WCHAR*>&) {
-    return 0;
-}
-
-void CMultiColumnText::GetNaloScriptTokenArray(CArray<StringW, const WCHAR*>&) {}
 
 // ---- Creation and the owner.
 
