@@ -40,6 +40,7 @@ class CMOSTextEvent;
 class CTextEvent;
 class CUserTextEvent;
 class CVTRTextEvent;
+class CVideoClipInterface;
 class CVideoClipTextEvent;
 class CWnd;
 
@@ -273,6 +274,19 @@ public:
     // as a section refuses (the text then holds what came before).
     int GetAsPaddedStringAndMatchAC(StringW& text, const WCHAR* pattern, bool& found,
                                     int wildcards);
+    // The plain text of every section's script column; 0 as soon as a section refuses.
+    int GetAsSimpleString(StringW& text);
+    // The line lists of the export servers (MultiColumnTextExportServer.cpp): both lists
+    // are emptied, then every section appends its left-side texts and script lines (or
+    // paragraphs). The media items are appended to, not emptied.
+    void GenerateGZXCompatibilityData(unsigned int codePage, CArray<StringA, const char*>& leftSide,
+                                      CArray<StringA, const char*>& scriptLines);
+    void GenerateExportServerData(CArray<StringW, const WCHAR*>& leftSide,
+                                  CArray<StringW, const WCHAR*>& scriptLines, int withTimings,
+                                  CVideoClipInterface* clips);
+    void GenerateMosExportServerData(CArray<StringW, const WCHAR*>& leftSide,
+                                     CArray<StringW, const WCHAR*>& paragraphs, int withTimings,
+                                     CArray<StringW, const WCHAR*>& mediaItems);
     // Appends every section's words with their positions; holds the document lock.
     void GenerateArchiveWordList(CArray<StringW, const WCHAR*>& words,
                                  CArray<CMCCursor, CMCCursor&>& positions);
