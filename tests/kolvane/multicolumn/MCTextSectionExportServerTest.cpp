@@ -165,6 +165,19 @@ TEST_F(MCTextSectionExportServerTest, LeftSideBesideItsScriptLine) {
     EXPECT_EQ(leftSide[5], u"late");
 }
 
+TEST_F(MCTextSectionExportServerTest, TrailingLeftSideGetsALine) {
+    CMCLayout layout = SingleSpacedLayout();
+    layout.SetLineSpacing(kScript, 2);
+    b.AddSection(layout);
+    Put(0, u"a", 0);
+    Put(2, u"b", 0);
+    Put(3, u"cue", 0, kCamera); // beside no script line, after the last one
+    SetExtended(1);
+    Export();
+    EXPECT_EQ(scriptLines, (Lines{u"a", u"b", u" \r"}));
+    EXPECT_EQ(leftSide, (Lines{u"", u"", u"cue"}));
+}
+
 TEST_F(MCTextSectionExportServerTest, BracketedControls) {
     b.AddSection();
     Put(0, u"{F300Ann}a", 0);
