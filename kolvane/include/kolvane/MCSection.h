@@ -23,6 +23,7 @@
 #include "kolvane/MCItem.h"
 #include "kolvane/ResultCode.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/StringA.h"
 #include "tavrel/StringW.h"
 
 class CFieldStore;
@@ -34,6 +35,7 @@ class CMCShotInfoHelper;
 class CMultiColumnPromptText;
 class CMultiColumnText;
 class CPresenterTable;
+class CVideoClipInterface;
 class CProgressSink;
 class CStream;
 class CTextEventList;
@@ -205,6 +207,19 @@ public:
     virtual int FindPreviousHitWord(CMCCursor& position);
     virtual int GetAsPaddedStringAndMatchAC(StringW& out, const WCHAR* pattern, bool& found,
                                             int wildcards);
+    // Text for export servers (MCTextSectionExportServer.cpp); a break section adds nothing
+    // to the lists and a line break (CR LF) to the simple text.
+    virtual int AppendSimpleString(StringW& text);
+    virtual void GenerateExportServerData(CArray<StringW, const WCHAR*>& leftSide,
+                                          CArray<StringW, const WCHAR*>& scriptLines,
+                                          int withTimings, CVideoClipInterface* clips);
+    virtual void GenerateMosExportServerData(CArray<StringW, const WCHAR*>& leftSide,
+                                             CArray<StringW, const WCHAR*>& paragraphs,
+                                             int withTimings,
+                                             CArray<StringW, const WCHAR*>& mediaItems);
+    virtual void GenerateGZXCompatibilityData(unsigned int codePage,
+                                              CArray<StringA, const char*>& leftSide,
+                                              CArray<StringA, const char*>& scriptLines);
 
 protected:
     // Empty tables, not yet numbered.

@@ -239,6 +239,18 @@ public:
     int GetAsPaddedStringAndMatchAC(StringW& out, const WCHAR* pattern, bool& found,
                                     int wildcards) override;
     // The shot column's entry at the line must be locked; see MCTextSectionEvents.cpp.
+    // Export-server, MOS and compatibility lines and the plain text of the script column;
+    // see MCTextSectionExportServer.cpp. The export-server form reads "Extended Mode" at
+    // each call.
+    int AppendSimpleString(StringW& text) override;
+    void GenerateExportServerData(CArray<StringW, const WCHAR*>& leftSide,
+                                  CArray<StringW, const WCHAR*>& scriptLines, int withTimings,
+                                  CVideoClipInterface* clips) override;
+    void GenerateMosExportServerData(CArray<StringW, const WCHAR*>& leftSide,
+                                     CArray<StringW, const WCHAR*>& paragraphs, int withTimings,
+                                     CArray<StringW, const WCHAR*>& mediaItems) override;
+    void GenerateGZXCompatibilityData(unsigned int codePage, CArray<StringA, const char*>& leftSide,
+                                      CArray<StringA, const char*>& scriptLines) override;
     StringW FindNextShotLine(int& line) override;
     resultCode CollectShotInformation(CMCShotInfoHelper* helper, int line, const WCHAR* shotNo,
                                       int useCameraControls) override;
@@ -255,6 +267,12 @@ protected:
     void DeleteEntry(int column, int line, CMCCursor& t1, CMCCursor& t2, CMCCursor& t3);
 
 private:
+    // The left-side text beside a line, added to entry index of leftSide; true when there
+    // was any. mediaItems may be null.
+    bool GXSD_LeftSide(int line, CArray<StringW, const WCHAR*>& leftSide, int index,
+                       int withTimings, CVideoClipInterface* clips,
+                       CArray<StringW, const WCHAR*>* mediaItems, bool extended);
+
     struct Trackers {
         CMCCursor& t1;
         CMCCursor& t2;

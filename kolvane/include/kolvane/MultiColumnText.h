@@ -19,6 +19,7 @@
 #include "kolvane/MCScriptOwnerInterface.h"
 #include "kolvane/TextObject.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/StringA.h"
 
 class CConfigStore;
 class CFieldStore;
@@ -27,6 +28,7 @@ class CMCEntry;
 class CMCLayout;
 class CMCScriptDraw;
 class CMCScriptProfile;
+class CMCShotInfoHelper;
 class CTextColourTable;
 class CMCScriptDraw;
 class CMCSection;
@@ -38,6 +40,7 @@ class CMOSTextEvent;
 class CTextEvent;
 class CUserTextEvent;
 class CVTRTextEvent;
+class CVideoClipInterface;
 class CVideoClipTextEvent;
 class CWnd;
 
@@ -225,7 +228,93 @@ public:
     int UpdateMosEvent(const WCHAR* uniqueId, const WCHAR* name, const WCHAR* summary,
                        const WCHAR* item);
 
+    // ---- Field calculation (MultiColumnTextFields.cpp). Each holds the document lock for
+    // its whole run.
+
+    // The editor's status figures split at the caret: word count, read time, SOT/DUR and
+    // VO/ULAY times before it (fields 82, 81, 95, 97) and from it on (47, 46, 94, 96),
+    // set in the store; 1 when any of the eight changed.
+    int CalculateEditorFields(CMCCursor& caret, CFieldStore& fields);
+    // Numbers the shots of every section in order, the number running on across sections.
+    void DASN_FirstColumnSequential(int& shotNumber);
+
+    // ---- Camera cards and shots (MultiColumnTextCameras.cpp). No lock is taken.
+
+    // Fills the camera-card table with every card of the text sections whose name is in
+    // the list (exact match, searched from the end); "*" is recorded as card -1, any other
+    // name as its index. Cards not in the list are left out.
+    void BuildCameraCardTable(const CArray<StringW, const WCHAR*>& cardNames, int anyColumn);
+    // Appends, in table order, the position of every card of the index or of "*".
+    void GetCameraCardTable(int card, CArray<CMCCursor, const CMCCursor&>& positions) const;
+    // The first or last card of the script; 0 (name empty) when there is none.
+    int GetFirstCameraCard(int anyColumn, StringW& name, CMCCursor& position);
+    int GetLastCameraCard(int anyColumn, StringW& name, CMCCursor& position);
+    // The shot that the position belongs to (from the first enabled column left of it),
+    // the number as text and the camera of the entry at the position; with wholeText 0
+    // the camera is reduced to the letter that follows a leading character.
+    void ExtractCameraData(int wholeText, int number, const CMCCursor& position, StringW& shot,
+                           StringW& numberText, StringW& camera);
+    // 1 when the locked entries of the shot column are partly numbered and partly not.
+    int CheckShotNumbering();
+    // Adds every shot line of the text sections to the collector with its information;
+    // unnumbered shots are named "!!" and the running counter, which is raised for each.
+    // The first section result other than 0 and 159 is returned at once.
+    resultCode BuildShotList(CMCShotInfoHelper* shots, int collectArg, int& unnumbered, int itemId);
+
+    // ---- Script text (MultiColumnTextCaptions.cpp, MultiColumnTextWords.cpp).
+
+    // The closed-caption text from the script position (section, line, item offset;
+    // negative values count as 0) to the next hard return or presenter change, or until
+    // maxChars characters were counted (0: no limit). The position becomes where the next
+    // piece starts; a section past the last tells that the script is exhausted. With
+    // withColours each character is preceded by its colour digit.
+    StringW GetTarvoClosedCaptionString(int maxChars, int& section, int& line, int& offset,
+                                        int withColours);
+    // The padded text of every section, searching event data for the pattern; 0 as soon
+    // as a section refuses (the text then holds what came before).
+    int GetAsPaddedStringAndMatchAC(StringW& text, const WCHAR* pattern, bool& found,
+                                    int wildcards);
+    // The plain text of every section's script column; 0 as soon as a section refuses.
+    int GetAsSimpleString(StringW& text);
+    // The line lists of the export servers (MultiColumnTextExportServer.cpp): both lists
+    // are emptied, then every section appends its left-side texts and script lines (or
+    // paragraphs). The media items are appended to, not emptied.
+    void GenerateGZXCompatibilityData(unsigned int codePage, CArray<StringA, const char*>& leftSide,
+                                      CArray<StringA, const char*>& scriptLines);
+    void GenerateExportServerData(CArray<StringW, const WCHAR*>& leftSide,
+                                  CArray<StringW, const WCHAR*>& scriptLines, int withTimings,
+                                  CVideoClipInterface* clips);
+    void GenerateMosExportServerData(CArray<StringW, const WCHAR*>& leftSide,
+                                     CArray<StringW, const WCHAR*>& paragraphs, int withTimings,
+                                     CArray<StringW, const WCHAR*>& mediaItems);
+    // Appends every section's words with their positions; holds the document lock.
+    void GenerateArchiveWordList(CArray<StringW, const WCHAR*>& words,
+                                 CArray<CMCCursor, CMCCursor&>& positions);
+    // Marks length items from the position as a search hit (a control alone); nothing for
+    // a position outside the script or a range past the end of its entry.
+    void MarkHit(const CMCCursor& position, int length);
+    // The next or previous marked hit, wrapping round the script once; 0 when none.
+    int FindNextHitWord(CMCCursor& position);
+    int FindPreviousHitWord(CMCCursor& position);
+
 private:
+    // A camera card found in the script: the index of its name in the list it was matched
+    // against (-1 for "*") and its position.
+    struct sCameraCard {
+        int card = 0;
+        CMCCursor position;
+    };
+
+    // ---- Field texts (MultiColumnTextFieldTexts.cpp).
+
+    // The last six words of the script, each followed by a space.
+    StringW GetOutWords();
+    // The captions of the CG events, later sections first, at most ten.
+    StringW GetCaptions();
+    // The names of the audio clips, one a line, at most ten.
+    StringW GetAudioEvents();
+    int GetShowCaptionAtForTimes() const { return 1; }
+
     // The owner, or the built-in one.
     CMCScriptOwnerInterface* Owner() const;
     void DeleteSections();
@@ -233,6 +322,9 @@ private:
     void ReWrapAllSections(const CTextColourTable& colours, CProgressSink* progress);
 
     CArray<CMCSection*, CMCSection*> m_sections;
+    CArray<sCameraCard, const sCameraCard&> m_cameraCards;
+    // The speech-following tokens, 8-bit text in the process's ANSI code page.
+    CArray<StringA, const char*> m_scriptTokens;
     int m_totalHeight;
     WORD m_defaultLocale;
     CFontDescriptor m_controlFont;

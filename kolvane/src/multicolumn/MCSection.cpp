@@ -243,3 +243,21 @@ int CMCSection::WrapData(CMCScriptDraw&, int, int, int, CMCCursor&, CMCCursor&) 
 }
 
 void CMCSection::CalculateAllEntrySizesAndReWrap(CMCScriptDraw&, CProgressSink*, CMCCursor&) {}
+
+// ---- Export text: a break section is a line break in plain text and nothing elsewhere.
+
+int CMCSection::AppendSimpleString(StringW& text) {
+    text += u"\r\n";
+    return 1;
+}
+
+void CMCSection::GenerateExportServerData(CArray<StringW, const WCHAR*>&,
+                                          CArray<StringW, const WCHAR*>&, int,
+                                          CVideoClipInterface*) {}
+
+void CMCSection::GenerateMosExportServerData(CArray<StringW, const WCHAR*>&,
+                                             CArray<StringW, const WCHAR*>&, int,
+                                             CArray<StringW, const WCHAR*>&) {}
+
+void CMCSection::GenerateGZXCompatibilityData(unsigned int, CArray<StringA, const char*>&,
+                                              CArray<StringA, const char*>&) {}

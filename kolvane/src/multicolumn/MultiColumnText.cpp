@@ -78,10 +78,6 @@ bool LocaleRunsRightToLeft(WORD locale) {
     return manager != nullptr && manager->IsLocaleRTL(locale);
 }
 
-resultCode NotYet(const char* operation, int line) {
-    return resultCode::MakeBugCheck(operation, "MultiColumnText", line, nullptr);
-}
-
 } // namespace
 
 CMultiColumnText::CMultiColumnText(CMCScriptOwnerInterface* owner)
@@ -221,16 +217,6 @@ int CMultiColumnText::GetExportFontScaleFactor() {
     return 100;
 }
 
-int CMultiColumnText::CalculateFields(const CFieldStore&, CFieldWriteSink*) {
-    return 0;
-}
-
-resultCode CMultiColumnText::CalculateForChangedField(const CFieldStore&, int) {
-    return NotYet("CMultiColumnText::CalculateForChangedField", __LINE__);
-}
-
-void CMultiColumnText::GetIndexWordList(CArray<StringW, const WCHAR*>&) {}
-
 int CMultiColumnText::GetBaseDirection(int column) {
     if (!m_sections.IsEmpty() && m_sections[0]->ColumnEnabled(column)) {
         CMCSection* first = m_sections[0];
@@ -255,12 +241,6 @@ int CMultiColumnText::GetBaseDirection(int column) {
 WORD CMultiColumnText::GetDefaultLocale() {
     return m_defaultLocale;
 }
-
-int CMultiColumnText::BuildNaloScriptTokenList(int&, CArray<StringW, const WCHAR*>&) {
-    return 0;
-}
-
-void CMultiColumnText::GetNaloScriptTokenArray(CArray<StringW, const WCHAR*>&) {}
 
 // ---- Creation and the owner.
 

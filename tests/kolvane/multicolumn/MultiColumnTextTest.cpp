@@ -342,9 +342,3 @@ TEST(MultiColumnTextEvents, KindsByControlCode) {
     EXPECT_EQ(CMultiColumnText::MakeTextEventFromData(u"\xF30Axyz"), nullptr);
     EXPECT_EQ(CMultiColumnText::MakeTextEventFromData(nullptr), nullptr);
 }
-
-TEST(MultiColumnTextEvents, LaterOperationsAnswerBugChecks) {
-    CMultiColumnText text(nullptr);
-    CFieldStore fields;
-    EXPECT_EQ(text.CalculateForChangedField(fields, 7).GetCode(), rcBugCheck);
-}
