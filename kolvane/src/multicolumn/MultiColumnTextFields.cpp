@@ -44,9 +44,13 @@ int CMultiColumnText::CalculateFields(const CFieldStore& fields, CFieldWriteSink
     if (const CPresenterTable* owned = Owner()->GetPresenterTable())
         presenters = *owned;
     Totals t;
-    for (CMCSection* section : m_sections)
+    for (CMCSection* section : m_sections) {
+        // A section sets the character count to its own; the story's is their sum.
+        int characters = 0;
         section->CalculateFields(0, 0, -1, -1, t.readTime, t.wordCount, t.sot, t.voiceOver, fields,
-                                 &presenters, t.audio, t.characters);
+                                 &presenters, t.audio, characters);
+        t.characters += characters;
+    }
     if (sink == nullptr)
         return 0;
     int changed = 0;

@@ -84,6 +84,17 @@ TEST_F(MultiColumnTextFieldsTest, StoryFieldsWrittenInOrder) {
     EXPECT_EQ(sink.Value(14), u"90");
     EXPECT_EQ(sink.Value(39), u"300");
     EXPECT_EQ(sink.Value(601), u"0");
+    // The story's character count is every section's, not the last one's.
+    int characters = 0;
+    for (int i = 0; i < 2; ++i) {
+        int readTime = 0, words = 0, sot = 0, vo = 0, audio = 0, count = 0;
+        b.Section(i).CalculateFields(0, 0, -1, -1, readTime, words, sot, vo, fields, nullptr, audio,
+                                     count);
+        EXPECT_GT(count, 0);
+        characters += count;
+    }
+    const std::string digits = std::to_string(characters);
+    EXPECT_EQ(sink.Value(637), std::u16string(digits.begin(), digits.end()));
     EXPECT_EQ(sink.Value(458), u"130 VO 5 to the end ");
     EXPECT_EQ(sink.Value(515), u"");
 
