@@ -164,17 +164,7 @@ void Send(xcb_window_t window, const void* event, std::uint32_t mask = 0) {
 }
 
 void Click(xcb_window_t window, POINT at) {
-    for (std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
-        xcb_button_press_event_t e{};
-        e.response_type = type;
-        e.detail = 1;
-        e.root = g_screen->root;
-        e.event = window;
-        e.event_x = static_cast<std::int16_t>(at.x);
-        e.event_y = static_cast<std::int16_t>(at.y);
-        e.same_screen = 1;
-        Send(window, &e);
-    }
+    displaytest::Click(g_x, window, at);
 }
 
 void Key(xcb_window_t window, xcb_keysym_t symbol) {
@@ -252,13 +242,7 @@ void CloseRequest(xcb_window_t window) {
 }
 
 // A point of a control in its top-level window's X coordinates (its client area's).
-POINT PlaceOf(HWND top, HWND control) {
-    RECT r{};
-    GetWindowRect(control, &r);
-    POINT origin{0, 0};
-    ClientToScreen(top, &origin);
-    return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
-}
+using displaytest::PlaceOf;
 
 // A person's steps for a box under that caption: type the keys into it, then click its OK.
 bool TypeAndClickOk(const std::string& caption, std::initializer_list<xcb_keysym_t> keys) {
@@ -322,18 +306,7 @@ private:
 // Waits (bounded) until the X window shows what the raster back end renders of the model's
 // window at its size now; the count of pixels that differ.
 size_t DifferencesOf(HWND window, xcb_window_t x) {
-    size_t differ = 0;
-    PumpUntil([&] {
-        RECT client{};
-        GetClientRect(window, &client);
-        const std::vector<std::uint32_t> want = Rendered(window);
-        const std::vector<std::uint32_t> got = Shown(x, client.right, client.bottom);
-        differ = want.size() == got.size() ? 0 : want.size();
-        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-            differ += want[i] != got[i];
-        return differ == 0;
-    });
-    return differ;
+    return displaytest::DifferencesOf(g_x, window, x);
 }
 
 class CTestDialog : public CDialog {

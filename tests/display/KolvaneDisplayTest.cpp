@@ -118,47 +118,15 @@ std::vector<std::uint32_t> Shown(xcb_window_t window, int width, int height) {
     return displaytest::Shown(g_x, window, width, height);
 }
 
-// Pumps until the X window shows every pixel of the window's rendering; how many differ.
 size_t PixelsDiffering(HWND window, xcb_window_t x) {
-    size_t differ = 0;
-    PumpUntil([&] {
-        RECT client{};
-        GetClientRect(window, &client);
-        const std::vector<std::uint32_t> want = Rendered(window);
-        const std::vector<std::uint32_t> got = Shown(x, client.right, client.bottom);
-        differ = want.size() == got.size() ? 0 : want.size();
-        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-            differ += want[i] != got[i];
-        return differ == 0;
-    });
-    return differ;
+    return displaytest::DifferencesOf(g_x, window, x);
 }
 
-// A left click at a point of the X window, as the server would deliver a person's.
 void Click(xcb_window_t window, POINT at) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
-    for (std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
-        xcb_button_press_event_t e{};
-        e.response_type = type;
-        e.detail = 1;
-        e.root = screen->root;
-        e.event = window;
-        e.event_x = static_cast<std::int16_t>(at.x);
-        e.event_y = static_cast<std::int16_t>(at.y);
-        e.same_screen = 1;
-        xcb_send_event(g_x, 0, window, 0, reinterpret_cast<const char*>(&e));
-    }
-    xcb_flush(g_x);
+    displaytest::Click(g_x, window, at);
 }
 
-// The middle of a control, in the client co-ordinates of its top-level window.
-POINT PlaceOf(HWND top, HWND control) {
-    RECT r{};
-    GetWindowRect(control, &r);
-    POINT origin{0, 0};
-    ClientToScreen(top, &origin);
-    return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
-}
+using displaytest::PlaceOf;
 
 // Runs the child test of that name with the server as its display; its exit status.
 int RunChild(const std::string& test) {

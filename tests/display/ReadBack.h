@@ -95,4 +95,47 @@ inline std::vector<std::uint32_t> Shown(xcb_connection_t* x, xcb_window_t window
     return out;
 }
 
+// Pumps until the X window shows what the raster back end renders of the model's window at
+// its size now (at most the pump's wait); the count of pixels that still differ.
+inline size_t DifferencesOf(xcb_connection_t* x, HWND window, xcb_window_t shown) {
+    size_t differ = 0;
+    PumpUntil([&] {
+        RECT client{};
+        GetClientRect(window, &client);
+        const std::vector<std::uint32_t> want = Rendered(window);
+        const std::vector<std::uint32_t> got = Shown(x, shown, client.right, client.bottom);
+        differ = want.size() == got.size() ? 0 : want.size();
+        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+            differ += want[i] != got[i];
+        return differ == 0;
+    });
+    return differ;
+}
+
+// The middle of a control, in the client co-ordinates of its top-level window.
+inline POINT PlaceOf(HWND top, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
+}
+
+// A left click at a point of the X window, sent as the server delivers a person's.
+inline void Click(xcb_connection_t* x, xcb_window_t window, POINT at) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    for (std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t e{};
+        e.response_type = type;
+        e.detail = 1;
+        e.root = screen->root;
+        e.event = window;
+        e.event_x = static_cast<std::int16_t>(at.x);
+        e.event_y = static_cast<std::int16_t>(at.y);
+        e.same_screen = 1;
+        xcb_send_event(x, 0, window, 0, reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(x);
+}
+
 } // namespace displaytest
