@@ -160,7 +160,7 @@ public:
             std::lock_guard guard(m_lock);
             m_windows[id] = record;
         }
-        xcb_flush(m_connection);
+        Flush();
         return id;
     }
 
@@ -176,7 +176,7 @@ public:
             m_windows.erase(it);
         }
         xcb_destroy_window(m_connection, id);
-        xcb_flush(m_connection);
+        Flush();
     }
 
     void Place(NativeWindow native, const RECT& client) override {
@@ -198,7 +198,7 @@ public:
             }
         }
         SurfaceOf(id); // brings the surface to the new size
-        xcb_flush(m_connection);
+        Flush();
     }
 
     void Show(NativeWindow native, bool shown) override {
@@ -207,7 +207,7 @@ public:
             xcb_map_window(m_connection, id);
         else
             xcb_unmap_window(m_connection, id);
-        xcb_flush(m_connection);
+        Flush();
     }
 
     void SetTitle(NativeWindow native, const std::string& utf8) override {
@@ -217,7 +217,7 @@ public:
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME,
                             XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(utf8.size()),
                             utf8.data());
-        xcb_flush(m_connection);
+        Flush();
     }
 
     void SetHints(NativeWindow native, const user::NativeHints& hints) override {
@@ -244,7 +244,7 @@ public:
         const xcb_atom_t type = hints.dialog ? m_dialogType : m_normalType;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_windowType, XCB_ATOM_ATOM,
                             32, 1, &type);
-        xcb_flush(m_connection);
+        Flush();
     }
 
     void ScreenSize(int* width, int* height) override {
@@ -269,14 +269,14 @@ public:
         cairo_destroy(cr);
         cairo_surface_flush(target);
         cairo_surface_destroy(image);
-        xcb_flush(m_connection);
+        Flush();
     }
 
     void SetCursor(NativeWindow native, DisplayCursor cursor) override {
         const std::uint32_t value = CursorOf(cursor);
         xcb_change_window_attributes(m_connection, static_cast<xcb_window_t>(native), XCB_CW_CURSOR,
                                      &value);
-        xcb_flush(m_connection);
+        Flush();
     }
 
     void GrabPointer(NativeWindow native) override {
@@ -287,12 +287,12 @@ public:
                              XCB_EVENT_MASK_POINTER_MOTION,
                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
                          XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
+        Flush();
     }
 
     void ReleasePointer() override {
         xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
+        Flush();
     }
 
     bool Alive() override { return !m_lost && !xcb_connection_has_error(m_connection); }
@@ -304,7 +304,7 @@ public:
             m_owning = true;
         }
         xcb_set_selection_owner(m_connection, m_selectionWindow, m_clipboard, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
+        Flush();
     }
 
     bool OwnsClipboard() override {
@@ -322,7 +322,7 @@ public:
         hold.unlock();
         xcb_convert_selection(m_connection, m_selectionWindow, m_clipboard, m_utf8, m_transfer,
                               XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
+        Flush();
         hold.lock();
         if (!m_answered.wait_for(hold, std::chrono::seconds(1),
                                  [&] { return m_answeredFor == asked || m_lost; }))
@@ -331,6 +331,17 @@ public:
     }
 
 private:
+    // Sends what is buffered. Writing, like waiting for a reply, can read the server's
+    // events into the connection's queue, where the reader's poll on the socket never sees
+    // them: the reader is woken to look at the queue again.
+    void Flush() {
+        xcb_flush(m_connection);
+        if (m_wake >= 0) {
+            const std::uint64_t one = 1;
+            (void)!write(m_wake, &one, sizeof one);
+        }
+    }
+
     static std::uint16_t Side(LONG length) {
         return static_cast<std::uint16_t>(std::clamp<LONG>(length, 1, 32767));
     }
@@ -423,6 +434,10 @@ private:
             pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
             if (poll(fds, m_wake >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
                 return Lose();
+            if (m_wake >= 0 && (fds[1].revents & POLLIN)) {
+                std::uint64_t count = 0;
+                (void)!read(m_wake, &count, sizeof count);
+            }
         }
     }
 
@@ -521,7 +536,7 @@ private:
         notify.property = property;
         xcb_send_event(m_connection, 0, e.requestor, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&notify));
-        xcb_flush(m_connection);
+        Flush();
     }
 
     // The answer to this process's question: the text, read from our window's property.
