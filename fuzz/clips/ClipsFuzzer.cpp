@@ -1,8 +1,9 @@
 // Arbitrary bytes as a video-clip record stream, a clip index stream, a legacy clip record
-// (its first 1,036 bytes) and an archive-story stream (through CreateFromStream, with a
-// small multi-column kind registered, and LoadFields); and the bytes as UTF-16 data
-// strings of the video-clip, tape and audio-clip events. What reads is written, read back
-// and written again: both writes must be the same bytes.
+// (its first 1,036 bytes) and an archive-story stream (through CreateFromStream, which
+// makes the multi-column story, and LoadFields); and the bytes as UTF-16 data strings of
+// the video-clip, tape and audio-clip events. What reads is written, read back and
+// written again: both writes must be the same bytes. A story read also marks every stored
+// word as a hit, is cloned, and builds its word list again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,41 +21,6 @@
 #include "tavrel/MemoryStream.h"
 
 namespace {
-
-// The factory's kind, under the name it asks for: a version and one text of its own.
-class CMultiColumnArchiveStory : public CArchiveStory {
-    DECLARE_DYNCREATE(CMultiColumnArchiveStory)
-public:
-    CMultiColumnArchiveStory() = default;
-    CMultiColumnArchiveStory(const CMultiColumnArchiveStory&) = default;
-
-    GUID GetClassID() override { return CLSID_MultiColumnArchiveStory; }
-    CArchiveStory* CreateClone() override { return new CMultiColumnArchiveStory(*this); }
-    void GetWordList(CArray<StringW, const WCHAR*>& words) override { words.RemoveAll(); }
-    void MarkHitsInText(const CArray<int, int>&) override {}
-    CTextObject* GetText() override { return nullptr; }
-    int SupportsFilterExport() override { return 0; }
-    resultCode Export(CExportFilter*, CProgressSink*) override { return resultCode(); }
-    void RegenerateWordList() override {}
-
-protected:
-    void WriteToStream(CStream& stream) override {
-        stream.write_uint32(256);
-        stream.Write(static_cast<const WCHAR*>(m_text));
-    }
-    void ReadFromStream(CStream& stream) override {
-        DWORD version;
-        stream.read_uint32(version);
-        if (version != 256)
-            ThrowInvalidVersionException("CMultiColumnArchiveStory", version, 256);
-        stream.Read(m_text);
-    }
-
-private:
-    StringW m_text;
-};
-
-IMPLEMENT_DYNCREATE(CMultiColumnArchiveStory, CArchiveStory)
 
 template <class Read> bool ReadAll(const void* data, size_t size, Read read) {
     CMemoryStream stream(data, static_cast<int>(size));
@@ -124,6 +90,22 @@ void Story(const uint8_t* data, size_t size) {
         CMemoryStream two(256, 4096);
         again->WriteStream(two);
         FUZZ_CHECK(Bytes(two) == bytes);
+
+        // Stored positions may point anywhere: marking them must stay inside the script.
+        CArray<StringW, const WCHAR*> words;
+        story->GetWordList(words);
+        CArray<int, int> hits;
+        const int first = static_cast<int>(story->GetFieldRefMap().GetSize());
+        for (int i = -1; i <= first + static_cast<int>(words.GetSize()); ++i)
+            hits.Add(i);
+        story->MarkHitsInText(hits);
+        std::unique_ptr<CArchiveStory> clone(story->CreateClone());
+        story.reset();
+        CMemoryStream three(256, 4096);
+        clone->WriteStream(three);
+        FUZZ_CHECK(Bytes(three) == bytes);
+        clone->RegenerateWordList();
+        clone->GetWordList(words);
     }
     CFieldStore fields;
     ReadAll(data, size, [&](CStream& s) { CArchiveStory::LoadFields(s, fields); });

@@ -380,6 +380,7 @@ TEST(Display, ShowsEveryPixelTheRasterBackEndPaints) {
     EXPECT_EQ(g->height, shown.height);
     std::free(g);
     EXPECT_EQ(shown.Differences(), 0u);
+    EXPECT_TRUE(DisplayLoaded());
 }
 
 TEST(Display, CoveredAndExposedWindowIsShownAgain) {
@@ -815,6 +816,7 @@ TEST(DisplayChild, SettingNoneKeepsTheProcessHeadless) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(FindWindow("Headless"), 0u);
+    EXPECT_FALSE(DisplayLoaded());
     DestroyWindow(window);
 }
 
@@ -1299,6 +1301,7 @@ TEST(DisplayChild, ADisplayThatDoesNotAnswerIsNamedOnce) {
     HWND window = MakeProbe("Headless");
     Pump();
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    EXPECT_FALSE(DisplayLoaded());
     DestroyWindow(window);
 }
 

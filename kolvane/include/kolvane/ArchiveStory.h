@@ -8,8 +8,8 @@
 //   GUID, u32 version 257, the persistent fields (field-store stream), u32 map count,
 //   count x i32 field ids, then the kind's own part. Version 256 has no map.
 //
-// The one kind is the multi-column archive story, made by name through the runtime
-// classes so this library does not depend on the multi-column scripts.
+// The one kind is the multi-column archive story (CMultiColumnArchiveStory), made by name
+// through the runtime classes, where it registers itself when the library loads.
 
 #include "platform/Collections.h"
 #include "platform/Object.h"

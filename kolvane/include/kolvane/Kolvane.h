@@ -60,6 +60,7 @@
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MOSCharHandling.h"
 #include "kolvane/MOSTextEvent.h"
+#include "kolvane/MultiColumnArchiveStory.h"
 #include "kolvane/MultiColumnPromptText.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/NSMLDecodeConfig.h"

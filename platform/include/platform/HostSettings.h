@@ -171,6 +171,11 @@ PLATFORM_API void SetPostQueueLimit(size_t limit);
 // Test seam: the next count posts fail with ERROR_NOT_ENOUGH_QUOTA (0 disarms).
 PLATFORM_API void FailNextPosts(int count);
 
+// TRUE when the process shows its windows on a display: DISPLAY names a server that
+// answers, RAVLIN_DISPLAY is not "none" and the display module loaded. Decided once, at
+// the first use of the window model or of this call.
+PLATFORM_API BOOL DisplayLoaded();
+
 // Input as a display delivers it, in screen coordinates: the pointer moves there, and the
 // window under it (or the one holding the capture) gets the message in its queue. A press
 // activates the window's top-level window and gives the window the focus; two presses

@@ -20,6 +20,7 @@
 #include "gdi/GdiObjects.h"
 #include "platform/CodePage.h"
 #include "platform/Gdi.h"
+#include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
@@ -561,6 +562,10 @@ Display* user::ActiveDisplay() {
     State& s = TheState();
     std::call_once(s.chosen, [&s] { Choose(s); });
     return s.display;
+}
+
+BOOL DisplayLoaded() {
+    return user::ActiveDisplay() != nullptr ? TRUE : FALSE;
 }
 
 void user::DisplayPump() {

@@ -5,65 +5,44 @@
 #include <memory>
 #include <string>
 
+#include "kolvane/FieldStore.h"
+#include "kolvane/MultiColumnArchiveStory.h"
+#include "kolvane/MultiColumnText.h"
+#include "kolvane/PresenterTable.h"
+#include "kolvane/support/MCScriptBuilder.h"
 #include "kolvane/support/RecordStreams.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/Stream.h"
 
 namespace {
 
-// Stands in for the multi-column kind, under its runtime class name, so the factory can
-// make it: its own part is a u32 version 256 and one text.
-class CMultiColumnArchiveStory : public CArchiveStory {
-    DECLARE_DYNCREATE(CMultiColumnArchiveStory)
-public:
-    CMultiColumnArchiveStory() = default;
-    CMultiColumnArchiveStory(const CMultiColumnArchiveStory&) = default;
-
-    GUID GetClassID() override { return CLSID_MultiColumnArchiveStory; }
-    CArchiveStory* CreateClone() override { return new CMultiColumnArchiveStory(*this); }
-    void GetWordList(CArray<StringW, const WCHAR*>& words) override {
-        words.RemoveAll();
-        words.Add(m_text);
-    }
-    void MarkHitsInText(const CArray<int, int>&) override {}
-    CTextObject* GetText() override { return nullptr; }
-    int SupportsFilterExport() override { return 0; }
-    resultCode Export(CExportFilter*, CProgressSink*) override { return resultCode(); }
-    void RegenerateWordList() override {}
-
-    int MapSize() const { return static_cast<int>(m_fieldRefMap.GetSize()); }
-
-    StringW m_text;
-
-protected:
-    void WriteToStream(CStream& stream) override {
-        stream.write_uint32(256);
-        stream.Write(static_cast<const WCHAR*>(m_text));
-    }
-    void ReadFromStream(CStream& stream) override {
-        DWORD version;
-        stream.read_uint32(version);
-        if (version != 256)
-            ThrowInvalidVersionException("CMultiColumnArchiveStory", version, 256);
-        stream.Read(m_text);
-    }
-};
-
-IMPLEMENT_DYNCREATE(CMultiColumnArchiveStory, CArchiveStory)
-
 const GUID kOtherKind = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
 
+// A story of one script line, "Rivers rise", its script without an owner of its own.
 CMultiColumnArchiveStory MakeStory() {
+    MCScriptBuilder builder(nullptr);
+    builder.AddSection();
+    builder.Put(0, 6, 0, u"Rivers rise");
+    CFieldStore fields;
+    fields.SetValue(1, u"Flood warning");
+    fields.SetValue(6, 99); // not persistent: never written
     CMultiColumnArchiveStory story;
-    story.GetFieldStore()->SetValue(1, u"Flood warning");
-    story.GetFieldStore()->SetValue(6, 99); // not persistent: never written
+    EXPECT_TRUE(story.Initialise(fields, &builder.doc, nullptr).Success());
     CArray<int, int> map;
     map.Add(1);
     map.Add(-7);
     map.Add(400);
     story.SetFieldRefMap(map);
-    story.m_text = u"Rivers rise";
     return story;
+}
+
+std::u16string Words(CArchiveStory& story) {
+    CArray<StringW, const WCHAR*> words;
+    story.GetWordList(words);
+    std::u16string out;
+    for (const StringW& word : words)
+        out += Str(word) + u"|";
+    return out;
 }
 
 size_t FieldBytes(CArchiveStory& story) {
@@ -72,6 +51,13 @@ size_t FieldBytes(CArchiveStory& story) {
 
 Bytes StoryBytes(CArchiveStory& story) {
     return Written([&](CStream& s) { story.WriteStream(s); });
+}
+
+// The kind's own part: what follows the base's.
+Bytes KindPart(CArchiveStory& story) {
+    Bytes bytes = StoryBytes(story);
+    const size_t base = 16 + 4 + FieldBytes(story) + 4 + 4 * story.GetFieldRefMap().GetSize();
+    return Bytes(bytes.begin() + static_cast<long>(base), bytes.end());
 }
 
 std::unique_ptr<CArchiveStory> Create(const Bytes& bytes, DWORD* position = nullptr) {
@@ -90,9 +76,23 @@ TEST(ArchiveStory, EmptyStoryBytes) {
     Bytes expected = {0xC0, 0xA8, 0x8F, 0xAD, 0x50, 0x00, 0xD2, 0x11, 0xA1, 0x13, 0x00,
                       0xC0, 0x4F, 0xCE, 0xD6, 0x90, 0x01, 0x01, 0x00, 0x00, 0x00, 0x01,
                       0xAD, 0xDE, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+    // The kind's part: an empty document, an empty presenter table, no words.
     PutU32(expected, 256);
-    PutText(expected, u"");
+    Bytes empty = Written([](CStream& s) { CMultiColumnText(nullptr).WriteStream(s); });
+    expected.insert(expected.end(), empty.begin(), empty.end());
+    Bytes table = Written([](CStream& s) { CPresenterTable().WriteStream(s); });
+    expected.insert(expected.end(), table.begin(), table.end());
+    PutU32(expected, 0);
+    PutU32(expected, 0);
     EXPECT_EQ(bytes, expected);
+
+    // It reads back as an empty script.
+    std::unique_ptr<CArchiveStory> back = Create(bytes);
+    ASSERT_NE(back, nullptr);
+    auto* script = dynamic_cast<CMultiColumnText*>(back->GetText());
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetSectionCount(), 0);
+    EXPECT_EQ(StoryBytes(*back), bytes);
 }
 
 TEST(ArchiveStory, RoundTripThroughTheFactory) {
@@ -102,14 +102,13 @@ TEST(ArchiveStory, RoundTripThroughTheFactory) {
     ASSERT_NE(story, nullptr);
     auto* kind = dynamic_cast<CMultiColumnArchiveStory*>(story.get());
     ASSERT_NE(kind, nullptr);
-    EXPECT_EQ(Str(kind->m_text), u"Rivers rise");
+    EXPECT_EQ(Words(*kind), u"Rivers|rise|");
     StringW title;
     EXPECT_TRUE(kind->GetFieldStore()->GetValue(1, title));
     EXPECT_EQ(Str(title), u"Flood warning");
     EXPECT_FALSE(kind->GetFieldStore()->FieldPresent(6));
     ASSERT_EQ(kind->GetFieldRefMap().GetSize(), 3);
     EXPECT_EQ(kind->GetFieldRefMap()[1], -7);
-    EXPECT_EQ(kind->MapSize(), 3);
 
     // A clone and a copy carry the fields and the map.
     std::unique_ptr<CArchiveStory> clone(kind->CreateClone());
@@ -137,15 +136,17 @@ TEST(ArchiveStory, OlderVersionKeepsTheMap) {
     PutU32(bytes, 256);
     Bytes fields = Written([&](CStream& s) { source.GetFieldStore()->WriteStreamPersistent(s); });
     bytes.insert(bytes.end(), fields.begin(), fields.end());
-    PutU32(bytes, 256);
-    PutText(bytes, u"text");
+    CMultiColumnArchiveStory full = MakeStory();
+    Bytes kind = KindPart(full);
+    bytes.insert(bytes.end(), kind.begin(), kind.end());
 
-    CMultiColumnArchiveStory story = MakeStory();
+    CMultiColumnArchiveStory story;
+    story.SetFieldRefMap(full.GetFieldRefMap());
     CMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()));
     stream.SeekToPos(16);
     story.ReadStream(stream);
     EXPECT_EQ(story.GetFieldRefMap().GetSize(), 3);
-    EXPECT_EQ(Str(story.m_text), u"text");
+    EXPECT_EQ(Words(story), u"Rivers|rise|");
     StringW title;
     EXPECT_TRUE(story.GetFieldStore()->GetValue(1, title));
     EXPECT_EQ(Str(title), u"Old");

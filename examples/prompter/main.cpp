@@ -1,0 +1,228 @@
+// A prompter host: reads a stored multi-column story, builds its prompt text for a
+// 720-pixel prompter and draws it as the prompter hardware shows it, a window of 576 scan
+// lines at a time, moving down the text by a fixed number of scan lines per frame. Each
+// frame is saved as <folder>/frame-NNNN.png (from 0001). On a display the text also
+// scrolls in a window until the window is closed; RAVLIN_DISPLAY=none keeps it headless.
+//   prompter <story file> <output folder> [scan lines per frame, default 48]
+// Run it with RAVLIN_REGISTRY_DIR set (before the program starts): the Unicode support
+// keeps its settings in the registry.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <kolvane/Kolvane.h>
+#include <platform/Dc.h>
+#include <platform/Gdi.h>
+#include <platform/HostSettings.h>
+#include <platform/MessageQueue.h>
+#include <platform/Window.h>
+#include <tavrel/Tavrel.h>
+
+namespace {
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 576;
+constexpr int kDefaultStep = 48;
+// The window moves this many scan lines at each tick of its timer.
+constexpr int kScrollLines = 2;
+constexpr UINT kScrollMilliseconds = 20;
+constexpr UINT_PTR kScrollTimer = 1;
+
+// A 720 x 576 bitmap that a window of the prompt text is drawn into.
+class Frame {
+public:
+    Frame(CPromptText& prompt, COLORREF background) : m_prompt(prompt), m_background(background) {}
+    ~Frame() {
+        if (m_old != nullptr)
+            m_dc.SelectObject(m_old);
+    }
+
+    bool Create() {
+        if (!m_dc.CreateCompatibleDC(nullptr) ||
+            !m_bitmap.CreateCompatibleBitmap(&m_dc, kWidth, kHeight))
+            return false;
+        m_old = m_dc.SelectObject(&m_bitmap);
+        return true;
+    }
+    // The scan lines from top on, in the hardware prompter's form.
+    void Draw(int top) {
+        const RECT all{0, 0, kWidth, kHeight};
+        HBRUSH brush = CreateSolidBrush(m_background);
+        FillRect(m_dc.GetSafeHdc(), &all, brush);
+        DeleteObject(brush);
+        m_prompt.RenderData(top, kHeight, m_dc.GetSafeHdc(), 0, 0, kWidth, 0, 0);
+    }
+    bool Save(const std::string& path) {
+        return SaveBitmapAsPng(static_cast<HBITMAP>(m_bitmap.GetSafeHandle()), path.c_str()) !=
+               FALSE;
+    }
+    CDC& Dc() { return m_dc; }
+
+private:
+    CPromptText& m_prompt;
+    COLORREF m_background;
+    CDC m_dc;
+    CBitmap m_bitmap;
+    CBitmap* m_old = nullptr;
+};
+
+// ---- The window shown on a display.
+
+struct Scroller {
+    Frame* frame = nullptr;
+    int height = 0;
+    int top = 0;
+};
+Scroller g_scroller;
+
+LRESULT PrompterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            BitBlt(dc, 0, 0, kWidth, kHeight, g_scroller.frame->Dc().GetSafeHdc(), 0, 0, SRCCOPY);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_TIMER:
+            // Round again from the top once the end has gone by.
+            g_scroller.top += kScrollLines;
+            if (g_scroller.top >= g_scroller.height)
+                g_scroller.top = 0;
+            g_scroller.frame->Draw(g_scroller.top);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case WM_DESTROY:
+            KillTimer(window, kScrollTimer);
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void ShowUntilClosed(Frame& frame, int height, const std::string& title) {
+    g_scroller = Scroller{&frame, height, 0};
+    frame.Draw(0);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = PrompterProc;
+    windowClass.lpszClassName = "RavlinPrompter";
+    RegisterClassA(&windowClass);
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+    RECT outer{0, 0, kWidth, kHeight};
+    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    HWND window = CreateWindowExA(0, "RavlinPrompter", title.c_str(), style, 100, 100,
+                                  outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "cannot make the window\n");
+        return;
+    }
+    ShowWindow(window, SW_SHOW);
+    SetTimer(window, kScrollTimer, kScrollMilliseconds, nullptr);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool ReadFile(const char* path, std::vector<char>& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+int Run(const char* storyPath, const std::string& folder, int step) {
+    // Drawing gives pixels whatever RAVLIN_SCREEN says; fonts are known once the Unicode
+    // support has started.
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1920, 1080});
+    CUnicodeManager::Initialise(0);
+
+    std::vector<char> bytes;
+    if (!ReadFile(storyPath, bytes) || bytes.empty()) {
+        std::fprintf(stderr, "cannot read %s\n", storyPath);
+        return 1;
+    }
+    // A memory stream over the bytes, read only.
+    CMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()));
+    std::unique_ptr<CArchiveStory> story(CArchiveStory::CreateFromStream(stream));
+    auto* script = story != nullptr ? dynamic_cast<CMultiColumnText*>(story->GetText()) : nullptr;
+    if (script == nullptr) {
+        std::fprintf(stderr, "%s is not a multi-column story\n", storyPath);
+        return 1;
+    }
+
+    CPromptText* made = nullptr;
+    const resultCode built = script->CreatePromptText(made, 100, kWidth, *story->GetFieldStore(), 1,
+                                                      0, 0, 0, 0, CString(), 0);
+    if (built.Failed()) {
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(built.GetMessageString()));
+        return 1;
+    }
+    std::unique_ptr<CPromptText> prompt(made);
+    CTextColourTable colours;
+    colours.InitDefaultValues(1);
+    prompt->Prepare(4, &colours);
+
+    Frame frame(*prompt, colours.GetBackground());
+    if (!frame.Create()) {
+        std::fprintf(stderr, "cannot make the frame bitmap\n");
+        return 1;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const int height = prompt->GetHeight();
+    const int frames = (height + step - 1) / step;
+    for (int i = 0; i < frames; ++i) {
+        frame.Draw(i * step);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d.png", i + 1);
+        if (!frame.Save(folder + name)) {
+            std::fprintf(stderr, "cannot write %s%s\n", folder.c_str(), name);
+            return 1;
+        }
+    }
+    std::printf("%d frames in %s\n", frames, folder.c_str());
+    std::fflush(stdout);
+
+    if (DisplayLoaded())
+        ShowUntilClosed(frame, height, std::string("Prompter - ") + storyPath);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr,
+                     "usage: prompter <story file> <output folder> [scan lines per frame]\n");
+        return 2;
+    }
+    int step = kDefaultStep;
+    if (argc == 4) {
+        char* end = nullptr;
+        errno = 0;
+        const long asked = std::strtol(argv[3], &end, 10);
+        if (errno != 0 || end == argv[3] || *end != '\0' || asked < 1 || asked > kHeight) {
+            std::fprintf(stderr, "scan lines per frame: a number from 1 to %d\n", kHeight);
+            return 2;
+        }
+        step = static_cast<int>(asked);
+    }
+    try {
+        return Run(argv[1], argv[2], step);
+    } catch (CException* e) {
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(GetExceptionMsg(e)));
+        e->Delete();
+        return 1;
+    }
+}
