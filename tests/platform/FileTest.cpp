@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "support/TempFolder.h"
 
@@ -184,6 +185,33 @@ TEST_F(FileTest, ShareModesHoldAcrossProcesses) {
     CloseHandle(after);
     for (int fd : {ready[0], ready[1], release[0], release[1]})
         close(fd);
+}
+
+// A write at an offset leaves the handle's position, fills a gap past the end with zeros,
+// and is refused on a read-only handle and past the test length limit, writing nothing.
+TEST_F(FileTest, WriteAtAnOffsetLeavesThePosition) {
+    HANDLE file = Open(kReadWrite, 0, CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(file, "0123456789", 10, &done, nullptr));
+    EXPECT_EQ(SetFilePointer(file, 2, nullptr, FILE_BEGIN), 2u);
+    EXPECT_TRUE(WriteFileAt(file, 6, "ab", 2));
+    EXPECT_TRUE(WriteFileAt(file, 12, "z", 1));
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 2u);
+    SetFileLengthLimit(12);
+    EXPECT_FALSE(WriteFileAt(file, 11, "yy", 2));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    SetFileLengthLimit(0);
+    char buffer[16] = {};
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_BEGIN), 0u);
+    ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ(std::string(buffer, done), std::string("012345ab89\0\0z", 13));
+    CloseHandle(file);
+
+    HANDLE reader = Open(kRead, kShareAll, OPEN_EXISTING);
+    EXPECT_FALSE(WriteFileAt(reader, 0, "x", 1));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(reader);
 }
 
 TEST_F(FileTest, ReadWriteAndPointerFollowWin32) {

@@ -267,9 +267,9 @@ resultCode CCDBEntry::CheckIntegrity(CProgressSink* progress, int discard) {
             return DiscardCorruptFile(progress, discard, IDS_CONFIG_CHAIN_INVALID_BLOCK);
         ApplyPendingSlot();
         m_file.Flush();
-        Put32(Root() + kPendingState, 0);
+        m_file.Write32(Root() + kPendingState, 0);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        std::memset(Root() + kPendingIndexBlock, 0, kPendingEnd - kPendingIndexBlock);
+        m_file.WriteZeros(Root() + kPendingIndexBlock, kPendingEnd - kPendingIndexBlock);
     }
     std::vector<bool> marked(blockCount, false);
     marked[0] = true;
@@ -286,8 +286,9 @@ resultCode CCDBEntry::CheckIntegrity(CProgressSink* progress, int discard) {
             BYTE* slot = index + kFirstSlotOffset + s * kSlotSize;
             if (!SlotUsed(slot))
                 continue;
-            slot[2 * kConfigObjectNameUnits] = 0;
-            slot[2 * kConfigObjectNameUnits + 1] = 0;
+            // A name's 32nd unit is always 0 in the file; only a damaged one is written.
+            if (slot[2 * kConfigObjectNameUnits] != 0 || slot[2 * kConfigObjectNameUnits + 1] != 0)
+                m_file.WriteZeros(slot + 2 * kConfigObjectNameUnits, 2);
             DWORD first = Get32(slot + kSlotFirstBlock);
             unsigned long long runEnd =
                 static_cast<unsigned long long>(first) + BlocksFor(Get32(slot + kSlotDataSize));
@@ -311,7 +312,7 @@ resultCode CCDBEntry::CheckIntegrity(CProgressSink* progress, int discard) {
         CAlertSink::Alert(m_owner != nullptr ? m_owner->GetAlertSink() : nullptr, eAlertWarning,
                           scFormatString(IDS_CONFIG_COUNT_CORRECTED, m_type));
         CProgressSink::SetStatus(progress, IDS_CONFIG_COUNT_FIXING);
-        Put32(Root() + kRootCount, counted);
+        m_file.Write32(Root() + kRootCount, counted);
     }
     CProgressSink::SetStatus(progress, IDS_CONFIG_SANITY_COMPLETED);
     m_file.Flush();
@@ -430,8 +431,7 @@ resultCode CCDBEntry::Save(sConfigObjectHeader& header, const void* data, unsign
             // neither a file that cannot grow nor a kill loses the old object.
             DWORD first = m_file.AllocateContiguousBlocks(BlocksFor(size), true);
             Step();
-            if (size != 0)
-                std::memcpy(m_file.DataBlockPtr(first), data, size);
+            m_file.Write(m_file.DataBlockPtr(first), data, size);
             Step();
             slot = Slot(ref);
             BYTE image[kSlotSize];
@@ -464,9 +464,9 @@ void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsi
     if (free.indexBlock == 0) {
         DWORD added = m_file.AllocateSingleBlock(true);
         if (m_chain.empty())
-            Put32(Root() + kRootFirstIndex, added);
+            m_file.Write32(Root() + kRootFirstIndex, added);
         else
-            Put32(m_file.DataBlockPtr(m_chain.back()), added);
+            m_file.Write32(m_file.DataBlockPtr(m_chain.back()), added);
         free.indexBlock = added;
         free.slot = 0;
         free.chainPosition = static_cast<DWORD>(m_chain.size());
@@ -479,7 +479,7 @@ void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsi
     if (size != 0) {
         const void* source =
             copyFrom != CBlockMappedFile::kNoBlock ? m_file.DataBlockPtr(copyFrom) : data;
-        std::memcpy(m_file.DataBlockPtr(first), source, size);
+        m_file.Write(m_file.DataBlockPtr(first), source, size);
     }
     Step();
     BYTE image[kSlotSize];
@@ -494,31 +494,34 @@ void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsi
 
 // The record is whole before it is armed, and the slot is only touched once the record is
 // armed: an opening finds either no armed record (the file as before, at most a run taken
-// for nothing) or a whole one, which it applies again. The view is a shared mapping of the
-// file, so a killed process leaves its stores in the file's pages in the order they were
-// made; only the compiler could reorder them, which the fences forbid. The callers sync
-// once, when the change is whole.
+// for nothing) or a whole one, which it applies again. Each write goes to the file's pages
+// (through the handle, or the shared view when the handle refuses) before the next one
+// starts, so a killed process leaves them in the order they were made; the fences keep the
+// compiler from reordering the view's stores. The callers sync once, when the change is
+// whole.
 void CCDBEntry::CommitSlot(const SlotRef& ref, const BYTE* image, DWORD count, DWORD freeFirst,
                            unsigned long freeBlocks) {
     BYTE* root = Root();
-    Put32(root + kPendingIndexBlock, ref.indexBlock);
-    Put32(root + kPendingSlot, static_cast<DWORD>(ref.slot));
-    Put32(root + kPendingCount, count);
-    Put32(root + kPendingFreeFirst, freeFirst);
-    Put32(root + kPendingFreeBlocks, static_cast<DWORD>(freeBlocks));
-    std::memcpy(root + kPendingImage, image, kSlotSize);
+    BYTE record[kPendingEnd - kPendingIndexBlock];
+    Put32(record + kPendingIndexBlock - kPendingIndexBlock, ref.indexBlock);
+    Put32(record + kPendingSlot - kPendingIndexBlock, static_cast<DWORD>(ref.slot));
+    Put32(record + kPendingCount - kPendingIndexBlock, count);
+    Put32(record + kPendingFreeFirst - kPendingIndexBlock, freeFirst);
+    Put32(record + kPendingFreeBlocks - kPendingIndexBlock, static_cast<DWORD>(freeBlocks));
+    std::memcpy(record + kPendingImage - kPendingIndexBlock, image, kSlotSize);
+    m_file.Write(root + kPendingIndexBlock, record, sizeof record);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     Step();
-    Put32(root + kPendingState, kPendingArmed);
+    m_file.Write32(root + kPendingState, kPendingArmed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     Step();
     ApplyPendingSlot();
     std::atomic_signal_fence(std::memory_order_seq_cst);
     Step();
-    Put32(root + kPendingState, 0);
+    m_file.Write32(root + kPendingState, 0);
     // Disarmed before the rest is cleared.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memset(root + kPendingIndexBlock, 0, kPendingEnd - kPendingIndexBlock);
+    m_file.WriteZeros(root + kPendingIndexBlock, kPendingEnd - kPendingIndexBlock);
     Step();
 }
 
@@ -528,11 +531,11 @@ void CCDBEntry::ApplyPendingSlot() {
     ref.indexBlock = Get32(root + kPendingIndexBlock);
     ref.slot = static_cast<int>(Get32(root + kPendingSlot));
     BYTE* slot = Slot(ref);
-    std::memcpy(slot, root + kPendingImage, kConfigObjectHeaderSize);
+    m_file.Write(slot, root + kPendingImage, kConfigObjectHeaderSize);
     Step();
-    std::memcpy(slot + kConfigObjectHeaderSize, root + kPendingImage + kConfigObjectHeaderSize,
-                kSlotSize - kConfigObjectHeaderSize);
-    Put32(Root() + kRootCount, Get32(root + kPendingCount));
+    m_file.Write(slot + kConfigObjectHeaderSize, root + kPendingImage + kConfigObjectHeaderSize,
+                 kSlotSize - kConfigObjectHeaderSize);
+    m_file.Write32(Root() + kRootCount, Get32(root + kPendingCount));
     DWORD freeFirst = Get32(root + kPendingFreeFirst);
     if (freeFirst != CBlockMappedFile::kNoBlock)
         m_file.FreeContiguousBlocks(freeFirst, Get32(root + kPendingFreeBlocks));

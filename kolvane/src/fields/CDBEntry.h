@@ -29,7 +29,9 @@ class CProgressSink;
 class CCDBEntry : public CObject {
     DECLARE_DYNAMIC(CCDBEntry)
 public:
-    CCDBEntry() = default;
+    // The file is changed through its handle, never through the view: a sync then writes
+    // the changed pages back without making each read-only in the view first.
+    CCDBEntry() { m_file.SetWriteThrough(TRUE); }
     ~CCDBEntry() override;
     CCDBEntry(const CCDBEntry&) = delete;
     CCDBEntry& operator=(const CCDBEntry&) = delete;

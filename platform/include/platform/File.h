@@ -64,6 +64,12 @@ PLATFORM_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD byte
 PLATFORM_API BOOL WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD bytesWritten,
                             LPOVERLAPPED overlapped);
 
+// This layer's own (Linux only): writes count bytes at offset without moving the handle's
+// position, all of them or FALSE with the error set. Through a shared view of the file the
+// bytes show at once; pages written this way are not written through the view, so a sync
+// need not make them read-only there.
+PLATFORM_API BOOL WriteFileAt(HANDLE file, ULONGLONG offset, LPCVOID data, DWORD count);
+
 // Without distanceHigh the distance is a signed 32-bit value and the new position must
 // fit in 32 bits. Returns the low part of the new position (the high part goes to
 // distanceHigh) and sets ERROR_SUCCESS, or INVALID_SET_FILE_POINTER with the error set.

@@ -9,6 +9,7 @@
 
 #include "platform/Menu.h"
 #include "platform/Window.h"
+#include "framework/MessageIndex.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
@@ -29,28 +30,7 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::GetMessageEntries() {
 
 namespace {
 
-// A class's window-message entries, its base classes' included, the derived class's
-// first: low messages by index, the rest in an open-addressed table (a power of two at
-// least twice their number, probed onwards from the message's hash; 0 marks a free slot,
-// as no message at or above WM_USER is 0).
-struct WindowMessageIndex {
-    std::array<const AFX_MSGMAP_ENTRY*, WM_USER> low{};
-    std::vector<std::pair<UINT, const AFX_MSGMAP_ENTRY*>> high;
-    unsigned mask = 0;
-
-    static unsigned Hash(UINT message) { return (message * 0x9E3779B1u) >> 16; }
-    const AFX_MSGMAP_ENTRY* Find(UINT message) const {
-        if (message < WM_USER)
-            return low[message];
-        for (unsigned at = Hash(message) & mask;; at = (at + 1) & mask) {
-            const auto& slot = high[at];
-            if (slot.first == message)
-                return slot.second;
-            if (slot.first == 0)
-                return nullptr;
-        }
-    }
-};
+using framework::WindowMessageIndex;
 
 bool CarriesCommands(UINT message) {
     return message == WM_COMMAND || message == WM_NOTIFY ||
@@ -93,8 +73,9 @@ const WindowMessageIndex* BuildIndex(const AFX_MSGMAP* map) {
     return index;
 }
 
-// The class's index, built by the first lookup; kept out of the lookup's own code.
-[[gnu::noinline]] const WindowMessageIndex* IndexOf(const AFX_MSGMAP* map) {
+} // namespace
+
+[[gnu::noinline]] const framework::WindowMessageIndex* framework::IndexOf(const AFX_MSGMAP* map) {
     const WindowMessageIndex* built = BuildIndex(map);
     const void* expected = nullptr;
     if (map->cache.compare_exchange_strong(expected, built, std::memory_order_acq_rel))
@@ -103,15 +84,8 @@ const WindowMessageIndex* BuildIndex(const AFX_MSGMAP* map) {
     return static_cast<const WindowMessageIndex*>(expected);
 }
 
-} // namespace
-
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message) const {
-    const AFX_MSGMAP* map = GetMessageMap();
-    auto* index =
-        static_cast<const WindowMessageIndex*>(map->cache.load(std::memory_order_acquire));
-    if (!index) [[unlikely]]
-        index = IndexOf(map);
-    return index->Find(message);
+    return framework::FindWindowMessageEntry(GetMessageMap(), message);
 }
 
 namespace {

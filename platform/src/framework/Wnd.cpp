@@ -14,6 +14,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
+#include "framework/MessageIndex.h"
 #include "user/WindowModel.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -280,7 +281,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
             return TRUE;
         }
     }
-    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message);
+    const AFX_MSGMAP_ENTRY* e = framework::FindWindowMessageEntry(GetMessageMap(), message);
     if (!e && message == WM_INITMENUPOPUP) {
         OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)),
                         LOWORD(static_cast<DWORD_PTR>(lParam)),

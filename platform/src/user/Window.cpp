@@ -128,13 +128,26 @@ __attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
 
 } // namespace
 
-bool Lookup(HWND window, WNDPROC* procedure, CWnd** object) {
-    unsigned generation = g_generation.load(std::memory_order_acquire);
-    if (window && t_lookup.window == window && t_lookup.generation == generation) {
+namespace {
+
+// The thread's last window, when it is still current.
+inline bool LookupCached(HWND window, WNDPROC* procedure, CWnd** object) {
+    if (window && t_lookup.window == window &&
+        t_lookup.generation == g_generation.load(std::memory_order_acquire)) {
         *procedure = t_lookup.procedure;
         *object = t_lookup.object;
         return true;
     }
+    return false;
+}
+
+} // namespace
+
+[[gnu::noinline]] bool Lookup(HWND window, WNDPROC* procedure, CWnd** object) {
+    // Read before the table, so a change made meanwhile leaves the cache stale.
+    unsigned generation = g_generation.load(std::memory_order_acquire);
+    if (LookupCached(window, procedure, object))
+        return true;
     Model& m = Windows();
     std::lock_guard guard(m.lock);
     HWND__* w = Find(m, window);
@@ -686,7 +699,9 @@ LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC procedure = nullptr;
     CWnd* object = nullptr;
-    if (!Lookup(window, &procedure, &object) || !procedure)
+    if (!LookupCached(window, &procedure, &object) && !Lookup(window, &procedure, &object))
+        return 0;
+    if (!procedure)
         return 0;
     // Called without the lock: a procedure may create, destroy or message windows.
     if (procedure == AfxWndProc && object)

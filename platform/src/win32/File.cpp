@@ -316,6 +316,38 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD count, LPDWORD bytesWritten,
     return TRUE;
 }
 
+BOOL WriteFileAt(HANDLE file, ULONGLONG offset, LPCVOID data, DWORD count) {
+    std::shared_ptr<CFileObject> object = LookupFile(file);
+    if (!object)
+        return FALSE;
+    if (!(object->m_access & GENERIC_WRITE)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (offset > ULONGLONG(INT64_MAX) - count) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The test limit refuses bytes past it as a full disk would, before any is written.
+    if (off_t limit = FileLengthLimit(); limit && off_t(offset + count) > limit) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < count) {
+        ssize_t n = ::pwrite(object->m_fd, static_cast<const char*>(data) + done, count - done,
+                             static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetErrorFromErrno(errno);
+            return FALSE;
+        }
+        done += static_cast<DWORD>(n);
+    }
+    return TRUE;
+}
+
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
     std::shared_ptr<CFileObject> object = LookupFile(file);
     if (!object)

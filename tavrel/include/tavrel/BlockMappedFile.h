@@ -50,6 +50,17 @@ public:
     void FreeContiguousBytes(unsigned long first, unsigned long bytes);
     void FreeAllData();
 
+    // Writes go through the file's handle instead of the view: this class's own (maps,
+    // header, zero fill) and the caller's through Write. The view shows them at once, and
+    // a flush need not make its written pages read-only one at a time. Off by default;
+    // kept across close and open.
+    void SetWriteThrough(BOOL on);
+    // Stores bytes at a place in the view (inside the file): through the handle when
+    // writes go through it (through the view when the handle refuses), else in the view.
+    void Write(BYTE* at, const void* data, size_t size);
+    void WriteZeros(BYTE* at, size_t size);
+    void Write32(BYTE* at, DWORD value);
+
     BYTE* DataBlockPtr(unsigned long block) const { return m_data + (block << GetBlockShift()); }
     unsigned long DataBlockOffset(unsigned long block) const { return block << GetBlockShift(); }
 
@@ -86,4 +97,5 @@ private:
     // it is full. Only this object changes the map while it holds the file, so allocation
     // raises it and every free lowers it; open, create, close and FreeAllData reset it.
     DWORD m_freeHint = 0;
+    BOOL m_writeThrough = FALSE;
 };

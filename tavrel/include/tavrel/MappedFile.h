@@ -39,6 +39,13 @@ public:
     // mapped anew and every address taken from the view before is stale. A size not above
     // the present one changes nothing. On failure the file and its view stay as they were.
     BOOL ExtendFile(DWORD newSize);
+    // Writes size bytes at offset (inside the file) through the file's handle: the view
+    // shows them at once, and its pages are not written, so a flush need not make them
+    // read-only in the view one at a time. FALSE (nothing written) when the handle refuses.
+    BOOL WriteThroughHandle(DWORD offset, const void* data, DWORD size);
+    // For a caller that writes through the handle only: growth then leaves the new pages
+    // to be mapped when touched instead of making them present and writable at once.
+    void SetWritesThroughHandle(BOOL on) { m_writesThroughHandle = on; }
     BOOL Flush();
     void Close();
     void EnsureClosed();
@@ -47,6 +54,7 @@ private:
     HANDLE m_hFile = INVALID_HANDLE_VALUE;
     void* m_view = nullptr;
     BOOL m_writable = FALSE;
+    BOOL m_writesThroughHandle = FALSE;
     DWORD m_size = 0;
     // Bytes of address space the view spans (its size or more).
     ULONGLONG m_room = 0;

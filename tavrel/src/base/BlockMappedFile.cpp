@@ -147,6 +147,40 @@ void CBlockMappedFile::Flush() {
     m_file.Flush();
 }
 
+void CBlockMappedFile::SetWriteThrough(BOOL on) {
+    m_writeThrough = on;
+    m_file.SetWritesThroughHandle(on);
+}
+
+void CBlockMappedFile::Write(BYTE* at, const void* data, size_t size) {
+    if (size == 0)
+        return;
+    if (m_writeThrough && m_file.WriteThroughHandle(static_cast<DWORD>(at - m_viewBase), data,
+                                                    static_cast<DWORD>(size)))
+        return;
+    std::memmove(at, data, size);
+}
+
+void CBlockMappedFile::WriteZeros(BYTE* at, size_t size) {
+    if (!m_writeThrough) {
+        std::memset(at, 0, size);
+        return;
+    }
+    static const BYTE zeros[65536] = {};
+    while (size != 0) {
+        size_t part = std::min(size, sizeof zeros);
+        Write(at, zeros, part);
+        at += part;
+        size -= part;
+    }
+}
+
+void CBlockMappedFile::Write32(BYTE* at, DWORD value) {
+    BYTE bytes[4];
+    PutLittleEndian<DWORD>(bytes, value);
+    Write(at, bytes, sizeof bytes);
+}
+
 void CBlockMappedFile::SetClassID(const GUID& classId) {
     PutGuid(m_header + kOffClassId, classId);
 }
@@ -189,10 +223,24 @@ BOOL CBlockMappedFile::IsByteRangeAllocated(unsigned long first, unsigned long b
 void CBlockMappedFile::SetBlockBits(unsigned long first, unsigned long count, bool allocated) {
     if (!allocated && count > 0)
         m_freeHint = std::min<DWORD>(m_freeHint, static_cast<DWORD>(first >> 3));
-    for (unsigned long b = first; b < first + count; ++b) {
-        BYTE* byte = GetAllocMapByte(b);
-        BYTE bit = BYTE(1u << (b & 7));
-        *byte = allocated ? BYTE(*byte | bit) : BYTE(*byte & ~bit);
+    // The bytes of one map page at a time are changed in a copy and stored at once.
+    const unsigned long end = first + count;
+    for (unsigned long b = first; b < end;) {
+        BYTE* start = GetAllocMapByte(b);
+        const unsigned long pageEnd =
+            std::min<unsigned long>(end, (b / kBlocksPerMapPage + 1) * kBlocksPerMapPage);
+        BYTE bytes[kMapPageSize];
+        size_t n = 0;
+        while (b < pageEnd) {
+            BYTE value = start[n];
+            do {
+                BYTE bit = BYTE(1u << (b & 7));
+                value = allocated ? BYTE(value | bit) : BYTE(value & ~bit);
+                ++b;
+            } while (b < pageEnd && (b & 7) != 0);
+            bytes[n++] = value;
+        }
+        Write(start, bytes, n);
     }
 }
 
@@ -252,8 +300,8 @@ unsigned long CBlockMappedFile::AllocateSingleBlock(bool grow) {
     for (;;) {
         unsigned long block = FindFreeBlock();
         if (block != kNoBlock) {
-            *GetAllocMapByte(block) |= BYTE(1u << (block & 7));
-            std::memset(DataBlockPtr(block), 0, GetBlockSize());
+            SetBlockBits(block, 1, true);
+            WriteZeros(DataBlockPtr(block), GetBlockSize());
             return block;
         }
         if (!grow)
@@ -288,7 +336,7 @@ unsigned long CBlockMappedFile::AllocateContiguousBlocks(unsigned long count, bo
         unsigned long start = FindRun(count);
         if (start != kNoBlock) {
             SetBlockBits(start, count, true);
-            std::memset(DataBlockPtr(start), 0, size_t(count) << GetBlockShift());
+            WriteZeros(DataBlockPtr(start), size_t(count) << GetBlockShift());
             return start;
         }
         if (!grow)
@@ -318,7 +366,7 @@ void CBlockMappedFile::ExpandFile() {
     }
     SetupPointers();
     AllocateMapTables(static_cast<DWORD>(newCount));
-    PutLittleEndian<DWORD>(m_header + kOffBlockCount, static_cast<DWORD>(newCount));
+    Write32(m_header + kOffBlockCount, static_cast<DWORD>(newCount));
 }
 
 void CBlockMappedFile::AllocateMapTables(DWORD needed) {
@@ -337,7 +385,7 @@ void CBlockMappedFile::AllocateMapTables(DWORD needed) {
     unsigned long first;
     if (run != kNoBlock) {
         SetBlockBits(run, blocks, true);
-        std::memset(DataBlockPtr(run), 0, size_t(blocks) << GetBlockShift());
+        WriteZeros(DataBlockPtr(run), size_t(blocks) << GetBlockShift());
         first = run;
     } else {
         if (needed == oldCount)
@@ -345,10 +393,9 @@ void CBlockMappedFile::AllocateMapTables(DWORD needed) {
         first = oldCount;
     }
     for (DWORD k = 0; k < newPages; ++k)
-        PutLittleEndian<DWORD>(
-            m_header + kOffPageTable + 4 * (pages + k),
-            static_cast<DWORD>(AbsoluteDataBlockOffset(first) + kMapPageSize * k));
-    PutLittleEndian<DWORD>(m_header + kOffPageCount, pages + newPages);
+        Write32(m_header + kOffPageTable + 4 * (pages + k),
+                static_cast<DWORD>(AbsoluteDataBlockOffset(first) + kMapPageSize * k));
+    Write32(m_header + kOffPageCount, pages + newPages);
     // Only now that the new pages are in the table may the bits of blocks they describe be
     // set: before, those bits would be looked up through an empty table entry.
     if (run == kNoBlock)
@@ -358,8 +405,8 @@ void CBlockMappedFile::AllocateMapTables(DWORD needed) {
 void CBlockMappedFile::FreeAllData() {
     m_freeHint = 0;
     for (DWORD k = 0; k < 3; ++k)
-        std::memset(m_viewBase + GetLittleEndian<DWORD>(m_header + kOffPageTable + 4 * k), 0,
-                    kMapPageSize);
-    PutLittleEndian<DWORD>(m_header + kOffPageCount, 3);
+        WriteZeros(m_viewBase + GetLittleEndian<DWORD>(m_header + kOffPageTable + 4 * k),
+                   kMapPageSize);
+    Write32(m_header + kOffPageCount, 3);
     AllocateMapTables(GetBlockCount());
 }

@@ -133,16 +133,28 @@ BOOL CMappedFile::ExtendFile(DWORD newSize) {
     // the rest would only fault its pages in early.
     DWORD pageEnd = static_cast<DWORD>(
         std::min<ULONGLONG>(newSize, (ULONGLONG(m_size) + kPage - 1) / kPage * kPage));
-    if (pageEnd > m_size)
-        std::memset(static_cast<BYTE*>(m_view) + m_size, 0, pageEnd - m_size);
+    if (pageEnd > m_size) {
+        static const BYTE zeros[kPage] = {};
+        BYTE* tail = static_cast<BYTE*>(m_view) + m_size;
+        DWORD oldSize = m_size;
+        m_size = newSize;
+        if (!m_writesThroughHandle || !WriteThroughHandle(oldSize, zeros, pageEnd - oldSize))
+            std::memset(tail, 0, pageEnd - oldSize);
+    }
     // The new pages are about to be written (a growing file fills what it grew by): they
     // are made present in one call rather than one fault each. Only a first stretch, so a
     // large growth does not fill memory with pages nobody touches.
-    if (newSize > pageEnd)
+    if (newSize > pageEnd && !m_writesThroughHandle)
         ::PrepareViewForWriting(static_cast<BYTE*>(m_view) + pageEnd,
                                 std::min<DWORD>(newSize - pageEnd, kPrepareBytes));
     m_size = newSize;
     return 1;
+}
+
+BOOL CMappedFile::WriteThroughHandle(DWORD offset, const void* data, DWORD size) {
+    if (m_view == nullptr || !m_writable || ULONGLONG(offset) + size > m_size)
+        return FALSE;
+    return size == 0 || ::WriteFileAt(m_hFile, offset, data, size);
 }
 
 // The pages the file gained since the last flush are let go of first: written back while

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -280,6 +281,56 @@ TEST(BlockMappedFile, FullDiskFailsGrowthAndKeepsTheFile) {
     if (!disk.IsMounted())
         GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
     grow(disk / "full.db", [&] { disk.Fill(); });
+}
+
+// The same changes made through the file's handle and through the view leave the same
+// view after each step and the same file: allocations and frees across the first map
+// page's end, zero fills over old data, growth that adds a map page, FreeAllData and the
+// caller's writes, one of them refused by the handle (the length limit) and made through
+// the view instead.
+TEST_F(BlockMappedFileTest, WritesThroughTheHandleLeaveTheSameBytes) {
+    const std::string paths[2] = {m_folder.Path("view.db"), m_folder.Path("handle.db")};
+    CBlockMappedFile files[2];
+    files[1].SetWriteThrough(TRUE);
+    for (int k = 0; k < 2; ++k)
+        ASSERT_TRUE(files[k].CreateFileA(paths[k].c_str(), 256, 8, 24570));
+    const Bytes text(700, 0x5A);
+    const std::function<void(CBlockMappedFile&)> steps[] = {
+        [](CBlockMappedFile& f) { EXPECT_EQ(f.AllocateContiguousBlocks(24560, false), 0u); },
+        [&](CBlockMappedFile& f) { f.Write(f.DataBlockPtr(8190), text.data(), text.size()); },
+        [](CBlockMappedFile& f) { f.FreeContiguousBlocks(8185, 30); },
+        [](CBlockMappedFile& f) { EXPECT_EQ(f.AllocateContiguousBlocks(3, false), 8185u); },
+        [](CBlockMappedFile& f) { EXPECT_EQ(f.AllocateSingleBlock(false), 8188u); },
+        // No free run of 40: the file grows by 64 blocks, past the third map page's end,
+        // and the fourth map page takes the first free blocks.
+        [](CBlockMappedFile& f) { EXPECT_EQ(f.AllocateContiguousBlocks(40, true), 24560u); },
+        [](CBlockMappedFile& f) { EXPECT_TRUE(f.IsBlockAllocated(8192)); },
+        [](CBlockMappedFile& f) { f.Write32(f.DataBlockPtr(24575) + 9, 0x01020304); },
+        [&](CBlockMappedFile& f) {
+            SetFileLengthLimit(4096);
+            f.Write(f.DataBlockPtr(5), text.data(), 300);
+            SetFileLengthLimit(0);
+        },
+        [](CBlockMappedFile& f) { f.WriteZeros(f.DataBlockPtr(5) + 100, 100); },
+        // The fourth map page is placed again, in blocks 0-3.
+        [](CBlockMappedFile& f) { f.FreeAllData(); },
+        [](CBlockMappedFile& f) { EXPECT_EQ(f.AllocateSingleBlock(true), 4u); },
+    };
+    for (size_t step = 0; step < std::size(steps); ++step) {
+        for (CBlockMappedFile& file : files)
+            steps[step](file);
+        ASSERT_EQ(files[0].GetBlockCount(), files[1].GetBlockCount()) << "step " << step;
+        const size_t size = 4096 + (size_t(files[0].GetBlockCount()) << 8);
+        ASSERT_EQ(
+            std::memcmp(files[0].DataBlockPtr(0) - 4096, files[1].DataBlockPtr(0) - 4096, size), 0)
+            << "step " << step;
+    }
+    EXPECT_EQ(files[1].GetBlockCount(), 24634u);
+    EXPECT_EQ(*(files[1].DataBlockPtr(5) + 99), 0x5A);
+    EXPECT_EQ(*(files[1].DataBlockPtr(5) + 100), 0);
+    for (CBlockMappedFile& file : files)
+        file.Close();
+    EXPECT_EQ(ReadAllBytes(paths[0]), ReadAllBytes(paths[1]));
 }
 
 TEST_F(BlockMappedFileTest, CreateRefusesAnExistingPathAndBadGeometry) {
