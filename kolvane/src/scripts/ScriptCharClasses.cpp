@@ -35,10 +35,16 @@ int chForceBreakBefore(WCHAR ch) {
 int chForceBreakAfter(WCHAR ch) {
     return InCharList(kForceBreakAfter, ch);
 }
+// Both lists hold U+0000 and otherwise only the codes the quick answers below leave: the
+// layout asks these of every unit of a line.
 int chAllowBreakBefore(WCHAR ch) {
+    if (ch != 0 && ch < 0xF101)
+        return 0;
     return InCharList(kAllowBreakBefore, ch);
 }
 int chAllowBreakAfter(WCHAR ch) {
+    if ((ch > 0x002D && ch < 0x2000) || (ch > 0x3000 && ch < 0xF100))
+        return 0;
     return InCharList(kAllowBreakAfter, ch);
 }
 int chDeleteRequiresSpecialHandling(WCHAR ch) {
@@ -163,7 +169,11 @@ int chFindLastWrapPos(const StringW& s) {
 }
 
 int chFindFirstWrapPos(const StringW& s) {
-    const CScriptElementScanner scan = Scan(s);
+    return chFindFirstWrapPos(static_cast<const WCHAR*>(s), s.GetLength());
+}
+
+int chFindFirstWrapPos(const WCHAR* text, int length) {
+    const CScriptElementScanner scan(text, length, eScriptGroupEnd::NextControl);
     bool hardControlSeen = false;
     sScriptElement e;
     for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {

@@ -1,8 +1,11 @@
 // The single-column document's rewrap, measuring, fields, validation and export.
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +65,65 @@ bool ShapedBySyllables(WCHAR c) {
 // Sizes that add up within the int range.
 constexpr int kLargestPieceWidth = 0x3FFFFFFF;
 
+// One piece of a text measured piece by piece: where it ends, its size and the size of the
+// text up to its end (widths summed, the larger height).
+struct sPiece {
+    int end = 0;
+    CSize size;
+    CSize upTo;
+};
+
+// The pieces a text was measured in. Where one piece ends and the next begins, the text
+// measures as its pieces add up on either side: the part before from the text's state, the
+// part after from the state the part before leaves.
+class CPieces {
+public:
+    bool valid = false; // false: the text was measured whole
+    int length = 0;
+    std::vector<sPiece> list;
+
+    // The size of the first count units, when a piece ends there.
+    bool Prefix(int count, CSize& size) const {
+        if (!valid || count < 0 || count > length)
+            return false;
+        if (count == 0) {
+            size = CSize(0, 0);
+            return true;
+        }
+        const auto found = Find(count);
+        if (found == list.end())
+            return false;
+        size = found->upTo;
+        return true;
+    }
+
+    // The size of the units from start on, when a piece ends there.
+    bool Suffix(int start, CSize& size) const {
+        if (!valid || start < 0 || start > length)
+            return false;
+        auto from = list.begin();
+        if (start > 0) {
+            from = Find(start);
+            if (from == list.end())
+                return false;
+            ++from;
+        }
+        size = CSize(0, 0);
+        for (; from != list.end(); ++from) {
+            size.cx += from->size.cx;
+            size.cy = std::max(size.cy, from->size.cy);
+        }
+        return true;
+    }
+
+private:
+    std::vector<sPiece>::const_iterator Find(int end) const {
+        const auto found = std::lower_bound(list.begin(), list.end(), end,
+                                            [](const sPiece& p, int n) { return p.end < n; });
+        return found != list.end() && found->end == end ? found : list.end();
+    }
+};
+
 // The layout's renderer. On a context with fixed advances (every code point its own
 // width, whatever stands beside it), a default font of one face and bidirectional support
 // off, it measures a text piece by piece and adds the sizes up (widths summed, the larger
@@ -77,6 +139,10 @@ constexpr int kLargestPieceWidth = 0x3FFFFFFF;
 //     one face: the run's width is the sum of its pieces' widths, its height theirs.
 // A piece of characters alone changes no state, and its size depends only on the state's
 // font and attributes: those are kept by text for the renderer's life.
+//
+// Measuring leaves the state as applying the text's embedded states does: sizes of
+// characters and controls change no state, and format codes, format groups and presenter
+// names change it the same way in both.
 class CLayoutRenderer : public CScriptRenderer {
 public:
     bool fixedAdvances = false;
@@ -89,31 +155,62 @@ public:
     }
 
     // The same size as CalcStringSizeApply from start, and with end the same end state.
+    // With pieces, the pieces it was measured in (none valid when measured whole).
     CSize Measure(eScriptDrawMode mode, const CScriptState& start, CScriptState* end,
-                  const StringW& text, int base) {
+                  const StringW& text, int base, CPieces* pieces = nullptr) {
         CScriptState state(start);
-        const CSize size = MeasureApply(mode, start, state, text, base);
+        const CSize size = MeasureApply(mode, start, state, text, base, pieces);
         if (end != nullptr)
             *end = state;
         return size;
     }
 
 private:
+    struct sSizes {
+        DWORD flags = 0;
+        WORD locale = 0;
+        std::unordered_map<std::u16string_view, CSize> sizes; // keys in m_keys
+    };
+    struct sFontSizes {
+        CFontDescriptor font;
+        std::vector<std::unique_ptr<sSizes>> kept;
+
+        sSizes& For(DWORD flags, WORD locale) {
+            for (auto& sizes : kept)
+                if (sizes->flags == flags && sizes->locale == locale)
+                    return *sizes;
+            kept.push_back(std::make_unique<sSizes>());
+            kept.back()->flags = flags;
+            kept.back()->locale = locale;
+            return *kept.back();
+        }
+    };
+
     CSize MeasureApply(eScriptDrawMode mode, const CScriptState& start, CScriptState& state,
-                       const StringW& text, int base) {
+                       const StringW& text, int base, CPieces* pieces) {
+        if (pieces != nullptr) {
+            pieces->valid = false;
+            pieces->length = text.GetLength();
+            pieces->list.clear();
+        }
         if (!fixedAdvances || !ByElements())
             return CalcStringSizeApply(mode, state, text, base);
         const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
         const WCHAR* units = text;
         CSize total(0, 0);
         bool fits = true;
-        auto add = [&](CSize size) {
+        auto add = [&](int end, CSize size) {
             if (size.cx < 0 || size.cx > kLargestPieceWidth ||
                 total.cx > kLargestPieceWidth - size.cx)
                 fits = false;
             total.cx += fits ? size.cx : 0;
             total.cy = std::max(total.cy, size.cy);
+            if (fits && pieces != nullptr)
+                pieces->list.push_back(sPiece{end, size, total});
         };
+        // The sizes kept for the state's font: found again only when something other than
+        // format codes (which change attributes, never the font) has passed.
+        sFontSizes* font = nullptr;
         // Pieces: each run of characters cut after each space, and whatever lies between
         // such runs (its elements whole) measured in one call.
         int other = 0; // start of the piece measured in one call
@@ -136,66 +233,66 @@ private:
                 pos = end;
                 continue;
             }
-            if (pos > other)
-                add(CalcStringSizeApply(mode, state, text.Mid(other, pos - other), base));
+            if (pos > other) {
+                add(pos, CalcStringSizeApply(mode, state, text.Mid(other, pos - other), base));
+                for (int j = other; j < pos && font != nullptr; ++j)
+                    if (CScriptElementScanner::KindOf(units[j]) != eScriptElementKind::FormatCode)
+                        font = nullptr;
+            }
             if (!fits)
                 break;
             if (state.GetFont().GetCount() != 1) {
-                add(CalcStringSizeApply(mode, state, text.Mid(pos, end - pos), base));
+                add(end, CalcStringSizeApply(mode, state, text.Mid(pos, end - pos), base));
             } else {
-                sKept& kept = KeptFor(state);
+                if (font == nullptr)
+                    font = &FontSizesFor(state.GetFont());
+                sSizes& kept = font->For(state.GetFlags(), state.GetLocale());
                 for (int from = pos; from < end && fits;) {
                     int to = from;
                     while (to < end && units[to++] != u' ') {
                     }
-                    add(PlainSize(mode, state, kept, units + from, to - from, base));
+                    add(to, PlainSize(mode, state, kept, units + from, to - from, base));
                     from = to;
                 }
             }
             other = pos = end;
         }
         if (fits && other < text.GetLength())
-            add(CalcStringSizeApply(mode, state, text.Mid(other), base));
-        if (fits)
+            add(text.GetLength(), CalcStringSizeApply(mode, state, text.Mid(other), base));
+        if (fits) {
+            if (pieces != nullptr)
+                pieces->valid = true;
             return total;
+        }
+        if (pieces != nullptr)
+            pieces->list.clear();
         state = start;
         return CalcStringSizeApply(mode, state, text, base);
     }
 
-    struct sKept {
-        CFontDescriptor font;
-        DWORD flags = 0;
-        WORD locale = 0;
-        std::unordered_map<std::u16string, CSize> sizes;
-    };
-
-    // The sizes kept for the state's font and attributes.
-    sKept& KeptFor(const CScriptState& state) {
-        for (auto& kept : m_kept)
-            if (kept->flags == state.GetFlags() && kept->locale == state.GetLocale() &&
-                !(kept->font != state.GetFont()))
+    sFontSizes& FontSizesFor(const CFontDescriptor& font) {
+        for (auto& kept : m_fonts)
+            if (!(kept->font != font))
                 return *kept;
-        m_kept.push_back(std::make_unique<sKept>());
-        sKept& kept = *m_kept.back();
-        kept.font = state.GetFont();
-        kept.flags = state.GetFlags();
-        kept.locale = state.GetLocale();
-        return kept;
+        m_fonts.push_back(std::make_unique<sFontSizes>());
+        m_fonts.back()->font = font;
+        return *m_fonts.back();
     }
 
-    CSize PlainSize(eScriptDrawMode mode, const CScriptState& state, sKept& kept,
+    CSize PlainSize(eScriptDrawMode mode, const CScriptState& state, sSizes& kept,
                     const WCHAR* units, int length, int base) {
-        m_key.assign(units, units + length);
-        if (auto found = kept.sizes.find(m_key); found != kept.sizes.end())
+        const std::u16string_view key(units, static_cast<size_t>(length));
+        if (auto found = kept.sizes.find(key); found != kept.sizes.end())
             return found->second;
         CScriptState scratch(state);
         const CSize size = CalcStringSizeApply(mode, scratch, StringW(units, length), base);
-        kept.sizes.emplace(m_key, size);
+        m_keys.emplace_back(key);
+        kept.sizes.emplace(std::u16string_view(m_keys.back()), size);
         return size;
     }
 
-    std::vector<std::unique_ptr<sKept>> m_kept;
-    std::u16string m_key;
+    std::vector<std::unique_ptr<sFontSizes>> m_fonts;
+    std::deque<std::u16string> m_keys; // never moved once added
 };
 
 // A layout renderer measuring on a memory context compatible with the screen, with a copy
@@ -227,11 +324,14 @@ private:
 };
 
 // The size of a text as the renderer measures it from a state (and the state after it when
-// asked), through the layout renderer's pieces when it is one.
+// asked), through the layout renderer's pieces when it is one (and those pieces when asked;
+// none valid otherwise).
 CSize Measure(CScriptRenderer& renderer, const CScriptState& state, const StringW& text, int base,
-              CScriptState* end = nullptr) {
+              CScriptState* end = nullptr, CPieces* pieces = nullptr) {
     if (auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer))
-        return layout->Measure(kMeasureMode, state, end, text, base);
+        return layout->Measure(kMeasureMode, state, end, text, base, pieces);
+    if (pieces != nullptr)
+        pieces->valid = false;
     if (end == nullptr)
         return renderer.CalcStringSize(kMeasureMode, state, text, base);
     *end = state;
@@ -314,6 +414,141 @@ int HalfPoint(const StringW& text) {
     for (int pos = 0; scan.ElementAt(pos, e) && e.end <= middle; pos = e.end)
         boundary = e.end;
     return boundary;
+}
+
+// chFindLastWrapPos and HoldsPosition of each prefix of a text that ends between two of
+// its elements, from one reading of the text. A prefix ending there holds the text's
+// elements up to that point and no other (a group's closer lies before its end).
+class CWrapPositions {
+public:
+    explicit CWrapPositions(const StringW& text) : m_boundary(text.GetLength() + 1, 0) {
+        const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
+        m_boundary[0] = 1;
+        sScriptElement e;
+        for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
+            m_boundary[e.end] = 1;
+            if (m_firstHeldEnd < 0 && e.OccupiesPosition())
+                m_firstHeldEnd = e.end;
+            if (e.IsFormatting())
+                continue;
+            // A chance before an element counts once the element is in the prefix; one
+            // after it only when something follows it there.
+            if (e.kind != eScriptElementKind::Character && chAllowBreakBefore(e.code))
+                m_chances.push_back(sChance{e.start, e.end});
+            if (chAllowBreakAfter(e.code))
+                m_chances.push_back(sChance{e.end, e.end + 1});
+        }
+    }
+
+    // chFindLastWrapPos of the first length units; -1 when not answered here (length
+    // inside an element, or no chance after index 0).
+    int LastWrapPos(int length) const {
+        if (!Boundary(length))
+            return -1;
+        const auto after =
+            std::upper_bound(m_chances.begin(), m_chances.end(), length,
+                             [](int n, const sChance& chance) { return n < chance.needs; });
+        if (after == m_chances.begin())
+            return -1;
+        const int best = std::prev(after)->pos;
+        return best > 0 ? best : -1;
+    }
+
+    // HoldsPosition of the first length units: 1 or 0, or -1 when not answered here.
+    int Holds(int length) const {
+        if (!Boundary(length))
+            return -1;
+        return m_firstHeldEnd >= 0 && m_firstHeldEnd <= length ? 1 : 0;
+    }
+
+private:
+    struct sChance {
+        int pos;   // the wrap position
+        int needs; // the least prefix length in which it counts (rising with pos)
+    };
+    bool Boundary(int length) const {
+        return length >= 0 && length < static_cast<int>(m_boundary.size()) && m_boundary[length];
+    }
+
+    std::vector<char> m_boundary;
+    std::vector<sChance> m_chances;
+    int m_firstHeldEnd = -1;
+};
+
+// Whether the run of characters a text starts with (if any) can be cut.
+bool HeadRunCuttable(const StringW& text) {
+    for (int j = 0; j < text.GetLength(); ++j) {
+        const WCHAR c = text[j];
+        if (CScriptElementScanner::KindOf(c) != eScriptElementKind::Character)
+            break;
+        if (ShapedBySyllables(c))
+            return false;
+    }
+    return true;
+}
+
+// A pull of the start of next up to line, through the pieces the two are measured in:
+// from the pieces of next (measured from the state after line), the size of line followed
+// by each chunk is line's size and the chunk's added up, and the rest of next measures as
+// its own pieces after the chunk. Done so only where the two lines meet as pieces meet
+// (between elements, line ending with no open group, or inside a run of characters the
+// layout renderer cuts after a space) and each chunk ends a piece; false, with nothing
+// changed, otherwise. True when done so, whether anything moved or not.
+bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CScriptState& state,
+                  int base, int width) {
+    auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer);
+    if (layout == nullptr || !layout->fixedAdvances || !CLayoutRenderer::ByElements())
+        return false;
+    const StringW& s1 = line.GetData();
+    const StringW& s2 = next.GetData();
+    if (s2.IsEmpty())
+        return false;
+    CScriptState after(state);
+    CPieces first;
+    const CSize size1 = layout->Measure(kMeasureMode, state, &after, s1, base, &first);
+    if (!first.valid)
+        return false;
+    const sTextEnd ends = TextEnd(s1);
+    if (!ends.whole)
+        return false;
+    if (ends.character && CScriptElementScanner::KindOf(s2[0]) == eScriptElementKind::Character &&
+        !(ends.space && ends.cuttable && HeadRunCuttable(s2) && layout->CutsRuns(after)))
+        return false;
+    CPieces second;
+    layout->Measure(kMeasureMode, after, nullptr, s2, base, &second);
+    if (!second.valid)
+        return false;
+    const WCHAR* units = s2;
+    const int length = s2.GetLength();
+    CSize size = line.GetSize();
+    int taken = 0;
+    while (taken < length) {
+        const int p = std::min(chFindFirstWrapPos(units + taken, length - taken), length - taken);
+        if (p <= 0)
+            break;
+        CSize chunk;
+        if (!second.Prefix(taken + p, chunk) || chunk.cx > kLargestPieceWidth - size1.cx)
+            return false;
+        const CSize measured(size1.cx + chunk.cx, std::max(size1.cy, chunk.cy));
+        if (measured.cx > width)
+            break;
+        taken += p;
+        size = measured;
+    }
+    // Nothing fits: both lines stay as they are.
+    if (taken == 0)
+        return true;
+    const StringW joined = s1 + s2.Left(taken);
+    const StringW rest = s2.Mid(taken);
+    CSize restSize;
+    const bool restKnown = second.Suffix(taken, restSize);
+    line.SetData(joined);
+    line.SetSize(size);
+    renderer.ApplyEmbeddedStates(kMeasureMode, state, joined);
+    next.SetData(rest);
+    next.SetCachedState(state);
+    next.SetSize(restKnown ? restSize : Measure(renderer, state, rest, base));
+    return true;
 }
 
 // Index of the closer of the U+F2xx or U+F3xx group opened at pos: the next control
@@ -418,8 +653,8 @@ void CSingleColumnText::FullRemeasure(CScriptRenderer& renderer, const CFieldSto
     }
 }
 
-void CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
-                                const CFieldStore& fields) {
+SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
+                                     const CFieldStore& fields) {
     SCTEntry* line = m_lines[index];
     CScriptState state;
     if (!line->GetCachedState(state)) {
@@ -427,59 +662,79 @@ void CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
         line->GetCachedState(state);
     }
     const int width = m_width;
-    StringW s = line->GetData();
-    StringW moved;
+    // The line keeps a prefix of its text, `kept` units long; the rest moves down. Wrap
+    // positions and sizes of prefixes come from one reading and one measuring of the text
+    // where they can, else from the prefix itself.
+    const StringW text = line->GetData();
+    const CWrapPositions wraps(text);
+    CPieces pieces;
+    bool measured = false;
+    auto sizeOf = [&](int length) {
+        if (!measured) {
+            Measure(renderer, state, text, base, nullptr, &pieces);
+            measured = true;
+        }
+        CSize size;
+        if (pieces.Prefix(length, size))
+            return size;
+        return Measure(renderer, state, text.Left(length), base);
+    };
+    int kept = text.GetLength();
     CSize size = line->GetSize();
-    int measuredLength = s.GetLength();
+    int measuredLength = kept;
     while (size.cx > width) {
-        const int p = chFindLastWrapPos(s);
-        // A cut keeps at least one element that occupies a position on the line.
-        if (p <= 0 || p >= s.GetLength() || !HoldsPosition(s.Left(p)))
+        int p = wraps.LastWrapPos(kept);
+        if (p < 0)
+            p = chFindLastWrapPos(text.Left(kept));
+        if (p <= 0 || p >= kept)
             break;
-        moved = s.Mid(p) + moved;
-        s = s.Left(p);
-        size = Measure(renderer, state, s, base);
-        measuredLength = s.GetLength();
+        // A cut keeps at least one element that occupies a position on the line.
+        const int holds = wraps.Holds(p);
+        if (holds == 0 || (holds < 0 && !HoldsPosition(text.Left(p))))
+            break;
+        kept = p;
+        size = sizeOf(kept);
+        measuredLength = kept;
         if (size.cx / width > 1) {
             // Still at least twice too wide: halve before looking for a wrap position again.
-            StringW t = s;
+            StringW t = text.Left(kept);
             for (;;) {
                 const int half = HalfPoint(t);
                 if (half <= 0 || !HoldsPosition(t.Left(half)))
                     break;
                 t = t.Left(half);
-                if (Measure(renderer, state, t, base).cx / width <= 1)
+                if (sizeOf(half).cx / width <= 1)
                     break;
             }
-            moved = s.Mid(t.GetLength()) + moved;
-            s = t;
+            kept = t.GetLength();
         }
     }
-    if (moved.IsEmpty())
-        return;
-    if (measuredLength != s.GetLength())
-        size = Measure(renderer, state, s, base);
-    line->SetData(s);
+    if (kept == text.GetLength())
+        return nullptr;
+    if (measuredLength != kept)
+        size = sizeOf(kept);
+    const StringW head = text.Left(kept);
+    const StringW moved = text.Mid(kept);
+    line->SetData(head);
     line->SetSize(size);
-    renderer.ApplyEmbeddedStates(kMeasureMode, state, s);
+    renderer.ApplyEmbeddedStates(kMeasureMode, state, head);
     auto next = std::make_unique<SCTEntry>();
     next->CopyFlags(*line);
     next->SetData(moved);
     next->SetCachedState(state);
-    next->SetSize(Measure(renderer, state, moved, base));
-    m_lines.InsertAt(index + 1, next.release());
+    CSize rest;
+    next->SetSize(pieces.Suffix(kept, rest) ? rest : Measure(renderer, state, moved, base));
+    return next.release();
 }
 
-bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, int base,
+bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry& next, int base,
                                  const CFieldStore& fields) {
     SCTEntry* line = m_lines[index];
-    SCTEntry* next = m_lines[index + 1];
     const CSize first = line->GetSize();
-    const CSize second = next->GetSize();
+    const CSize second = next.GetSize();
     if (static_cast<long long>(first.cx) + second.cx <= m_width) {
-        line->SetData(line->GetData() + next->GetData());
+        line->SetData(line->GetData() + next.GetData());
         line->SetSize(CSize(first.cx + second.cx, std::max(first.cy, second.cy)));
-        DeleteLine(index + 1);
         return true;
     }
     CScriptState state;
@@ -487,8 +742,10 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, int base,
         UpdateCachedState(renderer, kMeasureMode, index, fields);
         line->GetCachedState(state);
     }
+    if (PullByPieces(renderer, *line, next, state, base, m_width))
+        return false;
     StringW s1 = line->GetData();
-    StringW s2 = next->GetData();
+    StringW s2 = next.GetData();
     CSize size = first;
     bool moved = false;
     // Once s1 is measured, a piece measured apart from the state after it adds its size
@@ -532,29 +789,52 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, int base,
     line->SetData(s1);
     line->SetSize(size);
     renderer.ApplyEmbeddedStates(kMeasureMode, state, s1);
-    next->SetData(s2);
-    next->SetCachedState(state);
-    next->SetSize(Measure(renderer, state, s2, base));
+    next.SetData(s2);
+    next.SetCachedState(state);
+    next.SetSize(Measure(renderer, state, s2, base));
     return false;
 }
 
 void CSingleColumnText::CompleteRewrap(CScriptRenderer& renderer, const CFieldStore& fields) {
     CCriticalLock lock(this);
     // Without a width there is nothing to cut to: the lines stay, laid out again.
-    if (m_width > 0) {
+    if (m_width > 0 && !m_lines.IsEmpty()) {
         const int base = GetBaseDirection(0);
-        int i = 0;
-        while (i < GetLineCount()) {
-            SCTEntry* line = m_lines[i];
-            if (line->GetSize().cx > m_width) {
-                CutLine(renderer, i, base, fields);
-                ++i;
-                continue;
+        // m_lines holds the lines down to the one looked at (the last); below holds the
+        // rest, the next line last, so a cut or a pull adds or removes a line there without
+        // moving the lines below it.
+        std::vector<SCTEntry*> below;
+        below.reserve(static_cast<size_t>(GetLineCount()));
+        for (int j = GetLineCount() - 1; j >= 1; --j)
+            below.push_back(m_lines[j]);
+        m_lines.SetSize(1);
+        try {
+            for (;;) {
+                const int i = GetLineCount() - 1;
+                SCTEntry* line = m_lines[i];
+                if (line->GetSize().cx > m_width) {
+                    if (SCTEntry* cut = CutLine(renderer, i, base, fields)) {
+                        std::unique_ptr<SCTEntry> owned(cut);
+                        below.push_back(cut);
+                        owned.release();
+                    }
+                } else if (!line->HardEnd() && !below.empty() && !below.back()->HardStart() &&
+                           !CursorBeforePresenter(*below.back()) &&
+                           PullLine(renderer, i, *below.back(), base, fields)) {
+                    delete below.back();
+                    below.pop_back();
+                    continue; // merged: look at the longer line again
+                }
+                if (below.empty())
+                    break;
+                m_lines.Add(below.back());
+                below.pop_back();
             }
-            if (!line->HardEnd() && i + 1 < GetLineCount() && !m_lines[i + 1]->HardStart() &&
-                !CursorBeforePresenter(*m_lines[i + 1]) && PullLine(renderer, i, base, fields))
-                continue; // merged: look at the longer line again
-            ++i;
+        } catch (...) {
+            // No line is lost.
+            for (; !below.empty(); below.pop_back())
+                m_lines.Add(below.back());
+            throw;
         }
     }
     CalculatePositions(0);
