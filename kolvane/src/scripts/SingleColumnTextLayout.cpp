@@ -1,12 +1,13 @@
 // The single-column document's rewrap, measuring, fields, validation and export.
 
+#include <stdint.h>
+
 #include <algorithm>
 #include <deque>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "kolvane/ExportFilter.h"
@@ -97,24 +98,33 @@ public:
         return true;
     }
 
-    // The size of the units from start on, when a piece ends there.
-    bool Suffix(int start, CSize& size) const {
+    // The pieces of the units from start on, when a piece ends there (none valid
+    // otherwise).
+    CPieces After(int start) const {
+        CPieces rest;
+        rest.length = length - start;
         if (!valid || start < 0 || start > length)
-            return false;
+            return rest;
         auto from = list.begin();
         if (start > 0) {
             from = Find(start);
             if (from == list.end())
-                return false;
+                return rest;
             ++from;
         }
-        size = CSize(0, 0);
+        CSize total(0, 0);
+        rest.list.reserve(static_cast<size_t>(list.end() - from));
         for (; from != list.end(); ++from) {
-            size.cx += from->size.cx;
-            size.cy = std::max(size.cy, from->size.cy);
+            total.cx += from->size.cx;
+            total.cy = std::max(total.cy, from->size.cy);
+            rest.list.push_back(sPiece{from->end - start, from->size, total});
         }
-        return true;
+        rest.valid = true;
+        return rest;
     }
+
+    // The size of the whole text.
+    CSize Total() const { return list.empty() ? CSize(0, 0) : list.back().upTo; }
 
 private:
     std::vector<sPiece>::const_iterator Find(int end) const {
@@ -166,10 +176,69 @@ public:
     }
 
 private:
+    // What a piece measured in one state gives: its size, and the flags after it (pieces of
+    // format codes and hard controls change the flags alone; other pieces nothing).
+    struct sMeasured {
+        CSize size;
+        DWORD flags = 0;
+    };
+    // Pieces measured in one state, by their text: open addressing over a table of a power
+    // of two slots, at most half full. Looked up for every word of every line.
+    class CPieceSizes {
+    public:
+        static uint64_t Hash(std::u16string_view key) {
+            uint64_t hash = 14695981039346656037ull; // FNV-1a over the units
+            for (const char16_t unit : key)
+                hash = (hash ^ unit) * 1099511628211ull;
+            return hash;
+        }
+        const sMeasured* Find(std::u16string_view key, uint64_t hash) const {
+            if (m_slots.empty())
+                return nullptr;
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const sSlot& slot = m_slots[i];
+                if (slot.key.data() == nullptr)
+                    return nullptr;
+                if (slot.hash == hash && slot.key == key)
+                    return &slot.value;
+            }
+        }
+        // key: text that outlives the table, not yet in it.
+        void Add(std::u16string_view key, uint64_t hash, const sMeasured& value) {
+            if (2 * (m_count + 1) > m_slots.size()) {
+                std::vector<sSlot> old(std::max<size_t>(64, 2 * m_slots.size()));
+                old.swap(m_slots);
+                m_count = 0;
+                for (const sSlot& slot : old)
+                    if (slot.key.data() != nullptr)
+                        Place(slot);
+            }
+            Place(sSlot{hash, key, value});
+        }
+
+    private:
+        struct sSlot {
+            uint64_t hash = 0;
+            std::u16string_view key; // a null data pointer: empty slot
+            sMeasured value;
+        };
+        void Place(const sSlot& slot) {
+            const size_t mask = m_slots.size() - 1;
+            size_t i = slot.hash & mask;
+            while (m_slots[i].key.data() != nullptr)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+            ++m_count;
+        }
+
+        std::vector<sSlot> m_slots;
+        size_t m_count = 0;
+    };
     struct sSizes {
         DWORD flags = 0;
         WORD locale = 0;
-        std::unordered_map<std::u16string_view, CSize> sizes; // keys in m_keys
+        CPieceSizes sizes; // keys in m_keys
     };
     struct sFontSizes {
         CFontDescriptor font;
@@ -233,12 +302,8 @@ private:
                 pos = end;
                 continue;
             }
-            if (pos > other) {
-                add(pos, CalcStringSizeApply(mode, state, text.Mid(other, pos - other), base));
-                for (int j = other; j < pos && font != nullptr; ++j)
-                    if (CScriptElementScanner::KindOf(units[j]) != eScriptElementKind::FormatCode)
-                        font = nullptr;
-            }
+            if (pos > other)
+                add(pos, OtherSize(mode, state, font, units + other, pos - other, base));
             if (!fits)
                 break;
             if (state.GetFont().GetCount() != 1) {
@@ -251,7 +316,7 @@ private:
                     int to = from;
                     while (to < end && units[to++] != u' ') {
                     }
-                    add(to, PlainSize(mode, state, kept, units + from, to - from, base));
+                    add(to, KeptSize(mode, state, kept, units + from, to - from, base));
                     from = to;
                 }
             }
@@ -279,16 +344,44 @@ private:
         return *m_fonts.back();
     }
 
-    CSize PlainSize(eScriptDrawMode mode, const CScriptState& state, sSizes& kept,
-                    const WCHAR* units, int length, int base) {
+    // The size of a piece of characters, or of format codes and hard controls, from the
+    // state, which it leaves as measuring it does: such a piece changes the flags at most
+    // (format codes set and clear flags; measuring a hard control or a run of characters
+    // changes nothing), and its size and the flags after it depend on the state's font,
+    // flags and locale alone.
+    CSize KeptSize(eScriptDrawMode mode, CScriptState& state, sSizes& kept, const WCHAR* units,
+                   int length, int base) {
         const std::u16string_view key(units, static_cast<size_t>(length));
-        if (auto found = kept.sizes.find(key); found != kept.sizes.end())
-            return found->second;
-        CScriptState scratch(state);
-        const CSize size = CalcStringSizeApply(mode, scratch, StringW(units, length), base);
+        const uint64_t hash = CPieceSizes::Hash(key);
+        if (const sMeasured* found = kept.sizes.Find(key, hash)) {
+            state.SetFlags(found->flags);
+            return found->size;
+        }
+        const CSize size = CalcStringSizeApply(mode, state, StringW(units, length), base);
         m_keys.emplace_back(key);
-        kept.sizes.emplace(std::u16string_view(m_keys.back()), size);
+        kept.sizes.Add(std::u16string_view(m_keys.back()), hash, sMeasured{size, state.GetFlags()});
         return size;
+    }
+
+    // The size of a piece of anything but characters that can be cut, from the state, which
+    // it advances. font: the sizes kept for the state's font, or null; null again after a
+    // piece that may change the font (a group).
+    CSize OtherSize(eScriptDrawMode mode, CScriptState& state, sFontSizes*& font,
+                    const WCHAR* units, int length, int base) {
+        bool codes = true; // format codes and hard controls only
+        for (int j = 0; j < length && codes; ++j) {
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(units[j]);
+            codes =
+                kind == eScriptElementKind::FormatCode || kind == eScriptElementKind::HardControl;
+        }
+        if (!codes) {
+            font = nullptr;
+            return CalcStringSizeApply(mode, state, StringW(units, length), base);
+        }
+        if (font == nullptr)
+            font = &FontSizesFor(state.GetFont());
+        return KeptSize(mode, state, font->For(state.GetFlags(), state.GetLocale()), units, length,
+                        base);
     }
 
     std::vector<std::unique_ptr<sFontSizes>> m_fonts;
@@ -487,6 +580,26 @@ bool HeadRunCuttable(const StringW& text) {
     return true;
 }
 
+// A line a cut or a pull of the rewrap has just left below the line it worked on, with the
+// pieces it measures in from its cached state and the state after it: the next cut or pull
+// starting from that line needs not measure it again.
+struct sMeasuredLine {
+    const SCTEntry* line = nullptr; // null: none
+    CPieces pieces;
+    CScriptState end;
+
+    // The pieces of line when they are known; forgotten either way.
+    bool Take(const SCTEntry& of, CPieces& taken, CScriptState& after) {
+        const bool known = line == &of && pieces.valid;
+        if (known) {
+            taken = std::move(pieces);
+            after = end;
+        }
+        line = nullptr;
+        return known;
+    }
+};
+
 // A pull of the start of next up to line, through the pieces the two are measured in:
 // from the pieces of next (measured from the state after line), the size of line followed
 // by each chunk is line's size and the chunk's added up, and the rest of next measures as
@@ -495,7 +608,10 @@ bool HeadRunCuttable(const StringW& text) {
 // layout renderer cuts after a space) and each chunk ends a piece; false, with nothing
 // changed, otherwise. True when done so, whether anything moved or not.
 bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CScriptState& state,
-                  int base, int width) {
+                  int base, int width, sMeasuredLine& laid) {
+    CPieces first;
+    CScriptState after(state);
+    const bool known = laid.Take(line, first, after);
     auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer);
     if (layout == nullptr || !layout->fixedAdvances || !CLayoutRenderer::ByElements())
         return false;
@@ -503,11 +619,11 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     const StringW& s2 = next.GetData();
     if (s2.IsEmpty())
         return false;
-    CScriptState after(state);
-    CPieces first;
-    const CSize size1 = layout->Measure(kMeasureMode, state, &after, s1, base, &first);
+    if (!known)
+        layout->Measure(kMeasureMode, state, &after, s1, base, &first);
     if (!first.valid)
         return false;
+    const CSize size1 = first.Total();
     const sTextEnd ends = TextEnd(s1);
     if (!ends.whole)
         return false;
@@ -515,7 +631,8 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
         !(ends.space && ends.cuttable && HeadRunCuttable(s2) && layout->CutsRuns(after)))
         return false;
     CPieces second;
-    layout->Measure(kMeasureMode, after, nullptr, s2, base, &second);
+    CScriptState end(after);
+    layout->Measure(kMeasureMode, after, &end, s2, base, &second);
     if (!second.valid)
         return false;
     const WCHAR* units = s2;
@@ -540,14 +657,20 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
         return true;
     const StringW joined = s1 + s2.Left(taken);
     const StringW rest = s2.Mid(taken);
-    CSize restSize;
-    const bool restKnown = second.Suffix(taken, restSize);
+    CPieces restPieces = second.After(taken);
     line.SetData(joined);
     line.SetSize(size);
     renderer.ApplyEmbeddedStates(kMeasureMode, state, joined);
     next.SetData(rest);
     next.SetCachedState(state);
-    next.SetSize(restKnown ? restSize : Measure(renderer, state, rest, base));
+    if (restPieces.valid) {
+        next.SetSize(restPieces.Total());
+        laid.line = &next;
+        laid.pieces = std::move(restPieces);
+        laid.end = end;
+    } else {
+        next.SetSize(Measure(renderer, state, rest, base));
+    }
     return true;
 }
 
@@ -604,6 +727,8 @@ StringW WithoutFontGroups(const StringW& text) {
 
 } // namespace
 
+struct CSingleColumnText::sLaidOutLine : sMeasuredLine {};
+
 struct CSingleColumnText::sWordCount {
     int words = 0;
     int seconds = 0;
@@ -654,7 +779,7 @@ void CSingleColumnText::FullRemeasure(CScriptRenderer& renderer, const CFieldSto
 }
 
 SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
-                                     const CFieldStore& fields) {
+                                     const CFieldStore& fields, sLaidOutLine& laid) {
     SCTEntry* line = m_lines[index];
     CScriptState state;
     if (!line->GetCachedState(state)) {
@@ -668,10 +793,11 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
     const StringW text = line->GetData();
     const CWrapPositions wraps(text);
     CPieces pieces;
-    bool measured = false;
+    CScriptState end(state);
+    bool measured = laid.Take(*line, pieces, end);
     auto sizeOf = [&](int length) {
         if (!measured) {
-            Measure(renderer, state, text, base, nullptr, &pieces);
+            Measure(renderer, state, text, base, &end, &pieces);
             measured = true;
         }
         CSize size;
@@ -722,17 +848,25 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
     next->CopyFlags(*line);
     next->SetData(moved);
     next->SetCachedState(state);
-    CSize rest;
-    next->SetSize(pieces.Suffix(kept, rest) ? rest : Measure(renderer, state, moved, base));
+    CPieces rest = pieces.After(kept);
+    if (rest.valid) {
+        next->SetSize(rest.Total());
+        laid.line = next.get();
+        laid.pieces = std::move(rest);
+        laid.end = end;
+    } else {
+        next->SetSize(Measure(renderer, state, moved, base));
+    }
     return next.release();
 }
 
 bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry& next, int base,
-                                 const CFieldStore& fields) {
+                                 const CFieldStore& fields, sLaidOutLine& laid) {
     SCTEntry* line = m_lines[index];
     const CSize first = line->GetSize();
     const CSize second = next.GetSize();
     if (static_cast<long long>(first.cx) + second.cx <= m_width) {
+        laid.line = nullptr;
         line->SetData(line->GetData() + next.GetData());
         line->SetSize(CSize(first.cx + second.cx, std::max(first.cy, second.cy)));
         return true;
@@ -742,7 +876,7 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry&
         UpdateCachedState(renderer, kMeasureMode, index, fields);
         line->GetCachedState(state);
     }
-    if (PullByPieces(renderer, *line, next, state, base, m_width))
+    if (PullByPieces(renderer, *line, next, state, base, m_width, laid))
         return false;
     StringW s1 = line->GetData();
     StringW s2 = next.GetData();
@@ -808,19 +942,20 @@ void CSingleColumnText::CompleteRewrap(CScriptRenderer& renderer, const CFieldSt
         for (int j = GetLineCount() - 1; j >= 1; --j)
             below.push_back(m_lines[j]);
         m_lines.SetSize(1);
+        sLaidOutLine laid;
         try {
             for (;;) {
                 const int i = GetLineCount() - 1;
                 SCTEntry* line = m_lines[i];
                 if (line->GetSize().cx > m_width) {
-                    if (SCTEntry* cut = CutLine(renderer, i, base, fields)) {
+                    if (SCTEntry* cut = CutLine(renderer, i, base, fields, laid)) {
                         std::unique_ptr<SCTEntry> owned(cut);
                         below.push_back(cut);
                         owned.release();
                     }
                 } else if (!line->HardEnd() && !below.empty() && !below.back()->HardStart() &&
                            !CursorBeforePresenter(*below.back()) &&
-                           PullLine(renderer, i, *below.back(), base, fields)) {
+                           PullLine(renderer, i, *below.back(), base, fields, laid)) {
                     delete below.back();
                     below.pop_back();
                     continue; // merged: look at the longer line again
