@@ -168,10 +168,15 @@ public:
     // With pieces, the pieces it was measured in (none valid when measured whole).
     CSize Measure(eScriptDrawMode mode, const CScriptState& start, CScriptState* end,
                   const StringW& text, int base, CPieces* pieces = nullptr) {
-        CScriptState state(start);
-        const CSize size = MeasureApply(mode, start, state, text, base, pieces);
+        // Assigned, not made: a state's font is costly to copy into a new one.
+        if (end != nullptr && end != &start) {
+            *end = start;
+            return MeasureApply(mode, start, *end, text, base, pieces);
+        }
+        m_state = start;
+        const CSize size = MeasureApply(mode, start, m_state, text, base, pieces);
         if (end != nullptr)
-            *end = state;
+            *end = m_state;
         return size;
     }
 
@@ -261,6 +266,8 @@ private:
             pieces->valid = false;
             pieces->length = text.GetLength();
             pieces->list.clear();
+            // A piece is a word or what lies between words: a few units at least.
+            pieces->list.reserve(static_cast<size_t>(text.GetLength() / 2 + 2));
         }
         if (!fixedAdvances || !ByElements())
             return CalcStringSizeApply(mode, state, text, base);
@@ -323,7 +330,8 @@ private:
             other = pos = end;
         }
         if (fits && other < text.GetLength())
-            add(text.GetLength(), CalcStringSizeApply(mode, state, text.Mid(other), base));
+            add(text.GetLength(),
+                OtherSize(mode, state, font, units + other, text.GetLength() - other, base));
         if (fits) {
             if (pieces != nullptr)
                 pieces->valid = true;
@@ -386,6 +394,7 @@ private:
 
     std::vector<std::unique_ptr<sFontSizes>> m_fonts;
     std::deque<std::u16string> m_keys; // never moved once added
+    CScriptState m_state;
 };
 
 // A layout renderer measuring on a memory context compatible with the screen, with a copy
@@ -568,6 +577,37 @@ private:
     int m_firstHeldEnd = -1;
 };
 
+// TextEnd's whole, character, space and cuttable, read straight from the units: what a text
+// put after this one needs of it. Elements as the scanner reads them: a group's opener takes
+// the units up to the next control unit, which closes it, or to the end.
+sTextEnd TailOf(const StringW& text) {
+    const WCHAR* units = text;
+    const int length = text.GetLength();
+    sTextEnd end;
+    int run = 0; // where the run of characters at the end starts
+    for (int j = 0; j < length;) {
+        const WCHAR c = units[j];
+        if (CScriptElementScanner::KindOf(c) == eScriptElementKind::Character) {
+            ++j;
+            continue;
+        }
+        end.whole = true;
+        ++j;
+        if (scIsGroupCode(c)) {
+            while (j < length && !scIsControl(units[j]))
+                ++j;
+            end.whole = j < length;
+            j = end.whole ? j + 1 : length;
+        }
+        run = j;
+    }
+    end.character = run < length;
+    end.space = end.character && units[length - 1] == u' ';
+    for (int j = run; j < length && end.cuttable; ++j)
+        end.cuttable = !ShapedBySyllables(units[j]);
+    return end;
+}
+
 // Whether the run of characters a text starts with (if any) can be cut.
 bool HeadRunCuttable(const StringW& text) {
     for (int j = 0; j < text.GetLength(); ++j) {
@@ -583,21 +623,34 @@ bool HeadRunCuttable(const StringW& text) {
 // A line a cut or a pull of the rewrap has just left below the line it worked on, with the
 // pieces it measures in from its cached state and the state after it: the next cut or pull
 // starting from that line needs not measure it again.
+// The states are kept and assigned again, never made anew: a state's font is costly to copy
+// into a new one.
 struct sMeasuredLine {
     const SCTEntry* line = nullptr; // null: none
     CPieces pieces;
-    CScriptState end;
+    // The state the cuts and pulls start from, and one more a step may measure into.
+    CScriptState state;
+    CScriptState after;
 
-    // The pieces of line when they are known; forgotten either way.
-    bool Take(const SCTEntry& of, CPieces& taken, CScriptState& after) {
+    // The state after line, and one a step measures the line it leaves into, which becomes
+    // the state after that line without a copy.
+    CScriptState& End() { return m_ends[m_end]; }
+    CScriptState& Spare() { return m_ends[1 - m_end]; }
+    void SpareIsEnd() { m_end = 1 - m_end; }
+
+    // The pieces of line when they are known, with the state after it (End()); forgotten
+    // either way.
+    bool Take(const SCTEntry& of, CPieces& taken) {
         const bool known = line == &of && pieces.valid;
-        if (known) {
+        if (known)
             taken = std::move(pieces);
-            after = end;
-        }
         line = nullptr;
         return known;
     }
+
+private:
+    CScriptState m_ends[2];
+    int m_end = 0;
 };
 
 // A pull of the start of next up to line, through the pieces the two are measured in:
@@ -610,8 +663,8 @@ struct sMeasuredLine {
 bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CScriptState& state,
                   int base, int width, sMeasuredLine& laid) {
     CPieces first;
-    CScriptState after(state);
-    const bool known = laid.Take(line, first, after);
+    const bool known = laid.Take(line, first);
+    const CScriptState& after = known ? laid.End() : laid.after;
     auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer);
     if (layout == nullptr || !layout->fixedAdvances || !CLayoutRenderer::ByElements())
         return false;
@@ -620,19 +673,18 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     if (s2.IsEmpty())
         return false;
     if (!known)
-        layout->Measure(kMeasureMode, state, &after, s1, base, &first);
+        layout->Measure(kMeasureMode, state, &laid.after, s1, base, &first);
     if (!first.valid)
         return false;
     const CSize size1 = first.Total();
-    const sTextEnd ends = TextEnd(s1);
+    const sTextEnd ends = TailOf(s1);
     if (!ends.whole)
         return false;
     if (ends.character && CScriptElementScanner::KindOf(s2[0]) == eScriptElementKind::Character &&
         !(ends.space && ends.cuttable && HeadRunCuttable(s2) && layout->CutsRuns(after)))
         return false;
     CPieces second;
-    CScriptState end(after);
-    layout->Measure(kMeasureMode, after, &end, s2, base, &second);
+    layout->Measure(kMeasureMode, after, &laid.Spare(), s2, base, &second);
     if (!second.valid)
         return false;
     const WCHAR* units = s2;
@@ -667,7 +719,7 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
         next.SetSize(restPieces.Total());
         laid.line = &next;
         laid.pieces = std::move(restPieces);
-        laid.end = end;
+        laid.SpareIsEnd();
     } else {
         next.SetSize(Measure(renderer, state, rest, base));
     }
@@ -781,7 +833,7 @@ void CSingleColumnText::FullRemeasure(CScriptRenderer& renderer, const CFieldSto
 SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
                                      const CFieldStore& fields, sLaidOutLine& laid) {
     SCTEntry* line = m_lines[index];
-    CScriptState state;
+    CScriptState& state = laid.state;
     if (!line->GetCachedState(state)) {
         UpdateCachedState(renderer, kMeasureMode, index, fields);
         line->GetCachedState(state);
@@ -793,11 +845,12 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
     const StringW text = line->GetData();
     const CWrapPositions wraps(text);
     CPieces pieces;
-    CScriptState end(state);
-    bool measured = laid.Take(*line, pieces, end);
+    // Known pieces come with the state after the text; else it is measured into the spare.
+    const bool known = laid.Take(*line, pieces);
+    bool measured = known;
     auto sizeOf = [&](int length) {
         if (!measured) {
-            Measure(renderer, state, text, base, &end, &pieces);
+            Measure(renderer, state, text, base, &laid.Spare(), &pieces);
             measured = true;
         }
         CSize size;
@@ -853,7 +906,8 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
         next->SetSize(rest.Total());
         laid.line = next.get();
         laid.pieces = std::move(rest);
-        laid.end = end;
+        if (!known)
+            laid.SpareIsEnd();
     } else {
         next->SetSize(Measure(renderer, state, moved, base));
     }
@@ -871,7 +925,7 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry&
         line->SetSize(CSize(first.cx + second.cx, std::max(first.cy, second.cy)));
         return true;
     }
-    CScriptState state;
+    CScriptState& state = laid.state;
     if (!line->GetCachedState(state)) {
         UpdateCachedState(renderer, kMeasureMode, index, fields);
         line->GetCachedState(state);
@@ -964,6 +1018,13 @@ void CSingleColumnText::CompleteRewrap(CScriptRenderer& renderer, const CFieldSt
                     break;
                 m_lines.Add(below.back());
                 below.pop_back();
+                // The lines to come were read long ago: fetch the next but one line and the
+                // text of the one after the next ahead of use.
+                const size_t left = below.size();
+                if (left >= 3)
+                    __builtin_prefetch(below[left - 3]);
+                if (left >= 2)
+                    __builtin_prefetch(static_cast<const WCHAR*>(below[left - 2]->GetData()) - 4);
             }
         } catch (...) {
             // No line is lost.
