@@ -98,29 +98,28 @@ public:
         return true;
     }
 
-    // The pieces of the units from start on, when a piece ends there (none valid
-    // otherwise).
-    CPieces After(int start) const {
-        CPieces rest;
-        rest.length = length - start;
-        if (!valid || start < 0 || start > length)
-            return rest;
-        auto from = list.begin();
-        if (start > 0) {
-            from = Find(start);
-            if (from == list.end())
-                return rest;
-            ++from;
+    // Keeps the pieces of the units from start on, when a piece ends there; none valid
+    // otherwise. False when none are.
+    bool DropTo(int start) {
+        if (valid && start > 0) {
+            const auto last = Find(start);
+            valid = last != list.end();
+            if (valid) {
+                list.erase(list.begin(), last + 1);
+                CSize total(0, 0);
+                for (sPiece& piece : list) {
+                    piece.end -= start;
+                    total.cx += piece.size.cx;
+                    total.cy = std::max(total.cy, piece.size.cy);
+                    piece.upTo = total;
+                }
+            }
         }
-        CSize total(0, 0);
-        rest.list.reserve(static_cast<size_t>(list.end() - from));
-        for (; from != list.end(); ++from) {
-            total.cx += from->size.cx;
-            total.cy = std::max(total.cy, from->size.cy);
-            rest.list.push_back(sPiece{from->end - start, from->size, total});
-        }
-        rest.valid = true;
-        return rest;
+        valid = valid && start >= 0 && start <= length;
+        length -= start;
+        if (!valid)
+            list.clear();
+        return valid;
     }
 
     // The size of the whole text.
@@ -620,6 +619,27 @@ bool HeadRunCuttable(const StringW& text) {
     return true;
 }
 
+// Gives a line its text as SetData does (the units before the first zero unit), sharing the
+// text's buffer when it holds no zero unit.
+void StoreText(SCTEntry& line, const StringW& text) {
+    const WCHAR* units = text;
+    if (std::find(units, units + text.GetLength(), WCHAR(0)) == units + text.GetLength())
+        line.GetData() = text;
+    else
+        line.SetData(text);
+}
+
+// text followed by the first count of units, made in one buffer.
+StringW Joined(const StringW& text, const WCHAR* units, int count) {
+    const int length = text.GetLength();
+    StringW joined;
+    WCHAR* out = joined.GetBufferSetLength(length + count);
+    std::copy_n(static_cast<const WCHAR*>(text), length, out);
+    std::copy_n(units, count, out + length);
+    joined.ReleaseBuffer(length + count);
+    return joined;
+}
+
 // A line a cut or a pull of the rewrap has just left below the line it worked on, with the
 // pieces it measures in from its cached state and the state after it: the next cut or pull
 // starting from that line needs not measure it again.
@@ -662,8 +682,9 @@ private:
 // changed, otherwise. True when done so, whether anything moved or not.
 bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CScriptState& state,
                   int base, int width, sMeasuredLine& laid) {
-    CPieces first;
-    const bool known = laid.Take(line, first);
+    // The pieces of line, then of next, which then become the pieces of what stays of next.
+    CPieces pieces;
+    const bool known = laid.Take(line, pieces);
     const CScriptState& after = known ? laid.End() : laid.after;
     auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer);
     if (layout == nullptr || !layout->fixedAdvances || !CLayoutRenderer::ByElements())
@@ -673,17 +694,17 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     if (s2.IsEmpty())
         return false;
     if (!known)
-        layout->Measure(kMeasureMode, state, &laid.after, s1, base, &first);
-    if (!first.valid)
+        layout->Measure(kMeasureMode, state, &laid.after, s1, base, &pieces);
+    if (!pieces.valid)
         return false;
-    const CSize size1 = first.Total();
+    const CSize size1 = pieces.Total();
     const sTextEnd ends = TailOf(s1);
     if (!ends.whole)
         return false;
     if (ends.character && CScriptElementScanner::KindOf(s2[0]) == eScriptElementKind::Character &&
         !(ends.space && ends.cuttable && HeadRunCuttable(s2) && layout->CutsRuns(after)))
         return false;
-    CPieces second;
+    CPieces& second = pieces;
     layout->Measure(kMeasureMode, after, &laid.Spare(), s2, base, &second);
     if (!second.valid)
         return false;
@@ -707,18 +728,17 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     // Nothing fits: both lines stay as they are.
     if (taken == 0)
         return true;
-    const StringW joined = s1 + s2.Left(taken);
+    const StringW joined = Joined(s1, units, taken);
     const StringW rest = s2.Mid(taken);
-    CPieces restPieces = second.After(taken);
-    line.SetData(joined);
+    StoreText(line, joined);
     line.SetSize(size);
     renderer.ApplyEmbeddedStates(kMeasureMode, state, joined);
-    next.SetData(rest);
+    StoreText(next, rest);
     next.SetCachedState(state);
-    if (restPieces.valid) {
-        next.SetSize(restPieces.Total());
+    if (second.DropTo(taken)) {
+        next.SetSize(second.Total());
         laid.line = &next;
-        laid.pieces = std::move(restPieces);
+        laid.pieces = std::move(second);
         laid.SpareIsEnd();
     } else {
         next.SetSize(Measure(renderer, state, rest, base));
@@ -894,18 +914,17 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
         size = sizeOf(kept);
     const StringW head = text.Left(kept);
     const StringW moved = text.Mid(kept);
-    line->SetData(head);
+    StoreText(*line, head);
     line->SetSize(size);
     renderer.ApplyEmbeddedStates(kMeasureMode, state, head);
     auto next = std::make_unique<SCTEntry>();
     next->CopyFlags(*line);
-    next->SetData(moved);
+    StoreText(*next, moved);
     next->SetCachedState(state);
-    CPieces rest = pieces.After(kept);
-    if (rest.valid) {
-        next->SetSize(rest.Total());
+    if (pieces.DropTo(kept)) {
+        next->SetSize(pieces.Total());
         laid.line = next.get();
-        laid.pieces = std::move(rest);
+        laid.pieces = std::move(pieces);
         if (!known)
             laid.SpareIsEnd();
     } else {
