@@ -190,10 +190,15 @@ private:
     // of two slots, at most half full. Looked up for every word of every line.
     class CPieceSizes {
     public:
+        // FNV-1a over the units, a unit at a time.
+        static constexpr uint64_t kHashStart = 14695981039346656037ull;
+        static uint64_t HashStep(uint64_t hash, char16_t unit) {
+            return (hash ^ unit) * 1099511628211ull;
+        }
         static uint64_t Hash(std::u16string_view key) {
-            uint64_t hash = 14695981039346656037ull; // FNV-1a over the units
+            uint64_t hash = kHashStart;
             for (const char16_t unit : key)
-                hash = (hash ^ unit) * 1099511628211ull;
+                hash = HashStep(hash, unit);
             return hash;
         }
         const sMeasured* Find(std::u16string_view key, uint64_t hash) const {
@@ -319,10 +324,16 @@ private:
                     font = &FontSizesFor(state.GetFont());
                 sSizes& kept = font->For(state.GetFlags(), state.GetLocale());
                 for (int from = pos; from < end && fits;) {
+                    // The word and its blank, hashed as they are read.
+                    uint64_t hash = CPieceSizes::kHashStart;
                     int to = from;
-                    while (to < end && units[to++] != u' ') {
+                    while (to < end) {
+                        const WCHAR unit = units[to++];
+                        hash = CPieceSizes::HashStep(hash, unit);
+                        if (unit == u' ')
+                            break;
                     }
-                    add(to, KeptSize(mode, state, kept, units + from, to - from, base));
+                    add(to, KeptSize(mode, state, kept, units + from, to - from, hash, base));
                     from = to;
                 }
             }
@@ -356,10 +367,10 @@ private:
     // (format codes set and clear flags; measuring a hard control or a run of characters
     // changes nothing), and its size and the flags after it depend on the state's font,
     // flags and locale alone.
+    // hash: CPieceSizes::Hash of the piece.
     CSize KeptSize(eScriptDrawMode mode, CScriptState& state, sSizes& kept, const WCHAR* units,
-                   int length, int base) {
+                   int length, uint64_t hash, int base) {
         const std::u16string_view key(units, static_cast<size_t>(length));
-        const uint64_t hash = CPieceSizes::Hash(key);
         if (const sMeasured* found = kept.sizes.Find(key, hash)) {
             state.SetFlags(found->flags);
             return found->size;
@@ -388,6 +399,7 @@ private:
         if (font == nullptr)
             font = &FontSizesFor(state.GetFont());
         return KeptSize(mode, state, font->For(state.GetFlags(), state.GetLocale()), units, length,
+                        CPieceSizes::Hash(std::u16string_view(units, static_cast<size_t>(length))),
                         base);
     }
 
@@ -522,37 +534,38 @@ int HalfPoint(const StringW& text) {
 // elements up to that point and no other (a group's closer lies before its end).
 class CWrapPositions {
 public:
-    explicit CWrapPositions(const StringW& text) : m_boundary(text.GetLength() + 1, 0) {
+    void Read(const StringW& text) {
+        m_boundary.assign(static_cast<size_t>(text.GetLength()) + 1, 0);
+        m_elements.clear();
+        m_firstHeldEnd = -1;
         const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
         m_boundary[0] = 1;
         sScriptElement e;
         for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
-            m_boundary[e.end] = 1;
+            m_boundary[static_cast<size_t>(e.end)] = 1;
             if (m_firstHeldEnd < 0 && e.OccupiesPosition())
                 m_firstHeldEnd = e.end;
-            if (e.IsFormatting())
-                continue;
-            // A chance before an element counts once the element is in the prefix; one
-            // after it only when something follows it there.
-            if (e.kind != eScriptElementKind::Character && chAllowBreakBefore(e.code))
-                m_chances.push_back(sChance{e.start, e.end});
-            if (chAllowBreakAfter(e.code))
-                m_chances.push_back(sChance{e.end, e.end + 1});
+            if (!e.IsFormatting())
+                m_elements.push_back(
+                    sElement{e.start, e.end, e.code, e.kind == eScriptElementKind::Character});
         }
     }
 
     // chFindLastWrapPos of the first length units; -1 when not answered here (length
-    // inside an element, or no chance after index 0).
+    // inside an element, or no chance after index 0). The last chance counts: one before
+    // an element in the prefix, one after it only when something follows it there.
     int LastWrapPos(int length) const {
         if (!Boundary(length))
             return -1;
-        const auto after =
-            std::upper_bound(m_chances.begin(), m_chances.end(), length,
-                             [](int n, const sChance& chance) { return n < chance.needs; });
-        if (after == m_chances.begin())
-            return -1;
-        const int best = std::prev(after)->pos;
-        return best > 0 ? best : -1;
+        for (auto e = m_elements.rbegin(); e != m_elements.rend(); ++e) {
+            if (e->end > length)
+                continue;
+            if (e->end < length && chAllowBreakAfter(e->code))
+                return e->end;
+            if (!e->character && chAllowBreakBefore(e->code))
+                return e->start > 0 ? e->start : -1;
+        }
+        return -1;
     }
 
     // HoldsPosition of the first length units: 1 or 0, or -1 when not answered here.
@@ -563,16 +576,19 @@ public:
     }
 
 private:
-    struct sChance {
-        int pos;   // the wrap position
-        int needs; // the least prefix length in which it counts (rising with pos)
+    struct sElement { // an element that is no formatting
+        int start;
+        int end;
+        WCHAR code;
+        bool character;
     };
     bool Boundary(int length) const {
-        return length >= 0 && length < static_cast<int>(m_boundary.size()) && m_boundary[length];
+        return length >= 0 && length < static_cast<int>(m_boundary.size()) &&
+               m_boundary[static_cast<size_t>(length)];
     }
 
     std::vector<char> m_boundary;
-    std::vector<sChance> m_chances;
+    std::vector<sElement> m_elements;
     int m_firstHeldEnd = -1;
 };
 
@@ -651,6 +667,7 @@ struct sMeasuredLine {
     // The state the cuts and pulls start from, and one more a step may measure into.
     CScriptState state;
     CScriptState after;
+    CWrapPositions wraps; // read again for each cut
 
     // The state after line, and one a step measures the line it leaves into, which becomes
     // the state after that line without a copy.
@@ -732,7 +749,11 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     const StringW rest = s2.Mid(taken);
     StoreText(line, joined);
     line.SetSize(size);
-    renderer.ApplyEmbeddedStates(kMeasureMode, state, joined);
+    // The state after the joined line: after line, then through the chunk's controls.
+    if (std::none_of(units, units + taken, [](WCHAR c) { return scIsControl(c); }))
+        state = after;
+    else
+        renderer.ApplyEmbeddedStates(kMeasureMode, state, joined);
     StoreText(next, rest);
     next.SetCachedState(state);
     if (second.DropTo(taken)) {
@@ -863,7 +884,8 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
     // positions and sizes of prefixes come from one reading and one measuring of the text
     // where they can, else from the prefix itself.
     const StringW text = line->GetData();
-    const CWrapPositions wraps(text);
+    CWrapPositions& wraps = laid.wraps;
+    wraps.Read(text);
     CPieces pieces;
     // Known pieces come with the state after the text; else it is measured into the spare.
     const bool known = laid.Take(*line, pieces);
