@@ -939,8 +939,14 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
     StoreText(*line, head);
     line->SetSize(size);
     renderer.ApplyEmbeddedStates(kMeasureMode, state, head);
-    auto next = std::make_unique<SCTEntry>();
-    next->CopyFlags(*line);
+    // A new line with the line's flags: made as a copy of it, set back to what a new line
+    // holds (a state's font is costly to make anew). Its text, state and size follow; the
+    // layout gives its positions.
+    auto next = std::make_unique<SCTEntry>(*line);
+    next->SetEditPos(-1);
+    next->SetPromptPos(-1);
+    next->SetLineSpacing(0);
+    next->SetExtraScanlines(0);
     StoreText(*next, moved);
     next->SetCachedState(state);
     if (pieces.DropTo(kept)) {
