@@ -301,14 +301,26 @@ private:
                 pos = e.end;
                 continue;
             }
-            // The run of characters starting here (the unit before is no character).
+            // The run of characters starting here (the unit before is no character), read
+            // once: its words, each with its blank, where they end and their hashes.
+            m_words.clear();
             int end = pos;
             bool cuttable = true;
-            while (end < text.GetLength() &&
-                   CScriptElementScanner::KindOf(units[end]) == eScriptElementKind::Character) {
-                cuttable = cuttable && !ShapedBySyllables(units[end]);
+            uint64_t hash = CPieceSizes::kHashStart;
+            while (end < text.GetLength()) {
+                const WCHAR unit = units[end];
+                if (CScriptElementScanner::KindOf(unit) != eScriptElementKind::Character)
+                    break;
                 ++end;
+                cuttable = cuttable && !ShapedBySyllables(unit);
+                hash = CPieceSizes::HashStep(hash, unit);
+                if (unit == u' ') {
+                    m_words.push_back(sWord{end, hash});
+                    hash = CPieceSizes::kHashStart;
+                }
             }
+            if (m_words.empty() || m_words.back().end != end)
+                m_words.push_back(sWord{end, hash});
             if (!cuttable) {
                 pos = end;
                 continue;
@@ -323,18 +335,13 @@ private:
                 if (font == nullptr)
                     font = &FontSizesFor(state.GetFont());
                 sSizes& kept = font->For(state.GetFlags(), state.GetLocale());
-                for (int from = pos; from < end && fits;) {
-                    // The word and its blank, hashed as they are read.
-                    uint64_t hash = CPieceSizes::kHashStart;
-                    int to = from;
-                    while (to < end) {
-                        const WCHAR unit = units[to++];
-                        hash = CPieceSizes::HashStep(hash, unit);
-                        if (unit == u' ')
-                            break;
-                    }
-                    add(to, KeptSize(mode, state, kept, units + from, to - from, hash, base));
-                    from = to;
+                int from = pos;
+                for (const sWord& word : m_words) {
+                    if (!fits)
+                        break;
+                    add(word.end, KeptSize(mode, state, kept, units + from, word.end - from,
+                                           word.hash, base));
+                    from = word.end;
                 }
             }
             other = pos = end;
@@ -406,6 +413,11 @@ private:
     std::vector<std::unique_ptr<sFontSizes>> m_fonts;
     std::deque<std::u16string> m_keys; // never moved once added
     CScriptState m_state;
+    struct sWord {
+        int end;
+        uint64_t hash;
+    };
+    std::vector<sWord> m_words; // of the run MeasureApply reads
 };
 
 // A layout renderer measuring on a memory context compatible with the screen, with a copy
