@@ -657,6 +657,27 @@ void StoreText(SCTEntry& line, const StringW& text) {
         line.SetData(text);
 }
 
+bool HoldsZero(const WCHAR* units, int count) {
+    return std::find(units, units + count, WCHAR(0)) != units + count;
+}
+
+// Appends count units (from another buffer) to the text, in its own buffer when it has room
+// and is its own.
+void AppendUnits(StringW& text, const WCHAR* units, int count) {
+    const int length = text.GetLength();
+    WCHAR* out = text.GetBuffer(length + count);
+    std::copy_n(units, count, out + length);
+    text.ReleaseBuffer(length + count);
+}
+
+// Keeps count units of the text from start on, in its own buffer when it is its own.
+void KeepUnits(StringW& text, int start, int count) {
+    WCHAR* out = text.GetBuffer(0);
+    if (start > 0)
+        std::copy_n(out + start, count, out);
+    text.ReleaseBuffer(count);
+}
+
 // text followed by the first count of units, made in one buffer.
 StringW Joined(const StringW& text, const WCHAR* units, int count) {
     const int length = text.GetLength();
@@ -757,16 +778,28 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     // Nothing fits: both lines stay as they are.
     if (taken == 0)
         return true;
-    const StringW joined = Joined(s1, units, taken);
-    const StringW rest = s2.Mid(taken);
-    StoreText(line, joined);
-    line.SetSize(size);
     // The state after the joined line: after line, then through the chunk's controls.
-    if (std::none_of(units, units + taken, [](WCHAR c) { return scIsControl(c); }))
+    const bool plainChunk =
+        std::none_of(units, units + taken, [](WCHAR c) { return scIsControl(c); });
+    StringW rest;
+    if (HoldsZero(s1, s1.GetLength()) || HoldsZero(units, length)) {
+        const StringW joined = Joined(s1, units, taken);
+        rest = s2.Mid(taken);
+        StoreText(line, joined);
+        if (!plainChunk)
+            renderer.ApplyEmbeddedStates(kMeasureMode, state, joined);
+        StoreText(next, rest);
+    } else {
+        // Both texts changed in their own buffers (units goes with next's).
+        AppendUnits(line.GetData(), units, taken);
+        if (!plainChunk)
+            renderer.ApplyEmbeddedStates(kMeasureMode, state, line.GetData());
+        KeepUnits(next.GetData(), taken, length - taken);
+        rest = next.GetData();
+    }
+    if (plainChunk)
         state = after;
-    else
-        renderer.ApplyEmbeddedStates(kMeasureMode, state, joined);
-    StoreText(next, rest);
+    line.SetSize(size);
     next.SetCachedState(state);
     if (second.DropTo(taken)) {
         next.SetSize(second.Total());
@@ -895,7 +928,8 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
     // The line keeps a prefix of its text, `kept` units long; the rest moves down. Wrap
     // positions and sizes of prefixes come from one reading and one measuring of the text
     // where they can, else from the prefix itself.
-    const StringW text = line->GetData();
+    // Unchanged until the cut is made.
+    const StringW& text = line->GetData();
     CWrapPositions& wraps = laid.wraps;
     wraps.Read(text);
     CPieces pieces;
@@ -946,11 +980,16 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
         return nullptr;
     if (measuredLength != kept)
         size = sizeOf(kept);
-    const StringW head = text.Left(kept);
     const StringW moved = text.Mid(kept);
-    StoreText(*line, head);
+    if (HoldsZero(text, kept)) {
+        const StringW head = text.Left(kept);
+        StoreText(*line, head);
+        renderer.ApplyEmbeddedStates(kMeasureMode, state, head);
+    } else {
+        KeepUnits(line->GetData(), 0, kept);
+        renderer.ApplyEmbeddedStates(kMeasureMode, state, line->GetData());
+    }
     line->SetSize(size);
-    renderer.ApplyEmbeddedStates(kMeasureMode, state, head);
     // A new line with the line's flags: made as a copy of it, set back to what a new line
     // holds (a state's font is costly to make anew). Its text, state and size follow; the
     // layout gives its positions.
