@@ -1116,11 +1116,11 @@ void CSingleColumnText::CompleteRewrap(CScriptRenderer& renderer, const CFieldSt
                     break;
                 m_lines.Add(below.back());
                 below.pop_back();
-                // The lines to come were read long ago: fetch the next but one line and the
-                // text of the one after the next ahead of use.
+                // The lines to come were read long ago: fetch them, and then their texts,
+                // a few lines ahead of use.
                 const size_t left = below.size();
-                if (left >= 3)
-                    __builtin_prefetch(below[left - 3]);
+                if (left >= 4)
+                    __builtin_prefetch(below[left - 4]);
                 if (left >= 2)
                     __builtin_prefetch(static_cast<const WCHAR*>(below[left - 2]->GetData()) - 4);
             }
