@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -209,7 +210,8 @@ private:
                 const sSlot& slot = m_slots[i];
                 if (slot.key.data() == nullptr)
                     return nullptr;
-                if (slot.hash == hash && slot.key == key)
+                if (slot.hash == hash && slot.key.size() == key.size() &&
+                    std::memcmp(slot.key.data(), key.data(), key.size() * sizeof(char16_t)) == 0)
                     return &slot.value;
             }
         }
@@ -360,9 +362,18 @@ private:
         return CalcStringSizeApply(mode, state, text, base);
     }
 
+    // Two descriptors of the same size and faces are the same; others are compared as
+    // descriptors are (their text, ignoring case).
+    static bool SameFont(const CFontDescriptor& a, const CFontDescriptor& b) {
+        bool same = a.GetSize() == b.GetSize() && a.GetCount() == b.GetCount();
+        for (int i = 0; same && i < a.GetCount(); ++i)
+            same = a.GetFont(i) == b.GetFont(i);
+        return same || !(a != b);
+    }
+
     sFontSizes& FontSizesFor(const CFontDescriptor& font) {
         for (auto& kept : m_fonts)
-            if (!(kept->font != font))
+            if (SameFont(kept->font, font))
                 return *kept;
         m_fonts.push_back(std::make_unique<sFontSizes>());
         m_fonts.back()->font = font;
@@ -778,7 +789,7 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     // Nothing fits: both lines stay as they are.
     if (taken == 0)
         return true;
-    // The state after the joined line: after line, then through the chunk's controls.
+    // A chunk without controls leaves the state after line as it is.
     const bool plainChunk =
         std::none_of(units, units + taken, [](WCHAR c) { return scIsControl(c); });
     StringW rest;
@@ -797,17 +808,17 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
         KeepUnits(next.GetData(), taken, length - taken);
         rest = next.GetData();
     }
-    if (plainChunk)
-        state = after;
     line.SetSize(size);
-    next.SetCachedState(state);
+    // The state after the joined line.
+    const CScriptState& nextState = plainChunk ? after : state;
+    next.SetCachedState(nextState);
     if (second.DropTo(taken)) {
         next.SetSize(second.Total());
         laid.line = &next;
         laid.pieces = std::move(second);
         laid.SpareIsEnd();
     } else {
-        next.SetSize(Measure(renderer, state, rest, base));
+        next.SetSize(Measure(renderer, nextState, rest, base));
     }
     return true;
 }
