@@ -183,7 +183,17 @@ int chFindFirstWrapPos(const WCHAR* text, int length) {
     const CScriptElementScanner scan(text, length, eScriptGroupEnd::NextControl);
     bool hardControlSeen = false;
     sScriptElement e;
-    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
+    for (int pos = 0; pos < scan.GetLength();) {
+        // Characters are elements of one unit each: read straight.
+        const WCHAR c = text[pos];
+        if (CScriptElementScanner::KindOf(c) == eScriptElementKind::Character) {
+            ++pos;
+            if (AllowBreakAfter(c))
+                return pos;
+            continue;
+        }
+        scan.ElementAt(pos, e);
+        pos = e.end;
         switch (e.kind) {
             case eScriptElementKind::HardControl:
                 if (AllowBreakBefore(e.code) && hardControlSeen)
@@ -195,10 +205,6 @@ int chFindFirstWrapPos(const WCHAR* text, int length) {
             case eScriptElementKind::EmbeddedObject:
                 if (AllowBreakBefore(e.code) && hardControlSeen)
                     return e.start;
-                if (AllowBreakAfter(e.code))
-                    return e.end;
-                break;
-            case eScriptElementKind::Character:
                 if (AllowBreakAfter(e.code))
                     return e.end;
                 break;

@@ -562,9 +562,22 @@ public:
         m_elements.clear();
         m_firstHeldEnd = -1;
         const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
+        const WCHAR* units = text;
         m_boundary[0] = 1;
         sScriptElement e;
-        for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
+        for (int pos = 0; pos < scan.GetLength();) {
+            // Characters are elements of one unit each, occupying a position: read straight.
+            const WCHAR c = units[pos];
+            if (CScriptElementScanner::KindOf(c) == eScriptElementKind::Character) {
+                ++pos;
+                m_boundary[static_cast<size_t>(pos)] = 1;
+                if (m_firstHeldEnd < 0)
+                    m_firstHeldEnd = pos;
+                m_elements.push_back(sElement{pos - 1, pos, c, true});
+                continue;
+            }
+            scan.ElementAt(pos, e);
+            pos = e.end;
             m_boundary[static_cast<size_t>(e.end)] = 1;
             if (m_firstHeldEnd < 0 && e.OccupiesPosition())
                 m_firstHeldEnd = e.end;
