@@ -82,6 +82,7 @@ class CPieces {
 public:
     bool valid = false; // false: the text was measured whole
     int length = 0;
+    bool headCuttable = true; // the run of characters the text starts with (if any) can be cut
     std::vector<sPiece> list;
 
     // The size of the first count units, when a piece ends there.
@@ -271,6 +272,7 @@ private:
         if (pieces != nullptr) {
             pieces->valid = false;
             pieces->length = text.GetLength();
+            pieces->headCuttable = true;
             pieces->list.clear();
             // A piece is a word or what lies between words: a few units at least.
             pieces->list.reserve(static_cast<size_t>(text.GetLength() / 2 + 2));
@@ -323,6 +325,8 @@ private:
             }
             if (m_words.empty() || m_words.back().end != end)
                 m_words.push_back(sWord{end, hash});
+            if (pos == 0 && pieces != nullptr)
+                pieces->headCuttable = cuttable;
             if (!cuttable) {
                 pos = end;
                 continue;
@@ -635,10 +639,13 @@ sTextEnd TailOf(const StringW& text) {
     const WCHAR* units = text;
     const int length = text.GetLength();
     sTextEnd end;
-    int run = 0; // where the run of characters at the end starts
+    int run = 0;     // where the run of characters at the end starts
+    int shaped = -1; // the last character shaped by syllables
     for (int j = 0; j < length;) {
         const WCHAR c = units[j];
         if (CScriptElementScanner::KindOf(c) == eScriptElementKind::Character) {
+            if (ShapedBySyllables(c))
+                shaped = j;
             ++j;
             continue;
         }
@@ -654,21 +661,8 @@ sTextEnd TailOf(const StringW& text) {
     }
     end.character = run < length;
     end.space = end.character && units[length - 1] == u' ';
-    for (int j = run; j < length && end.cuttable; ++j)
-        end.cuttable = !ShapedBySyllables(units[j]);
+    end.cuttable = shaped < run;
     return end;
-}
-
-// Whether the run of characters a text starts with (if any) can be cut.
-bool HeadRunCuttable(const StringW& text) {
-    for (int j = 0; j < text.GetLength(); ++j) {
-        const WCHAR c = text[j];
-        if (CScriptElementScanner::KindOf(c) != eScriptElementKind::Character)
-            break;
-        if (ShapedBySyllables(c))
-            return false;
-    }
-    return true;
 }
 
 // Gives a line its text as SetData does (the units before the first zero unit), sharing the
@@ -775,12 +769,12 @@ bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     const sTextEnd ends = TailOf(s1);
     if (!ends.whole)
         return false;
-    if (ends.character && CScriptElementScanner::KindOf(s2[0]) == eScriptElementKind::Character &&
-        !(ends.space && ends.cuttable && HeadRunCuttable(s2) && layout->CutsRuns(after)))
-        return false;
     CPieces& second = pieces;
     layout->Measure(kMeasureMode, after, &laid.Spare(), s2, base, &second);
     if (!second.valid)
+        return false;
+    if (ends.character && CScriptElementScanner::KindOf(s2[0]) == eScriptElementKind::Character &&
+        !(ends.space && ends.cuttable && second.headCuttable && layout->CutsRuns(after)))
         return false;
     const WCHAR* units = s2;
     const int length = s2.GetLength();
