@@ -57,3 +57,5 @@ KOLVANE_API int chGetDataCharCount(const StringW& s);
 KOLVANE_API int chFindLastWrapPos(const StringW& s);
 // Where the first breakable chunk of a line ends (the length when it never does).
 KOLVANE_API int chFindFirstWrapPos(const StringW& s);
+// The same over length units of text (null, or a length of 0 or less, is empty).
+KOLVANE_API int chFindFirstWrapPos(const WCHAR* text, int length);

@@ -181,6 +181,7 @@ public:
 private:
     friend class CSingleColumnPromptText;
     struct sWordCount;
+    struct sLaidOutLine;
 
     CSCTextOwnerInterface* Owner() const;
     void DeleteLines();
@@ -188,8 +189,15 @@ private:
     int ScanLine(int line) const;
     StringW PresenterField(const CFieldStore& fields) const;
     void FullRemeasure(CScriptRenderer& renderer, const CFieldStore& fields, bool presenters);
-    void CutLine(CScriptRenderer& renderer, int line, int baseLevel, const CFieldStore& fields);
-    bool PullLine(CScriptRenderer& renderer, int line, int baseLevel, const CFieldStore& fields);
+    // Cuts the line to the width: the new line holding what was cut off (the caller's to
+    // place below it and own), or null when nothing moves.
+    // laid: what the last cut or pull of this rewrap knows of the line it left below.
+    SCTEntry* CutLine(CScriptRenderer& renderer, int line, int baseLevel, const CFieldStore& fields,
+                      sLaidOutLine& laid);
+    // Pulls the start of next (the line below) up: true when all of it fits, the caller
+    // then deleting next.
+    bool PullLine(CScriptRenderer& renderer, int line, SCTEntry& next, int baseLevel,
+                  const CFieldStore& fields, sLaidOutLine& laid);
     int ReadRateFor(const CFieldStore& fields, const StringW* presenter, int current) const;
     void CountWords(int line, int offset, const CFieldStore& fields, sWordCount& count) const;
 

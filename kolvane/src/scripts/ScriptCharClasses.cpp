@@ -19,6 +19,19 @@ constexpr WCHAR kDeleteSpecial[] = {0xF102, 0xF312, 0};
 constexpr WCHAR kNeverDeleteByKey[] = {0xF103, 0};
 constexpr WCHAR kDeleteByKeyAfterAsking[] = {0xF300, 0};
 
+// Both lists hold U+0000 and otherwise only the codes the quick answers below leave: the
+// layout asks these of every unit of a line.
+inline int AllowBreakBefore(WCHAR ch) {
+    if (ch != 0 && ch < 0xF101)
+        return 0;
+    return InCharList(kAllowBreakBefore, ch);
+}
+inline int AllowBreakAfter(WCHAR ch) {
+    if ((ch > 0x002D && ch < 0x2000) || (ch > 0x3000 && ch < 0xF100))
+        return 0;
+    return InCharList(kAllowBreakAfter, ch);
+}
+
 // Group data ends at the next control character, except where a caller says otherwise.
 CScriptElementScanner Scan(const StringW& s) {
     return CScriptElementScanner(s, eScriptGroupEnd::NextControl);
@@ -36,10 +49,10 @@ int chForceBreakAfter(WCHAR ch) {
     return InCharList(kForceBreakAfter, ch);
 }
 int chAllowBreakBefore(WCHAR ch) {
-    return InCharList(kAllowBreakBefore, ch);
+    return AllowBreakBefore(ch);
 }
 int chAllowBreakAfter(WCHAR ch) {
-    return InCharList(kAllowBreakAfter, ch);
+    return AllowBreakAfter(ch);
 }
 int chDeleteRequiresSpecialHandling(WCHAR ch) {
     return InCharList(kDeleteSpecial, ch);
@@ -149,9 +162,9 @@ int chFindLastWrapPos(const StringW& s) {
             continue;
         // The last unit of the element: the closer of an embedded object.
         const int last = e.end - 1;
-        if (e.kind != eScriptElementKind::Character && chAllowBreakBefore(e.code))
+        if (e.kind != eScriptElementKind::Character && AllowBreakBefore(e.code))
             best = e.start;
-        if (chAllowBreakAfter(e.code) && last < length - 1)
+        if (AllowBreakAfter(e.code) && last < length - 1)
             best = last + 1;
     }
     if (best > 0)
@@ -163,26 +176,36 @@ int chFindLastWrapPos(const StringW& s) {
 }
 
 int chFindFirstWrapPos(const StringW& s) {
-    const CScriptElementScanner scan = Scan(s);
+    return chFindFirstWrapPos(static_cast<const WCHAR*>(s), s.GetLength());
+}
+
+int chFindFirstWrapPos(const WCHAR* text, int length) {
+    const CScriptElementScanner scan(text, length, eScriptGroupEnd::NextControl);
     bool hardControlSeen = false;
     sScriptElement e;
-    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
+    for (int pos = 0; pos < scan.GetLength();) {
+        // Characters are elements of one unit each: read straight.
+        const WCHAR c = text[pos];
+        if (CScriptElementScanner::KindOf(c) == eScriptElementKind::Character) {
+            ++pos;
+            if (AllowBreakAfter(c))
+                return pos;
+            continue;
+        }
+        scan.ElementAt(pos, e);
+        pos = e.end;
         switch (e.kind) {
             case eScriptElementKind::HardControl:
-                if (chAllowBreakBefore(e.code) && hardControlSeen)
+                if (AllowBreakBefore(e.code) && hardControlSeen)
                     return e.start;
                 hardControlSeen = true;
-                if (chAllowBreakAfter(e.code))
+                if (AllowBreakAfter(e.code))
                     return e.end;
                 break;
             case eScriptElementKind::EmbeddedObject:
-                if (chAllowBreakBefore(e.code) && hardControlSeen)
+                if (AllowBreakBefore(e.code) && hardControlSeen)
                     return e.start;
-                if (chAllowBreakAfter(e.code))
-                    return e.end;
-                break;
-            case eScriptElementKind::Character:
-                if (chAllowBreakAfter(e.code))
+                if (AllowBreakAfter(e.code))
                     return e.end;
                 break;
             default:

@@ -1,9 +1,14 @@
 // The single-column document's rewrap, measuring, fields, validation and export.
 
+#include <stdint.h>
+
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "kolvane/ExportFilter.h"
@@ -62,6 +67,74 @@ bool ShapedBySyllables(WCHAR c) {
 // Sizes that add up within the int range.
 constexpr int kLargestPieceWidth = 0x3FFFFFFF;
 
+// One piece of a text measured piece by piece: where it ends, its size and the size of the
+// text up to its end (widths summed, the larger height).
+struct sPiece {
+    int end = 0;
+    CSize size;
+    CSize upTo;
+};
+
+// The pieces a text was measured in. Where one piece ends and the next begins, the text
+// measures as its pieces add up on either side: the part before from the text's state, the
+// part after from the state the part before leaves.
+class CPieces {
+public:
+    bool valid = false; // false: the text was measured whole
+    int length = 0;
+    bool headCuttable = true; // the run of characters the text starts with (if any) can be cut
+    std::vector<sPiece> list;
+
+    // The size of the first count units, when a piece ends there.
+    bool Prefix(int count, CSize& size) const {
+        if (!valid || count < 0 || count > length)
+            return false;
+        if (count == 0) {
+            size = CSize(0, 0);
+            return true;
+        }
+        const auto found = Find(count);
+        if (found == list.end())
+            return false;
+        size = found->upTo;
+        return true;
+    }
+
+    // Keeps the pieces of the units from start on, when a piece ends there; none valid
+    // otherwise. False when none are.
+    bool DropTo(int start) {
+        if (valid && start > 0) {
+            const auto last = Find(start);
+            valid = last != list.end();
+            if (valid) {
+                list.erase(list.begin(), last + 1);
+                CSize total(0, 0);
+                for (sPiece& piece : list) {
+                    piece.end -= start;
+                    total.cx += piece.size.cx;
+                    total.cy = std::max(total.cy, piece.size.cy);
+                    piece.upTo = total;
+                }
+            }
+        }
+        valid = valid && start >= 0 && start <= length;
+        length -= start;
+        if (!valid)
+            list.clear();
+        return valid;
+    }
+
+    // The size of the whole text.
+    CSize Total() const { return list.empty() ? CSize(0, 0) : list.back().upTo; }
+
+private:
+    std::vector<sPiece>::const_iterator Find(int end) const {
+        const auto found = std::lower_bound(list.begin(), list.end(), end,
+                                            [](const sPiece& p, int n) { return p.end < n; });
+        return found != list.end() && found->end == end ? found : list.end();
+    }
+};
+
 // The layout's renderer. On a context with fixed advances (every code point its own
 // width, whatever stands beside it), a default font of one face and bidirectional support
 // off, it measures a text piece by piece and adds the sizes up (widths summed, the larger
@@ -77,6 +150,10 @@ constexpr int kLargestPieceWidth = 0x3FFFFFFF;
 //     one face: the run's width is the sum of its pieces' widths, its height theirs.
 // A piece of characters alone changes no state, and its size depends only on the state's
 // font and attributes: those are kept by text for the renderer's life.
+//
+// Measuring leaves the state as applying the text's embedded states does: sizes of
+// characters and controls change no state, and format codes, format groups and presenter
+// names change it the same way in both.
 class CLayoutRenderer : public CScriptRenderer {
 public:
     bool fixedAdvances = false;
@@ -89,31 +166,135 @@ public:
     }
 
     // The same size as CalcStringSizeApply from start, and with end the same end state.
+    // With pieces, the pieces it was measured in (none valid when measured whole).
     CSize Measure(eScriptDrawMode mode, const CScriptState& start, CScriptState* end,
-                  const StringW& text, int base) {
-        CScriptState state(start);
-        const CSize size = MeasureApply(mode, start, state, text, base);
+                  const StringW& text, int base, CPieces* pieces = nullptr) {
+        // Assigned, not made: a state's font is costly to copy into a new one.
+        if (end != nullptr && end != &start) {
+            *end = start;
+            return MeasureApply(mode, start, *end, text, base, pieces);
+        }
+        m_state = start;
+        const CSize size = MeasureApply(mode, start, m_state, text, base, pieces);
         if (end != nullptr)
-            *end = state;
+            *end = m_state;
         return size;
     }
 
 private:
+    // What a piece measured in one state gives: its size, and the flags after it (pieces of
+    // format codes and hard controls change the flags alone; other pieces nothing).
+    struct sMeasured {
+        CSize size;
+        DWORD flags = 0;
+    };
+    // Pieces measured in one state, by their text: open addressing over a table of a power
+    // of two slots, at most half full. Looked up for every word of every line.
+    class CPieceSizes {
+    public:
+        // FNV-1a over the units, a unit at a time.
+        static constexpr uint64_t kHashStart = 14695981039346656037ull;
+        static uint64_t HashStep(uint64_t hash, char16_t unit) {
+            return (hash ^ unit) * 1099511628211ull;
+        }
+        static uint64_t Hash(std::u16string_view key) {
+            uint64_t hash = kHashStart;
+            for (const char16_t unit : key)
+                hash = HashStep(hash, unit);
+            return hash;
+        }
+        const sMeasured* Find(std::u16string_view key, uint64_t hash) const {
+            if (m_slots.empty())
+                return nullptr;
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const sSlot& slot = m_slots[i];
+                if (slot.key.data() == nullptr)
+                    return nullptr;
+                if (slot.hash == hash && slot.key.size() == key.size() &&
+                    std::memcmp(slot.key.data(), key.data(), key.size() * sizeof(char16_t)) == 0)
+                    return &slot.value;
+            }
+        }
+        // key: text that outlives the table, not yet in it.
+        void Add(std::u16string_view key, uint64_t hash, const sMeasured& value) {
+            if (2 * (m_count + 1) > m_slots.size()) {
+                std::vector<sSlot> old(std::max<size_t>(64, 2 * m_slots.size()));
+                old.swap(m_slots);
+                m_count = 0;
+                for (const sSlot& slot : old)
+                    if (slot.key.data() != nullptr)
+                        Place(slot);
+            }
+            Place(sSlot{hash, key, value});
+        }
+
+    private:
+        struct sSlot {
+            uint64_t hash = 0;
+            std::u16string_view key; // a null data pointer: empty slot
+            sMeasured value;
+        };
+        void Place(const sSlot& slot) {
+            const size_t mask = m_slots.size() - 1;
+            size_t i = slot.hash & mask;
+            while (m_slots[i].key.data() != nullptr)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+            ++m_count;
+        }
+
+        std::vector<sSlot> m_slots;
+        size_t m_count = 0;
+    };
+    struct sSizes {
+        DWORD flags = 0;
+        WORD locale = 0;
+        CPieceSizes sizes; // keys in m_keys
+    };
+    struct sFontSizes {
+        CFontDescriptor font;
+        std::vector<std::unique_ptr<sSizes>> kept;
+
+        sSizes& For(DWORD flags, WORD locale) {
+            for (auto& sizes : kept)
+                if (sizes->flags == flags && sizes->locale == locale)
+                    return *sizes;
+            kept.push_back(std::make_unique<sSizes>());
+            kept.back()->flags = flags;
+            kept.back()->locale = locale;
+            return *kept.back();
+        }
+    };
+
     CSize MeasureApply(eScriptDrawMode mode, const CScriptState& start, CScriptState& state,
-                       const StringW& text, int base) {
+                       const StringW& text, int base, CPieces* pieces) {
+        if (pieces != nullptr) {
+            pieces->valid = false;
+            pieces->length = text.GetLength();
+            pieces->headCuttable = true;
+            pieces->list.clear();
+            // A piece is a word or what lies between words: a few units at least.
+            pieces->list.reserve(static_cast<size_t>(text.GetLength() / 2 + 2));
+        }
         if (!fixedAdvances || !ByElements())
             return CalcStringSizeApply(mode, state, text, base);
         const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
         const WCHAR* units = text;
         CSize total(0, 0);
         bool fits = true;
-        auto add = [&](CSize size) {
+        auto add = [&](int end, CSize size) {
             if (size.cx < 0 || size.cx > kLargestPieceWidth ||
                 total.cx > kLargestPieceWidth - size.cx)
                 fits = false;
             total.cx += fits ? size.cx : 0;
             total.cy = std::max(total.cy, size.cy);
+            if (fits && pieces != nullptr)
+                pieces->list.push_back(sPiece{end, size, total});
         };
+        // The sizes kept for the state's font: found again only when something other than
+        // format codes (which change attributes, never the font) has passed.
+        sFontSizes* font = nullptr;
         // Pieces: each run of characters cut after each space, and whatever lies between
         // such runs (its elements whole) measured in one call.
         int other = 0; // start of the piece measured in one call
@@ -124,78 +305,134 @@ private:
                 pos = e.end;
                 continue;
             }
-            // The run of characters starting here (the unit before is no character).
+            // The run of characters starting here (the unit before is no character), read
+            // once: its words, each with its blank, where they end and their hashes.
+            m_words.clear();
             int end = pos;
             bool cuttable = true;
-            while (end < text.GetLength() &&
-                   CScriptElementScanner::KindOf(units[end]) == eScriptElementKind::Character) {
-                cuttable = cuttable && !ShapedBySyllables(units[end]);
+            uint64_t hash = CPieceSizes::kHashStart;
+            while (end < text.GetLength()) {
+                const WCHAR unit = units[end];
+                if (CScriptElementScanner::KindOf(unit) != eScriptElementKind::Character)
+                    break;
                 ++end;
+                cuttable = cuttable && !ShapedBySyllables(unit);
+                hash = CPieceSizes::HashStep(hash, unit);
+                if (unit == u' ') {
+                    m_words.push_back(sWord{end, hash});
+                    hash = CPieceSizes::kHashStart;
+                }
             }
+            if (m_words.empty() || m_words.back().end != end)
+                m_words.push_back(sWord{end, hash});
+            if (pos == 0 && pieces != nullptr)
+                pieces->headCuttable = cuttable;
             if (!cuttable) {
                 pos = end;
                 continue;
             }
             if (pos > other)
-                add(CalcStringSizeApply(mode, state, text.Mid(other, pos - other), base));
+                add(pos, OtherSize(mode, state, font, units + other, pos - other, base));
             if (!fits)
                 break;
             if (state.GetFont().GetCount() != 1) {
-                add(CalcStringSizeApply(mode, state, text.Mid(pos, end - pos), base));
+                add(end, CalcStringSizeApply(mode, state, text.Mid(pos, end - pos), base));
             } else {
-                sKept& kept = KeptFor(state);
-                for (int from = pos; from < end && fits;) {
-                    int to = from;
-                    while (to < end && units[to++] != u' ') {
-                    }
-                    add(PlainSize(mode, state, kept, units + from, to - from, base));
-                    from = to;
+                if (font == nullptr)
+                    font = &FontSizesFor(state.GetFont());
+                sSizes& kept = font->For(state.GetFlags(), state.GetLocale());
+                int from = pos;
+                for (const sWord& word : m_words) {
+                    if (!fits)
+                        break;
+                    add(word.end, KeptSize(mode, state, kept, units + from, word.end - from,
+                                           word.hash, base));
+                    from = word.end;
                 }
             }
             other = pos = end;
         }
         if (fits && other < text.GetLength())
-            add(CalcStringSizeApply(mode, state, text.Mid(other), base));
-        if (fits)
+            add(text.GetLength(),
+                OtherSize(mode, state, font, units + other, text.GetLength() - other, base));
+        if (fits) {
+            if (pieces != nullptr)
+                pieces->valid = true;
             return total;
+        }
+        if (pieces != nullptr)
+            pieces->list.clear();
         state = start;
         return CalcStringSizeApply(mode, state, text, base);
     }
 
-    struct sKept {
-        CFontDescriptor font;
-        DWORD flags = 0;
-        WORD locale = 0;
-        std::unordered_map<std::u16string, CSize> sizes;
-    };
-
-    // The sizes kept for the state's font and attributes.
-    sKept& KeptFor(const CScriptState& state) {
-        for (auto& kept : m_kept)
-            if (kept->flags == state.GetFlags() && kept->locale == state.GetLocale() &&
-                !(kept->font != state.GetFont()))
-                return *kept;
-        m_kept.push_back(std::make_unique<sKept>());
-        sKept& kept = *m_kept.back();
-        kept.font = state.GetFont();
-        kept.flags = state.GetFlags();
-        kept.locale = state.GetLocale();
-        return kept;
+    // Two descriptors of the same size and faces are the same; others are compared as
+    // descriptors are (their text, ignoring case).
+    static bool SameFont(const CFontDescriptor& a, const CFontDescriptor& b) {
+        bool same = a.GetSize() == b.GetSize() && a.GetCount() == b.GetCount();
+        for (int i = 0; same && i < a.GetCount(); ++i)
+            same = a.GetFont(i) == b.GetFont(i);
+        return same || !(a != b);
     }
 
-    CSize PlainSize(eScriptDrawMode mode, const CScriptState& state, sKept& kept,
-                    const WCHAR* units, int length, int base) {
-        m_key.assign(units, units + length);
-        if (auto found = kept.sizes.find(m_key); found != kept.sizes.end())
-            return found->second;
-        CScriptState scratch(state);
-        const CSize size = CalcStringSizeApply(mode, scratch, StringW(units, length), base);
-        kept.sizes.emplace(m_key, size);
+    sFontSizes& FontSizesFor(const CFontDescriptor& font) {
+        for (auto& kept : m_fonts)
+            if (SameFont(kept->font, font))
+                return *kept;
+        m_fonts.push_back(std::make_unique<sFontSizes>());
+        m_fonts.back()->font = font;
+        return *m_fonts.back();
+    }
+
+    // The size of a piece of characters, or of format codes and hard controls, from the
+    // state, which it leaves as measuring it does: such a piece changes the flags at most
+    // (format codes set and clear flags; measuring a hard control or a run of characters
+    // changes nothing), and its size and the flags after it depend on the state's font,
+    // flags and locale alone.
+    // hash: CPieceSizes::Hash of the piece.
+    CSize KeptSize(eScriptDrawMode mode, CScriptState& state, sSizes& kept, const WCHAR* units,
+                   int length, uint64_t hash, int base) {
+        const std::u16string_view key(units, static_cast<size_t>(length));
+        if (const sMeasured* found = kept.sizes.Find(key, hash)) {
+            state.SetFlags(found->flags);
+            return found->size;
+        }
+        const CSize size = CalcStringSizeApply(mode, state, StringW(units, length), base);
+        m_keys.emplace_back(key);
+        kept.sizes.Add(std::u16string_view(m_keys.back()), hash, sMeasured{size, state.GetFlags()});
         return size;
     }
 
-    std::vector<std::unique_ptr<sKept>> m_kept;
-    std::u16string m_key;
+    // The size of a piece of anything but characters that can be cut, from the state, which
+    // it advances. font: the sizes kept for the state's font, or null; null again after a
+    // piece that may change the font (a group).
+    CSize OtherSize(eScriptDrawMode mode, CScriptState& state, sFontSizes*& font,
+                    const WCHAR* units, int length, int base) {
+        bool codes = true; // format codes and hard controls only
+        for (int j = 0; j < length && codes; ++j) {
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(units[j]);
+            codes =
+                kind == eScriptElementKind::FormatCode || kind == eScriptElementKind::HardControl;
+        }
+        if (!codes) {
+            font = nullptr;
+            return CalcStringSizeApply(mode, state, StringW(units, length), base);
+        }
+        if (font == nullptr)
+            font = &FontSizesFor(state.GetFont());
+        return KeptSize(mode, state, font->For(state.GetFlags(), state.GetLocale()), units, length,
+                        CPieceSizes::Hash(std::u16string_view(units, static_cast<size_t>(length))),
+                        base);
+    }
+
+    std::vector<std::unique_ptr<sFontSizes>> m_fonts;
+    std::deque<std::u16string> m_keys; // never moved once added
+    CScriptState m_state;
+    struct sWord {
+        int end;
+        uint64_t hash;
+    };
+    std::vector<sWord> m_words; // of the run MeasureApply reads
 };
 
 // A layout renderer measuring on a memory context compatible with the screen, with a copy
@@ -227,11 +464,14 @@ private:
 };
 
 // The size of a text as the renderer measures it from a state (and the state after it when
-// asked), through the layout renderer's pieces when it is one.
+// asked), through the layout renderer's pieces when it is one (and those pieces when asked;
+// none valid otherwise).
 CSize Measure(CScriptRenderer& renderer, const CScriptState& state, const StringW& text, int base,
-              CScriptState* end = nullptr) {
+              CScriptState* end = nullptr, CPieces* pieces = nullptr) {
     if (auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer))
-        return layout->Measure(kMeasureMode, state, end, text, base);
+        return layout->Measure(kMeasureMode, state, end, text, base, pieces);
+    if (pieces != nullptr)
+        pieces->valid = false;
     if (end == nullptr)
         return renderer.CalcStringSize(kMeasureMode, state, text, base);
     *end = state;
@@ -316,6 +556,280 @@ int HalfPoint(const StringW& text) {
     return boundary;
 }
 
+// chFindLastWrapPos and HoldsPosition of each prefix of a text that ends between two of
+// its elements, from one reading of the text. A prefix ending there holds the text's
+// elements up to that point and no other (a group's closer lies before its end).
+class CWrapPositions {
+public:
+    void Read(const StringW& text) {
+        m_boundary.assign(static_cast<size_t>(text.GetLength()) + 1, 0);
+        m_elements.clear();
+        m_firstHeldEnd = -1;
+        const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
+        const WCHAR* units = text;
+        m_boundary[0] = 1;
+        sScriptElement e;
+        for (int pos = 0; pos < scan.GetLength();) {
+            // Characters are elements of one unit each, occupying a position: read straight.
+            const WCHAR c = units[pos];
+            if (CScriptElementScanner::KindOf(c) == eScriptElementKind::Character) {
+                ++pos;
+                m_boundary[static_cast<size_t>(pos)] = 1;
+                if (m_firstHeldEnd < 0)
+                    m_firstHeldEnd = pos;
+                m_elements.push_back(sElement{pos - 1, pos, c, true});
+                continue;
+            }
+            scan.ElementAt(pos, e);
+            pos = e.end;
+            m_boundary[static_cast<size_t>(e.end)] = 1;
+            if (m_firstHeldEnd < 0 && e.OccupiesPosition())
+                m_firstHeldEnd = e.end;
+            if (!e.IsFormatting())
+                m_elements.push_back(
+                    sElement{e.start, e.end, e.code, e.kind == eScriptElementKind::Character});
+        }
+    }
+
+    // chFindLastWrapPos of the first length units; -1 when not answered here (length
+    // inside an element, or no chance after index 0). The last chance counts: one before
+    // an element in the prefix, one after it only when something follows it there.
+    int LastWrapPos(int length) const {
+        if (!Boundary(length))
+            return -1;
+        for (auto e = m_elements.rbegin(); e != m_elements.rend(); ++e) {
+            if (e->end > length)
+                continue;
+            if (e->end < length && chAllowBreakAfter(e->code))
+                return e->end;
+            if (!e->character && chAllowBreakBefore(e->code))
+                return e->start > 0 ? e->start : -1;
+        }
+        return -1;
+    }
+
+    // HoldsPosition of the first length units: 1 or 0, or -1 when not answered here.
+    int Holds(int length) const {
+        if (!Boundary(length))
+            return -1;
+        return m_firstHeldEnd >= 0 && m_firstHeldEnd <= length ? 1 : 0;
+    }
+
+private:
+    struct sElement { // an element that is no formatting
+        int start;
+        int end;
+        WCHAR code;
+        bool character;
+    };
+    bool Boundary(int length) const {
+        return length >= 0 && length < static_cast<int>(m_boundary.size()) &&
+               m_boundary[static_cast<size_t>(length)];
+    }
+
+    std::vector<char> m_boundary;
+    std::vector<sElement> m_elements;
+    int m_firstHeldEnd = -1;
+};
+
+// TextEnd's whole, character, space and cuttable, read straight from the units: what a text
+// put after this one needs of it. Elements as the scanner reads them: a group's opener takes
+// the units up to the next control unit, which closes it, or to the end.
+sTextEnd TailOf(const StringW& text) {
+    const WCHAR* units = text;
+    const int length = text.GetLength();
+    sTextEnd end;
+    int run = 0;     // where the run of characters at the end starts
+    int shaped = -1; // the last character shaped by syllables
+    for (int j = 0; j < length;) {
+        const WCHAR c = units[j];
+        if (CScriptElementScanner::KindOf(c) == eScriptElementKind::Character) {
+            if (ShapedBySyllables(c))
+                shaped = j;
+            ++j;
+            continue;
+        }
+        end.whole = true;
+        ++j;
+        if (scIsGroupCode(c)) {
+            while (j < length && !scIsControl(units[j]))
+                ++j;
+            end.whole = j < length;
+            j = end.whole ? j + 1 : length;
+        }
+        run = j;
+    }
+    end.character = run < length;
+    end.space = end.character && units[length - 1] == u' ';
+    end.cuttable = shaped < run;
+    return end;
+}
+
+// Gives a line its text as SetData does (the units before the first zero unit), sharing the
+// text's buffer when it holds no zero unit.
+void StoreText(SCTEntry& line, const StringW& text) {
+    const WCHAR* units = text;
+    if (std::find(units, units + text.GetLength(), WCHAR(0)) == units + text.GetLength())
+        line.GetData() = text;
+    else
+        line.SetData(text);
+}
+
+bool HoldsZero(const WCHAR* units, int count) {
+    return std::find(units, units + count, WCHAR(0)) != units + count;
+}
+
+// Appends count units (from another buffer) to the text, in its own buffer when it has room
+// and is its own.
+void AppendUnits(StringW& text, const WCHAR* units, int count) {
+    const int length = text.GetLength();
+    WCHAR* out = text.GetBuffer(length + count);
+    std::copy_n(units, count, out + length);
+    text.ReleaseBuffer(length + count);
+}
+
+// Keeps count units of the text from start on, in its own buffer when it is its own.
+void KeepUnits(StringW& text, int start, int count) {
+    WCHAR* out = text.GetBuffer(0);
+    if (start > 0)
+        std::copy_n(out + start, count, out);
+    text.ReleaseBuffer(count);
+}
+
+// text followed by the first count of units, made in one buffer.
+StringW Joined(const StringW& text, const WCHAR* units, int count) {
+    const int length = text.GetLength();
+    StringW joined;
+    WCHAR* out = joined.GetBufferSetLength(length + count);
+    std::copy_n(static_cast<const WCHAR*>(text), length, out);
+    std::copy_n(units, count, out + length);
+    joined.ReleaseBuffer(length + count);
+    return joined;
+}
+
+// A line a cut or a pull of the rewrap has just left below the line it worked on, with the
+// pieces it measures in from its cached state and the state after it: the next cut or pull
+// starting from that line needs not measure it again.
+// The states are kept and assigned again, never made anew: a state's font is costly to copy
+// into a new one.
+struct sMeasuredLine {
+    const SCTEntry* line = nullptr; // null: none
+    CPieces pieces;
+    // The state the cuts and pulls start from, and one more a step may measure into.
+    CScriptState state;
+    CScriptState after;
+    CWrapPositions wraps; // read again for each cut
+
+    // The state after line, and one a step measures the line it leaves into, which becomes
+    // the state after that line without a copy.
+    CScriptState& End() { return m_ends[m_end]; }
+    CScriptState& Spare() { return m_ends[1 - m_end]; }
+    void SpareIsEnd() { m_end = 1 - m_end; }
+
+    // The pieces of line when they are known, with the state after it (End()); forgotten
+    // either way.
+    bool Take(const SCTEntry& of, CPieces& taken) {
+        const bool known = line == &of && pieces.valid;
+        if (known)
+            taken = std::move(pieces);
+        line = nullptr;
+        return known;
+    }
+
+private:
+    CScriptState m_ends[2];
+    int m_end = 0;
+};
+
+// A pull of the start of next up to line, through the pieces the two are measured in:
+// from the pieces of next (measured from the state after line), the size of line followed
+// by each chunk is line's size and the chunk's added up, and the rest of next measures as
+// its own pieces after the chunk. Done so only where the two lines meet as pieces meet
+// (between elements, line ending with no open group, or inside a run of characters the
+// layout renderer cuts after a space) and each chunk ends a piece; false, with nothing
+// changed, otherwise. True when done so, whether anything moved or not.
+bool PullByPieces(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CScriptState& state,
+                  int base, int width, sMeasuredLine& laid) {
+    // The pieces of line, then of next, which then become the pieces of what stays of next.
+    CPieces pieces;
+    const bool known = laid.Take(line, pieces);
+    const CScriptState& after = known ? laid.End() : laid.after;
+    auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer);
+    if (layout == nullptr || !layout->fixedAdvances || !CLayoutRenderer::ByElements())
+        return false;
+    const StringW& s1 = line.GetData();
+    const StringW& s2 = next.GetData();
+    if (s2.IsEmpty())
+        return false;
+    if (!known)
+        layout->Measure(kMeasureMode, state, &laid.after, s1, base, &pieces);
+    if (!pieces.valid)
+        return false;
+    const CSize size1 = pieces.Total();
+    const sTextEnd ends = TailOf(s1);
+    if (!ends.whole)
+        return false;
+    CPieces& second = pieces;
+    layout->Measure(kMeasureMode, after, &laid.Spare(), s2, base, &second);
+    if (!second.valid)
+        return false;
+    if (ends.character && CScriptElementScanner::KindOf(s2[0]) == eScriptElementKind::Character &&
+        !(ends.space && ends.cuttable && second.headCuttable && layout->CutsRuns(after)))
+        return false;
+    const WCHAR* units = s2;
+    const int length = s2.GetLength();
+    CSize size = line.GetSize();
+    int taken = 0;
+    while (taken < length) {
+        const int p = std::min(chFindFirstWrapPos(units + taken, length - taken), length - taken);
+        if (p <= 0)
+            break;
+        CSize chunk;
+        if (!second.Prefix(taken + p, chunk) || chunk.cx > kLargestPieceWidth - size1.cx)
+            return false;
+        const CSize measured(size1.cx + chunk.cx, std::max(size1.cy, chunk.cy));
+        if (measured.cx > width)
+            break;
+        taken += p;
+        size = measured;
+    }
+    // Nothing fits: both lines stay as they are.
+    if (taken == 0)
+        return true;
+    // A chunk without controls leaves the state after line as it is.
+    const bool plainChunk =
+        std::none_of(units, units + taken, [](WCHAR c) { return scIsControl(c); });
+    StringW rest;
+    if (HoldsZero(s1, s1.GetLength()) || HoldsZero(units, length)) {
+        const StringW joined = Joined(s1, units, taken);
+        rest = s2.Mid(taken);
+        StoreText(line, joined);
+        if (!plainChunk)
+            renderer.ApplyEmbeddedStates(kMeasureMode, state, joined);
+        StoreText(next, rest);
+    } else {
+        // Both texts changed in their own buffers (units goes with next's).
+        AppendUnits(line.GetData(), units, taken);
+        if (!plainChunk)
+            renderer.ApplyEmbeddedStates(kMeasureMode, state, line.GetData());
+        KeepUnits(next.GetData(), taken, length - taken);
+        rest = next.GetData();
+    }
+    line.SetSize(size);
+    // The state after the joined line.
+    const CScriptState& nextState = plainChunk ? after : state;
+    next.SetCachedState(nextState);
+    if (second.DropTo(taken)) {
+        next.SetSize(second.Total());
+        laid.line = &next;
+        laid.pieces = std::move(second);
+        laid.SpareIsEnd();
+    } else {
+        next.SetSize(Measure(renderer, nextState, rest, base));
+    }
+    return true;
+}
+
 // Index of the closer of the U+F2xx or U+F3xx group opened at pos: the next control
 // character when it is the same code, else -1.
 int GroupCloser(const StringW& text, int pos) {
@@ -369,6 +883,8 @@ StringW WithoutFontGroups(const StringW& text) {
 
 } // namespace
 
+struct CSingleColumnText::sLaidOutLine : sMeasuredLine {};
+
 struct CSingleColumnText::sWordCount {
     int words = 0;
     int seconds = 0;
@@ -418,77 +934,122 @@ void CSingleColumnText::FullRemeasure(CScriptRenderer& renderer, const CFieldSto
     }
 }
 
-void CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
-                                const CFieldStore& fields) {
+SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int base,
+                                     const CFieldStore& fields, sLaidOutLine& laid) {
     SCTEntry* line = m_lines[index];
-    CScriptState state;
+    CScriptState& state = laid.state;
     if (!line->GetCachedState(state)) {
         UpdateCachedState(renderer, kMeasureMode, index, fields);
         line->GetCachedState(state);
     }
     const int width = m_width;
-    StringW s = line->GetData();
-    StringW moved;
+    // The line keeps a prefix of its text, `kept` units long; the rest moves down. Wrap
+    // positions and sizes of prefixes come from one reading and one measuring of the text
+    // where they can, else from the prefix itself.
+    // Unchanged until the cut is made.
+    const StringW& text = line->GetData();
+    CWrapPositions& wraps = laid.wraps;
+    wraps.Read(text);
+    CPieces pieces;
+    // Known pieces come with the state after the text; else it is measured into the spare.
+    const bool known = laid.Take(*line, pieces);
+    bool measured = known;
+    auto sizeOf = [&](int length) {
+        if (!measured) {
+            Measure(renderer, state, text, base, &laid.Spare(), &pieces);
+            measured = true;
+        }
+        CSize size;
+        if (pieces.Prefix(length, size))
+            return size;
+        return Measure(renderer, state, text.Left(length), base);
+    };
+    int kept = text.GetLength();
     CSize size = line->GetSize();
-    int measuredLength = s.GetLength();
+    int measuredLength = kept;
     while (size.cx > width) {
-        const int p = chFindLastWrapPos(s);
-        // A cut keeps at least one element that occupies a position on the line.
-        if (p <= 0 || p >= s.GetLength() || !HoldsPosition(s.Left(p)))
+        int p = wraps.LastWrapPos(kept);
+        if (p < 0)
+            p = chFindLastWrapPos(text.Left(kept));
+        if (p <= 0 || p >= kept)
             break;
-        moved = s.Mid(p) + moved;
-        s = s.Left(p);
-        size = Measure(renderer, state, s, base);
-        measuredLength = s.GetLength();
+        // A cut keeps at least one element that occupies a position on the line.
+        const int holds = wraps.Holds(p);
+        if (holds == 0 || (holds < 0 && !HoldsPosition(text.Left(p))))
+            break;
+        kept = p;
+        size = sizeOf(kept);
+        measuredLength = kept;
         if (size.cx / width > 1) {
             // Still at least twice too wide: halve before looking for a wrap position again.
-            StringW t = s;
+            StringW t = text.Left(kept);
             for (;;) {
                 const int half = HalfPoint(t);
                 if (half <= 0 || !HoldsPosition(t.Left(half)))
                     break;
                 t = t.Left(half);
-                if (Measure(renderer, state, t, base).cx / width <= 1)
+                if (sizeOf(half).cx / width <= 1)
                     break;
             }
-            moved = s.Mid(t.GetLength()) + moved;
-            s = t;
+            kept = t.GetLength();
         }
     }
-    if (moved.IsEmpty())
-        return;
-    if (measuredLength != s.GetLength())
-        size = Measure(renderer, state, s, base);
-    line->SetData(s);
+    if (kept == text.GetLength())
+        return nullptr;
+    if (measuredLength != kept)
+        size = sizeOf(kept);
+    const StringW moved = text.Mid(kept);
+    if (HoldsZero(text, kept)) {
+        const StringW head = text.Left(kept);
+        StoreText(*line, head);
+        renderer.ApplyEmbeddedStates(kMeasureMode, state, head);
+    } else {
+        KeepUnits(line->GetData(), 0, kept);
+        renderer.ApplyEmbeddedStates(kMeasureMode, state, line->GetData());
+    }
     line->SetSize(size);
-    renderer.ApplyEmbeddedStates(kMeasureMode, state, s);
-    auto next = std::make_unique<SCTEntry>();
-    next->CopyFlags(*line);
-    next->SetData(moved);
+    // A new line with the line's flags: made as a copy of it, set back to what a new line
+    // holds (a state's font is costly to make anew). Its text, state and size follow; the
+    // layout gives its positions.
+    auto next = std::make_unique<SCTEntry>(*line);
+    next->SetEditPos(-1);
+    next->SetPromptPos(-1);
+    next->SetLineSpacing(0);
+    next->SetExtraScanlines(0);
+    StoreText(*next, moved);
     next->SetCachedState(state);
-    next->SetSize(Measure(renderer, state, moved, base));
-    m_lines.InsertAt(index + 1, next.release());
+    if (pieces.DropTo(kept)) {
+        next->SetSize(pieces.Total());
+        laid.line = next.get();
+        laid.pieces = std::move(pieces);
+        if (!known)
+            laid.SpareIsEnd();
+    } else {
+        next->SetSize(Measure(renderer, state, moved, base));
+    }
+    return next.release();
 }
 
-bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, int base,
-                                 const CFieldStore& fields) {
+bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry& next, int base,
+                                 const CFieldStore& fields, sLaidOutLine& laid) {
     SCTEntry* line = m_lines[index];
-    SCTEntry* next = m_lines[index + 1];
     const CSize first = line->GetSize();
-    const CSize second = next->GetSize();
+    const CSize second = next.GetSize();
     if (static_cast<long long>(first.cx) + second.cx <= m_width) {
-        line->SetData(line->GetData() + next->GetData());
+        laid.line = nullptr;
+        line->SetData(line->GetData() + next.GetData());
         line->SetSize(CSize(first.cx + second.cx, std::max(first.cy, second.cy)));
-        DeleteLine(index + 1);
         return true;
     }
-    CScriptState state;
+    CScriptState& state = laid.state;
     if (!line->GetCachedState(state)) {
         UpdateCachedState(renderer, kMeasureMode, index, fields);
         line->GetCachedState(state);
     }
+    if (PullByPieces(renderer, *line, next, state, base, m_width, laid))
+        return false;
     StringW s1 = line->GetData();
-    StringW s2 = next->GetData();
+    StringW s2 = next.GetData();
     CSize size = first;
     bool moved = false;
     // Once s1 is measured, a piece measured apart from the state after it adds its size
@@ -532,29 +1093,60 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, int base,
     line->SetData(s1);
     line->SetSize(size);
     renderer.ApplyEmbeddedStates(kMeasureMode, state, s1);
-    next->SetData(s2);
-    next->SetCachedState(state);
-    next->SetSize(Measure(renderer, state, s2, base));
+    next.SetData(s2);
+    next.SetCachedState(state);
+    next.SetSize(Measure(renderer, state, s2, base));
     return false;
 }
 
 void CSingleColumnText::CompleteRewrap(CScriptRenderer& renderer, const CFieldStore& fields) {
     CCriticalLock lock(this);
     // Without a width there is nothing to cut to: the lines stay, laid out again.
-    if (m_width > 0) {
+    if (m_width > 0 && !m_lines.IsEmpty()) {
         const int base = GetBaseDirection(0);
-        int i = 0;
-        while (i < GetLineCount()) {
-            SCTEntry* line = m_lines[i];
-            if (line->GetSize().cx > m_width) {
-                CutLine(renderer, i, base, fields);
-                ++i;
-                continue;
+        // m_lines holds the lines down to the one looked at (the last); below holds the
+        // rest, the next line last, so a cut or a pull adds or removes a line there without
+        // moving the lines below it.
+        std::vector<SCTEntry*> below;
+        below.reserve(static_cast<size_t>(GetLineCount()));
+        for (int j = GetLineCount() - 1; j >= 1; --j)
+            below.push_back(m_lines[j]);
+        m_lines.SetSize(1);
+        sLaidOutLine laid;
+        try {
+            for (;;) {
+                const int i = GetLineCount() - 1;
+                SCTEntry* line = m_lines[i];
+                if (line->GetSize().cx > m_width) {
+                    if (SCTEntry* cut = CutLine(renderer, i, base, fields, laid)) {
+                        std::unique_ptr<SCTEntry> owned(cut);
+                        below.push_back(cut);
+                        owned.release();
+                    }
+                } else if (!line->HardEnd() && !below.empty() && !below.back()->HardStart() &&
+                           !CursorBeforePresenter(*below.back()) &&
+                           PullLine(renderer, i, *below.back(), base, fields, laid)) {
+                    delete below.back();
+                    below.pop_back();
+                    continue; // merged: look at the longer line again
+                }
+                if (below.empty())
+                    break;
+                m_lines.Add(below.back());
+                below.pop_back();
+                // The lines to come were read long ago: fetch them, and then their texts,
+                // a few lines ahead of use.
+                const size_t left = below.size();
+                if (left >= 4)
+                    __builtin_prefetch(below[left - 4]);
+                if (left >= 2)
+                    __builtin_prefetch(static_cast<const WCHAR*>(below[left - 2]->GetData()) - 4);
             }
-            if (!line->HardEnd() && i + 1 < GetLineCount() && !m_lines[i + 1]->HardStart() &&
-                !CursorBeforePresenter(*m_lines[i + 1]) && PullLine(renderer, i, base, fields))
-                continue; // merged: look at the longer line again
-            ++i;
+        } catch (...) {
+            // No line is lost.
+            for (; !below.empty(); below.pop_back())
+                m_lines.Add(below.back());
+            throw;
         }
     }
     CalculatePositions(0);

@@ -145,6 +145,84 @@ TEST_F(SingleColumnLayoutTest, MeasuresLinesAsTheRendererDoes) {
     renderer.DetachDC();
 }
 
+// The layout renderer cuts and pulls from the sizes of a line's pieces, carried from one
+// step of a rewrap to the next; a plain renderer makes the rewrap measure every candidate
+// line whole. Both give the same lines, sizes, states and positions, width after width.
+TEST_F(SingleColumnLayoutTest, RewrapGivesWhatMeasuringWholeLinesGives) {
+    const std::u16string tokens[] = {
+        u"one ",
+        u"two ",
+        u"three",
+        u"  ",
+        u"\uF001bold\uF000 ",
+        u"\uF003",
+        u"\uF00F",
+        u"\uF20030\n1\nArial\n\uF200",
+        u"\uF20020\n2\nArial\nDejaVu Sans\n\uF200",
+        u"\uF2011037\uF201",
+        u"\uF302x y\uF302",
+        u"\uF312\uF312",
+        u"\uF100",
+        u"\uF101",
+        u"\uF102",
+        u"\uF104",
+        u"\u0644\u0627 ",
+        u"\u0628\u0633\u0645 ",
+        u"\u0628~ ",
+        u"\u05E9\u05C1 ",
+        u"\u0915\u094D\u0937 ",
+        u"a-b ",
+        u"x\u2000y ",
+        std::u16string(u"a\0b ", 4),
+        u"\U0001F600 ",
+        u"abcdefghijklmnopqrstuvwxyz",
+        u"\uF200",
+    };
+    Texts_t lines;
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 80; ++i) {
+        std::u16string line;
+        for (int k = next(24); k > 0; --k)
+            line += next(3) != 0 ? tokens[next(3)] : tokens[next(std::size(tokens))];
+        lines.push_back(line);
+    }
+    CSingleColumnText text(&owner);
+    Fill(text, lines, 900);
+
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CTextColourTable colours;
+    CScriptRenderer whole;
+    whole.Initialise(&owner.table, &colours, owner.font);
+    whole.AttachDC(dc.GetSafeHdc());
+    for (int width : {600, 900, 450, 1200, 333, 120, 35, 700, 250}) {
+        CSingleColumnText reference(&owner);
+        reference.CreateNew(width, owner.font, 0, 0x0409);
+        for (int i = 0; i < text.GetLineCount(); ++i)
+            reference.InsertLine(i, new SCTEntry(*text.GetLine(i)));
+        reference.CompleteRewrap(whole, fields);
+        text.SetNewPromptWidth(width, fields);
+
+        ASSERT_EQ(Texts(text), Texts(reference)) << width;
+        for (int i = 0; i < text.GetLineCount(); ++i) {
+            const SCTEntry* line = text.GetLine(i);
+            const SCTEntry* expected = reference.GetLine(i);
+            CScriptState state;
+            CScriptState expectedState;
+            ASSERT_TRUE(line->GetCachedState(state));
+            ASSERT_TRUE(expected->GetCachedState(expectedState));
+            EXPECT_TRUE(state == expectedState) << width << " line " << i;
+            EXPECT_EQ(line->GetSize(), expected->GetSize()) << width << " line " << i;
+            EXPECT_EQ(line->GetPromptPos(), expected->GetPromptPos()) << width << " line " << i;
+        }
+    }
+    whole.DetachDC();
+}
+
 TEST_F(SingleColumnLayoutTest, WordCounts) {
     struct Case {
         std::u16string line;
