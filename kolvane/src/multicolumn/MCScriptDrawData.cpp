@@ -1,6 +1,7 @@
 // CMCScriptDraw: data strings (the items of one line): ordering, runs, boxes, measuring.
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "multicolumn/MCScriptDrawSupport.h"
 #include "tavrel/StringW.h"
 #include "tavrel/UniRender.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 using namespace mcdraw;
@@ -164,7 +166,10 @@ void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect, con
             const int s = sources[g];
             classes.Add(s >= 0 && s < static_cast<int>(run.types.size()) ? run.types[s] : -1);
         }
-        const CSize size = m_output->CalcGlyphStringSize(glyphs, -1, spaced);
+        CSize size;
+        CharWidths* widths = WidthsFor(m_output.get());
+        if (widths == nullptr || !SumWidths(*m_output, *widths, glyphs, glyphs.GetLength(), size))
+            size = m_output->CalcGlyphStringSize(glyphs, -1, spaced);
         const int w = static_cast<int>(size.cx) + (last ? kEndAllowance : 0);
         if (target == mcdtPromptOutput) {
             const CRect clip(x, textRect.top, std::min(x + w, static_cast<int>(entryRect.right)),
@@ -320,8 +325,11 @@ void CMCScriptDraw::DrawDataString_SoftwarePrompt(int x, const CRect& textRect,
             const int s = sources[g];
             classes.Add(s >= 0 && s < static_cast<int>(run.types.size()) ? run.types[s] : -1);
         }
-        const int w = static_cast<int>(m_output->CalcGlyphStringSize(glyphs, -1, 0).cx) +
-                      (last ? kEndAllowance : 0);
+        CSize size;
+        CharWidths* widths = WidthsFor(m_output.get());
+        if (widths == nullptr || !SumWidths(*m_output, *widths, glyphs, glyphs.GetLength(), size))
+            size = m_output->CalcGlyphStringSize(glyphs, -1, 0);
+        const int w = static_cast<int>(size.cx) + (last ? kEndAllowance : 0);
         const CRect clip(x, textRect.top, std::min(x + w, static_cast<int>(entryRect.right)),
                          textRect.bottom);
         ActivatePromptColour(m_activeFlags, 1);
@@ -403,7 +411,13 @@ void CMCScriptDraw::DrawBox(int advance, CRect box, int, int& x, int starts, int
 
 CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int count, int section,
                                                   int endAllowance, int spaced) {
-    const int size = static_cast<int>(items.GetSize());
+    return CalcPreOrderedDataStringSize(target, items.GetData(), static_cast<int>(items.GetSize()),
+                                        count, section, endAllowance, spaced);
+}
+
+CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const CMCItem* items, int size,
+                                                  int count, int section, int endAllowance,
+                                                  int spaced) {
     count = std::clamp(count, 0, size);
     const int allowance = count == size && endAllowance ? kEndAllowance : 0;
     if (count == 0)
@@ -420,8 +434,10 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int 
         if (run.empty())
             return;
         CUniRender* renderer = outputTarget && m_output ? m_output.get() : m_measuring.get();
-        const CSize s =
-            renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+        CSize s;
+        CharWidths* widths = WidthsFor(renderer);
+        if (widths == nullptr || !SumWidths(*renderer, *widths, run.data(), run.size(), s))
+            s = renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
         width += static_cast<int>(s.cx);
         if (outputTarget && reachesEnd)
             width += allowance;
@@ -470,6 +486,111 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int 
     return CSize(width, height);
 }
 
+bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const CMCItem* items, int size,
+                                              int section, __mc_direction_state& dir, int baseDir,
+                                              CSize& out) {
+    // The ordering leaves a line as it is when it starts on an even level without an
+    // override, changes no direction and holds nothing right-to-left: every level then
+    // stays even and no bracket is mirrored. It ends on the level it started on.
+    const bool bidi = m_unicode->IsBIDIEnabled(1) != 0;
+    int start = 0;
+    if (bidi && size > 0) {
+        if (dir.override != 0)
+            return false;
+        start = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125));
+        if (start & 1)
+            return false;
+        for (int i = 0; i < size; ++i) {
+            const CMCItem& item = items[i];
+            if (item.IsString() && item.GetCode() == SCRIPT_DIRECTION_ITEM)
+                return false;
+            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetCode());
+            if (type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN)
+                return false;
+        }
+    }
+    out = CalcPreOrderedDataStringSize(target, items, size, size, section, 1,
+                                       target == mcdtPromptOutput ? 1 : 0);
+    if (bidi && size > 0)
+        dir.level = start - baseDir;
+    return true;
+}
+
+bool CMCScriptDraw::CalcSummedDataStringSize(int target, const CMCItem* items, int size,
+                                             int section, CSize& out) {
+    // Without a context to leave colours on, plain text measures the same in any order
+    // when every run of it is a sum of character widths: no control, box or bracket
+    // whose place or mirroring the order decides, and no end allowance for the last run.
+    if (size <= 0 || HasTarget() || target == mcdtEditor || target == mcdtPrint)
+        return false;
+    for (int i = 0; i < size; ++i) {
+        const CMCItem& item = items[i];
+        if (item.IsControl() || item.IsString() || item.GetFlags().IsBoxed() ||
+            item.GetCode() == u'(' || item.GetCode() == u')')
+            return false;
+    }
+    const CSize failed(kEndAllowance, 0);
+    __mc_item_flags first = items[0].GetFlags();
+    if (!ActivateState(target, first, section)) {
+        out = failed;
+        return true;
+    }
+    long long width = 0;
+    LONG height = 0;
+    std::u16string run;
+    auto endRun = [&]() {
+        if (run.empty())
+            return true;
+        CUniRender* renderer = m_measuring.get();
+        CharWidths* widths = WidthsFor(renderer);
+        CSize s;
+        if (widths == nullptr || !SumWidths(*renderer, *widths, run.data(), run.size(), s))
+            return false;
+        width += s.cx;
+        height = std::max(height, s.cy);
+        run.clear();
+        return true;
+    };
+    for (int i = 0; i < size; ++i) {
+        __mc_item_flags flags = items[i].GetFlags();
+        const DWORD diff = flags.value ^ m_activeFlags.value;
+        if (diff != 0) {
+            if (diff != MC_ITEM_SELECTED && !endRun())
+                return false;
+            if (!ActivateState(target, flags, section)) {
+                out = failed;
+                return true;
+            }
+        }
+        if (items[i].GetCode() != 0)
+            run += items[i].GetCode();
+    }
+    if (!endRun())
+        return false;
+    out = CSize(static_cast<int>(std::min<long long>(width, INT_MAX)), static_cast<int>(height));
+    return true;
+}
+
+CSize CMCScriptDraw::MeasureCopy(int target, const CMCItem* items, int size, int section,
+                                 __mc_direction_state& dir, int baseDir) {
+    CSize measured;
+    if (CalcInOrderDataStringSize(target, items, size, section, dir, baseDir, measured))
+        return measured;
+    if (CalcSummedDataStringSize(target, items, size, section, measured)) {
+        // Without direction items the ordering ends where it started.
+        dir.level = static_cast<int>(std::clamp<long long>(
+                        static_cast<long long>(dir.level) + baseDir, 0, 125)) -
+                    baseDir;
+        return measured;
+    }
+    Items copy;
+    copy.SetSize(size);
+    for (int i = 0; i < size; ++i)
+        copy[i] = items[i];
+    return CalcDataStringSize(target, copy, section, dir, baseDir);
+}
+
 CSize CMCScriptDraw::CalcDataStringSize(int target, Items& items, int section,
                                         __mc_direction_state& dir, int baseDir) {
     ReorderElements(items, dir, baseDir, 0, 0);
@@ -479,42 +600,36 @@ CSize CMCScriptDraw::CalcDataStringSize(int target, Items& items, int section,
 
 CSize CMCScriptDraw::Editor_CalcDataStringSize(const Items& items, int section,
                                                __mc_direction_state& dir, int baseDir) {
-    Items copy;
-    copy.Copy(items);
-    return CalcDataStringSize(mcdtEditorLayout, copy, section, dir, baseDir);
+    return MeasureCopy(mcdtEditorLayout, items.GetData(), static_cast<int>(items.GetSize()),
+                       section, dir, baseDir);
 }
 
 CSize CMCScriptDraw::Prompt_CalcDataStringSize(const Items& items, __mc_direction_state& dir,
                                                int baseDir) {
-    Items copy;
-    copy.Copy(items);
-    return CalcDataStringSize(mcdtPromptOutput, copy, 0, dir, baseDir);
+    return MeasureCopy(mcdtPromptOutput, items.GetData(), static_cast<int>(items.GetSize()), 0, dir,
+                       baseDir);
 }
 
 CSize CMCScriptDraw::Print_CalcCameraCardDataStringSize(const Items& items,
                                                         __mc_direction_state& dir, int baseDir) {
-    Items copy;
-    copy.Copy(items);
-    return CalcDataStringSize(mcdtCameraCardPrint, copy, 0, dir, baseDir);
+    return MeasureCopy(mcdtCameraCardPrint, items.GetData(), static_cast<int>(items.GetSize()), 0,
+                       dir, baseDir);
 }
 
 CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& items, int section,
                                                __mc_direction_state& dir, int baseDir) {
-    Items copy;
-    CopyItems(items, copy);
-    return CalcDataStringSize(mcdtEditorLayout, copy, section, dir, baseDir);
+    return MeasureCopy(mcdtEditorLayout, items.GetData(), static_cast<int>(items.GetSize()),
+                       section, dir, baseDir);
 }
 
 CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
                                                int baseDir) {
-    Items copy;
-    CopyItems(items, copy);
-    return CalcDataStringSize(mcdtPromptOutput, copy, 0, dir, baseDir);
+    return MeasureCopy(mcdtPromptOutput, items.GetData(), static_cast<int>(items.GetSize()), 0, dir,
+                       baseDir);
 }
 
 CSize CMCScriptDraw::Print_CalcCameraCardDataStringSize(const CMCItemArray& items,
                                                         __mc_direction_state& dir, int baseDir) {
-    Items copy;
-    CopyItems(items, copy);
-    return CalcDataStringSize(mcdtCameraCardPrint, copy, 0, dir, baseDir);
+    return MeasureCopy(mcdtCameraCardPrint, items.GetData(), static_cast<int>(items.GetSize()), 0,
+                       dir, baseDir);
 }

@@ -73,6 +73,34 @@ ULONGLONG TriggerPosition(const WCHAR* text) {
     return (static_cast<ULONGLONG>(high) << 32) | low;
 }
 
+// Whether the first item that is not a line code forces a break before it.
+int ForceBreakBeforeItems(const CMCItem* items, INT_PTR count) {
+    for (INT_PTR i = 0; i < count; ++i) {
+        if (items[i].IsString() && items[i].GetCode() == MC_LINE_CODE)
+            continue;
+        return mcchForceBreakBefore(CodeOf(items[i]));
+    }
+    return 0;
+}
+
+// Copies the first wrappable chunk of source from first on into chunk: up to the first
+// break opportunity, or to the end. Answers where the rest starts.
+INT_PTR TakeFirstWrappableChunk(const CMCItemArray& source, INT_PTR first, CMCItemArray& chunk) {
+    const INT_PTR count = source.GetSize();
+    INT_PTR end = count - 1;
+    for (INT_PTR i = first; i < count; ++i) {
+        if (mcchAllowBreakAfter(CodeOf(source[i])) ||
+            (i + 1 < count && mcchAllowBreakBefore(CodeOf(source[i + 1])))) {
+            end = i;
+            break;
+        }
+    }
+    chunk.RemoveAll();
+    for (INT_PTR i = first; i <= end; ++i)
+        chunk.Add(source[i]);
+    return end + 1;
+}
+
 } // namespace
 
 CMultiColumnPromptText::CMultiColumnPromptText() = default;
@@ -206,18 +234,30 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
         m_currentLine = line;
         m_chunkCounter = 0;
     }
-    while (items.GetSize() > 0) {
+    // The items are taken from the front: `first` counts those already taken, which leave
+    // the array only before a commit that may hand pending items back in front of the rest.
+    INT_PTR first = 0;
+    auto settle = [&]() {
+        if (first > 0)
+            items.RemoveAt(0, first);
+        first = 0;
+    };
+    while (items.GetSize() > first) {
         if (!ForceBreakAfter(m_pending) && !items[items.GetSize() - 1].IsString() &&
             items[items.GetSize() - 1].GetChar() == u'-')
             m_hyphenRows.push_back(lineSpacing > 0 ? line / lineSpacing : line);
-        if (ForceBreakAfter(m_pending))
+        if (ForceBreakAfter(m_pending)) {
+            settle();
             CommitCurrentData(items);
-        if (ForceBreakBefore(items))
+        }
+        if (ForceBreakBeforeItems(items.GetData() + first, items.GetSize() - first)) {
+            settle();
             CommitCurrentData(items);
+        }
         m_pendingAlignment = alignment;
 
         CMCItemArray chunk;
-        DisconnectFirstWrappableChunk(items, chunk);
+        first = TakeFirstWrappableChunk(items, first, chunk);
         m_workingState = m_committedState;
         CSize size = Measure(chunk, m_workingState);
         if (m_pendingSize.cx + size.cx > m_promptWidth) {
@@ -232,32 +272,17 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
         m_pendingSize.cy = std::max(m_pendingSize.cy, size.cy);
         ++m_chunkCounter;
     }
+    items.RemoveAll();
 }
 
 void CMultiColumnPromptText::DisconnectFirstWrappableChunk(CMCItemArray& source,
                                                            CMCItemArray& chunk) {
-    const INT_PTR count = source.GetSize();
-    INT_PTR end = count - 1;
-    for (INT_PTR i = 0; i < count; ++i) {
-        if (mcchAllowBreakAfter(CodeOf(source[i])) ||
-            (i + 1 < count && mcchAllowBreakBefore(CodeOf(source[i + 1])))) {
-            end = i;
-            break;
-        }
-    }
-    chunk.RemoveAll();
-    for (INT_PTR i = 0; i <= end; ++i)
-        chunk.Add(source[i]);
-    source.RemoveAt(0, end + 1);
+    const INT_PTR taken = TakeFirstWrappableChunk(source, 0, chunk);
+    source.RemoveAt(0, taken);
 }
 
 int CMultiColumnPromptText::ForceBreakBefore(const CMCItemArray& items) {
-    for (const CMCItem& item : items) {
-        if (item.IsString() && item.GetCode() == MC_LINE_CODE)
-            continue;
-        return mcchForceBreakBefore(CodeOf(item));
-    }
-    return 0;
+    return ForceBreakBeforeItems(items.GetData(), items.GetSize());
 }
 
 int CMultiColumnPromptText::ForceBreakAfter(const CMCItemArray& items) {
