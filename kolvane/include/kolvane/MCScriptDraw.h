@@ -111,6 +111,14 @@ public:
                                     int baseDir);
     CSize Print_CalcCameraCardDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
                                              int baseDir);
+    // The size of count items from items on.
+    CSize Prompt_CalcDataStringSize(const CMCItem* items, int count, __mc_direction_state& dir,
+                                    int baseDir);
+    // The size of the items of first followed by those of second, as one line.
+    CSize Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItemArray& second,
+                                    int section, __mc_direction_state& dir, int baseDir);
+    CSize Prompt_CalcDataStringSize(const CMCItemArray& first, const CMCItemArray& second,
+                                    __mc_direction_state& dir, int baseDir);
 
     // ---- Entries and breaks.
 
@@ -207,19 +215,28 @@ private:
                          int baseDir, CArray<int, int>& levels, int, int);
     CSize CalcPreOrderedDataStringSize(int target, Items& items, int count, int section,
                                        int endAllowance, int spaced);
-    CSize CalcPreOrderedDataStringSize(int target, const CMCItem* items, int size, int count,
-                                       int section, int endAllowance, int spaced);
+    // The items of a line where they lie: those of a, then those of b.
+    struct ItemRange {
+        const CMCItem* a = nullptr;
+        int na = 0;
+        const CMCItem* b = nullptr;
+        int nb = 0;
+        int Size() const { return na + nb; }
+        const CMCItem& operator[](int i) const { return i < na ? a[i] : b[i - na]; }
+    };
+    CSize CalcPreOrderedDataStringSize(int target, const ItemRange& items, int count, int section,
+                                       int endAllowance, int spaced);
     // The size of a line's items measured where they lie, when ordering them for display
     // would leave them as they are (dir then moves as the ordering would move it); false,
     // with nothing changed, when they must be ordered first.
-    bool CalcInOrderDataStringSize(int target, const CMCItem* items, int size, int section,
+    bool CalcInOrderDataStringSize(int target, const ItemRange& items, int section,
                                    __mc_direction_state& dir, int baseDir, CSize& out);
     // The size of plain text whose order does not change its size, measured in logical
     // order; false when it may (then nothing but the active state has changed).
-    bool CalcSummedDataStringSize(int target, const CMCItem* items, int size, int section,
-                                  CSize& out);
-    CSize MeasureCopy(int target, const CMCItem* items, int size, int section,
-                      __mc_direction_state& dir, int baseDir);
+    bool CalcSummedDataStringSize(int target, const ItemRange& items, int section, CSize& out);
+    // CalcDataStringSize of the items, copied only when they must be ordered.
+    CSize MeasureItems(int target, const ItemRange& items, int section, __mc_direction_state& dir,
+                       int baseDir);
     CSize CalcDataStringSize(int target, Items& items, int section, __mc_direction_state& dir,
                              int baseDir);
     void DrawBox(int advance, CRect box, int target, int& x, int starts, int ends, int lineSpacing);

@@ -411,13 +411,14 @@ void CMCScriptDraw::DrawBox(int advance, CRect box, int, int& x, int starts, int
 
 CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int count, int section,
                                                   int endAllowance, int spaced) {
-    return CalcPreOrderedDataStringSize(target, items.GetData(), static_cast<int>(items.GetSize()),
-                                        count, section, endAllowance, spaced);
+    return CalcPreOrderedDataStringSize(
+        target, ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, count, section,
+        endAllowance, spaced);
 }
 
-CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const CMCItem* items, int size,
-                                                  int count, int section, int endAllowance,
-                                                  int spaced) {
+CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& items, int count,
+                                                  int section, int endAllowance, int spaced) {
+    const int size = items.Size();
     count = std::clamp(count, 0, size);
     const int allowance = count == size && endAllowance ? kEndAllowance : 0;
     if (count == 0)
@@ -486,9 +487,9 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const CMCItem* ite
     return CSize(width, height);
 }
 
-bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const CMCItem* items, int size,
-                                              int section, __mc_direction_state& dir, int baseDir,
-                                              CSize& out) {
+bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const ItemRange& items, int section,
+                                              __mc_direction_state& dir, int baseDir, CSize& out) {
+    const int size = items.Size();
     // The ordering leaves a line as it is when it starts on an even level without an
     // override, changes no direction and holds nothing right-to-left: every level then
     // stays even and no bracket is mirrored. It ends on the level it started on.
@@ -510,15 +511,16 @@ bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const CMCItem* items, 
                 return false;
         }
     }
-    out = CalcPreOrderedDataStringSize(target, items, size, size, section, 1,
+    out = CalcPreOrderedDataStringSize(target, items, size, section, 1,
                                        target == mcdtPromptOutput ? 1 : 0);
     if (bidi && size > 0)
         dir.level = start - baseDir;
     return true;
 }
 
-bool CMCScriptDraw::CalcSummedDataStringSize(int target, const CMCItem* items, int size,
-                                             int section, CSize& out) {
+bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items, int section,
+                                             CSize& out) {
+    const int size = items.Size();
     // Without a context to leave colours on, plain text measures the same in any order
     // when every run of it is a sum of character widths: no control, box or bracket
     // whose place or mirroring the order decides, and no end allowance for the last run.
@@ -572,12 +574,12 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const CMCItem* items, i
     return true;
 }
 
-CSize CMCScriptDraw::MeasureCopy(int target, const CMCItem* items, int size, int section,
-                                 __mc_direction_state& dir, int baseDir) {
+CSize CMCScriptDraw::MeasureItems(int target, const ItemRange& items, int section,
+                                  __mc_direction_state& dir, int baseDir) {
     CSize measured;
-    if (CalcInOrderDataStringSize(target, items, size, section, dir, baseDir, measured))
+    if (CalcInOrderDataStringSize(target, items, section, dir, baseDir, measured))
         return measured;
-    if (CalcSummedDataStringSize(target, items, size, section, measured)) {
+    if (CalcSummedDataStringSize(target, items, section, measured)) {
         // Without direction items the ordering ends where it started.
         dir.level = static_cast<int>(std::clamp<long long>(
                         static_cast<long long>(dir.level) + baseDir, 0, 125)) -
@@ -585,8 +587,8 @@ CSize CMCScriptDraw::MeasureCopy(int target, const CMCItem* items, int size, int
         return measured;
     }
     Items copy;
-    copy.SetSize(size);
-    for (int i = 0; i < size; ++i)
+    copy.SetSize(items.Size());
+    for (int i = 0; i < items.Size(); ++i)
         copy[i] = items[i];
     return CalcDataStringSize(target, copy, section, dir, baseDir);
 }
@@ -600,36 +602,63 @@ CSize CMCScriptDraw::CalcDataStringSize(int target, Items& items, int section,
 
 CSize CMCScriptDraw::Editor_CalcDataStringSize(const Items& items, int section,
                                                __mc_direction_state& dir, int baseDir) {
-    return MeasureCopy(mcdtEditorLayout, items.GetData(), static_cast<int>(items.GetSize()),
-                       section, dir, baseDir);
+    return MeasureItems(mcdtEditorLayout,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, section, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Prompt_CalcDataStringSize(const Items& items, __mc_direction_state& dir,
                                                int baseDir) {
-    return MeasureCopy(mcdtPromptOutput, items.GetData(), static_cast<int>(items.GetSize()), 0, dir,
-                       baseDir);
+    return MeasureItems(mcdtPromptOutput,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, 0, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Print_CalcCameraCardDataStringSize(const Items& items,
                                                         __mc_direction_state& dir, int baseDir) {
-    return MeasureCopy(mcdtCameraCardPrint, items.GetData(), static_cast<int>(items.GetSize()), 0,
-                       dir, baseDir);
+    return MeasureItems(mcdtCameraCardPrint,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, 0, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& items, int section,
                                                __mc_direction_state& dir, int baseDir) {
-    return MeasureCopy(mcdtEditorLayout, items.GetData(), static_cast<int>(items.GetSize()),
-                       section, dir, baseDir);
+    return MeasureItems(mcdtEditorLayout,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, section, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
                                                int baseDir) {
-    return MeasureCopy(mcdtPromptOutput, items.GetData(), static_cast<int>(items.GetSize()), 0, dir,
-                       baseDir);
+    return MeasureItems(mcdtPromptOutput,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, 0, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Print_CalcCameraCardDataStringSize(const CMCItemArray& items,
                                                         __mc_direction_state& dir, int baseDir) {
-    return MeasureCopy(mcdtCameraCardPrint, items.GetData(), static_cast<int>(items.GetSize()), 0,
-                       dir, baseDir);
+    return MeasureItems(mcdtCameraCardPrint,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, 0, dir,
+                        baseDir);
+}
+
+CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItem* items, int count,
+                                               __mc_direction_state& dir, int baseDir) {
+    return MeasureItems(mcdtPromptOutput, ItemRange{items, std::max(count, 0)}, 0, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& first,
+                                               const CMCItemArray& second, int section,
+                                               __mc_direction_state& dir, int baseDir) {
+    const ItemRange both{first.GetData(), static_cast<int>(first.GetSize()), second.GetData(),
+                         static_cast<int>(second.GetSize())};
+    return MeasureItems(mcdtEditorLayout, both, section, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& first,
+                                               const CMCItemArray& second,
+                                               __mc_direction_state& dir, int baseDir) {
+    const ItemRange both{first.GetData(), static_cast<int>(first.GetSize()), second.GetData(),
+                         static_cast<int>(second.GetSize())};
+    return MeasureItems(mcdtPromptOutput, both, 0, dir, baseDir);
 }

@@ -26,9 +26,12 @@ void Prepend(const CMCItemArray& from, CMCItemArray& to) {
 // ---- Fitting.
 
 int CMCTextSection::Wrap_DataFitsInColumn(int column, const CMCItemArray& items, CSize size) {
+    return DataOfCountFitsInColumn(column, items.GetSize(), size);
+}
+
+int CMCTextSection::DataOfCountFitsInColumn(int column, INT_PTR count, CSize size) {
     if (GetColumn(column) == nullptr)
         return 0;
-    const INT_PTR count = items.GetSize();
     // A count below 1 would never let a line fit: such a column wraps by width.
     const int wrapCount = m_layout.GetWrapCharCount(column);
     if (wrapCount > 0)
@@ -69,6 +72,13 @@ CSize CMCTextSection::Measure(CMCScriptDraw& draw, int column, const CMCItemArra
     CMultiColumnText* document = GetOwner();
     const int baseDir = document != nullptr ? document->GetBaseDirection(column) : 0;
     return draw.Editor_CalcDataStringSize(items, GetSectionNumber(), dir, baseDir);
+}
+
+CSize CMCTextSection::Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items,
+                              const CMCItemArray& more, __mc_direction_state& dir) {
+    CMultiColumnText* document = GetOwner();
+    const int baseDir = document != nullptr ? document->GetBaseDirection(column) : 0;
+    return draw.Editor_CalcDataStringSize(items, more, GetSectionNumber(), dir, baseDir);
 }
 
 // ---- Wrapping a range.
@@ -113,17 +123,16 @@ int CMCTextSection::TryMergeNextEntry(CMCScriptDraw& draw, int column, int& line
         following->IsEmpty() || following->ForceBreakBefore() || following->IsLocked())
         return advance();
 
-    CMCItemArray joined;
-    joined.Copy(entry->GetArray());
     CMCItemArray chunk;
     following->GetFirstWrappableSection(chunk);
     // Two shot lines never become one.
-    if (DataContainsControl(joined, MC_SHOT_LOCK) && DataContainsControl(chunk, MC_SHOT_LOCK))
+    if (DataContainsControl(entry->GetArray(), MC_SHOT_LOCK) &&
+        DataContainsControl(chunk, MC_SHOT_LOCK))
         return advance();
-    joined.Append(chunk);
+    // The line with the chunk after it, measured where the items lie.
     __mc_direction_state after = dir;
-    const CSize size = Measure(draw, column, joined, after);
-    if (!Wrap_DataFitsInColumn(column, joined, size))
+    const CSize size = Measure(draw, column, entry->GetArray(), chunk, after);
+    if (!DataOfCountFitsInColumn(column, entry->GetArray().GetSize() + chunk.GetSize(), size))
         return advance();
     if (DataContainsControl(chunk, MC_SHOT_LOCK) &&
         DragUpLockedColumns(column, next, 1, 0, t, 0) == 0)

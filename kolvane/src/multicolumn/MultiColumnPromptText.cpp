@@ -8,6 +8,7 @@
 #include "kolvane/MCCharClasses.h"
 #include "kolvane/MCSection.h"
 #include "kolvane/MultiColumnText.h"
+#include "multicolumn/MCBreakOpportunities.h"
 #include "tavrel/UnicodeCharTypes.h"
 
 IMPLEMENT_DYNAMIC(CMultiColumnPromptText, CPromptText)
@@ -83,22 +84,21 @@ int ForceBreakBeforeItems(const CMCItem* items, INT_PTR count) {
     return 0;
 }
 
-// Copies the first wrappable chunk of source from first on into chunk: up to the first
-// break opportunity, or to the end. Answers where the rest starts.
-INT_PTR TakeFirstWrappableChunk(const CMCItemArray& source, INT_PTR first, CMCItemArray& chunk) {
+// Where the first wrappable chunk of source from first on ends (one past it): after the
+// first break opportunity, or at the end.
+INT_PTR ChunkEnd(const CMCItemArray& source, INT_PTR first) {
     const INT_PTR count = source.GetSize();
-    INT_PTR end = count - 1;
-    for (INT_PTR i = first; i < count; ++i) {
-        if (mcchAllowBreakAfter(CodeOf(source[i])) ||
-            (i + 1 < count && mcchAllowBreakBefore(CodeOf(source[i + 1])))) {
-            end = i;
-            break;
-        }
-    }
-    chunk.RemoveAll();
-    for (INT_PTR i = first; i <= end; ++i)
-        chunk.Add(source[i]);
-    return end + 1;
+    for (INT_PTR i = first; i < count; ++i)
+        if (mcbreak::AllowBreakAfter(CodeOf(source[i])) ||
+            (i + 1 < count && mcbreak::AllowBreakBefore(CodeOf(source[i + 1]))))
+            return i + 1;
+    return count;
+}
+
+void CopyItems(const CMCItemArray& source, INT_PTR first, INT_PTR end, CMCItemArray& out) {
+    out.RemoveAll();
+    for (INT_PTR i = first; i < end; ++i)
+        out.Add(source[i]);
 }
 
 } // namespace
@@ -200,11 +200,19 @@ void CMultiColumnPromptText::CollectAutomationTriggers() {
     }
 }
 
+int CMultiColumnPromptText::MeasuringBase() {
+    return m_building   ? BuildingBaseDirection()
+           : m_wrapping ? m_wrapBaseDirection
+                        : GetBaseDirection();
+}
+
 CSize CMultiColumnPromptText::Measure(const CMCItemArray& items, __mc_direction_state& state) {
-    const int base = m_building   ? BuildingBaseDirection()
-                     : m_wrapping ? m_wrapBaseDirection
-                                  : GetBaseDirection();
-    return m_draw.Prompt_CalcDataStringSize(items, state, base);
+    return m_draw.Prompt_CalcDataStringSize(items, state, MeasuringBase());
+}
+
+CSize CMultiColumnPromptText::Measure(const CMCItemArray& items, const CMCItemArray& more,
+                                      __mc_direction_state& state) {
+    return m_draw.Prompt_CalcDataStringSize(items, more, state, MeasuringBase());
 }
 
 int CMultiColumnPromptText::BuildingBaseDirection() {
@@ -256,18 +264,26 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
         }
         m_pendingAlignment = alignment;
 
-        CMCItemArray chunk;
-        first = TakeFirstWrappableChunk(items, first, chunk);
+        // The chunk is measured where it lies; it is copied out only for a commit.
+        const INT_PTR end = ChunkEnd(items, first);
         m_workingState = m_committedState;
-        CSize size = Measure(chunk, m_workingState);
+        CSize size =
+            m_draw.Prompt_CalcDataStringSize(items.GetData() + first, static_cast<int>(end - first),
+                                             m_workingState, MeasuringBase());
         if (m_pendingSize.cx + size.cx > m_promptWidth) {
+            CMCItemArray chunk;
+            CopyItems(items, first, end, chunk);
             CommitCurrentData(chunk);
             // The commit may have handed pending items to the chunk and moved the state.
             m_workingState = m_committedState;
             size = Measure(chunk, m_workingState);
+            for (const CMCItem& item : chunk)
+                m_pending.Add(item);
+        } else {
+            for (INT_PTR i = first; i < end; ++i)
+                m_pending.Add(items[i]);
         }
-        for (const CMCItem& item : chunk)
-            m_pending.Add(item);
+        first = end;
         m_pendingSize.cx += size.cx;
         m_pendingSize.cy = std::max(m_pendingSize.cy, size.cy);
         ++m_chunkCounter;
@@ -277,8 +293,9 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
 
 void CMultiColumnPromptText::DisconnectFirstWrappableChunk(CMCItemArray& source,
                                                            CMCItemArray& chunk) {
-    const INT_PTR taken = TakeFirstWrappableChunk(source, 0, chunk);
-    source.RemoveAt(0, taken);
+    const INT_PTR end = ChunkEnd(source, 0);
+    CopyItems(source, 0, end, chunk);
+    source.RemoveAt(0, end);
 }
 
 int CMultiColumnPromptText::ForceBreakBefore(const CMCItemArray& items) {
@@ -534,11 +551,8 @@ int CMultiColumnPromptText::TryMergeNextEntry(int& i, int& last, __mc_direction_
 
     CMCItemArray section;
     following->GetFirstWrappableSection(section);
-    CMCItemArray candidate = entry->GetArray();
-    for (const CMCItem& item : section)
-        candidate.Add(item);
     __mc_direction_state measured = state;
-    const CSize size = Measure(candidate, measured);
+    const CSize size = Measure(entry->GetArray(), section, measured);
     if (size.cx > m_promptWidth)
         return next();
 
