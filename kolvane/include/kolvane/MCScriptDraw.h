@@ -408,6 +408,7 @@ private:
     std::vector<std::unique_ptr<MeasuringState>> m_measuringStates;
     MeasuringState* m_measuringState = nullptr; // the one m_measuring belongs to
     std::vector<std::unique_ptr<OutputWidths>> m_outputWidths;
+    CFontDescriptor m_stateFont; // ActivateState's look-up, kept to spare making one each time
     OutputWidths* m_outputState = nullptr; // the widths of m_output
     // The base font's widths on the measuring context and on the attached one.
     CharWidths m_baseMeasureWidths;

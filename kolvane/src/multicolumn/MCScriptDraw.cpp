@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
 
 #include "kolvane/MCSection.h"
 #include "platform/DcModes.h"
@@ -148,13 +147,12 @@ std::unique_ptr<CUniRender> CMCScriptDraw::MakeStateRenderer(const CFontDescript
 bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int section) {
     const bool same = m_hasActiveState && section == m_activeSection &&
                       ((flags.value ^ m_activeFlags.value) & kRendererBits) == 0;
-    // Made only when a renderer has to change: most activations change colours alone.
-    std::optional<CFontDescriptor> font;
+    // Looked up only when a renderer has to change: most activations change colours alone.
+    CFontDescriptor& font = m_stateFont;
     bool fontKnown = false;
     auto lookUp = [&]() {
         if (!fontKnown) {
-            font.emplace();
-            if (!StateFont(target, flags.GetFontIndex(), section, *font))
+            if (!StateFont(target, flags.GetFontIndex(), section, font))
                 return false;
             fontKnown = true;
         }
@@ -162,7 +160,7 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
     };
     if (!m_measuring || !same) {
         ParkMeasuringRenderer();
-        if (!lookUp() || !UseMeasuringState(*font, flags))
+        if (!lookUp() || !UseMeasuringState(font, flags))
             return false;
     }
     const __mc_item_flags active(flags.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
@@ -180,10 +178,10 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
         m_outputState = nullptr;
         if (!lookUp())
             return false;
-        m_output = MakeStateRenderer(*font, flags, m_target.GetSafeHdc());
+        m_output = MakeStateRenderer(font, flags, m_target.GetSafeHdc());
         if (!m_output)
             return false;
-        SetOutputWidths(*font, flags);
+        SetOutputWidths(font, flags);
     }
     m_activeFlags = active;
     m_activeSection = section;

@@ -538,38 +538,38 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
         out = failed;
         return true;
     }
+    // The widths of the active state, while its renderer has one face.
+    CharWidths* widths = nullptr;
+    auto useState = [&]() {
+        CUniRender* renderer = m_measuring.get();
+        widths =
+            renderer != nullptr && renderer->GetFontCount() == 1 ? WidthsFor(renderer) : nullptr;
+    };
+    useState();
     long long width = 0;
     LONG height = 0;
-    std::u16string run;
-    auto endRun = [&]() {
-        if (run.empty())
-            return true;
-        CUniRender* renderer = m_measuring.get();
-        CharWidths* widths = WidthsFor(renderer);
-        CSize s;
-        if (widths == nullptr || !SumWidths(*renderer, *widths, run.data(), run.size(), s))
-            return false;
-        width += s.cx;
-        height = std::max(height, s.cy);
-        run.clear();
-        return true;
-    };
     for (int i = 0; i < size; ++i) {
         __mc_item_flags flags = items[i].GetFlags();
-        const DWORD diff = flags.value ^ m_activeFlags.value;
-        if (diff != 0) {
-            if (diff != MC_ITEM_SELECTED && !endRun())
-                return false;
+        if (flags.value != m_activeFlags.value) {
             if (!ActivateState(target, flags, section)) {
                 out = failed;
                 return true;
             }
+            useState();
         }
-        if (items[i].GetCode() != 0)
-            run += items[i].GetCode();
+        const WCHAR code = items[i].GetCode();
+        if (code == 0)
+            continue;
+        if (widths == nullptr || code < 0x20 || code > 0x7E)
+            return false;
+        CSize& one = widths->sizes[code - 0x20];
+        if (one.cx < 0) {
+            const WCHAR text[2] = {code, 0};
+            one = m_measuring->CalcLogicalStringSize(text, 1, 0);
+        }
+        width += one.cx;
+        height = std::max(height, one.cy);
     }
-    if (!endRun())
-        return false;
     out = CSize(static_cast<int>(std::min<long long>(width, INT_MAX)), static_cast<int>(height));
     return true;
 }

@@ -1066,6 +1066,19 @@ TEST_F(MCScriptDrawTest, LinesMeasureAsTheirDisplayOrderGivesThem) {
                                       reference.MeasureOrdered(target, items, 0, ordered, base));
                             EXPECT_EQ(fast.level, ordered.level);
                             EXPECT_EQ(fast.override, ordered.override);
+                            // In two parts, as word wrap joins a line and a chunk.
+                            const CMCItemArray& all = line.GetArray();
+                            CMCItemArray head;
+                            CMCItemArray tail;
+                            for (INT_PTR i = 0; i < all.GetSize(); ++i)
+                                (i < all.GetSize() / 2 ? head : tail).Add(all[i]);
+                            __mc_direction_state parts = start;
+                            EXPECT_EQ(
+                                target == mcdtEditorLayout
+                                    ? drawer->Editor_CalcDataStringSize(head, tail, 0, parts, base)
+                                    : drawer->Prompt_CalcDataStringSize(head, tail, parts, base),
+                                size);
+                            EXPECT_EQ(parts.level, ordered.level);
                         }
         }
     }
