@@ -34,6 +34,7 @@
 #include "tavrel/FontDescriptor.h"
 
 class CAudioClipTextEvent;
+struct BidiReordering;
 class CMultiColumnText;
 class CPowerPointTextEvent;
 class CTR55TextEvent;
@@ -117,6 +118,9 @@ public:
     // The size of the items of first followed by those of second, as one line.
     CSize Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItemArray& second,
                                     int section, __mc_direction_state& dir, int baseDir);
+    CSize Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItem* second,
+                                    int secondCount, int section, __mc_direction_state& dir,
+                                    int baseDir);
     CSize Prompt_CalcDataStringSize(const CMCItemArray& first, const CMCItemArray& second,
                                     __mc_direction_state& dir, int baseDir);
 
@@ -231,9 +235,13 @@ private:
     // with nothing changed, when they must be ordered first.
     bool CalcInOrderDataStringSize(int target, const ItemRange& items, int section,
                                    __mc_direction_state& dir, int baseDir, CSize& out);
-    // The size of plain text whose order does not change its size, measured in logical
-    // order; false when it may (then nothing but the active state has changed).
-    bool CalcSummedDataStringSize(int target, const ItemRange& items, int section, CSize& out);
+    // The size of a line whose order changes nothing but which item comes last, measured
+    // in typing order; false when the order may change more (then nothing but the active
+    // state has changed).
+    bool CalcSummedDataStringSize(int target, const ItemRange& items, int section,
+                                  const __mc_direction_state& dir, int baseDir, CSize& out);
+    // The index of the item the display order puts last (a line without direction items).
+    int VisualLastItem(const ItemRange& items, const __mc_direction_state& dir, int baseDir);
     // CalcDataStringSize of the items, copied only when they must be ordered.
     CSize MeasureItems(int target, const ItemRange& items, int section, __mc_direction_state& dir,
                        int baseDir);
@@ -360,14 +368,14 @@ private:
     // A measuring renderer kept for its font and style, so that a state coming back uses
     // it again with the widths it has measured.
     struct MeasuringState {
-        CFontDescriptor font;
+        CString combined; // the font's combined string
         DWORD bits = 0;
         std::unique_ptr<CUniRender> renderer; // null while it is the active one
         CharWidths widths;
     };
     // The widths of the output renderers' states on the attached context.
     struct OutputWidths {
-        CFontDescriptor font;
+        CString combined;
         DWORD bits = 0;
         CharWidths widths;
     };
@@ -409,6 +417,9 @@ private:
     MeasuringState* m_measuringState = nullptr; // the one m_measuring belongs to
     std::vector<std::unique_ptr<OutputWidths>> m_outputWidths;
     CFontDescriptor m_stateFont; // ActivateState's look-up, kept to spare making one each time
+    // VisualLastItem's working space.
+    std::vector<WCHAR> m_orderCodes;
+    std::unique_ptr<BidiReordering> m_ordering;
     OutputWidths* m_outputState = nullptr; // the widths of m_output
     // The base font's widths on the measuring context and on the attached one.
     CharWidths m_baseMeasureWidths;

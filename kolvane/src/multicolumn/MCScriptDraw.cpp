@@ -9,6 +9,7 @@
 #include "platform/DcModes.h"
 #include "kolvane/MultiColumnText.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/UniRender.h"
 #include "tavrel/UnicodeManager.h"
@@ -244,7 +245,7 @@ bool CMCScriptDraw::UseMeasuringState(const CFontDescriptor& font, const __mc_it
     const DWORD bits = flags.value & kStyleBits;
     const CString combined = font.GetCombinedString();
     for (const auto& state : m_measuringStates) {
-        if (state->bits != bits || !state->renderer || state->font.GetCombinedString() != combined)
+        if (state->bits != bits || !state->renderer || state->combined != combined)
             continue;
         m_measuring = std::move(state->renderer);
         m_measuring->AttachDC(m_measure.GetSafeHdc());
@@ -257,7 +258,7 @@ bool CMCScriptDraw::UseMeasuringState(const CFontDescriptor& font, const __mc_it
     if (m_measuringStates.size() >= kMaxKeptStates)
         m_measuringStates.clear(); // every one is parked: none is active here
     auto state = std::make_unique<MeasuringState>();
-    state->font = font;
+    state->combined = combined;
     state->bits = bits;
     m_measuringState = state.get();
     m_measuringStates.push_back(std::move(state));
@@ -269,7 +270,7 @@ void CMCScriptDraw::SetOutputWidths(const CFontDescriptor& font, const __mc_item
     const DWORD bits = flags.value & kStyleBits;
     const CString combined = font.GetCombinedString();
     for (const auto& state : m_outputWidths) {
-        if (state->bits == bits && state->font.GetCombinedString() == combined) {
+        if (state->bits == bits && state->combined == combined) {
             m_outputState = state.get();
             return;
         }
@@ -277,7 +278,7 @@ void CMCScriptDraw::SetOutputWidths(const CFontDescriptor& font, const __mc_item
     if (m_outputWidths.size() >= kMaxKeptStates)
         m_outputWidths.clear();
     auto state = std::make_unique<OutputWidths>();
-    state->font = font;
+    state->combined = combined;
     state->bits = bits;
     m_outputState = state.get();
     m_outputWidths.push_back(std::move(state));

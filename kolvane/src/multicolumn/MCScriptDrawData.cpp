@@ -10,6 +10,7 @@
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/ScriptBidiOrder.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/StringW.h"
 #include "tavrel/UniRender.h"
 #include "tavrel/UnicodeCharTypes.h"
@@ -518,20 +519,35 @@ bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const ItemRange& items
     return true;
 }
 
+int CMCScriptDraw::VisualLastItem(const ItemRange& items, const __mc_direction_state& dir,
+                                  int baseDir) {
+    // As ResolveBidiOrder orders a line without direction items.
+    const int n = items.Size();
+    m_orderCodes.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        m_orderCodes[static_cast<size_t>(i)] = items[i].GetCode();
+    BidiLineRules rules;
+    rules.endTakesPrevious = true;
+    rules.neutralsFromNeighbours = true;
+    rules.withoutText = true;
+    const int start = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125));
+    if (!m_ordering)
+        m_ordering = std::make_unique<BidiReordering>();
+    BidiReorder(m_orderCodes.data(), n, *m_ordering, start, dir.override, &rules);
+    return m_ordering->indexMap[static_cast<size_t>(n - 1)];
+}
+
 bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items, int section,
+                                             const __mc_direction_state& dir, int baseDir,
                                              CSize& out) {
     const int size = items.Size();
-    // Without a context to leave colours on, plain text measures the same in any order
-    // when every run of it is a sum of character widths: no control, box or bracket
-    // whose place or mirroring the order decides, and no end allowance for the last run.
+    // Without a context to leave colours on, a line measures the same in any order when
+    // its text is a sum of character widths and nothing but the place of its last item
+    // depends on the order: no direction item, box or bracket the order would mirror, and
+    // no end allowance for a last run. A control last in display order has the allowance.
     if (size <= 0 || HasTarget() || target == mcdtEditor || target == mcdtPrint)
         return false;
-    for (int i = 0; i < size; ++i) {
-        const CMCItem& item = items[i];
-        if (item.IsControl() || item.IsString() || item.GetFlags().IsBoxed() ||
-            item.GetCode() == u'(' || item.GetCode() == u')')
-            return false;
-    }
     const CSize failed(kEndAllowance, 0);
     __mc_item_flags first = items[0].GetFlags();
     if (!ActivateState(target, first, section)) {
@@ -546,10 +562,32 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
             renderer != nullptr && renderer->GetFontCount() == 1 ? WidthsFor(renderer) : nullptr;
     };
     useState();
+    int last = -1; // the item shown last, once a control makes it matter
     long long width = 0;
     LONG height = 0;
     for (int i = 0; i < size; ++i) {
-        __mc_item_flags flags = items[i].GetFlags();
+        const CMCItem& item = items[i];
+        __mc_item_flags flags = item.GetFlags();
+        const WCHAR code = item.GetCode();
+        if (flags.IsBoxed() || code == u'(' || code == u')' ||
+            (item.IsString() && code == SCRIPT_DIRECTION_ITEM))
+            return false;
+        if (item.IsControl() || item.IsString()) {
+            if (!ActivateState(target, flags, section)) {
+                out = failed;
+                return true;
+            }
+            useState();
+            CSize s = item.IsString() ? CalcSizeComplexControl(target, item.GetString())
+                                      : CalcSizeSimpleControl(target, code);
+            if (last < 0)
+                last = VisualLastItem(items, dir, baseDir);
+            if (i == last)
+                s.cx += kEndAllowance;
+            width += s.cx;
+            height = std::max(height, s.cy);
+            continue;
+        }
         if (flags.value != m_activeFlags.value) {
             if (!ActivateState(target, flags, section)) {
                 out = failed;
@@ -557,7 +595,6 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
             }
             useState();
         }
-        const WCHAR code = items[i].GetCode();
         if (code == 0)
             continue;
         if (widths == nullptr || code < 0x20 || code > 0x7E)
@@ -579,7 +616,7 @@ CSize CMCScriptDraw::MeasureItems(int target, const ItemRange& items, int sectio
     CSize measured;
     if (CalcInOrderDataStringSize(target, items, section, dir, baseDir, measured))
         return measured;
-    if (CalcSummedDataStringSize(target, items, section, measured)) {
+    if (CalcSummedDataStringSize(target, items, section, dir, baseDir, measured)) {
         // Without direction items the ordering ends where it started.
         dir.level = static_cast<int>(std::clamp<long long>(
                         static_cast<long long>(dir.level) + baseDir, 0, 125)) -
@@ -650,8 +687,15 @@ CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItem* items, int count,
 CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& first,
                                                const CMCItemArray& second, int section,
                                                __mc_direction_state& dir, int baseDir) {
-    const ItemRange both{first.GetData(), static_cast<int>(first.GetSize()), second.GetData(),
-                         static_cast<int>(second.GetSize())};
+    return Editor_CalcDataStringSize(first, second.GetData(), static_cast<int>(second.GetSize()),
+                                     section, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItem* second,
+                                               int secondCount, int section,
+                                               __mc_direction_state& dir, int baseDir) {
+    const ItemRange both{first.GetData(), static_cast<int>(first.GetSize()), second,
+                         std::max(secondCount, 0)};
     return MeasureItems(mcdtEditorLayout, both, section, dir, baseDir);
 }
 

@@ -1034,6 +1034,8 @@ TEST_F(MCScriptDrawTest, LinesMeasureAsTheirDisplayOrderGivesThem) {
         {{u"[F101]abc \u05E9 (d) [F100]", 0}},
         {{u"[F101]abc def[F100]", 0}},
         {{u"abc[F101] def", MC_ITEM_BOLD}},
+        {{u"[F101]abc def", 0}},
+        {{u"abc def[F100]", MC_ITEM_BOLD}},
     };
     const __mc_direction_state starts[] = {{0, 0}, {1, 0}, {0, 1}, {0, 2}, {124, 0}};
     for (int bidi : {1, 0}) {
