@@ -93,6 +93,8 @@ public:
     void RemoveWrappableChunkFromEnd(CMCItemArray& out);
     // Copies the first wrappable chunk into out; answers 1.
     int GetFirstWrappableSection(CMCItemArray& out) const;
+    // How many items GetFirstWrappableSection gives.
+    int GetFirstWrappableSectionLength() const;
 
     // ---- Queries.
 

@@ -18,6 +18,7 @@
 // anything (a line stops, a run ends, 0 is answered).
 
 #include <memory>
+#include <vector>
 
 #include "platform/Collections.h"
 #include "platform/Dc.h"
@@ -33,6 +34,7 @@
 #include "tavrel/FontDescriptor.h"
 
 class CAudioClipTextEvent;
+struct BidiReordering;
 class CMultiColumnText;
 class CPowerPointTextEvent;
 class CTR55TextEvent;
@@ -110,6 +112,17 @@ public:
                                     int baseDir);
     CSize Print_CalcCameraCardDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
                                              int baseDir);
+    // The size of count items from items on.
+    CSize Prompt_CalcDataStringSize(const CMCItem* items, int count, __mc_direction_state& dir,
+                                    int baseDir);
+    // The size of the items of first followed by those of second, as one line.
+    CSize Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItemArray& second,
+                                    int section, __mc_direction_state& dir, int baseDir);
+    CSize Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItem* second,
+                                    int secondCount, int section, __mc_direction_state& dir,
+                                    int baseDir);
+    CSize Prompt_CalcDataStringSize(const CMCItemArray& first, const CMCItemArray& second,
+                                    __mc_direction_state& dir, int baseDir);
 
     // ---- Entries and breaks.
 
@@ -206,6 +219,32 @@ private:
                          int baseDir, CArray<int, int>& levels, int, int);
     CSize CalcPreOrderedDataStringSize(int target, Items& items, int count, int section,
                                        int endAllowance, int spaced);
+    // The items of a line where they lie: those of a, then those of b.
+    struct ItemRange {
+        const CMCItem* a = nullptr;
+        int na = 0;
+        const CMCItem* b = nullptr;
+        int nb = 0;
+        int Size() const { return na + nb; }
+        const CMCItem& operator[](int i) const { return i < na ? a[i] : b[i - na]; }
+    };
+    CSize CalcPreOrderedDataStringSize(int target, const ItemRange& items, int count, int section,
+                                       int endAllowance, int spaced);
+    // The size of a line's items measured where they lie, when ordering them for display
+    // would leave them as they are (dir then moves as the ordering would move it); false,
+    // with nothing changed, when they must be ordered first.
+    bool CalcInOrderDataStringSize(int target, const ItemRange& items, int section,
+                                   __mc_direction_state& dir, int baseDir, CSize& out);
+    // The size of a line whose order changes nothing but which item comes last, measured
+    // in typing order; false when the order may change more (then nothing but the active
+    // state has changed).
+    bool CalcSummedDataStringSize(int target, const ItemRange& items, int section,
+                                  const __mc_direction_state& dir, int baseDir, CSize& out);
+    // The index of the item the display order puts last (a line without direction items).
+    int VisualLastItem(const ItemRange& items, const __mc_direction_state& dir, int baseDir);
+    // CalcDataStringSize of the items, copied only when they must be ordered.
+    CSize MeasureItems(int target, const ItemRange& items, int section, __mc_direction_state& dir,
+                       int baseDir);
     CSize CalcDataStringSize(int target, Items& items, int section, __mc_direction_state& dir,
                              int baseDir);
     void DrawBox(int advance, CRect box, int target, int& x, int starts, int ends, int lineSpacing);
@@ -317,6 +356,40 @@ private:
     bool LockingEntryLocked(const CMCCursor& cursor) const;
     void DrawBreakLabel(const CRect& rect, unsigned stringId);
 
+    // ---- Character widths.
+    // The sizes of the printable ASCII characters in one renderer's font, measured one by
+    // one as they are first needed (cx -1 until then). The platform's advances are whole
+    // pixels and it neither kerns nor forms ligatures, so on an unscaled context a text of
+    // these characters in a one-face renderer measures the sum of its characters.
+    struct CharWidths {
+        CharWidths();
+        CSize sizes[95];
+    };
+    // A measuring renderer kept for its font and style, so that a state coming back uses
+    // it again with the widths it has measured.
+    struct MeasuringState {
+        CString combined; // the font's combined string
+        DWORD bits = 0;
+        std::unique_ptr<CUniRender> renderer; // null while it is the active one
+        CharWidths widths;
+    };
+    // The widths of the output renderers' states on the attached context.
+    struct OutputWidths {
+        CString combined;
+        DWORD bits = 0;
+        CharWidths widths;
+    };
+    // Makes the measuring renderer the one of font and flags; false when it cannot be made.
+    bool UseMeasuringState(const CFontDescriptor& font, const __mc_item_flags& flags);
+    void ParkMeasuringRenderer();
+    void SetOutputWidths(const CFontDescriptor& font, const __mc_item_flags& flags);
+    // The widths that hold for renderer, or null.
+    CharWidths* WidthsFor(const CUniRender* renderer);
+    // The size of length units of text from widths; false when a unit is not printable
+    // ASCII or the renderer has more than one face.
+    static bool SumWidths(CUniRender& renderer, CharWidths& widths, const WCHAR* text,
+                          size_t length, CSize& out);
+
     // ---- Fields.
     CDC m_target;
     CDC m_measure;
@@ -340,6 +413,17 @@ private:
     int m_cameraCardControls = 0;
     std::unique_ptr<CUniRender> m_output;
     std::unique_ptr<CUniRender> m_measuring;
+    std::vector<std::unique_ptr<MeasuringState>> m_measuringStates;
+    MeasuringState* m_measuringState = nullptr; // the one m_measuring belongs to
+    std::vector<std::unique_ptr<OutputWidths>> m_outputWidths;
+    CFontDescriptor m_stateFont; // ActivateState's look-up, kept to spare making one each time
+    // VisualLastItem's working space.
+    std::vector<WCHAR> m_orderCodes;
+    std::unique_ptr<BidiReordering> m_ordering;
+    OutputWidths* m_outputState = nullptr; // the widths of m_output
+    // The base font's widths on the measuring context and on the attached one.
+    CharWidths m_baseMeasureWidths;
+    CharWidths m_baseTargetWidths;
     CUnicodeManager* m_unicode = nullptr;
     std::unique_ptr<CUniRender> m_baseRender;
     int m_lockedLine = 0;

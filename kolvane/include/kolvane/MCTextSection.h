@@ -329,6 +329,11 @@ private:
     void ForceShotLockDown(CMCScriptDraw& draw, int line, Trackers& t);
     CSize Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items,
                   __mc_direction_state& dir);
+    // The size of items followed by moreCount items from more on, as one line.
+    CSize Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items, const CMCItem* more,
+                  int moreCount, __mc_direction_state& dir);
+    // Wrap_DataFitsInColumn for a line of count items.
+    int DataOfCountFitsInColumn(int column, INT_PTR count, CSize size);
     static bool ForceBreakAfterData(const CMCItemArray& items);
     static bool DataContainsControl(const CMCItemArray& items, WCHAR code);
 

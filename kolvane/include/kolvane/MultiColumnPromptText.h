@@ -153,7 +153,11 @@ private:
     static int ForceBreakBefore(const CMCItemArray& items);
     static int ForceBreakAfter(const CMCItemArray& items);
     void CommitCurrentData(CMCItemArray& remainder);
+    // The base direction lines are measured on: the building's, the re-wrap's or the text's.
+    int MeasuringBase();
     CSize Measure(const CMCItemArray& items, __mc_direction_state& state);
+    // The size of items followed by more, as one line.
+    CSize Measure(const CMCItemArray& items, const CMCItemArray& more, __mc_direction_state& state);
     void CollectAutomationTriggers();
     // The base direction while lines are only appended: lines already passed over are not
     // walked again.

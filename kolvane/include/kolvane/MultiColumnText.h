@@ -320,6 +320,8 @@ private:
     void DeleteSections();
     // Measures and wraps every section again with a drawer on the control font.
     void ReWrapAllSections(const CTextColourTable& colours, CProgressSink* progress);
+    // The base direction of a column from the first letter of the first section.
+    int FindBaseDirection(int column);
 
     CArray<CMCSection*, CMCSection*> m_sections;
     CArray<sCameraCard, const sCameraCard&> m_cameraCards;
@@ -330,4 +332,9 @@ private:
     CFontDescriptor m_controlFont;
     DWORD m_versionStamp;
     CMCScriptOwnerInterface* m_owner;
+    // While every section is wrapped again: the index is brought up to date once at the
+    // end, and each column's base direction is found once (wrapping moves items between
+    // lines, never past each other, so the first letter stays the first), -1 until then.
+    bool m_rewrapping = false;
+    int m_rewrapBaseDirection[8] = {}; // one a column
 };

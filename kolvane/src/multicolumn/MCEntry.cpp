@@ -7,6 +7,7 @@
 #include "kolvane/MCCharClasses.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/UserTextEvent.h"
+#include "multicolumn/MCBreakOpportunities.h"
 #include "text/WireStreamCounts.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/Stream.h"
@@ -40,7 +41,7 @@ bool IsHardReturn(const CMCItem& item) {
 }
 
 bool BreakBetween(const CMCItem& before, const CMCItem& after) {
-    return mcchAllowBreakBefore(after.GetCode()) || mcchAllowBreakAfter(before.GetCode());
+    return mcbreak::AllowBreakBefore(after.GetCode()) || mcbreak::AllowBreakAfter(before.GetCode());
 }
 
 } // namespace
@@ -160,18 +161,20 @@ void CMCEntry::RemoveWrappableChunkFromEnd(CMCItemArray& out) {
 
 int CMCEntry::GetFirstWrappableSection(CMCItemArray& out) const {
     out.RemoveAll();
-    const int count = GetCharCount();
-    int last = count - 1;
-    for (int i = 0; i < count; ++i) {
-        if (mcchAllowBreakAfter(m_items[i].GetCode()) ||
-            (i < count - 1 && mcchAllowBreakBefore(m_items[i + 1].GetCode()))) {
-            last = i;
-            break;
-        }
-    }
-    for (int i = 0; i <= last; ++i)
+    const int length = GetFirstWrappableSectionLength();
+    for (int i = 0; i < length; ++i)
         out.Add(m_items[i]);
     return 1;
+}
+
+int CMCEntry::GetFirstWrappableSectionLength() const {
+    const int count = GetCharCount();
+    for (int i = 0; i < count; ++i) {
+        if (mcbreak::AllowBreakAfter(m_items[i].GetCode()) ||
+            (i < count - 1 && mcbreak::AllowBreakBefore(m_items[i + 1].GetCode())))
+            return i + 1;
+    }
+    return count;
 }
 
 BOOL CMCEntry::ForceBreakBefore() const {

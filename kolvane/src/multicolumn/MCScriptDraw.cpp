@@ -2,9 +2,14 @@
 
 #include "kolvane/MCScriptDraw.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "kolvane/MCSection.h"
+#include "platform/DcModes.h"
 #include "kolvane/MultiColumnText.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/UniRender.h"
 #include "tavrel/UnicodeManager.h"
@@ -22,10 +27,9 @@ CMCScriptDraw::CMCScriptDraw() : m_unicode(CUnicodeManager::GetObjectA()) {}
 CMCScriptDraw::~CMCScriptDraw() {
     if (m_output)
         m_output->DetachDC();
-    if (m_measuring)
-        m_measuring->DetachDC();
+    ParkMeasuringRenderer();
     m_output.reset();
-    m_measuring.reset();
+    m_measuringStates.clear();
     m_baseRender.reset();
     if (m_target.GetSafeHdc() != nullptr)
         m_target.Detach();
@@ -57,18 +61,20 @@ void CMCScriptDraw::Initialise(const CTextColourTable& colours, const CFontDescr
     m_textBrush.CreateSolidBrush(m_colours.GetText(0));
     m_baseRender = std::make_unique<CUniRender>();
     m_baseRender->CreateFromDescriptor(m_baseFont, 0, 0, 0);
+    m_baseMeasureWidths = CharWidths();
+    m_baseTargetWidths = CharWidths();
     m_initialised = true;
 }
 
 void CMCScriptDraw::AttachDC(HDC dc) {
-    if (m_measuring) {
-        m_measuring->DetachDC();
-        m_measuring.reset();
-    }
+    ParkMeasuringRenderer();
     if (m_output) {
         m_output->DetachDC();
         m_output.reset();
     }
+    m_outputWidths.clear();
+    m_outputState = nullptr;
+    m_baseTargetWidths = CharWidths();
     if (m_target.GetSafeHdc() != nullptr)
         m_target.Detach();
     m_target.Attach(dc);
@@ -79,10 +85,10 @@ void CMCScriptDraw::DetachDC() {
         m_output->DetachDC();
         m_output.reset();
     }
-    if (m_measuring) {
-        m_measuring->DetachDC();
-        m_measuring.reset();
-    }
+    m_outputWidths.clear();
+    m_outputState = nullptr;
+    m_baseTargetWidths = CharWidths();
+    ParkMeasuringRenderer();
     if (m_target.GetSafeHdc() != nullptr)
         m_target.Detach();
 }
@@ -142,7 +148,8 @@ std::unique_ptr<CUniRender> CMCScriptDraw::MakeStateRenderer(const CFontDescript
 bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int section) {
     const bool same = m_hasActiveState && section == m_activeSection &&
                       ((flags.value ^ m_activeFlags.value) & kRendererBits) == 0;
-    CFontDescriptor font;
+    // Looked up only when a renderer has to change: most activations change colours alone.
+    CFontDescriptor& font = m_stateFont;
     bool fontKnown = false;
     auto lookUp = [&]() {
         if (!fontKnown) {
@@ -153,14 +160,8 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
         return true;
     };
     if (!m_measuring || !same) {
-        if (m_measuring) {
-            m_measuring->DetachDC();
-            m_measuring.reset();
-        }
-        if (!lookUp())
-            return false;
-        m_measuring = MakeStateRenderer(font, flags, m_measure.GetSafeHdc());
-        if (!m_measuring)
+        ParkMeasuringRenderer();
+        if (!lookUp() || !UseMeasuringState(font, flags))
             return false;
     }
     const __mc_item_flags active(flags.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
@@ -175,11 +176,13 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
             m_output->DetachDC();
             m_output.reset();
         }
+        m_outputState = nullptr;
         if (!lookUp())
             return false;
         m_output = MakeStateRenderer(font, flags, m_target.GetSafeHdc());
         if (!m_output)
             return false;
+        SetOutputWidths(font, flags);
     }
     m_activeFlags = active;
     m_activeSection = section;
@@ -211,6 +214,107 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
     else
         text = m_colours.GetText(c);
     m_target.SetTextColor(text);
+    return true;
+}
+
+// ---- Renderers and widths kept per state.
+
+namespace {
+// The renderer bits of a state that change the measured sizes.
+constexpr DWORD kStyleBits = MC_ITEM_BOLD | MC_ITEM_UNDERLINE | MC_ITEM_ITALIC;
+// A script uses a few fonts and styles; past this many the parked ones go.
+constexpr size_t kMaxKeptStates = 64;
+} // namespace
+
+CMCScriptDraw::CharWidths::CharWidths() {
+    for (CSize& size : sizes)
+        size = CSize(-1, 0);
+}
+
+void CMCScriptDraw::ParkMeasuringRenderer() {
+    if (m_measuring) {
+        m_measuring->DetachDC();
+        if (m_measuringState != nullptr)
+            m_measuringState->renderer = std::move(m_measuring);
+        m_measuring.reset();
+    }
+    m_measuringState = nullptr;
+}
+
+bool CMCScriptDraw::UseMeasuringState(const CFontDescriptor& font, const __mc_item_flags& flags) {
+    const DWORD bits = flags.value & kStyleBits;
+    const CString combined = font.GetCombinedString();
+    for (const auto& state : m_measuringStates) {
+        if (state->bits != bits || !state->renderer || state->combined != combined)
+            continue;
+        m_measuring = std::move(state->renderer);
+        m_measuring->AttachDC(m_measure.GetSafeHdc());
+        m_measuringState = state.get();
+        return true;
+    }
+    std::unique_ptr<CUniRender> made = MakeStateRenderer(font, flags, m_measure.GetSafeHdc());
+    if (!made)
+        return false;
+    if (m_measuringStates.size() >= kMaxKeptStates)
+        m_measuringStates.clear(); // every one is parked: none is active here
+    auto state = std::make_unique<MeasuringState>();
+    state->combined = combined;
+    state->bits = bits;
+    m_measuringState = state.get();
+    m_measuringStates.push_back(std::move(state));
+    m_measuring = std::move(made);
+    return true;
+}
+
+void CMCScriptDraw::SetOutputWidths(const CFontDescriptor& font, const __mc_item_flags& flags) {
+    const DWORD bits = flags.value & kStyleBits;
+    const CString combined = font.GetCombinedString();
+    for (const auto& state : m_outputWidths) {
+        if (state->bits == bits && state->combined == combined) {
+            m_outputState = state.get();
+            return;
+        }
+    }
+    if (m_outputWidths.size() >= kMaxKeptStates)
+        m_outputWidths.clear();
+    auto state = std::make_unique<OutputWidths>();
+    state->combined = combined;
+    state->bits = bits;
+    m_outputState = state.get();
+    m_outputWidths.push_back(std::move(state));
+}
+
+CMCScriptDraw::CharWidths* CMCScriptDraw::WidthsFor(const CUniRender* renderer) {
+    if (renderer == nullptr)
+        return nullptr;
+    if (renderer == m_measuring.get())
+        return m_measuringState != nullptr ? &m_measuringState->widths : nullptr;
+    // The target's sizes add up only while its units are its pixels.
+    if (renderer == m_output.get() && m_outputState != nullptr && HasTarget() &&
+        GetMapMode(m_target.GetSafeHdc()) == MM_TEXT)
+        return &m_outputState->widths;
+    return nullptr;
+}
+
+bool CMCScriptDraw::SumWidths(CUniRender& renderer, CharWidths& widths, const WCHAR* text,
+                              size_t length, CSize& out) {
+    if (renderer.GetFontCount() != 1)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] < 0x20 || text[i] > 0x7E)
+            return false;
+    long long width = 0;
+    LONG height = 0;
+    for (size_t i = 0; i < length; ++i) {
+        CSize& size = widths.sizes[text[i] - 0x20];
+        if (size.cx < 0) {
+            const WCHAR one[2] = {text[i], 0};
+            size = renderer.CalcLogicalStringSize(one, 1, 0);
+        }
+        width += size.cx;
+        height = std::max(height, size.cy);
+    }
+    out = CSize(static_cast<int>(std::min<long long>(width, INT_MAX)), static_cast<int>(height));
     return true;
 }
 
@@ -247,7 +351,18 @@ CSize CMCScriptDraw::RawUnicodeCalcSize(int target, const WCHAR* text, int lengt
         return CSize(0, 0);
     const bool onTarget = (target == mcdtEditor || target == mcdtPrint) && HasTarget();
     m_baseRender->AttachDC(onTarget ? m_target.GetSafeHdc() : m_measure.GetSafeHdc());
-    const CSize size = m_baseRender->CalcLogicalStringSize(text, length, 0);
+    CharWidths* widths = nullptr;
+    if (!onTarget)
+        widths = &m_baseMeasureWidths;
+    else if (GetMapMode(m_target.GetSafeHdc()) == MM_TEXT)
+        widths = &m_baseTargetWidths;
+    size_t units = 0;
+    if (widths != nullptr)
+        for (units = 0; length < 0 ? text[units] != 0 : units < static_cast<size_t>(length);)
+            ++units;
+    CSize size;
+    if (widths == nullptr || !SumWidths(*m_baseRender, *widths, text, units, size))
+        size = m_baseRender->CalcLogicalStringSize(text, length, 0);
     m_baseRender->DetachDC();
     return size;
 }

@@ -181,7 +181,11 @@ CSize CMCScriptDraw::CalcHardReturnSize(int target) {
     CUniRender* renderer = ItemRenderer(target);
     if (renderer == nullptr)
         return CSize(0, 0);
-    return CSize(0, renderer->CalcLogicalStringSize(u"X", 1, 0).cy);
+    CSize size;
+    CharWidths* widths = WidthsFor(renderer);
+    if (widths == nullptr || !SumWidths(*renderer, *widths, u"X", 1, size))
+        size = renderer->CalcLogicalStringSize(u"X", 1, 0);
+    return CSize(0, size.cy);
 }
 
 void CMCScriptDraw::DrawHardReturn(int target, int& x, const CRect& textRect, int baseDir) {

@@ -1,6 +1,7 @@
 // CMCScriptDraw: data strings (the items of one line): ordering, runs, boxes, measuring.
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/ScriptBidiOrder.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/StringW.h"
 #include "tavrel/UniRender.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 using namespace mcdraw;
@@ -164,7 +167,10 @@ void CMCScriptDraw::DrawDataString(int target, int x, const CRect& textRect, con
             const int s = sources[g];
             classes.Add(s >= 0 && s < static_cast<int>(run.types.size()) ? run.types[s] : -1);
         }
-        const CSize size = m_output->CalcGlyphStringSize(glyphs, -1, spaced);
+        CSize size;
+        CharWidths* widths = WidthsFor(m_output.get());
+        if (widths == nullptr || !SumWidths(*m_output, *widths, glyphs, glyphs.GetLength(), size))
+            size = m_output->CalcGlyphStringSize(glyphs, -1, spaced);
         const int w = static_cast<int>(size.cx) + (last ? kEndAllowance : 0);
         if (target == mcdtPromptOutput) {
             const CRect clip(x, textRect.top, std::min(x + w, static_cast<int>(entryRect.right)),
@@ -320,8 +326,11 @@ void CMCScriptDraw::DrawDataString_SoftwarePrompt(int x, const CRect& textRect,
             const int s = sources[g];
             classes.Add(s >= 0 && s < static_cast<int>(run.types.size()) ? run.types[s] : -1);
         }
-        const int w = static_cast<int>(m_output->CalcGlyphStringSize(glyphs, -1, 0).cx) +
-                      (last ? kEndAllowance : 0);
+        CSize size;
+        CharWidths* widths = WidthsFor(m_output.get());
+        if (widths == nullptr || !SumWidths(*m_output, *widths, glyphs, glyphs.GetLength(), size))
+            size = m_output->CalcGlyphStringSize(glyphs, -1, 0);
+        const int w = static_cast<int>(size.cx) + (last ? kEndAllowance : 0);
         const CRect clip(x, textRect.top, std::min(x + w, static_cast<int>(entryRect.right)),
                          textRect.bottom);
         ActivatePromptColour(m_activeFlags, 1);
@@ -403,7 +412,14 @@ void CMCScriptDraw::DrawBox(int advance, CRect box, int, int& x, int starts, int
 
 CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int count, int section,
                                                   int endAllowance, int spaced) {
-    const int size = static_cast<int>(items.GetSize());
+    return CalcPreOrderedDataStringSize(
+        target, ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, count, section,
+        endAllowance, spaced);
+}
+
+CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& items, int count,
+                                                  int section, int endAllowance, int spaced) {
+    const int size = items.Size();
     count = std::clamp(count, 0, size);
     const int allowance = count == size && endAllowance ? kEndAllowance : 0;
     if (count == 0)
@@ -420,8 +436,10 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int 
         if (run.empty())
             return;
         CUniRender* renderer = outputTarget && m_output ? m_output.get() : m_measuring.get();
-        const CSize s =
-            renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+        CSize s;
+        CharWidths* widths = WidthsFor(renderer);
+        if (widths == nullptr || !SumWidths(*renderer, *widths, run.data(), run.size(), s))
+            s = renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
         width += static_cast<int>(s.cx);
         if (outputTarget && reachesEnd)
             width += allowance;
@@ -470,6 +488,148 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, Items& items, int 
     return CSize(width, height);
 }
 
+bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const ItemRange& items, int section,
+                                              __mc_direction_state& dir, int baseDir, CSize& out) {
+    const int size = items.Size();
+    // The ordering leaves a line as it is when it starts on an even level without an
+    // override, changes no direction and holds nothing right-to-left: every level then
+    // stays even and no bracket is mirrored. It ends on the level it started on.
+    const bool bidi = m_unicode->IsBIDIEnabled(1) != 0;
+    int start = 0;
+    if (bidi && size > 0) {
+        if (dir.override != 0)
+            return false;
+        start = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125));
+        if (start & 1)
+            return false;
+        for (int i = 0; i < size; ++i) {
+            const CMCItem& item = items[i];
+            if (item.IsString() && item.GetCode() == SCRIPT_DIRECTION_ITEM)
+                return false;
+            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetCode());
+            if (type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN)
+                return false;
+        }
+    }
+    out = CalcPreOrderedDataStringSize(target, items, size, section, 1,
+                                       target == mcdtPromptOutput ? 1 : 0);
+    if (bidi && size > 0)
+        dir.level = start - baseDir;
+    return true;
+}
+
+int CMCScriptDraw::VisualLastItem(const ItemRange& items, const __mc_direction_state& dir,
+                                  int baseDir) {
+    // As ResolveBidiOrder orders a line without direction items.
+    const int n = items.Size();
+    m_orderCodes.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        m_orderCodes[static_cast<size_t>(i)] = items[i].GetCode();
+    BidiLineRules rules;
+    rules.endTakesPrevious = true;
+    rules.neutralsFromNeighbours = true;
+    rules.withoutText = true;
+    const int start = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125));
+    if (!m_ordering)
+        m_ordering = std::make_unique<BidiReordering>();
+    BidiReorder(m_orderCodes.data(), n, *m_ordering, start, dir.override, &rules);
+    return m_ordering->indexMap[static_cast<size_t>(n - 1)];
+}
+
+bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items, int section,
+                                             const __mc_direction_state& dir, int baseDir,
+                                             CSize& out) {
+    const int size = items.Size();
+    // Without a context to leave colours on, a line measures the same in any order when
+    // its text is a sum of character widths and nothing but the place of its last item
+    // depends on the order: no direction item, box or bracket the order would mirror, and
+    // no end allowance for a last run. A control last in display order has the allowance.
+    if (size <= 0 || HasTarget() || target == mcdtEditor || target == mcdtPrint)
+        return false;
+    const CSize failed(kEndAllowance, 0);
+    __mc_item_flags first = items[0].GetFlags();
+    if (!ActivateState(target, first, section)) {
+        out = failed;
+        return true;
+    }
+    // The widths of the active state, while its renderer has one face.
+    CharWidths* widths = nullptr;
+    auto useState = [&]() {
+        CUniRender* renderer = m_measuring.get();
+        widths =
+            renderer != nullptr && renderer->GetFontCount() == 1 ? WidthsFor(renderer) : nullptr;
+    };
+    useState();
+    int last = -1; // the item shown last, once a control makes it matter
+    long long width = 0;
+    LONG height = 0;
+    for (int i = 0; i < size; ++i) {
+        const CMCItem& item = items[i];
+        __mc_item_flags flags = item.GetFlags();
+        const WCHAR code = item.GetCode();
+        if (flags.IsBoxed() || code == u'(' || code == u')' ||
+            (item.IsString() && code == SCRIPT_DIRECTION_ITEM))
+            return false;
+        if (item.IsControl() || item.IsString()) {
+            if (!ActivateState(target, flags, section)) {
+                out = failed;
+                return true;
+            }
+            useState();
+            CSize s = item.IsString() ? CalcSizeComplexControl(target, item.GetString())
+                                      : CalcSizeSimpleControl(target, code);
+            if (last < 0)
+                last = VisualLastItem(items, dir, baseDir);
+            if (i == last)
+                s.cx += kEndAllowance;
+            width += s.cx;
+            height = std::max(height, s.cy);
+            continue;
+        }
+        if (flags.value != m_activeFlags.value) {
+            if (!ActivateState(target, flags, section)) {
+                out = failed;
+                return true;
+            }
+            useState();
+        }
+        if (code == 0)
+            continue;
+        if (widths == nullptr || code < 0x20 || code > 0x7E)
+            return false;
+        CSize& one = widths->sizes[code - 0x20];
+        if (one.cx < 0) {
+            const WCHAR text[2] = {code, 0};
+            one = m_measuring->CalcLogicalStringSize(text, 1, 0);
+        }
+        width += one.cx;
+        height = std::max(height, one.cy);
+    }
+    out = CSize(static_cast<int>(std::min<long long>(width, INT_MAX)), static_cast<int>(height));
+    return true;
+}
+
+CSize CMCScriptDraw::MeasureItems(int target, const ItemRange& items, int section,
+                                  __mc_direction_state& dir, int baseDir) {
+    CSize measured;
+    if (CalcInOrderDataStringSize(target, items, section, dir, baseDir, measured))
+        return measured;
+    if (CalcSummedDataStringSize(target, items, section, dir, baseDir, measured)) {
+        // Without direction items the ordering ends where it started.
+        dir.level = static_cast<int>(std::clamp<long long>(
+                        static_cast<long long>(dir.level) + baseDir, 0, 125)) -
+                    baseDir;
+        return measured;
+    }
+    Items copy;
+    copy.SetSize(items.Size());
+    for (int i = 0; i < items.Size(); ++i)
+        copy[i] = items[i];
+    return CalcDataStringSize(target, copy, section, dir, baseDir);
+}
+
 CSize CMCScriptDraw::CalcDataStringSize(int target, Items& items, int section,
                                         __mc_direction_state& dir, int baseDir) {
     ReorderElements(items, dir, baseDir, 0, 0);
@@ -479,42 +639,70 @@ CSize CMCScriptDraw::CalcDataStringSize(int target, Items& items, int section,
 
 CSize CMCScriptDraw::Editor_CalcDataStringSize(const Items& items, int section,
                                                __mc_direction_state& dir, int baseDir) {
-    Items copy;
-    copy.Copy(items);
-    return CalcDataStringSize(mcdtEditorLayout, copy, section, dir, baseDir);
+    return MeasureItems(mcdtEditorLayout,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, section, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Prompt_CalcDataStringSize(const Items& items, __mc_direction_state& dir,
                                                int baseDir) {
-    Items copy;
-    copy.Copy(items);
-    return CalcDataStringSize(mcdtPromptOutput, copy, 0, dir, baseDir);
+    return MeasureItems(mcdtPromptOutput,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, 0, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Print_CalcCameraCardDataStringSize(const Items& items,
                                                         __mc_direction_state& dir, int baseDir) {
-    Items copy;
-    copy.Copy(items);
-    return CalcDataStringSize(mcdtCameraCardPrint, copy, 0, dir, baseDir);
+    return MeasureItems(mcdtCameraCardPrint,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, 0, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& items, int section,
                                                __mc_direction_state& dir, int baseDir) {
-    Items copy;
-    CopyItems(items, copy);
-    return CalcDataStringSize(mcdtEditorLayout, copy, section, dir, baseDir);
+    return MeasureItems(mcdtEditorLayout,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, section, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& items, __mc_direction_state& dir,
                                                int baseDir) {
-    Items copy;
-    CopyItems(items, copy);
-    return CalcDataStringSize(mcdtPromptOutput, copy, 0, dir, baseDir);
+    return MeasureItems(mcdtPromptOutput,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, 0, dir,
+                        baseDir);
 }
 
 CSize CMCScriptDraw::Print_CalcCameraCardDataStringSize(const CMCItemArray& items,
                                                         __mc_direction_state& dir, int baseDir) {
-    Items copy;
-    CopyItems(items, copy);
-    return CalcDataStringSize(mcdtCameraCardPrint, copy, 0, dir, baseDir);
+    return MeasureItems(mcdtCameraCardPrint,
+                        ItemRange{items.GetData(), static_cast<int>(items.GetSize())}, 0, dir,
+                        baseDir);
+}
+
+CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItem* items, int count,
+                                               __mc_direction_state& dir, int baseDir) {
+    return MeasureItems(mcdtPromptOutput, ItemRange{items, std::max(count, 0)}, 0, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& first,
+                                               const CMCItemArray& second, int section,
+                                               __mc_direction_state& dir, int baseDir) {
+    return Editor_CalcDataStringSize(first, second.GetData(), static_cast<int>(second.GetSize()),
+                                     section, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItem* second,
+                                               int secondCount, int section,
+                                               __mc_direction_state& dir, int baseDir) {
+    const ItemRange both{first.GetData(), static_cast<int>(first.GetSize()), second,
+                         std::max(secondCount, 0)};
+    return MeasureItems(mcdtEditorLayout, both, section, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& first,
+                                               const CMCItemArray& second,
+                                               __mc_direction_state& dir, int baseDir) {
+    const ItemRange both{first.GetData(), static_cast<int>(first.GetSize()), second.GetData(),
+                         static_cast<int>(second.GetSize())};
+    return MeasureItems(mcdtPromptOutput, both, 0, dir, baseDir);
 }

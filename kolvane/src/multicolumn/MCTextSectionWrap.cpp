@@ -21,14 +21,24 @@ void Prepend(const CMCItemArray& from, CMCItemArray& to) {
     to = std::move(joined);
 }
 
+bool ContainsControl(const CMCItem* items, INT_PTR count, WCHAR code) {
+    for (INT_PTR i = count - 1; i >= 0; --i)
+        if (items[i].IsControl() && items[i].GetCode() == code)
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---- Fitting.
 
 int CMCTextSection::Wrap_DataFitsInColumn(int column, const CMCItemArray& items, CSize size) {
+    return DataOfCountFitsInColumn(column, items.GetSize(), size);
+}
+
+int CMCTextSection::DataOfCountFitsInColumn(int column, INT_PTR count, CSize size) {
     if (GetColumn(column) == nullptr)
         return 0;
-    const INT_PTR count = items.GetSize();
     // A count below 1 would never let a line fit: such a column wraps by width.
     const int wrapCount = m_layout.GetWrapCharCount(column);
     if (wrapCount > 0)
@@ -58,10 +68,7 @@ bool CMCTextSection::ForceBreakAfterData(const CMCItemArray& items) {
 }
 
 bool CMCTextSection::DataContainsControl(const CMCItemArray& items, WCHAR code) {
-    for (INT_PTR i = items.GetUpperBound(); i >= 0; --i)
-        if (items[i].IsControl() && items[i].GetCode() == code)
-            return true;
-    return false;
+    return ContainsControl(items.GetData(), items.GetSize(), code);
 }
 
 CSize CMCTextSection::Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items,
@@ -69,6 +76,13 @@ CSize CMCTextSection::Measure(CMCScriptDraw& draw, int column, const CMCItemArra
     CMultiColumnText* document = GetOwner();
     const int baseDir = document != nullptr ? document->GetBaseDirection(column) : 0;
     return draw.Editor_CalcDataStringSize(items, GetSectionNumber(), dir, baseDir);
+}
+
+CSize CMCTextSection::Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items,
+                              const CMCItem* more, int moreCount, __mc_direction_state& dir) {
+    CMultiColumnText* document = GetOwner();
+    const int baseDir = document != nullptr ? document->GetBaseDirection(column) : 0;
+    return draw.Editor_CalcDataStringSize(items, more, moreCount, GetSectionNumber(), dir, baseDir);
 }
 
 // ---- Wrapping a range.
@@ -113,18 +127,20 @@ int CMCTextSection::TryMergeNextEntry(CMCScriptDraw& draw, int column, int& line
         following->IsEmpty() || following->ForceBreakBefore() || following->IsLocked())
         return advance();
 
-    CMCItemArray joined;
-    joined.Copy(entry->GetArray());
+    // The line with the next line's first chunk after it, measured where the items lie;
+    // the chunk is copied out only when it moves.
+    const int length = following->GetFirstWrappableSectionLength();
+    const CMCItem* first = following->GetArray().GetData();
+    // Two shot lines never become one.
+    if (DataContainsControl(entry->GetArray(), MC_SHOT_LOCK) &&
+        ContainsControl(first, length, MC_SHOT_LOCK))
+        return advance();
+    __mc_direction_state after = dir;
+    const CSize size = Measure(draw, column, entry->GetArray(), first, length, after);
+    if (!DataOfCountFitsInColumn(column, entry->GetArray().GetSize() + length, size))
+        return advance();
     CMCItemArray chunk;
     following->GetFirstWrappableSection(chunk);
-    // Two shot lines never become one.
-    if (DataContainsControl(joined, MC_SHOT_LOCK) && DataContainsControl(chunk, MC_SHOT_LOCK))
-        return advance();
-    joined.Append(chunk);
-    __mc_direction_state after = dir;
-    const CSize size = Measure(draw, column, joined, after);
-    if (!Wrap_DataFitsInColumn(column, joined, size))
-        return advance();
     if (DataContainsControl(chunk, MC_SHOT_LOCK) &&
         DragUpLockedColumns(column, next, 1, 0, t, 0) == 0)
         return advance();

@@ -8,6 +8,7 @@
 #include "kolvane/MCCharClasses.h"
 #include "kolvane/MCSection.h"
 #include "kolvane/MultiColumnText.h"
+#include "multicolumn/MCBreakOpportunities.h"
 #include "tavrel/UnicodeCharTypes.h"
 
 IMPLEMENT_DYNAMIC(CMultiColumnPromptText, CPromptText)
@@ -71,6 +72,33 @@ ULONGLONG TriggerPosition(const WCHAR* text) {
         !ReadDecimal(fields[1], ends[1], high))
         return ~0ULL;
     return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
+// Whether the first item that is not a line code forces a break before it.
+int ForceBreakBeforeItems(const CMCItem* items, INT_PTR count) {
+    for (INT_PTR i = 0; i < count; ++i) {
+        if (items[i].IsString() && items[i].GetCode() == MC_LINE_CODE)
+            continue;
+        return mcchForceBreakBefore(CodeOf(items[i]));
+    }
+    return 0;
+}
+
+// Where the first wrappable chunk of source from first on ends (one past it): after the
+// first break opportunity, or at the end.
+INT_PTR ChunkEnd(const CMCItemArray& source, INT_PTR first) {
+    const INT_PTR count = source.GetSize();
+    for (INT_PTR i = first; i < count; ++i)
+        if (mcbreak::AllowBreakAfter(CodeOf(source[i])) ||
+            (i + 1 < count && mcbreak::AllowBreakBefore(CodeOf(source[i + 1]))))
+            return i + 1;
+    return count;
+}
+
+void CopyItems(const CMCItemArray& source, INT_PTR first, INT_PTR end, CMCItemArray& out) {
+    out.RemoveAll();
+    for (INT_PTR i = first; i < end; ++i)
+        out.Add(source[i]);
 }
 
 } // namespace
@@ -172,11 +200,19 @@ void CMultiColumnPromptText::CollectAutomationTriggers() {
     }
 }
 
+int CMultiColumnPromptText::MeasuringBase() {
+    return m_building   ? BuildingBaseDirection()
+           : m_wrapping ? m_wrapBaseDirection
+                        : GetBaseDirection();
+}
+
 CSize CMultiColumnPromptText::Measure(const CMCItemArray& items, __mc_direction_state& state) {
-    const int base = m_building   ? BuildingBaseDirection()
-                     : m_wrapping ? m_wrapBaseDirection
-                                  : GetBaseDirection();
-    return m_draw.Prompt_CalcDataStringSize(items, state, base);
+    return m_draw.Prompt_CalcDataStringSize(items, state, MeasuringBase());
+}
+
+CSize CMultiColumnPromptText::Measure(const CMCItemArray& items, const CMCItemArray& more,
+                                      __mc_direction_state& state) {
+    return m_draw.Prompt_CalcDataStringSize(items, more, state, MeasuringBase());
 }
 
 int CMultiColumnPromptText::BuildingBaseDirection() {
@@ -206,58 +242,64 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
         m_currentLine = line;
         m_chunkCounter = 0;
     }
-    while (items.GetSize() > 0) {
+    // The items are taken from the front: `first` counts those already taken, which leave
+    // the array only before a commit that may hand pending items back in front of the rest.
+    INT_PTR first = 0;
+    auto settle = [&]() {
+        if (first > 0)
+            items.RemoveAt(0, first);
+        first = 0;
+    };
+    while (items.GetSize() > first) {
         if (!ForceBreakAfter(m_pending) && !items[items.GetSize() - 1].IsString() &&
             items[items.GetSize() - 1].GetChar() == u'-')
             m_hyphenRows.push_back(lineSpacing > 0 ? line / lineSpacing : line);
-        if (ForceBreakAfter(m_pending))
+        if (ForceBreakAfter(m_pending)) {
+            settle();
             CommitCurrentData(items);
-        if (ForceBreakBefore(items))
+        }
+        if (ForceBreakBeforeItems(items.GetData() + first, items.GetSize() - first)) {
+            settle();
             CommitCurrentData(items);
+        }
         m_pendingAlignment = alignment;
 
-        CMCItemArray chunk;
-        DisconnectFirstWrappableChunk(items, chunk);
+        // The chunk is measured where it lies; it is copied out only for a commit.
+        const INT_PTR end = ChunkEnd(items, first);
         m_workingState = m_committedState;
-        CSize size = Measure(chunk, m_workingState);
+        CSize size =
+            m_draw.Prompt_CalcDataStringSize(items.GetData() + first, static_cast<int>(end - first),
+                                             m_workingState, MeasuringBase());
         if (m_pendingSize.cx + size.cx > m_promptWidth) {
+            CMCItemArray chunk;
+            CopyItems(items, first, end, chunk);
             CommitCurrentData(chunk);
             // The commit may have handed pending items to the chunk and moved the state.
             m_workingState = m_committedState;
             size = Measure(chunk, m_workingState);
+            for (const CMCItem& item : chunk)
+                m_pending.Add(item);
+        } else {
+            for (INT_PTR i = first; i < end; ++i)
+                m_pending.Add(items[i]);
         }
-        for (const CMCItem& item : chunk)
-            m_pending.Add(item);
+        first = end;
         m_pendingSize.cx += size.cx;
         m_pendingSize.cy = std::max(m_pendingSize.cy, size.cy);
         ++m_chunkCounter;
     }
+    items.RemoveAll();
 }
 
 void CMultiColumnPromptText::DisconnectFirstWrappableChunk(CMCItemArray& source,
                                                            CMCItemArray& chunk) {
-    const INT_PTR count = source.GetSize();
-    INT_PTR end = count - 1;
-    for (INT_PTR i = 0; i < count; ++i) {
-        if (mcchAllowBreakAfter(CodeOf(source[i])) ||
-            (i + 1 < count && mcchAllowBreakBefore(CodeOf(source[i + 1])))) {
-            end = i;
-            break;
-        }
-    }
-    chunk.RemoveAll();
-    for (INT_PTR i = 0; i <= end; ++i)
-        chunk.Add(source[i]);
-    source.RemoveAt(0, end + 1);
+    const INT_PTR end = ChunkEnd(source, 0);
+    CopyItems(source, 0, end, chunk);
+    source.RemoveAt(0, end);
 }
 
 int CMultiColumnPromptText::ForceBreakBefore(const CMCItemArray& items) {
-    for (const CMCItem& item : items) {
-        if (item.IsString() && item.GetCode() == MC_LINE_CODE)
-            continue;
-        return mcchForceBreakBefore(CodeOf(item));
-    }
-    return 0;
+    return ForceBreakBeforeItems(items.GetData(), items.GetSize());
 }
 
 int CMultiColumnPromptText::ForceBreakAfter(const CMCItemArray& items) {
@@ -509,11 +551,8 @@ int CMultiColumnPromptText::TryMergeNextEntry(int& i, int& last, __mc_direction_
 
     CMCItemArray section;
     following->GetFirstWrappableSection(section);
-    CMCItemArray candidate = entry->GetArray();
-    for (const CMCItem& item : section)
-        candidate.Add(item);
     __mc_direction_state measured = state;
-    const CSize size = Measure(candidate, measured);
+    const CSize size = Measure(entry->GetArray(), section, measured);
     if (size.cx > m_promptWidth)
         return next();
 

@@ -10,6 +10,7 @@
 #include "kolvane/ExtMarkerTextEvent.h"
 #include "kolvane/FieldStore.h"
 #include "kolvane/MCBreakSections.h"
+#include "kolvane/MCLayout.h"
 #include "kolvane/MCEntry.h"
 #include "kolvane/MCScriptProfile.h"
 #include "kolvane/MCTextSection.h"
@@ -218,6 +219,17 @@ int CMultiColumnText::GetExportFontScaleFactor() {
 }
 
 int CMultiColumnText::GetBaseDirection(int column) {
+    static_assert(sizeof m_rewrapBaseDirection / sizeof m_rewrapBaseDirection[0] == MC_MAX_COLUMNS);
+    if (m_rewrapping && column >= 0 && column < MC_MAX_COLUMNS) {
+        int& found = m_rewrapBaseDirection[column];
+        if (found < 0)
+            found = FindBaseDirection(column);
+        return found;
+    }
+    return FindBaseDirection(column);
+}
+
+int CMultiColumnText::FindBaseDirection(int column) {
     if (!m_sections.IsEmpty() && m_sections[0]->ColumnEnabled(column)) {
         CMCSection* first = m_sections[0];
         for (int line = 0; line < first->GetLineCount(); ++line) {
@@ -307,6 +319,8 @@ CMCSection* CMultiColumnText::DetachSection(int index) {
 }
 
 void CMultiColumnText::UpdateIndex() {
+    if (m_rewrapping)
+        return; // ReWrapAllSections brings it up to date at the end
     int position = 0;
     for (int i = 0; i < GetSectionCount(); ++i) {
         CMCSection* section = m_sections[i];

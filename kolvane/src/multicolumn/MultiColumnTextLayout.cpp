@@ -15,10 +15,22 @@ void CMultiColumnText::ReWrapAllSections(const CTextColourTable& colours, CProgr
     CMCScriptDraw draw;
     draw.Initialise(colours, m_controlFont, -1);
     draw.AttachText(this);
-    for (int i = 0; i < GetSectionCount(); ++i) {
-        CMCCursor cursor;
-        m_sections[i]->CalculateAllEntrySizesAndReWrap(draw, progress, cursor);
-        CProgressSink::SetPos(progress, i + 1);
+    UpdateIndex(); // every section's number as the wrapping reads it
+    {
+        struct Rewrapping {
+            CMultiColumnText& text;
+            explicit Rewrapping(CMultiColumnText& t) : text(t) {
+                text.m_rewrapping = true;
+                for (int& found : text.m_rewrapBaseDirection)
+                    found = -1;
+            }
+            ~Rewrapping() { text.m_rewrapping = false; }
+        } rewrapping(*this);
+        for (int i = 0; i < GetSectionCount(); ++i) {
+            CMCCursor cursor;
+            m_sections[i]->CalculateAllEntrySizesAndReWrap(draw, progress, cursor);
+            CProgressSink::SetPos(progress, i + 1);
+        }
     }
     draw.DetachText();
     UpdateIndex();

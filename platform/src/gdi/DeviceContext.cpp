@@ -552,7 +552,8 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
         return CLR_INVALID;
     COLORREF previous = context->state.text;
     context->state.text = color & 0xFFFFFF;
-    Log(*context, "SetTextColor " + Colour(color));
+    if (context->recording) // the line is made only for a log that keeps it
+        Log(*context, "SetTextColor " + Colour(color));
     return previous;
 }
 
@@ -563,7 +564,8 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
         return CLR_INVALID;
     COLORREF previous = context->state.background;
     context->state.background = color & 0xFFFFFF;
-    Log(*context, "SetBkColor " + Colour(color));
+    if (context->recording) // the line is made only for a log that keeps it
+        Log(*context, "SetBkColor " + Colour(color));
     return previous;
 }
 

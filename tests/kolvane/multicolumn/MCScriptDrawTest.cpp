@@ -58,6 +58,11 @@ public:
         __mc_direction_state dir;
         return d.CalcDataStringSize(target, items, section, dir, 0);
     }
+    // The size as the line's display order gives it: the items are always ordered first.
+    CSize MeasureOrdered(int target, Items items, int section, __mc_direction_state& dir,
+                         int baseDir) {
+        return d.CalcDataStringSize(target, items, section, dir, baseDir);
+    }
     CSize SimpleSize(int target, WCHAR code) { return d.CalcSizeSimpleControl(target, code); }
     CSize ComplexSize(int target, const std::u16string& s) {
         return d.CalcSizeComplexControl(target, s.c_str());
@@ -228,13 +233,23 @@ TEST_F(MCScriptDrawTest, RenderersAreMadeOnlyForFontChanges) {
     // Bold makes both again.
     ASSERT_TRUE(probe.Activate(mcdtEditor, MC_ITEM_BOLD, 0));
     EXPECT_NE(probe.Output(), output);
+    EXPECT_NE(probe.Measuring(), measuring);
+    CUniRender* const plainMeasuring = measuring;
     output = probe.Output();
     measuring = probe.Measuring();
-    // So does another section with the same flags.
+    // Another section with the same flags makes the output renderer again; the measuring
+    // renderer of the same font and style is kept, and a style coming back finds its own.
     doc->AppendSection(section->CreateClone(doc.get()));
     ASSERT_TRUE(probe.Activate(mcdtEditor, MC_ITEM_BOLD, 1));
     EXPECT_NE(probe.Output(), output);
+    EXPECT_EQ(probe.Measuring(), measuring);
+    ASSERT_TRUE(probe.Activate(mcdtEditor, 0, 1));
+    EXPECT_EQ(probe.Measuring(), plainMeasuring);
+    // Another font is another renderer.
+    ASSERT_TRUE(probe.Activate(mcdtEditor, 1u << 19, 1));
+    EXPECT_NE(probe.Measuring(), plainMeasuring);
     EXPECT_NE(probe.Measuring(), measuring);
+    ASSERT_TRUE(probe.Activate(mcdtEditor, MC_ITEM_BOLD, 1));
     // The fonts the new renderers select are the bold ones.
     Items items = ItemsOf(u"ab", MC_ITEM_BOLD);
     int ends = 0;
@@ -970,6 +985,152 @@ TEST_F(MCScriptDrawTest, RasterEditorCellAndPrompterLine) {
 }
 
 } // namespace
+
+// ---- Measuring without ordering and by character widths.
+
+namespace {
+
+// Items of pieces of text, each in its flags (text as MakeEntry reads it).
+CMCEntry LineOf(const std::vector<std::pair<std::u16string, DWORD>>& pieces) {
+    CMCEntry line;
+    for (const auto& [text, flags] : pieces)
+        line.AppendData(MakeEntry(text, flags).GetArray());
+    return line;
+}
+
+// Character items of text as it stands.
+Items PlainItems(const std::u16string& text, DWORD flags) {
+    Items items;
+    for (char16_t c : text) {
+        CMCItem item(__mc_item_flags(flags), static_cast<WCHAR>(c));
+        items.Add(item);
+    }
+    return items;
+}
+
+} // namespace
+
+TEST_F(MCScriptDrawTest, LinesMeasureAsTheirDisplayOrderGivesThem) {
+    // A drawer without a context (plain text is then measured in typing order) and one
+    // with a context (only lines the ordering leaves alone skip it) against the ordered
+    // measurement, for size and the direction state handed on.
+    CMCScriptDraw layout;
+    layout.Initialise(colours, Font(20), -1);
+    layout.AttachText(doc.get());
+    layout.AttachPromptText(&prompt);
+    const std::vector<std::vector<std::pair<std::u16string, DWORD>>> lines = {
+        {{u"plain words ", 0}, {u"bold", MC_ITEM_BOLD}, {u" and ", 0x300}, {u"more", 0}},
+        {{u"(bracketed) text ", 0}},
+        {{u"\u05E9\u05DC\u05D5\u05DD abc ", 0}, {u"\u05D7\u05D3\u05E9", MC_ITEM_BOLD}},
+        {{u"12 apples, 3.5 pears", 0}},
+        {{u"{F300Anna}text ", 0}, {u"end[F100]", 0}},
+        {{u"boxed", MC_ITEM_BOXED}, {u" not", 0}},
+        {{u"{F321\u0002\u0001}after", 0}},
+        {{u"sel", MC_ITEM_SELECTED}, {u"ected", 0}},
+        {{u"x", 90u << 19}},
+        {{u"ab", 0}, {u"cd", 1u << 19}},
+        {{u"\u0661 \u0662 [F100]", 0}},
+        {{u"[F101]\u0661 \u0662", 0}},
+        {{u"[F101]abc \u05E9 (d) [F100]", 0}},
+        {{u"[F101]abc def[F100]", 0}},
+        {{u"abc[F101] def", MC_ITEM_BOLD}},
+        {{u"[F101]abc def", 0}},
+        {{u"abc def[F100]", MC_ITEM_BOLD}},
+    };
+    const __mc_direction_state starts[] = {{0, 0}, {1, 0}, {0, 1}, {0, 2}, {124, 0}};
+    for (int bidi : {1, 0}) {
+        manager->SetBIDIEnabled(bidi);
+        for (size_t l = 0; l < lines.size(); ++l) {
+            const CMCEntry line = LineOf(lines[l]);
+            Items items;
+            for (const CMCItem& item : line.GetArray()) {
+                CMCItem copy(item);
+                items.Add(copy);
+            }
+            for (int base : {0, 1})
+                for (const __mc_direction_state& start : starts)
+                    for (CMCScriptDraw* drawer : {&layout, &draw})
+                        for (int target : {int(mcdtEditorLayout), int(mcdtPromptOutput)}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << "bidi " << bidi << " line " << l << " base " << base
+                                         << " start " << start.level << "/" << start.override
+                                         << " context " << (drawer == &draw) << " target "
+                                         << target);
+                            __mc_direction_state fast = start;
+                            __mc_direction_state ordered = start;
+                            const CSize size = target == mcdtEditorLayout
+                                                   ? drawer->Editor_CalcDataStringSize(
+                                                         line.GetArray(), 0, fast, base)
+                                                   : drawer->Prompt_CalcDataStringSize(
+                                                         line.GetArray(), fast, base);
+                            CMCScriptDrawProbe reference(*drawer);
+                            EXPECT_EQ(size,
+                                      reference.MeasureOrdered(target, items, 0, ordered, base));
+                            EXPECT_EQ(fast.level, ordered.level);
+                            EXPECT_EQ(fast.override, ordered.override);
+                            // In two parts, as word wrap joins a line and a chunk.
+                            const CMCItemArray& all = line.GetArray();
+                            CMCItemArray head;
+                            CMCItemArray tail;
+                            for (INT_PTR i = 0; i < all.GetSize(); ++i)
+                                (i < all.GetSize() / 2 ? head : tail).Add(all[i]);
+                            __mc_direction_state parts = start;
+                            EXPECT_EQ(
+                                target == mcdtEditorLayout
+                                    ? drawer->Editor_CalcDataStringSize(head, tail, 0, parts, base)
+                                    : drawer->Prompt_CalcDataStringSize(head, tail, parts, base),
+                                size);
+                            EXPECT_EQ(parts.level, ordered.level);
+                        }
+        }
+    }
+}
+
+TEST_F(MCScriptDrawTest, PlainTextMeasuresTheSumOfItsCharactersOnRaster) {
+    // Measuring adds up character widths on an unscaled context: the platform lays the
+    // whole text out to the same size, also where a typesetter would kern or join.
+    const SCREEN_SETTINGS previous = GetScreen();
+    SCREEN_SETTINGS raster = previous;
+    raster.backEnd = ScreenBackEnd::Raster;
+    SetScreen(raster);
+    CMCScriptDraw layout;
+    layout.Initialise(colours, Font(20), -1); // its measuring context is a raster one
+    SetScreen(previous);
+    layout.AttachText(doc.get());
+    CMCScriptDrawProbe p(layout);
+    RasterCanvas canvas(400, 40);
+    std::u16string printable;
+    for (char16_t c = 0x20; c <= 0x7E; ++c)
+        printable += c;
+    const std::u16string texts[] = {
+        printable,
+        u"The quick brown fox jumps over the lazy dog.",
+        u"AVAWAY To Ta Yo LT ff fi fl ffi",
+        u"1,234.56 -- (x) [y] {z} 'q' \"w\"",
+        u"  two  spaces  ",
+    };
+    for (DWORD flags : {DWORD(0), MC_ITEM_BOLD, MC_ITEM_ITALIC | MC_ITEM_UNDERLINE}) {
+        CUniRender whole;
+        whole.CreateFromDescriptor(Font(20), (flags & MC_ITEM_BOLD) != 0,
+                                   (flags & MC_ITEM_UNDERLINE) != 0, (flags & MC_ITEM_ITALIC) != 0);
+        whole.AttachDC(canvas.Handle());
+        for (const std::u16string& text : texts) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " text " << text.size());
+            const CSize expected =
+                whole.CalcLogicalStringSize(text.c_str(), static_cast<int>(text.size()), 0);
+            ASSERT_GT(expected.cx, 0);
+            Items items = PlainItems(text, flags);
+            layout.DetachDC();
+            EXPECT_EQ(p.Measure(mcdtEditorLayout, items), expected);
+            // On the context, the end allowance of an editor line comes on top.
+            items = PlainItems(text, flags);
+            layout.AttachDC(canvas.Handle());
+            EXPECT_EQ(p.Measure(mcdtEditor, items), CSize(expected.cx + 8, expected.cy));
+        }
+        whole.DetachDC();
+    }
+    layout.DetachDC();
+}
 
 // ---- Automation events and the graphics plug-in.
 

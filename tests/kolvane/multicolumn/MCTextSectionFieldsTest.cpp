@@ -259,10 +259,18 @@ TEST_F(MCTextSectionFieldsTest, DocumentValidation) {
     EXPECT_EQ(changed, 7);
     EXPECT_EQ(Contents(6), (Column{u"aaa bbb"}));
 
-    // Asked for: measured and wrapped again.
+    // Asked for: measured and wrapped again, every section, and the sections' places
+    // follow their new heights.
+    document->AppendSection(section->CreateClone(document.get()));
+    const int before = document->GetTotalHeight();
     EXPECT_TRUE(document->ValidateData(&fonts, &progress, 1, changed, fields, 0).Success());
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(Contents(6), (Column{u"aaa ", u"bbb"}));
+    CMCSection* clone = document->GetSection(1);
+    EXPECT_EQ(clone->GetLineCount(), section->GetLineCount());
+    EXPECT_EQ(document->GetSectionTop(1), section->GetEditorHeight());
+    EXPECT_EQ(document->GetTotalHeight(), section->GetEditorHeight() + clone->GetEditorHeight());
+    EXPECT_GT(document->GetTotalHeight(), before);
 
     // A changed presenter table: states applied, changed set, the stamp taken.
     AddPresenter(u"Anna", 180, presAttrBold);
