@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,31 @@ TEST(CMapTest, KeysSharingAChainStayApartAndAWalkVisitsEachOnce) {
     map.RemoveAll();
     EXPECT_TRUE(map.IsEmpty());
     EXPECT_EQ(map.GetStartPosition(), nullptr);
+}
+
+// Arrays passing elements by reference take elements that are not needed afterwards
+// without copying them: an array of move-only elements can be filled, grown and appended.
+TEST(CArrayTest, MovedElementsAreTakenOverAndKeptThroughGrowth) {
+    CArray<std::unique_ptr<int>, const std::unique_ptr<int>&> array;
+    for (int i = 0; i < 50; ++i) {
+        auto value = std::make_unique<int>(i);
+        EXPECT_EQ(array.Add(std::move(value)), i);
+        EXPECT_EQ(value, nullptr);
+    }
+    CArray<std::unique_ptr<int>, const std::unique_ptr<int>&> tail;
+    tail.Add(std::make_unique<int>(50));
+    EXPECT_EQ(array.Append(std::move(tail)), 50);
+    EXPECT_TRUE(tail.IsEmpty());
+    EXPECT_EQ(array.Append(std::move(array)), 51); // onto itself: nothing changes
+    ASSERT_EQ(array.GetSize(), 51);
+    for (int i = 0; i < 51; ++i)
+        EXPECT_EQ(*array[i], i);
+
+    // Arrays passing elements by value keep their single Add.
+    CByteArray bytes;
+    EXPECT_EQ(bytes.Add(7), 0);
+    BYTE b = 8;
+    EXPECT_EQ(bytes.Add(b), 1);
 }
 
 } // namespace

@@ -84,6 +84,8 @@ public:
     void AppendHardReturn();
     void InsertDataAtStart(const CMCItemArray& items);
     void AppendData(const CMCItemArray& items);
+    // Takes the items over and leaves the array empty.
+    void AppendData(CMCItemArray&& items);
     // Move the first or last n items into out, replacing its content; 0 does nothing.
     void DisconnectSectionAtStart(int n, CMCItemArray& out);
     void DisconnectSectionAtEnd(int n, CMCItemArray& out);

@@ -122,11 +122,51 @@ public:
     // A string item holding a copy of text (a U+F2xx/U+F3xx code and its data; null is
     // taken as empty): bits 0 and 1 set, the other bits from flags.
     CMCItem(__mc_item_flags flags, const WCHAR* text);
-    CMCItem(const CMCItem& other);
-    CMCItem(CMCItem&& other) noexcept;
-    CMCItem& operator=(const CMCItem& other);
-    CMCItem& operator=(CMCItem&& other) noexcept;
-    ~CMCItem();
+    // Copies of character items, moves and the destructor are inline: items are copied and
+    // handed on in bulk. Only a string item's string is duplicated or freed out of line. A
+    // moved-from item is left as a default item (flags 0, character 0, no string).
+    CMCItem(const CMCItem& other)
+        : m_flags(other.m_flags), m_char(other.m_char), m_extra(other.m_extra) {
+        if (other.m_string != nullptr)
+            m_string = DuplicateString(other.m_string);
+    }
+    CMCItem(CMCItem&& other) noexcept
+        : m_flags(other.m_flags), m_char(other.m_char), m_extra(other.m_extra),
+          m_string(other.m_string) {
+        other.m_flags = __mc_item_flags();
+        other.m_char = 0;
+        other.m_extra = 0;
+        other.m_string = nullptr;
+    }
+    CMCItem& operator=(const CMCItem& other) {
+        if (m_string == nullptr && other.m_string == nullptr) {
+            m_flags = other.m_flags;
+            m_char = other.m_char;
+            m_extra = other.m_extra;
+        } else if (this != &other) {
+            AssignWithString(other);
+        }
+        return *this;
+    }
+    CMCItem& operator=(CMCItem&& other) noexcept {
+        if (this != &other) {
+            if (m_string != nullptr)
+                Release();
+            m_flags = other.m_flags;
+            m_char = other.m_char;
+            m_extra = other.m_extra;
+            m_string = other.m_string;
+            other.m_flags = __mc_item_flags();
+            other.m_char = 0;
+            other.m_extra = 0;
+            other.m_string = nullptr;
+        }
+        return *this;
+    }
+    ~CMCItem() {
+        if (m_string != nullptr)
+            Release();
+    }
 
     __mc_item_flags GetFlags() const { return m_flags; }
     // Replaces every bit but 0 and 1, which stay the item's own.
@@ -150,7 +190,9 @@ public:
     void ReadStream(CStream& stream);
 
 private:
-    void Release();
+    static WCHAR* DuplicateString(const WCHAR* text);
+    void AssignWithString(const CMCItem& other);
+    void Release() noexcept;
 
     __mc_item_flags m_flags;
     WCHAR m_char = 0;

@@ -1,6 +1,7 @@
 #include "kolvane/MCEntry.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/Crt.h"
 #include "kolvane/CGTextEvent.h"
@@ -120,6 +121,13 @@ void CMCEntry::AppendData(const CMCItemArray& items) {
     if (items.IsEmpty())
         return;
     m_items.Append(items);
+    Changed();
+}
+
+void CMCEntry::AppendData(CMCItemArray&& items) {
+    if (items.IsEmpty())
+        return;
+    m_items.Append(std::move(items));
     Changed();
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <utility>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -172,7 +173,7 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                 CutsAfterFullStop(items, i)) {
                 CMCItemArray run;
                 for (INT_PTR k = 0; k <= i; ++k)
-                    run.Add(items[k]);
+                    run.Add(std::move(items[k]));
                 __mc_item_flags stop = flags;
                 stop.SetString(false);
                 stop.SetControl(true);

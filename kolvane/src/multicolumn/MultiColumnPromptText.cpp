@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/Geometry.h"
 #include "kolvane/MCCharClasses.h"
@@ -167,7 +168,7 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
     while (m_pending.GetSize() > 0) {
         CMCItemArray spare;
         CommitCurrentData(spare);
-        m_pending = std::move(spare);
+        m_pending.Append(std::move(spare));
         m_workingState = m_committedState;
         m_pendingSize = Measure(m_pending, m_workingState);
     }
@@ -277,11 +278,12 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
             // The commit may have handed pending items to the chunk and moved the state.
             m_workingState = m_committedState;
             size = Measure(chunk, m_workingState);
-            for (const CMCItem& item : chunk)
-                m_pending.Add(item);
+            for (CMCItem& item : chunk)
+                m_pending.Add(std::move(item));
         } else {
+            // Taken items are left empty in front of `first` until they leave the array.
             for (INT_PTR i = first; i < end; ++i)
-                m_pending.Add(items[i]);
+                m_pending.Add(std::move(items[i]));
         }
         first = end;
         m_pendingSize.cx += size.cx;
@@ -325,7 +327,7 @@ void CMultiColumnPromptText::CommitCurrentData(CMCItemArray& remainder) {
         if (count > m_typicalItemCount)
             m_typicalItemCount = (count + m_typicalItemCount) / 2;
         auto* entry = new CMCEntry;
-        entry->AppendData(m_pending);
+        entry->AppendData(std::move(m_pending));
         entry->SetSize(m_pendingSize);
         entry->SetAlignment(m_pendingAlignment);
         AddEntry(entry);
@@ -592,10 +594,9 @@ int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_
             }
             entry->InsertDataAtStart(chunk);
         } else {
-            CMCItemArray joined = chunk;
-            for (const CMCItem& item : carry)
-                joined.Add(item);
-            carry = std::move(joined);
+            // The chunk goes in front of what is carried already.
+            chunk.Append(std::move(carry));
+            carry.Append(std::move(chunk));
         }
         __mc_direction_state measured = saved;
         entry->SetSize(Measure(entry->GetArray(), measured));

@@ -27,51 +27,21 @@ CMCItem::CMCItem(__mc_item_flags flags, const WCHAR* text)
     m_flags.SetControl(true);
 }
 
-CMCItem::CMCItem(const CMCItem& other) : m_flags(other.m_flags) {
-    if (IsString()) {
-        m_string = Duplicate(other.m_string);
-    } else {
-        m_char = other.m_char;
-        m_extra = other.m_extra;
-    }
+WCHAR* CMCItem::DuplicateString(const WCHAR* text) {
+    return Duplicate(text);
 }
 
-CMCItem::CMCItem(CMCItem&& other) noexcept
-    : m_flags(other.m_flags), m_char(other.m_char), m_extra(other.m_extra),
-      m_string(std::exchange(other.m_string, nullptr)) {
-    other.m_flags.SetString(false);
-}
-
-CMCItem& CMCItem::operator=(const CMCItem& other) {
-    if (this != &other) {
-        // Duplicate first: a failed allocation leaves this item as it was.
-        WCHAR* copy = other.IsString() ? Duplicate(other.m_string) : nullptr;
-        Release();
-        m_flags = other.m_flags;
-        m_string = copy;
-        m_char = other.IsString() ? WCHAR(0) : other.m_char;
-        m_extra = other.IsString() ? WORD(0) : other.m_extra;
-    }
-    return *this;
-}
-
-CMCItem& CMCItem::operator=(CMCItem&& other) noexcept {
-    if (this != &other) {
-        Release();
-        m_flags = other.m_flags;
-        m_char = other.m_char;
-        m_extra = other.m_extra;
-        m_string = std::exchange(other.m_string, nullptr);
-        other.m_flags.SetString(false);
-    }
-    return *this;
-}
-
-CMCItem::~CMCItem() {
+void CMCItem::AssignWithString(const CMCItem& other) {
+    // Duplicate first: a failed allocation leaves this item as it was.
+    WCHAR* copy = other.IsString() ? Duplicate(other.m_string) : nullptr;
     Release();
+    m_flags = other.m_flags;
+    m_string = copy;
+    m_char = other.IsString() ? WCHAR(0) : other.m_char;
+    m_extra = other.IsString() ? WORD(0) : other.m_extra;
 }
 
-void CMCItem::Release() {
+void CMCItem::Release() noexcept {
     safe_free(m_string);
     m_string = nullptr;
 }

@@ -3,6 +3,7 @@
 // The framework's array collections, over std::vector.
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -41,9 +42,28 @@ public:
         m_items.push_back(TYPE(value));
         return GetSize() - 1;
     }
+    // Takes an element that is not needed afterwards, for arrays passing elements by
+    // reference.
+    INT_PTR Add(TYPE&& value) requires std::is_same_v<ARG_TYPE, const TYPE&> {
+        m_items.push_back(std::move(value));
+        return GetSize() - 1;
+    }
     INT_PTR Append(const CArray& other) {
         INT_PTR first = GetSize();
         m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
+        return first;
+    }
+    // Moves other's elements to the end and leaves other empty.
+    INT_PTR Append(CArray&& other) {
+        INT_PTR first = GetSize();
+        if (this == &other)
+            return first;
+        if (m_items.empty())
+            m_items.swap(other.m_items);
+        else
+            m_items.insert(m_items.end(), std::make_move_iterator(other.m_items.begin()),
+                           std::make_move_iterator(other.m_items.end()));
+        other.m_items.clear();
         return first;
     }
     void Copy(const CArray& other) { m_items = other.m_items; }

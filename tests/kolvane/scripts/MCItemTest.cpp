@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Collections.h"
 #include "kolvane/support/RecordStreams.h"
 
 namespace {
@@ -80,6 +81,63 @@ TEST(MCItem, CopiesNeverShareAString) {
     CMCItem moved(std::move(others[19]));
     EXPECT_EQ(others[19].GetString(), nullptr);
     EXPECT_EQ(S(moved.GetString()), u"\uF302deck\nslide");
+}
+
+// A moved-from item is a default item that can be used again; arrays of items take them
+// over without duplicating strings and keep them whole when they grow.
+TEST(MCItem, MovedFromItemsAreEmptyAndArraysTakeItemsOver) {
+    const CMCItem blank;
+    auto expectBlank = [&](const CMCItem& item) {
+        EXPECT_EQ(item.GetFlags().value, 0u);
+        EXPECT_EQ(item.GetCode(), 0);
+        EXPECT_EQ(item.GetExtra(), 0);
+        EXPECT_EQ(item.GetString(), nullptr);
+        EXPECT_EQ(Record(item), Record(blank));
+    };
+    CMCItem text(__mc_item_flags(MC_ITEM_BOLD), u"\uF300Ann");
+    const WCHAR* owned = text.GetString();
+    CMCItem taken(std::move(text));
+    EXPECT_EQ(taken.GetString(), owned);
+    expectBlank(text);
+    CMCItem character(__mc_item_flags(MC_ITEM_ITALIC), WCHAR(0xFFFF));
+    character.SetExtra(9);
+    taken = std::move(character); // frees the string it held
+    expectBlank(character);
+    EXPECT_EQ(taken.GetCode(), 0xFFFF);
+    EXPECT_EQ(taken.GetExtra(), 9);
+    EXPECT_EQ(taken.GetFlags().value, MC_ITEM_ITALIC);
+    text = taken; // a moved-from item takes a value again
+    EXPECT_EQ(text.GetExtra(), 9);
+
+    CArray<CMCItem, const CMCItem&> items;
+    std::vector<const WCHAR*> strings;
+    for (int i = 0; i < 100; ++i) {
+        const std::u16string data = u"\uF302" + std::u16string(1, char16_t(u'a' + i % 26));
+        CMCItem item = i % 3 ? CMCItem(__mc_item_flags(0), static_cast<const WCHAR*>(data.c_str()))
+                             : CMCItem(__mc_item_flags(0), WCHAR(u'0' + i % 10));
+        strings.push_back(item.GetString());
+        EXPECT_EQ(items.Add(std::move(item)), i);
+        expectBlank(item);
+    }
+    CArray<CMCItem, const CMCItem&> more;
+    more.Add(CMCItem(__mc_item_flags(0), u"\uF300Bo"));
+    const WCHAR* last = more[0].GetString();
+    EXPECT_EQ(items.Append(std::move(more)), 100);
+    EXPECT_TRUE(more.IsEmpty());
+    ASSERT_EQ(items.GetSize(), 101);
+    EXPECT_EQ(items[100].GetString(), last);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(items[i].GetString(), strings[static_cast<size_t>(i)]) << i;
+        if (i % 3)
+            EXPECT_EQ(items[i].GetString()[1], u'a' + i % 26) << i;
+        else
+            EXPECT_EQ(items[i].GetChar(), u'0' + i % 10) << i;
+    }
+    CArray<CMCItem, const CMCItem&> empty;
+    empty.Append(std::move(items));
+    EXPECT_TRUE(items.IsEmpty());
+    EXPECT_EQ(empty.GetSize(), 101);
+    EXPECT_EQ(empty[1].GetString(), strings[1]);
 }
 
 TEST(MCItem, SetFlagsKeepsTheItemsOwnBits) {
