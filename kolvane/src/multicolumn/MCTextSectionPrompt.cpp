@@ -100,6 +100,7 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     const int section = GetSectionNumber();
 
     int blankCount = 0;
+    CMCItemArray items; // one buffer for every line, which keeps its storage
     for (int line = 0; line < scriptColumn->GetLineCount(); line += spacing) {
         const CMCEntry* entry = scriptColumn->GetEntry(line);
         if (entry == nullptr || entry->IsEmpty())
@@ -111,7 +112,7 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
             if (blankCount > maxBlankLines)
                 continue;
         }
-        CMCItemArray items = entry->GetArray();
+        items.Copy(entry->GetArray());
 
         if (triggerLetter != 0) {
             for (int c = 0; c < script; ++c) {

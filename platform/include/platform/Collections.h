@@ -53,16 +53,14 @@ public:
         m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.end());
         return first;
     }
-    // Moves other's elements to the end and leaves other empty.
+    // Moves other's elements to the end and leaves other empty; other keeps its storage for
+    // reuse.
     INT_PTR Append(CArray&& other) {
         INT_PTR first = GetSize();
         if (this == &other)
             return first;
-        if (m_items.empty())
-            m_items.swap(other.m_items);
-        else
-            m_items.insert(m_items.end(), std::make_move_iterator(other.m_items.begin()),
-                           std::make_move_iterator(other.m_items.end()));
+        m_items.insert(m_items.end(), std::make_move_iterator(other.m_items.begin()),
+                       std::make_move_iterator(other.m_items.end()));
         other.m_items.clear();
         return first;
     }
