@@ -481,6 +481,10 @@ TEST_F(UnicodePagesTest, KeyboardsListsTheLayoutsRefillsTheDefaultsAndWritesTheD
 }
 
 TEST_F(UnicodePagesTest, NoLayoutCheckedIsRefusedAndTheSheetStaysOpen) {
+    // The manager is the process's: compare with what it held before, not with a fresh one.
+    std::vector<int> enabledBefore;
+    for (int i = 0; i < m_manager->GetKeyboardCount(); ++i)
+        enabledBefore.push_back(m_manager->GetKeyboard(i)->IsEnabled());
     bool open = false;
     EXPECT_EQ(RunUnicodeSheet({[&](HWND sheet) {
                   ShowPage(sheet, 1);
@@ -498,7 +502,7 @@ TEST_F(UnicodePagesTest, NoLayoutCheckedIsRefusedAndTheSheetStaysOpen) {
     EXPECT_EQ(m_boxes,
               std::vector<std::string>{"You must have at least one keyboard layout enabled!"});
     for (int i = 0; i < m_manager->GetKeyboardCount(); ++i)
-        EXPECT_EQ(m_manager->GetKeyboard(i)->IsEnabled(), 1) << i;
+        EXPECT_EQ(m_manager->GetKeyboard(i)->IsEnabled(), enabledBefore[i]) << i;
 }
 
 constexpr int kUseSeconds = 1014;
