@@ -130,6 +130,10 @@ public:
 class PLATFORM_API CControlWnd : public CWnd {
     DECLARE_DYNCREATE(CControlWnd)
 public:
+    CControlWnd() = default;
+    // An object that goes before its window destroys the window here, while its own
+    // WindowProc still hands WM_NCDESTROY to the control: the base's destructor would not.
+    ~CControlWnd() override;
     // Makes the control of the registered class as this object's window, a child of parent
     // with the id; the class id in its text form ("{...}") in the second form. windowName
     // is handed to the control as its initial properties. A persisted state (persist) is

@@ -271,6 +271,11 @@ BOOL CControlWnd::CreateControl(LPCSTR classId, LPCSTR windowName, DWORD style, 
     return CreateControl(clsid, windowName, style, rect, parent, id, persist, storage, licenseKey);
 }
 
+CControlWnd::~CControlWnd() {
+    if (m_hWnd)
+        DestroyWindow();
+}
+
 LRESULT CControlWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_NCDESTROY || !m_pfnSuper)
         return CWnd::WindowProc(message, wParam, lParam);
