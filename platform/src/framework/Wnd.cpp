@@ -170,13 +170,16 @@ constexpr bool RoutedApart(UINT message) {
             message == WM_INITMENUPOPUP);
 }
 
+// Whether the object's class keeps the framework's WindowProc and OnWndMsg, read from the
+// object's own function table on every message, so that an override is never missed. The
+// table is read through GCC's bound member function extension; other compilers always take
+// the full path through WindowProc.
+#if defined(__GNUC__) && !defined(__clang__)
 using WindowProcFn = LRESULT (*)(CWnd*, UINT, WPARAM, LPARAM);
 using OnWndMsgFn = BOOL (*)(CWnd*, UINT, WPARAM, LPARAM, LRESULT*);
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
-// Whether the object's class keeps the framework's WindowProc and OnWndMsg, read from the
-// object's own function table on every message, so that an override is never missed.
 bool KeepsFrameworkProcedure(CWnd* window) {
     return reinterpret_cast<WindowProcFn>(window->*(&CWnd::WindowProc)) ==
                reinterpret_cast<WindowProcFn>(&CWnd::WindowProc) &&
@@ -184,6 +187,11 @@ bool KeepsFrameworkProcedure(CWnd* window) {
                reinterpret_cast<OnWndMsgFn>(&CWnd::OnWndMsg);
 }
 #pragma GCC diagnostic pop
+#else
+bool KeepsFrameworkProcedure(CWnd*) {
+    return false;
+}
+#endif
 
 // Reaches a window's map the way OnWndMsg reaches its own.
 struct MapOf : CWnd {
