@@ -559,6 +559,184 @@ TEST_F(WindowModel, AnExceptionInAHandlerIsShownOnceAndTheLoopGoesOn) {
     EXPECT_EQ(SendMessageA(window.m_hWnd, WM_USER + 7, 0, 0), 0); // answered 0
 }
 
+// ---- Dispatch through the map
+
+constexpr UINT kFirst = WM_USER + 101;
+constexpr UINT kSecond = WM_USER + 102;
+constexpr UINT kUnmapped = WM_USER + 103;
+constexpr UINT kThrow = WM_USER + 104;
+
+// A base and a derived class whose entries for kFirst differ; the derived class keeps the
+// base's other entries.
+class MapBase : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    MapBase() { EXPECT_TRUE(CreateEx(0, nullptr, "map", 0, RECT{0, 0, 10, 10}, nullptr, 0)); }
+    std::vector<std::string> log;
+
+protected:
+    afx_msg LRESULT OnFirst(WPARAM w, LPARAM) {
+        log.push_back("base first " + std::to_string(w));
+        return 1;
+    }
+    afx_msg LRESULT OnSecond(WPARAM, LPARAM) {
+        log.push_back("base second");
+        return 2;
+    }
+    afx_msg LRESULT OnThrow(WPARAM, LPARAM) { throw std::runtime_error("handler failed"); }
+    afx_msg void OnLButtonDown(UINT, CPoint p) { log.push_back("base down " + Probe::At(p)); }
+};
+
+BEGIN_MESSAGE_MAP(MapBase, CWnd)
+ON_MESSAGE(kFirst, &MapBase::OnFirst)
+ON_MESSAGE(kSecond, &MapBase::OnSecond)
+ON_MESSAGE(kThrow, &MapBase::OnThrow)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+class MapDerived : public MapBase {
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    afx_msg LRESULT OnFirst(WPARAM w, LPARAM) {
+        log.push_back("derived first " + std::to_string(w));
+        return 10;
+    }
+};
+
+BEGIN_MESSAGE_MAP(MapDerived, MapBase)
+ON_MESSAGE(kFirst, &MapDerived::OnFirst)
+END_MESSAGE_MAP()
+
+// Classes without a map of their own that take over the procedure or the map lookup: each
+// sees every message first and keeps kSecond for itself.
+class ProcedureOverride : public MapDerived {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        log.push_back("procedure " + std::to_string(message - WM_USER));
+        if (message == kSecond)
+            return 20;
+        return MapDerived::WindowProc(message, wParam, lParam);
+    }
+};
+
+class LookupOverride : public MapDerived {
+public:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        log.push_back("lookup " + std::to_string(message - WM_USER));
+        if (message == kSecond) {
+            *result = 30;
+            return TRUE;
+        }
+        return MapDerived::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
+// A class that changes its map chain while it lives: the derived map or only the base's.
+class SwitchingMaps : public MapDerived {
+public:
+    bool baseOnly = false;
+
+protected:
+    const AFX_MSGMAP* GetMessageMap() const override {
+        return baseOnly ? MapBase::GetThisMessageMap() : MapDerived::GetThisMessageMap();
+    }
+};
+
+TEST_F(WindowModel, EachClassGetsItsOwnEntryAndOverridesStillSeeEveryMessage) {
+    MapBase base;
+    MapDerived derived;
+    ProcedureOverride procedure;
+    LookupOverride lookup;
+    SwitchingMaps switching;
+    struct Case {
+        MapBase* window;
+        UINT message;
+        WPARAM wParam;
+        LRESULT answer;
+        std::vector<std::string> log;
+    };
+    // The same messages alternate between the classes, so that what one class found never
+    // answers for another.
+    const std::vector<Case> cases = {
+        {&base, kFirst, 1, 1, {"base first 1"}},
+        {&derived, kFirst, 2, 10, {"derived first 2"}},
+        {&base, kFirst, 3, 1, {"base first 3"}},
+        {&derived, kSecond, 0, 2, {"base second"}},
+        {&derived, kUnmapped, 0, 0, {}},
+        {&procedure, kFirst, 4, 10, {"procedure 101", "derived first 4"}},
+        {&procedure, kSecond, 0, 20, {"procedure 102"}},
+        {&procedure, kUnmapped, 0, 0, {"procedure 103"}},
+        {&derived, kSecond, 0, 2, {"base second"}},
+        {&lookup, kFirst, 5, 10, {"lookup 101", "derived first 5"}},
+        {&lookup, kSecond, 0, 30, {"lookup 102"}},
+        {&lookup, kUnmapped, 0, 0, {"lookup 103"}},
+        {&derived, kFirst, 6, 10, {"derived first 6"}},
+        {&switching, kFirst, 7, 10, {"derived first 7"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        c.window->log.clear();
+        EXPECT_EQ(SendMessageA(c.window->m_hWnd, c.message, c.wParam, 0), c.answer) << "case " << i;
+        EXPECT_EQ(c.window->log, c.log) << "case " << i;
+    }
+
+    // A handler's shape other than the plain one, found in the base's map.
+    derived.log.clear();
+    EXPECT_EQ(SendMessageA(derived.m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(3, 4)), 0);
+    EXPECT_EQ(derived.log, std::vector<std::string>{"base down 3,4"});
+
+    // The chain changed between two sends of the same message to the same window.
+    switching.log.clear();
+    switching.baseOnly = true;
+    EXPECT_EQ(SendMessageA(switching.m_hWnd, kFirst, 8, 0), 1);
+    switching.baseOnly = false;
+    EXPECT_EQ(SendMessageA(switching.m_hWnd, kFirst, 9, 0), 10);
+    EXPECT_EQ(switching.log, (std::vector<std::string>{"base first 8", "derived first 9"}));
+}
+
+// A heap window whose handler destroys it: the object is deleted before the send returns.
+class DestroyedInHandler : public MapBase {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit DestroyedInHandler(int* deleted) : m_deleted(deleted) {}
+    ~DestroyedInHandler() override { ++*m_deleted; }
+
+protected:
+    void PostNcDestroy() override { delete this; }
+    afx_msg LRESULT OnFirst(WPARAM, LPARAM) {
+        DestroyWindow();
+        return 5;
+    }
+
+private:
+    int* m_deleted;
+};
+
+BEGIN_MESSAGE_MAP(DestroyedInHandler, MapBase)
+ON_MESSAGE(kFirst, &DestroyedInHandler::OnFirst)
+END_MESSAGE_MAP()
+
+TEST_F(WindowModel, AHandlerMayDestroyItsWindowAndAThrowingHandlerIsAnswered) {
+    int deleted = 0;
+    HWND window = (new DestroyedInHandler(&deleted))->m_hWnd;
+    EXPECT_EQ(SendMessageA(window, kFirst, 0, 0), 5);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(SendMessageA(window, kFirst, 0, 0), 0);
+
+    // An exception out of a map's handler is shown, and the message answered 0.
+    std::vector<std::string> shown;
+    SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST& request) {
+        shown.push_back(request.text);
+        return IDOK;
+    });
+    MapDerived thrower;
+    EXPECT_EQ(SendMessageA(thrower.m_hWnd, kThrow, 0, 0), 0);
+    EXPECT_EQ(shown, std::vector<std::string>{"handler failed"});
+    EXPECT_EQ(SendMessageA(thrower.m_hWnd, kFirst, 1, 0), 10); // and the window still works
+}
+
 // ---- Queues
 
 TEST_F(WindowModel, PostsFailForDeadWindowsAtTheLimitAndThroughTheSeam) {

@@ -78,6 +78,143 @@ BOOL ReflectOwnerDraw(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, L
     return child && child->OnChildNotify(message, wParam, lParam, result);
 }
 
+// Calls the entry's handler with the message's arguments in the shape it takes; false for
+// a shape it does not know, which leaves the message unhandled.
+bool CallHandler(CWnd* window, const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wParam,
+                 LPARAM lParam, LRESULT& answer) {
+    CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (e->nSig) {
+        case AfxSig_vv:
+            (window->*As<void (CWnd::*)()>(e->pfn))();
+            break;
+        case AfxSig_lwl:
+            answer = (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
+            break;
+        case AfxSig_is:
+            answer = (window->*As<int (CWnd::*)(CREATESTRUCTA*)>(e->pfn))(
+                reinterpret_cast<CREATESTRUCTA*>(lParam));
+            break;
+        case AfxSig_bD: {
+            CDC dc;
+            dc.Attach(reinterpret_cast<HDC>(wParam));
+            answer = (window->*As<BOOL (CWnd::*)(CDC*)>(e->pfn))(&dc);
+            dc.Detach();
+            break;
+        }
+        case AfxSig_vwii:
+            (window->*As<void (CWnd::*)(UINT, int, int)>(e->pfn))(static_cast<UINT>(wParam),
+                                                                  point.x, point.y);
+            break;
+        case AfxSig_vii:
+            (window->*As<void (CWnd::*)(int, int)>(e->pfn))(point.x, point.y);
+            break;
+        case AfxSig_vwp:
+            (window->*As<void (CWnd::*)(UINT, CPoint)>(e->pfn))(static_cast<UINT>(wParam), point);
+            break;
+        case AfxSig_bwsp:
+            answer = (window->*As<BOOL (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
+                LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam), point);
+            break;
+        case AfxSig_vwww:
+            (window->*As<void (CWnd::*)(UINT, UINT, UINT)>(e->pfn))(
+                static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)),
+                HIWORD(static_cast<DWORD_PTR>(lParam)));
+            break;
+        case AfxSig_vt:
+            (window->*As<void (CWnd::*)(UINT_PTR)>(e->pfn))(static_cast<UINT_PTR>(wParam));
+            break;
+        case AfxSig_vW: {
+            // WM_CAPTURECHANGED names the other window in lParam, the focus messages in wParam.
+            auto other = reinterpret_cast<HWND>(
+                message == WM_CAPTURECHANGED ? lParam : static_cast<LPARAM>(wParam));
+            (window->*As<void (CWnd::*)(CWnd*)>(e->pfn))(CWnd::FromHandle(other));
+            break;
+        }
+        case AfxSig_vwWb:
+            (window->*As<void (CWnd::*)(UINT, CWnd*, BOOL)>(e->pfn))(
+                LOWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam));
+            break;
+        case AfxSig_bWww:
+            answer = (window->*As<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
+                CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),
+                LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam)));
+            break;
+        case AfxSig_vwl:
+            (window->*As<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
+            break;
+        case AfxSig_vbw:
+            (window->*As<void (CWnd::*)(BOOL, UINT)>(e->pfn))(static_cast<BOOL>(wParam),
+                                                              static_cast<UINT>(lParam));
+            break;
+        case AfxSig_vb:
+            (window->*As<void (CWnd::*)(BOOL)>(e->pfn))(static_cast<BOOL>(wParam));
+            break;
+        case AfxSig_vwwS:
+            (window->*As<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
+                LOWORD(wParam), HIWORD(wParam),
+                dynamic_cast<CScrollBar*>(
+                    CWnd::FromHandlePermanent(reinterpret_cast<HWND>(lParam))));
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+// Messages OnWndMsg routes before its map (commands, notifications, owner-draw requests)
+// or handles without an entry (a pop-up menu about to open).
+constexpr bool RoutedApart(UINT message) {
+    return message <= WM_INITMENUPOPUP &&
+           (message == WM_COMMAND || message == WM_NOTIFY || message == WM_DRAWITEM ||
+            message == WM_MEASUREITEM || message == WM_COMPAREITEM || message == WM_DELETEITEM ||
+            message == WM_INITMENUPOPUP);
+}
+
+// Whether the object's class keeps the framework's WindowProc and OnWndMsg, read from the
+// object's own function table on every message, so that an override is never missed. The
+// table is read through GCC's bound member function extension; other compilers always take
+// the full path through WindowProc.
+#if defined(__GNUC__) && !defined(__clang__)
+using WindowProcFn = LRESULT (*)(CWnd*, UINT, WPARAM, LPARAM);
+using OnWndMsgFn = BOOL (*)(CWnd*, UINT, WPARAM, LPARAM, LRESULT*);
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+bool KeepsFrameworkProcedure(CWnd* window) {
+    return reinterpret_cast<WindowProcFn>(window->*(&CWnd::WindowProc)) ==
+               reinterpret_cast<WindowProcFn>(&CWnd::WindowProc) &&
+           reinterpret_cast<OnWndMsgFn>(window->*(&CWnd::OnWndMsg)) ==
+               reinterpret_cast<OnWndMsgFn>(&CWnd::OnWndMsg);
+}
+#pragma GCC diagnostic pop
+#else
+bool KeepsFrameworkProcedure(CWnd*) {
+    return false;
+}
+#endif
+
+// Reaches a window's map the way OnWndMsg reaches its own.
+struct MapOf : CWnd {
+    static const AFX_MSGMAP* Get(CWnd* window) { return (window->*&MapOf::GetMessageMap)(); }
+};
+
+// WindowProc, or, for a class that keeps the framework's own WindowProc and OnWndMsg, what
+// those two would do with a message OnWndMsg does not route elsewhere, without their calls.
+LRESULT Receive(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!KeepsFrameworkProcedure(window) || RoutedApart(message))
+        return window->WindowProc(message, wParam, lParam);
+    const AFX_MSGMAP_ENTRY* e = framework::FindWindowMessageEntry(MapOf::Get(window), message);
+    if (e) {
+        // The plain shape here, the others through the table of shapes.
+        if (e->nSig == AfxSig_lwl)
+            return (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
+        LRESULT answer = 0;
+        if (CallHandler(window, e, message, wParam, lParam, answer))
+            return answer;
+    }
+    return window->DefWindowProc(message, wParam, lParam);
+}
+
 void ShowHandlerException(const char* text) {
     AfxMessageBox(text, 0x10 /* OK button, stop icon */);
 }
@@ -118,7 +255,7 @@ LRESULT user::CallObject(CWnd* object, HWND, UINT message, WPARAM wParam, LPARAM
     // As the framework did: an exception does not leave the dispatcher. The message is
     // answered 0 and the loop goes on.
     try {
-        result = object->WindowProc(message, wParam, lParam);
+        result = Receive(object, message, wParam, lParam);
     } catch (CException* e) {
         e->ReportError();
         e->Delete();
@@ -292,81 +429,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     }
     if (!e)
         return FALSE;
-    CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    switch (e->nSig) {
-        case AfxSig_vv:
-            (this->*As<void (CWnd::*)()>(e->pfn))();
-            break;
-        case AfxSig_lwl:
-            answer = (this->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
-            break;
-        case AfxSig_is:
-            answer = (this->*As<int (CWnd::*)(CREATESTRUCTA*)>(e->pfn))(
-                reinterpret_cast<CREATESTRUCTA*>(lParam));
-            break;
-        case AfxSig_bD: {
-            CDC dc;
-            dc.Attach(reinterpret_cast<HDC>(wParam));
-            answer = (this->*As<BOOL (CWnd::*)(CDC*)>(e->pfn))(&dc);
-            dc.Detach();
-            break;
-        }
-        case AfxSig_vwii:
-            (this->*As<void (CWnd::*)(UINT, int, int)>(e->pfn))(static_cast<UINT>(wParam), point.x,
-                                                                point.y);
-            break;
-        case AfxSig_vii:
-            (this->*As<void (CWnd::*)(int, int)>(e->pfn))(point.x, point.y);
-            break;
-        case AfxSig_vwp:
-            (this->*As<void (CWnd::*)(UINT, CPoint)>(e->pfn))(static_cast<UINT>(wParam), point);
-            break;
-        case AfxSig_bwsp:
-            answer = (this->*As<BOOL (CWnd::*)(UINT, short, CPoint)>(e->pfn))(
-                LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam), point);
-            break;
-        case AfxSig_vwww:
-            (this->*As<void (CWnd::*)(UINT, UINT, UINT)>(e->pfn))(
-                static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)),
-                HIWORD(static_cast<DWORD_PTR>(lParam)));
-            break;
-        case AfxSig_vt:
-            (this->*As<void (CWnd::*)(UINT_PTR)>(e->pfn))(static_cast<UINT_PTR>(wParam));
-            break;
-        case AfxSig_vW: {
-            // WM_CAPTURECHANGED names the other window in lParam, the focus messages in wParam.
-            auto other = reinterpret_cast<HWND>(
-                message == WM_CAPTURECHANGED ? lParam : static_cast<LPARAM>(wParam));
-            (this->*As<void (CWnd::*)(CWnd*)>(e->pfn))(FromHandle(other));
-            break;
-        }
-        case AfxSig_vwWb:
-            (this->*As<void (CWnd::*)(UINT, CWnd*, BOOL)>(e->pfn))(
-                LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam));
-            break;
-        case AfxSig_bWww:
-            answer = (this->*As<BOOL (CWnd::*)(CWnd*, UINT, UINT)>(e->pfn))(
-                FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(static_cast<DWORD_PTR>(lParam)),
-                HIWORD(static_cast<DWORD_PTR>(lParam)));
-            break;
-        case AfxSig_vwl:
-            (this->*As<void (CWnd::*)(UINT, LPARAM)>(e->pfn))(static_cast<UINT>(wParam), lParam);
-            break;
-        case AfxSig_vbw:
-            (this->*As<void (CWnd::*)(BOOL, UINT)>(e->pfn))(static_cast<BOOL>(wParam),
-                                                            static_cast<UINT>(lParam));
-            break;
-        case AfxSig_vb:
-            (this->*As<void (CWnd::*)(BOOL)>(e->pfn))(static_cast<BOOL>(wParam));
-            break;
-        case AfxSig_vwwS:
-            (this->*As<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
-                LOWORD(wParam), HIWORD(wParam),
-                dynamic_cast<CScrollBar*>(FromHandlePermanent(reinterpret_cast<HWND>(lParam))));
-            break;
-        default:
-            return FALSE;
-    }
+    if (!CallHandler(this, e, message, wParam, lParam, answer))
+        return FALSE;
     if (result)
         *result = answer;
     return TRUE;

@@ -696,10 +696,12 @@ LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
 
 // ---- Messages
 
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+[[gnu::noinline]] LRESULT SendLookedUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC procedure = nullptr;
     CWnd* object = nullptr;
-    if (!LookupCached(window, &procedure, &object) && !Lookup(window, &procedure, &object))
+    if (!Lookup(window, &procedure, &object))
         return 0;
     if (!procedure)
         return 0;
@@ -707,6 +709,18 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (procedure == AfxWndProc && object)
         return CallObject(object, window, message, wParam, lParam);
     return procedure(window, message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The thread's last window, when it has an object, goes straight to it (a tail call,
+    // with no frame of its own here); anything else is looked up.
+    WNDPROC procedure = nullptr;
+    CWnd* object = nullptr;
+    if (LookupCached(window, &procedure, &object) && procedure == AfxWndProc && object)
+        return CallObject(object, window, message, wParam, lParam);
+    return SendLookedUp(window, message, wParam, lParam);
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {
