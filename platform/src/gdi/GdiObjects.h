@@ -164,6 +164,9 @@ void RasterPolygon(DcObject& dc, const std::vector<POINT>& points);
 void RasterInvertDottedFrame(DcObject& dc, RECT rect);
 // Exclusive-or of the brush's pattern into the rectangle (a hollow brush changes nothing).
 void RasterPatInvert(DcObject& dc, RECT rect, const BrushObject& brush);
+// Sets every pixel of the rectangle that lies in the bitmap.
+void FillPixels(BitmapObject& bitmap, LONGLONG left, LONGLONG top, LONGLONG right, LONGLONG bottom,
+                std::uint32_t pixel);
 cairo_surface_t* SurfaceOf(BitmapObject& bitmap); // null when it cannot be made
 void MarkDirty(BitmapObject& bitmap);
 void FlushSurface(BitmapObject& bitmap);

@@ -369,9 +369,11 @@ struct LayoutKeyHash {
 // The layout of text, from the cache when it was laid out before; valid until the next
 // call. Under the lock, as every caller.
 const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byAdvance) {
-    // Long texts are rare and would fill the cache: they are laid out each time.
+    // Long texts are rare and would fill the cache: they are laid out each time. One
+    // repaint of a long script draws several thousand distinct pieces; a cache smaller than
+    // that would be emptied before any of them came back.
     constexpr size_t kLongestCached = 1024;
-    constexpr size_t kMostCached = 4096;
+    constexpr size_t kMostCached = 16384;
     static auto* cache = new std::unordered_map<LayoutKey, Layout, LayoutKeyHash>;
     static auto* key = new LayoutKey; // reused, so that a look-up allocates nothing
     static auto* uncached = new Layout;
@@ -484,10 +486,46 @@ void SetColour(cairo_t* cr, COLORREF color) {
                          GetBValue(color) / 255.0);
 }
 
-void FillBox(cairo_t* cr, double left, double top, double right, double bottom, COLORREF color) {
+// Whether a fill's edge is a whole pixel well inside the range of cairo's fixed point.
+bool WholePixel(double v) {
+    constexpr double kLargest = 1 << 22;
+    return v == std::floor(v) && v > -kLargest && v < kLargest;
+}
+
+// Fills a box with the colour, inside clip when there is one. A box of whole pixels goes
+// straight into the pixels, as cairo would fill it without smoothing: opaque pixels (cairo
+// sets the top byte in its RGB24 surfaces) within the bitmap and the clip. Anything else
+// goes through cairo.
+void FillBox(DcObject& dc, const RECT* clip, double left, double top, double right, double bottom,
+             COLORREF color) {
     if (right <= left || bottom <= top)
         return;
+    BitmapObject& b = *dc.state.bitmap;
+    if (WholePixel(left) && WholePixel(top) && WholePixel(right) && WholePixel(bottom)) {
+        auto l = static_cast<LONGLONG>(left);
+        auto t = static_cast<LONGLONG>(top);
+        auto r = static_cast<LONGLONG>(right);
+        auto btm = static_cast<LONGLONG>(bottom);
+        if (clip) {
+            l = std::max<LONGLONG>(l, clip->left);
+            t = std::max<LONGLONG>(t, clip->top);
+            r = std::min<LONGLONG>(r, clip->right);
+            btm = std::min<LONGLONG>(btm, clip->bottom);
+        }
+        const std::uint32_t pixel = 0xFF000000u | (std::uint32_t{GetRValue(color)} << 16) |
+                                    (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color);
+        FillPixels(b, l, t, r, btm, pixel);
+        return;
+    }
+    cairo_t* cr = Begin(dc);
+    if (!cr)
+        return;
     cairo_save(cr);
+    if (clip) {
+        cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left,
+                        clip->bottom - clip->top);
+        cairo_clip(cr);
+    }
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetColour(cr, color);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
@@ -589,11 +627,25 @@ std::u32string ShownOrder(const std::u32string& text) {
 void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
                 const std::u32string& text) {
     DcState& s = dc.state;
-    cairo_t* cr = Begin(dc);
-    if (!cr)
+    BitmapObject& bitmap = *s.bitmap;
+    if (bitmap.stock || !SurfaceOf(bitmap))
         return;
-    Scaled scaled = ScaleFont(s, *s.font);
+    FlushSurface(bitmap);
+    POINT origin = ToDevice(s, at);
+    RECT box{};
+    if (rect) {
+        POINT a = ToDevice(s, POINT{rect->left, rect->top});
+        POINT b = ToDevice(s, POINT{rect->right, rect->bottom});
+        box = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    const RECT* clip = rect && (options & ETO_CLIPPED) ? &box : nullptr;
+    if (rect && (options & ETO_OPAQUE))
+        FillBox(dc, nullptr, box.left, box.top, box.right, box.bottom, s.background);
+    Scaled scaled;
+    if (!text.empty())
+        scaled = ScaleFont(s, *s.font);
     if (scaled.record) {
+        cairo_t* cr = Begin(dc);
         // Set outside the saved state, so that the next text in the same face and size
         // finds them chosen.
         cairo_matrix_t matrix;
@@ -602,29 +654,18 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             cairo_set_font_face(cr, scaled.record->cairo);
         if (matrix.xx != scaled.ppem || matrix.yy != scaled.ppem)
             cairo_set_font_size(cr, scaled.ppem);
-    }
-    cairo_save(cr);
-    POINT origin = ToDevice(s, at);
-    RECT box{};
-    if (rect) {
-        POINT a = ToDevice(s, POINT{rect->left, rect->top});
-        POINT b = ToDevice(s, POINT{rect->right, rect->bottom});
-        box = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    }
-    if (rect && (options & ETO_OPAQUE))
-        FillBox(cr, box.left, box.top, box.right, box.bottom, s.background);
-    if (rect && (options & ETO_CLIPPED)) {
-        cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
-        cairo_clip(cr);
-    }
-    if (!text.empty() && scaled.record) {
         const Layout& layout = LaidOut(scaled, text, (options & ETO_IGNORELANGUAGE) != 0);
         const FontMetrics& m = scaled.metrics;
         if (s.backgroundMode == OPAQUE)
-            FillBox(cr, origin.x, origin.y, origin.x + std::lround(layout.width),
+            FillBox(dc, clip, origin.x, origin.y, origin.x + std::lround(layout.width),
                     origin.y + m.height, s.background);
         double baseline = origin.y + m.ascent;
         static std::vector<cairo_glyph_t> glyphs; // under the lock
+        cairo_save(cr);
+        if (clip) {
+            cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+            cairo_clip(cr);
+        }
         SetColour(cr, s.text);
         dc.lastGlyphs.clear();
         // Glyphs of a linked face are shown in that face, at the same size.
@@ -644,6 +685,7 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             dc.lastGlyphs.emplace_back(g.face, g.index);
         }
         show();
+        cairo_restore(cr);
         if (s.font->logFont.lfUnderline) {
             FT_Face face = scaled.record->face;
             double perUnit = scaled.ppem / (face->units_per_EM > 0 ? face->units_per_EM : 1000);
@@ -651,13 +693,12 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             double top = std::round(baseline - face->underline_position * perUnit - thickness / 2);
             top = std::clamp(top, baseline + 1,
                              std::max(baseline + 1, origin.y + m.height - thickness));
-            FillBox(cr, origin.x, top, origin.x + std::lround(layout.width), top + thickness,
+            FillBox(dc, clip, origin.x, top, origin.x + std::lround(layout.width), top + thickness,
                     s.text);
         }
     }
-    cairo_restore(cr);
-    FlushSurface(*s.bitmap);
-    MarkDirty(*s.bitmap);
+    FlushSurface(bitmap);
+    MarkDirty(bitmap);
 }
 
 } // namespace gdi
