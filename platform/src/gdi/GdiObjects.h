@@ -41,8 +41,9 @@ struct FaceRecord {
     std::string file;
     FT_Face face = nullptr;
     cairo_font_face_t* cairo = nullptr;
-    hb_font_t* hb = nullptr; // at the face's design units; scaled per use
-    bool symbol = false;     // has a symbol character map (code points also at U+F0xx)
+    hb_font_t* hb = nullptr;       // at the face's design units; scaled per use
+    bool symbol = false;           // has a symbol character map (code points also at U+F0xx)
+    std::vector<std::uint8_t> ink; // by glyph: 0 not yet read, 1 leaves ink, 2 leaves none
 };
 
 struct FontObject : Object {
