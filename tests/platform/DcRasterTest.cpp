@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -299,6 +300,60 @@ TEST(DcRaster, OpaqueFillsAndBackgroundCells) {
     EXPECT_EQ(CRect(clipped.Ink()), CRect(3, 4, 8, 4 + cell.cy));
     clipped.dc.SelectObject(oldClipped);
     text.dc.SelectObject(old);
+}
+
+TEST(DcRaster, OpaqueBoxesFillExactlyTheirPixelsInTheBitmap) {
+    // The box as given, and the pixels it leaves red: inside the bitmap only, whichever
+    // way round its corners come.
+    struct Case {
+        RECT box;
+        RECT filled;
+    } cases[] = {{{-5, -3, 10, 8}, {0, 0, 10, 8}},    {{30, 20, 55, 45}, {30, 20, 40, 30}},
+                 {{10, 8, 2, 1}, {2, 1, 10, 8}},      {{5, 5, 5, 9}, {0, 0, 0, 0}},
+                 {{-9, 2, -1, 6}, {0, 0, 0, 0}},      {{0, 0, 40, 30}, {0, 0, 40, 30}},
+                 {{39, 29, 41, 31}, {39, 29, 40, 30}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.box.left) + "," + std::to_string(c.box.top) + "," +
+                     std::to_string(c.box.right) + "," + std::to_string(c.box.bottom));
+        Canvas canvas(40, 30);
+        canvas.dc.SetBkColor(RGB(255, 0, 0));
+        ASSERT_TRUE(canvas.dc.ExtTextOut(0, 0, ETO_OPAQUE, &c.box, u"", 0, nullptr));
+        const RECT& f = c.filled;
+        auto pixels = canvas.Pixels();
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(pixels[static_cast<size_t>(y * 40 + x)],
+                          x >= f.left && x < f.right && y >= f.top && y < f.bottom ? 0xFF0000u
+                                                                                   : kWhite)
+                    << x << "," << y;
+    }
+
+    // A clipped text's background and underline stop at the clip; its spaces leave no ink
+    // of their own.
+    CFont font;
+    ASSERT_TRUE(font.Attach(Font(20, "Liberation Sans", TRUE)));
+    for (UINT options : {UINT(ETO_CLIPPED), UINT(ETO_CLIPPED | ETO_OPAQUE)}) {
+        SCOPED_TRACE(options);
+        Canvas canvas(60, 40);
+        CFont* old = canvas.dc.SelectObject(&font);
+        canvas.dc.SetBkColor(RGB(0, 0, 255));
+        const int a = canvas.dc.GetTextExtent(u"a", 1).cx;
+        const CSize cell = canvas.dc.GetTextExtent(u"a  b", 4);
+        // Past the "a" and short of the "b".
+        const RECT clip{4, 3, 2 + a + 8, 40};
+        ASSERT_LT(clip.right, 2 + canvas.dc.GetTextExtent(u"a  ", 3).cx);
+        canvas.dc.ExtTextOut(2, 5, options, &clip, u"a  b", 4, nullptr);
+        const CRect back(clip.left, 5, clip.right, 5 + cell.cy);
+        EXPECT_EQ(CRect(canvas.Ink()), options & ETO_OPAQUE ? CRect(clip) : back);
+        // Between the letters: background and underline, nothing else.
+        auto pixels = canvas.Pixels();
+        std::set<DWORD> colours;
+        for (int y = back.top; y < back.bottom; ++y)
+            for (int x = 2 + a + 1; x < back.right; ++x)
+                colours.insert(pixels[static_cast<size_t>(y * 60 + x)]);
+        EXPECT_EQ(colours, (std::set<DWORD>{0x0000FFu, 0u}));
+        canvas.dc.SelectObject(old);
+    }
 }
 
 TEST(DcRaster, LinesLeaveOutTheirEndAndCopiesLandWhereAsked) {

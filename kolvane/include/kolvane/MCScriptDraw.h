@@ -373,11 +373,13 @@ private:
         std::unique_ptr<CUniRender> renderer; // null while it is the active one
         CharWidths widths;
     };
-    // The widths of the output renderers' states on the attached context.
+    // The widths of the output renderers' states on the attached context, and the state's
+    // renderer while another one is active.
     struct OutputWidths {
         CString combined;
         DWORD bits = 0;
         CharWidths widths;
+        std::unique_ptr<CUniRender> renderer; // detached; null while it is the active one
     };
     // Makes the measuring renderer the one of font and flags; false when it cannot be made.
     bool UseMeasuringState(const CFontDescriptor& font, const __mc_item_flags& flags);

@@ -173,16 +173,27 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
     }
     if (!m_output || !same) {
         if (m_output) {
+            // Kept with its state: a style that comes back (bold on, then off) takes its
+            // renderer back instead of making its fonts again.
             m_output->DetachDC();
+            if (m_outputState != nullptr)
+                m_outputState->renderer = std::move(m_output);
             m_output.reset();
         }
         m_outputState = nullptr;
         if (!lookUp())
             return false;
-        m_output = MakeStateRenderer(font, flags, m_target.GetSafeHdc());
-        if (!m_output)
-            return false;
         SetOutputWidths(font, flags);
+        if (m_outputState->renderer) {
+            m_output = std::move(m_outputState->renderer);
+            m_output->AttachDC(m_target.GetSafeHdc());
+        } else {
+            m_output = MakeStateRenderer(font, flags, m_target.GetSafeHdc());
+        }
+        if (!m_output) {
+            m_outputState = nullptr;
+            return false;
+        }
     }
     m_activeFlags = active;
     m_activeSection = section;

@@ -420,7 +420,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
         static_cast<BitmapObject*>(previous)->owner = nullptr;
     *slot = object;
     ++object->selections;
-    Log(*context, "SelectObject " + Describe(object));
+    if (context->recording)
+        Log(*context, "SelectObject " + Describe(object));
     return previous;
 }
 
@@ -586,7 +587,8 @@ int SetBkMode(HDC dc, int mode) {
     }
     int previous = context->state.backgroundMode;
     context->state.backgroundMode = mode;
-    Log(*context, std::string("SetBkMode ") + (mode == OPAQUE ? "OPAQUE" : "TRANSPARENT"));
+    if (context->recording)
+        Log(*context, std::string("SetBkMode ") + (mode == OPAQUE ? "OPAQUE" : "TRANSPARENT"));
     return previous;
 }
 
@@ -606,7 +608,8 @@ int SaveDC(HDC dc) {
     context->saved.push_back(context->state);
     Hold(context->state, +1);
     int level = static_cast<int>(context->saved.size());
-    Log(*context, "SaveDC " + std::to_string(level));
+    if (context->recording)
+        Log(*context, "SaveDC " + std::to_string(level));
     return level;
 }
 
@@ -631,7 +634,8 @@ BOOL RestoreDC(HDC dc, int saved) {
     // The restored state's holds move over from its saved copy to the current state.
     if (!context->state.bitmap->stock)
         context->state.bitmap->owner = context;
-    Log(*context, "RestoreDC " + std::to_string(saved));
+    if (context->recording)
+        Log(*context, "RestoreDC " + std::to_string(saved));
     return TRUE;
 }
 
@@ -653,7 +657,8 @@ int SetMapMode(HDC dc, int mode) {
         s.windowExt = SIZE{1, 1};
         s.viewportExt = SIZE{1, 1};
     }
-    Log(*context, "SetMapMode " + std::to_string(mode));
+    if (context->recording)
+        Log(*context, "SetMapMode " + std::to_string(mode));
     return previous;
 }
 
@@ -674,7 +679,9 @@ BOOL SetOrigin(HDC dc, int x, int y, POINT* previous, bool window) {
     if (previous)
         *previous = origin;
     origin = POINT{x, y};
-    Log(*context, std::string(window ? "SetWindowOrgEx " : "SetViewportOrgEx ") + Point(origin));
+    if (context->recording)
+        Log(*context,
+            std::string(window ? "SetWindowOrgEx " : "SetViewportOrgEx ") + Point(origin));
     return TRUE;
 }
 
@@ -693,8 +700,9 @@ BOOL SetExtent(HDC dc, int x, int y, SIZE* previous, bool window) {
         return FALSE;
     }
     extent = SIZE{x, y};
-    Log(*context, std::string(window ? "SetWindowExtEx " : "SetViewportExtEx ") +
-                      std::to_string(x) + "," + std::to_string(y));
+    if (context->recording)
+        Log(*context, std::string(window ? "SetWindowExtEx " : "SetViewportExtEx ") +
+                          std::to_string(x) + "," + std::to_string(y));
     return TRUE;
 }
 
@@ -749,7 +757,8 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
     if (previous)
         *previous = context->state.position;
     context->state.position = POINT{x, y};
-    Log(*context, "MoveToEx " + Point(context->state.position));
+    if (context->recording)
+        Log(*context, "MoveToEx " + Point(context->state.position));
     return TRUE;
 }
 

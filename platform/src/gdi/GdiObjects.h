@@ -41,8 +41,9 @@ struct FaceRecord {
     std::string file;
     FT_Face face = nullptr;
     cairo_font_face_t* cairo = nullptr;
-    hb_font_t* hb = nullptr; // at the face's design units; scaled per use
-    bool symbol = false;     // has a symbol character map (code points also at U+F0xx)
+    hb_font_t* hb = nullptr;       // at the face's design units; scaled per use
+    bool symbol = false;           // has a symbol character map (code points also at U+F0xx)
+    std::vector<std::uint8_t> ink; // by glyph: 0 not yet read, 1 leaves ink, 2 leaves none
 };
 
 struct FontObject : Object {
@@ -164,6 +165,9 @@ void RasterPolygon(DcObject& dc, const std::vector<POINT>& points);
 void RasterInvertDottedFrame(DcObject& dc, RECT rect);
 // Exclusive-or of the brush's pattern into the rectangle (a hollow brush changes nothing).
 void RasterPatInvert(DcObject& dc, RECT rect, const BrushObject& brush);
+// Sets every pixel of the rectangle that lies in the bitmap.
+void FillPixels(BitmapObject& bitmap, LONGLONG left, LONGLONG top, LONGLONG right, LONGLONG bottom,
+                std::uint32_t pixel);
 cairo_surface_t* SurfaceOf(BitmapObject& bitmap); // null when it cannot be made
 void MarkDirty(BitmapObject& bitmap);
 void FlushSurface(BitmapObject& bitmap);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 
 #include "GdiObjects.h"
 
@@ -33,13 +34,7 @@ void Put(BitmapObject& b, LONGLONG x, LONGLONG y, std::uint32_t pixel) {
 
 void Block(BitmapObject& b, LONGLONG left, LONGLONG top, LONGLONG right, LONGLONG bottom,
            std::uint32_t pixel) {
-    left = std::max<LONGLONG>(left, 0);
-    top = std::max<LONGLONG>(top, 0);
-    right = std::min<LONGLONG>(right, b.width);
-    bottom = std::min<LONGLONG>(bottom, b.height);
-    for (LONGLONG y = top; y < bottom; ++y)
-        std::fill_n(b.pixels.begin() + static_cast<std::ptrdiff_t>(y * b.width + left),
-                    std::max<LONGLONG>(right - left, 0), pixel);
+    FillPixels(b, left, top, right, bottom, pixel);
 }
 
 // A pen's dot at a point of its path: a square of its width centred there.
@@ -109,6 +104,22 @@ void SetColour(cairo_t* cr, COLORREF c) {
 }
 
 } // namespace
+
+void FillPixels(BitmapObject& b, LONGLONG left, LONGLONG top, LONGLONG right, LONGLONG bottom,
+                std::uint32_t pixel) {
+    left = std::max<LONGLONG>(left, 0);
+    top = std::max<LONGLONG>(top, 0);
+    right = std::min<LONGLONG>(right, b.width);
+    bottom = std::min<LONGLONG>(bottom, b.height);
+    if (right <= left)
+        return;
+    // The C library's wide fill stores far more per step than a loop over the pixels.
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+    const auto count = static_cast<size_t>(right - left);
+    for (LONGLONG y = top; y < bottom; ++y)
+        std::wmemset(reinterpret_cast<wchar_t*>(b.pixels.data() + y * b.width + left),
+                     static_cast<wchar_t>(pixel), count);
+}
 
 cairo_surface_t* SurfaceOf(BitmapObject& b) {
     if (!b.surface && !b.pixels.empty()) {

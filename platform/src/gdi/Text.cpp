@@ -337,6 +337,25 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     return layout;
 }
 
+// Whether a glyph leaves no ink at any size: an outline without a point, in a face with
+// neither bitmaps nor colour glyphs that could be drawn in its place. Read once a glyph.
+bool Inkless(FaceRecord& record, unsigned glyph) {
+    FT_Face face = record.face;
+    if (face->num_glyphs <= 0 || glyph >= static_cast<unsigned>(face->num_glyphs) ||
+        FT_HAS_FIXED_SIZES(face) || FT_HAS_COLOR(face))
+        return false;
+    if (record.ink.empty())
+        record.ink.assign(static_cast<size_t>(face->num_glyphs), 0);
+    std::uint8_t& known = record.ink[glyph];
+    if (known == 0) {
+        const bool none = FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0 &&
+                          face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+                          face->glyph->outline.n_points == 0;
+        known = none ? 2 : 1;
+    }
+    return known == 2;
+}
+
 // Laid-out texts by face, size, font and way of laying out: a line is measured and drawn
 // piece by piece, and drawn again on every repaint, so the same pieces come back again and
 // again. The font's name, weight and slant choose the linked faces, and the font
@@ -369,9 +388,11 @@ struct LayoutKeyHash {
 // The layout of text, from the cache when it was laid out before; valid until the next
 // call. Under the lock, as every caller.
 const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byAdvance) {
-    // Long texts are rare and would fill the cache: they are laid out each time.
+    // Long texts are rare and would fill the cache: they are laid out each time. One
+    // repaint of a long script draws several thousand distinct pieces; a cache smaller than
+    // that would be emptied before any of them came back.
     constexpr size_t kLongestCached = 1024;
-    constexpr size_t kMostCached = 4096;
+    constexpr size_t kMostCached = 16384;
     static auto* cache = new std::unordered_map<LayoutKey, Layout, LayoutKeyHash>;
     static auto* key = new LayoutKey; // reused, so that a look-up allocates nothing
     static auto* uncached = new Layout;
@@ -392,15 +413,25 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     else
         key->name.clear();
     key->text.assign(text);
-    if (auto it = cache->find(*key); it != cache->end())
-        return it->second;
-    if (cache->size() >= kMostCached)
-        cache->clear();
-    return cache->emplace(*key, layOut()).first->second;
+    // A piece is mostly measured and then drawn straight after: the last one found is
+    // kept at hand.
+    static auto* lastKey = new LayoutKey;
+    static const Layout* last = nullptr;
+    if (last && *key == *lastKey)
+        return *last;
+    auto it = cache->find(*key);
+    if (it == cache->end()) {
+        if (cache->size() >= kMostCached)
+            cache->clear();
+        it = cache->emplace(*key, layOut()).first;
+    }
+    *lastKey = *key;
+    last = &it->second;
+    return *last;
 }
 
-std::u32string FromUtf16(const WCHAR* text, size_t count) {
-    std::u32string result;
+void FromUtf16(const WCHAR* text, size_t count, std::u32string& result) {
+    result.clear();
     result.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         char32_t c = text[i];
@@ -411,6 +442,11 @@ std::u32string FromUtf16(const WCHAR* text, size_t count) {
         }
         result.push_back(c);
     }
+}
+
+std::u32string FromUtf16(const WCHAR* text, size_t count) {
+    std::u32string result;
+    FromUtf16(text, count, result);
     return result;
 }
 
@@ -484,10 +520,46 @@ void SetColour(cairo_t* cr, COLORREF color) {
                          GetBValue(color) / 255.0);
 }
 
-void FillBox(cairo_t* cr, double left, double top, double right, double bottom, COLORREF color) {
+// Whether a fill's edge is a whole pixel well inside the range of cairo's fixed point.
+bool WholePixel(double v) {
+    constexpr double kLargest = 1 << 22;
+    return v == std::floor(v) && v > -kLargest && v < kLargest;
+}
+
+// Fills a box with the colour, inside clip when there is one. A box of whole pixels goes
+// straight into the pixels, as cairo would fill it without smoothing: opaque pixels (cairo
+// sets the top byte in its RGB24 surfaces) within the bitmap and the clip. Anything else
+// goes through cairo.
+void FillBox(DcObject& dc, const RECT* clip, double left, double top, double right, double bottom,
+             COLORREF color) {
     if (right <= left || bottom <= top)
         return;
+    BitmapObject& b = *dc.state.bitmap;
+    if (WholePixel(left) && WholePixel(top) && WholePixel(right) && WholePixel(bottom)) {
+        auto l = static_cast<LONGLONG>(left);
+        auto t = static_cast<LONGLONG>(top);
+        auto r = static_cast<LONGLONG>(right);
+        auto btm = static_cast<LONGLONG>(bottom);
+        if (clip) {
+            l = std::max<LONGLONG>(l, clip->left);
+            t = std::max<LONGLONG>(t, clip->top);
+            r = std::min<LONGLONG>(r, clip->right);
+            btm = std::min<LONGLONG>(btm, clip->bottom);
+        }
+        const std::uint32_t pixel = 0xFF000000u | (std::uint32_t{GetRValue(color)} << 16) |
+                                    (std::uint32_t{GetGValue(color)} << 8) | GetBValue(color);
+        FillPixels(b, l, t, r, btm, pixel);
+        return;
+    }
+    cairo_t* cr = Begin(dc);
+    if (!cr)
+        return;
     cairo_save(cr);
+    if (clip) {
+        cairo_rectangle(cr, clip->left, clip->top, clip->right - clip->left,
+                        clip->bottom - clip->top);
+        cairo_clip(cr);
+    }
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     SetColour(cr, color);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
@@ -589,11 +661,29 @@ std::u32string ShownOrder(const std::u32string& text) {
 void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
                 const std::u32string& text) {
     DcState& s = dc.state;
-    cairo_t* cr = Begin(dc);
-    if (!cr)
+    BitmapObject& bitmap = *s.bitmap;
+    if (bitmap.stock || !SurfaceOf(bitmap))
         return;
-    Scaled scaled = ScaleFont(s, *s.font);
+    FlushSurface(bitmap);
+    POINT origin = ToDevice(s, at);
+    RECT box{};
+    if (rect) {
+        POINT a = ToDevice(s, POINT{rect->left, rect->top});
+        POINT b = ToDevice(s, POINT{rect->right, rect->bottom});
+        box = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    const RECT* clip = rect && (options & ETO_CLIPPED) ? &box : nullptr;
+    const bool opaque = rect && (options & ETO_OPAQUE);
+    if (opaque)
+        FillBox(dc, nullptr, box.left, box.top, box.right, box.bottom, s.background);
+    // The text's background within the clip is then filled already, in the same colour.
+    const bool backgroundFilled = opaque && clip && WholePixel(box.left) && WholePixel(box.top) &&
+                                  WholePixel(box.right) && WholePixel(box.bottom);
+    Scaled scaled;
+    if (!text.empty())
+        scaled = ScaleFont(s, *s.font);
     if (scaled.record) {
+        cairo_t* cr = Begin(dc);
         // Set outside the saved state, so that the next text in the same face and size
         // finds them chosen.
         cairo_matrix_t matrix;
@@ -602,48 +692,48 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             cairo_set_font_face(cr, scaled.record->cairo);
         if (matrix.xx != scaled.ppem || matrix.yy != scaled.ppem)
             cairo_set_font_size(cr, scaled.ppem);
-    }
-    cairo_save(cr);
-    POINT origin = ToDevice(s, at);
-    RECT box{};
-    if (rect) {
-        POINT a = ToDevice(s, POINT{rect->left, rect->top});
-        POINT b = ToDevice(s, POINT{rect->right, rect->bottom});
-        box = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    }
-    if (rect && (options & ETO_OPAQUE))
-        FillBox(cr, box.left, box.top, box.right, box.bottom, s.background);
-    if (rect && (options & ETO_CLIPPED)) {
-        cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
-        cairo_clip(cr);
-    }
-    if (!text.empty() && scaled.record) {
         const Layout& layout = LaidOut(scaled, text, (options & ETO_IGNORELANGUAGE) != 0);
         const FontMetrics& m = scaled.metrics;
-        if (s.backgroundMode == OPAQUE)
-            FillBox(cr, origin.x, origin.y, origin.x + std::lround(layout.width),
+        if (s.backgroundMode == OPAQUE && !backgroundFilled)
+            FillBox(dc, clip, origin.x, origin.y, origin.x + std::lround(layout.width),
                     origin.y + m.height, s.background);
         double baseline = origin.y + m.ascent;
         static std::vector<cairo_glyph_t> glyphs; // under the lock
-        SetColour(cr, s.text);
         dc.lastGlyphs.clear();
-        // Glyphs of a linked face are shown in that face, at the same size.
-        FaceRecord* showing = scaled.record;
-        auto show = [&]() {
-            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-            glyphs.clear();
-        };
+        // Glyphs that leave no ink (spaces, mostly) are not handed to cairo: a piece of
+        // them alone then costs no drawing at all.
+        bool inked = false;
         for (const Glyph& g : layout.glyphs) {
-            if (g.face != showing) {
-                show();
-                showing = g.face;
-                cairo_set_font_face(cr, showing->cairo);
-                cairo_set_font_size(cr, scaled.ppem);
-            }
-            glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
             dc.lastGlyphs.emplace_back(g.face, g.index);
+            inked = inked || !Inkless(*g.face, g.index);
         }
-        show();
+        if (inked) {
+            cairo_save(cr);
+            if (clip) {
+                cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+                cairo_clip(cr);
+            }
+            SetColour(cr, s.text);
+            // Glyphs of a linked face are shown in that face, at the same size.
+            FaceRecord* showing = scaled.record;
+            auto show = [&]() {
+                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+                glyphs.clear();
+            };
+            for (const Glyph& g : layout.glyphs) {
+                if (Inkless(*g.face, g.index))
+                    continue;
+                if (g.face != showing) {
+                    show();
+                    showing = g.face;
+                    cairo_set_font_face(cr, showing->cairo);
+                    cairo_set_font_size(cr, scaled.ppem);
+                }
+                glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
+            }
+            show();
+            cairo_restore(cr);
+        }
         if (s.font->logFont.lfUnderline) {
             FT_Face face = scaled.record->face;
             double perUnit = scaled.ppem / (face->units_per_EM > 0 ? face->units_per_EM : 1000);
@@ -651,13 +741,12 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             double top = std::round(baseline - face->underline_position * perUnit - thickness / 2);
             top = std::clamp(top, baseline + 1,
                              std::max(baseline + 1, origin.y + m.height - thickness));
-            FillBox(cr, origin.x, top, origin.x + std::lround(layout.width), top + thickness,
+            FillBox(dc, clip, origin.x, top, origin.x + std::lround(layout.width), top + thickness,
                     s.text);
         }
     }
-    cairo_restore(cr);
-    FlushSurface(*s.bitmap);
-    MarkDirty(*s.bitmap);
+    FlushSurface(bitmap);
+    MarkDirty(bitmap);
 }
 
 } // namespace gdi
@@ -706,8 +795,16 @@ BOOL Extent(HDC dc, const std::u32string& text, SIZE* size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    size->cx = TextWidth(*context, text);
-    size->cy = MetricsOf(*context, *context->state.font).height;
+    if (context->recording) {
+        size->cx = TextWidth(*context, text);
+        size->cy = MetricsOf(*context, *context->state.font).height;
+        return TRUE;
+    }
+    // TextWidth and MetricsOf, from one scaling of the font.
+    const DcState& s = context->state;
+    Scaled scaled = ScaleFont(s, *s.font);
+    size->cx = scaled.record ? LogicalWidth(s, LaidOut(scaled, text, false).width) : 0;
+    size->cy = LogicalHeight(s, scaled.metrics.height);
     return TRUE;
 }
 
@@ -747,7 +844,9 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return Extent(dc, FromUtf16(text, static_cast<size_t>(count)), size);
+    static auto* wide = new std::u32string; // under the lock, reused
+    FromUtf16(text, static_cast<size_t>(count), *wide);
+    return Extent(dc, *wide, size);
 }
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size) {
@@ -767,7 +866,9 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return TextOut(dc, "ExtTextOutW", x, y, options, rect, FromUtf16(text, count));
+    static auto* wide = new std::u32string; // under the lock, reused
+    FromUtf16(text, count, *wide);
+    return TextOut(dc, "ExtTextOutW", x, y, options, rect, *wide);
 }
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,

@@ -234,19 +234,23 @@ TEST_F(MCScriptDrawTest, RenderersAreMadeOnlyForFontChanges) {
     ASSERT_TRUE(probe.Activate(mcdtEditor, MC_ITEM_BOLD, 0));
     EXPECT_NE(probe.Output(), output);
     EXPECT_NE(probe.Measuring(), measuring);
+    CUniRender* const plainOutput = output;
     CUniRender* const plainMeasuring = measuring;
     output = probe.Output();
     measuring = probe.Measuring();
-    // Another section with the same flags makes the output renderer again; the measuring
-    // renderer of the same font and style is kept, and a style coming back finds its own.
+    // Another section with the same font and style keeps both renderers, and a style
+    // coming back finds its own.
     doc->AppendSection(section->CreateClone(doc.get()));
     ASSERT_TRUE(probe.Activate(mcdtEditor, MC_ITEM_BOLD, 1));
-    EXPECT_NE(probe.Output(), output);
+    EXPECT_EQ(probe.Output(), output);
     EXPECT_EQ(probe.Measuring(), measuring);
     ASSERT_TRUE(probe.Activate(mcdtEditor, 0, 1));
+    EXPECT_EQ(probe.Output(), plainOutput);
     EXPECT_EQ(probe.Measuring(), plainMeasuring);
     // Another font is another renderer.
     ASSERT_TRUE(probe.Activate(mcdtEditor, 1u << 19, 1));
+    EXPECT_NE(probe.Output(), plainOutput);
+    EXPECT_NE(probe.Output(), output);
     EXPECT_NE(probe.Measuring(), plainMeasuring);
     EXPECT_NE(probe.Measuring(), measuring);
     ASSERT_TRUE(probe.Activate(mcdtEditor, MC_ITEM_BOLD, 1));
