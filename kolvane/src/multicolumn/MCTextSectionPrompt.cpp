@@ -147,7 +147,10 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
             return false;
         flags = __mc_item_flags(flags.value & ~kClearedForPrompt);
         int& fontSlot = fonts[static_cast<size_t>(fontIndex)];
-        if (fontSlot < 0) {
+        if (fontSlot < 0 && fontIndex == 0) {
+            // The base font, scaled above, is the section's font 0.
+            fontSlot = promptText->MapFont(baseFont);
+        } else if (fontSlot < 0) {
             CFontDescriptor font;
             GetFontByIndex(fontIndex, font);
             font.SetSize(MulDiv(font.GetSize(), fontScalePercent, 100));

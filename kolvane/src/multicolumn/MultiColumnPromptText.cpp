@@ -245,9 +245,11 @@ void CMultiColumnPromptText::CollectAutomationTriggers() {
                 continue;
             m_triggers.push_back({TriggerPosition(item.GetString() + 1), l});
             if (i != front) {
-                const CMCItem moved = item;
-                entry->DeleteItem(i);
-                entry->InsertItem(front, moved);
+                // Moved in front of the items between, which keep their order.
+                CMCItem moved = std::move(entry->Item(i));
+                for (int k = i; k > front; --k)
+                    entry->Item(k) = std::move(entry->Item(k - 1));
+                entry->Item(front) = std::move(moved);
             }
             ++front;
         }
