@@ -58,6 +58,10 @@ public:
     // section number, the line index in the script column and the column's line spacing.
     virtual void AddData(CMCItemArray& items, int alignment, int section, int line,
                          int lineSpacing);
+    // Buffers the sections copy their lines through while building, kept from section to
+    // section so that they keep their storage.
+    CMCItemArray& GetLineBuffer() { return m_lineBuffer; }
+    CMCItemArray& GetTriggerLineBuffer() { return m_triggerLineBuffer; }
 
     // ---- Tables.
 
@@ -197,6 +201,8 @@ private:
     std::vector<ULONGLONG> m_lineStarts;
     std::vector<int> m_lineStartWords;
     CMCItemArray m_pending;
+    CMCItemArray m_lineBuffer;
+    CMCItemArray m_triggerLineBuffer;
     // Whether a pending item may be a string item (and so a trigger).
     bool m_pendingHoldsStrings = false;
     // The lines committed holding a trigger item, in order, until the triggers are collected.

@@ -1,6 +1,7 @@
 // The text section's share of a prompt text: its script column's lines as prompter runs.
 #include <algorithm>
 #include <cwctype>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -110,8 +111,11 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     const int localeCount = GetLocaleCount();
     // The prompt text's index of each section font and locale, -1 until mapped; a section
     // without locales maps every item to the document's default locale (the extra slot).
-    std::vector<int> fonts(static_cast<size_t>(fontCount), -1);
-    std::vector<int> locales(static_cast<size_t>(localeCount > 0 ? localeCount : 1), -1);
+    // Items name at most 128 fonts and 64 locales.
+    int fonts[128];
+    int locales[64];
+    std::fill(std::begin(fonts), std::end(fonts), -1);
+    std::fill(std::begin(locales), std::end(locales), -1);
 
     CMultiColumnText* document = GetOwner();
     CFontDescriptor baseFont;
@@ -146,7 +150,7 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
         if (fontIndex >= fontCount)
             return false;
         flags = __mc_item_flags(flags.value & ~kClearedForPrompt);
-        int& fontSlot = fonts[static_cast<size_t>(fontIndex)];
+        int& fontSlot = fonts[fontIndex];
         if (fontSlot < 0 && fontIndex == 0) {
             // The base font, scaled above, is the section's font 0.
             fontSlot = promptText->MapFont(baseFont);
@@ -159,7 +163,7 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
         flags.SetFontIndex(fontSlot);
         const int localeIndex =
             localeCount > 0 ? std::min(flags.GetLocaleIndex(), localeCount - 1) : 0;
-        int& localeSlot = locales[static_cast<size_t>(localeIndex)];
+        int& localeSlot = locales[localeIndex];
         if (localeSlot < 0)
             localeSlot = promptText->GetLocaleEntry(localeCount > 0 ? TranslateLocale(localeIndex)
                                                                     : document->GetDefaultLocale());
@@ -172,8 +176,11 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     };
 
     int blankCount = 0;
-    CMCItemArray items; // one buffer for every line, which keeps its storage
-    CMCItemArray raw;   // a line with its trigger items, when it gets some
+    // Buffers for every line, which keep their storage: the line as the prompt text takes
+    // it, and the line with its trigger items when it gets some.
+    CMCItemArray& items = promptText->GetLineBuffer();
+    CMCItemArray& raw = promptText->GetTriggerLineBuffer();
+    items.RemoveAll();
     const int lineCount = scriptColumn->GetLineCount();
     for (int line = 0; line < lineCount; line += spacing) {
         const CMCEntry* entry = scriptColumn->GetEntry(line);
