@@ -84,12 +84,9 @@ void TriggerText(WCHAR (&text)[32], int column, int offset, int section, int lin
     *out = 0;
 }
 
-// Starts loading the items of the line the building reaches next, and the entry of the
-// line after it.
-void PrefetchLines(const CMCColumn* column, int line, int spacing) {
-    if (const CMCEntry* after = column->GetEntry(line + spacing))
-        __builtin_prefetch(after);
-    const CMCEntry* entry = column->GetEntry(line);
+// Starts loading an entry's items, which are read soon: the building is bound by reading
+// the document's scattered lines.
+void PrefetchItems(const CMCEntry* entry) {
     if (entry == nullptr || entry->IsEmpty())
         return;
     const char* data = reinterpret_cast<const char*>(&entry->Item(0));
@@ -184,8 +181,12 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     const int lineCount = scriptColumn->GetLineCount();
     for (int line = 0; line < lineCount; line += spacing) {
         const CMCEntry* entry = scriptColumn->GetEntry(line);
-        if (line + spacing < lineCount)
-            PrefetchLines(scriptColumn, line + spacing, spacing);
+        if (line + spacing < lineCount) {
+            // The entry two lines on and the items of the next line.
+            if (const CMCEntry* after = scriptColumn->GetEntry(line + 2 * spacing))
+                __builtin_prefetch(after);
+            PrefetchItems(scriptColumn->GetEntry(line + spacing));
+        }
         if (entry == nullptr || entry->IsEmpty())
             continue;
         if (limitBlankLines != 0) {
