@@ -3,7 +3,6 @@
 #include <cwctype>
 #include <iterator>
 #include <utility>
-#include <vector>
 
 #include "platform/Geometry.h"
 #include "kolvane/MCCharClasses.h"
@@ -227,15 +226,15 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                 flags.SetString(true);
                 WCHAR text[32];
                 TriggerText(text, c, offset, section, line, code, triggerLetter);
-                CMCItem trigger(flags, static_cast<const WCHAR*>(text));
+                const CMCItem trigger(flags, static_cast<const WCHAR*>(text));
                 ++triggerLetter;
                 if (!beside->IsLocked()) {
-                    work.InsertAt(0, std::move(trigger));
+                    work.InsertAt(0, trigger);
                     continue;
                 }
                 for (INT_PTR k = 0; k < work.GetSize(); ++k) {
                     if (IsSimpleControl(work[k], MC_SHOT_LOCK)) {
-                        work.InsertAt(k + 1, std::move(trigger));
+                        work.InsertAt(k + 1, trigger);
                         break;
                     }
                 }
