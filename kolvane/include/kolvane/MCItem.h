@@ -170,7 +170,10 @@ public:
 
     __mc_item_flags GetFlags() const { return m_flags; }
     // Replaces every bit but 0 and 1, which stay the item's own.
-    void SetFlags(__mc_item_flags flags);
+    void SetFlags(__mc_item_flags flags) {
+        const DWORD own = MC_ITEM_CONTROL | MC_ITEM_STRING;
+        m_flags.value = (flags.value & ~own) | (m_flags.value & own);
+    }
     bool IsString() const { return m_flags.IsString(); }
     bool IsControl() const { return m_flags.IsControl(); }
 

@@ -58,6 +58,10 @@ public:
     // section number, the line index in the script column and the column's line spacing.
     virtual void AddData(CMCItemArray& items, int alignment, int section, int line,
                          int lineSpacing);
+    // Buffers the sections copy their lines through while building, kept from section to
+    // section so that they keep their storage.
+    CMCItemArray& GetLineBuffer() { return m_lineBuffer; }
+    CMCItemArray& GetTriggerLineBuffer() { return m_triggerLineBuffer; }
 
     // ---- Tables.
 
@@ -153,6 +157,10 @@ private:
     static int ForceBreakBefore(const CMCItemArray& items);
     static int ForceBreakAfter(const CMCItemArray& items);
     void CommitCurrentData(CMCItemArray& remainder);
+    // Makes the pending items a line, whatever their width.
+    void CommitPending();
+    // Moves items [first, end) to the pending run.
+    void TakeItems(CMCItemArray& items, INT_PTR first, INT_PTR end);
     // The base direction lines are measured on: the building's, the re-wrap's or the text's.
     int MeasuringBase();
     CSize Measure(const CMCItemArray& items, __mc_direction_state& state);
@@ -193,6 +201,12 @@ private:
     std::vector<ULONGLONG> m_lineStarts;
     std::vector<int> m_lineStartWords;
     CMCItemArray m_pending;
+    CMCItemArray m_lineBuffer;
+    CMCItemArray m_triggerLineBuffer;
+    // Whether a pending item may be a string item (and so a trigger).
+    bool m_pendingHoldsStrings = false;
+    // The lines committed holding a trigger item, in order, until the triggers are collected.
+    std::vector<int> m_triggerLines;
     CSize m_pendingSize;
     int m_pendingAlignment = 0;
     int m_currentSection = -1;

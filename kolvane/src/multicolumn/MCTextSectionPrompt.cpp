@@ -1,12 +1,12 @@
 // The text section's share of a prompt text: its script column's lines as prompter runs.
 #include <algorithm>
-#include <cstdio>
 #include <cwctype>
+#include <iterator>
 #include <utility>
-#include <vector>
 
 #include "platform/Geometry.h"
 #include "kolvane/MCCharClasses.h"
+#include "kolvane/MCColumn.h"
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnPromptText.h"
 #include "kolvane/MultiColumnText.h"
@@ -48,22 +48,50 @@ bool CutsAfterFullStop(const CMCItemArray& items, INT_PTR i) {
     return true;
 }
 
-// The text of an automation-trigger item.
-StringW TriggerText(int column, int offset, int section, int line, WCHAR code,
-                    unsigned short letter) {
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, "%d\n%d\n",
-                  static_cast<int>((static_cast<unsigned>(column) << 16) |
-                                   (static_cast<unsigned>(offset) & 0xFFFF)),
-                  static_cast<int>(((static_cast<unsigned>(section) & 0xFFFF) << 16) |
-                                   (static_cast<unsigned>(line) & 0xFFFF)));
-    StringW text(kTriggerCode, 1);
-    for (const char* p = numbers; *p != 0; ++p)
-        text += static_cast<WCHAR>(*p);
-    text += code;
-    text += static_cast<WCHAR>(u'\n');
-    text += static_cast<WCHAR>(letter);
-    return text;
+// Writes value as "%d" would, at out; answers one past the last unit written.
+WCHAR* PutDecimal(WCHAR* out, int value) {
+    unsigned magnitude = static_cast<unsigned>(value);
+    if (value < 0) {
+        *out++ = u'-';
+        magnitude = 0u - magnitude;
+    }
+    WCHAR digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<WCHAR>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
+
+// The text of an automation-trigger item, zero-terminated in text.
+void TriggerText(WCHAR (&text)[32], int column, int offset, int section, int line, WCHAR code,
+                 unsigned short letter) {
+    WCHAR* out = text;
+    *out++ = kTriggerCode;
+    out = PutDecimal(out, static_cast<int>((static_cast<unsigned>(column) << 16) |
+                                           (static_cast<unsigned>(offset) & 0xFFFF)));
+    *out++ = u'\n';
+    out = PutDecimal(out, static_cast<int>(((static_cast<unsigned>(section) & 0xFFFF) << 16) |
+                                           (static_cast<unsigned>(line) & 0xFFFF)));
+    *out++ = u'\n';
+    *out++ = code;
+    *out++ = u'\n';
+    *out++ = static_cast<WCHAR>(letter);
+    *out = 0;
+}
+
+// Starts loading an entry's items, which are read soon: the building is bound by reading
+// the document's scattered lines.
+void PrefetchItems(const CMCEntry* entry) {
+    if (entry == nullptr || entry->IsEmpty())
+        return;
+    const char* data = reinterpret_cast<const char*>(&entry->Item(0));
+    const size_t bytes = static_cast<size_t>(entry->GetCharCount()) * sizeof(CMCItem);
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(data + at);
 }
 
 } // namespace
@@ -79,8 +107,11 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     const int localeCount = GetLocaleCount();
     // The prompt text's index of each section font and locale, -1 until mapped; a section
     // without locales maps every item to the document's default locale (the extra slot).
-    std::vector<int> fonts(static_cast<size_t>(fontCount), -1);
-    std::vector<int> locales(static_cast<size_t>(localeCount > 0 ? localeCount : 1), -1);
+    // Items name at most 128 fonts and 64 locales.
+    int fonts[128];
+    int locales[64];
+    std::fill(std::begin(fonts), std::end(fonts), -1);
+    std::fill(std::begin(locales), std::end(locales), -1);
 
     CMultiColumnText* document = GetOwner();
     CFontDescriptor baseFont;
@@ -99,10 +130,62 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     const int spacing = scriptColumn->GetLineSpacing() > 0 ? scriptColumn->GetLineSpacing() : 1;
     const int section = GetSectionNumber();
 
+    // An item's flags for the prompt text: font and locale indexes translated (each mapped
+    // once), the flags it never carries cleared. Lines repeat the same flags, so the last
+    // translation is kept.
+    bool haveLast = false;
+    __mc_item_flags lastFrom;
+    __mc_item_flags lastTo;
+    auto translate = [&](__mc_item_flags from, __mc_item_flags& to) {
+        if (haveLast && from == lastFrom) {
+            to = lastTo;
+            return true;
+        }
+        __mc_item_flags flags = from;
+        const int fontIndex = flags.GetFontIndex();
+        if (fontIndex >= fontCount)
+            return false;
+        flags = __mc_item_flags(flags.value & ~kClearedForPrompt);
+        int& fontSlot = fonts[fontIndex];
+        if (fontSlot < 0 && fontIndex == 0) {
+            // The base font, scaled above, is the section's font 0.
+            fontSlot = promptText->MapFont(baseFont);
+        } else if (fontSlot < 0) {
+            CFontDescriptor font;
+            GetFontByIndex(fontIndex, font);
+            font.SetSize(MulDiv(font.GetSize(), fontScalePercent, 100));
+            fontSlot = promptText->MapFont(font);
+        }
+        flags.SetFontIndex(fontSlot);
+        const int localeIndex =
+            localeCount > 0 ? std::min(flags.GetLocaleIndex(), localeCount - 1) : 0;
+        int& localeSlot = locales[localeIndex];
+        if (localeSlot < 0)
+            localeSlot = promptText->GetLocaleEntry(localeCount > 0 ? TranslateLocale(localeIndex)
+                                                                    : document->GetDefaultLocale());
+        flags.SetLocaleIndex(localeSlot);
+        haveLast = true;
+        lastFrom = from;
+        lastTo = flags;
+        to = flags;
+        return true;
+    };
+
     int blankCount = 0;
-    CMCItemArray items; // one buffer for every line, which keeps its storage
-    for (int line = 0; line < scriptColumn->GetLineCount(); line += spacing) {
+    // Buffers for every line, which keep their storage: the line as the prompt text takes
+    // it, and the line with its trigger items when it gets some.
+    CMCItemArray& items = promptText->GetLineBuffer();
+    CMCItemArray& raw = promptText->GetTriggerLineBuffer();
+    items.RemoveAll();
+    const int lineCount = scriptColumn->GetLineCount();
+    for (int line = 0; line < lineCount; line += spacing) {
         const CMCEntry* entry = scriptColumn->GetEntry(line);
+        if (line + spacing < lineCount) {
+            // The entry two lines on and the items of the next line.
+            if (const CMCEntry* after = scriptColumn->GetEntry(line + 2 * spacing))
+                __builtin_prefetch(after);
+            PrefetchItems(scriptColumn->GetEntry(line + spacing));
+        }
         if (entry == nullptr || entry->IsEmpty())
             continue;
         if (limitBlankLines != 0) {
@@ -112,14 +195,24 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
             if (blankCount > maxBlankLines)
                 continue;
         }
-        items.Copy(entry->GetArray());
+        // Cutting at full stops works on a copy of the line; otherwise the line is copied
+        // only when a trigger goes into it.
+        CMCItemArray& work = breakAtFullStops != 0 ? items : raw;
+        bool copied = false;
+        auto copyLine = [&]() {
+            if (!copied)
+                work.Copy(entry->GetArray());
+            copied = true;
+        };
+        if (breakAtFullStops != 0)
+            copyLine();
 
         if (triggerLetter != 0) {
             for (int c = 0; c < script; ++c) {
                 if (!m_layout.Enabled(c) || !m_columns[c])
                     continue;
                 const CMCEntry* beside = m_columns[c]->GetEntry(line);
-                if (beside == nullptr || !beside->ContainsAutomationControl())
+                if (beside == nullptr)
                     continue;
                 const int offset = beside->GetAutomationEventOffset();
                 if (offset < 0)
@@ -127,51 +220,70 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                 const WCHAR code = beside->Item(offset).GetCode();
                 if (code == MC_USER_EVENT || code == kVTREvent)
                     continue;
-                __mc_item_flags flags = items[0].GetFlags();
+                copyLine();
+                __mc_item_flags flags = work[0].GetFlags();
                 flags.SetControl(true);
                 flags.SetString(true);
-                const StringW text = TriggerText(c, offset, section, line, code, triggerLetter);
+                WCHAR text[32];
+                TriggerText(text, c, offset, section, line, code, triggerLetter);
                 const CMCItem trigger(flags, static_cast<const WCHAR*>(text));
                 ++triggerLetter;
                 if (!beside->IsLocked()) {
-                    items.InsertAt(0, trigger);
+                    work.InsertAt(0, trigger);
                     continue;
                 }
-                for (INT_PTR k = 0; k < items.GetSize(); ++k) {
-                    if (IsSimpleControl(items[k], MC_SHOT_LOCK)) {
-                        items.InsertAt(k + 1, trigger);
+                for (INT_PTR k = 0; k < work.GetSize(); ++k) {
+                    if (IsSimpleControl(work[k], MC_SHOT_LOCK)) {
+                        work.InsertAt(k + 1, trigger);
                         break;
                     }
                 }
             }
         }
 
+        if (breakAtFullStops == 0) {
+            // Each item is translated as it is copied; spaces stand in for the controls that
+            // become spaces, and deleted and not-prompted items are left out.
+            const CMCItemArray& source = copied ? work : entry->GetArray();
+            const CMCItem* from = source.GetData();
+            const INT_PTR count = source.GetSize();
+            items.RemoveAll();
+            for (INT_PTR i = 0; i < count; ++i) {
+                const CMCItem& item = from[i];
+                __mc_item_flags flags;
+                if (!translate(item.GetFlags(), flags))
+                    return bugCheck(__LINE__);
+                if (item.IsControl()) {
+                    const WCHAR code = item.GetCode();
+                    if (mcchForPromptBecomesSpace(code)) {
+                        __mc_item_flags plain = flags;
+                        plain.SetControl(false);
+                        plain.SetString(false);
+                        if (!plain.IsNotPrompted())
+                            items.Add(CMCItem(plain, u' '));
+                        continue;
+                    }
+                    if (mcchForPromptIsDeleted(code))
+                        continue;
+                }
+                if (flags.IsNotPrompted())
+                    continue;
+                items.Add(item);
+                items[items.GetSize() - 1].SetFlags(flags);
+            }
+            if (items.GetSize() > 0)
+                promptText->AddData(items, entry->GetAlignment(), section, line, spacing);
+            continue;
+        }
+
         INT_PTR i = 0;
         while (i < items.GetSize()) {
-            __mc_item_flags flags = items[i].GetFlags();
-            const int fontIndex = flags.GetFontIndex();
-            if (fontIndex >= fontCount)
+            __mc_item_flags flags;
+            if (!translate(items[i].GetFlags(), flags))
                 return bugCheck(__LINE__);
-            flags = __mc_item_flags(flags.value & ~kClearedForPrompt);
-            int& fontSlot = fonts[static_cast<size_t>(fontIndex)];
-            if (fontSlot < 0) {
-                CFontDescriptor font;
-                GetFontByIndex(fontIndex, font);
-                font.SetSize(MulDiv(font.GetSize(), fontScalePercent, 100));
-                fontSlot = promptText->MapFont(font);
-            }
-            flags.SetFontIndex(fontSlot);
-            const int localeIndex =
-                localeCount > 0 ? std::min(flags.GetLocaleIndex(), localeCount - 1) : 0;
-            int& localeSlot = locales[static_cast<size_t>(localeIndex)];
-            if (localeSlot < 0)
-                localeSlot = promptText->GetLocaleEntry(
-                    localeCount > 0 ? TranslateLocale(localeIndex) : document->GetDefaultLocale());
-            flags.SetLocaleIndex(localeSlot);
             items[i].SetFlags(flags);
 
-            if (breakAtFullStops != 0 && IsPlain(items[i]) && items[i].GetChar() == u'.' &&
-                CutsAfterFullStop(items, i)) {
+            if (IsPlain(items[i]) && items[i].GetChar() == u'.' && CutsAfterFullStop(items, i)) {
                 CMCItemArray run;
                 for (INT_PTR k = 0; k <= i; ++k)
                     run.Add(std::move(items[k]));

@@ -9,7 +9,6 @@
 #include "kolvane/MCCharClasses.h"
 #include "kolvane/MCSection.h"
 #include "kolvane/MultiColumnText.h"
-#include "multicolumn/MCBreakOpportunities.h"
 #include "tavrel/UnicodeCharTypes.h"
 
 IMPLEMENT_DYNAMIC(CMultiColumnPromptText, CPromptText)
@@ -75,31 +74,81 @@ ULONGLONG TriggerPosition(const WCHAR* text) {
     return (static_cast<ULONGLONG>(high) << 32) | low;
 }
 
+// The break classes of the first 256 units, where nearly every item of a line lies, looked
+// up in a table; the class lists for the others.
+struct BreakClasses {
+    enum : unsigned char { kAllowAfter = 1, kAllowBefore = 2, kForceAfter = 4, kForceBefore = 8 };
+    unsigned char bits[256];
+    BreakClasses() {
+        for (int c = 0; c < 256; ++c) {
+            const WCHAR ch = static_cast<WCHAR>(c);
+            bits[c] = static_cast<unsigned char>((mcchAllowBreakAfter(ch) ? kAllowAfter : 0) |
+                                                 (mcchAllowBreakBefore(ch) ? kAllowBefore : 0) |
+                                                 (mcchForceBreakAfter(ch) ? kForceAfter : 0) |
+                                                 (mcchForceBreakBefore(ch) ? kForceBefore : 0));
+        }
+    }
+};
+const BreakClasses kBreakClasses;
+
+bool AllowsBreakAfter(WCHAR ch) {
+    return ch < 256 ? (kBreakClasses.bits[ch] & BreakClasses::kAllowAfter) != 0
+                    : mcchAllowBreakAfter(ch) != 0;
+}
+
+bool AllowsBreakBefore(WCHAR ch) {
+    return ch < 256 ? (kBreakClasses.bits[ch] & BreakClasses::kAllowBefore) != 0
+                    : mcchAllowBreakBefore(ch) != 0;
+}
+
+int ForcesBreakAfter(WCHAR ch) {
+    return ch < 256 ? (kBreakClasses.bits[ch] & BreakClasses::kForceAfter) != 0
+                    : mcchForceBreakAfter(ch);
+}
+
+int ForcesBreakBefore(WCHAR ch) {
+    return ch < 256 ? (kBreakClasses.bits[ch] & BreakClasses::kForceBefore) != 0
+                    : mcchForceBreakBefore(ch);
+}
+
 // Whether the first item that is not a line code forces a break before it.
 int ForceBreakBeforeItems(const CMCItem* items, INT_PTR count) {
     for (INT_PTR i = 0; i < count; ++i) {
         if (items[i].IsString() && items[i].GetCode() == MC_LINE_CODE)
             continue;
-        return mcchForceBreakBefore(CodeOf(items[i]));
+        return ForcesBreakBefore(CodeOf(items[i]));
     }
     return 0;
 }
 
-// Where the first wrappable chunk of source from first on ends (one past it): after the
+// Where the first wrappable chunk of items from first on ends (one past it): after the
 // first break opportunity, or at the end.
-INT_PTR ChunkEnd(const CMCItemArray& source, INT_PTR first) {
-    const INT_PTR count = source.GetSize();
-    for (INT_PTR i = first; i < count; ++i)
-        if (mcbreak::AllowBreakAfter(CodeOf(source[i])) ||
-            (i + 1 < count && mcbreak::AllowBreakBefore(CodeOf(source[i + 1]))))
+INT_PTR ChunkEnd(const CMCItem* items, INT_PTR first, INT_PTR count) {
+    if (first >= count)
+        return count;
+    WCHAR code = CodeOf(items[first]);
+    for (INT_PTR i = first; i + 1 < count; ++i) {
+        if (AllowsBreakAfter(code))
             return i + 1;
+        code = CodeOf(items[i + 1]);
+        if (AllowsBreakBefore(code))
+            return i + 1;
+    }
     return count;
+}
+
+INT_PTR ChunkEnd(const CMCItemArray& source, INT_PTR first) {
+    return ChunkEnd(source.GetData(), first, source.GetSize());
 }
 
 void CopyItems(const CMCItemArray& source, INT_PTR first, INT_PTR end, CMCItemArray& out) {
     out.RemoveAll();
     for (INT_PTR i = first; i < end; ++i)
         out.Add(source[i]);
+}
+
+bool SameState(const __mc_direction_state& a, const __mc_direction_state& b) {
+    return a.level == b.level && a.override == b.override;
 }
 
 } // namespace
@@ -135,6 +184,8 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
     m_lineStarts.assign(1, 0);
     m_lineStartWords.assign(1, 0);
     m_pending.RemoveAll();
+    m_pendingHoldsStrings = false;
+    m_triggerLines.clear();
     m_pendingSize = CSize(0, 0);
     m_currentSection = -1;
     m_currentLine = -1;
@@ -169,6 +220,7 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
         CMCItemArray spare;
         CommitCurrentData(spare);
         m_pending.Append(std::move(spare));
+        m_pendingHoldsStrings = true;
         m_workingState = m_committedState;
         m_pendingSize = Measure(m_pending, m_workingState);
     }
@@ -181,8 +233,9 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
 }
 
 void CMultiColumnPromptText::CollectAutomationTriggers() {
-    for (INT_PTR l = 0; l < m_lines.GetSize(); ++l) {
-        CMCEntry* entry = m_lines[l];
+    // Only the lines that were committed holding a trigger item are walked.
+    for (const int l : m_triggerLines) {
+        CMCEntry* entry = GetEntry(l);
         if (entry == nullptr)
             continue;
         int front = 0;
@@ -190,15 +243,18 @@ void CMultiColumnPromptText::CollectAutomationTriggers() {
             const CMCItem& item = entry->Item(i);
             if (!item.IsString() || item.GetCode() != kTriggerCode)
                 continue;
-            m_triggers.push_back({TriggerPosition(item.GetString() + 1), static_cast<int>(l)});
+            m_triggers.push_back({TriggerPosition(item.GetString() + 1), l});
             if (i != front) {
-                const CMCItem moved = item;
-                entry->DeleteItem(i);
-                entry->InsertItem(front, moved);
+                // Moved in front of the items between, which keep their order.
+                CMCItem moved = std::move(entry->Item(i));
+                for (int k = i; k > front; --k)
+                    entry->Item(k) = std::move(entry->Item(k - 1));
+                entry->Item(front) = std::move(moved);
             }
             ++front;
         }
     }
+    m_triggerLines.clear();
 }
 
 int CMultiColumnPromptText::MeasuringBase() {
@@ -251,11 +307,14 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
             items.RemoveAt(0, first);
         first = 0;
     };
+    // Commits only put items in front of the array, so its last item stays.
+    const bool endsWithHyphen = items.GetSize() > 0 && !items[items.GetSize() - 1].IsString() &&
+                                items[items.GetSize() - 1].GetChar() == u'-';
     while (items.GetSize() > first) {
-        if (!ForceBreakAfter(m_pending) && !items[items.GetSize() - 1].IsString() &&
-            items[items.GetSize() - 1].GetChar() == u'-')
+        const int breakAfterPending = ForceBreakAfter(m_pending);
+        if (!breakAfterPending && endsWithHyphen)
             m_hyphenRows.push_back(lineSpacing > 0 ? line / lineSpacing : line);
-        if (ForceBreakAfter(m_pending)) {
+        if (breakAfterPending) {
             settle();
             CommitCurrentData(items);
         }
@@ -265,25 +324,39 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
         }
         m_pendingAlignment = alignment;
 
-        // The chunk is measured where it lies; it is copied out only for a commit.
-        const INT_PTR end = ChunkEnd(items, first);
-        m_workingState = m_committedState;
-        CSize size =
-            m_draw.Prompt_CalcDataStringSize(items.GetData() + first, static_cast<int>(end - first),
-                                             m_workingState, MeasuringBase());
+        // The chunk is measured where it lies; it is copied out only for a commit that may
+        // hand pending items back.
+        const INT_PTR end = ChunkEnd(items.GetData(), first, items.GetSize());
+        const __mc_direction_state from = m_committedState;
+        const int base = MeasuringBase();
+        m_workingState = from;
+        CSize size = m_draw.Prompt_CalcDataStringSize(
+            items.GetData() + first, static_cast<int>(end - first), m_workingState, base);
         if (m_pendingSize.cx + size.cx > m_promptWidth) {
-            CMCItemArray chunk;
-            CopyItems(items, first, end, chunk);
-            CommitCurrentData(chunk);
-            // The commit may have handed pending items to the chunk and moved the state.
-            m_workingState = m_committedState;
-            size = Measure(chunk, m_workingState);
-            for (CMCItem& item : chunk)
-                m_pending.Add(std::move(item));
+            if (m_pending.GetSize() == 0 || m_pendingSize.cx <= m_promptWidth) {
+                // The commit keeps every pending item, so the chunk stays where it lies.
+                CommitPending();
+                // The chunk is measured again from the state the commit leaves, unless that
+                // is the state and base it was measured from.
+                if (!SameState(m_committedState, from) || MeasuringBase() != base) {
+                    m_workingState = m_committedState;
+                    size = m_draw.Prompt_CalcDataStringSize(items.GetData() + first,
+                                                            static_cast<int>(end - first),
+                                                            m_workingState, MeasuringBase());
+                }
+                TakeItems(items, first, end);
+            } else {
+                CMCItemArray chunk;
+                CopyItems(items, first, end, chunk);
+                CommitCurrentData(chunk);
+                // The commit may have handed pending items to the chunk and moved the state.
+                m_workingState = m_committedState;
+                size = Measure(chunk, m_workingState);
+                TakeItems(chunk, 0, chunk.GetSize());
+            }
         } else {
             // Taken items are left empty in front of `first` until they leave the array.
-            for (INT_PTR i = first; i < end; ++i)
-                m_pending.Add(std::move(items[i]));
+            TakeItems(items, first, end);
         }
         first = end;
         m_pendingSize.cx += size.cx;
@@ -291,6 +364,16 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
         ++m_chunkCounter;
     }
     items.RemoveAll();
+}
+
+void CMultiColumnPromptText::TakeItems(CMCItemArray& items, INT_PTR first, INT_PTR end) {
+    DWORD flags = 0;
+    for (INT_PTR i = first; i < end; ++i) {
+        flags |= items[i].GetFlags().value;
+        m_pending.Add(std::move(items[i]));
+    }
+    if ((flags & MC_ITEM_STRING) != 0)
+        m_pendingHoldsStrings = true;
 }
 
 void CMultiColumnPromptText::DisconnectFirstWrappableChunk(CMCItemArray& source,
@@ -307,25 +390,37 @@ int CMultiColumnPromptText::ForceBreakBefore(const CMCItemArray& items) {
 int CMultiColumnPromptText::ForceBreakAfter(const CMCItemArray& items) {
     if (items.GetSize() == 0)
         return 0;
-    return mcchForceBreakAfter(CodeOf(items[items.GetSize() - 1]));
+    return ForcesBreakAfter(CodeOf(items[items.GetSize() - 1]));
 }
 
 void CMultiColumnPromptText::CommitCurrentData(CMCItemArray& remainder) {
-    if (m_pending.GetSize() > 0) {
-        if (m_pendingSize.cx > m_promptWidth) {
-            while (m_pending.GetSize() >= 2) {
-                remainder.InsertAt(0, m_pending[m_pending.GetSize() - 1]);
-                m_pending.RemoveAt(m_pending.GetSize() - 1);
-                m_workingState = m_committedState;
-                m_pendingSize = Measure(m_pending, m_workingState);
-                if (m_pendingSize.cx <= m_promptWidth)
-                    break;
-            }
+    if (m_pending.GetSize() > 0 && m_pendingSize.cx > m_promptWidth) {
+        while (m_pending.GetSize() >= 2) {
+            remainder.InsertAt(0, m_pending[m_pending.GetSize() - 1]);
+            m_pending.RemoveAt(m_pending.GetSize() - 1);
+            m_workingState = m_committedState;
+            m_pendingSize = Measure(m_pending, m_workingState);
+            if (m_pendingSize.cx <= m_promptWidth)
+                break;
         }
+    }
+    CommitPending();
+}
+
+void CMultiColumnPromptText::CommitPending() {
+    if (m_pending.GetSize() > 0) {
         m_committedState = m_workingState;
         const int count = static_cast<int>(m_pending.GetSize());
         if (count > m_typicalItemCount)
             m_typicalItemCount = (count + m_typicalItemCount) / 2;
+        if (m_pendingHoldsStrings) {
+            for (const CMCItem& item : m_pending) {
+                if (item.IsString() && item.GetCode() == kTriggerCode) {
+                    m_triggerLines.push_back(static_cast<int>(m_lines.GetSize()));
+                    break;
+                }
+            }
+        }
         auto* entry = new CMCEntry;
         entry->AppendData(std::move(m_pending));
         entry->SetSize(m_pendingSize);
@@ -337,6 +432,7 @@ void CMultiColumnPromptText::CommitCurrentData(CMCItemArray& remainder) {
         m_lineStartWords.push_back(m_chunkCounter);
     }
     m_pending.RemoveAll();
+    m_pendingHoldsStrings = false;
     m_pendingSize = CSize(0, 0);
 }
 

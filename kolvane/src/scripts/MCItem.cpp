@@ -46,11 +46,6 @@ void CMCItem::Release() noexcept {
     m_string = nullptr;
 }
 
-void CMCItem::SetFlags(__mc_item_flags flags) {
-    const DWORD own = MC_ITEM_CONTROL | MC_ITEM_STRING;
-    m_flags.value = (flags.value & ~own) | (m_flags.value & own);
-}
-
 void CMCItem::SetExtra(WORD extra) {
     if (!IsString())
         m_extra = extra;

@@ -167,6 +167,33 @@ TEST_F(MultiColumnPromptTextTest, AutomationTriggersRunAcrossSections) {
     EXPECT_EQ(position, (ULONGLONG(1) << 32) | (3u << 16));
 }
 
+TEST_F(MultiColumnPromptTextTest, TriggersLeadTheLinesTheyLandIn) {
+    // Five events beside lines that wrap at several widths: wherever a trigger lands, the
+    // line counts it and holds it in front of its text, and none is lost.
+    Document({{u"aa bb cc dd", u"ee ff", u"gg hh ii[F100]"}, {u"jj kk", u"ll mm nn oo"}},
+             {{u"{F305a}", u"{F307e}", u"{F305b}"}, {u"{F305c}", u"{F305d}"}});
+    for (const int width : {720, 95, 55, 25}) {
+        SCOPED_TRACE(width);
+        auto prompt = Build(width, 1);
+        int total = 0;
+        for (int line = 0; line < prompt->GetLineCount(); ++line) {
+            const CMCEntry* entry = prompt->GetEntry(line);
+            ASSERT_NE(entry, nullptr);
+            int leading = 0;
+            for (int i = 0; i < entry->GetCharCount(); ++i) {
+                const CMCItem& item = entry->Item(i);
+                const bool trigger = item.IsString() && item.GetCode() == 0xF323;
+                EXPECT_FALSE(trigger && i != leading) << "line " << line << " item " << i;
+                if (trigger)
+                    ++leading;
+            }
+            EXPECT_EQ(prompt->GetAutomationTriggerCount(line), leading) << "line " << line;
+            total += leading;
+        }
+        EXPECT_EQ(total, 5);
+    }
+}
+
 TEST_F(MultiColumnPromptTextTest, MalformedTriggerFieldsGiveNoPosition) {
     const std::vector<std::u16string> texts = {
         u"3\n131078\n\xF305",                  // three fields
