@@ -18,6 +18,7 @@
 // anything (a line stops, a run ends, 0 is answered).
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Collections.h"
@@ -361,9 +362,12 @@ private:
     // one as they are first needed (cx -1 until then). The platform's advances are whole
     // pixels and it neither kerns nor forms ligatures, so on an unscaled context a text of
     // these characters in a one-face renderer measures the sum of its characters.
+    // A label of one unit of any other kind (a trigger's letter past "~") is kept as it was
+    // measured alone: the same unit in the same font measures the same.
     struct CharWidths {
         CharWidths();
         CSize sizes[95];
+        std::vector<std::pair<WCHAR, CSize>> singles;
     };
     // A measuring renderer kept for its font and style, so that a state coming back uses
     // it again with the widths it has measured.

@@ -372,8 +372,20 @@ CSize CMCScriptDraw::RawUnicodeCalcSize(int target, const WCHAR* text, int lengt
         for (units = 0; length < 0 ? text[units] != 0 : units < static_cast<size_t>(length);)
             ++units;
     CSize size;
-    if (widths == nullptr || !SumWidths(*m_baseRender, *widths, text, units, size))
+    if (widths != nullptr && units == 1 && (text[0] < 0x20 || text[0] > 0x7E)) {
+        auto found = std::find_if(widths->singles.begin(), widths->singles.end(),
+                                  [&](const auto& kept) { return kept.first == text[0]; });
+        if (found != widths->singles.end()) {
+            size = found->second;
+        } else {
+            size = m_baseRender->CalcLogicalStringSize(text, 1, 0);
+            // A handful in any script; past that they are measured each time.
+            if (widths->singles.size() < 256)
+                widths->singles.emplace_back(text[0], size);
+        }
+    } else if (widths == nullptr || !SumWidths(*m_baseRender, *widths, text, units, size)) {
         size = m_baseRender->CalcLogicalStringSize(text, length, 0);
+    }
     m_baseRender->DetachDC();
     return size;
 }
