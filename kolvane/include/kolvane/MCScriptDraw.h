@@ -369,26 +369,24 @@ private:
         CSize sizes[95];
         std::vector<std::pair<WCHAR, CSize>> singles;
     };
-    // A measuring renderer kept for its font and style, so that a state coming back uses
-    // it again with the widths it has measured.
-    struct MeasuringState {
+    // A renderer kept for its font and style with the widths it has measured, so that a
+    // state coming back (bold on, then off) takes both back instead of making its fonts
+    // again. Measuring and output renderers are kept apart, each on its own context.
+    struct KeptState {
         CString combined; // the font's combined string
-        DWORD bits = 0;
-        std::unique_ptr<CUniRender> renderer; // null while it is the active one
-        CharWidths widths;
-    };
-    // The widths of the output renderers' states on the attached context, and the state's
-    // renderer while another one is active.
-    struct OutputWidths {
-        CString combined;
         DWORD bits = 0;
         CharWidths widths;
         std::unique_ptr<CUniRender> renderer; // detached; null while it is the active one
     };
+    using KeptStates = std::vector<std::unique_ptr<KeptState>>;
+    // The state of font and flags in states, added when missing. Called with every state's
+    // renderer parked: past a few dozen states they all go.
+    static KeptState* KeptStateFor(KeptStates& states, const CFontDescriptor& font,
+                                   const __mc_item_flags& flags);
+    // Detaches the active renderer and gives it back to its state.
+    static void Park(std::unique_ptr<CUniRender>& active, KeptState*& state);
     // Makes the measuring renderer the one of font and flags; false when it cannot be made.
     bool UseMeasuringState(const CFontDescriptor& font, const __mc_item_flags& flags);
-    void ParkMeasuringRenderer();
-    void SetOutputWidths(const CFontDescriptor& font, const __mc_item_flags& flags);
     // The widths that hold for renderer, or null.
     CharWidths* WidthsFor(const CUniRender* renderer);
     // The size of length units of text from widths; false when a unit is not printable
@@ -419,14 +417,14 @@ private:
     int m_cameraCardControls = 0;
     std::unique_ptr<CUniRender> m_output;
     std::unique_ptr<CUniRender> m_measuring;
-    std::vector<std::unique_ptr<MeasuringState>> m_measuringStates;
-    MeasuringState* m_measuringState = nullptr; // the one m_measuring belongs to
-    std::vector<std::unique_ptr<OutputWidths>> m_outputWidths;
+    KeptStates m_measuringStates;
+    KeptState* m_measuringState = nullptr; // the one m_measuring belongs to
+    KeptStates m_outputStates;
     CFontDescriptor m_stateFont; // ActivateState's look-up, kept to spare making one each time
     // VisualLastItem's working space.
     std::vector<WCHAR> m_orderCodes;
     std::unique_ptr<BidiReordering> m_ordering;
-    OutputWidths* m_outputState = nullptr; // the widths of m_output
+    KeptState* m_outputState = nullptr; // the one m_output belongs to
     // The base font's widths on the measuring context and on the attached one.
     CharWidths m_baseMeasureWidths;
     CharWidths m_baseTargetWidths;

@@ -25,10 +25,9 @@ constexpr DWORD kRendererBits =
 CMCScriptDraw::CMCScriptDraw() : m_unicode(CUnicodeManager::GetObjectA()) {}
 
 CMCScriptDraw::~CMCScriptDraw() {
-    if (m_output)
-        m_output->DetachDC();
-    ParkMeasuringRenderer();
-    m_output.reset();
+    Park(m_output, m_outputState);
+    Park(m_measuring, m_measuringState);
+    m_outputStates.clear();
     m_measuringStates.clear();
     m_baseRender.reset();
     if (m_target.GetSafeHdc() != nullptr)
@@ -67,13 +66,9 @@ void CMCScriptDraw::Initialise(const CTextColourTable& colours, const CFontDescr
 }
 
 void CMCScriptDraw::AttachDC(HDC dc) {
-    ParkMeasuringRenderer();
-    if (m_output) {
-        m_output->DetachDC();
-        m_output.reset();
-    }
-    m_outputWidths.clear();
-    m_outputState = nullptr;
+    Park(m_measuring, m_measuringState);
+    Park(m_output, m_outputState);
+    m_outputStates.clear();
     m_baseTargetWidths = CharWidths();
     if (m_target.GetSafeHdc() != nullptr)
         m_target.Detach();
@@ -81,14 +76,10 @@ void CMCScriptDraw::AttachDC(HDC dc) {
 }
 
 void CMCScriptDraw::DetachDC() {
-    if (m_output) {
-        m_output->DetachDC();
-        m_output.reset();
-    }
-    m_outputWidths.clear();
-    m_outputState = nullptr;
+    Park(m_output, m_outputState);
+    m_outputStates.clear();
     m_baseTargetWidths = CharWidths();
-    ParkMeasuringRenderer();
+    Park(m_measuring, m_measuringState);
     if (m_target.GetSafeHdc() != nullptr)
         m_target.Detach();
 }
@@ -160,7 +151,7 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
         return true;
     };
     if (!m_measuring || !same) {
-        ParkMeasuringRenderer();
+        Park(m_measuring, m_measuringState);
         if (!lookUp() || !UseMeasuringState(font, flags))
             return false;
     }
@@ -172,28 +163,19 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
         return true;
     }
     if (!m_output || !same) {
-        if (m_output) {
-            // Kept with its state: a style that comes back (bold on, then off) takes its
-            // renderer back instead of making its fonts again.
-            m_output->DetachDC();
-            if (m_outputState != nullptr)
-                m_outputState->renderer = std::move(m_output);
-            m_output.reset();
-        }
-        m_outputState = nullptr;
+        Park(m_output, m_outputState);
         if (!lookUp())
             return false;
-        SetOutputWidths(font, flags);
-        if (m_outputState->renderer) {
-            m_output = std::move(m_outputState->renderer);
+        KeptState* state = KeptStateFor(m_outputStates, font, flags);
+        if (state->renderer) {
+            m_output = std::move(state->renderer);
             m_output->AttachDC(m_target.GetSafeHdc());
         } else {
             m_output = MakeStateRenderer(font, flags, m_target.GetSafeHdc());
+            if (!m_output)
+                return false;
         }
-        if (!m_output) {
-            m_outputState = nullptr;
-            return false;
-        }
+        m_outputState = state;
     }
     m_activeFlags = active;
     m_activeSection = section;
@@ -242,57 +224,45 @@ CMCScriptDraw::CharWidths::CharWidths() {
         size = CSize(-1, 0);
 }
 
-void CMCScriptDraw::ParkMeasuringRenderer() {
-    if (m_measuring) {
-        m_measuring->DetachDC();
-        if (m_measuringState != nullptr)
-            m_measuringState->renderer = std::move(m_measuring);
-        m_measuring.reset();
+CMCScriptDraw::KeptState* CMCScriptDraw::KeptStateFor(KeptStates& states,
+                                                      const CFontDescriptor& font,
+                                                      const __mc_item_flags& flags) {
+    const DWORD bits = flags.value & kStyleBits;
+    const CString combined = font.GetCombinedString();
+    for (const auto& state : states)
+        if (state->bits == bits && state->combined == combined)
+            return state.get();
+    if (states.size() >= kMaxKeptStates)
+        states.clear(); // every one is parked: none is active here
+    auto state = std::make_unique<KeptState>();
+    state->combined = combined;
+    state->bits = bits;
+    states.push_back(std::move(state));
+    return states.back().get();
+}
+
+void CMCScriptDraw::Park(std::unique_ptr<CUniRender>& active, KeptState*& state) {
+    if (active) {
+        active->DetachDC();
+        if (state != nullptr)
+            state->renderer = std::move(active);
+        active.reset();
     }
-    m_measuringState = nullptr;
+    state = nullptr;
 }
 
 bool CMCScriptDraw::UseMeasuringState(const CFontDescriptor& font, const __mc_item_flags& flags) {
-    const DWORD bits = flags.value & kStyleBits;
-    const CString combined = font.GetCombinedString();
-    for (const auto& state : m_measuringStates) {
-        if (state->bits != bits || !state->renderer || state->combined != combined)
-            continue;
+    KeptState* state = KeptStateFor(m_measuringStates, font, flags);
+    if (state->renderer) {
         m_measuring = std::move(state->renderer);
         m_measuring->AttachDC(m_measure.GetSafeHdc());
-        m_measuringState = state.get();
-        return true;
+    } else {
+        m_measuring = MakeStateRenderer(font, flags, m_measure.GetSafeHdc());
+        if (!m_measuring)
+            return false;
     }
-    std::unique_ptr<CUniRender> made = MakeStateRenderer(font, flags, m_measure.GetSafeHdc());
-    if (!made)
-        return false;
-    if (m_measuringStates.size() >= kMaxKeptStates)
-        m_measuringStates.clear(); // every one is parked: none is active here
-    auto state = std::make_unique<MeasuringState>();
-    state->combined = combined;
-    state->bits = bits;
-    m_measuringState = state.get();
-    m_measuringStates.push_back(std::move(state));
-    m_measuring = std::move(made);
+    m_measuringState = state;
     return true;
-}
-
-void CMCScriptDraw::SetOutputWidths(const CFontDescriptor& font, const __mc_item_flags& flags) {
-    const DWORD bits = flags.value & kStyleBits;
-    const CString combined = font.GetCombinedString();
-    for (const auto& state : m_outputWidths) {
-        if (state->bits == bits && state->combined == combined) {
-            m_outputState = state.get();
-            return;
-        }
-    }
-    if (m_outputWidths.size() >= kMaxKeptStates)
-        m_outputWidths.clear();
-    auto state = std::make_unique<OutputWidths>();
-    state->combined = combined;
-    state->bits = bits;
-    m_outputState = state.get();
-    m_outputWidths.push_back(std::move(state));
 }
 
 CMCScriptDraw::CharWidths* CMCScriptDraw::WidthsFor(const CUniRender* renderer) {
