@@ -1086,26 +1086,39 @@ TEST(Display, TheScreenIsTheXScreen) {
     EXPECT_NEAR(centreY, g_screen->height_in_pixels / 2, 24);
 }
 
-// The process's processor time so far (every thread's, user and system).
-std::chrono::microseconds ProcessorTime() {
+// What the process has used so far: its processor time (every thread's, user and system)
+// and how often its threads gave up the processor to wait.
+struct Activity {
+    std::chrono::microseconds time{};
+    long waits = 0;
+};
+
+Activity ProcessActivity() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    return {std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec),
+            usage.ru_nvcsw};
 }
 
-// Measures the processor time of 2 s of the process once the window shows, then sends it
-// the message.
-std::thread MeasureIdle(const char* title, std::atomic<long>* spent,
-                        const std::function<void()>& end) {
+// What 2 s of the process used once the window shows (-1 until measured).
+struct IdleUse {
+    std::atomic<long> milliseconds{-1};
+    std::atomic<long> waits{-1};
+};
+
+// Measures 2 s of the process once the window shows, then sends it the message.
+std::thread MeasureIdle(const char* title, IdleUse* use, const std::function<void()>& end) {
     return std::thread([=] {
         if (WaitForWindow(title)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const auto start = ProcessorTime();
+            const Activity start = ProcessActivity();
             std::this_thread::sleep_for(std::chrono::seconds(2));
-            *spent = static_cast<long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(ProcessorTime() - start)
+            const Activity now = ProcessActivity();
+            use->milliseconds = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now.time - start.time)
                     .count());
+            use->waits = now.waits - start.waits;
         }
         end();
     });
@@ -1115,17 +1128,22 @@ TEST(Display, AnIdleWindowTakesNoProcessorTimeAndItsTimerStillFires) {
     g_probe = Probe{};
     HWND window = MakeProbe("Idle");
     SetTimer(window, 1, 250, nullptr);
-    std::atomic<long> spent{-1};
+    IdleUse use;
     const auto started = std::chrono::steady_clock::now();
     std::thread measure =
-        MeasureIdle("Idle", &spent, [window] { PostMessageA(window, kEndLoop, 0, 0); });
+        MeasureIdle("Idle", &use, [window] { PostMessageA(window, kEndLoop, 0, 0); });
     MSG msg{};
     while (GetMessageA(&msg, nullptr, 0, 0))
         DispatchMessageA(&msg);
     measure.join();
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
-    EXPECT_GE(spent, 0);
-    EXPECT_LT(spent, 20);
+    // Idle is asleep: no thread polls (in 2 s it wakes for the 8 timer messages and the
+    // caret, under 20 times) or spins (a spinning thread would take the whole 2 s; a busy
+    // machine makes each wake-up cost more, which the time allows for).
+    EXPECT_GE(use.milliseconds, 0);
+    EXPECT_LT(use.milliseconds, 100);
+    EXPECT_GE(use.waits, 0);
+    EXPECT_LE(use.waits, 20);
     // Every 250 ms while the loop ran, give or take one.
     const int due = static_cast<int>(seconds.count() / 0.25);
     EXPECT_GE(g_probe.timers, due - 1);
@@ -1137,15 +1155,18 @@ TEST(Display, AnIdleWindowTakesNoProcessorTimeAndItsTimerStillFires) {
 TEST(Display, AnIdleModalDialogTakesNoProcessorTime) {
     CTestDialog::s_current = nullptr;
     CTestDialog dialog;
-    std::atomic<long> spent{-1};
-    std::thread measure = MeasureIdle("Display Test", &spent, [] {
+    IdleUse use;
+    std::thread measure = MeasureIdle("Display Test", &use, [] {
         if (HWND shown = WaitForDialog())
             PostMessageA(shown, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     measure.join();
-    EXPECT_GE(spent, 0);
-    EXPECT_LT(spent, 20);
+    // Asleep, as above: the caret's blinking is all that wakes it.
+    EXPECT_GE(use.milliseconds, 0);
+    EXPECT_LT(use.milliseconds, 100);
+    EXPECT_GE(use.waits, 0);
+    EXPECT_LE(use.waits, 20);
 }
 
 TEST(Display, AWindowDestroyedByAnotherClientIsClosed) {
