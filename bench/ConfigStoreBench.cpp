@@ -304,7 +304,14 @@ void BM_SqliteListing(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteListing)->Unit(benchmark::kMicrosecond);
 
-// Each create adds an object of a new name, the sizes those of the 1,000 in turn.
+// Each create adds an object of a new name, the sizes those of the 1,000 in turn. Both
+// sides pay for their growth now and then: the store grows its file every 64 blocks (about
+// every 15 creates) and adds an index block every 9, SQLite copies its log back into the
+// database every 1,000 pages of log (about every 230 creates here). A run of 200 creates
+// right after the fixture's own copy-back would hold every growth of the store's and none
+// of SQLite's, so the creates run long enough to hold several of each.
+constexpr int kCreates = 1000;
+
 void BM_StoreCreate(benchmark::State& state) {
     StoreFixture f;
     size_t i = 0;
@@ -320,7 +327,7 @@ void BM_StoreCreate(benchmark::State& state) {
             state.SkipWithError("create failed");
     }
 }
-BENCHMARK(BM_StoreCreate)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
+BENCHMARK(BM_StoreCreate)->Unit(benchmark::kMicrosecond)->Iterations(kCreates);
 
 void BM_SqliteCreate(benchmark::State& state) {
     SqliteFixture f;
@@ -333,7 +340,7 @@ void BM_SqliteCreate(benchmark::State& state) {
         f.Create(name, o.data);
     }
 }
-BENCHMARK(BM_SqliteCreate)->Unit(benchmark::kMicrosecond)->Iterations(kWrites);
+BENCHMARK(BM_SqliteCreate)->Unit(benchmark::kMicrosecond)->Iterations(kCreates);
 
 // The stores of the delete pairs are made once per size (10,000 syncs take a while) and
 // kept whole: each deleted object is put back with the timing paused.

@@ -106,6 +106,11 @@ unsigned long CCDBEntry::BlocksFor(unsigned long size) const {
     return blocks == 0 ? 1 : static_cast<unsigned long>(blocks);
 }
 
+void CCDBEntry::WriteData(DWORD first, const void* data, unsigned long size) {
+    m_file.WriteRun(m_file.DataBlockPtr(first), data, size,
+                    size_t(BlocksFor(size)) << m_file.GetBlockShift());
+}
+
 BYTE* CCDBEntry::Slot(const SlotRef& ref) const {
     return m_file.DataBlockPtr(ref.indexBlock) + kFirstSlotOffset + ref.slot * kSlotSize;
 }
@@ -429,9 +434,9 @@ resultCode CCDBEntry::Save(sConfigObjectHeader& header, const void* data, unsign
                 header.revision = Get32(slot + offsetof(sConfigObjectHeader, revision)) + 1;
             // The new data goes to a run of its own, taken while the old one is held, so
             // neither a file that cannot grow nor a kill loses the old object.
-            DWORD first = m_file.AllocateContiguousBlocks(BlocksFor(size), true);
+            DWORD first = m_file.AllocateContiguousBlocks(BlocksFor(size), true, false);
             Step();
-            m_file.Write(m_file.DataBlockPtr(first), data, size);
+            WriteData(first, data, size);
             Step();
             slot = Slot(ref);
             BYTE image[kSlotSize];
@@ -474,13 +479,10 @@ void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsi
         m_freeSlots.push_back(std::uint16_t((1u << kSlotsPerIndexBlock) - 1));
         m_chainWithRoom.insert(free.chainPosition);
     }
-    DWORD first = m_file.AllocateContiguousBlocks(BlocksFor(size), true);
+    DWORD first = m_file.AllocateContiguousBlocks(BlocksFor(size), true, false);
     Step();
-    if (size != 0) {
-        const void* source =
-            copyFrom != CBlockMappedFile::kNoBlock ? m_file.DataBlockPtr(copyFrom) : data;
-        m_file.Write(m_file.DataBlockPtr(first), source, size);
-    }
+    WriteData(first, copyFrom != CBlockMappedFile::kNoBlock ? m_file.DataBlockPtr(copyFrom) : data,
+              size);
     Step();
     BYTE image[kSlotSize];
     std::memcpy(image, &header, sizeof header);

@@ -76,6 +76,8 @@ private:
     // The source is a run of this file when copyFrom is not kNoBlock.
     void InsertObject(sConfigObjectHeader& header, const void* data, unsigned long size,
                       DWORD copyFrom);
+    // Fills a run taken unfilled for size bytes: the data, then zeros to the run's end.
+    void WriteData(DWORD first, const void* data, unsigned long size);
     // Puts the slot's new image in place, sets the object count and frees a run (none when
     // freeFirst is kNoBlock) as one change that a kill cannot split.
     void CommitSlot(const SlotRef& ref, const BYTE* image, DWORD count, DWORD freeFirst,

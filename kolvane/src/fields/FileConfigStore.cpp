@@ -69,10 +69,11 @@ resultCode CFileConfigStore::dbCreateObject(int type, sConfigObjectHeader header
     resultCode result = m_database.CreateObject(type, header, data, size);
     if (result.Failed())
         return result;
-    sConfigObjectHeader stored;
-    if (m_database.GetObjectHeader(type, header.name, stored).Failed())
-        stored = header;
-    ObjectAdded(type, &stored);
+    // The file holds the header as given, its name cut to 31 units and its revision 1: no
+    // need to read it back.
+    header.name[kConfigObjectNameUnits] = 0;
+    header.revision = 1;
+    ObjectAdded(type, &header);
     return resultCode();
 }
 

@@ -39,7 +39,9 @@ public:
     GUID GetClassID() const;
 
     unsigned long AllocateSingleBlock(bool grow);
-    unsigned long AllocateContiguousBlocks(unsigned long count, bool grow);
+    // A run is zero-filled unless fill is false, when the caller writes all of it itself
+    // (with WriteRun) before anything refers to it.
+    unsigned long AllocateContiguousBlocks(unsigned long count, bool grow, bool fill = true);
     unsigned long AllocateContiguousBytes(unsigned long bytes, bool grow);
     unsigned long GetRequiredBlockCount(unsigned long bytes) const;
 
@@ -60,6 +62,10 @@ public:
     void Write(BYTE* at, const void* data, size_t size);
     void WriteZeros(BYTE* at, size_t size);
     void Write32(BYTE* at, DWORD value);
+    // Stores size bytes at the start of a run of runBytes and zeros over the rest of it:
+    // one write for a small run, so a new object costs one store rather than a zero fill
+    // and then its data.
+    void WriteRun(BYTE* at, const void* data, size_t size, size_t runBytes);
 
     BYTE* DataBlockPtr(unsigned long block) const { return m_data + (block << GetBlockShift()); }
     unsigned long DataBlockOffset(unsigned long block) const { return block << GetBlockShift(); }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "platform/Exception.h"
 #include "platform/File.h"
@@ -181,6 +182,23 @@ void CBlockMappedFile::Write32(BYTE* at, DWORD value) {
     Write(at, bytes, sizeof bytes);
 }
 
+void CBlockMappedFile::WriteRun(BYTE* at, const void* data, size_t size, size_t runBytes) {
+    // Up to this much is joined into one buffer; past it the copy would cost more than the
+    // second write it saves.
+    constexpr size_t kJoinedRun = 64 * 1024;
+    size = std::min(size, runBytes);
+    if (size == runBytes || !m_writeThrough || runBytes > kJoinedRun) {
+        Write(at, data, size);
+        WriteZeros(at + size, runBytes - size);
+        return;
+    }
+    std::unique_ptr<BYTE[]> run(new BYTE[runBytes]);
+    if (size != 0)
+        std::memcpy(run.get(), data, size);
+    std::memset(run.get() + size, 0, runBytes - size);
+    Write(at, run.get(), runBytes);
+}
+
 void CBlockMappedFile::SetClassID(const GUID& classId) {
     PutGuid(m_header + kOffClassId, classId);
 }
@@ -328,7 +346,8 @@ unsigned long CBlockMappedFile::FindRun(unsigned long count) const {
     return kNoBlock;
 }
 
-unsigned long CBlockMappedFile::AllocateContiguousBlocks(unsigned long count, bool grow) {
+unsigned long CBlockMappedFile::AllocateContiguousBlocks(unsigned long count, bool grow,
+                                                         bool fill) {
     // A run of no blocks would hand out a block that stays free; take one instead.
     if (count == 0)
         count = 1;
@@ -336,7 +355,8 @@ unsigned long CBlockMappedFile::AllocateContiguousBlocks(unsigned long count, bo
         unsigned long start = FindRun(count);
         if (start != kNoBlock) {
             SetBlockBits(start, count, true);
-            WriteZeros(DataBlockPtr(start), size_t(count) << GetBlockShift());
+            if (fill)
+                WriteZeros(DataBlockPtr(start), size_t(count) << GetBlockShift());
             return start;
         }
         if (!grow)

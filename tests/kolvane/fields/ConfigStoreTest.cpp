@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +274,33 @@ TEST(ConfigAdviseSinks, StoreDestroyedBeforeItsSink) {
     }
     EXPECT_EQ(sink.GetStore(), nullptr);
     sink.RevokeIfRegistered();
+}
+
+// A create's sinks and cache get the header as the file holds it: revision 1 whatever the
+// caller gave, the name cut to its 31 units, the caller's own fields as they came.
+TEST(FileConfigStore, CreateHandsOnTheStoredHeader) {
+    TempFolder folder;
+    RecordingAdviseSink sink;
+    CFileConfigStore store;
+    ASSERT_TRUE(store.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+    sink.Register(&store);
+    const std::string name(31, 'L');
+    sConfigObjectHeader header = Header(name, 33);
+    header.name[kConfigObjectNameUnits] = u'X';
+    header.userData1 = 7;
+    header.userData2 = 9;
+    header.classId.Data1 = 0x12345678;
+    ASSERT_TRUE(store.CreateObject(16, header, 2, "ab").Success());
+    EXPECT_EQ(sink.own, (std::vector<std::string>{"added 16 " + name}));
+    EXPECT_EQ(sink.revisions, (std::vector<DWORD>{1}));
+    sConfigObjectHeader stored{};
+    sConfigObjectHeader cached{};
+    ASSERT_TRUE(store.GetDatabase().GetObjectHeader(16, Wide(name).c_str(), stored).Success());
+    EXPECT_EQ(ReadVia(store, 16, name, nullptr, &cached), "ab");
+    EXPECT_EQ(std::memcmp(&stored, &cached, sizeof stored), 0);
+    EXPECT_EQ(cached.userData1, 7u);
+    EXPECT_EQ(cached.classId.Data1, 0x12345678u);
+    sink.Revoke();
 }
 
 TEST(FileConfigStore, FirstSaveCreatesTheFileAndSinksSeeStoredHeaders) {

@@ -287,7 +287,8 @@ TEST(BlockMappedFile, FullDiskFailsGrowthAndKeepsTheFile) {
 // view after each step and the same file: allocations and frees across the first map
 // page's end, zero fills over old data, growth that adds a map page, FreeAllData and the
 // caller's writes, one of them refused by the handle (the length limit) and made through
-// the view instead.
+// the view instead. Runs taken unfilled over old bytes are filled by WriteRun: in one
+// write, exactly a run long, empty, refused by the handle, and past the size it joins.
 TEST_F(BlockMappedFileTest, WritesThroughTheHandleLeaveTheSameBytes) {
     const std::string paths[2] = {m_folder.Path("view.db"), m_folder.Path("handle.db")};
     CBlockMappedFile files[2];
@@ -295,6 +296,10 @@ TEST_F(BlockMappedFileTest, WritesThroughTheHandleLeaveTheSameBytes) {
     for (int k = 0; k < 2; ++k)
         ASSERT_TRUE(files[k].CreateFileA(paths[k].c_str(), 256, 8, 24570));
     const Bytes text(700, 0x5A);
+    const Bytes old(300 << 8, 0xEE);
+    Bytes data(70000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(1 + i * 7 % 251);
     const std::function<void(CBlockMappedFile&)> steps[] = {
         [](CBlockMappedFile& f) { EXPECT_EQ(f.AllocateContiguousBlocks(24560, false), 0u); },
         [&](CBlockMappedFile& f) { f.Write(f.DataBlockPtr(8190), text.data(), text.size()); },
@@ -312,6 +317,32 @@ TEST_F(BlockMappedFileTest, WritesThroughTheHandleLeaveTheSameBytes) {
             SetFileLengthLimit(0);
         },
         [](CBlockMappedFile& f) { f.WriteZeros(f.DataBlockPtr(5) + 100, 100); },
+        // Blocks 8193-8214 are free; old bytes are put in them first.
+        [&](CBlockMappedFile& f) { f.Write(f.DataBlockPtr(8193), old.data(), 22 << 8); },
+        [&](CBlockMappedFile& f) {
+            EXPECT_EQ(f.AllocateContiguousBlocks(10, false, false), 8193u);
+            f.WriteRun(f.DataBlockPtr(8193), data.data(), 600, 10 << 8);
+        },
+        [&](CBlockMappedFile& f) {
+            EXPECT_EQ(f.AllocateContiguousBlocks(2, false, false), 8203u);
+            f.WriteRun(f.DataBlockPtr(8203), data.data(), 512, 512);
+        },
+        [&](CBlockMappedFile& f) {
+            EXPECT_EQ(f.AllocateContiguousBlocks(1, false, false), 8205u);
+            f.WriteRun(f.DataBlockPtr(8205), nullptr, 0, 256);
+        },
+        [&](CBlockMappedFile& f) {
+            EXPECT_EQ(f.AllocateContiguousBlocks(3, false, false), 8206u);
+            SetFileLengthLimit(4096);
+            f.WriteRun(f.DataBlockPtr(8206), data.data(), 100, 768);
+            SetFileLengthLimit(0);
+        },
+        [&](CBlockMappedFile& f) {
+            f.Write(f.DataBlockPtr(1000), old.data(), old.size());
+            f.FreeContiguousBlocks(1000, 300);
+            EXPECT_EQ(f.AllocateContiguousBlocks(300, false, false), 1000u);
+            f.WriteRun(f.DataBlockPtr(1000), data.data(), data.size(), 300 << 8);
+        },
         // The fourth map page is placed again, in blocks 0-3.
         [](CBlockMappedFile& f) { f.FreeAllData(); },
         [](CBlockMappedFile& f) { EXPECT_EQ(f.AllocateSingleBlock(true), 4u); },
@@ -328,6 +359,21 @@ TEST_F(BlockMappedFileTest, WritesThroughTheHandleLeaveTheSameBytes) {
     EXPECT_EQ(files[1].GetBlockCount(), 24634u);
     EXPECT_EQ(*(files[1].DataBlockPtr(5) + 99), 0x5A);
     EXPECT_EQ(*(files[1].DataBlockPtr(5) + 100), 0);
+    // Each run holds its data and zeros to its end, nothing of the old bytes.
+    const struct {
+        unsigned long block;
+        size_t size, run;
+    } runs[] = {{8193, 600, 10 << 8},
+                {8203, 512, 512},
+                {8205, 0, 256},
+                {8206, 100, 768},
+                {1000, 70000, 300 << 8}};
+    for (const auto& run : runs) {
+        const unsigned char* at = files[1].DataBlockPtr(run.block);
+        EXPECT_EQ(Bytes(at, at + run.size), Bytes(data.begin(), data.begin() + run.size))
+            << run.block;
+        EXPECT_EQ(Bytes(at + run.size, at + run.run), Bytes(run.run - run.size, 0)) << run.block;
+    }
     for (CBlockMappedFile& file : files)
         file.Close();
     EXPECT_EQ(ReadAllBytes(paths[0]), ReadAllBytes(paths[1]));
