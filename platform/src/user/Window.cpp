@@ -122,6 +122,8 @@ struct LookupCache {
     unsigned generation = 0;
     WNDPROC procedure = nullptr;
     CWnd* object = nullptr;
+    // The object when its messages go through AfxWndProc, else null: what a send checks.
+    CWnd* dispatchedObject = nullptr;
 };
 // The layer is loaded with the program, never opened later: its thread data is reached directly.
 __attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
@@ -129,6 +131,16 @@ __attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
 } // namespace
 
 namespace {
+
+// The thread's last window, when it is still current and its messages go to its object
+// through AfxWndProc; null otherwise. No window matches the cache's initial null object.
+inline CWnd* DispatchedObjectCached(HWND window) {
+    const LookupCache& cache = t_lookup;
+    if (__builtin_expect(cache.window == window, 1) &&
+        __builtin_expect(cache.generation == g_generation.load(std::memory_order_acquire), 1))
+        return cache.dispatchedObject;
+    return nullptr;
+}
 
 // The thread's last window, when it is still current.
 inline bool LookupCached(HWND window, WNDPROC* procedure, CWnd** object) {
@@ -153,7 +165,8 @@ inline bool LookupCached(HWND window, WNDPROC* procedure, CWnd** object) {
     HWND__* w = Find(m, window);
     if (!w)
         return false;
-    t_lookup = LookupCache{window, generation, w->procedure, w->object};
+    t_lookup = LookupCache{window, generation, w->procedure, w->object,
+                           w->procedure == AfxWndProc ? w->object : nullptr};
     *procedure = w->procedure;
     *object = w->object;
     return true;
@@ -707,7 +720,7 @@ namespace {
         return 0;
     // Called without the lock: a procedure may create, destroy or message windows.
     if (procedure == AfxWndProc && object)
-        return CallObject(object, window, message, wParam, lParam);
+        return CallObject(window, message, wParam, lParam, object);
     return procedure(window, message, wParam, lParam);
 }
 
@@ -715,11 +728,10 @@ namespace {
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // The thread's last window, when it has an object, goes straight to it (a tail call,
-    // with no frame of its own here); anything else is looked up.
-    WNDPROC procedure = nullptr;
-    CWnd* object = nullptr;
-    if (LookupCached(window, &procedure, &object) && procedure == AfxWndProc && object)
-        return CallObject(object, window, message, wParam, lParam);
+    // with no frame of its own here, and the arguments where they came in); anything else
+    // is looked up.
+    if (CWnd* object = DispatchedObjectCached(window); __builtin_expect(object != nullptr, 1))
+        return CallObject(window, message, wParam, lParam, object);
     return SendLookedUp(window, message, wParam, lParam);
 }
 

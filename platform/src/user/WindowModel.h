@@ -78,7 +78,7 @@ namespace user {
 
 // What AfxWndProc does once it has found the window's object: a sender that has already
 // looked the window up calls it directly rather than have the window looked up again.
-LRESULT CallObject(CWnd* object, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallObject(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CWnd* object);
 
 struct Model {
     std::mutex lock;
