@@ -31,7 +31,6 @@ struct CurrentMessage {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    const CurrentMessage* previous;
 };
 __attribute__((tls_model("initial-exec"))) thread_local const CurrentMessage* t_current = nullptr;
 
@@ -259,8 +258,14 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return user::CallObject(window, message, wParam, lParam, object);
 }
 
-LRESULT user::CallObject(HWND, UINT message, WPARAM wParam, LPARAM lParam, CWnd* object) {
-    CurrentMessage current{message, wParam, lParam, t_current};
+namespace {
+
+// Hands the message to the object, with the thread's record of it for Default.
+inline LRESULT Dispatch(CWnd* object, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The previous record stays in a register: read back from memory, it would make each
+    // send wait on the last one's stores.
+    const CurrentMessage* saved = t_current;
+    CurrentMessage current{message, wParam, lParam};
     t_current = &current;
     LRESULT result = 0;
     // As the framework did: an exception does not leave the dispatcher. The message is
@@ -278,8 +283,23 @@ LRESULT user::CallObject(HWND, UINT message, WPARAM wParam, LPARAM lParam, CWnd*
         ShowHandlerException("An unexpected error occurred while a message was handled.");
         result = 0;
     }
-    t_current = current.previous;
+    t_current = saved;
     return result;
+}
+
+} // namespace
+
+LRESULT user::CallObject(HWND, UINT message, WPARAM wParam, LPARAM lParam, CWnd* object) {
+    return Dispatch(object, message, wParam, lParam);
+}
+
+// The window layer's send, here with the dispatcher so that its usual case (the thread's
+// last window, which has an object) is one function; anything else is looked up.
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* object = user::DispatchedObjectCached(window);
+    if (__builtin_expect(object == nullptr, 0))
+        return user::SendLookedUp(window, message, wParam, lParam);
+    return Dispatch(object, message, wParam, lParam);
 }
 
 CWnd::CWnd() : m_hWnd(nullptr) {}

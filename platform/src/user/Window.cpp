@@ -115,32 +115,9 @@ void Subtree(Model& m, HWND root, std::vector<HWND>& out) {
         Subtree(m, child, out);
 }
 
-namespace {
-
-struct LookupCache {
-    HWND window = nullptr;
-    unsigned generation = 0;
-    WNDPROC procedure = nullptr;
-    CWnd* object = nullptr;
-    // The object when its messages go through AfxWndProc, else null: what a send checks.
-    CWnd* dispatchedObject = nullptr;
-};
-// The layer is loaded with the program, never opened later: its thread data is reached directly.
-__attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
-
-} // namespace
+__attribute__((tls_model("initial-exec"))) constinit thread_local LookupCache t_lookup;
 
 namespace {
-
-// The thread's last window, when it is still current and its messages go to its object
-// through AfxWndProc; null otherwise. No window matches the cache's initial null object.
-inline CWnd* DispatchedObjectCached(HWND window) {
-    const LookupCache& cache = t_lookup;
-    if (__builtin_expect(cache.window == window, 1) &&
-        __builtin_expect(cache.generation == g_generation.load(std::memory_order_acquire), 1))
-        return cache.dispatchedObject;
-    return nullptr;
-}
 
 // The thread's last window, when it is still current.
 inline bool LookupCached(HWND window, WNDPROC* procedure, CWnd** object) {
@@ -709,9 +686,8 @@ LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
 
 // ---- Messages
 
-namespace {
-
-[[gnu::noinline]] LRESULT SendLookedUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+[[gnu::noinline]] LRESULT user::SendLookedUp(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
     WNDPROC procedure = nullptr;
     CWnd* object = nullptr;
     if (!Lookup(window, &procedure, &object))
@@ -724,16 +700,8 @@ namespace {
     return procedure(window, message, wParam, lParam);
 }
 
-} // namespace
-
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // The thread's last window, when it has an object, goes straight to it (a tail call,
-    // with no frame of its own here, and the arguments where they came in); anything else
-    // is looked up.
-    if (CWnd* object = DispatchedObjectCached(window); __builtin_expect(object != nullptr, 1))
-        return CallObject(window, message, wParam, lParam, object);
-    return SendLookedUp(window, message, wParam, lParam);
-}
+// SendMessageA itself is with the framework's dispatcher (Wnd.cpp), so that its usual case,
+// the thread's last window with an object, is one function.
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg)
