@@ -12,8 +12,9 @@ namespace framework {
 
 // A class's window-message entries, its base classes' included, the derived class's
 // first, in one open-addressed table: a power of two at least twice their number of slots,
-// probed onwards from the message's hash. A free slot holds kFree, which no looked-up
-// message matches but the free slot's own null entry answers for.
+// probed onwards from the message's hash. A free slot holds kFree and no entry; no entry
+// carries that number (it marks a registered message's entry), so a lookup of it rightly
+// ends at a free slot with none.
 struct WindowMessageIndex {
     struct Slot {
         UINT message;

@@ -142,7 +142,8 @@ struct LookupCache {
 extern constinit thread_local LookupCache t_lookup __attribute__((tls_model("initial-exec")));
 
 // The thread's last window, when it is still current and its messages go to its object
-// through AfxWndProc; null otherwise. No window matches the cache's initial null object.
+// through AfxWndProc; null otherwise. The cache starts with no object and a generation the
+// model never has, so nothing is answered from it before a look-up.
 inline CWnd* DispatchedObjectCached(HWND window) {
     const LookupCache& cache = t_lookup;
     if (__builtin_expect(cache.window == window, 1) &&
@@ -153,6 +154,7 @@ inline CWnd* DispatchedObjectCached(HWND window) {
 
 // A send to a window the thread's cache does not answer for.
 LRESULT SendLookedUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Under the lock: every window of the subtree, parents before children.
 void Subtree(Model& m, HWND root, std::vector<HWND>& out);
 
