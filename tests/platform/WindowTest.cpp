@@ -695,6 +695,82 @@ TEST_F(WindowModel, EachClassGetsItsOwnEntryAndOverridesStillSeeEveryMessage) {
     EXPECT_EQ(switching.log, (std::vector<std::string>{"base first 8", "derived first 9"}));
 }
 
+// Entries over the whole range of message numbers, the lowest and highest included, and
+// enough of them that some share a place in the class's index.
+class ManyEntries : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    ManyEntries() { EXPECT_TRUE(CreateEx(0, nullptr, "many", 0, RECT{0, 0, 10, 10}, nullptr, 0)); }
+
+protected:
+    template <LRESULT k> afx_msg LRESULT On(WPARAM, LPARAM) { return k; }
+};
+
+BEGIN_MESSAGE_MAP(ManyEntries, CWnd)
+ON_MESSAGE(0, &ManyEntries::On<1>)
+ON_MESSAGE(1, &ManyEntries::On<2>)
+ON_MESSAGE(WM_USER - 1, &ManyEntries::On<3>)
+ON_MESSAGE(WM_USER, &ManyEntries::On<4>)
+ON_MESSAGE(WM_USER + 1, &ManyEntries::On<5>)
+ON_MESSAGE(WM_USER + 3, &ManyEntries::On<6>)
+ON_MESSAGE(WM_USER + 64, &ManyEntries::On<7>)
+ON_MESSAGE(WM_USER + 1024, &ManyEntries::On<8>)
+ON_MESSAGE(0x7FFF, &ManyEntries::On<9>)
+ON_MESSAGE(0x8000, &ManyEntries::On<10>)
+ON_MESSAGE(0xC000, &ManyEntries::On<11>)
+ON_MESSAGE(0xFFFF, &ManyEntries::On<12>)
+ON_MESSAGE(0x10000, &ManyEntries::On<13>)
+ON_MESSAGE(0x12345678, &ManyEntries::On<14>)
+ON_MESSAGE(0xFFFFFFFE, &ManyEntries::On<15>)
+ON_MESSAGE(WM_USER + 1, &ManyEntries::On<99>) // a later entry for the same message loses
+END_MESSAGE_MAP()
+
+// The same class taking the full path through its WindowProc and OnWndMsg.
+class ManyEntriesThroughProcedure : public ManyEntries {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        return ManyEntries::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(WindowModel, EveryEntryIsFoundWhateverItsNumberAndNoOtherMessageIs) {
+    ManyEntries direct;
+    ManyEntriesThroughProcedure full;
+    const std::vector<std::pair<UINT, LRESULT>> cases = {
+        {0, 1},
+        {1, 2},
+        {WM_USER - 1, 3},
+        {WM_USER, 4},
+        {WM_USER + 1, 5},
+        {WM_USER + 3, 6},
+        {WM_USER + 64, 7},
+        {WM_USER + 1024, 8},
+        {0x7FFF, 9},
+        {0x8000, 10},
+        {0xC000, 11},
+        {0xFFFF, 12},
+        {0x10000, 13},
+        {0x12345678, 14},
+        {0xFFFFFFFE, 15},
+        // Messages without an entry get the default answer, whatever they share a place with.
+        {WM_USER + 2, 0},
+        {WM_USER + 65, 0},
+        {0x7FFE, 0},
+        {0xC001, 0},
+        {0x12345679, 0},
+        {0xFFFFFFFF, 0},
+    };
+    // Twice over, so that the second round meets what the first left behind.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [message, answer] : cases) {
+            EXPECT_EQ(SendMessageA(direct.m_hWnd, message, 0, 0), answer)
+                << "message " << message << ", round " << round;
+            EXPECT_EQ(SendMessageA(full.m_hWnd, message, 0, 0), answer)
+                << "message " << message << ", round " << round << ", full path";
+        }
+    }
+}
+
 // A heap window whose handler destroys it: the object is deleted before the send returns.
 class DestroyedInHandler : public MapBase {
     DECLARE_MESSAGE_MAP()

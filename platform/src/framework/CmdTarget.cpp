@@ -38,8 +38,7 @@ bool CarriesCommands(UINT message) {
 }
 
 const WindowMessageIndex* BuildIndex(const AFX_MSGMAP* map) {
-    auto* index = new WindowMessageIndex;
-    std::vector<std::pair<UINT, const AFX_MSGMAP_ENTRY*>> high;
+    std::vector<WindowMessageIndex::Slot> found;
     for (const AFX_MSGMAP* at = map; at; at = at->pfnGetBaseMap ? at->pfnGetBaseMap() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = at->pfnGetEntries(); e->nSig != AfxSig_end; ++e) {
             if (CarriesCommands(e->nMessage))
@@ -50,25 +49,22 @@ const WindowMessageIndex* BuildIndex(const AFX_MSGMAP* map) {
                 if (message == 0)
                     continue;
             }
-            if (message < WM_USER) {
-                if (!index->low[message])
-                    index->low[message] = e;
-            } else if (std::none_of(high.begin(), high.end(),
-                                    [&](const auto& p) { return p.first == message; })) {
-                high.emplace_back(message, e);
-            }
+            if (std::none_of(found.begin(), found.end(),
+                             [&](const auto& slot) { return slot.message == message; }))
+                found.push_back({message, e});
         }
     }
+    auto* index = new WindowMessageIndex;
     size_t slots = 4;
-    while (slots < 2 * high.size())
+    while (slots < 2 * found.size())
         slots *= 2;
-    index->high.assign(slots, {0u, nullptr});
+    index->slots.assign(slots, {WindowMessageIndex::kFree, nullptr});
     index->mask = static_cast<unsigned>(slots - 1);
-    for (const auto& [message, entry] : high) {
-        unsigned at = WindowMessageIndex::Hash(message) & index->mask;
-        while (index->high[at].first != 0)
+    for (const auto& slot : found) {
+        unsigned at = WindowMessageIndex::Hash(slot.message) & index->mask;
+        while (index->slots[at].message != WindowMessageIndex::kFree)
             at = (at + 1) & index->mask;
-        index->high[at] = {message, entry};
+        index->slots[at] = slot;
     }
     return index;
 }

@@ -3,8 +3,6 @@
 // The framework's own: a class's window messages indexed once, so that a lookup on the
 // dispatch path is a handful of instructions, inline where it is made.
 
-#include <array>
-#include <utility>
 #include <vector>
 
 #include "platform/CmdTarget.h"
@@ -13,25 +11,35 @@
 namespace framework {
 
 // A class's window-message entries, its base classes' included, the derived class's
-// first: low messages by index, the rest in an open-addressed table (a power of two at
-// least twice their number, probed onwards from the message's hash; 0 marks a free slot,
-// as no message at or above WM_USER is 0).
+// first, in one open-addressed table: a power of two at least twice their number of slots,
+// probed onwards from the message's hash. A free slot holds kFree and no entry; no entry
+// carries that number (it marks a registered message's entry), so a lookup of it rightly
+// ends at a free slot with none.
 struct WindowMessageIndex {
-    std::array<const AFX_MSGMAP_ENTRY*, WM_USER> low{};
-    std::vector<std::pair<UINT, const AFX_MSGMAP_ENTRY*>> high;
+    struct Slot {
+        UINT message;
+        const AFX_MSGMAP_ENTRY* entry;
+    };
+    static constexpr UINT kFree = 0xFFFFFFFF;
+
+    std::vector<Slot> slots;
     unsigned mask = 0;
 
     static unsigned Hash(UINT message) { return (message * 0x9E3779B1u) >> 16; }
     const AFX_MSGMAP_ENTRY* Find(UINT message) const {
-        if (message < WM_USER)
-            return low[message];
-        for (unsigned at = Hash(message) & mask;; at = (at + 1) & mask) {
-            const auto& slot = high[at];
-            if (slot.first == message)
-                return slot.second;
-            if (slot.first == 0)
-                return nullptr;
+        // Most lookups end at the first slot, with no branch taken on the way.
+        unsigned at = Hash(message) & mask;
+        if (__builtin_expect(slots[at].message == message, 1))
+            return slots[at].entry;
+        return FindOnwards(message, at);
+    }
+    const AFX_MSGMAP_ENTRY* FindOnwards(UINT message, unsigned at) const {
+        while (slots[at].message != kFree) {
+            at = (at + 1) & mask;
+            if (slots[at].message == message)
+                return slots[at].entry;
         }
+        return nullptr;
     }
 };
 

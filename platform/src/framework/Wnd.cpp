@@ -164,7 +164,7 @@ bool CallHandler(CWnd* window, const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM w
 // Messages OnWndMsg routes before its map (commands, notifications, owner-draw requests)
 // or handles without an entry (a pop-up menu about to open).
 constexpr bool RoutedApart(UINT message) {
-    return message <= WM_INITMENUPOPUP &&
+    return __builtin_expect(message <= WM_INITMENUPOPUP, 0) &&
            (message == WM_COMMAND || message == WM_NOTIFY || message == WM_DRAWITEM ||
             message == WM_MEASUREITEM || message == WM_COMPAREITEM || message == WM_DELETEITEM ||
             message == WM_INITMENUPOPUP);
@@ -181,10 +181,11 @@ using OnWndMsgFn = BOOL (*)(CWnd*, UINT, WPARAM, LPARAM, LRESULT*);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 bool KeepsFrameworkProcedure(CWnd* window) {
-    return reinterpret_cast<WindowProcFn>(window->*(&CWnd::WindowProc)) ==
-               reinterpret_cast<WindowProcFn>(&CWnd::WindowProc) &&
-           reinterpret_cast<OnWndMsgFn>(window->*(&CWnd::OnWndMsg)) ==
-               reinterpret_cast<OnWndMsgFn>(&CWnd::OnWndMsg);
+    // Both compared before one branch: on the dispatch path this is the common answer.
+    return (reinterpret_cast<WindowProcFn>(window->*(&CWnd::WindowProc)) ==
+            reinterpret_cast<WindowProcFn>(&CWnd::WindowProc)) &
+           (reinterpret_cast<OnWndMsgFn>(window->*(&CWnd::OnWndMsg)) ==
+            reinterpret_cast<OnWndMsgFn>(&CWnd::OnWndMsg));
 }
 #pragma GCC diagnostic pop
 #else
@@ -198,21 +199,31 @@ struct MapOf : CWnd {
     static const AFX_MSGMAP* Get(CWnd* window) { return (window->*&MapOf::GetMessageMap)(); }
 };
 
-// WindowProc, or, for a class that keeps the framework's own WindowProc and OnWndMsg, what
-// those two would do with a message OnWndMsg does not route elsewhere, without their calls.
-LRESULT Receive(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!KeepsFrameworkProcedure(window) || RoutedApart(message))
-        return window->WindowProc(message, wParam, lParam);
-    const AFX_MSGMAP_ENTRY* e = framework::FindWindowMessageEntry(MapOf::Get(window), message);
+// A message Receive found no plain entry for: the entry's other shapes, or DefWindowProc.
+[[gnu::noinline]] LRESULT ReceiveOther(CWnd* window, const AFX_MSGMAP_ENTRY* e, UINT message,
+                                       WPARAM wParam, LPARAM lParam) {
     if (e) {
-        // The plain shape here, the others through the table of shapes.
-        if (e->nSig == AfxSig_lwl)
-            return (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
         LRESULT answer = 0;
         if (CallHandler(window, e, message, wParam, lParam, answer))
             return answer;
     }
     return window->DefWindowProc(message, wParam, lParam);
+}
+
+// WindowProc, or, for a class that keeps the framework's own WindowProc and OnWndMsg, what
+// those two would do with a message OnWndMsg does not route elsewhere, without their calls.
+// The plain shape is the straight path; everything else is out of its way. The message is
+// read from its record after each call rather than kept in registers across it, which
+// spares the dispatch saving and restoring them.
+inline LRESULT Receive(CWnd* window, const CurrentMessage& m) {
+    if (__builtin_expect(KeepsFrameworkProcedure(window) & !RoutedApart(m.message), 1)) {
+        const AFX_MSGMAP_ENTRY* e =
+            framework::FindWindowMessageEntry(MapOf::Get(window), m.message);
+        if (__builtin_expect(e && e->nSig == AfxSig_lwl, 1))
+            return (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(m.wParam, m.lParam);
+        return ReceiveOther(window, e, m.message, m.wParam, m.lParam);
+    }
+    return window->WindowProc(m.message, m.wParam, m.lParam);
 }
 
 void ShowHandlerException(const char* text) {
@@ -244,18 +255,23 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* object = nullptr;
     if (!user::Lookup(window, &procedure, &object) || !object)
         return DefWindowProcA(window, message, wParam, lParam);
-    return user::CallObject(object, window, message, wParam, lParam);
+    return user::CallObject(window, message, wParam, lParam, object);
 }
 
-LRESULT user::CallObject(CWnd* object, HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    const CurrentMessage current{message, wParam, lParam};
+namespace {
+
+// Hands the message to the object, with the thread's record of it for Default.
+inline LRESULT Dispatch(CWnd* object, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The previous record stays in a register: read back from memory, it would make each
+    // send wait on the last one's stores.
     const CurrentMessage* saved = t_current;
+    CurrentMessage current{message, wParam, lParam};
     t_current = &current;
     LRESULT result = 0;
     // As the framework did: an exception does not leave the dispatcher. The message is
     // answered 0 and the loop goes on.
     try {
-        result = Receive(object, message, wParam, lParam);
+        result = Receive(object, current);
     } catch (CException* e) {
         e->ReportError();
         e->Delete();
@@ -269,6 +285,21 @@ LRESULT user::CallObject(CWnd* object, HWND, UINT message, WPARAM wParam, LPARAM
     }
     t_current = saved;
     return result;
+}
+
+} // namespace
+
+LRESULT user::CallObject(HWND, UINT message, WPARAM wParam, LPARAM lParam, CWnd* object) {
+    return Dispatch(object, message, wParam, lParam);
+}
+
+// The window layer's send, here with the dispatcher so that its usual case (the thread's
+// last window, which has an object) is one function; anything else is looked up.
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* object = user::DispatchedObjectCached(window);
+    if (__builtin_expect(object == nullptr, 0))
+        return user::SendLookedUp(window, message, wParam, lParam);
+    return Dispatch(object, message, wParam, lParam);
 }
 
 CWnd::CWnd() : m_hWnd(nullptr) {}

@@ -115,18 +115,7 @@ void Subtree(Model& m, HWND root, std::vector<HWND>& out) {
         Subtree(m, child, out);
 }
 
-namespace {
-
-struct LookupCache {
-    HWND window = nullptr;
-    unsigned generation = 0;
-    WNDPROC procedure = nullptr;
-    CWnd* object = nullptr;
-};
-// The layer is loaded with the program, never opened later: its thread data is reached directly.
-__attribute__((tls_model("initial-exec"))) thread_local LookupCache t_lookup;
-
-} // namespace
+__attribute__((tls_model("initial-exec"))) constinit thread_local LookupCache t_lookup;
 
 namespace {
 
@@ -153,7 +142,8 @@ inline bool LookupCached(HWND window, WNDPROC* procedure, CWnd** object) {
     HWND__* w = Find(m, window);
     if (!w)
         return false;
-    t_lookup = LookupCache{window, generation, w->procedure, w->object};
+    t_lookup = LookupCache{window, generation, w->procedure, w->object,
+                           w->procedure == AfxWndProc ? w->object : nullptr};
     *procedure = w->procedure;
     *object = w->object;
     return true;
@@ -696,9 +686,8 @@ LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
 
 // ---- Messages
 
-namespace {
-
-[[gnu::noinline]] LRESULT SendLookedUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+[[gnu::noinline]] LRESULT user::SendLookedUp(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
     WNDPROC procedure = nullptr;
     CWnd* object = nullptr;
     if (!Lookup(window, &procedure, &object))
@@ -707,21 +696,12 @@ namespace {
         return 0;
     // Called without the lock: a procedure may create, destroy or message windows.
     if (procedure == AfxWndProc && object)
-        return CallObject(object, window, message, wParam, lParam);
+        return CallObject(window, message, wParam, lParam, object);
     return procedure(window, message, wParam, lParam);
 }
 
-} // namespace
-
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // The thread's last window, when it has an object, goes straight to it (a tail call,
-    // with no frame of its own here); anything else is looked up.
-    WNDPROC procedure = nullptr;
-    CWnd* object = nullptr;
-    if (LookupCached(window, &procedure, &object) && procedure == AfxWndProc && object)
-        return CallObject(object, window, message, wParam, lParam);
-    return SendLookedUp(window, message, wParam, lParam);
-}
+// SendMessageA itself is with the framework's dispatcher (Wnd.cpp), so that its usual case,
+// the thread's last window with an object, is one function.
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg)

@@ -78,7 +78,7 @@ namespace user {
 
 // What AfxWndProc does once it has found the window's object: a sender that has already
 // looked the window up calls it directly rather than have the window looked up again.
-LRESULT CallObject(CWnd* object, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallObject(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CWnd* object);
 
 struct Model {
     std::mutex lock;
@@ -127,6 +127,34 @@ HWND TopLevelOf(Model& m, HWND window);
 // The window's procedure and object, looked up without the lock when the thread asked for
 // the same window last (and nothing changed since).
 bool Lookup(HWND window, WNDPROC* procedure, CWnd** object);
+
+// The thread's last look-up.
+struct LookupCache {
+    HWND window = nullptr;
+    unsigned generation = 0;
+    WNDPROC procedure = nullptr;
+    CWnd* object = nullptr;
+    // The object when its messages go through AfxWndProc, else null: what a send checks.
+    CWnd* dispatchedObject = nullptr;
+};
+// The layer is loaded with the program, never opened later: its thread data is reached
+// directly rather than through a call to find the thread's block.
+extern constinit thread_local LookupCache t_lookup __attribute__((tls_model("initial-exec")));
+
+// The thread's last window, when it is still current and its messages go to its object
+// through AfxWndProc; null otherwise. The cache starts with no object and a generation the
+// model never has, so nothing is answered from it before a look-up.
+inline CWnd* DispatchedObjectCached(HWND window) {
+    const LookupCache& cache = t_lookup;
+    if (__builtin_expect(cache.window == window, 1) &&
+        __builtin_expect(cache.generation == g_generation.load(std::memory_order_acquire), 1))
+        return cache.dispatchedObject;
+    return nullptr;
+}
+
+// A send to a window the thread's cache does not answer for.
+LRESULT SendLookedUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Under the lock: every window of the subtree, parents before children.
 void Subtree(Model& m, HWND root, std::vector<HWND>& out);
 
