@@ -32,7 +32,10 @@ const Bytes kArial15Record = {0x00, 0x01, 0x00, 0x00, 0x31, 0x00, 0x00, 0x00, 0x
                               0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
 
 TEST(ScriptState, DefaultTakesTheKeyboardLocale) {
-    // The manager builds its keyboards once per process, so the check runs in a child.
+    // The manager builds its keyboards once per process, so the check runs in a process of
+    // its own: started afresh, since a forked child would keep a manager an earlier test
+    // of this process built.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             RegistryFolder registry;

@@ -258,7 +258,10 @@ TEST(SimpleText, BaseDirectionFollowsTheLocale) {
 }
 
 TEST(SimpleText, NewTextTakesTheKeyboardLocale) {
-    // The manager builds its keyboards once per process, so the check runs in a child.
+    // The manager builds its keyboards once per process, so the check runs in a process of
+    // its own: started afresh, since a forked child would keep a manager an earlier test
+    // of this process built.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             RegistryFolder registry;
