@@ -423,6 +423,7 @@ private:
     CFontDescriptor m_stateFont; // ActivateState's look-up, kept to spare making one each time
     // VisualLastItem's working space.
     std::vector<WCHAR> m_orderCodes;
+    std::vector<BYTE> m_orderLevels;
     std::unique_ptr<BidiReordering> m_ordering;
     KeptState* m_outputState = nullptr; // the one m_output belongs to
     // The base font's widths on the measuring context and on the attached one.

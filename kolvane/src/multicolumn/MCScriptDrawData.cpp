@@ -519,13 +519,108 @@ bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const ItemRange& items
     return true;
 }
 
+namespace {
+
+using CharTypes = CUnicodeCharTypes;
+constexpr int kNoSide = -2;
+
+// The item shown last of a line whose classes are all L, WS and ON, ordered from an
+// unoverridden start level with the line rules of VisualLastItem: the same levels the
+// reordering resolves, and the logical index its reversals bring to the end.
+int LastShownOfLettersAndNeutrals(const WCHAR* codes, int n, int start, std::vector<BYTE>& levels) {
+    auto tableClass = [&](int i) { return CharTypes::GetBiDirectionalType(codes[i]); };
+    int lastLetter = -1;
+    for (int i = 0; i < n; ++i)
+        if (tableClass(i) == CharTypes::bidiL)
+            lastLetter = i;
+    levels.resize(static_cast<size_t>(n));
+    const bool odd = (start & 1) != 0;
+    int previousSide = kNoSide;
+    for (int i = 0; i < n; ++i) {
+        int type = tableClass(i);
+        bool fromNeighbour = false;
+        if (type == CharTypes::bidiON && n > 1) {
+            // The other neutral's neighbours by their table classes: L is the only strong one.
+            int side = kNoSide;
+            if (i == 0 || i + 1 == n) {
+                if (tableClass(i == 0 ? 1 : i - 1) == CharTypes::bidiL)
+                    side = CharTypes::bidiL;
+            } else {
+                const int before = tableClass(i - 1);
+                const int after = tableClass(i + 1);
+                if (before == after || before == CharTypes::bidiL)
+                    side = before;
+                else if (after == CharTypes::bidiL)
+                    side = after;
+            }
+            if (side != kNoSide) {
+                type = side;
+                fromNeighbour = true;
+            }
+        }
+        if (!fromNeighbour && (type == CharTypes::bidiWS || type == CharTypes::bidiON)) {
+            const bool letterAfter = i < lastLetter;
+            if (!letterAfter && previousSide != kNoSide)
+                type = previousSide;
+            else if (previousSide == kNoSide || !letterAfter || previousSide != CharTypes::bidiL)
+                type = odd ? CharTypes::bidiR : CharTypes::bidiL;
+            else
+                type = CharTypes::bidiL;
+        }
+        int level = start;
+        if (!odd ? type == CharTypes::bidiR : type == CharTypes::bidiL)
+            level += 1;
+        levels[static_cast<size_t>(i)] = static_cast<BYTE>(level);
+        if (type == CharTypes::bidiL || type == CharTypes::bidiR)
+            previousSide = type;
+    }
+    // The reversals run from the highest level down to the lowest odd one; the last place
+    // is followed back through them, the last first.
+    int highest = 0;
+    int lowestOdd = 256;
+    for (int i = 0; i < n; ++i) {
+        const int level = levels[static_cast<size_t>(i)];
+        highest = std::max(highest, level);
+        if (level & 1)
+            lowestOdd = std::min(lowestOdd, level);
+    }
+    int at = n - 1;
+    for (int level = lowestOdd; level <= highest; ++level) {
+        if (levels[static_cast<size_t>(at)] < level)
+            continue;
+        int first = at;
+        while (first > 0 && levels[static_cast<size_t>(first - 1)] >= level)
+            --first;
+        int end = at + 1;
+        while (end < n && levels[static_cast<size_t>(end)] >= level)
+            ++end;
+        at = first + end - 1 - at;
+    }
+    return at;
+}
+
+} // namespace
+
 int CMCScriptDraw::VisualLastItem(const ItemRange& items, const __mc_direction_state& dir,
                                   int baseDir) {
     // As ResolveBidiOrder orders a line without direction items.
     const int n = items.Size();
     m_orderCodes.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        m_orderCodes[static_cast<size_t>(i)] = items[i].GetCode();
+    bool lettersAndNeutrals = dir.override == 0;
+    for (int i = 0; i < n; ++i) {
+        const WCHAR code = items[i].GetCode();
+        m_orderCodes[static_cast<size_t>(i)] = code;
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(code);
+        if (type != CUnicodeCharTypes::bidiL && type != CUnicodeCharTypes::bidiWS &&
+            type != CUnicodeCharTypes::bidiON)
+            lettersAndNeutrals = false;
+    }
+    if (lettersAndNeutrals && n > 0)
+        return LastShownOfLettersAndNeutrals(
+            m_orderCodes.data(), n,
+            static_cast<int>(
+                std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125)),
+            m_orderLevels);
     BidiLineRules rules;
     rules.endTakesPrevious = true;
     rules.neutralsFromNeighbours = true;
