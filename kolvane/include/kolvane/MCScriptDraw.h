@@ -59,6 +59,9 @@ class KOLVANE_API CMCPromptFontSource {
 public:
     virtual ~CMCPromptFontSource() = default;
     virtual int GetFontByIndex(int index, CFontDescriptor& out) const = 0;
+    // The font at index where the source keeps it, to be read without a copy; null for a
+    // source that keeps none there (GetFontByIndex answers then).
+    virtual const CFontDescriptor* FontAt(int) const { return nullptr; }
 };
 
 class KOLVANE_API CMCScriptDraw : public CObject {
@@ -191,7 +194,9 @@ private:
                               int length);
     int MappedLineWidth(int width);
     // The font of an item state for a target; false when there is none.
-    bool StateFont(int target, int fontIndex, int section, CFontDescriptor& font) const;
+    // The font of a state, read where its table keeps it or copied into m_stateFont; null
+    // when the index names no font.
+    const CFontDescriptor* StateFont(int target, int fontIndex, int section);
     std::unique_ptr<CUniRender> MakeStateRenderer(const CFontDescriptor& font,
                                                   const __mc_item_flags& flags, HDC dc);
     // The renderer that measures an item's font for a target.

@@ -74,6 +74,7 @@ public:
     virtual int MapFont(const CFontDescriptor& font);
     // 0 outside the table or for a free slot.
     int GetFontByIndex(int index, CFontDescriptor& out) const override;
+    const CFontDescriptor* FontAt(int index) const override;
     int GetLocaleCount() const { return static_cast<int>(m_locales.size()); }
     int GetFontCount() const { return static_cast<int>(m_fonts.size()); }
     CFontDescriptor GetControlFont() const { return m_controlFont; }

@@ -478,10 +478,17 @@ int CMultiColumnPromptText::MapFont(const CFontDescriptor& font) {
 }
 
 int CMultiColumnPromptText::GetFontByIndex(int index, CFontDescriptor& out) const {
-    if (index < 0 || index >= GetFontCount() || m_fonts[static_cast<size_t>(index)].GetCount() == 0)
+    const CFontDescriptor* font = FontAt(index);
+    if (font == nullptr)
         return 0;
-    out = m_fonts[static_cast<size_t>(index)];
+    out = *font;
     return 1;
+}
+
+const CFontDescriptor* CMultiColumnPromptText::FontAt(int index) const {
+    if (index < 0 || index >= GetFontCount() || m_fonts[static_cast<size_t>(index)].GetCount() == 0)
+        return nullptr;
+    return &m_fonts[static_cast<size_t>(index)];
 }
 
 // ---- Lines and geometry.
