@@ -438,8 +438,13 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& i
         CUniRender* renderer = outputTarget && m_output ? m_output.get() : m_measuring.get();
         CSize s;
         CharWidths* widths = WidthsFor(renderer);
-        if (widths == nullptr || !SumWidths(*renderer, *widths, run.data(), run.size(), s))
+        if (widths != nullptr && SumWidths(*renderer, *widths, run.data(), run.size(), s)) {
+            // the sum of the widths
+        } else if (widths != nullptr && renderer == m_measuring.get()) {
+            s = MeasureRun(*renderer, *widths, run, spaced);
+        } else {
             s = renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+        }
         width += static_cast<int>(s.cx);
         if (outputTarget && reachesEnd)
             width += allowance;
@@ -718,11 +723,37 @@ CSize CMCScriptDraw::MeasureItems(int target, const ItemRange& items, int sectio
                     baseDir;
         return measured;
     }
-    Items copy;
+    // Measuring a line's items never measures another line, so one copy serves.
+    Items& copy = m_orderedCopy;
     copy.SetSize(items.Size());
     for (int i = 0; i < items.Size(); ++i)
         copy[i] = items[i];
-    return CalcDataStringSize(target, copy, section, dir, baseDir);
+    const CSize size = CalcDataStringSize(target, copy, section, dir, baseDir);
+    copy.RemoveAll();
+    return size;
+}
+
+CSize CMCScriptDraw::MeasureRun(CUniRender& renderer, CharWidths& widths, const std::u16string& run,
+                                int spaced) {
+    // The measure depends on the run, the spacing and the two switches the renderer
+    // reads; the renderer's font and context are the kept state's.
+    if (spaced != 0 && spaced != 1)
+        return renderer.CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+    const WCHAR how =
+        static_cast<WCHAR>(spaced | (m_unicode->IsBIDIEnabled(1) != 0 ? 2 : 0) |
+                           (m_unicode->WindowsComplexLanguageHandlingEnabled() != 0 ? 4 : 0));
+    m_runKey.assign(1, how);
+    m_runKey += run;
+    const auto found = widths.runs.find(m_runKey);
+    if (found != widths.runs.end())
+        return found->second;
+    const CSize size =
+        renderer.CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+    // A script's distinct runs are few; past this many they are measured afresh.
+    if (widths.runs.size() >= 4096)
+        widths.runs.clear();
+    widths.runs.emplace(m_runKey, size);
+    return size;
 }
 
 CSize CMCScriptDraw::CalcDataStringSize(int target, Items& items, int section,
