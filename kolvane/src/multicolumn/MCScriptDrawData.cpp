@@ -666,6 +666,33 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
     long long width = 0;
     LONG height = 0;
     for (int i = 0; i < size; ++i) {
+        // Most of a line is plain printable text in the active state, whose widths are
+        // known: that is summed in a row, up to the first item that needs more.
+        if (widths != nullptr && (m_activeFlags.value & MC_ITEM_BOXED) == 0) {
+            const bool inFirst = i < items.na;
+            const CMCItem* item = inFirst ? items.a + i : items.b + (i - items.na);
+            const int end = inFirst ? items.na : size;
+            const DWORD active = m_activeFlags.value;
+            const CSize* known = widths->sizes;
+            int k = i;
+            for (; k < end; ++k, ++item) {
+                // The active flags carry no control or string bit.
+                if (item->GetFlags().value != active)
+                    break;
+                const WCHAR code = item->GetCode();
+                if (code < 0x20 || code > 0x7E || code == u'(' || code == u')')
+                    break;
+                const CSize& one = known[code - 0x20];
+                if (one.cx < 0)
+                    break;
+                width += one.cx;
+                height = std::max(height, one.cy);
+            }
+            if (k != i) {
+                i = k - 1;
+                continue;
+            }
+        }
         const CMCItem& item = items[i];
         __mc_item_flags flags = item.GetFlags();
         const WCHAR code = item.GetCode();
