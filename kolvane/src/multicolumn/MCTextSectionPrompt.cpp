@@ -226,15 +226,19 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                 flags.SetString(true);
                 WCHAR text[32];
                 TriggerText(text, c, offset, section, line, code, triggerLetter);
-                const CMCItem trigger(flags, static_cast<const WCHAR*>(text));
+                CMCItem trigger(flags, static_cast<const WCHAR*>(text));
                 ++triggerLetter;
+                // An empty item makes the room and the trigger moves in: its text is not
+                // copied.
                 if (!beside->IsLocked()) {
-                    work.InsertAt(0, trigger);
+                    work.InsertAt(0, CMCItem());
+                    work[0] = std::move(trigger);
                     continue;
                 }
                 for (INT_PTR k = 0; k < work.GetSize(); ++k) {
                     if (IsSimpleControl(work[k], MC_SHOT_LOCK)) {
-                        work.InsertAt(k + 1, trigger);
+                        work.InsertAt(k + 1, CMCItem());
+                        work[k + 1] = std::move(trigger);
                         break;
                     }
                 }
@@ -268,7 +272,12 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                 }
                 if (flags.IsNotPrompted())
                     continue;
-                items.Add(item);
+                // The copy of a line with triggers is made again for the next one, so its
+                // items move on.
+                if (copied)
+                    items.Add(std::move(work[i]));
+                else
+                    items.Add(item);
                 items[items.GetSize() - 1].SetFlags(flags);
             }
             if (items.GetSize() > 0)
