@@ -650,7 +650,11 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
         return false;
     const CSize failed(kEndAllowance, 0);
     __mc_item_flags first = items[0].GetFlags();
-    if (!ActivateState(target, first, section)) {
+    // Without a context, activating the state already active changes nothing: most chunks
+    // of a line start in the state the one before ended in.
+    const bool active = m_hasActiveState && m_measuring && section == m_activeSection &&
+                        (first.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING)) == m_activeFlags.value;
+    if (!active && !ActivateState(target, first, section)) {
         out = failed;
         return true;
     }
