@@ -251,12 +251,18 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
             const CMCItemArray& source = copied ? work : entry->GetArray();
             const CMCItem* from = source.GetData();
             const INT_PTR count = source.GetSize();
+            // The line takes at most every item: they are written in place and the rest cut.
             items.RemoveAll();
+            items.SetSize(count);
+            CMCItem* to = items.GetData();
+            INT_PTR taken = 0;
             for (INT_PTR i = 0; i < count; ++i) {
                 const CMCItem& item = from[i];
                 __mc_item_flags flags;
-                if (!translate(item.GetFlags(), flags))
+                if (!translate(item.GetFlags(), flags)) {
+                    items.SetSize(taken);
                     return bugCheck(__LINE__);
+                }
                 if (item.IsControl()) {
                     const WCHAR code = item.GetCode();
                     if (mcchForPromptBecomesSpace(code)) {
@@ -264,7 +270,7 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                         plain.SetControl(false);
                         plain.SetString(false);
                         if (!plain.IsNotPrompted())
-                            items.Add(CMCItem(plain, u' '));
+                            to[taken++] = CMCItem(plain, u' ');
                         continue;
                     }
                     if (mcchForPromptIsDeleted(code))
@@ -275,11 +281,12 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                 // The copy of a line with triggers is made again for the next one, so its
                 // items move on.
                 if (copied)
-                    items.Add(std::move(work[i]));
+                    to[taken] = std::move(work[i]);
                 else
-                    items.Add(item);
-                items[items.GetSize() - 1].SetFlags(flags);
+                    to[taken] = item;
+                to[taken++].SetFlags(flags);
             }
+            items.SetSize(taken);
             if (items.GetSize() > 0)
                 promptText->AddData(items, entry->GetAlignment(), section, line, spacing);
             continue;
