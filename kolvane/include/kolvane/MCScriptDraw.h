@@ -436,6 +436,7 @@ private:
     CFontDescriptor m_stateFont; // ActivateState's look-up, kept to spare making one each time
     // VisualLastItem's working space.
     std::vector<WCHAR> m_orderCodes;
+    std::vector<BYTE> m_orderClasses;
     std::vector<BYTE> m_orderLevels;
     // MeasureRun's key, kept to spare making one each time.
     std::u16string m_runKey;

@@ -529,11 +529,12 @@ namespace {
 using CharTypes = CUnicodeCharTypes;
 constexpr int kNoSide = -2;
 
-// The item shown last of a line whose classes are all L, WS and ON, ordered from an
-// unoverridden start level with the line rules of VisualLastItem: the same levels the
-// reordering resolves, and the logical index its reversals bring to the end.
-int LastShownOfLettersAndNeutrals(const WCHAR* codes, int n, int start, std::vector<BYTE>& levels) {
-    auto tableClass = [&](int i) { return CharTypes::GetBiDirectionalType(codes[i]); };
+// The item shown last of a line whose table classes (given) are all L, WS and ON, ordered
+// from an unoverridden start level with the line rules of VisualLastItem: the same levels
+// the reordering resolves, and the logical index its reversals bring to the end.
+int LastShownOfLettersAndNeutrals(const BYTE* classes, int n, int start,
+                                  std::vector<BYTE>& levels) {
+    auto tableClass = [&](int i) { return static_cast<int>(classes[i]); };
     int lastLetter = -1;
     for (int i = 0; i < n; ++i)
         if (tableClass(i) == CharTypes::bidiL)
@@ -611,6 +612,7 @@ int CMCScriptDraw::VisualLastItem(const ItemRange& items, const __mc_direction_s
     // As ResolveBidiOrder orders a line without direction items.
     const int n = items.Size();
     m_orderCodes.resize(static_cast<size_t>(n));
+    m_orderClasses.resize(static_cast<size_t>(n));
     bool lettersAndNeutrals = dir.override == 0;
     for (int i = 0; i < n; ++i) {
         const WCHAR code = items[i].GetCode();
@@ -619,10 +621,11 @@ int CMCScriptDraw::VisualLastItem(const ItemRange& items, const __mc_direction_s
         if (type != CUnicodeCharTypes::bidiL && type != CUnicodeCharTypes::bidiWS &&
             type != CUnicodeCharTypes::bidiON)
             lettersAndNeutrals = false;
+        m_orderClasses[static_cast<size_t>(i)] = static_cast<BYTE>(type);
     }
     if (lettersAndNeutrals && n > 0)
         return LastShownOfLettersAndNeutrals(
-            m_orderCodes.data(), n,
+            m_orderClasses.data(), n,
             static_cast<int>(
                 std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125)),
             m_orderLevels);
