@@ -120,7 +120,10 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     else
         baseFont = document->GetControlFont();
     baseFont.SetSize(MulDiv(baseFont.GetSize(), fontScalePercent, 100));
-    promptText->MapFont(baseFont);
+    // Mapping the same font again gives the same slot while no other font has been mapped
+    // (one could take over an empty slot), which spares comparing every line's base font.
+    const int baseSlot = promptText->MapFont(baseFont);
+    bool otherFontMapped = false;
     promptText->GetLocaleEntry(localeCount > 0 ? TranslateLocale(0) : document->GetDefaultLocale());
 
     const int script = m_layout.GetScriptColumn();
@@ -149,12 +152,13 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
         int& fontSlot = fonts[fontIndex];
         if (fontSlot < 0 && fontIndex == 0) {
             // The base font, scaled above, is the section's font 0.
-            fontSlot = promptText->MapFont(baseFont);
+            fontSlot = otherFontMapped ? promptText->MapFont(baseFont) : baseSlot;
         } else if (fontSlot < 0) {
             CFontDescriptor font;
             GetFontByIndex(fontIndex, font);
             font.SetSize(MulDiv(font.GetSize(), fontScalePercent, 100));
             fontSlot = promptText->MapFont(font);
+            otherFontMapped = true;
         }
         flags.SetFontIndex(fontSlot);
         const int localeIndex =
