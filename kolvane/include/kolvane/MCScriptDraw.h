@@ -18,6 +18,8 @@
 // anything (a line stops, a run ends, 0 is answered).
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,9 @@ class KOLVANE_API CMCPromptFontSource {
 public:
     virtual ~CMCPromptFontSource() = default;
     virtual int GetFontByIndex(int index, CFontDescriptor& out) const = 0;
+    // The font at index where the source keeps it, to be read without a copy; null for a
+    // source that keeps none there (GetFontByIndex answers then).
+    virtual const CFontDescriptor* FontAt(int) const { return nullptr; }
 };
 
 class KOLVANE_API CMCScriptDraw : public CObject {
@@ -191,7 +196,9 @@ private:
                               int length);
     int MappedLineWidth(int width);
     // The font of an item state for a target; false when there is none.
-    bool StateFont(int target, int fontIndex, int section, CFontDescriptor& font) const;
+    // The font of a state, read where its table keeps it or copied into m_stateFont; null
+    // when the index names no font.
+    const CFontDescriptor* StateFont(int target, int fontIndex, int section);
     std::unique_ptr<CUniRender> MakeStateRenderer(const CFontDescriptor& font,
                                                   const __mc_item_flags& flags, HDC dc);
     // The renderer that measures an item's font for a target.
@@ -368,7 +375,13 @@ private:
         CharWidths();
         CSize sizes[95];
         std::vector<std::pair<WCHAR, CSize>> singles;
+        // Runs that are not sums of the table's widths (right-to-left words, letters past
+        // "~") as measured, keyed by RunKey: a script repeats its words.
+        std::unordered_map<std::u16string, CSize> runs;
     };
+    // The size of a run measured by a measuring renderer, kept in widths.
+    CSize MeasureRun(CUniRender& renderer, CharWidths& widths, const std::u16string& run,
+                     int spaced);
     // A renderer kept for its font and style with the widths it has measured, so that a
     // state coming back (bold on, then off) takes both back instead of making its fonts
     // again. Measuring and output renderers are kept apart, each on its own context.
@@ -423,6 +436,12 @@ private:
     CFontDescriptor m_stateFont; // ActivateState's look-up, kept to spare making one each time
     // VisualLastItem's working space.
     std::vector<WCHAR> m_orderCodes;
+    std::vector<BYTE> m_orderClasses;
+    std::vector<BYTE> m_orderLevels;
+    // MeasureRun's key, kept to spare making one each time.
+    std::u16string m_runKey;
+    // MeasureItems' copy of items that must be ordered.
+    Items m_orderedCopy;
     std::unique_ptr<BidiReordering> m_ordering;
     KeptState* m_outputState = nullptr; // the one m_output belongs to
     // The base font's widths on the measuring context and on the attached one.

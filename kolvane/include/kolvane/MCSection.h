@@ -69,6 +69,8 @@ public:
     int MapFont(const CFontDescriptor& font);
     // 0 outside the table or for a free entry.
     int GetFontByIndex(int index, CFontDescriptor& out) const;
+    // The same font where the table keeps it; null where GetFontByIndex answers 0.
+    const CFontDescriptor* FontAt(int index) const;
     // Every font gets the size, and face 0 replaced when face is not null.
     void SetEditorFont(int size, const char* face);
 

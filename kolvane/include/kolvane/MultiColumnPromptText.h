@@ -74,6 +74,7 @@ public:
     virtual int MapFont(const CFontDescriptor& font);
     // 0 outside the table or for a free slot.
     int GetFontByIndex(int index, CFontDescriptor& out) const override;
+    const CFontDescriptor* FontAt(int index) const override;
     int GetLocaleCount() const { return static_cast<int>(m_locales.size()); }
     int GetFontCount() const { return static_cast<int>(m_fonts.size()); }
     CFontDescriptor GetControlFont() const { return m_controlFont; }
@@ -205,8 +206,13 @@ private:
     CMCItemArray m_triggerLineBuffer;
     // Whether a pending item may be a string item (and so a trigger).
     bool m_pendingHoldsStrings = false;
-    // The lines committed holding a trigger item, in order, until the triggers are collected.
-    std::vector<int> m_triggerLines;
+    // Where the committed lines hold trigger items (line, then item index, in order), until
+    // the triggers are collected.
+    struct TriggerPlace {
+        int line;
+        int item;
+    };
+    std::vector<TriggerPlace> m_triggerPlaces;
     CSize m_pendingSize;
     int m_pendingAlignment = 0;
     int m_currentSection = -1;

@@ -107,17 +107,19 @@ void CMCScriptDraw::SetDrawParams(int hardReturnChars, int spellingErrors, int c
 
 // ---- States.
 
-bool CMCScriptDraw::StateFont(int target, int fontIndex, int section, CFontDescriptor& font) const {
+const CFontDescriptor* CMCScriptDraw::StateFont(int target, int fontIndex, int section) {
     if (mcdraw::PromptTarget(target)) {
-        return m_promptText != nullptr && m_promptText->GetFontByIndex(fontIndex, font) != 0;
+        if (m_promptText == nullptr)
+            return nullptr;
+        if (const CFontDescriptor* kept = m_promptText->FontAt(fontIndex))
+            return kept;
+        return m_promptText->GetFontByIndex(fontIndex, m_stateFont) != 0 ? &m_stateFont : nullptr;
     }
-    if (target == mcdtCameraCardPrint) {
-        font = m_cameraCardFont;
-        return true;
-    }
+    if (target == mcdtCameraCardPrint)
+        return &m_cameraCardFont;
     if (m_text == nullptr || section < 0 || section >= m_text->GetSectionCount())
-        return false;
-    return m_text->GetSection(section)->GetFontByIndex(fontIndex, font) != 0;
+        return nullptr;
+    return m_text->GetSection(section)->FontAt(fontIndex);
 }
 
 std::unique_ptr<CUniRender> CMCScriptDraw::MakeStateRenderer(const CFontDescriptor& font,
@@ -140,19 +142,15 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
     const bool same = m_hasActiveState && section == m_activeSection &&
                       ((flags.value ^ m_activeFlags.value) & kRendererBits) == 0;
     // Looked up only when a renderer has to change: most activations change colours alone.
-    CFontDescriptor& font = m_stateFont;
-    bool fontKnown = false;
+    const CFontDescriptor* font = nullptr;
     auto lookUp = [&]() {
-        if (!fontKnown) {
-            if (!StateFont(target, flags.GetFontIndex(), section, font))
-                return false;
-            fontKnown = true;
-        }
-        return true;
+        if (font == nullptr)
+            font = StateFont(target, flags.GetFontIndex(), section);
+        return font != nullptr;
     };
     if (!m_measuring || !same) {
         Park(m_measuring, m_measuringState);
-        if (!lookUp() || !UseMeasuringState(font, flags))
+        if (!lookUp() || !UseMeasuringState(*font, flags))
             return false;
     }
     const __mc_item_flags active(flags.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
@@ -166,12 +164,12 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
         Park(m_output, m_outputState);
         if (!lookUp())
             return false;
-        KeptState* state = KeptStateFor(m_outputStates, font, flags);
+        KeptState* state = KeptStateFor(m_outputStates, *font, flags);
         if (state->renderer) {
             m_output = std::move(state->renderer);
             m_output->AttachDC(m_target.GetSafeHdc());
         } else {
-            m_output = MakeStateRenderer(font, flags, m_target.GetSafeHdc());
+            m_output = MakeStateRenderer(*font, flags, m_target.GetSafeHdc());
             if (!m_output)
                 return false;
         }

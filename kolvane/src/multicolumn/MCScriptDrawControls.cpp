@@ -472,11 +472,14 @@ unsigned MarkerBitmap(WCHAR kind) {
 // The marker's last three units: kind, a character, the shown character; fewer leave the
 // marker without them.
 bool MarkerTail(const WCHAR* data, WCHAR& kind, WCHAR& shown) {
-    const std::u16string s(data != nullptr ? data : u"");
-    if (s.size() < 3)
+    size_t length = 0;
+    if (data != nullptr)
+        while (data[length] != 0)
+            ++length;
+    if (length < 3)
         return false;
-    kind = s[s.size() - 3];
-    shown = s[s.size() - 1];
+    kind = data[length - 3];
+    shown = data[length - 1];
     return true;
 }
 } // namespace

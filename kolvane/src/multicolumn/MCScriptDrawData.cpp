@@ -438,8 +438,13 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& i
         CUniRender* renderer = outputTarget && m_output ? m_output.get() : m_measuring.get();
         CSize s;
         CharWidths* widths = WidthsFor(renderer);
-        if (widths == nullptr || !SumWidths(*renderer, *widths, run.data(), run.size(), s))
+        if (widths != nullptr && SumWidths(*renderer, *widths, run.data(), run.size(), s)) {
+            // the sum of the widths
+        } else if (widths != nullptr && renderer == m_measuring.get()) {
+            s = MeasureRun(*renderer, *widths, run, spaced);
+        } else {
             s = renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+        }
         width += static_cast<int>(s.cx);
         if (outputTarget && reachesEnd)
             width += allowance;
@@ -519,13 +524,111 @@ bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const ItemRange& items
     return true;
 }
 
+namespace {
+
+using CharTypes = CUnicodeCharTypes;
+constexpr int kNoSide = -2;
+
+// The item shown last of a line whose table classes (given) are all L, WS and ON, ordered
+// from an unoverridden start level with the line rules of VisualLastItem: the same levels
+// the reordering resolves, and the logical index its reversals bring to the end.
+int LastShownOfLettersAndNeutrals(const BYTE* classes, int n, int start,
+                                  std::vector<BYTE>& levels) {
+    auto tableClass = [&](int i) { return static_cast<int>(classes[i]); };
+    int lastLetter = -1;
+    for (int i = 0; i < n; ++i)
+        if (tableClass(i) == CharTypes::bidiL)
+            lastLetter = i;
+    levels.resize(static_cast<size_t>(n));
+    const bool odd = (start & 1) != 0;
+    int previousSide = kNoSide;
+    for (int i = 0; i < n; ++i) {
+        int type = tableClass(i);
+        bool fromNeighbour = false;
+        if (type == CharTypes::bidiON && n > 1) {
+            // The other neutral's neighbours by their table classes: L is the only strong one.
+            int side = kNoSide;
+            if (i == 0 || i + 1 == n) {
+                if (tableClass(i == 0 ? 1 : i - 1) == CharTypes::bidiL)
+                    side = CharTypes::bidiL;
+            } else {
+                const int before = tableClass(i - 1);
+                const int after = tableClass(i + 1);
+                if (before == after || before == CharTypes::bidiL)
+                    side = before;
+                else if (after == CharTypes::bidiL)
+                    side = after;
+            }
+            if (side != kNoSide) {
+                type = side;
+                fromNeighbour = true;
+            }
+        }
+        if (!fromNeighbour && (type == CharTypes::bidiWS || type == CharTypes::bidiON)) {
+            const bool letterAfter = i < lastLetter;
+            if (!letterAfter && previousSide != kNoSide)
+                type = previousSide;
+            else if (previousSide == kNoSide || !letterAfter || previousSide != CharTypes::bidiL)
+                type = odd ? CharTypes::bidiR : CharTypes::bidiL;
+            else
+                type = CharTypes::bidiL;
+        }
+        int level = start;
+        if (!odd ? type == CharTypes::bidiR : type == CharTypes::bidiL)
+            level += 1;
+        levels[static_cast<size_t>(i)] = static_cast<BYTE>(level);
+        if (type == CharTypes::bidiL || type == CharTypes::bidiR)
+            previousSide = type;
+    }
+    // The reversals run from the highest level down to the lowest odd one; the last place
+    // is followed back through them, the last first.
+    int highest = 0;
+    int lowestOdd = 256;
+    for (int i = 0; i < n; ++i) {
+        const int level = levels[static_cast<size_t>(i)];
+        highest = std::max(highest, level);
+        if (level & 1)
+            lowestOdd = std::min(lowestOdd, level);
+    }
+    int at = n - 1;
+    for (int level = lowestOdd; level <= highest; ++level) {
+        if (levels[static_cast<size_t>(at)] < level)
+            continue;
+        int first = at;
+        while (first > 0 && levels[static_cast<size_t>(first - 1)] >= level)
+            --first;
+        int end = at + 1;
+        while (end < n && levels[static_cast<size_t>(end)] >= level)
+            ++end;
+        at = first + end - 1 - at;
+    }
+    return at;
+}
+
+} // namespace
+
 int CMCScriptDraw::VisualLastItem(const ItemRange& items, const __mc_direction_state& dir,
                                   int baseDir) {
     // As ResolveBidiOrder orders a line without direction items.
     const int n = items.Size();
     m_orderCodes.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        m_orderCodes[static_cast<size_t>(i)] = items[i].GetCode();
+    m_orderClasses.resize(static_cast<size_t>(n));
+    bool lettersAndNeutrals = dir.override == 0;
+    for (int i = 0; i < n; ++i) {
+        const WCHAR code = items[i].GetCode();
+        m_orderCodes[static_cast<size_t>(i)] = code;
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(code);
+        if (type != CUnicodeCharTypes::bidiL && type != CUnicodeCharTypes::bidiWS &&
+            type != CUnicodeCharTypes::bidiON)
+            lettersAndNeutrals = false;
+        m_orderClasses[static_cast<size_t>(i)] = static_cast<BYTE>(type);
+    }
+    if (lettersAndNeutrals && n > 0)
+        return LastShownOfLettersAndNeutrals(
+            m_orderClasses.data(), n,
+            static_cast<int>(
+                std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125)),
+            m_orderLevels);
     BidiLineRules rules;
     rules.endTakesPrevious = true;
     rules.neutralsFromNeighbours = true;
@@ -550,7 +653,11 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
         return false;
     const CSize failed(kEndAllowance, 0);
     __mc_item_flags first = items[0].GetFlags();
-    if (!ActivateState(target, first, section)) {
+    // Without a context, activating the state already active changes nothing: most chunks
+    // of a line start in the state the one before ended in.
+    const bool active = m_hasActiveState && m_measuring && section == m_activeSection &&
+                        (first.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING)) == m_activeFlags.value;
+    if (!active && !ActivateState(target, first, section)) {
         out = failed;
         return true;
     }
@@ -566,6 +673,33 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
     long long width = 0;
     LONG height = 0;
     for (int i = 0; i < size; ++i) {
+        // Most of a line is plain printable text in the active state, whose widths are
+        // known: that is summed in a row, up to the first item that needs more.
+        if (widths != nullptr && (m_activeFlags.value & MC_ITEM_BOXED) == 0) {
+            const bool inFirst = i < items.na;
+            const CMCItem* item = inFirst ? items.a + i : items.b + (i - items.na);
+            const int end = inFirst ? items.na : size;
+            const DWORD active = m_activeFlags.value;
+            const CSize* known = widths->sizes;
+            int k = i;
+            for (; k < end; ++k, ++item) {
+                // The active flags carry no control or string bit.
+                if (item->GetFlags().value != active)
+                    break;
+                const WCHAR code = item->GetCode();
+                if (code < 0x20 || code > 0x7E || code == u'(' || code == u')')
+                    break;
+                const CSize& one = known[code - 0x20];
+                if (one.cx < 0)
+                    break;
+                width += one.cx;
+                height = std::max(height, one.cy);
+            }
+            if (k != i) {
+                i = k - 1;
+                continue;
+            }
+        }
         const CMCItem& item = items[i];
         __mc_item_flags flags = item.GetFlags();
         const WCHAR code = item.GetCode();
@@ -623,11 +757,37 @@ CSize CMCScriptDraw::MeasureItems(int target, const ItemRange& items, int sectio
                     baseDir;
         return measured;
     }
-    Items copy;
+    // Measuring a line's items never measures another line, so one copy serves.
+    Items& copy = m_orderedCopy;
     copy.SetSize(items.Size());
     for (int i = 0; i < items.Size(); ++i)
         copy[i] = items[i];
-    return CalcDataStringSize(target, copy, section, dir, baseDir);
+    const CSize size = CalcDataStringSize(target, copy, section, dir, baseDir);
+    copy.RemoveAll();
+    return size;
+}
+
+CSize CMCScriptDraw::MeasureRun(CUniRender& renderer, CharWidths& widths, const std::u16string& run,
+                                int spaced) {
+    // The measure depends on the run, the spacing and the two switches the renderer
+    // reads; the renderer's font and context are the kept state's.
+    if (spaced != 0 && spaced != 1)
+        return renderer.CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+    const WCHAR how =
+        static_cast<WCHAR>(spaced | (m_unicode->IsBIDIEnabled(1) != 0 ? 2 : 0) |
+                           (m_unicode->WindowsComplexLanguageHandlingEnabled() != 0 ? 4 : 0));
+    m_runKey.assign(1, how);
+    m_runKey += run;
+    const auto found = widths.runs.find(m_runKey);
+    if (found != widths.runs.end())
+        return found->second;
+    const CSize size =
+        renderer.CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+    // A script's distinct runs are few; past this many they are measured afresh.
+    if (widths.runs.size() >= 4096)
+        widths.runs.clear();
+    widths.runs.emplace(m_runKey, size);
+    return size;
 }
 
 CSize CMCScriptDraw::CalcDataStringSize(int target, Items& items, int section,

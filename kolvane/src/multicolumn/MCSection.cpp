@@ -85,10 +85,17 @@ int CMCSection::MapFont(const CFontDescriptor& font) {
 }
 
 int CMCSection::GetFontByIndex(int index, CFontDescriptor& out) const {
-    if (index < 0 || index >= GetFontCount() || m_fonts[index].GetCount() == 0)
+    const CFontDescriptor* font = FontAt(index);
+    if (font == nullptr)
         return 0;
-    out = m_fonts[index];
+    out = *font;
     return 1;
+}
+
+const CFontDescriptor* CMCSection::FontAt(int index) const {
+    if (index < 0 || index >= GetFontCount() || m_fonts[index].GetCount() == 0)
+        return nullptr;
+    return &m_fonts[index];
 }
 
 void CMCSection::SetEditorFont(int size, const char* face) {

@@ -120,7 +120,10 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     else
         baseFont = document->GetControlFont();
     baseFont.SetSize(MulDiv(baseFont.GetSize(), fontScalePercent, 100));
-    promptText->MapFont(baseFont);
+    // Mapping the same font again gives the same slot while no other font has been mapped
+    // (one could take over an empty slot), which spares comparing every line's base font.
+    const int baseSlot = promptText->MapFont(baseFont);
+    bool otherFontMapped = false;
     promptText->GetLocaleEntry(localeCount > 0 ? TranslateLocale(0) : document->GetDefaultLocale());
 
     const int script = m_layout.GetScriptColumn();
@@ -149,12 +152,13 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
         int& fontSlot = fonts[fontIndex];
         if (fontSlot < 0 && fontIndex == 0) {
             // The base font, scaled above, is the section's font 0.
-            fontSlot = promptText->MapFont(baseFont);
+            fontSlot = otherFontMapped ? promptText->MapFont(baseFont) : baseSlot;
         } else if (fontSlot < 0) {
             CFontDescriptor font;
             GetFontByIndex(fontIndex, font);
             font.SetSize(MulDiv(font.GetSize(), fontScalePercent, 100));
             fontSlot = promptText->MapFont(font);
+            otherFontMapped = true;
         }
         flags.SetFontIndex(fontSlot);
         const int localeIndex =
@@ -226,15 +230,19 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                 flags.SetString(true);
                 WCHAR text[32];
                 TriggerText(text, c, offset, section, line, code, triggerLetter);
-                const CMCItem trigger(flags, static_cast<const WCHAR*>(text));
+                CMCItem trigger(flags, static_cast<const WCHAR*>(text));
                 ++triggerLetter;
+                // An empty item makes the room and the trigger moves in: its text is not
+                // copied.
                 if (!beside->IsLocked()) {
-                    work.InsertAt(0, trigger);
+                    work.InsertAt(0, CMCItem());
+                    work[0] = std::move(trigger);
                     continue;
                 }
                 for (INT_PTR k = 0; k < work.GetSize(); ++k) {
                     if (IsSimpleControl(work[k], MC_SHOT_LOCK)) {
-                        work.InsertAt(k + 1, trigger);
+                        work.InsertAt(k + 1, CMCItem());
+                        work[k + 1] = std::move(trigger);
                         break;
                     }
                 }
@@ -247,12 +255,18 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
             const CMCItemArray& source = copied ? work : entry->GetArray();
             const CMCItem* from = source.GetData();
             const INT_PTR count = source.GetSize();
+            // The line takes at most every item: they are written in place and the rest cut.
             items.RemoveAll();
+            items.SetSize(count);
+            CMCItem* to = items.GetData();
+            INT_PTR taken = 0;
             for (INT_PTR i = 0; i < count; ++i) {
                 const CMCItem& item = from[i];
                 __mc_item_flags flags;
-                if (!translate(item.GetFlags(), flags))
+                if (!translate(item.GetFlags(), flags)) {
+                    items.SetSize(taken);
                     return bugCheck(__LINE__);
+                }
                 if (item.IsControl()) {
                     const WCHAR code = item.GetCode();
                     if (mcchForPromptBecomesSpace(code)) {
@@ -260,7 +274,7 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                         plain.SetControl(false);
                         plain.SetString(false);
                         if (!plain.IsNotPrompted())
-                            items.Add(CMCItem(plain, u' '));
+                            to[taken++] = CMCItem(plain, u' ');
                         continue;
                     }
                     if (mcchForPromptIsDeleted(code))
@@ -268,9 +282,15 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                 }
                 if (flags.IsNotPrompted())
                     continue;
-                items.Add(item);
-                items[items.GetSize() - 1].SetFlags(flags);
+                // The copy of a line with triggers is made again for the next one, so its
+                // items move on.
+                if (copied)
+                    to[taken] = std::move(work[i]);
+                else
+                    to[taken] = item;
+                to[taken++].SetFlags(flags);
             }
+            items.SetSize(taken);
             if (items.GetSize() > 0)
                 promptText->AddData(items, entry->GetAlignment(), section, line, spacing);
             continue;

@@ -185,7 +185,7 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
     m_lineStartWords.assign(1, 0);
     m_pending.RemoveAll();
     m_pendingHoldsStrings = false;
-    m_triggerLines.clear();
+    m_triggerPlaces.clear();
     m_pendingSize = CSize(0, 0);
     m_currentSection = -1;
     m_currentLine = -1;
@@ -233,28 +233,28 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
 }
 
 void CMultiColumnPromptText::CollectAutomationTriggers() {
-    // Only the lines that were committed holding a trigger item are walked.
-    for (const int l : m_triggerLines) {
+    // Only the trigger items found as their lines were committed are visited: a committed
+    // line is not changed while the building goes on.
+    int front = 0;
+    for (size_t p = 0; p < m_triggerPlaces.size(); ++p) {
+        const int l = m_triggerPlaces[p].line;
+        if (p == 0 || m_triggerPlaces[p - 1].line != l)
+            front = 0;
         CMCEntry* entry = GetEntry(l);
         if (entry == nullptr)
             continue;
-        int front = 0;
-        for (int i = 0; i < entry->GetCharCount(); ++i) {
-            const CMCItem& item = entry->Item(i);
-            if (!item.IsString() || item.GetCode() != kTriggerCode)
-                continue;
-            m_triggers.push_back({TriggerPosition(item.GetString() + 1), l});
-            if (i != front) {
-                // Moved in front of the items between, which keep their order.
-                CMCItem moved = std::move(entry->Item(i));
-                for (int k = i; k > front; --k)
-                    entry->Item(k) = std::move(entry->Item(k - 1));
-                entry->Item(front) = std::move(moved);
-            }
-            ++front;
+        const int i = m_triggerPlaces[p].item;
+        m_triggers.push_back({TriggerPosition(entry->Item(i).GetString() + 1), l});
+        if (i != front) {
+            // Moved in front of the items between, which keep their order.
+            CMCItem moved = std::move(entry->Item(i));
+            for (int k = i; k > front; --k)
+                entry->Item(k) = std::move(entry->Item(k - 1));
+            entry->Item(front) = std::move(moved);
         }
+        ++front;
     }
-    m_triggerLines.clear();
+    m_triggerPlaces.clear();
 }
 
 int CMultiColumnPromptText::MeasuringBase() {
@@ -414,11 +414,11 @@ void CMultiColumnPromptText::CommitPending() {
         if (count > m_typicalItemCount)
             m_typicalItemCount = (count + m_typicalItemCount) / 2;
         if (m_pendingHoldsStrings) {
-            for (const CMCItem& item : m_pending) {
-                if (item.IsString() && item.GetCode() == kTriggerCode) {
-                    m_triggerLines.push_back(static_cast<int>(m_lines.GetSize()));
-                    break;
-                }
+            const int line = static_cast<int>(m_lines.GetSize());
+            for (int i = 0; i < count; ++i) {
+                const CMCItem& item = m_pending[i];
+                if (item.IsString() && item.GetCode() == kTriggerCode)
+                    m_triggerPlaces.push_back({line, i});
             }
         }
         auto* entry = new CMCEntry;
@@ -478,10 +478,17 @@ int CMultiColumnPromptText::MapFont(const CFontDescriptor& font) {
 }
 
 int CMultiColumnPromptText::GetFontByIndex(int index, CFontDescriptor& out) const {
-    if (index < 0 || index >= GetFontCount() || m_fonts[static_cast<size_t>(index)].GetCount() == 0)
+    const CFontDescriptor* font = FontAt(index);
+    if (font == nullptr)
         return 0;
-    out = m_fonts[static_cast<size_t>(index)];
+    out = *font;
     return 1;
+}
+
+const CFontDescriptor* CMultiColumnPromptText::FontAt(int index) const {
+    if (index < 0 || index >= GetFontCount() || m_fonts[static_cast<size_t>(index)].GetCount() == 0)
+        return nullptr;
+    return &m_fonts[static_cast<size_t>(index)];
 }
 
 // ---- Lines and geometry.

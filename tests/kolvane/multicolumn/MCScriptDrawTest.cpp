@@ -1040,6 +1040,14 @@ TEST_F(MCScriptDrawTest, LinesMeasureAsTheirDisplayOrderGivesThem) {
         {{u"abc[F101] def", MC_ITEM_BOLD}},
         {{u"[F101]abc def", 0}},
         {{u"abc def[F100]", MC_ITEM_BOLD}},
+        // Letters, spaces and controls alone, where the item shown last is found from the
+        // levels: neutrals leading, trailing, side by side and on their own.
+        {{u"[F100]", 0}},
+        {{u"[F101] [F101]", 0}},
+        {{u"  ab  [F100]", 0}},
+        {{u"ab [F101] [F101]cd  ", 0}},
+        {{u"{F300Anna}[F101]ab", 0}, {u"c [F100]", MC_ITEM_BOLD}},
+        {{u"a[F101]b[F101] ", 0}},
     };
     const __mc_direction_state starts[] = {{0, 0}, {1, 0}, {0, 1}, {0, 2}, {124, 0}};
     for (int bidi : {1, 0}) {
@@ -1088,6 +1096,46 @@ TEST_F(MCScriptDrawTest, LinesMeasureAsTheirDisplayOrderGivesThem) {
                         }
         }
     }
+}
+
+TEST_F(MCScriptDrawTest, RunsMeasuredWholeFollowTheSwitchesTheRendererReads) {
+    // A drawer that has measured right-to-left and joining words measures them again as a
+    // new drawer does once the direction or complex-script switches change.
+    const SCREEN_SETTINGS previous = GetScreen();
+    SCREEN_SETTINGS raster = previous;
+    raster.backEnd = ScreenBackEnd::Raster;
+    SetScreen(raster);
+    const CMCEntry line = LineOf({{u"\u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD ", 0},
+                                  {u"\u0633\u0644\u0627\u0645", MC_ITEM_BOLD}});
+    CMCScriptDraw kept;
+    kept.Initialise(colours, Font(20), -1);
+    kept.AttachText(doc.get());
+    kept.AttachPromptText(&prompt);
+    const int complexBefore = manager->WindowsComplexLanguageHandlingEnabled();
+    const struct {
+        int bidi;
+        int complex;
+    } rows[] = {{1, 0}, {0, 0}, {1, 1}, {0, 1}, {1, 0}};
+    for (const auto& row : rows) {
+        manager->SetBIDIEnabled(row.bidi);
+        manager->SetWindowsComplexLanguageHandling(row.complex);
+        CMCScriptDraw fresh;
+        fresh.Initialise(colours, Font(20), -1);
+        fresh.AttachText(doc.get());
+        fresh.AttachPromptText(&prompt);
+        for (int base : {0, 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << "bidi " << row.bidi << " complex " << row.complex << " base " << base);
+            __mc_direction_state keptDir;
+            __mc_direction_state freshDir;
+            EXPECT_EQ(kept.Editor_CalcDataStringSize(line.GetArray(), 0, keptDir, base),
+                      fresh.Editor_CalcDataStringSize(line.GetArray(), 0, freshDir, base));
+            EXPECT_EQ(kept.Prompt_CalcDataStringSize(line.GetArray(), keptDir, base),
+                      fresh.Prompt_CalcDataStringSize(line.GetArray(), freshDir, base));
+        }
+    }
+    manager->SetWindowsComplexLanguageHandling(complexBefore);
+    SetScreen(previous);
 }
 
 TEST_F(MCScriptDrawTest, PlainTextMeasuresTheSumOfItsCharactersOnRaster) {
