@@ -139,6 +139,12 @@ std::unique_ptr<CUniRender> CMCScriptDraw::MakeStateRenderer(const CFontDescript
 }
 
 bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int section) {
+    const __mc_item_flags active(flags.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
+    // Without a context, activating the state already active changes nothing: most chunks
+    // of a measured line start in the state the one before ended in.
+    if (m_hasActiveState && m_measuring && !HasTarget() && section == m_activeSection &&
+        active.value == m_activeFlags.value)
+        return true;
     const bool same = m_hasActiveState && section == m_activeSection &&
                       ((flags.value ^ m_activeFlags.value) & kRendererBits) == 0;
     // Looked up only when a renderer has to change: most activations change colours alone.
@@ -153,7 +159,6 @@ bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int sectio
         if (!lookUp() || !UseMeasuringState(*font, flags))
             return false;
     }
-    const __mc_item_flags active(flags.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
     if (!HasTarget()) {
         m_activeFlags = active;
         m_activeSection = section;

@@ -438,12 +438,12 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& i
         CUniRender* renderer = outputTarget && m_output ? m_output.get() : m_measuring.get();
         CSize s;
         CharWidths* widths = WidthsFor(renderer);
-        if (widths != nullptr && SumWidths(*renderer, *widths, run.data(), run.size(), s)) {
-            // the sum of the widths
-        } else if (widths != nullptr && renderer == m_measuring.get()) {
-            s = MeasureRun(*renderer, *widths, run, spaced);
-        } else {
-            s = renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()), spaced);
+        if (widths == nullptr || !SumWidths(*renderer, *widths, run.data(), run.size(), s)) {
+            if (widths != nullptr && renderer == m_measuring.get())
+                s = MeasureRun(*renderer, *widths, run, spaced);
+            else
+                s = renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()),
+                                                    spaced);
         }
         width += static_cast<int>(s.cx);
         if (outputTarget && reachesEnd)
@@ -653,11 +653,7 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
         return false;
     const CSize failed(kEndAllowance, 0);
     __mc_item_flags first = items[0].GetFlags();
-    // Without a context, activating the state already active changes nothing: most chunks
-    // of a line start in the state the one before ended in.
-    const bool active = m_hasActiveState && m_measuring && section == m_activeSection &&
-                        (first.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING)) == m_activeFlags.value;
-    if (!active && !ActivateState(target, first, section)) {
+    if (!ActivateState(target, first, section)) {
         out = failed;
         return true;
     }

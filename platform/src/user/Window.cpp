@@ -121,8 +121,7 @@ namespace {
 
 // The thread's last window, when it is still current.
 inline bool LookupCached(HWND window, WNDPROC* procedure, CWnd** object) {
-    if (window && t_lookup.window == window &&
-        t_lookup.generation == g_generation.load(std::memory_order_acquire)) {
+    if (window && t_lookup.Answers(window)) {
         *procedure = t_lookup.procedure;
         *object = t_lookup.object;
         return true;

@@ -136,6 +136,12 @@ struct LookupCache {
     CWnd* object = nullptr;
     // The object when its messages go through AfxWndProc, else null: what a send checks.
     CWnd* dispatchedObject = nullptr;
+
+    // Whether this is the window's look-up and nothing has changed since it was made.
+    bool Answers(HWND w) const {
+        return __builtin_expect(window == w, 1) &&
+               __builtin_expect(generation == g_generation.load(std::memory_order_acquire), 1);
+    }
 };
 // The layer is loaded with the program, never opened later: its thread data is reached
 // directly rather than through a call to find the thread's block.
@@ -146,10 +152,7 @@ extern constinit thread_local LookupCache t_lookup __attribute__((tls_model("ini
 // model never has, so nothing is answered from it before a look-up.
 inline CWnd* DispatchedObjectCached(HWND window) {
     const LookupCache& cache = t_lookup;
-    if (__builtin_expect(cache.window == window, 1) &&
-        __builtin_expect(cache.generation == g_generation.load(std::memory_order_acquire), 1))
-        return cache.dispatchedObject;
-    return nullptr;
+    return cache.Answers(window) ? cache.dispatchedObject : nullptr;
 }
 
 // A send to a window the thread's cache does not answer for.
