@@ -85,6 +85,10 @@ struct AFX_MSGMAP_ENTRY {
 struct AFX_MSGMAP {
     const AFX_MSGMAP* (*pfnGetBaseMap)();
     const AFX_MSGMAP_ENTRY* (*pfnGetEntries)();
+    // The GetMessageMap that BEGIN_MESSAGE_MAP wrote for the class, which answers this map
+    // and no other: an object whose function table holds it has this map, and the dispatcher
+    // need not call it to know. Null where the compiler cannot name it.
+    const AFX_MSGMAP* (*pfnGetThisMap)(const CCmdTarget*);
     // Window messages looked up once per class: built on first use, then only read.
     mutable std::atomic<const void*> cache;
 };
@@ -177,9 +181,26 @@ protected:                                                                      
     static const AFX_MSGMAP_ENTRY* GetMessageEntries();                                            \
     const AFX_MSGMAP* GetMessageMap() const override;
 
+// The address of the class's own GetMessageMap, read through GCC's bound member function
+// extension; other compilers leave it unknown and the dispatcher asks the object every time.
+#if defined(__GNUC__) && !defined(__clang__)
+#define AFX_THIS_MAP_FUNCTION_(theClass)                                                           \
+    reinterpret_cast<const AFX_MSGMAP* (*)(const CCmdTarget*)>(&theClass::GetMessageMap)
+#define AFX_THIS_MAP_BEGIN_                                                                        \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wpmf-conversions\"")
+#define AFX_THIS_MAP_END_ _Pragma("GCC diagnostic pop")
+#else
+#define AFX_THIS_MAP_FUNCTION_(theClass) nullptr
+#define AFX_THIS_MAP_BEGIN_
+#define AFX_THIS_MAP_END_
+#endif
+
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                     \
+    AFX_THIS_MAP_BEGIN_                                                                            \
     const AFX_MSGMAP theClass::messageMap = {&baseClass::GetThisMessageMap,                        \
-                                             &theClass::GetMessageEntries, nullptr};               \
+                                             &theClass::GetMessageEntries,                         \
+                                             AFX_THIS_MAP_FUNCTION_(theClass), nullptr};           \
+    AFX_THIS_MAP_END_                                                                              \
     const AFX_MSGMAP* theClass::GetThisMessageMap() {                                              \
         return &theClass::messageMap;                                                              \
     }                                                                                              \

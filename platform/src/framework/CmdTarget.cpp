@@ -13,7 +13,10 @@
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
-const AFX_MSGMAP CCmdTarget::messageMap = {nullptr, &CCmdTarget::GetMessageEntries, nullptr};
+AFX_THIS_MAP_BEGIN_
+const AFX_MSGMAP CCmdTarget::messageMap = {nullptr, &CCmdTarget::GetMessageEntries,
+                                           AFX_THIS_MAP_FUNCTION_(CCmdTarget), nullptr};
+AFX_THIS_MAP_END_
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
     return &CCmdTarget::messageMap;

@@ -46,12 +46,17 @@ struct WindowMessageIndex {
 // The class's index, built by the first lookup; kept out of the lookup's own code.
 const WindowMessageIndex* IndexOf(const AFX_MSGMAP* map);
 
-inline const AFX_MSGMAP_ENTRY* FindWindowMessageEntry(const AFX_MSGMAP* map, UINT message) {
+// The class's index, built when this is the first lookup.
+inline const WindowMessageIndex* IndexOfMap(const AFX_MSGMAP* map) {
     auto* index =
         static_cast<const WindowMessageIndex*>(map->cache.load(std::memory_order_acquire));
     if (!index) [[unlikely]]
         index = IndexOf(map);
-    return index->Find(message);
+    return index;
+}
+
+inline const AFX_MSGMAP_ENTRY* FindWindowMessageEntry(const AFX_MSGMAP* map, UINT message) {
+    return IndexOfMap(map)->Find(message);
 }
 
 } // namespace framework

@@ -32,7 +32,16 @@ struct CurrentMessage {
     WPARAM wParam;
     LPARAM lParam;
 };
-__attribute__((tls_model("initial-exec"))) thread_local const CurrentMessage* t_current = nullptr;
+
+// What each thread's dispatcher keeps: the record of the message being handled, and the last
+// class it found whose GetMessageMap is the one its map's macro wrote (that function, and
+// the map's index), so that a send to such an object finds the map without calling it.
+struct DispatchState {
+    const CurrentMessage* current = nullptr;
+    const AFX_MSGMAP* (*mapFunction)(const CCmdTarget*) = nullptr;
+    const framework::WindowMessageIndex* index = nullptr;
+};
+__attribute__((tls_model("initial-exec"))) constinit thread_local DispatchState t_dispatch;
 
 // Objects FromHandle made for windows that have none, per thread.
 thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>>* t_temporary = nullptr;
@@ -197,7 +206,44 @@ bool KeepsFrameworkProcedure(CWnd*) {
 // Reaches a window's map the way OnWndMsg reaches its own.
 struct MapOf : CWnd {
     static const AFX_MSGMAP* Get(CWnd* window) { return (window->*&MapOf::GetMessageMap)(); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    // The GetMessageMap the object's function table holds.
+    static auto Function(CWnd* window) {
+        return reinterpret_cast<const AFX_MSGMAP* (*)(const CCmdTarget*)>(
+            window->*(&MapOf::GetMessageMap));
+    }
+#pragma GCC diagnostic pop
+#endif
 };
+
+// The index of a class the thread has not just dispatched to: asked of the object. When
+// the function that answered is the map's own, the map is the same for every object that
+// holds that function, and the thread remembers it.
+[[gnu::noinline]] const framework::WindowMessageIndex* IndexAsked(CWnd* window) {
+    const AFX_MSGMAP* map = MapOf::Get(window);
+    const framework::WindowMessageIndex* index = framework::IndexOfMap(map);
+#if defined(__GNUC__) && !defined(__clang__)
+    auto function = MapOf::Function(window);
+    if (map->pfnGetThisMap == function) {
+        t_dispatch.mapFunction = function;
+        t_dispatch.index = index;
+    }
+#endif
+    return index;
+}
+
+// The index of the object's map. A class whose GetMessageMap is written by hand is asked
+// every time, since it may answer another map on the next message.
+inline const framework::WindowMessageIndex* IndexOfObject(CWnd* window) {
+#if defined(__GNUC__) && !defined(__clang__)
+    const DispatchState& state = t_dispatch;
+    if (__builtin_expect(MapOf::Function(window) == state.mapFunction, 1))
+        return state.index;
+#endif
+    return IndexAsked(window);
+}
 
 // A message Receive found no plain entry for: the entry's other shapes, or DefWindowProc.
 [[gnu::noinline]] LRESULT ReceiveOther(CWnd* window, const AFX_MSGMAP_ENTRY* e, UINT message,
@@ -217,8 +263,7 @@ struct MapOf : CWnd {
 // spares the dispatch saving and restoring them.
 inline LRESULT Receive(CWnd* window, const CurrentMessage& m) {
     if (__builtin_expect(KeepsFrameworkProcedure(window) & !RoutedApart(m.message), 1)) {
-        const AFX_MSGMAP_ENTRY* e =
-            framework::FindWindowMessageEntry(MapOf::Get(window), m.message);
+        const AFX_MSGMAP_ENTRY* e = IndexOfObject(window)->Find(m.message);
         if (__builtin_expect(e && e->nSig == AfxSig_lwl, 1))
             return (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(m.wParam, m.lParam);
         return ReceiveOther(window, e, m.message, m.wParam, m.lParam);
@@ -264,9 +309,10 @@ namespace {
 inline LRESULT Dispatch(CWnd* object, UINT message, WPARAM wParam, LPARAM lParam) {
     // The previous record stays in a register: read back from memory, it would make each
     // send wait on the last one's stores.
-    const CurrentMessage* saved = t_current;
+    DispatchState& state = t_dispatch;
+    const CurrentMessage* saved = state.current;
     CurrentMessage current{message, wParam, lParam};
-    t_current = &current;
+    state.current = &current;
     LRESULT result = 0;
     // As the framework did: an exception does not leave the dispatcher. The message is
     // answered 0 and the loop goes on.
@@ -283,7 +329,7 @@ inline LRESULT Dispatch(CWnd* object, UINT message, WPARAM wParam, LPARAM lParam
         ShowHandlerException("An unexpected error occurred while a message was handled.");
         result = 0;
     }
-    t_current = saved;
+    state.current = saved;
     return result;
 }
 
@@ -415,9 +461,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    if (!t_current)
+    const CurrentMessage* current = t_dispatch.current;
+    if (!current)
         return DefWindowProc(0, 0, 0);
-    const CurrentMessage msg = *t_current;
+    const CurrentMessage msg = *current;
     return DefWindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
