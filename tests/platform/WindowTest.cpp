@@ -695,6 +695,114 @@ TEST_F(WindowModel, EachClassGetsItsOwnEntryAndOverridesStillSeeEveryMessage) {
     EXPECT_EQ(switching.log, (std::vector<std::string>{"base first 8", "derived first 9"}));
 }
 
+// A class without a map of its own, and one with its own map over the class that chooses.
+class MapInherited : public MapDerived {};
+
+class MapOverSwitching : public SwitchingMaps {
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    afx_msg LRESULT OnSecond(WPARAM, LPARAM) {
+        log.push_back("over switching second");
+        return 40;
+    }
+};
+
+BEGIN_MESSAGE_MAP(MapOverSwitching, SwitchingMaps)
+ON_MESSAGE(kSecond, &MapOverSwitching::OnSecond)
+END_MESSAGE_MAP()
+
+TEST_F(WindowModel, AClassThatChoosesItsMapIsAskedOnEverySendWhateverWasSentBefore) {
+    MapBase base;
+    MapDerived derived;
+    MapInherited inherited;
+    SwitchingMaps switching;
+    MapOverSwitching over;
+    struct Step {
+        MapBase* window;
+        bool baseOnly; // what switching answers from this step on
+        UINT message;
+        WPARAM wParam;
+        LRESULT answer;
+        std::vector<std::string> log;
+    };
+    // Each class follows one whose map the last send found, among them the very map the
+    // choosing class answers at times.
+    const std::vector<Step> steps = {
+        {&derived, false, kFirst, 1, 10, {"derived first 1"}},
+        {&switching, true, kFirst, 2, 1, {"base first 2"}},
+        {&derived, true, kFirst, 3, 10, {"derived first 3"}},
+        {&switching, true, kFirst, 4, 1, {"base first 4"}},
+        {&switching, false, kFirst, 5, 10, {"derived first 5"}},
+        {&switching, true, kFirst, 6, 1, {"base first 6"}},
+        {&inherited, true, kFirst, 7, 10, {"derived first 7"}},
+        {&switching, true, kFirst, 8, 1, {"base first 8"}},
+        {&base, false, kFirst, 9, 1, {"base first 9"}},
+        {&switching, false, kFirst, 10, 10, {"derived first 10"}},
+        {&over, false, kSecond, 0, 40, {"over switching second"}},
+        {&over, false, kFirst, 11, 10, {"derived first 11"}},
+        {&switching, true, kSecond, 0, 2, {"base second"}},
+        {&over, true, kSecond, 0, 40, {"over switching second"}},
+        {&inherited, true, kSecond, 0, 2, {"base second"}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        switching.baseOnly = s.baseOnly;
+        over.baseOnly = s.baseOnly; // its own map decides, whatever this says
+        s.window->log.clear();
+        EXPECT_EQ(SendMessageA(s.window->m_hWnd, s.message, s.wParam, 0), s.answer) << "step " << i;
+        EXPECT_EQ(s.window->log, s.log) << "step " << i;
+    }
+}
+
+// Classes whose base sends to its own window while the object is still or again only a
+// base: the base's entry takes the message, although the derived class's map was found
+// for the same window a moment before.
+class SelfSendingBase : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit SelfSendingBase(std::vector<LRESULT>* answers) : m_answers(answers) {
+        EXPECT_TRUE(CreateEx(0, nullptr, "self", 0, RECT{0, 0, 10, 10}, nullptr, 0));
+        m_answers->push_back(SendMessageA(m_hWnd, kFirst, 0, 0));
+    }
+    ~SelfSendingBase() override { m_answers->push_back(SendMessageA(m_hWnd, kFirst, 0, 0)); }
+
+protected:
+    afx_msg LRESULT OnFirst(WPARAM, LPARAM) { return 1; }
+    std::vector<LRESULT>* m_answers;
+};
+
+BEGIN_MESSAGE_MAP(SelfSendingBase, CWnd)
+ON_MESSAGE(kFirst, &SelfSendingBase::OnFirst)
+END_MESSAGE_MAP()
+
+class SelfSendingDerived : public SelfSendingBase {
+    DECLARE_MESSAGE_MAP()
+public:
+    explicit SelfSendingDerived(std::vector<LRESULT>* answers) : SelfSendingBase(answers) {
+        m_answers->push_back(SendMessageA(m_hWnd, kFirst, 0, 0));
+    }
+    ~SelfSendingDerived() override { m_answers->push_back(SendMessageA(m_hWnd, kFirst, 0, 0)); }
+
+protected:
+    afx_msg LRESULT OnFirst(WPARAM, LPARAM) { return 2; }
+};
+
+BEGIN_MESSAGE_MAP(SelfSendingDerived, SelfSendingBase)
+ON_MESSAGE(kFirst, &SelfSendingDerived::OnFirst)
+END_MESSAGE_MAP()
+
+TEST_F(WindowModel, AnObjectBeingMadeOrDestroyedGetsTheEntriesOfWhatItIsThen) {
+    std::vector<LRESULT> answers;
+    {
+        SelfSendingDerived first(&answers);
+        SelfSendingDerived second(&answers);
+        answers.push_back(SendMessageA(first.m_hWnd, kFirst, 0, 0));
+    }
+    // Made: base, derived (twice); sent; destroyed in reverse: derived, base (twice).
+    EXPECT_EQ(answers, (std::vector<LRESULT>{1, 2, 1, 2, 2, 2, 1, 2, 1}));
+}
+
 // Entries over the whole range of message numbers, the lowest and highest included, and
 // enough of them that some share a place in the class's index.
 class ManyEntries : public CWnd {

@@ -1,4 +1,5 @@
 #include <bit>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -33,12 +34,13 @@ struct CurrentMessage {
     LPARAM lParam;
 };
 
-// What each thread's dispatcher keeps: the record of the message being handled, and the last
-// class it found whose GetMessageMap is the one its map's macro wrote (that function, and
-// the map's index), so that a send to such an object finds the map without calling it.
+// What each thread's dispatcher keeps: the record of the message being handled, and the
+// function table of the last object it found to keep the framework's WindowProc and OnWndMsg
+// and the GetMessageMap its map's macro wrote, with that map's index. An object with the same
+// table has the same functions, so a send to it goes to that index without asking.
 struct DispatchState {
     const CurrentMessage* current = nullptr;
-    const AFX_MSGMAP* (*mapFunction)(const CCmdTarget*) = nullptr;
+    const void* functionTable = nullptr;
     const framework::WindowMessageIndex* index = nullptr;
 };
 __attribute__((tls_model("initial-exec"))) constinit thread_local DispatchState t_dispatch;
@@ -218,31 +220,31 @@ struct MapOf : CWnd {
 #endif
 };
 
-// The index of a class the thread has not just dispatched to: asked of the object. When
-// the function that answered is the map's own, the map is the same for every object that
-// holds that function, and the thread remembers it.
+#if defined(__GNUC__) && !defined(__clang__)
+// The object's function table (its first word, where GCC keeps it), read bytewise so that
+// nothing is assumed about its type.
+inline const void* FunctionTableOf(const CWnd* window) {
+    const void* table;
+    std::memcpy(&table, static_cast<const void*>(window), sizeof table);
+    return table;
+}
+#endif
+
+// The index of an object that keeps the framework's procedures and that the thread has not
+// just dispatched to. When its GetMessageMap is the one its map's macro wrote, the map is the
+// same for every object with its function table, and the thread remembers the table; a class
+// whose GetMessageMap is written by hand is asked every time, since it may answer another
+// map next.
 [[gnu::noinline]] const framework::WindowMessageIndex* IndexAsked(CWnd* window) {
     const AFX_MSGMAP* map = MapOf::Get(window);
     const framework::WindowMessageIndex* index = framework::IndexOfMap(map);
 #if defined(__GNUC__) && !defined(__clang__)
-    auto function = MapOf::Function(window);
-    if (map->pfnGetThisMap == function) {
-        t_dispatch.mapFunction = function;
+    if (map->pfnGetThisMap == MapOf::Function(window)) {
+        t_dispatch.functionTable = FunctionTableOf(window);
         t_dispatch.index = index;
     }
 #endif
     return index;
-}
-
-// The index of the object's map. A class whose GetMessageMap is written by hand is asked
-// every time, since it may answer another map on the next message.
-inline const framework::WindowMessageIndex* IndexOfObject(CWnd* window) {
-#if defined(__GNUC__) && !defined(__clang__)
-    const DispatchState& state = t_dispatch;
-    if (__builtin_expect(MapOf::Function(window) == state.mapFunction, 1))
-        return state.index;
-#endif
-    return IndexAsked(window);
 }
 
 // A message Receive found no plain entry for: the entry's other shapes, or DefWindowProc.
@@ -256,18 +258,31 @@ inline const framework::WindowMessageIndex* IndexOfObject(CWnd* window) {
     return window->DefWindowProc(message, wParam, lParam);
 }
 
-// WindowProc, or, for a class that keeps the framework's own WindowProc and OnWndMsg, what
-// those two would do with a message OnWndMsg does not route elsewhere, without their calls.
-// The plain shape is the straight path; everything else is out of its way. The message is
-// read from its record after each call rather than kept in registers across it, which
-// spares the dispatch saving and restoring them.
+// What the framework's own WindowProc and OnWndMsg would do with a message OnWndMsg does not
+// route elsewhere, without their calls, given the index of the object's map. The plain shape
+// is the straight path; everything else is out of its way. The message is read from its
+// record after each call rather than kept in registers across it, which spares the dispatch
+// saving and restoring them.
+inline LRESULT ReceivePlain(CWnd* window, const framework::WindowMessageIndex& index,
+                            const CurrentMessage& m) {
+    const AFX_MSGMAP_ENTRY* e = index.Find(m.message);
+    if (__builtin_expect(e && e->nSig == AfxSig_lwl, 1))
+        return (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(m.wParam, m.lParam);
+    return ReceiveOther(window, e, m.message, m.wParam, m.lParam);
+}
+
+// WindowProc, or ReceivePlain for a class that keeps the framework's own WindowProc and
+// OnWndMsg. An object with the function table the thread remembers is such a class's, and
+// its map's index is the one remembered with it.
 inline LRESULT Receive(CWnd* window, const CurrentMessage& m) {
-    if (__builtin_expect(KeepsFrameworkProcedure(window) & !RoutedApart(m.message), 1)) {
-        const AFX_MSGMAP_ENTRY* e = IndexOfObject(window)->Find(m.message);
-        if (__builtin_expect(e && e->nSig == AfxSig_lwl, 1))
-            return (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(m.wParam, m.lParam);
-        return ReceiveOther(window, e, m.message, m.wParam, m.lParam);
-    }
+#if defined(__GNUC__) && !defined(__clang__)
+    const DispatchState& state = t_dispatch;
+    if (__builtin_expect((FunctionTableOf(window) == state.functionTable) & !RoutedApart(m.message),
+                         1))
+        return ReceivePlain(window, *state.index, m);
+#endif
+    if (KeepsFrameworkProcedure(window) & !RoutedApart(m.message))
+        return ReceivePlain(window, *IndexAsked(window), m);
     return window->WindowProc(m.message, m.wParam, m.lParam);
 }
 
@@ -340,8 +355,11 @@ LRESULT user::CallObject(HWND, UINT message, WPARAM wParam, LPARAM lParam, CWnd*
 }
 
 // The window layer's send, here with the dispatcher so that its usual case (the thread's
-// last window, which has an object) is one function; anything else is looked up.
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// last window, which has an object) is one function; anything else is looked up. It starts
+// a cache line, so that its usual path spans as few as it can: where it happened to start
+// mid-line, a send measured a tenth slower.
+__attribute__((aligned(64))) LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam,
+                                                  LPARAM lParam) {
     CWnd* object = user::DispatchedObjectCached(window);
     if (__builtin_expect(object == nullptr, 0))
         return user::SendLookedUp(window, message, wParam, lParam);
