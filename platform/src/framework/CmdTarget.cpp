@@ -54,14 +54,14 @@ const WindowMessageIndex* BuildIndex(const AFX_MSGMAP* map) {
             }
             if (std::none_of(found.begin(), found.end(),
                              [&](const auto& slot) { return slot.message == message; }))
-                found.push_back({message, e});
+                found.push_back({message, e, e->nSig == AfxSig_lwl ? e->pfn : nullptr});
         }
     }
     auto* index = new WindowMessageIndex;
     size_t slots = 4;
     while (slots < 2 * found.size())
         slots *= 2;
-    index->slots.assign(slots, {WindowMessageIndex::kFree, nullptr});
+    index->slots.assign(slots, {WindowMessageIndex::kFree, nullptr, nullptr});
     index->mask = static_cast<unsigned>(slots - 1);
     for (const auto& slot : found) {
         unsigned at = WindowMessageIndex::Hash(slot.message) & index->mask;

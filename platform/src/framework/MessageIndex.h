@@ -19,6 +19,9 @@ struct WindowMessageIndex {
     struct Slot {
         UINT message;
         const AFX_MSGMAP_ENTRY* entry;
+        // The entry's handler when it has the plain shape (LRESULT (WPARAM, LPARAM)), else
+        // null: the usual send calls it without reading the entry.
+        AFX_PMSG plain;
     };
     static constexpr UINT kFree = 0xFFFFFFFF;
 
@@ -26,20 +29,25 @@ struct WindowMessageIndex {
     unsigned mask = 0;
 
     static unsigned Hash(UINT message) { return (message * 0x9E3779B1u) >> 16; }
-    const AFX_MSGMAP_ENTRY* Find(UINT message) const {
+
+    // The message's slot, or the free slot its probe ends at (no entry, no handler).
+    static const Slot& Lookup(const Slot* slots, unsigned mask, UINT message) {
         // Most lookups end at the first slot, with no branch taken on the way.
         unsigned at = Hash(message) & mask;
         if (__builtin_expect(slots[at].message == message, 1))
-            return slots[at].entry;
-        return FindOnwards(message, at);
+            return slots[at];
+        return LookupOnwards(slots, mask, message, at);
     }
-    const AFX_MSGMAP_ENTRY* FindOnwards(UINT message, unsigned at) const {
+    static const Slot& LookupOnwards(const Slot* slots, unsigned mask, UINT message, unsigned at) {
         while (slots[at].message != kFree) {
             at = (at + 1) & mask;
             if (slots[at].message == message)
-                return slots[at].entry;
+                return slots[at];
         }
-        return nullptr;
+        return slots[at];
+    }
+    const AFX_MSGMAP_ENTRY* Find(UINT message) const {
+        return Lookup(slots.data(), mask, message).entry;
     }
 };
 

@@ -36,12 +36,14 @@ struct CurrentMessage {
 
 // What each thread's dispatcher keeps: the record of the message being handled, and the
 // function table of the last object it found to keep the framework's WindowProc and OnWndMsg
-// and the GetMessageMap its map's macro wrote, with that map's index. An object with the same
-// table has the same functions, so a send to it goes to that index without asking.
+// and the GetMessageMap its map's macro wrote, with that map's index (its slots and mask). An
+// object with the same table has the same functions, so a send to it goes to that index
+// without asking.
 struct DispatchState {
     const CurrentMessage* current = nullptr;
     const void* functionTable = nullptr;
-    const framework::WindowMessageIndex* index = nullptr;
+    const framework::WindowMessageIndex::Slot* slots = nullptr;
+    unsigned mask = 0;
 };
 __attribute__((tls_model("initial-exec"))) constinit thread_local DispatchState t_dispatch;
 
@@ -240,8 +242,10 @@ inline const void* FunctionTableOf(const CWnd* window) {
     const framework::WindowMessageIndex* index = framework::IndexOfMap(map);
 #if defined(__GNUC__) && !defined(__clang__)
     if (map->pfnGetThisMap == MapOf::Function(window)) {
-        t_dispatch.functionTable = FunctionTableOf(window);
-        t_dispatch.index = index;
+        DispatchState& state = t_dispatch;
+        state.functionTable = FunctionTableOf(window);
+        state.slots = index->slots.data();
+        state.mask = index->mask;
     }
 #endif
     return index;
@@ -263,12 +267,12 @@ inline const void* FunctionTableOf(const CWnd* window) {
 // is the straight path; everything else is out of its way. The message is read from its
 // record after each call rather than kept in registers across it, which spares the dispatch
 // saving and restoring them.
-inline LRESULT ReceivePlain(CWnd* window, const framework::WindowMessageIndex& index,
-                            const CurrentMessage& m) {
-    const AFX_MSGMAP_ENTRY* e = index.Find(m.message);
-    if (__builtin_expect(e && e->nSig == AfxSig_lwl, 1))
-        return (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(m.wParam, m.lParam);
-    return ReceiveOther(window, e, m.message, m.wParam, m.lParam);
+inline LRESULT ReceivePlain(CWnd* window, const framework::WindowMessageIndex::Slot* slots,
+                            unsigned mask, const CurrentMessage& m) {
+    const auto& slot = framework::WindowMessageIndex::Lookup(slots, mask, m.message);
+    if (__builtin_expect(slot.plain != nullptr, 1))
+        return (window->*As<LRESULT (CWnd::*)(WPARAM, LPARAM)>(slot.plain))(m.wParam, m.lParam);
+    return ReceiveOther(window, slot.entry, m.message, m.wParam, m.lParam);
 }
 
 // WindowProc, or ReceivePlain for a class that keeps the framework's own WindowProc and
@@ -279,10 +283,12 @@ inline LRESULT Receive(CWnd* window, const CurrentMessage& m) {
     const DispatchState& state = t_dispatch;
     if (__builtin_expect((FunctionTableOf(window) == state.functionTable) & !RoutedApart(m.message),
                          1))
-        return ReceivePlain(window, *state.index, m);
+        return ReceivePlain(window, state.slots, state.mask, m);
 #endif
-    if (KeepsFrameworkProcedure(window) & !RoutedApart(m.message))
-        return ReceivePlain(window, *IndexAsked(window), m);
+    if (KeepsFrameworkProcedure(window) & !RoutedApart(m.message)) {
+        const framework::WindowMessageIndex* index = IndexAsked(window);
+        return ReceivePlain(window, index->slots.data(), index->mask, m);
+    }
     return window->WindowProc(m.message, m.wParam, m.lParam);
 }
 
