@@ -237,7 +237,7 @@ inline const void* FunctionTableOf(const CWnd* window) {
 // same for every object with its function table, and the thread remembers the table; a class
 // whose GetMessageMap is written by hand is asked every time, since it may answer another
 // map next.
-[[gnu::noinline]] const framework::WindowMessageIndex* IndexAsked(CWnd* window) {
+inline const framework::WindowMessageIndex* IndexAsked(CWnd* window) {
     const AFX_MSGMAP* map = MapOf::Get(window);
     const framework::WindowMessageIndex* index = framework::IndexOfMap(map);
 #if defined(__GNUC__) && !defined(__clang__)
@@ -285,7 +285,7 @@ inline LRESULT Receive(CWnd* window, const CurrentMessage& m) {
                          1))
         return ReceivePlain(window, state.slots, state.mask, m);
 #endif
-    if (KeepsFrameworkProcedure(window) & !RoutedApart(m.message)) {
+    if (KeepsFrameworkProcedure(window) && !RoutedApart(m.message)) {
         const framework::WindowMessageIndex* index = IndexAsked(window);
         return ReceivePlain(window, index->slots.data(), index->mask, m);
     }
