@@ -72,6 +72,9 @@ public:
     // The index of the font (the override font instead, when set), added when new; 0 once
     // 128 are held.
     virtual int MapFont(const CFontDescriptor& font);
+    // The font at percent of its size. Sections mostly share their fonts, so the last one
+    // scaled is kept; the answer holds until the next call.
+    const CFontDescriptor& ScaledFont(const CFontDescriptor& font, int percent);
     // 0 outside the table or for a free slot.
     int GetFontByIndex(int index, CFontDescriptor& out) const override;
     const CFontDescriptor* FontAt(int index) const override;
@@ -223,6 +226,11 @@ private:
     std::vector<int> m_hyphenRows;
     int m_useOverrideFont = 0;
     CFontDescriptor m_overrideFont;
+    // The last font ScaledFont scaled, the percent and the answer.
+    bool m_haveScaled = false;
+    CFontDescriptor m_scaledFrom;
+    int m_scaledPercent = 0;
+    CFontDescriptor m_scaled;
     std::vector<Trigger> m_triggers;
     std::vector<TokenRange> m_tokenRanges;
     std::vector<CString> m_speechTokens;

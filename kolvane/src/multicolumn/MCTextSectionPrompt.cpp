@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "platform/Geometry.h"
@@ -114,12 +115,14 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     std::fill(std::begin(locales), std::end(locales), -1);
 
     CMultiColumnText* document = GetOwner();
-    CFontDescriptor baseFont;
-    if (fontCount > 0)
-        GetFontByIndex(0, baseFont);
-    else
-        baseFont = document->GetControlFont();
-    baseFont.SetSize(MulDiv(baseFont.GetSize(), fontScalePercent, 100));
+    // The base font, scaled: font 0, empty when that slot is free, or the document's
+    // control font when the section has no fonts.
+    const CFontDescriptor* own = fontCount > 0 ? FontAt(0) : nullptr;
+    std::optional<CFontDescriptor> other;
+    if (own == nullptr)
+        other.emplace(fontCount > 0 ? CFontDescriptor() : document->GetControlFont());
+    const CFontDescriptor& baseFont =
+        promptText->ScaledFont(own != nullptr ? *own : *other, fontScalePercent);
     // Mapping the same font again gives the same slot while no other font has been mapped
     // (one could take over an empty slot), which spares comparing every line's base font.
     const int baseSlot = promptText->MapFont(baseFont);
@@ -254,23 +257,37 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
             // become spaces, and deleted and not-prompted items are left out.
             const CMCItemArray& source = copied ? work : entry->GetArray();
             const CMCItem* from = source.GetData();
+            // The copy of a line with triggers is made again for the next one, so its items
+            // move on.
+            CMCItem* movable = copied ? work.GetData() : nullptr;
             const INT_PTR count = source.GetSize();
             // The line takes at most every item: they are written in place and the rest cut.
             items.RemoveAll();
             items.SetSize(count);
             CMCItem* to = items.GetData();
             INT_PTR taken = 0;
+            // The last translation, held here rather than in the lambda so that the loop
+            // keeps it in registers.
+            bool haveFlags = false;
+            DWORD fromFlags = 0;
+            DWORD toFlags = 0;
             for (INT_PTR i = 0; i < count; ++i) {
                 const CMCItem& item = from[i];
-                __mc_item_flags flags;
-                if (!translate(item.GetFlags(), flags)) {
-                    items.SetSize(taken);
-                    return bugCheck(__LINE__);
+                const DWORD bits = item.GetFlags().value;
+                if (!haveFlags || bits != fromFlags) {
+                    __mc_item_flags flags;
+                    if (!translate(__mc_item_flags(bits), flags)) {
+                        items.SetSize(taken);
+                        return bugCheck(__LINE__);
+                    }
+                    haveFlags = true;
+                    fromFlags = bits;
+                    toFlags = flags.value;
                 }
-                if (item.IsControl()) {
+                if ((bits & MC_ITEM_CONTROL) != 0) {
                     const WCHAR code = item.GetCode();
                     if (mcchForPromptBecomesSpace(code)) {
-                        __mc_item_flags plain = flags;
+                        __mc_item_flags plain(toFlags);
                         plain.SetControl(false);
                         plain.SetString(false);
                         if (!plain.IsNotPrompted())
@@ -280,15 +297,14 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
                     if (mcchForPromptIsDeleted(code))
                         continue;
                 }
-                if (flags.IsNotPrompted())
+                if ((toFlags & MC_ITEM_NOT_PROMPTED) != 0)
                     continue;
-                // The copy of a line with triggers is made again for the next one, so its
-                // items move on.
-                if (copied)
-                    to[taken] = std::move(work[i]);
+                CMCItem& out = to[taken++];
+                if (movable != nullptr)
+                    out = std::move(movable[i]);
                 else
-                    to[taken] = item;
-                to[taken++].SetFlags(flags);
+                    out = item;
+                out.SetFlags(__mc_item_flags(toFlags));
             }
             items.SetSize(taken);
             if (items.GetSize() > 0)

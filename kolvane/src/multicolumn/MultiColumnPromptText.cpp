@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "kolvane/MCCharClasses.h"
@@ -151,6 +152,63 @@ bool SameState(const __mc_direction_state& a, const __mc_direction_state& b) {
     return a.level == b.level && a.override == b.override;
 }
 
+// Lines of prompt texts already gone, emptied but keeping their items' storage. A prompt
+// text is built afresh for every change of script or width, and lines taken from here
+// spare the heap two blocks each. Each thread keeps its own, of bounded size.
+constexpr size_t kPooledLines = 2048;
+constexpr int kPooledItems = 256;
+
+struct LinePool {
+    std::vector<CMCEntry*> lines;
+    ~LinePool() {
+        for (CMCEntry* line : lines)
+            delete line;
+    }
+};
+
+// Made on a thread's first use and ended with the thread; lines given back after that
+// are deleted.
+thread_local LinePool* t_linePool = nullptr;
+thread_local bool t_linePoolEnded = false;
+
+struct LinePoolOwner {
+    ~LinePoolOwner() {
+        delete t_linePool;
+        t_linePool = nullptr;
+        t_linePoolEnded = true;
+    }
+};
+
+LinePool* ThreadLinePool() {
+    if (t_linePool == nullptr && !t_linePoolEnded) {
+        thread_local LinePoolOwner owner;
+        t_linePool = new LinePool;
+    }
+    return t_linePool;
+}
+
+CMCEntry* NewLine() {
+    LinePool* pool = ThreadLinePool();
+    if (pool == nullptr || pool->lines.empty())
+        return new CMCEntry;
+    CMCEntry* line = pool->lines.back();
+    pool->lines.pop_back();
+    return line;
+}
+
+void DeleteLine(CMCEntry* line) {
+    if (line == nullptr)
+        return;
+    LinePool* pool = ThreadLinePool();
+    if (pool == nullptr || pool->lines.size() >= kPooledLines ||
+        line->GetCharCount() > kPooledItems) {
+        delete line;
+        return;
+    }
+    line->Reset();
+    pool->lines.push_back(line);
+}
+
 } // namespace
 
 CMultiColumnPromptText::CMultiColumnPromptText() = default;
@@ -158,7 +216,7 @@ CMultiColumnPromptText::CMultiColumnPromptText() = default;
 CMultiColumnPromptText::~CMultiColumnPromptText() {
     m_draw.DetachPromptText();
     for (INT_PTR i = m_lines.GetSize() - 1; i >= 0; --i)
-        delete m_lines[i];
+        DeleteLine(m_lines[i]);
 }
 
 // ---- Building.
@@ -177,7 +235,7 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
     m_fontScale = fontScalePercent;
 
     for (INT_PTR i = m_lines.GetSize() - 1; i >= 0; --i)
-        delete m_lines[i];
+        DeleteLine(m_lines[i]);
     m_lines.RemoveAll();
     m_fonts.clear();
     m_locales.clear();
@@ -195,6 +253,7 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
     m_triggers.clear();
     m_baseScanned = 0;
     m_baseFound = -1;
+    m_haveScaled = false;
 
     m_controlFont = text->GetControlFont();
     m_controlFont.SetSize(MulDiv(m_controlFont.GetSize(), fontScalePercent, 100));
@@ -421,8 +480,11 @@ void CMultiColumnPromptText::CommitPending() {
                     m_triggerPlaces.push_back({line, i});
             }
         }
-        auto* entry = new CMCEntry;
+        // The line takes the pending storage as it is and hands its own over; the next
+        // line gets room for a long line, which the typical count follows.
+        CMCEntry* entry = NewLine();
         entry->AppendData(std::move(m_pending));
+        m_pending.Reserve(std::max(count, m_typicalItemCount) + 8);
         entry->SetSize(m_pendingSize);
         entry->SetAlignment(m_pendingAlignment);
         AddEntry(entry);
@@ -475,6 +537,18 @@ int CMultiColumnPromptText::MapFont(const CFontDescriptor& font) {
         return 0;
     m_fonts.push_back(wanted);
     return static_cast<int>(m_fonts.size()) - 1;
+}
+
+const CFontDescriptor& CMultiColumnPromptText::ScaledFont(const CFontDescriptor& font,
+                                                          int percent) {
+    if (!m_haveScaled || percent != m_scaledPercent || !font.IsSameAs(m_scaledFrom)) {
+        m_scaledFrom = font;
+        m_scaledPercent = percent;
+        m_scaled = font;
+        m_scaled.SetSize(MulDiv(font.GetSize(), percent, 100));
+        m_haveScaled = true;
+    }
+    return m_scaled;
 }
 
 int CMultiColumnPromptText::GetFontByIndex(int index, CFontDescriptor& out) const {
