@@ -170,7 +170,10 @@ private:
     CSize Measure(const CMCItemArray& items, __mc_direction_state& state);
     // The size of items followed by more, as one line.
     CSize Measure(const CMCItemArray& items, const CMCItemArray& more, __mc_direction_state& state);
-    void CollectAutomationTriggers();
+    // Takes the triggers of a line being committed and moves them to its front.
+    void TakeAutomationTriggers(CMCItemArray& items, int line);
+    // Moves the triggers taken back to their places and forgets them.
+    void PutBackAutomationTriggers();
     // The base direction while lines are only appended: lines already passed over are not
     // walked again.
     int BuildingBaseDirection();
@@ -209,8 +212,8 @@ private:
     CMCItemArray m_triggerLineBuffer;
     // Whether a pending item may be a string item (and so a trigger).
     bool m_pendingHoldsStrings = false;
-    // Where the committed lines hold trigger items (line, then item index, in order), until
-    // the triggers are collected.
+    // Where the committed lines held their trigger items before these moved to the front
+    // (line, then item index, in order), while the building goes on.
     struct TriggerPlace {
         int line;
         int item;

@@ -84,6 +84,54 @@ void TriggerText(WCHAR (&text)[32], int column, int offset, int section, int lin
     *out = 0;
 }
 
+// Copies count items from `from` into `to` (empty items) as a prompt text takes them and
+// answers how many it wrote, or -1 less that count when translate refuses an item's flags.
+// Spaces stand in for the controls that become spaces, and deleted and not-prompted items
+// are left out. movable, when set, is `from` itself, whose items move on. Kept apart from
+// its caller so that the loop keeps its state in registers.
+template <class Translate>
+[[gnu::noinline]] INT_PTR CopyForPrompt(const CMCItem* from, CMCItem* movable, INT_PTR count,
+                                        CMCItem* to, Translate& translate) {
+    INT_PTR taken = 0;
+    bool haveFlags = false;
+    DWORD fromFlags = 0;
+    DWORD toFlags = 0;
+    for (INT_PTR i = 0; i < count; ++i) {
+        const CMCItem& item = from[i];
+        const DWORD bits = item.GetFlags().value;
+        if (!haveFlags || bits != fromFlags) [[unlikely]] {
+            __mc_item_flags flags;
+            if (!translate(__mc_item_flags(bits), flags))
+                return -1 - taken;
+            haveFlags = true;
+            fromFlags = bits;
+            toFlags = flags.value;
+        }
+        if ((bits & MC_ITEM_CONTROL) != 0) [[unlikely]] {
+            const WCHAR code = item.GetCode();
+            if (mcchForPromptBecomesSpace(code)) {
+                __mc_item_flags plain(toFlags);
+                plain.SetControl(false);
+                plain.SetString(false);
+                if (!plain.IsNotPrompted())
+                    to[taken++] = CMCItem(plain, u' ');
+                continue;
+            }
+            if (mcchForPromptIsDeleted(code))
+                continue;
+        }
+        if ((toFlags & MC_ITEM_NOT_PROMPTED) != 0)
+            continue;
+        CMCItem& out = to[taken++];
+        if (movable != nullptr)
+            out = std::move(movable[i]);
+        else
+            out = item;
+        out.SetFlags(__mc_item_flags(toFlags));
+    }
+    return taken;
+}
+
 // Starts loading an entry's items, which are read soon: the building is bound by reading
 // the document's scattered lines.
 void PrefetchItems(const CMCEntry* entry) {
@@ -264,47 +312,10 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
             // The line takes at most every item: they are written in place and the rest cut.
             items.RemoveAll();
             items.SetSize(count);
-            CMCItem* to = items.GetData();
-            INT_PTR taken = 0;
-            // The last translation, held here rather than in the lambda so that the loop
-            // keeps it in registers.
-            bool haveFlags = false;
-            DWORD fromFlags = 0;
-            DWORD toFlags = 0;
-            for (INT_PTR i = 0; i < count; ++i) {
-                const CMCItem& item = from[i];
-                const DWORD bits = item.GetFlags().value;
-                if (!haveFlags || bits != fromFlags) {
-                    __mc_item_flags flags;
-                    if (!translate(__mc_item_flags(bits), flags)) {
-                        items.SetSize(taken);
-                        return bugCheck(__LINE__);
-                    }
-                    haveFlags = true;
-                    fromFlags = bits;
-                    toFlags = flags.value;
-                }
-                if ((bits & MC_ITEM_CONTROL) != 0) {
-                    const WCHAR code = item.GetCode();
-                    if (mcchForPromptBecomesSpace(code)) {
-                        __mc_item_flags plain(toFlags);
-                        plain.SetControl(false);
-                        plain.SetString(false);
-                        if (!plain.IsNotPrompted())
-                            to[taken++] = CMCItem(plain, u' ');
-                        continue;
-                    }
-                    if (mcchForPromptIsDeleted(code))
-                        continue;
-                }
-                if ((toFlags & MC_ITEM_NOT_PROMPTED) != 0)
-                    continue;
-                CMCItem& out = to[taken++];
-                if (movable != nullptr)
-                    out = std::move(movable[i]);
-                else
-                    out = item;
-                out.SetFlags(__mc_item_flags(toFlags));
+            const INT_PTR taken = CopyForPrompt(from, movable, count, items.GetData(), translate);
+            if (taken < 0) {
+                items.SetSize(-1 - taken);
+                return bugCheck(__LINE__);
             }
             items.SetSize(taken);
             if (items.GetSize() > 0)

@@ -269,6 +269,8 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
         const resultCode result = text->GetSection(s)->AddToPromptText(
             this, fontScalePercent, letter, limitBlankLines, maxBlankLines, breakAtFullStops);
         if (result.Failed()) {
+            // What was built stays as it was committed, without its triggers taken.
+            PutBackAutomationTriggers();
             m_building = false;
             m_draw.DetachPromptText();
             return result;
@@ -287,33 +289,50 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
 
     m_draw.DetachPromptText();
     ReCalculate();
-    CollectAutomationTriggers();
+    m_triggerPlaces.clear();
     return resultCode(rcSuccess);
 }
 
-void CMultiColumnPromptText::CollectAutomationTriggers() {
-    // Only the trigger items found as their lines were committed are visited: a committed
-    // line is not changed while the building goes on.
+void CMultiColumnPromptText::TakeAutomationTriggers(CMCItemArray& items, int line) {
+    // Taken while the line's items are at hand: a committed line is not changed while the
+    // building goes on. Each trigger moves in front of the items between, which keep their
+    // order.
+    CMCItem* at = items.GetData();
+    const int count = static_cast<int>(items.GetSize());
     int front = 0;
-    for (size_t p = 0; p < m_triggerPlaces.size(); ++p) {
-        const int l = m_triggerPlaces[p].line;
-        if (p == 0 || m_triggerPlaces[p - 1].line != l)
-            front = 0;
-        CMCEntry* entry = GetEntry(l);
-        if (entry == nullptr)
+    for (int i = 0; i < count; ++i) {
+        if (!at[i].IsString() || at[i].GetCode() != kTriggerCode)
             continue;
-        const int i = m_triggerPlaces[p].item;
-        m_triggers.push_back({TriggerPosition(entry->Item(i).GetString() + 1), l});
+        m_triggers.push_back({TriggerPosition(at[i].GetString() + 1), line});
+        m_triggerPlaces.push_back({line, i});
         if (i != front) {
-            // Moved in front of the items between, which keep their order.
-            CMCItem moved = std::move(entry->Item(i));
+            CMCItem moved = std::move(at[i]);
             for (int k = i; k > front; --k)
-                entry->Item(k) = std::move(entry->Item(k - 1));
-            entry->Item(front) = std::move(moved);
+                at[k] = std::move(at[k - 1]);
+            at[front] = std::move(moved);
         }
         ++front;
     }
+}
+
+void CMultiColumnPromptText::PutBackAutomationTriggers() {
+    // The moves undone, the last first.
+    for (size_t p = m_triggerPlaces.size(); p-- > 0;) {
+        const int l = m_triggerPlaces[p].line;
+        int front = 0;
+        for (size_t q = p; q > 0 && m_triggerPlaces[q - 1].line == l; --q)
+            ++front;
+        CMCEntry* entry = GetEntry(l);
+        const int i = m_triggerPlaces[p].item;
+        if (entry == nullptr || i == front)
+            continue;
+        CMCItem moved = std::move(entry->Item(front));
+        for (int k = front; k < i; ++k)
+            entry->Item(k) = std::move(entry->Item(k + 1));
+        entry->Item(i) = std::move(moved);
+    }
     m_triggerPlaces.clear();
+    m_triggers.clear();
 }
 
 int CMultiColumnPromptText::MeasuringBase() {
@@ -472,14 +491,8 @@ void CMultiColumnPromptText::CommitPending() {
         const int count = static_cast<int>(m_pending.GetSize());
         if (count > m_typicalItemCount)
             m_typicalItemCount = (count + m_typicalItemCount) / 2;
-        if (m_pendingHoldsStrings) {
-            const int line = static_cast<int>(m_lines.GetSize());
-            for (int i = 0; i < count; ++i) {
-                const CMCItem& item = m_pending[i];
-                if (item.IsString() && item.GetCode() == kTriggerCode)
-                    m_triggerPlaces.push_back({line, i});
-            }
-        }
+        if (m_pendingHoldsStrings && m_building)
+            TakeAutomationTriggers(m_pending, static_cast<int>(m_lines.GetSize()));
         // The line takes the pending storage as it is and hands its own over; the next
         // line gets room for a long line, which the typical count follows.
         CMCEntry* entry = NewLine();
