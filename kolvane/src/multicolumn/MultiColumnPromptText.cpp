@@ -152,9 +152,10 @@ bool SameState(const __mc_direction_state& a, const __mc_direction_state& b) {
     return a.level == b.level && a.override == b.override;
 }
 
-// Lines of prompt texts already gone, emptied but keeping their items' storage. A prompt
-// text is built afresh for every change of script or width, and lines taken from here
-// spare the heap two blocks each. Each thread keeps its own, of bounded size.
+// Lines of prompt texts already gone, with their items' storage. A prompt text is built
+// afresh for every change of script or width, and lines taken from here spare the heap two
+// blocks each. A line is emptied as it is taken, when its storage is about to be filled
+// again. Each thread keeps its own, of bounded size.
 constexpr size_t kPooledLines = 2048;
 constexpr int kPooledItems = 256;
 
@@ -193,6 +194,7 @@ CMCEntry* NewLine() {
         return new CMCEntry;
     CMCEntry* line = pool->lines.back();
     pool->lines.pop_back();
+    line->Reset();
     return line;
 }
 
@@ -205,7 +207,6 @@ void DeleteLine(CMCEntry* line) {
         delete line;
         return;
     }
-    line->Reset();
     pool->lines.push_back(line);
 }
 
