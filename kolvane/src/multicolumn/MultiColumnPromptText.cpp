@@ -390,7 +390,10 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
     const bool endsWithHyphen = items.GetSize() > 0 && !items[items.GetSize() - 1].IsString() &&
                                 items[items.GetSize() - 1].GetChar() == u'-';
     while (items.GetSize() > first) {
-        const int breakAfterPending = ForceBreakAfter(m_pending);
+        // As ForceBreakAfter(m_pending), which the loop calls for every chunk.
+        const INT_PTR pending = m_pending.GetSize();
+        const int breakAfterPending =
+            pending > 0 ? ForcesBreakAfter(CodeOf(m_pending[pending - 1])) : 0;
         if (!breakAfterPending && endsWithHyphen)
             m_hyphenRows.push_back(lineSpacing > 0 ? line / lineSpacing : line);
         if (breakAfterPending) {
