@@ -59,6 +59,26 @@ TEST(CArrayTest, MovedElementsAreTakenOverAndKeptThroughGrowth) {
     for (int i = 0; i < 51; ++i)
         EXPECT_EQ(*array[i], i);
 
+    // Swapping exchanges the storage itself: no element is copied or moved.
+    CArray<std::unique_ptr<int>, const std::unique_ptr<int>&> other;
+    other.Reserve(100);
+    other.Add(std::make_unique<int>(7));
+    const std::unique_ptr<int>* storage = other.GetData();
+    int* seven = other[0].get();
+    array.Swap(other);
+    EXPECT_EQ(array.GetData(), storage);
+    ASSERT_EQ(array.GetSize(), 1);
+    EXPECT_EQ(array[0].get(), seven);
+    ASSERT_EQ(other.GetSize(), 51);
+    EXPECT_EQ(*other[50], 50);
+    // Reserved room takes elements without moving the ones held.
+    for (int i = 1; i < 100; ++i)
+        array.Add(std::make_unique<int>(i));
+    EXPECT_EQ(array.GetData(), storage);
+    EXPECT_EQ(array[0].get(), seven);
+    array.Reserve(-1);
+    EXPECT_EQ(array.GetSize(), 100);
+
     // Arrays passing elements by value keep their single Add.
     CByteArray bytes;
     EXPECT_EQ(bytes.Add(7), 0);

@@ -68,6 +68,8 @@ public:
 
     // Removes every item; alignment, size and lock state stay.
     void Empty();
+    // Back to the state of a new line, keeping the items' storage for later lines.
+    void Reset();
 
     // ---- Editing. Each marks the line as needing Thai processing.
 
@@ -84,7 +86,8 @@ public:
     void AppendHardReturn();
     void InsertDataAtStart(const CMCItemArray& items);
     void AppendData(const CMCItemArray& items);
-    // Takes the items over and leaves the array empty.
+    // Takes the items over and leaves the array empty; an empty line takes the array's
+    // storage and hands its own back.
     void AppendData(CMCItemArray&& items);
     // Move the first or last n items into out, replacing its content; 0 does nothing.
     void DisconnectSectionAtStart(int n, CMCItemArray& out);

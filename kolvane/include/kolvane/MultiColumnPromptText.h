@@ -72,6 +72,9 @@ public:
     // The index of the font (the override font instead, when set), added when new; 0 once
     // 128 are held.
     virtual int MapFont(const CFontDescriptor& font);
+    // The font at percent of its size. Sections mostly share their fonts, so the last one
+    // scaled is kept; the answer holds until the next call.
+    const CFontDescriptor& ScaledFont(const CFontDescriptor& font, int percent);
     // 0 outside the table or for a free slot.
     int GetFontByIndex(int index, CFontDescriptor& out) const override;
     const CFontDescriptor* FontAt(int index) const override;
@@ -167,7 +170,10 @@ private:
     CSize Measure(const CMCItemArray& items, __mc_direction_state& state);
     // The size of items followed by more, as one line.
     CSize Measure(const CMCItemArray& items, const CMCItemArray& more, __mc_direction_state& state);
-    void CollectAutomationTriggers();
+    // Takes the triggers of a line being committed and moves them to its front.
+    void TakeAutomationTriggers(CMCItemArray& items, int line);
+    // Moves the triggers taken back to their places and forgets them.
+    void PutBackAutomationTriggers();
     // The base direction while lines are only appended: lines already passed over are not
     // walked again.
     int BuildingBaseDirection();
@@ -206,8 +212,8 @@ private:
     CMCItemArray m_triggerLineBuffer;
     // Whether a pending item may be a string item (and so a trigger).
     bool m_pendingHoldsStrings = false;
-    // Where the committed lines hold trigger items (line, then item index, in order), until
-    // the triggers are collected.
+    // Where the committed lines held their trigger items before these moved to the front
+    // (line, then item index, in order), while the building goes on.
     struct TriggerPlace {
         int line;
         int item;
@@ -223,6 +229,11 @@ private:
     std::vector<int> m_hyphenRows;
     int m_useOverrideFont = 0;
     CFontDescriptor m_overrideFont;
+    // The last font ScaledFont scaled, the percent and the answer.
+    bool m_haveScaled = false;
+    CFontDescriptor m_scaledFrom;
+    int m_scaledPercent = 0;
+    CFontDescriptor m_scaled;
     std::vector<Trigger> m_triggers;
     std::vector<TokenRange> m_tokenRanges;
     std::vector<CString> m_speechTokens;

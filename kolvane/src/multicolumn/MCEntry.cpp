@@ -127,8 +127,20 @@ void CMCEntry::AppendData(const CMCItemArray& items) {
 void CMCEntry::AppendData(CMCItemArray&& items) {
     if (items.IsEmpty())
         return;
-    m_items.Append(std::move(items));
+    // An empty line takes the array whole and hands its own storage back.
+    if (m_items.IsEmpty())
+        m_items.Swap(items);
+    else
+        m_items.Append(std::move(items));
     Changed();
+}
+
+void CMCEntry::Reset() {
+    m_items.RemoveAll();
+    m_alignment = 0;
+    m_size = CSize(0, 0);
+    m_lockState = 0;
+    m_needsThaiProcessing = true;
 }
 
 void CMCEntry::DisconnectSectionAtStart(int n, CMCItemArray& out) {

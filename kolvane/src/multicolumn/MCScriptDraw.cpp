@@ -231,7 +231,7 @@ CMCScriptDraw::KeptState* CMCScriptDraw::KeptStateFor(KeptStates& states,
                                                       const CFontDescriptor& font,
                                                       const __mc_item_flags& flags) {
     const DWORD bits = flags.value & kStyleBits;
-    const CString combined = font.GetCombinedString();
+    const CString& combined = font.CombinedString();
     for (const auto& state : states)
         if (state->bits == bits && state->combined == combined)
             return state.get();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "platform/Geometry.h"
@@ -83,6 +84,54 @@ void TriggerText(WCHAR (&text)[32], int column, int offset, int section, int lin
     *out = 0;
 }
 
+// Copies count items from `from` into `to` (empty items) as a prompt text takes them and
+// answers how many it wrote, or -1 less that count when translate refuses an item's flags.
+// Spaces stand in for the controls that become spaces, and deleted and not-prompted items
+// are left out. movable, when set, is `from` itself, whose items move on. Kept apart from
+// its caller so that the loop keeps its state in registers.
+template <class Translate>
+[[gnu::noinline]] INT_PTR CopyForPrompt(const CMCItem* from, CMCItem* movable, INT_PTR count,
+                                        CMCItem* to, Translate& translate) {
+    INT_PTR taken = 0;
+    bool haveFlags = false;
+    DWORD fromFlags = 0;
+    DWORD toFlags = 0;
+    for (INT_PTR i = 0; i < count; ++i) {
+        const CMCItem& item = from[i];
+        const DWORD bits = item.GetFlags().value;
+        if (!haveFlags || bits != fromFlags) [[unlikely]] {
+            __mc_item_flags flags;
+            if (!translate(__mc_item_flags(bits), flags))
+                return -1 - taken;
+            haveFlags = true;
+            fromFlags = bits;
+            toFlags = flags.value;
+        }
+        if ((bits & MC_ITEM_CONTROL) != 0) [[unlikely]] {
+            const WCHAR code = item.GetCode();
+            if (mcchForPromptBecomesSpace(code)) {
+                __mc_item_flags plain(toFlags);
+                plain.SetControl(false);
+                plain.SetString(false);
+                if (!plain.IsNotPrompted())
+                    to[taken++] = CMCItem(plain, u' ');
+                continue;
+            }
+            if (mcchForPromptIsDeleted(code))
+                continue;
+        }
+        if ((toFlags & MC_ITEM_NOT_PROMPTED) != 0)
+            continue;
+        CMCItem& out = to[taken++];
+        if (movable != nullptr)
+            out = std::move(movable[i]);
+        else
+            out = item;
+        out.SetFlags(__mc_item_flags(toFlags));
+    }
+    return taken;
+}
+
 // Starts loading an entry's items, which are read soon: the building is bound by reading
 // the document's scattered lines.
 void PrefetchItems(const CMCEntry* entry) {
@@ -114,12 +163,14 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
     std::fill(std::begin(locales), std::end(locales), -1);
 
     CMultiColumnText* document = GetOwner();
-    CFontDescriptor baseFont;
-    if (fontCount > 0)
-        GetFontByIndex(0, baseFont);
-    else
-        baseFont = document->GetControlFont();
-    baseFont.SetSize(MulDiv(baseFont.GetSize(), fontScalePercent, 100));
+    // The base font, scaled: font 0, empty when that slot is free, or the document's
+    // control font when the section has no fonts.
+    const CFontDescriptor* own = fontCount > 0 ? FontAt(0) : nullptr;
+    std::optional<CFontDescriptor> other;
+    if (own == nullptr)
+        other.emplace(fontCount > 0 ? CFontDescriptor() : document->GetControlFont());
+    const CFontDescriptor& baseFont =
+        promptText->ScaledFont(own != nullptr ? *own : *other, fontScalePercent);
     // Mapping the same font again gives the same slot while no other font has been mapped
     // (one could take over an empty slot), which spares comparing every line's base font.
     const int baseSlot = promptText->MapFont(baseFont);
@@ -254,41 +305,17 @@ resultCode CMCTextSection::AddToPromptText(CMultiColumnPromptText* promptText, i
             // become spaces, and deleted and not-prompted items are left out.
             const CMCItemArray& source = copied ? work : entry->GetArray();
             const CMCItem* from = source.GetData();
+            // The copy of a line with triggers is made again for the next one, so its items
+            // move on.
+            CMCItem* movable = copied ? work.GetData() : nullptr;
             const INT_PTR count = source.GetSize();
             // The line takes at most every item: they are written in place and the rest cut.
             items.RemoveAll();
             items.SetSize(count);
-            CMCItem* to = items.GetData();
-            INT_PTR taken = 0;
-            for (INT_PTR i = 0; i < count; ++i) {
-                const CMCItem& item = from[i];
-                __mc_item_flags flags;
-                if (!translate(item.GetFlags(), flags)) {
-                    items.SetSize(taken);
-                    return bugCheck(__LINE__);
-                }
-                if (item.IsControl()) {
-                    const WCHAR code = item.GetCode();
-                    if (mcchForPromptBecomesSpace(code)) {
-                        __mc_item_flags plain = flags;
-                        plain.SetControl(false);
-                        plain.SetString(false);
-                        if (!plain.IsNotPrompted())
-                            to[taken++] = CMCItem(plain, u' ');
-                        continue;
-                    }
-                    if (mcchForPromptIsDeleted(code))
-                        continue;
-                }
-                if (flags.IsNotPrompted())
-                    continue;
-                // The copy of a line with triggers is made again for the next one, so its
-                // items move on.
-                if (copied)
-                    to[taken] = std::move(work[i]);
-                else
-                    to[taken] = item;
-                to[taken++].SetFlags(flags);
+            const INT_PTR taken = CopyForPrompt(from, movable, count, items.GetData(), translate);
+            if (taken < 0) {
+                items.SetSize(-1 - taken);
+                return bugCheck(__LINE__);
             }
             items.SetSize(taken);
             if (items.GetSize() > 0)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "kolvane/MCCharClasses.h"
@@ -151,6 +152,64 @@ bool SameState(const __mc_direction_state& a, const __mc_direction_state& b) {
     return a.level == b.level && a.override == b.override;
 }
 
+// Lines of prompt texts already gone, with their items' storage. A prompt text is built
+// afresh for every change of script or width, and lines taken from here spare the heap two
+// blocks each. A line is emptied as it is taken, when its storage is about to be filled
+// again. Each thread keeps its own, of bounded size.
+constexpr size_t kPooledLines = 2048;
+constexpr int kPooledItems = 256;
+
+struct LinePool {
+    std::vector<CMCEntry*> lines;
+    ~LinePool() {
+        for (CMCEntry* line : lines)
+            delete line;
+    }
+};
+
+// Made on a thread's first use and ended with the thread; lines given back after that
+// are deleted.
+thread_local LinePool* t_linePool = nullptr;
+thread_local bool t_linePoolEnded = false;
+
+struct LinePoolOwner {
+    ~LinePoolOwner() {
+        delete t_linePool;
+        t_linePool = nullptr;
+        t_linePoolEnded = true;
+    }
+};
+
+LinePool* ThreadLinePool() {
+    if (t_linePool == nullptr && !t_linePoolEnded) {
+        thread_local LinePoolOwner owner;
+        t_linePool = new LinePool;
+    }
+    return t_linePool;
+}
+
+CMCEntry* NewLine() {
+    LinePool* pool = ThreadLinePool();
+    if (pool == nullptr || pool->lines.empty())
+        return new CMCEntry;
+    CMCEntry* line = pool->lines.back();
+    pool->lines.pop_back();
+    line->Reset();
+    return line;
+}
+
+void DeleteLine(CMCEntry* line) {
+    if (line == nullptr)
+        return;
+    LinePool* pool = ThreadLinePool();
+    if (pool == nullptr || pool->lines.size() >= kPooledLines ||
+        line->GetCharCount() > kPooledItems) {
+        delete line;
+        return;
+    }
+    pool->lines.push_back(line);
+}
+
 } // namespace
 
 CMultiColumnPromptText::CMultiColumnPromptText() = default;
@@ -158,7 +217,7 @@ CMultiColumnPromptText::CMultiColumnPromptText() = default;
 CMultiColumnPromptText::~CMultiColumnPromptText() {
     m_draw.DetachPromptText();
     for (INT_PTR i = m_lines.GetSize() - 1; i >= 0; --i)
-        delete m_lines[i];
+        DeleteLine(m_lines[i]);
 }
 
 // ---- Building.
@@ -177,7 +236,7 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
     m_fontScale = fontScalePercent;
 
     for (INT_PTR i = m_lines.GetSize() - 1; i >= 0; --i)
-        delete m_lines[i];
+        DeleteLine(m_lines[i]);
     m_lines.RemoveAll();
     m_fonts.clear();
     m_locales.clear();
@@ -195,6 +254,7 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
     m_triggers.clear();
     m_baseScanned = 0;
     m_baseFound = -1;
+    m_haveScaled = false;
 
     m_controlFont = text->GetControlFont();
     m_controlFont.SetSize(MulDiv(m_controlFont.GetSize(), fontScalePercent, 100));
@@ -210,6 +270,8 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
         const resultCode result = text->GetSection(s)->AddToPromptText(
             this, fontScalePercent, letter, limitBlankLines, maxBlankLines, breakAtFullStops);
         if (result.Failed()) {
+            // What was built stays as it was committed, without its triggers taken.
+            PutBackAutomationTriggers();
             m_building = false;
             m_draw.DetachPromptText();
             return result;
@@ -228,33 +290,50 @@ resultCode CMultiColumnPromptText::Initialise(CMultiColumnText* text, int fontSc
 
     m_draw.DetachPromptText();
     ReCalculate();
-    CollectAutomationTriggers();
+    m_triggerPlaces.clear();
     return resultCode(rcSuccess);
 }
 
-void CMultiColumnPromptText::CollectAutomationTriggers() {
-    // Only the trigger items found as their lines were committed are visited: a committed
-    // line is not changed while the building goes on.
+void CMultiColumnPromptText::TakeAutomationTriggers(CMCItemArray& items, int line) {
+    // Taken while the line's items are at hand: a committed line is not changed while the
+    // building goes on. Each trigger moves in front of the items between, which keep their
+    // order.
+    CMCItem* at = items.GetData();
+    const int count = static_cast<int>(items.GetSize());
     int front = 0;
-    for (size_t p = 0; p < m_triggerPlaces.size(); ++p) {
-        const int l = m_triggerPlaces[p].line;
-        if (p == 0 || m_triggerPlaces[p - 1].line != l)
-            front = 0;
-        CMCEntry* entry = GetEntry(l);
-        if (entry == nullptr)
+    for (int i = 0; i < count; ++i) {
+        if (!at[i].IsString() || at[i].GetCode() != kTriggerCode)
             continue;
-        const int i = m_triggerPlaces[p].item;
-        m_triggers.push_back({TriggerPosition(entry->Item(i).GetString() + 1), l});
+        m_triggers.push_back({TriggerPosition(at[i].GetString() + 1), line});
+        m_triggerPlaces.push_back({line, i});
         if (i != front) {
-            // Moved in front of the items between, which keep their order.
-            CMCItem moved = std::move(entry->Item(i));
+            CMCItem moved = std::move(at[i]);
             for (int k = i; k > front; --k)
-                entry->Item(k) = std::move(entry->Item(k - 1));
-            entry->Item(front) = std::move(moved);
+                at[k] = std::move(at[k - 1]);
+            at[front] = std::move(moved);
         }
         ++front;
     }
+}
+
+void CMultiColumnPromptText::PutBackAutomationTriggers() {
+    // The moves undone, the last first.
+    for (size_t p = m_triggerPlaces.size(); p-- > 0;) {
+        const int l = m_triggerPlaces[p].line;
+        int front = 0;
+        for (size_t q = p; q > 0 && m_triggerPlaces[q - 1].line == l; --q)
+            ++front;
+        CMCEntry* entry = GetEntry(l);
+        const int i = m_triggerPlaces[p].item;
+        if (entry == nullptr || i == front)
+            continue;
+        CMCItem moved = std::move(entry->Item(front));
+        for (int k = front; k < i; ++k)
+            entry->Item(k) = std::move(entry->Item(k + 1));
+        entry->Item(i) = std::move(moved);
+    }
     m_triggerPlaces.clear();
+    m_triggers.clear();
 }
 
 int CMultiColumnPromptText::MeasuringBase() {
@@ -311,7 +390,10 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
     const bool endsWithHyphen = items.GetSize() > 0 && !items[items.GetSize() - 1].IsString() &&
                                 items[items.GetSize() - 1].GetChar() == u'-';
     while (items.GetSize() > first) {
-        const int breakAfterPending = ForceBreakAfter(m_pending);
+        // As ForceBreakAfter(m_pending), which the loop calls for every chunk.
+        const INT_PTR pending = m_pending.GetSize();
+        const int breakAfterPending =
+            pending > 0 ? ForcesBreakAfter(CodeOf(m_pending[pending - 1])) : 0;
         if (!breakAfterPending && endsWithHyphen)
             m_hyphenRows.push_back(lineSpacing > 0 ? line / lineSpacing : line);
         if (breakAfterPending) {
@@ -413,16 +495,13 @@ void CMultiColumnPromptText::CommitPending() {
         const int count = static_cast<int>(m_pending.GetSize());
         if (count > m_typicalItemCount)
             m_typicalItemCount = (count + m_typicalItemCount) / 2;
-        if (m_pendingHoldsStrings) {
-            const int line = static_cast<int>(m_lines.GetSize());
-            for (int i = 0; i < count; ++i) {
-                const CMCItem& item = m_pending[i];
-                if (item.IsString() && item.GetCode() == kTriggerCode)
-                    m_triggerPlaces.push_back({line, i});
-            }
-        }
-        auto* entry = new CMCEntry;
+        if (m_pendingHoldsStrings && m_building)
+            TakeAutomationTriggers(m_pending, static_cast<int>(m_lines.GetSize()));
+        // The line takes the pending storage as it is and hands its own over; the next
+        // line gets room for a long line, which the typical count follows.
+        CMCEntry* entry = NewLine();
         entry->AppendData(std::move(m_pending));
+        m_pending.Reserve(std::max(count, m_typicalItemCount) + 8);
         entry->SetSize(m_pendingSize);
         entry->SetAlignment(m_pendingAlignment);
         AddEntry(entry);
@@ -475,6 +554,18 @@ int CMultiColumnPromptText::MapFont(const CFontDescriptor& font) {
         return 0;
     m_fonts.push_back(wanted);
     return static_cast<int>(m_fonts.size()) - 1;
+}
+
+const CFontDescriptor& CMultiColumnPromptText::ScaledFont(const CFontDescriptor& font,
+                                                          int percent) {
+    if (!m_haveScaled || percent != m_scaledPercent || !font.IsSameAs(m_scaledFrom)) {
+        m_scaledFrom = font;
+        m_scaledPercent = percent;
+        m_scaled = font;
+        m_scaled.SetSize(MulDiv(font.GetSize(), percent, 100));
+        m_haveScaled = true;
+    }
+    return m_scaled;
 }
 
 int CMultiColumnPromptText::GetFontByIndex(int index, CFontDescriptor& out) const {

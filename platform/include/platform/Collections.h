@@ -27,6 +27,10 @@ public:
     }
     void RemoveAll() { m_items.clear(); }
     void FreeExtra() { m_items.shrink_to_fit(); }
+    // Makes room for count elements without adding any.
+    void Reserve(INT_PTR count) { m_items.reserve(static_cast<size_t>(count < 0 ? 0 : count)); }
+    // Exchanges elements and storage with other, copying and moving none.
+    void Swap(CArray& other) noexcept { m_items.swap(other.m_items); }
 
     const TYPE& GetAt(INT_PTR i) const { return m_items[static_cast<size_t>(i)]; }
     TYPE& GetAt(INT_PTR i) { return m_items[static_cast<size_t>(i)]; }

@@ -41,12 +41,16 @@ public:
     // The combined strings compared without regard to case.
     int operator==(const CFontDescriptor& other) const;
     int operator!=(const CFontDescriptor& other) const;
+    // Exactly the same size and faces, case counted.
+    bool IsSameAs(const CFontDescriptor& other) const;
 
     int GetSize() const { return m_size; }
     int GetCount() const { return static_cast<int>(m_faces.GetSize()); }
     // 0 <= index < GetCount() is the caller's limit.
     CString GetFont(int index) const { return m_faces[index]; }
     CString GetCombinedString() const { return m_combined; }
+    // The same, without a copy: valid while the descriptor lives unchanged.
+    const CString& CombinedString() const { return m_combined; }
     StringW GetEmbeddingString() const;
 
     void SetSize(int size);

@@ -1,5 +1,7 @@
 #include "tavrel/FontDescriptor.h"
 
+#include <charconv>
+
 #include "TavrelStrings.h"
 #include "ostrel/Interfaces.h"
 #include "ostrel/String.h"
@@ -129,6 +131,15 @@ int CFontDescriptor::operator!=(const CFontDescriptor& other) const {
     return !(*this == other);
 }
 
+bool CFontDescriptor::IsSameAs(const CFontDescriptor& other) const {
+    if (m_size != other.m_size || m_faces.GetSize() != other.m_faces.GetSize())
+        return false;
+    for (INT_PTR i = 0; i < m_faces.GetSize(); ++i)
+        if (m_faces[i].str() != other.m_faces[i].str())
+            return false;
+    return true;
+}
+
 StringW CFontDescriptor::GetEmbeddingString() const {
     return StringW(static_cast<const char*>(m_combined));
 }
@@ -155,7 +166,13 @@ void CFontDescriptor::Empty() {
 }
 
 void CFontDescriptor::Rebuild() {
-    m_combined.Format("%d\n%d\n", m_size, static_cast<int>(m_faces.GetSize()));
+    // "%d\n%d\n" written directly: a size changes for every section a prompt text takes.
+    char head[32];
+    char* at = std::to_chars(head, head + 12, m_size).ptr;
+    *at++ = '\n';
+    at = std::to_chars(at, at + 12, static_cast<int>(m_faces.GetSize())).ptr;
+    *at++ = '\n';
+    m_combined = CString(head, static_cast<int>(at - head));
     for (const CString& face : m_faces) {
         m_combined += face;
         m_combined += '\n';

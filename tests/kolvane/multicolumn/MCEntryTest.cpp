@@ -173,6 +173,39 @@ TEST(MCEntry, NewEntryAndItemFlags) {
     EXPECT_EQ(target.GetCharCount(), 2);
 }
 
+TEST(MCEntry, MovedItemsAndReset) {
+    // An empty line takes the array whole and hands its own storage back; a line with items
+    // appends them. Either way the array is left empty.
+    CMCEntry line = MakeEntry(u"zz");
+    line.Reset();
+    CMCItemArray run = MakeEntry(u"ab{F300Anna}").GetArray();
+    const CMCItem* storage = run.GetData();
+    const WCHAR* name = run[2].GetString();
+    line.ProcessedForThai();
+    line.AppendData(std::move(run));
+    EXPECT_TRUE(run.IsEmpty());
+    EXPECT_EQ(line.GetArray().GetData(), storage);
+    EXPECT_EQ(line.Item(2).GetString(), name);
+    EXPECT_TRUE(line.NeedsThaiProcessing());
+    run.Add(CMCItem(__mc_item_flags(), u'c'));
+    line.AppendData(std::move(run));
+    EXPECT_TRUE(run.IsEmpty());
+    EXPECT_EQ(Codes(line.GetArray()), u"ab[F300]c");
+
+    // Reset gives a new line's state whatever the line held.
+    line.SetAlignment(2);
+    line.SetSize(CSize(40, 20));
+    line.SetLockState(1);
+    line.ProcessedForThai();
+    line.Reset();
+    EXPECT_TRUE(line.IsEmpty());
+    EXPECT_EQ(line.GetAlignment(), 0);
+    EXPECT_EQ(line.GetSize(), CSize(0, 0));
+    EXPECT_EQ(line.GetHeight(), 12);
+    EXPECT_FALSE(line.IsLocked());
+    EXPECT_TRUE(line.NeedsThaiProcessing());
+}
+
 TEST(MCEntry, WrappableChunks) {
     struct Case {
         std::u16string line;

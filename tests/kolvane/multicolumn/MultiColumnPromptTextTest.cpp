@@ -194,6 +194,72 @@ TEST_F(MultiColumnPromptTextTest, TriggersLeadTheLinesTheyLandIn) {
     }
 }
 
+TEST_F(MultiColumnPromptTextTest, AFailedBuildKeepsItsLinesAsCommittedWithoutTriggers) {
+    // The first section's triggers land after "aa " and "bb ", and its first line is
+    // committed before the second section fails.
+    Document({{u"aa ", u"bb ", u"cc[F100]", u"dd"}, {u"bad"}},
+             {{u"", u"{F305x}", u"{F305y}", u""}});
+    doc->GetEntry(1, 6, 0)->Item(0).SetFlags(__mc_item_flags(9u << 19));
+    CMultiColumnPromptText prompt;
+    EXPECT_EQ(prompt.Initialise(doc.get(), 100, 720, fields, 1, 0, 0, 0, 0, "", 0).GetCode(),
+              rcBugCheck);
+    ASSERT_NE(prompt.GetEntry(0), nullptr);
+    EXPECT_EQ(Codes(prompt.GetEntry(0)->GetArray()), u"aa [F323]bb [F323]cc[F100]");
+    EXPECT_EQ(prompt.GetEntry(1), nullptr);
+    EXPECT_EQ(prompt.GetAutomationTriggerCount(0), 0);
+    ULONGLONG position = 7;
+    EXPECT_EQ(prompt.GetFirstAutomationTriggerPos(position), 0);
+
+    // Built whole, the same line leads with its triggers.
+    doc->GetEntry(1, 6, 0)->Item(0).SetFlags(__mc_item_flags());
+    auto built = Build(720, 1);
+    EXPECT_EQ(Lines(*built),
+              (std::vector<std::u16string>{u"[F323][F323]aa bb cc[F100]", u"ddbad"}));
+    EXPECT_EQ(built->GetAutomationTriggerCount(0), 2);
+}
+
+TEST_F(MultiColumnPromptTextTest, LinesOfAnEarlierPromptTextComeBackNew) {
+    // Lines are built again from storage an earlier prompt text gave up: whatever was done
+    // to its lines, the new ones are as if made afresh.
+    Document({{u"aa bb cc dd ee[F100]", u"ff gg[F100]"}});
+    std::vector<std::u16string> first;
+    {
+        auto prompt = Build(45);
+        first = Lines(*prompt);
+        for (int line = 0; line < prompt->GetLineCount(); ++line) {
+            CMCEntry* entry = prompt->GetEntry(line);
+            entry->SetLockState(1);
+            entry->SetAlignment(3);
+            entry->InsertItem(0, __mc_item_flags(MC_ITEM_BOLD), u'x');
+        }
+    }
+    auto again = Build(45);
+    EXPECT_EQ(Lines(*again), first);
+    for (int line = 0; line < again->GetLineCount(); ++line) {
+        const CMCEntry* entry = again->GetEntry(line);
+        EXPECT_FALSE(entry->IsLocked());
+        EXPECT_EQ(entry->GetAlignment(), 0);
+        EXPECT_GT(entry->GetSize().cx, 0);
+        EXPECT_TRUE(entry->NeedsThaiProcessing());
+    }
+}
+
+TEST_F(MultiColumnPromptTextTest, SectionsAlternatingBaseFontsKeepTheirSlots) {
+    Document({{u"a"}, {u"b"}, {u"c"}, {u"d"}});
+    // Sections 1 and 3 have a larger base font.
+    for (const int s : {1, 3})
+        doc->GetSection(s)->SetEditorFont(30, nullptr);
+    auto prompt = Build(720);
+    ASSERT_EQ(prompt->GetFontCount(), 2);
+    const CMCEntry* line = prompt->GetEntry(0);
+    ASSERT_EQ(Codes(line->GetArray()), u"abcd");
+    const int expected[] = {0, 1, 0, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(line->Item(i).GetFlags().GetFontIndex(), expected[i]) << i;
+    EXPECT_EQ(prompt->FontAt(0)->GetSize(), 20);
+    EXPECT_EQ(prompt->FontAt(1)->GetSize(), 30);
+}
+
 TEST_F(MultiColumnPromptTextTest, MalformedTriggerFieldsGiveNoPosition) {
     const std::vector<std::u16string> texts = {
         u"3\n131078\n\xF305",                  // three fields

@@ -68,6 +68,31 @@ TEST(FontDescriptor, CombinedStringFollowsEveryChange) {
     EXPECT_STREQ(font.GetCombinedString(), "0\n0\n");
 }
 
+TEST(FontDescriptor, CombinedStringOfExtremeSizes) {
+    // The size is written as "%d" writes it, the sign included.
+    for (const int size : {-2147483647 - 1, -7, 0, 9, 10, 2147483647}) {
+        CFontDescriptor font = Font(size, {"Arial"});
+        CString expected;
+        expected.Format("%d\n1\nArial\n", size);
+        EXPECT_STREQ(font.GetCombinedString(), expected);
+        EXPECT_EQ(&font.CombinedString(), &font.CombinedString());
+        EXPECT_STREQ(font.CombinedString(), expected);
+    }
+}
+
+TEST(FontDescriptor, SameAsCountsCaseSizeAndEveryFace) {
+    EXPECT_TRUE(Font(15, {"Arial", "Tahoma"}).IsSameAs(Font(15, {"Arial", "Tahoma"})));
+    EXPECT_TRUE(CFontDescriptor().IsSameAs(CFontDescriptor()));
+    EXPECT_FALSE(Font(15, {"ARIAL"}).IsSameAs(Font(15, {"Arial"})));
+    EXPECT_FALSE(Font(15, {"Arial"}).IsSameAs(Font(16, {"Arial"})));
+    EXPECT_FALSE(Font(15, {"Arial"}).IsSameAs(Font(15, {"Arial", "Tahoma"})));
+    // Faces holding line feeds can make the same combined string from other faces.
+    const CFontDescriptor a = Font(15, {"a\n", "b"});
+    const CFontDescriptor b = Font(15, {"a", "\nb"});
+    EXPECT_STREQ(a.GetCombinedString(), b.GetCombinedString());
+    EXPECT_FALSE(a.IsSameAs(b));
+}
+
 TEST(FontDescriptor, EqualityIgnoresCaseButNotOrder) {
     EXPECT_TRUE(Font(15, {"ARIAL"}) == Font(15, {"Arial"}));
     EXPECT_FALSE(Font(15, {"Arial", "Tahoma"}) == Font(15, {"Tahoma", "Arial"}));
