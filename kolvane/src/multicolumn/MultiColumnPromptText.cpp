@@ -107,6 +107,13 @@ int ForcesBreakAfter(WCHAR ch) {
                     : mcchForceBreakAfter(ch);
 }
 
+// Whether the last item forces a break after it; 0 for no items. Kept here, inline, for
+// the building's loop, which asks once per chunk.
+int LastForcesBreakAfter(const CMCItemArray& items) {
+    const INT_PTR count = items.GetSize();
+    return count > 0 ? ForcesBreakAfter(CodeOf(items[count - 1])) : 0;
+}
+
 int ForcesBreakBefore(WCHAR ch) {
     return ch < 256 ? (kBreakClasses.bits[ch] & BreakClasses::kForceBefore) != 0
                     : mcchForceBreakBefore(ch);
@@ -390,10 +397,7 @@ void CMultiColumnPromptText::AddData(CMCItemArray& items, int alignment, int sec
     const bool endsWithHyphen = items.GetSize() > 0 && !items[items.GetSize() - 1].IsString() &&
                                 items[items.GetSize() - 1].GetChar() == u'-';
     while (items.GetSize() > first) {
-        // As ForceBreakAfter(m_pending), which the loop calls for every chunk.
-        const INT_PTR pending = m_pending.GetSize();
-        const int breakAfterPending =
-            pending > 0 ? ForcesBreakAfter(CodeOf(m_pending[pending - 1])) : 0;
+        const int breakAfterPending = LastForcesBreakAfter(m_pending);
         if (!breakAfterPending && endsWithHyphen)
             m_hyphenRows.push_back(lineSpacing > 0 ? line / lineSpacing : line);
         if (breakAfterPending) {
@@ -470,9 +474,7 @@ int CMultiColumnPromptText::ForceBreakBefore(const CMCItemArray& items) {
 }
 
 int CMultiColumnPromptText::ForceBreakAfter(const CMCItemArray& items) {
-    if (items.GetSize() == 0)
-        return 0;
-    return ForcesBreakAfter(CodeOf(items[items.GetSize() - 1]));
+    return LastForcesBreakAfter(items);
 }
 
 void CMultiColumnPromptText::CommitCurrentData(CMCItemArray& remainder) {
