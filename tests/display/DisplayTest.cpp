@@ -1058,6 +1058,69 @@ TEST(Display, ADialogTellsTheWindowManagerItsSizeOwnerAndKind) {
     Pump();
 }
 
+// A property's bytes (a text property's), empty when the window has none.
+std::string TextPropertyOf(xcb_window_t window, xcb_atom_t property) {
+    std::string text;
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        g_x, xcb_get_property(g_x, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
+    if (p && p->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(p)),
+                    static_cast<size_t>(xcb_get_property_value_length(p)));
+    std::free(p);
+    return text;
+}
+
+// A sizable window placed by the program and one left where the layer puts a window made
+// without a place: both name the program and the application and give the process; the
+// window manager may make neither smaller than its frame needs, and keeps the first where
+// the program put it.
+TEST(Display, WindowsGiveTheWindowManagerTheirClassProcessLeastSizeAndPlace) {
+    struct Case {
+        const char* title;
+        int x;
+        int y;
+        bool placed;
+    };
+    constexpr std::uint32_t kPosition = 4;
+    constexpr std::uint32_t kMinSize = 16;
+    constexpr std::uint32_t kMaxSize = 32;
+    const std::string names =
+        std::string(program_invocation_short_name) + '\0' + AfxGetAppName() + '\0';
+    for (const Case& c :
+         {Case{"Placed", 800, 150, true}, Case{"Unplaced", CW_USEDEFAULT, 0, false}}) {
+        SCOPED_TRACE(c.title);
+        HWND window = CreateWindowExA(0, "Static", c.title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, c.x,
+                                      c.y, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        const xcb_window_t x = ShownWindow(c.title);
+        ASSERT_NE(x, 0u);
+        EXPECT_EQ(TextPropertyOf(x, XCB_ATOM_WM_CLASS), names);
+        EXPECT_EQ(PropertyOf(x, AtomOf("_NET_WM_PID")),
+                  std::vector<std::uint32_t>{static_cast<std::uint32_t>(getpid())});
+        const std::vector<std::uint32_t> h = PropertyOf(x, XCB_ATOM_WM_NORMAL_HINTS);
+        ASSERT_EQ(h.size(), 18u);
+        // At least the caption's buttons across and a pixel of client area, never more than
+        // the window has now.
+        RECT client{};
+        GetClientRect(window, &client);
+        EXPECT_EQ(h[0] & (kMinSize | kMaxSize), kMinSize);
+        EXPECT_GE(h[5], static_cast<std::uint32_t>(4 * GetSystemMetrics(SM_CYCAPTION)));
+        EXPECT_GE(h[6], 1u);
+        EXPECT_LT(h[5], static_cast<std::uint32_t>(client.right));
+        EXPECT_LT(h[6], static_cast<std::uint32_t>(client.bottom));
+        EXPECT_EQ((h[0] & kPosition) != 0, c.placed);
+        if (c.placed) {
+            POINT origin{0, 0};
+            ClientToScreen(window, &origin);
+            EXPECT_EQ(h[1], static_cast<std::uint32_t>(origin.x));
+            EXPECT_EQ(h[2], static_cast<std::uint32_t>(origin.y));
+        }
+        DestroyWindow(window);
+        Pump();
+    }
+}
+
 TEST(Display, TheScreenIsTheXScreen) {
     ASSERT_NE(g_screen->width_in_pixels, 1024);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), g_screen->width_in_pixels);

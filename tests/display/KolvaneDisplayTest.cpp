@@ -21,16 +21,21 @@
 #include "XvfbServer.h"
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
+#include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/SystemMetrics.h"
 #include "platform/Window.h"
 #include "kolvane/BannerData.h"
 #include "kolvane/ColourPages.h"
 #include "kolvane/PrefillDialogs.h"
 #include "kolvane/MCLayout.h"
+#include "kolvane/NetworkPages.h"
 #include "kolvane/Presenter.h"
+#include "kolvane/PresenterPages.h"
 #include "kolvane/PresenterTable.h"
 #include "kolvane/TextColourTable.h"
 #include "kolvane/UESProfilePages.h"
+#include "tavrel/FontDescriptor.h"
 #include "tavrel/WJPropertySheet.h"
 #include "tavrel/support/DialogHost.h"
 #include "support/UnicodeManager.h"
@@ -348,6 +353,219 @@ TEST(KolvaneDisplayChild, FTPSettingsShowThePasswordMasked) {
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, second);
     EXPECT_NE(first, none);
+}
+
+// The pixels of a control's part of a top-level window as the X window shows it, within its
+// frame (inset).
+std::vector<std::uint32_t> ShownControl(HWND top, xcb_window_t x, HWND control, int inset) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    const RECT at{r.left - origin.x + inset, r.top - origin.y + inset, r.right - origin.x - inset,
+                  r.bottom - origin.y - inset};
+    const RECT* place = &at;
+    RECT client{};
+    GetClientRect(top, &client);
+    const std::vector<std::uint32_t> all = Shown(x, client.right, client.bottom);
+    std::vector<std::uint32_t> part;
+    for (LONG y = std::max<LONG>(place->top, 0); y < std::min(place->bottom, client.bottom); ++y)
+        for (LONG c = std::max<LONG>(place->left, 0); c < std::min(place->right, client.right); ++c)
+            if (static_cast<size_t>(y * client.right + c) < all.size())
+                part.push_back(all[static_cast<size_t>(y * client.right + c)]);
+    return part;
+}
+
+size_t DarkPixels(const std::vector<std::uint32_t>& pixels) {
+    return static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x60;
+    }));
+}
+
+TEST(KolvaneDisplay, PresenterNameShowsItsTextInEveryControlsFont) {
+    EXPECT_EQ(RunChild("PresenterNameShowsItsTextInEveryControlsFont"), 0);
+}
+
+// The presenter's sheet as a newsroom sets the controls font: the name field shows the
+// name, and the X window what the raster back end paints.
+TEST(KolvaneDisplayChild, PresenterNameShowsItsTextInEveryControlsFont) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kName = 1000;
+    CUnicodeManager* manager = StartUnicodeManager(0);
+    CFontDescriptor standard;
+    manager->GetControlsFontDescriptor(standard);
+    struct Case {
+        const char* face; // null: the manager's own controls font
+        int size;
+    };
+    for (const Case& c : {Case{nullptr, 0}, Case{"DejaVu Sans", 16}, Case{"Arial", 16}}) {
+        SCOPED_TRACE(c.face ? c.face : "standard");
+        CFontDescriptor font = standard;
+        if (c.face) {
+            font = CFontDescriptor();
+            font.SetSize(c.size);
+            font.AddFont(c.face);
+        }
+        manager->SetControlsFontDescriptor(font);
+        CPresenterTable table;
+        table.CreateDefault(0, 180);
+        CPresenter presenter;
+        presenter.CreateDefault(0, 180);
+        presenter.SetName(u"Anna");
+        CWJPropertySheet sheet("Presenter", nullptr, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+        ASSERT_TRUE(sheet.Create());
+        sheet.ShowWindow(SW_SHOW);
+        xcb_window_t x = 0;
+        ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Presenter")) != 0; }));
+        EXPECT_EQ(PixelsDiffering(sheet.m_hWnd, x), 0u);
+        HWND page = dialoghost::PageOf(sheet.m_hWnd);
+        HWND name = page ? ::GetDlgItem(page, kName) : nullptr;
+        ASSERT_NE(name, nullptr);
+        // Four letters' strokes within the field's frame.
+        EXPECT_GT(DarkPixels(ShownControl(sheet.m_hWnd, x, name, 3)), 40u);
+        // Focused, the name is selected: the highlight with the letters in its text colour.
+        ::SetFocus(name);
+        const std::uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT) & 0xFFFFFF;
+        const std::uint32_t letters = GetSysColor(COLOR_HIGHLIGHTTEXT) & 0xFFFFFF;
+        auto rgb = [](std::uint32_t c) { // COLORREF to 0x00RRGGBB
+            return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        };
+        size_t lit = 0;
+        size_t written = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<std::uint32_t> field = ShownControl(sheet.m_hWnd, x, name, 3);
+            lit = static_cast<size_t>(std::count(field.begin(), field.end(), rgb(highlight)));
+            written = static_cast<size_t>(std::count(field.begin(), field.end(), rgb(letters)));
+            return lit > 100 && written > 20;
+        })) << lit
+            << " highlighted, " << written << " in the highlight's text colour";
+        sheet.DestroyWindow();
+        PumpUntil([&] { return FindWindow("Presenter") == 0; });
+    }
+    manager->SetControlsFontDescriptor(standard);
+}
+
+// The viewable override-redirect window (a dropped list, a menu), or 0.
+xcb_window_t FindPopup() {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(g_x, xcb_query_tree(g_x, screen->root), nullptr);
+    if (!tree)
+        return 0;
+    xcb_window_t found = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+            g_x, xcb_get_window_attributes(g_x, children[i]), nullptr);
+        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->override_redirect)
+            found = children[i];
+        std::free(a);
+    }
+    std::free(tree);
+    return found;
+}
+
+// The whole window (frame and all) as the raster back end renders it, top row first.
+std::vector<std::uint32_t> RenderedWhole(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_TRUE(RenderWindow(window, dc));
+    BITMAPINFO info{};
+    info.bmiHeader = {40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<std::uint32_t> all(static_cast<size_t>(width) * static_cast<size_t>(height));
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), all.data(), &info, DIB_RGB_COLORS);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    for (std::uint32_t& p : all)
+        p &= 0xFFFFFF;
+    return all;
+}
+
+TEST(KolvaneDisplay, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel) {
+    EXPECT_EQ(RunChild("NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel"), 0);
+}
+
+// The new-server dialog's Type list, dropped by a click: its window shows the list's scroll
+// bar beside the items that fit the combo's height, and the wheel over it scrolls it.
+TEST(KolvaneDisplayChild, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kType = 1040;
+    StartUnicodeManager(0);
+    DLG_NewServer dialog(nullptr);
+    ASSERT_TRUE(dialog.Create(5259));
+    dialog.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Enter Server Name")) != 0; }));
+    HWND combo = ::GetDlgItem(dialog.m_hWnd, kType);
+    ASSERT_NE(combo, nullptr);
+    const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    ASSERT_GT(count, 10);
+    Click(x, PlaceOf(dialog.m_hWnd, combo));
+    xcb_window_t popup = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (popup = FindPopup()) != 0; }));
+    HWND list = nullptr;
+    for (HWND w = ::GetWindow(dialog.m_hWnd, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT))
+        if (::IsWindowVisible(w) && ::GetWindow(w, GW_OWNER) == dialog.m_hWnd)
+            list = w;
+    ASSERT_NE(list, nullptr);
+    RECT frame{};
+    RECT client{};
+    ::GetWindowRect(list, &frame);
+    ::GetClientRect(list, &client);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    // Not every item fits: the bar takes the list's right edge.
+    const int rows = client.bottom / static_cast<int>(::SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    EXPECT_LT(rows, count);
+    EXPECT_EQ(client.right, width - 2 - GetSystemMetrics(SM_CXVSCROLL));
+    // The X window is the whole list, showing what the raster back end renders of it.
+    std::vector<std::uint32_t> want;
+    std::vector<std::uint32_t> got;
+    EXPECT_TRUE(PumpUntil([&] {
+        want = RenderedWhole(list);
+        got = Shown(popup, width, height);
+        return want == got;
+    }));
+    // The bar's arrows: dark pixels in its top and bottom squares, on the button face.
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    auto darkIn = [&](int top) {
+        std::vector<std::uint32_t> square;
+        for (int y = top; y < top + bar && y < height; ++y)
+            for (int c = width - 1 - bar; c < width - 1; ++c)
+                if (static_cast<size_t>(y * width + c) < got.size())
+                    square.push_back(got[static_cast<size_t>(y * width + c)]);
+        return DarkPixels(square);
+    };
+    EXPECT_GT(darkIn(1), 3u);
+    EXPECT_GT(darkIn(height - 1 - bar), 3u);
+    // The wheel turned towards the person over the list.
+    ASSERT_EQ(::SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    for (std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t e{};
+        e.response_type = type;
+        e.detail = 5;
+        e.root = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data->root;
+        e.event = popup;
+        e.event_x = static_cast<std::int16_t>(width / 2);
+        e.event_y = static_cast<std::int16_t>(height / 2);
+        e.same_screen = 1;
+        xcb_send_event(g_x, 0, popup, 0, reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(g_x);
+    EXPECT_TRUE(PumpUntil([&] { return ::SendMessageA(list, LB_GETTOPINDEX, 0, 0) > 0; }));
+    EXPECT_TRUE(::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    dialog.DestroyWindow();
+    Pump();
 }
 
 } // namespace

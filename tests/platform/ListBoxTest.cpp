@@ -426,6 +426,35 @@ TEST_F(ListBoxes, ComboBoxesOfEachKind) {
     EXPECT_FALSE(IsWindow(popup));
 }
 
+// A dropped list is as high as the combo was made, less when its items need less; the
+// wheel, which goes to the combo holding the focus, scrolls it.
+TEST_F(ListBoxes, ADroppedListFitsItsItemsWithinTheCombosHeightAndTakesTheWheel) {
+    for (int count : {3, 30}) {
+        SCOPED_TRACE(count);
+        HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST, RECT{0, 0, 120, 150}, 23);
+        for (int i = 0; i < count; ++i)
+            SendMessageA(combo, CB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(("item " + std::to_string(i)).c_str()));
+        RECT field{};
+        GetWindowRect(combo, &field);
+        SetFocus(combo);
+        SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        HWND popup = nullptr;
+        for (HWND w = GetWindow(parent, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) == parent)
+                popup = w;
+        ASSERT_NE(popup, nullptr);
+        RECT dropped{};
+        GetWindowRect(popup, &dropped);
+        const int rows = static_cast<int>(SendMessageA(popup, LB_GETITEMHEIGHT, 0, 0)) * count;
+        const int most = 150 - (field.bottom - field.top);
+        EXPECT_EQ(dropped.bottom - dropped.top, std::min(rows + 2, most)); // with its border
+        SendMessageA(combo, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+        EXPECT_EQ(SendMessageA(popup, LB_GETTOPINDEX, 0, 0) > 0, rows + 2 > most);
+        DestroyWindow(combo);
+    }
+}
+
 TEST_F(ListBoxes, TheFrameworksWrappersSendTheirMessages) {
     CWnd* owner = CWnd::FromHandle(parent);
     CListBox box;

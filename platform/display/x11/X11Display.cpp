@@ -4,6 +4,7 @@
 
 #include <cairo-xcb.h>
 #include <cairo.h>
+#include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +105,7 @@ public:
         m_windowType = Atom("_NET_WM_WINDOW_TYPE");
         m_dialogType = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
         m_normalType = Atom("_NET_WM_WINDOW_TYPE_NORMAL");
+        m_pid = Atom("_NET_WM_PID");
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_reader = std::thread([this] { Read(); });
     }
@@ -222,15 +225,31 @@ public:
 
     void SetHints(NativeWindow native, const user::NativeHints& hints) override {
         const auto id = static_cast<xcb_window_t>(native);
-        // WM_NORMAL_HINTS: flags, four unused, the least and the greatest size, then the rest
-        // unused. A window without a sizing border has both at its size.
+        // WM_NORMAL_HINTS: flags, the place, the size, the least and the greatest size, the
+        // steps, the aspects, the base size and the gravity. A window without a sizing border
+        // has both sizes at its own, a sizable one the least its frame needs. A window the
+        // program placed keeps its client area where it is, whatever frame the window manager
+        // puts around it.
+        constexpr std::uint32_t kPosition = 4;
+        constexpr std::uint32_t kMinSize = 16;
+        constexpr std::uint32_t kMaxSize = 32;
+        constexpr std::uint32_t kGravity = 512;
+        constexpr std::uint32_t kStaticGravity = 10;
         std::uint32_t normal[18] = {};
         if (hints.fixedSize) {
-            constexpr std::uint32_t kMinSize = 16;
-            constexpr std::uint32_t kMaxSize = 32;
             normal[0] = kMinSize | kMaxSize;
             normal[5] = normal[7] = Side(hints.width);
             normal[6] = normal[8] = Side(hints.height);
+        } else if (hints.minWidth > 0 || hints.minHeight > 0) {
+            normal[0] = kMinSize;
+            normal[5] = Side(hints.minWidth);
+            normal[6] = Side(hints.minHeight);
+        }
+        if (hints.placed) {
+            normal[0] |= kPosition | kGravity;
+            normal[1] = static_cast<std::uint32_t>(hints.x);
+            normal[2] = static_cast<std::uint32_t>(hints.y);
+            normal[17] = kStaticGravity;
         }
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
                             XCB_ATOM_WM_SIZE_HINTS, 32, 18, normal);
@@ -244,6 +263,24 @@ public:
         const xcb_atom_t type = hints.dialog ? m_dialogType : m_normalType;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_windowType, XCB_ATOM_ATOM,
                             32, 1, &type);
+        // WM_CLASS: the program's name, then the application's, each ended by a zero.
+        std::string names = program_invocation_short_name;
+        names.push_back('\0');
+        names += hints.application.empty() ? std::string(program_invocation_short_name)
+                                           : hints.application;
+        names.push_back('\0');
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(names.size()),
+                            names.data());
+        // The process, with the machine it runs on, which the number needs to mean anything.
+        const auto pid = static_cast<std::uint32_t>(getpid());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_pid, XCB_ATOM_CARDINAL, 32,
+                            1, &pid);
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) == 0)
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLIENT_MACHINE,
+                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(std::strlen(host)),
+                                host);
         Flush();
     }
 
@@ -667,6 +704,7 @@ private:
     xcb_atom_t m_windowType = XCB_ATOM_NONE;
     xcb_atom_t m_dialogType = XCB_ATOM_NONE;
     xcb_atom_t m_normalType = XCB_ATOM_NONE;
+    xcb_atom_t m_pid = XCB_ATOM_NONE;
     xcb_font_t m_cursorFont = 0;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_targets = XCB_ATOM_NONE;

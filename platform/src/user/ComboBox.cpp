@@ -111,6 +111,23 @@ void Layout(HWND window, Combo& c) {
                    std::max(0, static_cast<int>(r.bottom) - c.fieldHeight), TRUE);
 }
 
+// The dropped list's height: the combo's own, or less when its items need less.
+int DroppedHeight(const Combo& c) {
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(c.list, &frame);
+    GetClientRect(c.list, &client);
+    const int around = static_cast<int>(frame.bottom - frame.top - client.bottom);
+    const int count = static_cast<int>(SendMessageA(c.list, LB_GETCOUNT, 0, 0));
+    const bool variable = (StyleOf(c.list) & LBS_OWNERDRAWVARIABLE) != 0;
+    int needed = around;
+    for (int i = 0; i < count && needed < c.listHeight; ++i)
+        needed +=
+            std::max(0, static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT,
+                                                      static_cast<WPARAM>(variable ? i : 0), 0)));
+    return std::clamp(needed, std::min(c.fieldHeight, c.listHeight), c.listHeight);
+}
+
 void Drop(HWND window, Combo& c, bool show) {
     if (KindOf(window) == CBS_SIMPLE || show == c.dropped || !c.list)
         return;
@@ -120,7 +137,7 @@ void Drop(HWND window, Combo& c, bool show) {
         GetWindowRect(window, &r);
         c.dropped = true;
         SetWindowPos(c.list, HWND_TOP, r.left, r.top + c.fieldHeight, r.right - r.left,
-                     c.listHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+                     DroppedHeight(c), SWP_SHOWWINDOW | SWP_NOACTIVATE);
         int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
         if (cur >= 0)
             SendMessageA(c.list, LB_SETTOPINDEX, static_cast<WPARAM>(cur), 0);
@@ -302,6 +319,11 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             return reinterpret_cast<LRESULT>(c.font);
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_MOUSEWHEEL:
+            // The focus keeps to the combo: the wheel scrolls the list it dropped.
+            if (c.dropped && c.list)
+                return SendMessageA(c.list, message, wParam, lParam);
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_SETTEXT:
         case WM_GETTEXT:
         case WM_GETTEXTLENGTH:

@@ -22,6 +22,7 @@
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageBox.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "user/WindowModel.h"
@@ -267,6 +268,8 @@ struct Wanted {
     bool fixedSize;
     HWND owner; // the owner's top-level window
     bool dialog;
+    SIZE least;  // a sizable window's least size
+    POINT frame; // the window's place on the screen
 };
 
 // Dialogs: the dialog class, the layer's own boxes, and windows with a dialog's frame.
@@ -274,6 +277,39 @@ bool IsDialog(const HWND__& w) {
     const char* name = w.windowClass ? w.windowClass->name.c_str() : "";
     return strcasecmp(name, "#32770") == 0 || strcasecmp(name, "LayerBox") == 0 ||
            (w.exStyle & WS_EX_DLGMODALFRAME);
+}
+
+// A pop-up has no window manager's frame: its native window shows the whole window, border
+// and scroll bars included. Other windows show their client area with the menu bar above.
+bool ShowsWholeWindow(const HWND__& w) {
+    return (w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION;
+}
+
+// Under the model's lock: the part of the screen a top-level window's native window shows.
+RECT ImageRect(Model& m, const HWND__& top) {
+    if (ShowsWholeWindow(top))
+        return ScreenRect(m, top);
+    RECT r = ClientScreenRect(m, top);
+    r.top -= MenuBarHeight(top);
+    return r;
+}
+
+// The least size of a sizable window's native window: room for the frame's caption (its
+// icon, a little of its title and its buttons) and for every non-client part, with a pixel
+// of client area left.
+SIZE LeastSize(Model& m, const HWND__& top) {
+    const RECT frame = ScreenRect(m, top);
+    const RECT image = ImageRect(m, top);
+    const RECT client = ClientScreenRect(m, top);
+    const LONG nonClientW = (frame.right - frame.left) - (client.right - client.left);
+    const LONG nonClientH = (frame.bottom - frame.top) - (client.bottom - client.top);
+    LONG least = nonClientW + 1;
+    if ((top.style & WS_CAPTION) == WS_CAPTION)
+        least = std::max<LONG>(least, nonClientW + 5 * GetSystemMetrics(SM_CYCAPTION));
+    // What the frame has around the native window's image is the window manager's.
+    const LONG aroundW = (frame.right - frame.left) - (image.right - image.left);
+    const LONG aroundH = (frame.bottom - frame.top) - (image.bottom - image.top);
+    return SIZE{std::max<LONG>(1, least - aroundW), std::max<LONG>(1, nonClientH + 1 - aroundH)};
 }
 
 // Brings the calling thread's top-level windows to the display: new ones are made when first
@@ -288,14 +324,11 @@ void Sync(Display& display) {
         for (HWND top : m.topLevel) {
             if (top->thread != self || top->destroying)
                 continue;
-            const bool captioned = (top->style & WS_CAPTION) == WS_CAPTION;
-            // The native window shows the menu bar above the client area.
-            RECT shown = ClientScreenRect(m, *top);
-            shown.top -= MenuBarHeight(*top);
-            wanted.push_back(Wanted{
-                top, shown, (top->style & WS_VISIBLE) != 0, (top->style & WS_POPUP) && !captioned,
-                top->text, !(top->style & WS_THICKFRAME),
-                top->owner ? TopLevelOf(m, top->owner) : nullptr, IsDialog(*top)});
+            wanted.push_back(
+                Wanted{top, ImageRect(m, *top), (top->style & WS_VISIBLE) != 0,
+                       ShowsWholeWindow(*top), top->text, !(top->style & WS_THICKFRAME),
+                       top->owner ? TopLevelOf(m, top->owner) : nullptr, IsDialog(*top),
+                       LeastSize(m, *top), POINT{top->rect.left, top->rect.top}});
         }
         if (m.capture)
             if (HWND__* c = Find(m, m.capture); c && c->thread == self)
@@ -330,10 +363,25 @@ void Sync(Display& display) {
         hints.fixedSize = w.fixedSize;
         hints.width = w.fixedSize ? w.client.right - w.client.left : 0;
         hints.height = w.fixedSize ? w.client.bottom - w.client.top : 0;
+        hints.minWidth = w.fixedSize ? 0 : w.least.cx;
+        hints.minHeight = w.fixedSize ? 0 : w.least.cy;
         if (auto owner = w.owner ? s.natives.find(w.owner) : s.natives.end();
             owner != s.natives.end())
             hints.owner = owner->second.id;
         hints.dialog = w.dialog;
+        // The place counts as the window is first mapped. The screen's origin is where the
+        // layer puts a window made without a place; anywhere else the program chose.
+        if (n.hinted) {
+            hints.placed = n.hints.placed;
+            hints.x = n.hints.x;
+            hints.y = n.hints.y;
+            hints.application = n.hints.application;
+        } else {
+            hints.placed = w.frame.x != 0 || w.frame.y != 0;
+            hints.x = w.client.left;
+            hints.y = w.client.top;
+            hints.application = AfxGetAppName();
+        }
         if (!w.popup && (!n.hinted || !(n.hints == hints))) {
             display.SetHints(n.id, hints);
             n.hints = hints;
@@ -371,18 +419,22 @@ void Sync(Display& display) {
     }
 }
 
-// The height of the menu bar a top-level window shows above its client area.
-int BarAbove(HWND window) {
+// What a top-level window's native window shows, and its client area, on the screen.
+struct Shown {
+    RECT image{0, 0, 0, 0};
+    RECT client{0, 0, 0, 0};
+};
+
+Shown ShownOf(HWND window) {
     Model& m = Windows();
     std::lock_guard guard(m.lock);
     HWND__* w = Find(m, window);
-    return w ? MenuBarHeight(*w) : 0;
+    return w ? Shown{ImageRect(m, *w), ClientScreenRect(m, *w)} : Shown{};
 }
 
 POINT ScreenPoint(HWND window, const DisplayEvent& e) {
-    POINT p{e.x, e.y - BarAbove(window)};
-    ClientToScreen(window, &p);
-    return p;
+    const RECT image = ShownOf(window).image;
+    return POINT{image.left + e.x, image.top + e.y};
 }
 
 void Present(Display& display, HWND window, const RECT* part) {
@@ -443,10 +495,17 @@ void Handle(Display& display, const MSG& msg) {
             break;
         }
         case DisplayEventKind::Configure: {
-            // The native window holds the menu bar above the client area.
-            const int bar = BarAbove(window);
-            e.y += bar;
-            e.height = std::max(0, e.height - bar);
+            // The native window holds the menu bar above the client area (a pop-up's, its
+            // whole frame): the event's place and size are brought to the client area's.
+            const Shown shown = ShownOf(window);
+            const int dx = shown.client.left - shown.image.left;
+            const int dy = shown.client.top - shown.image.top;
+            const int ex = shown.image.right - shown.client.right;
+            const int ey = shown.image.bottom - shown.client.bottom;
+            e.x += dx;
+            e.y += dy;
+            e.width = std::max(0, e.width - dx - ex);
+            e.height = std::max(0, e.height - dy - ey);
             RECT frame{};
             RECT client{};
             POINT origin{0, 0};
@@ -469,7 +528,8 @@ void Handle(Display& display, const MSG& msg) {
                 if (it != s.natives.end()) {
                     const int left = e.placed ? e.x : origin.x;
                     const int top = e.placed ? e.y : origin.y;
-                    it->second.client = RECT{left, top - bar, left + e.width, top + e.height};
+                    it->second.client =
+                        RECT{left - dx, top - dy, left + e.width + ex, top + e.height + ey};
                 }
             }
             SetWindowPos(window, nullptr, x, y, e.width + extraW, e.height + extraH,
@@ -608,20 +668,25 @@ bool user::DisplayPaint(HWND window) {
     int width = 0;
     int height = 0;
     int bar = 0;
+    bool whole = false;
     {
         std::lock_guard guard(m.lock);
         top = TopLevelOf(m, window);
         HWND__* t = top ? Find(m, top) : nullptr;
         if (!t)
             return false;
-        // The image holds the menu bar above the client area.
-        bar = MenuBarHeight(*t);
-        const RECT client = ClientScreenRect(m, *t);
-        origin = POINT{client.left, client.top - bar};
-        width = client.right - client.left;
-        height = client.bottom - client.top + bar;
+        // The image holds the menu bar above the client area, or a pop-up's whole frame,
+        // which is small and goes up whole: its border is drawn by its own painting.
+        whole = ShowsWholeWindow(*t);
+        bar = whole ? 0 : MenuBarHeight(*t);
+        const RECT image = ImageRect(m, *t);
+        origin = POINT{image.left, image.top};
+        width = image.right - image.left;
+        height = image.bottom - image.top;
         if (bar > 0)
             part = RECT{0, 0, width, bar};
+        if (whole)
+            part = RECT{0, 0, width, height};
         // What is presented is the bounds of what waits to be painted anywhere in the tree.
         std::vector<HWND> tree;
         Subtree(m, top, tree);
@@ -664,12 +729,23 @@ bool user::DisplayPaint(HWND window) {
         }
         dc = n.dc;
     }
-    RenderClientArea(top, dc, bar);
+    POINT inImage{0, bar}; // the client area's origin in the image
+    if (whole) {
+        // What of the frame the window does not draw itself shows as a plain border.
+        RECT all{0, 0, width, height};
+        FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOWFRAME));
+        RenderWindow(top, dc);
+        POINT client{0, 0};
+        ClientToScreen(top, &client);
+        inImage = POINT{client.x - origin.x, client.y - origin.y};
+    } else {
+        RenderClientArea(top, dc, bar);
+    }
     // The caret over what was painted, inverting it.
     if (RECT caret{}; CaretOver(top, &caret)) {
         HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-        PatBlt(dc, caret.left, caret.top + bar, caret.right - caret.left, caret.bottom - caret.top,
-               PATINVERT);
+        PatBlt(dc, caret.left + inImage.x, caret.top + inImage.y, caret.right - caret.left,
+               caret.bottom - caret.top, PATINVERT);
         SelectObject(dc, old);
     }
     {
@@ -692,16 +768,19 @@ bool user::DisplayInvertCaret(HWND top, const RECT& caret) {
     Display* display = ActiveDisplay();
     if (!display || !display->Alive())
         return false;
-    int bar = 0;
+    POINT inImage{0, 0}; // the client area's origin in the image
     {
         Model& m = Windows();
         std::lock_guard guard(m.lock);
         HWND__* t = Find(m, top);
         if (!t)
             return false;
-        bar = MenuBarHeight(*t);
+        const RECT image = ImageRect(m, *t);
+        const RECT client = ClientScreenRect(m, *t);
+        inImage = POINT{client.left - image.left, client.top - image.top};
     }
-    RECT part{caret.left, caret.top + bar, caret.right, caret.bottom + bar};
+    RECT part{caret.left + inImage.x, caret.top + inImage.y, caret.right + inImage.x,
+              caret.bottom + inImage.y};
     {
         State& s = TheState();
         std::lock_guard guard(s.lock);
@@ -732,15 +811,14 @@ void user::DisplayBarsDrawn(HWND window) {
         if (!t)
             return;
         const RECT at = ScreenRect(m, *w);
-        const RECT client = ClientScreenRect(m, *t);
+        const RECT image = ImageRect(m, *t);
         for (int bar : {SB_HORZ, SB_VERT})
             bars = Union(bars, NonClientBarRect(*w, bar));
         if (Empty(bars))
             return;
-        // The corner between two bars lies within their bounds; the image holds the menu
-        // bar above the client area.
-        const LONG dx = at.left - client.left;
-        const LONG dy = at.top - client.top + MenuBarHeight(*t);
+        // The corner between two bars lies within their bounds.
+        const LONG dx = at.left - image.left;
+        const LONG dy = at.top - image.top;
         bars = RECT{bars.left + dx, bars.top + dy, bars.right + dx, bars.bottom + dy};
     }
     State& s = TheState();

@@ -76,14 +76,23 @@ protected:
 using NativeWindow = std::uint64_t; // 0: none
 
 // What the window manager is told of a window: a window without a sizing border keeps its
-// size (width, height: its client area's), an owned window stays with its owner's native
-// window, and a dialog is placed and decorated as one.
+// size (width, height: its client area's), a sizable one is not made smaller than its frame
+// needs (minWidth, minHeight: the native window's least size), an owned window stays with
+// its owner's native window, and a dialog is placed and decorated as one. A window the
+// program placed keeps its place (placed: the native window's x, y); the application's
+// name lets a desktop group and name the program's windows.
 struct NativeHints {
     bool fixedSize = false;
     int width = 0;
     int height = 0;
+    int minWidth = 0;
+    int minHeight = 0;
     NativeWindow owner = 0;
     bool dialog = false;
+    bool placed = false;
+    int x = 0;
+    int y = 0;
+    std::string application;
     bool operator==(const NativeHints&) const = default;
 };
 
@@ -92,8 +101,9 @@ struct NativeHints {
 class Display {
 public:
     virtual ~Display() = default;
-    // A native window for a top-level window, its client area at client (screen
-    // coordinates); pop-ups (menus, windows without a caption) bypass the window manager.
+    // A native window for a top-level window at client (screen coordinates): the client
+    // area with the menu bar above it, or for pop-ups (menus, windows without a caption),
+    // which bypass the window manager, the whole window.
     virtual NativeWindow Create(HWND window, const RECT& client, bool popup) = 0;
     virtual void Destroy(NativeWindow native) = 0;
     virtual void Place(NativeWindow native, const RECT& client) = 0;

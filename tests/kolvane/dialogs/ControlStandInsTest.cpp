@@ -8,6 +8,7 @@
 #include "kolvane/ColourSelectCtrl.h"
 #include "kolvane/FancyTextCtrl.h"
 #include "kolvane/UnicodeEditCtrl.h"
+#include "kolvane/UnicodeListBoxCtrl.h"
 #include "kolvane/support/DialogControls.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 constexpr int kColour = 10;
 constexpr int kFancy = 11;
 constexpr int kEdit = 12;
+constexpr int kList = 13;
 
 // A parent whose map counts the events of its controls.
 class EventParent : public CWnd {
@@ -165,6 +167,48 @@ TEST_F(ControlStandIns, VariantCopyCopiesTheString) {
     VariantClear(&copy);
     const COleDispatchException own("text", 0, 5);
     EXPECT_EQ(own.m_wCode, 5);
+}
+
+// With bidirectional support on, a list's entries show in their visual order: Arabic
+// shaped in display order and drawn as it is, Hebrew given in reading order for the
+// platform to show right to left, each reordered once.
+TEST_F(ControlStandIns, UnicodeListShowsRightToLeftEntriesInTheirVisualOrder) {
+    struct Case {
+        const char16_t* entry;
+        const char* shown; // left to right
+    };
+    const Case cases[] = {
+        // Alef final, beh medial, hah initial, reh final, meem initial.
+        {u"\u0645\u0631\u062D\u0628\u0627", "\uFE8E\uFE92\uFEA3\uFEAE\uFEE3"},
+        {u"\u05E9\u05DC\u05D5\u05DD", "\u05DD\u05D5\u05DC\u05E9"},
+    };
+    CUnicodeManager::GetObjectA()->SetBIDIEnabled(1);
+    CUnicodeListBoxCtrl list;
+    ASSERT_TRUE(
+        list.Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &m_events, kList));
+    for (const Case& c : cases) {
+        VARIANT text = StringW(c.entry);
+        list.AddString(text, 0);
+        VariantClear(&text);
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 200, 100);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ASSERT_TRUE(RenderWindow(list.m_hWnd, dc));
+    std::vector<std::string> shown;
+    for (const std::string& line : GetDrawingLog(dc)) {
+        const size_t at = line.find(" shown \"");
+        if (line.rfind("ExtTextOutW", 0) == 0 && at != std::string::npos)
+            shown.push_back(line.substr(at + 8, line.find('"', at + 8) - at - 8));
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    list.DestroyWindow();
+    CUnicodeManager::GetObjectA()->SetBIDIEnabled(0);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], cases[i].shown) << i;
 }
 
 } // namespace

@@ -1,9 +1,19 @@
 #include "dialogs/controls/UnicodeEditStandIn.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/Dialog.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
+#include "platform/SystemMetrics.h"
+#include "tavrel/FontDescriptor.h"
 #include "tavrel/MultilineUnicodeEditCtl.h"
+#include "tavrel/SysColourMetricCache.h"
+#include "tavrel/UniRender.h"
+#include "tavrel/UnicodeEditLayout.h"
+#include "tavrel/UnicodeManager.h"
 
 namespace dialogs {
 
@@ -44,7 +54,10 @@ private:
 };
 
 // The edit: input that would break the line is dropped, and a change of the text by the
-// user's input fires the event.
+// user's input fires the event. The multi-line control draws only lines that fit whole; a
+// field lower than a line of its font (a large controls font in a template's field) shows
+// its one line all the same, centred and cut at the frame, with the caret as high as the
+// field.
 class UnicodeEditStandIn::Edit final : public CMultilineUnicodeEditCtl {
 public:
     explicit Edit(UnicodeEditStandIn& owner) : m_owner(owner) {}
@@ -54,13 +67,53 @@ public:
         SetString(reinterpret_cast<const unsigned short*>(static_cast<const WCHAR*>(clean)));
     }
 
+    // The font the control measures and draws with, as it was given: the controls font at
+    // first, then what SetFontData gave.
+    void NoteFont(const CFontDescriptor& font, bool bold, bool italic) {
+        m_font = font;
+        m_bold = bold;
+        m_italic = italic;
+        m_measure.reset();
+    }
+    void NoteBorder(bool on) { m_border = on; }
+
+    // Keeps the caret within a field lower than a line: at the frame's inside, as high as it.
+    void KeepCaret() {
+        if (!m_hWnd || ::GetFocus() != m_hWnd || LineFits())
+            return;
+        const CRect inner = Inside();
+        const POINT want{GetCaretPoint().x, inner.top};
+        if (!m_caretFitted) {
+            ::DestroyCaret();
+            ::CreateCaret(m_hWnd, nullptr, GetSystemMetrics(SM_CXBORDER),
+                          std::max(1, static_cast<int>(inner.bottom - inner.top)));
+            ::SetCaretPos(want.x, want.y);
+            ::ShowCaret(m_hWnd);
+            m_caretFitted = true;
+            return;
+        }
+        ::SetCaretPos(want.x, want.y);
+    }
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT) {
+            const LRESULT answer = CMultilineUnicodeEditCtl::WindowProc(message, wParam, lParam);
+            if (m_hWnd && !LineFits())
+                DrawLowLine();
+            return answer;
+        }
+        if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+            m_caretFitted = false;
         const bool input = message == WM_KEYDOWN || message == WM_CHAR || message == WM_COMMAND ||
                            message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
                            message == WM_MOUSEMOVE;
-        if (!input)
-            return CMultilineUnicodeEditCtl::WindowProc(message, wParam, lParam);
+        if (!input) {
+            const LRESULT answer = CMultilineUnicodeEditCtl::WindowProc(message, wParam, lParam);
+            if (message == WM_SETFOCUS || message == WM_SIZE)
+                KeepCaret();
+            return answer;
+        }
         if (message == WM_CHAR && IsBreak(static_cast<WCHAR>(wParam)))
             return 0;
         // Return with Shift or Ctrl would break the line: it is the dialog's Return too.
@@ -80,11 +133,117 @@ protected:
         }
         if (!(after == before))
             m_owner.Fire(kEventTextChanged);
+        // A move of the mouse places the caret only while it selects.
+        if (message != WM_MOUSEMOVE || (wParam & MK_LBUTTON))
+            KeepCaret();
         return answer;
     }
 
 private:
+    // The client area within the frame, as the control's painting leaves it.
+    CRect Inside() const {
+        CRect inner(0, 0, 0, 0);
+        ::GetClientRect(m_hWnd, &inner);
+        if (m_border)
+            inner = CRect(inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2);
+        return inner;
+    }
+
+    // The control draws its line 2 pixels down when it fits above the frame's inside foot.
+    bool LineFits() { return 2 + GetTextHeight() <= Inside().bottom; }
+
+    int Width(const std::u16string& text) {
+        if (text.empty())
+            return 0;
+        if (!m_measure) {
+            m_measure = std::make_unique<CUniRender>();
+            m_measure->CreateFromDescriptor(m_font, m_bold ? 1 : 0, 0, m_italic ? 1 : 0);
+        }
+        StringW glyphs;
+        CUnicodeManager::GetObjectA()->ConvertToGlyphs(text.c_str(), static_cast<int>(text.size()),
+                                                       glyphs);
+        CClientDC dc(this);
+        m_measure->AttachDC(dc);
+        const int width = m_measure->CalcGlyphStringSize(glyphs, glyphs.GetLength(), 0).cx;
+        m_measure->DetachDC();
+        return width;
+    }
+
+    // The one line as the control lays a line out (display order, the hidden characters
+    // cut, the selection's part highlighted), over the whole height inside the frame.
+    void DrawLowLine() {
+        const CUnicodeEditLayout& layout = GetLayout();
+        if (layout.GetLineCount() == 0)
+            return;
+        const CRect inner = Inside();
+        const std::u16string text = layout.GetLineText(0);
+        const int length = static_cast<int>(text.size());
+        const int start = layout.GetLineStart(0);
+        const int a =
+            std::clamp(std::min(GetSelectionAnchor(), GetSelectionEnd()) - start, 0, length);
+        const int b =
+            std::clamp(std::max(GetSelectionAnchor(), GetSelectionEnd()) - start, 0, length);
+        const bool bidi = CUnicodeManager::GetObjectA()->IsBIDIEnabled(1) != 0;
+        CEditDisplayLine display;
+        int lo = a;
+        int hi = b;
+        display.Build(text, bidi, bidi);
+        if (bidi) {
+            lo = display.RemoveMarker(display.Boundary(a));
+            hi = display.RemoveMarker(display.Boundary(b));
+            display.DropMarker();
+        }
+        if (lo > hi)
+            std::swap(lo, hi);
+        std::u16string copy = display.m_text;
+        std::vector<int> classes = display.m_classes;
+        const int offset = std::clamp(GetHorizontalOffset(), 0, static_cast<int>(copy.size()));
+        int x0 = inner.left;
+        int cut = 0;
+        if (GetAlignment() == 2) {
+            copy.erase(copy.size() - static_cast<size_t>(offset));
+            if (!classes.empty())
+                classes.resize(copy.size());
+            x0 = inner.right - Width(copy) - 8;
+        } else {
+            cut = offset;
+            copy.erase(0, static_cast<size_t>(cut));
+            if (!classes.empty())
+                classes.erase(classes.begin(), classes.begin() + cut);
+            if (GetAlignment() == 1)
+                x0 = (inner.right - Width(copy) - 8) / 2;
+        }
+        const int size = static_cast<int>(copy.size());
+        lo = std::clamp(lo - cut, 0, size);
+        hi = std::clamp(hi - cut, 0, size);
+        const std::u16string parts[3] = {
+            copy.substr(0, static_cast<size_t>(lo)),
+            copy.substr(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)),
+            copy.substr(static_cast<size_t>(hi))};
+        std::vector<int> partClasses[3];
+        if (!classes.empty()) {
+            partClasses[0].assign(classes.begin(), classes.begin() + lo);
+            partClasses[1].assign(classes.begin() + lo, classes.begin() + hi);
+            partClasses[2].assign(classes.begin() + hi, classes.end());
+        }
+        const int w1 = Width(parts[0]);
+        const int w2 = Width(parts[1]);
+        const CRect before(x0 + 4, inner.top, x0 + 4 + w1, inner.bottom);
+        const CRect selected(before.right, inner.top, before.right + w2, inner.bottom);
+        const CRect after(selected.right, inner.top, inner.right - 4, inner.bottom);
+        CClientDC dc(this);
+        DrawStringPortion(dc, before, parts[0], partClasses[0], false);
+        DrawStringPortion(dc, selected, parts[1], partClasses[1], true);
+        DrawStringPortion(dc, after, parts[2], partClasses[2], false);
+    }
+
     UnicodeEditStandIn& m_owner;
+    CFontDescriptor m_font;
+    bool m_bold = false;
+    bool m_italic = false;
+    bool m_border = true;
+    bool m_caretFitted = false;
+    std::unique_ptr<CUniRender> m_measure;
 };
 
 UnicodeEditStandIn::UnicodeEditStandIn() = default;
@@ -99,6 +258,8 @@ HWND UnicodeEditStandIn::FocusWindow() {
 }
 
 bool UnicodeEditStandIn::OnCreate() {
+    // The edit shows its selection in the system's colours, which its cache holds once read.
+    UpdateSysColourMetricCache();
     m_sink = std::make_unique<Sink>(*this);
     m_edit = std::make_unique<Edit>(*this);
     RECT client;
@@ -109,6 +270,9 @@ bool UnicodeEditStandIn::OnCreate() {
     }
     m_edit->SetWrap(0);
     m_edit->RegisterSink(m_sink.get());
+    CFontDescriptor font;
+    CUnicodeManager::GetObjectA()->GetControlsFontDescriptor(font);
+    m_edit->NoteFont(font, false, false);
     return true;
 }
 
@@ -148,6 +312,14 @@ void UnicodeEditStandIn::Escape() {
 }
 
 HRESULT UnicodeEditStandIn::Member(const DispatchCall& call) {
+    const HRESULT result = Call(call);
+    // A call that placed the caret (a new text, a new font) places it as the field needs.
+    if (m_edit && m_edit->m_hWnd)
+        m_edit->KeepCaret();
+    return result;
+}
+
+HRESULT UnicodeEditStandIn::Call(const DispatchCall& call) {
     if (!m_edit || !m_edit->m_hWnd)
         return static_cast<HRESULT>(0x8000FFFFu); // the control has no window
     Edit& edit = *m_edit;
@@ -192,6 +364,10 @@ HRESULT UnicodeEditStandIn::Member(const DispatchCall& call) {
             if (!call.Text(0, font) || !call.Bool(1, bold) || !call.Bool(2, italic))
                 return DISP_E_TYPEMISMATCH;
             edit.SetFontData(font, bold, italic);
+            {
+                const StringW descriptor(static_cast<LPCSTR>(font));
+                edit.NoteFont(CFontDescriptor(static_cast<const WCHAR*>(descriptor)), bold, italic);
+            }
             return S_OK;
         }
         case 4: { // SetColours
@@ -228,9 +404,10 @@ HRESULT UnicodeEditStandIn::Member(const DispatchCall& call) {
                 return DISP_E_BADPARAMCOUNT;
             if (!call.Bool(0, on))
                 return DISP_E_TYPEMISMATCH;
-            if (call.dispid == 6)
+            if (call.dispid == 6) {
                 edit.SetBorder(on);
-            else
+                edit.NoteBorder(on);
+            } else
                 edit.SetMakeUpper(on);
             return S_OK;
         }

@@ -29,6 +29,7 @@ protected:
     HRESULT Member(const DispatchCall& call) override;
 
 private:
+    HRESULT Call(const DispatchCall& call);
     class Edit;
     class Sink;
     std::unique_ptr<Sink> m_sink;

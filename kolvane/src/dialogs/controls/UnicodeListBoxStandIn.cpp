@@ -1,6 +1,13 @@
 #include "dialogs/controls/UnicodeListBoxStandIn.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "tavrel/FontDescriptor.h"
+#include "tavrel/SysColourMetricCache.h"
+#include "tavrel/UniRender.h"
 #include "tavrel/UnicodeListCtrl.h"
+#include "tavrel/UnicodeManager.h"
 
 namespace dialogs {
 
@@ -16,12 +23,55 @@ public:
     explicit List(UnicodeListBoxStandIn& owner) : m_owner(owner) {}
 
     StringW GetColumnText(int data, int) override { return GetText(FindItemByData(data)); }
+    void PreSubclassWindow() override {
+        CUnicodeListCtrl::PreSubclassWindow();
+        CFontDescriptor font;
+        CUnicodeManager::GetObjectA()->GetControlsFontDescriptor(font);
+        for (int i = 0; i < 4; ++i)
+            m_renderers[i].CreateFromDescriptor(font, i & 1, 0, (i & 2) >> 1);
+    }
     void OnListKeyDown(UINT, UINT, UINT) override {}
     void OnListChar(UINT, UINT, UINT) override {}
     void OnListLButtonDown(UINT, int, int) override {}
     void OnListLButtonDblClk(UINT, int, int) override {}
 
 protected:
+    // Each cell's text is drawn as logical text: reordered for display once (when
+    // bidirectional support is on) before it is shaped, so that right-to-left scripts that
+    // join, as those that do not, show in their visual order.
+    void DrawItem(LPDRAWITEMSTRUCT drawItem) override {
+        HDC dc = drawItem->hDC;
+        const int saved = ::SaveDC(dc);
+        const int index = static_cast<int>(drawItem->itemID);
+        const CSysColourMetricCache& cache = SysColourMetricCache();
+        if (index >= 0) {
+            const bool selected = (drawItem->itemState & ODS_SELECTED) != 0;
+            ::SetTextColor(dc, selected ? cache.m_highlightText : cache.m_windowText);
+            ::SetBkColor(dc, selected ? cache.m_highlight : cache.m_window);
+        }
+        if (index >= 0 && index < GetCount()) {
+            const int style = std::min(std::abs(static_cast<int>(GetItemStyle(index))), 3);
+            CUniRender& renderer = m_renderers[style];
+            renderer.AttachDC(dc);
+            const int data = GetItemData(index);
+            int x = drawItem->rcItem.left;
+            LVCOLUMNA column{};
+            column.mask = LVCF_WIDTH;
+            for (int c = 0; GetColumn(c, &column); ++c) {
+                const CRect cell(x + 2, drawItem->rcItem.top, x + column.cx - 2,
+                                 drawItem->rcItem.bottom);
+                const StringW text = GetColumnText(data, c);
+                renderer.DrawLogicalString(cell.left, cell.top, ETO_OPAQUE | ETO_CLIPPED, cell,
+                                           text, text.GetLength(), 0);
+                x += column.cx;
+            }
+            renderer.DetachDC();
+        }
+        if (drawItem->itemState & ODS_FOCUS)
+            ::DrawFocusRect(dc, &drawItem->rcItem);
+        ::RestoreDC(dc, saved);
+    }
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         const bool input = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
                            message == WM_KEYDOWN || message == WM_CHAR;
@@ -41,6 +91,7 @@ protected:
 
 private:
     UnicodeListBoxStandIn& m_owner;
+    CUniRender m_renderers[4]; // plain, bold, italic, bold italic
 };
 
 UnicodeListBoxStandIn::UnicodeListBoxStandIn() = default;
