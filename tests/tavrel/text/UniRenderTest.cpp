@@ -583,6 +583,22 @@ TEST_F(UniRenderTest, NonJoinerIsShownAsNothing) {
         EXPECT_EQ(line.render.CalcLogicalStringSize(word.c_str(), -1, 0).cx,
                   expected.render.CalcGlyphStringSize(without.c_str(), -1, 0).cx);
     }
+    // Alone, in every way of laying text out.
+    const std::u16string nothing = u"\u200C\u200D\u200E\u00AD\uFEFF";
+    struct Mode {
+        int bidi;
+        int complex;
+    } modes[] = {{1, 0}, {0, 0}, {1, 1}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.bidi * 2 + mode.complex);
+        manager->SetBIDIEnabled(mode.bidi);
+        manager->SetWindowsComplexLanguageHandling(mode.complex);
+        RasterLine line({"Noto Sans Arabic", "DejaVu Sans"}, 30, 200, 60);
+        line.Draw(4, nothing);
+        EXPECT_TRUE(InkStretches(line.canvas).empty());
+        EXPECT_EQ(line.render.CalcLogicalStringSize(nothing.c_str(), -1, 0).cx, 0);
+    }
+    manager->SetWindowsComplexLanguageHandling(0);
 }
 
 } // namespace
