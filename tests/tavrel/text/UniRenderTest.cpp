@@ -501,8 +501,9 @@ TEST_F(UniRenderTest, ComplexLanguageHandlingDrawsTheLinesPiecesInDisplayOrder) 
     manager->SetWindowsComplexLanguageHandling(1);
     const std::initializer_list<const char*> faces = {"Noto Sans Arabic", "DejaVu Sans",
                                                       "Lohit Devanagari"};
+    const std::u16string whole = kMarhaba + u" hello " + kNamaste + u" " + kSalam;
     RasterLine line(faces, 24);
-    line.Draw(2, kMarhaba + u" hello " + kNamaste + u" " + kSalam);
+    line.Draw(2, whole);
     RasterLine pieces(faces, 24);
     int x = 2;
     for (const std::u16string& piece :
@@ -512,6 +513,8 @@ TEST_F(UniRenderTest, ComplexLanguageHandlingDrawsTheLinesPiecesInDisplayOrder) 
     }
     EXPECT_GE(InkStretches(line.canvas).size(), 4u);
     EXPECT_TRUE(line.canvas.Pixels() == pieces.canvas.Pixels());
+    // Measured as drawn.
+    EXPECT_EQ(line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx, x - 2);
     manager->SetWindowsComplexLanguageHandling(0);
 }
 
