@@ -4,7 +4,10 @@
 // choosing for each character the first font whose signature covers its Unicode range.
 // Logical text (typing order) is reordered when bidirectional support is on and turned
 // into display glyphs; glyph text comes from callers that did both themselves, with the
-// bidirectional class of each glyph position in display order (or none).
+// bidirectional class of each glyph position in display order (or none). With several
+// fonts, the text of every font stands on one baseline, the largest ascent of the fonts
+// below y, and a line is as high as the largest ascent plus the largest descent. Joiners
+// and the other characters shown as nothing draw nothing and take no room.
 //
 // Calling order: CreateFromDescriptor (or AddFont for each face, then Create); then for
 // each paint or measurement AttachDC, draw and measure calls, DetachDC. Failures throw
@@ -36,7 +39,9 @@ public:
     void CreateFromDescriptor(const CFontDescriptor& font, int bold, int underline, int italic);
     int GetFontCount() const { return m_fontCount; }
 
-    // The tallest text-metric height of the fonts, measured once until the next Create.
+    // The height of a line of the fonts, measured once until the next Create: the largest
+    // ascent of the fonts plus their largest descent, the room for every font's text on the
+    // line's one baseline.
     int GetHeight();
 
     void AttachDC(HDC dc);
@@ -62,6 +67,9 @@ private:
         CString face;
         HFONT font = nullptr;
         int height = 0;
+        // On the attached context, while m_lineAscent is not negative.
+        int ascent = 0;
+        int descent = 0;
         CFontSignature signature;
     };
 
@@ -70,6 +78,12 @@ private:
     void DrawRunsInVisualOrder(int x, int y, UINT options, const CRect& clip, const WCHAR* text,
                                int length, int spacing);
     void SelectFont(int slot);
+    // Reads the fonts' ascents and descents on the attached context once it has several.
+    void MeasureFaces();
+    // How far below the line's top the slot's text is drawn, for one baseline.
+    int BaselineDrop(int slot) const;
+    // The height of a text whose tallest run is that high (0: nothing shown).
+    int LineHeight(int tallestRun);
     int GetFont(WCHAR ch) const;
     static BOOL IsTashkeel(WCHAR ch);
     int RunSlot(WCHAR ch) const;
@@ -80,4 +94,7 @@ private:
     int m_lineHeight;
     int m_selectedSlot;
     HFONT m_previousFont;
+    // Largest ascent and descent of the fonts on the attached context; -1 when not measured.
+    int m_lineAscent;
+    int m_lineDescent;
 };

@@ -58,6 +58,19 @@ bool Follows(const WCHAR* text, int index, int end, const WCHAR* letters) {
     return true;
 }
 
+// The form the joining table gives the letter at index from its neighbours.
+WCHAR JoinedForm(const WCHAR* text, int index) {
+    const WCHAR x = text[index];
+    const int type = Type(x);
+    if (type != kRight && type != kDual)
+        return Form(x, 0);
+    const bool right = IsLeftJoinCausing(FindRight(text, index + 1).ch);
+    const bool left = type == kDual && IsJoinCausing(FindLeft(text, index - 1).ch);
+    // final +1, initial +2, medial +3
+    const int offset = right ? (left ? 3 : 1) : (left ? 2 : 0);
+    return Form(x, offset);
+}
+
 // The word and ligature rules, tried in order; 0 when none applies. Renderings that would
 // drop a letter or show another one in its place (yeh before kaf, yeh seen yeh jeem, alef
 // before yeh barree) are not made: those letters are shaped one by one.
@@ -70,7 +83,9 @@ int ApplyRules(GlyphBuffer& glyphs, const WCHAR* text, int index, int end) {
                 glyphs.Add(0xFBA8);
                 return 1;
             }
+            // The yeh to its right takes its medial form; heh goal keeps its own glyph.
             if (Follows(text, index, end, u"\u06CC")) {
+                glyphs.Add(JoinedForm(text, index));
                 glyphs.Add(0xFBFF);
                 return 2;
             }
@@ -149,16 +164,7 @@ int ShapeArabicLetter(GlyphBuffer& glyphs, const WCHAR* text, int index, int end
         return 1;
     if (const int advance = ApplyRules(glyphs, text, index, end))
         return advance;
-    const int type = Type(x);
-    if (type != kRight && type != kDual) {
-        glyphs.Add(Form(x, 0));
-        return 1;
-    }
-    const bool right = IsLeftJoinCausing(FindRight(text, index + 1).ch);
-    const bool left = type == kDual && IsJoinCausing(FindLeft(text, index - 1).ch);
-    // final +1, initial +2, medial +3
-    const int offset = right ? (left ? 3 : 1) : (left ? 2 : 0);
-    glyphs.Add(Form(x, offset));
+    glyphs.Add(JoinedForm(text, index));
     return 1;
 }
 

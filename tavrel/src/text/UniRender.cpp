@@ -62,6 +62,19 @@ enum class PieceKind {
     RightToLeft, // Hebrew letters alone, already handed over in reading order
 };
 
+// Joiners, direction marks, variation selectors and the other characters that are shown
+// as nothing. The glyph text keeps them from the shaping, where they chose the forms around
+// them; drawn glyph by glyph, a font's glyph for one would show.
+bool IsDefaultIgnorable(WCHAR ch) {
+    if (ch < 0x00AD)
+        return false;
+    return ch == 0x00AD || ch == 0x034F || ch == 0x061C || ch == 0x115F || ch == 0x1160 ||
+           ch == 0x17B4 || ch == 0x17B5 || (ch >= 0x180B && ch <= 0x180F) ||
+           (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) ||
+           (ch >= 0x2060 && ch <= 0x206F) || ch == 0x3164 || (ch >= 0xFE00 && ch <= 0xFE0F) ||
+           ch == 0xFEFF || ch == 0xFFA0 || (ch >= 0xFFF0 && ch <= 0xFFF8);
+}
+
 bool IsHebrewLetter(WCHAR ch) {
     return (ch >= 0x05D0 && ch <= 0x05EA) || (ch >= 0x05EF && ch <= 0x05F2);
 }
@@ -84,7 +97,8 @@ PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
 } // namespace
 
 CUniRender::CUniRender()
-    : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr) {}
+    : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr),
+      m_lineAscent(-1), m_lineDescent(-1) {}
 
 CUniRender::~CUniRender() {
     Reset();
@@ -97,6 +111,7 @@ void CUniRender::Reset() {
         m_slots[i] = Slot();
     }
     m_fontCount = 0;
+    m_lineAscent = -1;
 }
 
 void CUniRender::AddFont(const char* face) {
@@ -131,6 +146,7 @@ void CUniRender::Create(int height, int bold, int underline, int italic) {
         m_slots[i].font = font;
     }
     m_lineHeight = 0;
+    m_lineAscent = -1;
 }
 
 void CUniRender::CreateFromDescriptor(const CFontDescriptor& font, int bold, int underline,
@@ -147,26 +163,34 @@ int CUniRender::GetHeight() {
     HDC memory = CreateCompatibleDC(nullptr);
     if (!memory)
         ThrowChainedException(GetLastErrorException(), IDS_CREATE_COMPATIBLE_DC_FAILED);
+    // The fonts' texts share one baseline: the line holds the largest ascent above it and
+    // the largest descent below. With one font that is its height.
     int tallest = 0;
+    int ascent = 0;
+    int descent = 0;
     for (int i = 0; i < m_fontCount; ++i) {
         if (!m_slots[i].font)
             continue;
         HGDIOBJ before = SelectObject(memory, m_slots[i].font);
         TEXTMETRICA metrics{};
-        if (GetTextMetricsA(memory, &metrics))
+        if (GetTextMetricsA(memory, &metrics)) {
             m_slots[i].height = metrics.tmHeight;
+            ascent = std::max(ascent, static_cast<int>(metrics.tmAscent));
+            descent = std::max(descent, static_cast<int>(metrics.tmHeight - metrics.tmAscent));
+        }
         tallest = std::max(tallest, m_slots[i].height);
         SelectObject(memory, before);
     }
     DeleteDC(memory);
-    m_lineHeight = tallest;
-    return tallest;
+    m_lineHeight = std::max(tallest, AddClamped(ascent, descent));
+    return m_lineHeight;
 }
 
 void CUniRender::AttachDC(HDC dc) {
     m_dc = dc;
     m_selectedSlot = -1;
     m_previousFont = nullptr;
+    m_lineAscent = -1;
 }
 
 void CUniRender::DetachDC() {
@@ -185,6 +209,48 @@ void CUniRender::SelectFont(int slot) {
     if (m_selectedSlot < 0)
         m_previousFont = static_cast<HFONT>(before);
     m_selectedSlot = slot;
+}
+
+void CUniRender::MeasureFaces() {
+    if (m_fontCount < 2 || m_lineAscent >= 0 || !m_dc)
+        return;
+    const int selected = m_selectedSlot;
+    m_lineAscent = 0;
+    m_lineDescent = 0;
+    for (int i = 0; i < m_fontCount; ++i) {
+        Slot& slot = m_slots[i];
+        slot.ascent = 0;
+        slot.descent = 0;
+        if (!slot.font)
+            continue;
+        SelectFont(i);
+        TEXTMETRICA metrics{};
+        if (GetTextMetricsA(m_dc, &metrics)) {
+            slot.ascent = std::max(0, static_cast<int>(metrics.tmAscent));
+            slot.descent = std::max(0, static_cast<int>(metrics.tmHeight - metrics.tmAscent));
+        }
+        m_lineAscent = std::max(m_lineAscent, slot.ascent);
+        m_lineDescent = std::max(m_lineDescent, slot.descent);
+    }
+    if (selected >= 0)
+        SelectFont(selected);
+}
+
+int CUniRender::BaselineDrop(int slot) const {
+    if (m_lineAscent < 0 || slot < 0 || slot >= m_fontCount || !m_slots[slot].font)
+        return 0;
+    return m_lineAscent - m_slots[slot].ascent;
+}
+
+int CUniRender::LineHeight(int tallestRun) {
+    // With several fonts the runs share one baseline: a line holds the largest ascent and
+    // the largest descent of them all.
+    if (tallestRun == 0)
+        return 0;
+    MeasureFaces();
+    if (m_lineAscent < 0)
+        return tallestRun;
+    return std::max(tallestRun, AddClamped(AddClamped(m_lineAscent, m_lineDescent), 2));
 }
 
 int CUniRender::GetFont(WCHAR ch) const {
@@ -238,44 +304,72 @@ void CUniRender::DrawLogicalString(int x, int y, UINT options, const CRect& clip
 
 void CUniRender::DrawRunsInVisualOrder(int x, int y, UINT options, const CRect& clip,
                                        const WCHAR* text, int length, int spacing) {
-    // The platform lays out each call's text itself, but only within the call: the runs
-    // of a line whose letters come from several faces take their places in the line's
-    // display order (each where its leftmost character is shown), each run's text staying
-    // in typing order.
-    struct Piece {
-        int start;
-        int count;
-        int shownAt;
-    };
-    std::vector<Piece> pieces;
-    int slot = -1;
+    // The platform lays out each call's text itself, on a left-to-right base. A line of one
+    // face goes out whole. The letters of several faces are cut, once the line's display
+    // order is known, into pieces of one face and one direction, placed side by side in
+    // that order: a left-to-right piece goes out as shown, a right-to-left one in reading
+    // order and without the spaces and other neutrals at its ends, which the platform would
+    // put on the wrong side; those go out on their own.
+    std::vector<int> slots(static_cast<size_t>(length));
+    bool several = false;
     for (int i = 0; i < length; ++i) {
+        // A character no face covers goes with the one before it.
         const int own = GetFont(text[i]);
-        if (!pieces.empty() && (own < 0 || own == slot)) {
-            ++pieces.back().count;
-            continue;
-        }
-        pieces.push_back(Piece{i, 1, length});
-        slot = own < 0 ? 0 : own;
-    }
-    if (pieces.size() > 1) {
-        BidiReordering reordering;
-        BidiReorder(text, length, reordering);
-        std::vector<int> shown(static_cast<size_t>(length));
-        for (int k = 0; k < length; ++k)
-            shown[static_cast<size_t>(reordering.indexMap[static_cast<size_t>(k)])] = k;
-        for (Piece& piece : pieces)
-            for (int i = piece.start; i < piece.start + piece.count; ++i)
-                piece.shownAt = std::min(piece.shownAt, shown[static_cast<size_t>(i)]);
-        std::stable_sort(pieces.begin(), pieces.end(),
-                         [](const Piece& a, const Piece& b) { return a.shownAt < b.shownAt; });
+        slots[static_cast<size_t>(i)] = own >= 0 ? own
+                                        : i > 0  ? slots[static_cast<size_t>(i - 1)]
+                                                 : 0;
+        several = several || slots[static_cast<size_t>(i)] != slots[0];
     }
     CArray<int, int> none;
-    for (const Piece& piece : pieces) {
-        const WCHAR* run = text + piece.start;
-        DrawGlyphString(x, y, options, clip, run, none, piece.count, spacing);
-        x = AddClamped(x, CalcGlyphStringSize(run, piece.count, spacing).cx);
+    if (!several) {
+        DrawGlyphString(x, y, options, clip, text, none, length, spacing);
+        return;
+    }
+    BidiReordering reordering;
+    BidiReorder(text, length, reordering);
+    const std::vector<int>& logical = reordering.indexMap;
+    auto slotAt = [&](int k) {
+        return slots[static_cast<size_t>(logical[static_cast<size_t>(k)])];
+    };
+    auto rightToLeftAt = [&](int k) {
+        return (reordering.levels[static_cast<size_t>(logical[static_cast<size_t>(k)])] & 1) != 0;
+    };
+    auto letterAt = [&](int k) {
+        return CUnicodeCharTypes::GetBiDirectionalType(text[logical[static_cast<size_t>(k)]]) ==
+               CUnicodeCharTypes::bidiR;
+    };
+    std::u16string piece;
+    // Display positions from to end, in display order or reversed.
+    auto draw = [&](int from, int end, bool reversed) {
+        if (from >= end)
+            return;
+        piece.clear();
+        for (int k = from; k < end; ++k)
+            piece += text[logical[static_cast<size_t>(reversed ? end - 1 - (k - from) : k)]];
+        const int count = static_cast<int>(piece.size());
+        DrawGlyphString(x, y, options, clip, piece.c_str(), none, count, spacing);
+        x = AddClamped(x, CalcGlyphStringSize(piece.c_str(), count, spacing).cx);
         options &= ~ETO_OPAQUE;
+    };
+    for (int k = 0; k < length;) {
+        const int start = k;
+        const int slot = slotAt(k);
+        const bool rightToLeft = rightToLeftAt(k);
+        while (k < length && slotAt(k) == slot && rightToLeftAt(k) == rightToLeft)
+            ++k;
+        if (!rightToLeft) {
+            draw(start, k, false);
+            continue;
+        }
+        int first = start;
+        while (first < k && !letterAt(first))
+            ++first;
+        int last = k;
+        while (last > first && !letterAt(last - 1))
+            --last;
+        draw(start, first, false);
+        draw(first, last, true);
+        draw(last, k, false);
     }
 }
 
@@ -307,6 +401,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         return;
     }
     const bool bidi = CUnicodeManager::GetObjectA()->IsBIDIEnabled(1) != 0;
+    MeasureFaces();
     struct Mark {
         std::u16string text;
         int x;
@@ -348,8 +443,9 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         if (pending.empty())
             return;
         SelectFont(pendingSlot);
+        const int top = AddClamped(y, BaselineDrop(pendingSlot));
         auto drawOne = [&](const Piece& p) {
-            ExtTextOutW(m_dc, p.x, y, p.options, &clip, p.text.c_str(),
+            ExtTextOutW(m_dc, p.x, top, p.options, &clip, p.text.c_str(),
                         static_cast<int>(p.text.size()), nullptr);
         };
         // A right-to-left group begins with letters; spaces and numbers after its last
@@ -368,7 +464,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             joined.clear();
             for (size_t k = 0; k <= last; ++k)
                 joined += pending[rightToLeft ? last - k : k].text;
-            ExtTextOutW(m_dc, pending[0].x, y, pending[0].options, &clip, joined.c_str(),
+            ExtTextOutW(m_dc, pending[0].x, top, pending[0].options, &clip, joined.c_str(),
                         static_cast<int>(joined.size()), nullptr);
         }
         for (size_t k = last + 1; k < pending.size(); ++k)
@@ -388,6 +484,10 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         bool endAfter = false;
         while (i < length && !endAfter) {
             WCHAR glyph = glyphs[i];
+            if (bidi && IsDefaultIgnorable(glyph)) {
+                ++i;
+                continue;
+            }
             int own = GetFont(glyph);
             if (own >= 0 && own != slot)
                 break;
@@ -507,14 +607,14 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         } else {
             drawPending();
             SelectFont(slot);
-            ExtTextOutW(m_dc, x, y, options, &clip, runText.c_str(),
+            ExtTextOutW(m_dc, x, AddClamped(y, BaselineDrop(slot)), options, &clip, runText.c_str(),
                         static_cast<int>(runText.size()), nullptr);
         }
         if (bidi) {
             for (const Mark& mark : marks) {
                 SetBkMode(m_dc, TRANSPARENT);
-                ExtTextOutW(m_dc, mark.x, y, options & ~ETO_OPAQUE, &clip, mark.text.c_str(), 1,
-                            nullptr);
+                ExtTextOutW(m_dc, mark.x, AddClamped(y, BaselineDrop(slot)), options & ~ETO_OPAQUE,
+                            &clip, mark.text.c_str(), 1, nullptr);
                 SetBkMode(m_dc, OPAQUE);
                 transparent = false;
             }
@@ -525,6 +625,10 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         x = AddClamped(x, width);
     }
     drawPending();
+    // Nothing drawn (only marks, or characters shown as nothing): the rectangle is filled
+    // all the same.
+    if (options & ETO_OPAQUE)
+        ExtTextOutW(m_dc, x, y, options, &clip, u"", 0, nullptr);
 }
 
 int CUniRender::CalcGlyphStringHeight(const WCHAR* glyphs, int length) {
@@ -562,7 +666,7 @@ int CUniRender::CalcGlyphStringHeight(const WCHAR* glyphs, int length) {
         if (GetTextMetricsA(m_dc, &metrics))
             height = std::max(height, AddClamped(metrics.tmHeight, 2));
     }
-    return height;
+    return LineHeight(height);
 }
 
 CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spacing) {
@@ -604,5 +708,5 @@ CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spaci
         width = AddClamped(width, size.cx);
         height = std::max(height, AddClamped(size.cy, 2));
     }
-    return CSize(width, height);
+    return CSize(width, LineHeight(height));
 }

@@ -121,7 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
     WordRules, ArabicText,
     testing::Values(WholeText{"0632 0645 06D5", -1, "FEB0 FEE3 FBA8"}, // 1
                     WholeText{"0631 06D5 0645", -1, "FEAE FBA8 FEE3"}, // 2
-                    WholeText{"06D5 06CC", -1, "FBFF"},                // 5
                     WholeText{"062A 06D5", -1, "FE95 FBA8"},           // 6
                     WholeText{"0644 06D5 067E", -1, "0644 FBA8 FB58"}, // 7
                     // A mark between the named letters: the rule does not apply, nothing is drawn
@@ -142,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                                             // The Urdu word jeem yeh seen yeh keeps both yehs.
                     WholeText{"06CC 0633 06CC 062C", -1, "06CC FEB4 06CC FE9F"},
                     WholeText{"0627 06D2", -1, "FE8D FBAE"}, // yeh barree stays
+                    // Heh goal keeps its glyph beside the medial yeh, also before a letter.
+                    WholeText{"06D5 06CC", -1, "06D5 FBFF"},
+                    WholeText{"0628 06D5 06CC 0628", -1, "FE8F 06D5 FBFF FE91"},
                     // The alef dropped for the lam's ligature: the lam draws it.
                     WholeText{"0627 0644 06D5 067E", -1, "FEFB 06D5 FB56"},
                     WholeText{"0627 064E 0644 06D5 067E", -1, "064E FEFB 06D5 FB56"}));

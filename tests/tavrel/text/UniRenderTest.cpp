@@ -10,8 +10,10 @@
 #include "platform/HostSettings.h"
 #include "support/RegistryFolder.h"
 #include "support/RasterCanvas.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/StringW.h"
 #include "tavrel/UnicodeManager.h"
 #include "support/UnicodeManager.h"
 
@@ -237,6 +239,11 @@ TEST_F(UniRenderTest, EmptyTextFillsOnlyWhenAsked) {
     render.DrawGlyphString(3, 4, ETO_CLIPPED, clip, u"", none, 0, 0);
     render.DrawLogicalString(3, 4, ETO_CLIPPED, clip, u"", -1, 0);
     EXPECT_TRUE(Outputs().empty());
+    // Nothing to show but a joiner: the fill all the same.
+    render.DrawGlyphString(3, 4, ETO_CLIPPED | ETO_OPAQUE, clip, u"\u200C", none, 1, 0);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{{3, 4, 6, "", "System", "OPAQUE"}}));
+    render.DrawGlyphString(3, 4, ETO_CLIPPED, clip, u"\u200D", none, 1, 0);
+    EXPECT_TRUE(Outputs().empty());
     EXPECT_EQ(render.CalcLogicalStringSize(u"", 0, 0), CSize(0, 0));
     EXPECT_EQ(render.CalcGlyphStringSize(u"abc", 0, 0), CSize(0, 0));
 }
@@ -381,12 +388,17 @@ TEST_F(UniRenderTest, ComplexLanguageHandlingPlacesTheFacesRunsInDisplayOrder) {
         std::u16string logical;
         std::vector<Output> drawn; // each run's text as typed: the platform orders within it
     } cases[] = {
+        // Right-to-left pieces go out in reading order, the spaces at their ends on their
+        // own: handed over with them, the platform would draw those on the wrong side.
         {hebrew + u" " + arabic,
          {{0, 0, 6, Utf8(arabic), "DejaVu Sans", "OPAQUE"},
-          {20, 0, 4, Utf8(hebrew + u" "), "Arial", "OPAQUE"}}},
+          {20, 0, 4, " ", "Arial", "OPAQUE"},
+          {30, 0, 4, Utf8(hebrew), "Arial", "OPAQUE"}}},
         {arabic + u" " + hebrew + u" " + arabic,
          {{0, 0, 6, Utf8(arabic), "DejaVu Sans", "OPAQUE"},
-          {20, 0, 4, Utf8(u" " + hebrew + u" "), "Arial", "OPAQUE"},
+          {20, 0, 4, " ", "Arial", "OPAQUE"},
+          {30, 0, 4, Utf8(hebrew), "Arial", "OPAQUE"},
+          {50, 0, 4, " ", "Arial", "OPAQUE"},
           {60, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
         {u"ab " + arabic,
          {{0, 0, 6, "ab ", "Arial", "OPAQUE"}, {30, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
@@ -394,6 +406,200 @@ TEST_F(UniRenderTest, ComplexLanguageHandlingPlacesTheFacesRunsInDisplayOrder) {
     for (const Case& c : cases) {
         render.DrawLogicalString(0, 0, ETO_CLIPPED | ETO_OPAQUE, clip, c.logical.c_str(), -1, 0);
         EXPECT_EQ(Outputs(), c.drawn) << Utf8(c.logical);
+    }
+    manager->SetWindowsComplexLanguageHandling(0);
+}
+
+const std::u16string kMarhaba = u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645";
+const std::u16string kSalam = u"\u0633\u0644\u0627\u0645";
+const std::u16string kNamaste = u"\u0928\u092E\u0938\u094D\u0924\u0947";
+
+// A right-to-left line with left-to-right text of other faces: every face's piece holds
+// letters of one direction, and the pieces stand in the line's display order.
+TEST_F(UniRenderTest, ComplexLanguageHandlingKeepsEachPieceOneDirection) {
+    Build({"Noto Sans Arabic", "DejaVu Sans", "Lohit Devanagari"}); // Latin in the first
+    manager->SetWindowsComplexLanguageHandling(1);
+    const std::u16string shalom = u"\u05E9\u05DC\u05D5\u05DD";
+    const std::u16string olam = u"\u05E2\u05D5\u05DC\u05DD";
+    struct Case {
+        std::u16string logical;
+        std::vector<Output> drawn;
+    } cases[] = {
+        {kMarhaba + u" hello " + kNamaste + u" " + kSalam,
+         {{0, 0, 6, Utf8(kSalam), "Noto Sans Arabic", "OPAQUE"},
+          {40, 0, 4, " ", "Noto Sans Arabic", "OPAQUE"},
+          {50, 0, 4, "hello ", "Noto Sans Arabic", "OPAQUE"},
+          {110, 0, 4, Utf8(kNamaste), "Lohit Devanagari", "OPAQUE"}, // two marks of no width
+          {150, 0, 4, " ", "Noto Sans Arabic", "OPAQUE"},
+          {160, 0, 4, Utf8(kMarhaba), "Noto Sans Arabic", "OPAQUE"}}},
+        {shalom + u" " + kNamaste + u" " + olam,
+         {{0, 0, 6, Utf8(olam), "DejaVu Sans", "OPAQUE"},
+          {40, 0, 4, " ", "Noto Sans Arabic", "OPAQUE"},
+          {50, 0, 4, Utf8(kNamaste), "Lohit Devanagari", "OPAQUE"},
+          {90, 0, 4, " ", "Noto Sans Arabic", "OPAQUE"},
+          {100, 0, 4, Utf8(shalom), "DejaVu Sans", "OPAQUE"}}},
+    };
+    for (const Case& c : cases) {
+        render.DrawLogicalString(0, 0, ETO_CLIPPED | ETO_OPAQUE, clip, c.logical.c_str(), -1, 0);
+        EXPECT_EQ(Outputs(), c.drawn) << Utf8(c.logical);
+    }
+    manager->SetWindowsComplexLanguageHandling(0);
+}
+
+// Stretches of inked columns (gaps of 3 or more blank columns between them) on a white
+// canvas, left to right, with their first and last inked rows.
+struct Ink {
+    int left;
+    int right;
+    int top;
+    int bottom;
+};
+
+std::vector<Ink> InkStretches(const RasterCanvas& canvas) {
+    const std::vector<DWORD> pixels = canvas.Pixels();
+    std::vector<Ink> stretches;
+    for (int x = 0; x < canvas.Width(); ++x)
+        for (int y = 0; y < canvas.Height(); ++y) {
+            if (pixels[static_cast<size_t>(y * canvas.Width() + x)] == 0xFFFFFFu)
+                continue;
+            if (stretches.empty() || x - stretches.back().right > 3)
+                stretches.push_back(Ink{x, x, y, y});
+            Ink& ink = stretches.back();
+            ink.right = x;
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+        }
+    return stretches;
+}
+
+// A renderer of the faces on a raster canvas, drawing without a background.
+struct RasterLine {
+    RasterLine(std::initializer_list<const char*> faces, int size, int width = 500, int height = 80)
+        : canvas(width, height) {
+        SetBkMode(canvas.Handle(), TRANSPARENT);
+        font.SetSize(size);
+        for (const char* face : faces)
+            font.AddFont(face);
+        render.CreateFromDescriptor(font, 0, 0, 0);
+        render.AttachDC(canvas.Handle());
+    }
+    ~RasterLine() { render.DetachDC(); }
+    void Draw(int x, const std::u16string& text) {
+        render.DrawLogicalString(x, 4, ETO_CLIPPED, Clip(), text.c_str(),
+                                 static_cast<int>(text.size()), 0);
+    }
+    CRect Clip() const { return CRect(0, 0, canvas.Width(), canvas.Height()); }
+
+    RasterCanvas canvas;
+    CFontDescriptor font;
+    CUniRender render;
+};
+
+// The raster line looks as its pieces of one face each, drawn one after the other in the
+// order they are shown.
+TEST_F(UniRenderTest, ComplexLanguageHandlingDrawsTheLinesPiecesInDisplayOrder) {
+    manager->SetWindowsComplexLanguageHandling(1);
+    const std::initializer_list<const char*> faces = {"Noto Sans Arabic", "DejaVu Sans",
+                                                      "Lohit Devanagari"};
+    const std::u16string whole = kMarhaba + u" hello " + kNamaste + u" " + kSalam;
+    RasterLine line(faces, 24);
+    line.Draw(2, whole);
+    RasterLine pieces(faces, 24);
+    int x = 2;
+    for (const std::u16string& piece :
+         {kSalam, std::u16string(u" hello "), kNamaste, std::u16string(u" "), kMarhaba}) {
+        pieces.Draw(x, piece);
+        x += pieces.render.CalcLogicalStringSize(piece.c_str(), -1, 0).cx;
+    }
+    EXPECT_GE(InkStretches(line.canvas).size(), 4u);
+    EXPECT_TRUE(line.canvas.Pixels() == pieces.canvas.Pixels());
+    // Measured as drawn.
+    EXPECT_EQ(line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx, x - 2);
+    manager->SetWindowsComplexLanguageHandling(0);
+}
+
+// Latin letters of one face and Arabic letters of another, whose ascents differ: both on
+// one baseline, within the line's height, in both ways of laying text out.
+TEST_F(UniRenderTest, FacesOfOneLineShareOneBaseline) {
+    const std::u16string text = u"xxxx \u0627 \u0627 xxxx";
+    const std::initializer_list<const char*> faces = {"Arial", "Noto Sans Arabic"};
+    constexpr int kSize = 40;
+    for (int complex : {0, 1}) {
+        SCOPED_TRACE(complex);
+        manager->SetWindowsComplexLanguageHandling(complex);
+        RasterLine line(faces, kSize);
+        line.Draw(2, text);
+        int ascent = 0;
+        int descent = 0;
+        for (const char* face : faces) {
+            CFont font;
+            ASSERT_TRUE(font.CreateFont(kSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, face));
+            CFont* before = line.canvas.Dc().SelectObject(&font);
+            TEXTMETRICA metrics{};
+            ASSERT_TRUE(GetTextMetricsA(line.canvas.Handle(), &metrics));
+            line.canvas.Dc().SelectObject(before);
+            ascent = std::max(ascent, static_cast<int>(metrics.tmAscent));
+            descent = std::max(descent, static_cast<int>(metrics.tmDescent));
+        }
+        ASSERT_NE(ascent + descent, kSize); // the faces' ascents differ
+        EXPECT_EQ(line.render.CalcLogicalStringSize(text.c_str(), -1, 0).cy, ascent + descent + 2);
+        const std::vector<Ink> ink = InkStretches(line.canvas);
+        ASSERT_EQ(ink.size(), 4u);
+        for (const Ink& word : ink) {
+            EXPECT_NEAR(word.bottom, ink.front().bottom, 1) << word.left;
+            EXPECT_GE(word.top, 4);
+            EXPECT_LT(word.bottom, 4 + ascent + descent);
+        }
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600}); // GetHeight's context
+        EXPECT_EQ(line.render.GetHeight(), ascent + descent);
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+    }
+    manager->SetWindowsComplexLanguageHandling(0);
+}
+
+// Characters shown as nothing draw nothing and take no room where the shaped glyphs go out
+// one by one: the word with a non-joiner looks as its glyphs without it.
+TEST_F(UniRenderTest, NonJoinerIsShownAsNothing) {
+    const std::u16string words[] = {
+        u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+        u"\u06A9\u062A\u0627\u0628\u200C\u0647\u0627",
+    };
+    for (const std::u16string& word : words) {
+        SCOPED_TRACE(Utf8(word));
+        BidiReordering reordering;
+        BidiReorder(word.c_str(), static_cast<int>(word.size()), reordering);
+        reordering.text.push_back(0);
+        StringW glyphs;
+        manager->ConvertToGlyphs(reordering.text.data(), static_cast<int>(word.size()), glyphs);
+        std::u16string without(static_cast<const WCHAR*>(glyphs),
+                               static_cast<size_t>(glyphs.GetLength()));
+        ASSERT_EQ(std::erase(without, u'\u200C'), 1u);
+
+        RasterLine line({"Noto Sans Arabic"}, 30, 200, 60);
+        line.Draw(4, word);
+        RasterLine expected({"Noto Sans Arabic"}, 30, 200, 60);
+        CArray<int, int> classes;
+        expected.render.DrawGlyphString(4, 4, ETO_CLIPPED, expected.Clip(), without.c_str(),
+                                        classes, static_cast<int>(without.size()), 0);
+        EXPECT_FALSE(InkStretches(line.canvas).empty());
+        EXPECT_TRUE(line.canvas.Pixels() == expected.canvas.Pixels());
+        EXPECT_EQ(line.render.CalcLogicalStringSize(word.c_str(), -1, 0).cx,
+                  expected.render.CalcGlyphStringSize(without.c_str(), -1, 0).cx);
+    }
+    // Alone, in every way of laying text out.
+    const std::u16string nothing = u"\u200C\u200D\u200E\u00AD\uFEFF";
+    struct Mode {
+        int bidi;
+        int complex;
+    } modes[] = {{1, 0}, {0, 0}, {1, 1}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.bidi * 2 + mode.complex);
+        manager->SetBIDIEnabled(mode.bidi);
+        manager->SetWindowsComplexLanguageHandling(mode.complex);
+        RasterLine line({"Noto Sans Arabic", "DejaVu Sans"}, 30, 200, 60);
+        line.Draw(4, nothing);
+        EXPECT_TRUE(InkStretches(line.canvas).empty());
+        EXPECT_EQ(line.render.CalcLogicalStringSize(nothing.c_str(), -1, 0).cx, 0);
     }
     manager->SetWindowsComplexLanguageHandling(0);
 }
