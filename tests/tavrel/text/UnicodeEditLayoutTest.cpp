@@ -175,7 +175,8 @@ TEST(UnicodeEditLayout, RenewingAfterAChangeEqualsAFreshBuild) {
         return width;
     };
     const std::u16string texts[] = {u"abc abababababababababab cd ef\ngh ij kl",
-                                    u"ab\n\ncd ef  gh\n", u"x"};
+                                    u"ab\n\ncd ef  gh\n", u"x",
+                                    u"a " + std::u16string(40, u'b') + u" cd"};
     const std::u16string inserts[] = {u"", u"a", u"b", u" ", u"\n", u"q r"};
     for (const std::u16string& text : texts)
         for (int width : {WrapWidth(0), 20, 40, 80})
