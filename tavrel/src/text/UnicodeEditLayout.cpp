@@ -153,7 +153,19 @@ void CUnicodeEditLayout::SplitAtLineFeeds() {
         }
 }
 
-int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach) const {
+int CUnicodeEditLayout::NextUnit(WCHAR unit, int from, int& searchedFrom, int& found) const {
+    if (searchedFrom < 0 || from < searchedFrom || from > found) {
+        const int n = static_cast<int>(m_text.size());
+        searchedFrom = from;
+        found = from;
+        while (found < n && m_text[found] != unit)
+            ++found;
+    }
+    return found;
+}
+
+int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach,
+                                 Found& found) const {
     const int n = static_cast<int>(m_text.size());
     // The candidate line with its line feeds standing as spaces.
     std::u16string shown;
@@ -172,12 +184,8 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
         bool fits = false;
         if (!closed) {
             int from = pos + search;
-            int feed = from;
-            while (feed < n && m_text[feed] != kLineFeed)
-                ++feed;
-            int space = from;
-            while (space < n && space < feed && m_text[space] != kSpace)
-                ++space;
+            const int feed = NextUnit(kLineFeed, from, found.feedFrom, found.feed);
+            const int space = std::min(NextUnit(kSpace, from, found.spaceFrom, found.space), feed);
             if (feed == n && space == n) {
                 piece = n - from;
                 closes = true;
@@ -226,6 +234,7 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
 bool CUnicodeEditLayout::WrapFrom(int pos, int stopAt, int shift, const EditMeasure& measure,
                                   const CUnicodeEditLayout* old) {
     const int n = static_cast<int>(m_text.size());
+    Found found;
     while (pos < n) {
         if (old && pos >= stopAt) {
             // Lines depend only on the text from their start: where a new line starts
@@ -249,7 +258,7 @@ bool CUnicodeEditLayout::WrapFrom(int pos, int stopAt, int shift, const EditMeas
             }
         }
         int reach = pos;
-        const int length = WrapLine(pos, measure, reach);
+        const int length = WrapLine(pos, measure, reach, found);
         m_starts.push_back(pos);
         m_lengths.push_back(length);
         m_reaches.push_back(reach);
