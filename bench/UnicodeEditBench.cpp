@@ -8,6 +8,10 @@
 // of a 4,000,000-character text, painting after each, against one repaint of the same
 // visible lines with nothing typed (BM_EditRepaintOnly). Reads: time per keystroke; a
 // keystroke should cost little more than its repaint, and no more in the longer text.
+//
+// Then gives the control one word of 1,000 and of 100,000 letters, no space in it, and
+// wraps it (BM_EditWrapWideWord). Reads: time per unit (items per second), which should
+// not grow with the word.
 
 #include <benchmark/benchmark.h>
 #include <unicode/ubrk.h>
@@ -193,5 +197,23 @@ void BM_EditRepaintOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EditRepaintOnly)->Unit(benchmark::kMicrosecond);
+
+// One word without a space, wrapped into lines as wide as the control. The argument is the
+// word's length in units.
+void BM_EditWrapWideWord(benchmark::State& state) {
+    static Fixture* fixture = new Fixture;
+    std::u16string word;
+    const int length = static_cast<int>(state.range(0));
+    for (int i = 0; word.size() < static_cast<size_t>(length); ++i)
+        word += static_cast<char16_t>(u'a' + i % 26);
+    CMultilineUnicodeEditCtl& edit = fixture->edit;
+    for (auto _ : state) {
+        // A string set builds the layout for its scroll range.
+        edit.SetString(reinterpret_cast<const unsigned short*>(word.c_str()));
+        benchmark::DoNotOptimize(edit.GetCaretPosition());
+    }
+    state.SetItemsProcessed(state.iterations() * length);
+}
+BENCHMARK(BM_EditWrapWideWord)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -93,9 +93,20 @@ public:
     int GetLastPosition() const;
 
 private:
+    // Where the last searches for a unit started and what they found: the next search from
+    // between the two finds the same unit without reading again (a word running over many
+    // lines is read once).
+    struct Found {
+        int feedFrom = -1;
+        int feed = 0;
+        int spaceFrom = -1;
+        int space = 0;
+    };
+    // The first unit at or after from that is unit (the text's length when none).
+    int NextUnit(WCHAR unit, int from, int& searchedFrom, int& found) const;
     // Wrapped: the length of the line starting at pos; reach becomes the end of the text
     // its wrapping looked at.
-    int WrapLine(int pos, const EditMeasure& measure, int& reach) const;
+    int WrapLine(int pos, const EditMeasure& measure, int& reach, Found& found) const;
     // Wrapped lines from pos to the end of the text; with an old layout, from stopAt on
     // the old lines (their starts shifted by shift) follow once a line start meets one.
     bool WrapFrom(int pos, int stopAt, int shift, const EditMeasure& measure,

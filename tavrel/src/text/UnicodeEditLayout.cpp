@@ -18,6 +18,44 @@ int Clamp(int value, int low, int high) {
 
 } // namespace
 
+// Widths of prefixes may fall back where shaping joins a cluster (a surrogate pair, a
+// letter taking its final form, a sequence joined into one glyph), but never across this
+// many units: a prefix with this many too-wide prefixes in a row before it is too wide too.
+constexpr int kGuard = 32;
+
+// The longest of the first count units' prefixes that fits width (1 when none does), the
+// same as taking units off the end one at a time until the rest fits, from a few prefixes
+// about that long: doubling to the first too wide, halving between, then the prefixes
+// above the last fitting one until kGuard in a row are too wide.
+template <typename Width> int LongestFit(int count, int width, const Width& widthOf) {
+    auto fits = [&](int k) { return k <= 1 || widthOf(k) <= width; };
+    int low = 1; // fits
+    int high = 2;
+    while (high < count && fits(high)) {
+        low = high;
+        high = high <= count / 2 ? 2 * high : count;
+    }
+    if (high >= count) {
+        high = count;
+        if (fits(count))
+            return count;
+    }
+    // low fits, high does not.
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    int best = low;
+    for (int k = high + 1, wide = 1; k <= count && wide < kGuard; ++k)
+        if (fits(k)) {
+            best = k;
+            wide = 0;
+        } else {
+            ++wide;
+        }
+    return best;
+}
+
 // ---- The text
 
 void CEditText::assign(const WCHAR* text, size_t count) {
@@ -115,7 +153,19 @@ void CUnicodeEditLayout::SplitAtLineFeeds() {
         }
 }
 
-int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach) const {
+int CUnicodeEditLayout::NextUnit(WCHAR unit, int from, int& searchedFrom, int& found) const {
+    if (searchedFrom < 0 || from < searchedFrom || from > found) {
+        const int n = static_cast<int>(m_text.size());
+        searchedFrom = from;
+        found = from;
+        while (found < n && m_text[found] != unit)
+            ++found;
+    }
+    return found;
+}
+
+int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach,
+                                 Found& found) const {
     const int n = static_cast<int>(m_text.size());
     // The candidate line with its line feeds standing as spaces.
     std::u16string shown;
@@ -134,12 +184,8 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
         bool fits = false;
         if (!closed) {
             int from = pos + search;
-            int feed = from;
-            while (feed < n && m_text[feed] != kLineFeed)
-                ++feed;
-            int space = from;
-            while (space < n && space < feed && m_text[space] != kSpace)
-                ++space;
+            const int feed = NextUnit(kLineFeed, from, found.feedFrom, found.feed);
+            const int space = std::min(NextUnit(kSpace, from, found.spaceFrom, found.space), feed);
             if (feed == n && space == n) {
                 piece = n - from;
                 closes = true;
@@ -155,7 +201,17 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
             // What the line was decided on: a piece ends behind its space or line feed,
             // or at the end of the text.
             reach = std::max(reach, from + piece);
-            fits = widthOf(pos, line + piece) <= m_width;
+            if (line == 0 && piece > kGuard) {
+                // A long piece at the line's start: its longest fitting prefix decides both
+                // whether it fits and where it is cut, without measuring all of it.
+                const int keep =
+                    LongestFit(piece, m_width, [&](int count) { return widthOf(pos, count); });
+                if (keep < piece)
+                    return keep;
+                fits = true;
+            } else {
+                fits = widthOf(pos, line + piece) <= m_width;
+            }
         }
         if (fits) {
             line += piece;
@@ -167,7 +223,7 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
         if (line > 0)
             return line;
         // One piece wider than the line: cut it at a character, keeping at least one so
-        // that a narrow control still moves on.
+        // that a narrow control still moves on (a long one was cut above).
         int keep = piece;
         while (keep > 1 && widthOf(pos, keep) > m_width)
             --keep;
@@ -178,6 +234,7 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
 bool CUnicodeEditLayout::WrapFrom(int pos, int stopAt, int shift, const EditMeasure& measure,
                                   const CUnicodeEditLayout* old) {
     const int n = static_cast<int>(m_text.size());
+    Found found;
     while (pos < n) {
         if (old && pos >= stopAt) {
             // Lines depend only on the text from their start: where a new line starts
@@ -201,7 +258,7 @@ bool CUnicodeEditLayout::WrapFrom(int pos, int stopAt, int shift, const EditMeas
             }
         }
         int reach = pos;
-        const int length = WrapLine(pos, measure, reach);
+        const int length = WrapLine(pos, measure, reach, found);
         m_starts.push_back(pos);
         m_lengths.push_back(length);
         m_reaches.push_back(reach);

@@ -175,7 +175,8 @@ TEST(UnicodeEditLayout, RenewingAfterAChangeEqualsAFreshBuild) {
         return width;
     };
     const std::u16string texts[] = {u"abc abababababababababab cd ef\ngh ij kl",
-                                    u"ab\n\ncd ef  gh\n", u"x"};
+                                    u"ab\n\ncd ef  gh\n", u"x",
+                                    u"a " + std::u16string(40, u'b') + u" cd"};
     const std::u16string inserts[] = {u"", u"a", u"b", u" ", u"\n", u"q r"};
     for (const std::u16string& text : texts)
         for (int width : {WrapWidth(0), 20, 40, 80})
@@ -257,6 +258,64 @@ TEST(UnicodeEditLayout, RenewingMeasuresOnlyNearTheChange) {
     layout.Renew(2004, 0, u"s", 1, 88, counted);
     EXPECT_LT(calls * 50, built);
     EXPECT_EQ(layout.GetLineText(200), u"words word ");
+}
+
+// A measure whose widths fall back as shaping can make them: a high surrogate alone at
+// the end is a wide box (24) and 8 with its low one, a combining acute is 0, and a 'b'
+// at the end takes a final form 12 wider.
+int Shaped(const WCHAR* text, int count) {
+    int width = 0;
+    for (int i = 0; i < count; ++i)
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF)
+            width += i + 1 < count ? 8 : 24;
+        else if (!(text[i] >= 0xDC00 && text[i] <= 0xDFFF) && text[i] != 0x0301)
+            width += 8;
+    if (count > 0 && text[count - 1] == u'b')
+        width += 12;
+    return width;
+}
+
+TEST(UnicodeEditLayout, WideWordsAreCutWhereTheLongestPrefixFits) {
+    const std::u16string pairs = Repeated(u"x😀", 30);
+    const std::u16string finals = Repeated(u"ab", 30);
+    const std::u16string marks = Repeated(u"ab\u0301\u0301\u0301", 12);
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int width;
+        std::vector<int> lengths;
+    } cases[] = {
+        {"letters", std::u16string(100, u'a'), 80, std::vector<int>(10, 10)},
+        {"surrogate pairs kept whole", pairs, 44, {7, 8, 7, 8, 7, 8, 7, 8, 7, 8, 7, 8}},
+        {"final forms", finals, 44, {5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3}},
+        {"final forms, wider", finals, 161, {19, 20, 20, 1}},
+        {"marks after a final form", marks, 44, {11, 14, 11, 14, 10}},
+        {"after words", u"ab cd " + pairs + u" ef", 80, {6, 15, 15, 15, 15, 15, 15, 3}},
+        {"below a character", pairs, 0, std::vector<int>(90, 1)},
+    };
+    for (const Case& c : cases) {
+        CUnicodeEditLayout layout;
+        layout.Build(c.text.data(), static_cast<int>(c.text.size()), true, c.width, Shaped);
+        std::vector<int> lengths;
+        for (int i = 0; i < layout.GetLineCount(); ++i)
+            lengths.push_back(layout.GetLineLength(i));
+        EXPECT_EQ(lengths, c.lengths) << c.name;
+    }
+}
+
+TEST(UnicodeEditLayout, AWideWordIsMeasuredInPrefixesAboutALineLong) {
+    // 2,000 letters in lines of ten: taking letters off the end one at a time measured
+    // each line's whole rest again and again.
+    const std::u16string word(2000, u'a');
+    long long units = 0;
+    const EditMeasure counted = [&](const WCHAR*, int count) {
+        units += count;
+        return 8 * count;
+    };
+    CUnicodeEditLayout layout;
+    layout.Build(word.data(), static_cast<int>(word.size()), true, 80, counted);
+    EXPECT_EQ(layout.GetLineCount(), 200);
+    EXPECT_LT(units, 200LL * static_cast<long long>(word.size()));
 }
 
 TEST(UnicodeEditLayout, TheLastPositionOfATextEndingInALineFeed) {
