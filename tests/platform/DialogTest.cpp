@@ -277,6 +277,26 @@ TEST_F(Dialogs, TheModalLoopTakesItsInputFromTheScript) {
     owner.DestroyWindow();
 }
 
+// The window manager's close button on a modal dialog's owner does nothing while the
+// dialog runs (the owner is disabled); once the dialog has ended it closes the owner.
+TEST_F(Dialogs, AModalDialogsOwnerIgnoresACloseRequestUntilTheDialogEnds) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               RECT{100, 100, 700, 500}, nullptr, 0));
+    const HWND handle = owner.m_hWnd;
+    EntryDialog dialog(&owner);
+    dialog.onInit = [&](EntryDialog&) {
+        InjectCloseRequest(handle);
+        QueueLoopInput({LoopAnswer(IDOK)});
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_TRUE(IsWindow(handle));
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    InjectCloseRequest(handle);
+    Pump(nullptr);
+    EXPECT_FALSE(IsWindow(handle));
+}
+
 TEST_F(Dialogs, AFailingExchangeKeepsTheDialogOpenWithTheFocusOnTheControl) {
     EntryDialog dialog;
     dialog.withNumber = true;

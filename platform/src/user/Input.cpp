@@ -413,6 +413,11 @@ void user::InjectTypedCharacter(char32_t character) {
         PostInternal(target, message, static_cast<unsigned char>(bytes[i]), 1);
 }
 
+void InjectCloseRequest(HWND window) {
+    if (IsWindow(window) && IsWindowEnabled(window))
+        PostInternal(window, WM_CLOSE, 0, 0);
+}
+
 void InjectKey(int key, bool down) {
     InjectKeyWithScan(key, down, 0);
 }
