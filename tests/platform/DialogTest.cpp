@@ -297,6 +297,29 @@ TEST_F(Dialogs, AModalDialogsOwnerIgnoresACloseRequestUntilTheDialogEnds) {
     EXPECT_FALSE(IsWindow(handle));
 }
 
+// The framework's box belongs to the active window, and every box keeps its owner's
+// top-level window disabled while it is up.
+TEST_F(Dialogs, AMessageBoxBelongsToTheActiveWindowAndHoldsItDisabled) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    const HWND d = dialog.m_hWnd;
+    SetActiveWindow(d);
+    std::vector<std::pair<HWND, bool>> seen; // the owner, and whether the dialog took input
+    SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST& request) {
+        seen.emplace_back(request.owner, IsWindowEnabled(d) != FALSE);
+        return IDOK;
+    });
+    AfxMessageBox("framework");
+    MessageBoxA(dialog.Item(kName), "a control's", "Test", MB_OK);
+    SetActiveWindow(nullptr);
+    AfxMessageBox("nobody's");
+    EXPECT_EQ(seen, (std::vector<std::pair<HWND, bool>>{
+                        {d, false}, {dialog.Item(kName), false}, {nullptr, true}}));
+    EXPECT_TRUE(dialog.IsWindowEnabled());
+    dialog.DestroyWindow();
+}
+
 TEST_F(Dialogs, AFailingExchangeKeepsTheDialogOpenWithTheFocusOnTheControl) {
     EntryDialog dialog;
     dialog.withNumber = true;

@@ -344,9 +344,15 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
         }
         if (top != GetActiveWindow())
             SetActive(top, WA_CLICKACTIVE);
-        if (IsWindow(target) && GetFocus() != target)
+        const HWND before = GetFocus();
+        if (IsWindow(target) && before != target)
             SetFocus(target);
         if (!IsWindow(target))
+            return;
+        // The window that had the focus may take it back as it leaves (a check of what was
+        // typed there failed): the press is then lost, so the check runs once for it.
+        if (const HWND now = GetFocus();
+            before && before != target && now == before && !IsChild(target, now))
             return;
     }
     UINT message = base;

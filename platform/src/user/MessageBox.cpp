@@ -39,6 +39,38 @@ const char* ButtonsText(UINT type) {
     }
 }
 
+HWND TopOf(HWND window) {
+    while (window && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+        window = GetParent(window);
+    return window;
+}
+
+// A box's owner takes no input while the box runs, as under a modal dialog.
+class OwnerDisabled {
+public:
+    explicit OwnerDisabled(HWND owner) : m_top(TopOf(owner)) {
+        m_disabled = m_top && IsWindowEnabled(m_top);
+        if (m_disabled)
+            EnableWindow(m_top, FALSE);
+    }
+    ~OwnerDisabled() {
+        if (m_disabled && IsWindow(m_top))
+            EnableWindow(m_top, TRUE);
+    }
+    OwnerDisabled(const OwnerDisabled&) = delete;
+    OwnerDisabled& operator=(const OwnerDisabled&) = delete;
+
+private:
+    HWND m_top;
+    bool m_disabled = false;
+};
+
+MessageBoxHandler Handler() {
+    BoxState& s = State();
+    std::lock_guard guard(s.lock);
+    return s.handler;
+}
+
 } // namespace
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
@@ -80,14 +112,9 @@ int user::UnansweredMessageBoxResult(UINT type) {
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     MESSAGEBOX_REQUEST request{owner, text ? text : "", caption ? caption : "Error", type, 0};
-    MessageBoxHandler handler;
-    {
-        BoxState& s = State();
-        std::lock_guard guard(s.lock);
-        handler = s.handler;
-    }
-    if (handler) {
+    if (MessageBoxHandler handler = Handler()) {
         user::SetModalEndedUnanswered(false);
+        OwnerDisabled disabled(owner);
         return handler(request);
     }
     if (user::ActiveDisplay())
@@ -129,16 +156,14 @@ void AfxSetAppName(const char* name) {
 }
 
 int AfxMessageBox(LPCSTR text, UINT type, UINT helpId) {
-    MESSAGEBOX_REQUEST request{nullptr, text ? text : "", AfxGetAppName(), type, helpId};
-    MessageBoxHandler handler;
-    {
-        BoxState& s = State();
-        std::lock_guard guard(s.lock);
-        handler = s.handler;
-    }
-    if (handler)
+    // The box belongs to the window the person works in, which it holds until answered.
+    const HWND owner = TopOf(GetActiveWindow());
+    MESSAGEBOX_REQUEST request{owner, text ? text : "", AfxGetAppName(), type, helpId};
+    if (MessageBoxHandler handler = Handler()) {
+        OwnerDisabled disabled(owner);
         return handler(request);
-    return MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), type);
+    }
+    return MessageBoxA(owner, request.text.c_str(), request.caption.c_str(), type);
 }
 
 int AfxMessageBox(UINT textId, UINT type, UINT helpId) {
