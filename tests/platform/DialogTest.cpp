@@ -531,6 +531,56 @@ TEST_F(Dialogs, TabFollowsTheTabStopsAndArrowsMoveWithinARadioGroup) {
     dialog.DestroyWindow();
 }
 
+// A control's access key (the letter after '&'), with Alt, or alone where the focus takes no
+// characters: a label gives the focus to the control after it, a check box or radio button
+// is clicked, a push button pressed. An edit keeps its letters; a disabled control's key does
+// nothing.
+TEST_F(Dialogs, AccessKeysReachTheirControls) {
+    EntryDialog dialog;
+    bool pressed = false;
+    dialog.afterOK = [&](EntryDialog&) { pressed = true; };
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    HWND d = dialog.m_hWnd;
+    SetDlgItemTextA(d, kThree, "T&hree");
+    SetDlgItemTextA(d, IDOK, "&OK && go");
+    struct Case {
+        int focus;
+        UINT message;
+        char key;
+        int focusAfter;
+        const char* name; // the edit's text after
+        UINT check;       // the check box's state after
+        UINT three;       // the third radio button's state after
+    };
+    const Case cases[] = {
+        {kName, WM_CHAR, 'c', kName, "c", BST_UNCHECKED, BST_UNCHECKED},
+        {kName, WM_SYSCHAR, 'c', kCheck, "c", BST_CHECKED, BST_UNCHECKED},
+        {kCheck, WM_CHAR, 'N', kName, "c", BST_CHECKED, BST_UNCHECKED},
+        {kCheck, WM_CHAR, 'h', kThree, "c", BST_CHECKED, BST_CHECKED},
+        {kThree, WM_CHAR, 'c', kCheck, "c", BST_UNCHECKED, BST_CHECKED},
+        {kThree, WM_CHAR, 'g', kThree, "c", BST_UNCHECKED, BST_CHECKED}, // "&&" is no key
+    };
+    for (const Case& c : cases) {
+        SetFocus(dialog.Item(c.focus));
+        PostMessageA(GetFocus(), c.message, static_cast<WPARAM>(c.key), 1);
+        Pump(d);
+        EXPECT_EQ(GetFocus(), dialog.Item(c.focusAfter)) << c.key;
+        EXPECT_EQ(TextOf(dialog.Item(kName)), c.name) << c.key;
+        EXPECT_EQ(IsDlgButtonChecked(d, kCheck), c.check) << c.key;
+        EXPECT_EQ(IsDlgButtonChecked(d, kThree), c.three) << c.key;
+    }
+    EnableWindow(dialog.Item(kCheck), FALSE);
+    PostMessageA(GetFocus(), WM_CHAR, 'c', 1);
+    Pump(d);
+    EXPECT_EQ(IsDlgButtonChecked(d, kCheck), BST_UNCHECKED);
+    EXPECT_FALSE(pressed);
+    PostMessageA(GetFocus(), WM_SYSCHAR, 'o', 1);
+    Pump(d);
+    EXPECT_TRUE(pressed);
+    dialog.DestroyWindow();
+}
+
 // The shortcuts on a dialog's controls, the dialog units and the moves of the focus.
 TEST_F(Dialogs, TheDialogsShortcutsReachItsControls) {
     EntryDialog dialog;
