@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -925,6 +926,30 @@ TEST_F(Dialogs, ADisabledTopLevelWindowsChildrenTakeNoInput) {
     parent.EnableWindow(TRUE);
     click(MouseButton::Left);
     EXPECT_EQ(parent.notes, (std::vector<std::pair<int, UINT>>{{1, BN_CLICKED}}));
+}
+
+// A field that takes the focus back as it leaves (its check failed) keeps it: the window
+// the focus was going to is not told it has it, and shows no focus.
+TEST_F(Dialogs, AFieldThatTakesTheFocusBackAsItLeavesKeepsIt) {
+    struct Refusing : Parent {
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+            if (HIWORD(wParam) == EN_KILLFOCUS)
+                ::SetFocus(reinterpret_cast<HWND>(lParam));
+            return Parent::OnCommand(wParam, lParam);
+        }
+    } parent;
+    CEdit edit;
+    CButton push;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &parent, 1));
+    ASSERT_TRUE(push.Create("Push", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_NOTIFY,
+                            RECT{10, 40, 90, 60}, &parent, 2));
+    edit.SetFocus();
+    parent.notes.clear();
+    push.SetFocus();
+    EXPECT_EQ(GetFocus(), edit.m_hWnd);
+    EXPECT_EQ(
+        std::count(parent.notes.begin(), parent.notes.end(), std::pair<int, UINT>{2, BN_SETFOCUS}),
+        0);
 }
 
 TEST_F(Dialogs, ButtonsClickCheckAndKeepTheirGroups) {

@@ -176,7 +176,9 @@ HWND SetFocus(HWND window) {
     }
     if (losing)
         SendMessageA(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    if (window)
+    // The window losing the focus may have moved it on as it left (a failed check takes it
+    // back): the window is then not told it has it.
+    if (window && GetFocus() == window)
         SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing), 0);
     return previous;
 }
