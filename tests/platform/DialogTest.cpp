@@ -299,7 +299,7 @@ TEST_F(Dialogs, AModalDialogsOwnerIgnoresACloseRequestUntilTheDialogEnds) {
 }
 
 // The framework's box belongs to the active window, and every box keeps its owner's
-// top-level window disabled while it is up.
+// top-level window disabled while it is up, giving it back its focus after.
 TEST_F(Dialogs, AMessageBoxBelongsToTheActiveWindowAndHoldsItDisabled) {
     EntryDialog dialog;
     ASSERT_TRUE(dialog.Create(kEntry));
@@ -311,7 +311,9 @@ TEST_F(Dialogs, AMessageBoxBelongsToTheActiveWindowAndHoldsItDisabled) {
         seen.emplace_back(request.owner, IsWindowEnabled(d) != FALSE);
         return IDOK;
     });
+    SetFocus(dialog.Item(kNumber));
     AfxMessageBox("framework");
+    EXPECT_EQ(GetFocus(), dialog.Item(kNumber)) << "the focus is back where it was";
     MessageBoxA(dialog.Item(kName), "a control's", "Test", MB_OK);
     SetActiveWindow(nullptr);
     AfxMessageBox("nobody's");

@@ -45,23 +45,28 @@ HWND TopOf(HWND window) {
     return window;
 }
 
-// A box's owner takes no input while the box runs, as under a modal dialog.
+// A box's owner takes no input while the box runs, as under a modal dialog, and has its
+// focus back after it.
 class OwnerDisabled {
 public:
-    explicit OwnerDisabled(HWND owner) : m_top(TopOf(owner)) {
+    explicit OwnerDisabled(HWND owner) : m_top(TopOf(owner)), m_focus(GetFocus()) {
         m_disabled = m_top && IsWindowEnabled(m_top);
         if (m_disabled)
             EnableWindow(m_top, FALSE);
     }
     ~OwnerDisabled() {
-        if (m_disabled && IsWindow(m_top))
-            EnableWindow(m_top, TRUE);
+        if (!m_disabled || !IsWindow(m_top))
+            return;
+        EnableWindow(m_top, TRUE);
+        if (!GetFocus() && IsWindow(m_focus) && (m_focus == m_top || IsChild(m_top, m_focus)))
+            SetFocus(m_focus);
     }
     OwnerDisabled(const OwnerDisabled&) = delete;
     OwnerDisabled& operator=(const OwnerDisabled&) = delete;
 
 private:
     HWND m_top;
+    HWND m_focus;
     bool m_disabled = false;
 };
 
