@@ -245,7 +245,8 @@ void Pump() {
 
 // The read rate's range box belongs to the sheet, which takes no click while it shows: OK
 // pressed under the box does nothing, and the rate the box announced is the one kept.
-// Leaving a field the page refuses (Cancel clicked with 501 typed) tells of it once.
+// Leaving a field the page refuses (Cancel clicked with 501 typed) tells of it once a click,
+// and a sheet left with Escape does not check it.
 TEST_F(PresenterPages, TheRangeBoxHoldsTheSheetAndIsShownOncePerClick) {
     CPresenterTable table = Table({u"Anna"}, 0xFF);
     CPresenter presenter(*table.GetPresenter(u"Anna", 0));
@@ -285,14 +286,15 @@ TEST_F(PresenterPages, TheRangeBoxHoldsTheSheetAndIsShownOncePerClick) {
             Click(sheet, IDCANCEL);
             Pump();
             EXPECT_EQ(shown.size(), 3u);
-            ::SetDlgItemTextA(PageOf(sheet), kReadRate, "45");
-            Press(sheet, IDOK);
+            // Escape leaves the sheet with what was typed, unchecked.
+            ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
         },
     });
+    const LONG before = presenter.GetLockableData().m_readRate;
     const bool accepted = presenter.InvokeProperties(&table, &m_parent, 0, 0) != FALSE;
     SetMessageBoxHandler(previous);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(presenter.GetLockableData().m_readRate, 45);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(presenter.GetLockableData().m_readRate, before);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_NE(shown[1].text.find("500"), std::string::npos);
 }
