@@ -25,6 +25,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
+#include "platform/TreeView.h"
 #include "support/TempFolder.h"
 
 extern const RESOURCE_MODULE_DATA g_test_dialogsResources;
@@ -573,7 +574,16 @@ TEST_F(Dialogs, AccessKeysReachTheirControls) {
         EXPECT_EQ(IsDlgButtonChecked(d, kCheck), c.check) << c.key;
         EXPECT_EQ(IsDlgButtonChecked(d, kThree), c.three) << c.key;
     }
+    // A tree's letters are its own.
+    HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50,
+                                50, d, nullptr, nullptr, nullptr);
+    SetFocus(tree);
+    PostMessageA(tree, WM_CHAR, 'c', 1);
+    Pump(d);
+    EXPECT_EQ(IsDlgButtonChecked(d, kCheck), BST_UNCHECKED);
+    DestroyWindow(tree);
     EnableWindow(dialog.Item(kCheck), FALSE);
+    SetFocus(dialog.Item(kThree));
     PostMessageA(GetFocus(), WM_CHAR, 'c', 1);
     Pump(d);
     EXPECT_EQ(IsDlgButtonChecked(d, kCheck), BST_UNCHECKED);
