@@ -892,6 +892,9 @@ TEST_F(Dialogs, AGroupBoxLeavesTheControlsInsideItSeenAndClickable) {
     EXPECT_EQ(SendMessageA(second, BM_GETCHECK, 0, 0), BST_CHECKED);
     // A point of the box with no control under it is the dialog's.
     EXPECT_EQ(WindowFromPoint(POINT{mark.right + 20, mark.bottom + 5}), dialog.m_hWnd);
+    // Tab passes the box by (it has WS_TABSTOP, but cannot show the focus).
+    ASSERT_TRUE(GetWindowLongPtrA(group, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(GetNextDlgTabItem(dialog.m_hWnd, second, FALSE), second);
     dialog.DestroyWindow();
 }
 

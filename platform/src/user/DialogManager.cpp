@@ -437,7 +437,9 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     for (int step = 1; step <= n; ++step) {
         int i = ((previous ? start - step : start + step) % n + n) % n;
         HWND candidate = list[static_cast<size_t>(i)];
-        if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP))
+        // A label or group box is never a stop: it cannot show the focus.
+        if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP) &&
+            !(CodeOf(candidate) & DLGC_STATIC))
             return CheckedRadioOfGroup(candidate);
     }
     return nullptr;
