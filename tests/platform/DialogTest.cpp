@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/App.h"
@@ -316,10 +317,13 @@ TEST_F(Dialogs, AMessageBoxBelongsToTheActiveWindowAndHoldsItDisabled) {
     AfxMessageBox("framework");
     EXPECT_EQ(GetFocus(), dialog.Item(kNumber)) << "the focus is back where it was";
     MessageBoxA(dialog.Item(kName), "a control's", "Test", MB_OK);
+    // Another thread's box does not take this thread's window.
+    std::thread([] { AfxMessageBox("a worker's"); }).join();
     SetActiveWindow(nullptr);
     AfxMessageBox("nobody's");
-    EXPECT_EQ(seen, (std::vector<std::pair<HWND, bool>>{
-                        {d, false}, {dialog.Item(kName), false}, {nullptr, true}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<HWND, bool>>{
+                  {d, false}, {dialog.Item(kName), false}, {nullptr, true}, {nullptr, true}}));
     EXPECT_TRUE(dialog.IsWindowEnabled());
     dialog.DestroyWindow();
 }

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "platform/HostSettings.h"
 #include "platform/CString.h"
 #include "user/Display.h"
 #include "user/LocalLoop.h"
 #include "user/MessageBoxInternal.h"
+#include "user/WindowModel.h"
 
 namespace {
 
@@ -43,6 +45,16 @@ HWND TopOf(HWND window) {
     while (window && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
         window = GetParent(window);
     return window;
+}
+
+// The active window when the calling thread made it (another thread's window is not a box's
+// of this thread), else null.
+HWND ActiveWindowOfThisThread() {
+    const HWND active = GetActiveWindow();
+    user::Model& m = user::Windows();
+    std::lock_guard guard(m.lock);
+    const HWND__* w = active ? user::Find(m, active) : nullptr;
+    return w && w->thread == std::this_thread::get_id() ? active : nullptr;
 }
 
 // A box's owner takes no input while the box runs, as under a modal dialog, and has its
@@ -162,7 +174,7 @@ void AfxSetAppName(const char* name) {
 
 int AfxMessageBox(LPCSTR text, UINT type, UINT helpId) {
     // The box belongs to the window the person works in, which it holds until answered.
-    const HWND owner = TopOf(GetActiveWindow());
+    const HWND owner = TopOf(ActiveWindowOfThisThread());
     MESSAGEBOX_REQUEST request{owner, text ? text : "", AfxGetAppName(), type, helpId};
     if (MessageBoxHandler handler = Handler()) {
         OwnerDisabled disabled(owner);
