@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/App.h"
@@ -24,6 +26,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
+#include "platform/TreeView.h"
 #include "support/TempFolder.h"
 
 extern const RESOURCE_MODULE_DATA g_test_dialogsResources;
@@ -277,6 +280,54 @@ TEST_F(Dialogs, TheModalLoopTakesItsInputFromTheScript) {
     owner.DestroyWindow();
 }
 
+// The window manager's close button on a modal dialog's owner does nothing while the
+// dialog runs (the owner is disabled); once the dialog has ended it closes the owner.
+TEST_F(Dialogs, AModalDialogsOwnerIgnoresACloseRequestUntilTheDialogEnds) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               RECT{100, 100, 700, 500}, nullptr, 0));
+    const HWND handle = owner.m_hWnd;
+    EntryDialog dialog(&owner);
+    dialog.onInit = [&](EntryDialog&) {
+        InjectCloseRequest(handle);
+        QueueLoopInput({LoopAnswer(IDOK)});
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_TRUE(IsWindow(handle));
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    InjectCloseRequest(handle);
+    Pump(nullptr);
+    EXPECT_FALSE(IsWindow(handle));
+}
+
+// The framework's box belongs to the active window, and every box keeps its owner's
+// top-level window disabled while it is up, giving it back its focus after.
+TEST_F(Dialogs, AMessageBoxBelongsToTheActiveWindowAndHoldsItDisabled) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    const HWND d = dialog.m_hWnd;
+    SetActiveWindow(d);
+    std::vector<std::pair<HWND, bool>> seen; // the owner, and whether the dialog took input
+    SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST& request) {
+        seen.emplace_back(request.owner, IsWindowEnabled(d) != FALSE);
+        return IDOK;
+    });
+    SetFocus(dialog.Item(kNumber));
+    AfxMessageBox("framework");
+    EXPECT_EQ(GetFocus(), dialog.Item(kNumber)) << "the focus is back where it was";
+    MessageBoxA(dialog.Item(kName), "a control's", "Test", MB_OK);
+    // Another thread's box does not take this thread's window.
+    std::thread([] { AfxMessageBox("a worker's"); }).join();
+    SetActiveWindow(nullptr);
+    AfxMessageBox("nobody's");
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<HWND, bool>>{
+                  {d, false}, {dialog.Item(kName), false}, {nullptr, true}, {nullptr, true}}));
+    EXPECT_TRUE(dialog.IsWindowEnabled());
+    dialog.DestroyWindow();
+}
+
 TEST_F(Dialogs, AFailingExchangeKeepsTheDialogOpenWithTheFocusOnTheControl) {
     EntryDialog dialog;
     dialog.withNumber = true;
@@ -485,6 +536,65 @@ TEST_F(Dialogs, TabFollowsTheTabStopsAndArrowsMoveWithinARadioGroup) {
     ::SetDlgItemTextA(d, kNumber, "abc");
     SetFocus(dialog.Item(kNumber));
     EXPECT_EQ(press(VK_LEFT), kNumber);
+    dialog.DestroyWindow();
+}
+
+// A control's access key (the letter after '&'), with Alt, or alone where the focus takes no
+// characters: a label gives the focus to the control after it, a check box or radio button
+// is clicked, a push button pressed. An edit keeps its letters; a disabled control's key does
+// nothing.
+TEST_F(Dialogs, AccessKeysReachTheirControls) {
+    EntryDialog dialog;
+    bool pressed = false;
+    dialog.afterOK = [&](EntryDialog&) { pressed = true; };
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    HWND d = dialog.m_hWnd;
+    SetDlgItemTextA(d, kThree, "T&hree");
+    SetDlgItemTextA(d, IDOK, "&OK && go");
+    struct Case {
+        int focus;
+        UINT message;
+        char key;
+        int focusAfter;
+        const char* name; // the edit's text after
+        UINT check;       // the check box's state after
+        UINT three;       // the third radio button's state after
+    };
+    const Case cases[] = {
+        {kName, WM_CHAR, 'c', kName, "c", BST_UNCHECKED, BST_UNCHECKED},
+        {kName, WM_SYSCHAR, 'c', kCheck, "c", BST_CHECKED, BST_UNCHECKED},
+        {kCheck, WM_CHAR, 'N', kName, "c", BST_CHECKED, BST_UNCHECKED},
+        {kCheck, WM_CHAR, 'h', kThree, "c", BST_CHECKED, BST_CHECKED},
+        {kThree, WM_CHAR, 'c', kCheck, "c", BST_UNCHECKED, BST_CHECKED},
+        {kThree, WM_CHAR, 'g', kThree, "c", BST_UNCHECKED, BST_CHECKED}, // "&&" is no key
+    };
+    for (const Case& c : cases) {
+        SetFocus(dialog.Item(c.focus));
+        PostMessageA(GetFocus(), c.message, static_cast<WPARAM>(c.key), 1);
+        Pump(d);
+        EXPECT_EQ(GetFocus(), dialog.Item(c.focusAfter)) << c.key;
+        EXPECT_EQ(TextOf(dialog.Item(kName)), c.name) << c.key;
+        EXPECT_EQ(IsDlgButtonChecked(d, kCheck), c.check) << c.key;
+        EXPECT_EQ(IsDlgButtonChecked(d, kThree), c.three) << c.key;
+    }
+    // A tree's letters are its own.
+    HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50,
+                                50, d, nullptr, nullptr, nullptr);
+    SetFocus(tree);
+    PostMessageA(tree, WM_CHAR, 'c', 1);
+    Pump(d);
+    EXPECT_EQ(IsDlgButtonChecked(d, kCheck), BST_UNCHECKED);
+    DestroyWindow(tree);
+    EnableWindow(dialog.Item(kCheck), FALSE);
+    SetFocus(dialog.Item(kThree));
+    PostMessageA(GetFocus(), WM_CHAR, 'c', 1);
+    Pump(d);
+    EXPECT_EQ(IsDlgButtonChecked(d, kCheck), BST_UNCHECKED);
+    EXPECT_FALSE(pressed);
+    PostMessageA(GetFocus(), WM_SYSCHAR, 'o', 1);
+    Pump(d);
+    EXPECT_TRUE(pressed);
     dialog.DestroyWindow();
 }
 
@@ -786,6 +896,9 @@ TEST_F(Dialogs, AGroupBoxLeavesTheControlsInsideItSeenAndClickable) {
     EXPECT_EQ(SendMessageA(second, BM_GETCHECK, 0, 0), BST_CHECKED);
     // A point of the box with no control under it is the dialog's.
     EXPECT_EQ(WindowFromPoint(POINT{mark.right + 20, mark.bottom + 5}), dialog.m_hWnd);
+    // Tab passes the box by (it has WS_TABSTOP, but cannot show the focus).
+    ASSERT_TRUE(GetWindowLongPtrA(group, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(GetNextDlgTabItem(dialog.m_hWnd, second, FALSE), second);
     dialog.DestroyWindow();
 }
 
@@ -832,6 +945,30 @@ TEST_F(Dialogs, ADisabledTopLevelWindowsChildrenTakeNoInput) {
     parent.EnableWindow(TRUE);
     click(MouseButton::Left);
     EXPECT_EQ(parent.notes, (std::vector<std::pair<int, UINT>>{{1, BN_CLICKED}}));
+}
+
+// A field that takes the focus back as it leaves (its check failed) keeps it: the window
+// the focus was going to is not told it has it, and shows no focus.
+TEST_F(Dialogs, AFieldThatTakesTheFocusBackAsItLeavesKeepsIt) {
+    struct Refusing : Parent {
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+            if (HIWORD(wParam) == EN_KILLFOCUS)
+                ::SetFocus(reinterpret_cast<HWND>(lParam));
+            return Parent::OnCommand(wParam, lParam);
+        }
+    } parent;
+    CEdit edit;
+    CButton push;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &parent, 1));
+    ASSERT_TRUE(push.Create("Push", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_NOTIFY,
+                            RECT{10, 40, 90, 60}, &parent, 2));
+    edit.SetFocus();
+    parent.notes.clear();
+    push.SetFocus();
+    EXPECT_EQ(GetFocus(), edit.m_hWnd);
+    EXPECT_EQ(
+        std::count(parent.notes.begin(), parent.notes.end(), std::pair<int, UINT>{2, BN_SETFOCUS}),
+        0);
 }
 
 TEST_F(Dialogs, ButtonsClickCheckAndKeepTheirGroups) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
@@ -587,6 +589,79 @@ TEST_F(SheetTest, TheScriptDrivesAModalSheetAsItDrivesDialogs) {
     EXPECT_STREQ(page.name, "abc");
     EXPECT_EQ(log, (std::vector<std::string>{"advanced init", "advanced set", "advanced kill",
                                              "advanced apply"}));
+}
+
+// Tab goes on from the page's last control to the sheet's buttons and tabs and back into
+// the page, Shift+Tab the other way; Ctrl with Tab or Page Down and Page Up turns the pages.
+// Each stop shows that it has the focus.
+TEST_F(SheetTest, TheKeyboardGoesBetweenThePageTheButtonsAndTheTabs) {
+    std::vector<std::string> log;
+    LogPage general(kGeneral, "general", log), advanced(kAdvanced, "advanced", log);
+    CPropertySheet sheet("Keys");
+    sheet.AddPage(&general);
+    sheet.AddPage(&advanced);
+    struct Key {
+        int key;
+        bool shift;
+        bool control;
+        const char* reached; // the page on view and the focus after it (an id, or the tabs)
+    };
+    const Key keys[] = {
+        {VK_TAB, false, false, "general 1102"},    {VK_TAB, false, false, "general 1"},
+        {VK_TAB, false, false, "general 2"},       {VK_TAB, false, false, "general tabs"},
+        {VK_TAB, false, false, "general 1101"},    {VK_TAB, true, false, "general tabs"},
+        {VK_TAB, true, false, "general 2"},        {VK_TAB, true, true, "advanced 1103"},
+        {VK_TAB, false, true, "general 1101"},     {VK_NEXT, false, true, "advanced 1103"},
+        {VK_PRIOR, false, true, "general 1101"},   {VK_TAB, true, false, "general tabs"},
+        {VK_RIGHT, false, false, "advanced tabs"},
+    };
+    std::vector<std::string> reached;
+    size_t next = 0;
+    bool down = true;
+    // Each stop but an edit (which shows its caret) draws the focus's dotted frame.
+    const SCREEN_SETTINGS screen = GetScreen();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, screen.width, screen.height});
+    HDC canvas = CreateCompatibleDC(nullptr);
+    SetScreen(screen);
+    auto where = [&] {
+        HWND focus = GetFocus();
+        std::string at =
+            std::string(sheet.GetActivePage() == &general ? "general " : "advanced ") +
+            (focus == TabOf(sheet.m_hWnd) ? std::string("tabs")
+                                          : std::to_string(GetWindowLongPtrA(focus, GWLP_ID)));
+        if (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+            return at;
+        ClearDrawingLog(canvas);
+        RenderWindow(focus, canvas);
+        for (const std::string& line : GetDrawingLog(canvas))
+            if (line.rfind("DrawFocusRect", 0) == 0)
+                return at;
+        return at + " unmarked";
+    };
+    LocalLoopSource before =
+        SetLocalLoopSource([&](const LOCAL_LOOP_REQUEST&) -> std::optional<LOCAL_LOOP_INPUT> {
+            if (down && next > 0)
+                reached.push_back(where());
+            if (next == std::size(keys))
+                return LoopAnswer(IDCANCEL);
+            const Key& k = keys[next];
+            if (down) {
+                SetKeyState(VK_SHIFT, k.shift ? static_cast<SHORT>(0x8000) : 0);
+                SetKeyState(VK_CONTROL, k.control ? static_cast<SHORT>(0x8000) : 0);
+            } else {
+                ++next;
+            }
+            down = !down;
+            return LoopKey(k.key, !down);
+        });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    SetLocalLoopSource(before);
+    ClearKeyStates();
+    DeleteDC(canvas);
+    std::vector<std::string> expected;
+    for (const Key& k : keys)
+        expected.push_back(k.reached);
+    EXPECT_EQ(reached, expected);
 }
 
 TEST_F(SheetTest, WizardButtonsGoByTheAnswersOfThePages) {

@@ -136,7 +136,8 @@ void PPage_Pres_Attributes::OnChanged() {
 }
 
 void PPage_Pres_Attributes::OnReadRateLeft() {
-    const bool shown = (::GetWindowLongPtrA(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    // The focus leaving as the sheet goes (hidden first) is no user's either.
+    const bool shown = ::IsWindowVisible(m_hWnd) != FALSE;
     if (!m_ready || m_exchanging || !shown || !UpdateData(TRUE))
         return;
     if (m_readRate >= 1 && m_readRate < kMinReadRate) {

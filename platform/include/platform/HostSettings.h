@@ -188,6 +188,10 @@ PLATFORM_API void InjectMouseMove(POINT screen);
 PLATFORM_API void InjectMouseButton(MouseButton button, bool down, POINT screen);
 PLATFORM_API void InjectMouseWheel(int delta, POINT screen);
 PLATFORM_API void InjectKey(int virtualKey, bool down);
+// The window manager asks a top-level window to close (its close button): the window is
+// posted WM_CLOSE, unless it is disabled (a modal window runs over it), when nothing happens,
+// as a disabled window's close button does nothing.
+PLATFORM_API void InjectCloseRequest(HWND window);
 
 // Paints the window and its visible children into the context, as on a screen: the
 // window's frame at the context's origin, each window's client area at its place (the

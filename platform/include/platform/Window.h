@@ -252,6 +252,9 @@ inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
+// The window's controls belong to the tab order of the dialog it sits in (a dialog made
+// with DS_CONTROL, such as a property page, gets it).
+inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 
 struct CREATESTRUCTA {
     LPVOID lpCreateParams;

@@ -181,6 +181,10 @@ void CPropertyPage::SetModified(BOOL changed) {
 }
 
 BOOL CPropertyPage::PreTranslateMessage(MSG* msg) {
+    // On a sheet, the keyboard is the sheet's: Tab goes on from the page to the sheet's
+    // buttons and tabs, and Return and Escape are its OK and Cancel.
+    if (m_hWnd && DYNAMIC_DOWNCAST(CPropertySheet, CWnd::FromHandlePermanent(::GetParent(m_hWnd))))
+        return FALSE;
     if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
         (msg->wParam == static_cast<WPARAM>(VK_RETURN) ||
          msg->wParam == static_cast<WPARAM>(VK_ESCAPE)))
@@ -426,6 +430,16 @@ BOOL CPropertySheet::CreateSheet(CWnd* parent, DWORD style, DWORD exStyle, HWND 
             place(IDOK, "OK", BS_DEFPUSHBUTTON);
         }
         clientHeight = y + kButtonHeight + kMargin;
+        // Tab goes from the page to the buttons, left to right, then to the tabs (the
+        // pages are put ahead of them all).
+        static const int kOrder[] = {IDOK,         ID_WIZBACK, ID_WIZNEXT,
+                                     ID_WIZFINISH, IDCANCEL,   ID_APPLY_NOW};
+        for (int id : kOrder)
+            if (HWND button = ::GetDlgItem(m_hWnd, id))
+                ::SetWindowPos(button, HWND_BOTTOM, 0, 0, 0, 0,
+                               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+        ::SetWindowPos(m_tabCtrl.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
 
     RECT outer, inner;
@@ -571,6 +585,20 @@ void CPropertySheet::EndDialog(int result) {
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
     if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST)
         return FALSE;
+    // Ctrl+Tab and Ctrl+Page Down go to the next page, with Shift or Page Up back, as a
+    // click on that tab would (the page on view may refuse to be left).
+    if (msg->message == WM_KEYDOWN && ::GetKeyState(VK_CONTROL) < 0 && !IsWizardSheet() &&
+        GetPageCount() > 1 &&
+        (msg->wParam == static_cast<WPARAM>(VK_TAB) ||
+         msg->wParam == static_cast<WPARAM>(VK_NEXT) ||
+         msg->wParam == static_cast<WPARAM>(VK_PRIOR))) {
+        const bool back =
+            msg->wParam == static_cast<WPARAM>(VK_PRIOR) ||
+            (msg->wParam == static_cast<WPARAM>(VK_TAB) && ::GetKeyState(VK_SHIFT) < 0);
+        const int count = GetPageCount();
+        SetActivePage(((m_nCurPage < 0 ? 0 : m_nCurPage) + (back ? count - 1 : 1)) % count);
+        return TRUE;
+    }
     // A sheet inside a dialog has no OK or Cancel of its own: Return and Escape are the
     // dialog's.
     if ((GetStyle() & WS_CHILD) && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&

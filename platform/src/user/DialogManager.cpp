@@ -1,7 +1,10 @@
 // The dialog manager: the dialog class's procedure, the keyboard of dialogs, tab order
 // and groups, and the shortcuts on a dialog's controls.
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "platform/Dialog.h"
@@ -113,23 +116,47 @@ bool Usable(HWND control) {
     return IsWindowVisible(control) && IsWindowEnabled(control);
 }
 
-// The dialog's child that holds window (itself, or the child above it).
+// A child whose own controls take part in the dialog's tab order (a property page).
+bool IsControlParent(HWND window) {
+    return (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) &&
+           (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+}
+
+// The dialog whose keyboard a dialog's controls follow: the outermost one that holds it as
+// a control parent.
+HWND OuterDialog(HWND dialog) {
+    while (dialog && IsControlParent(dialog) && GetParent(dialog))
+        dialog = GetParent(dialog);
+    return dialog;
+}
+
+// The control of the dialog that holds window (itself, or the window above it whose parent
+// is the dialog or a control parent within it).
 HWND ChildOf(HWND dialog, HWND window) {
     while (window && window != dialog) {
-        HWND parent = GetParent(window);
-        if (parent == dialog && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
-            return window;
         if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
             return nullptr;
+        HWND parent = GetParent(window);
+        if (parent == dialog || (IsControlParent(parent) && IsChild(dialog, parent)))
+            return window;
         window = parent;
     }
     return nullptr;
 }
 
+// The dialog's controls in tab order: a shown control parent stands for its own controls.
+void AddControls(HWND parent, std::vector<HWND>& list) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsControlParent(child))
+            list.push_back(child);
+        else if (Usable(child))
+            AddControls(child, list);
+    }
+}
+
 std::vector<HWND> Children(HWND dialog) {
     std::vector<HWND> list;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        list.push_back(child);
+    AddControls(dialog, list);
     return list;
 }
 
@@ -172,6 +199,72 @@ bool IsPushButton(HWND window) {
     return window && (CodeOf(window) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
 }
 
+// A button's press goes to the dialog (or page) that holds it.
+void PressButton(HWND button) {
+    PressCommand(GetParent(button), static_cast<UINT>(GetWindowLongPtrA(button, GWLP_ID)), button);
+}
+
+// The access key of a control's text: the character after a single '&', in upper case;
+// 0 for none.
+char AccessKey(HWND control) {
+    char text[256] = {};
+    GetWindowTextA(control, text, sizeof text);
+    for (const char* c = text; c[0] && c[1]; ++c) {
+        if (c[0] != '&')
+            continue;
+        if (c[1] != '&')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(c[1])));
+        ++c; // "&&" is an ampersand
+    }
+    return 0;
+}
+
+// Works the control whose access key the character is, looking from the one after the
+// focus: a push button is pressed, a check box or radio button gets the focus and is
+// clicked, a label (a static or group box) gives the focus to the control after it. False
+// when no control has that key.
+bool UseAccessKey(HWND dialog, HWND control, unsigned character) {
+    if (character <= ' ' || character >= 0x80)
+        return false;
+    const char key = static_cast<char>(std::toupper(static_cast<int>(character)));
+    const std::vector<HWND> list = Children(dialog);
+    const int n = static_cast<int>(list.size());
+    const auto at = std::find(list.begin(), list.end(), control);
+    const int start = at == list.end() ? n - 1 : static_cast<int>(at - list.begin());
+    for (int step = 1; step <= n; ++step) {
+        const int i = (start + step) % n;
+        HWND candidate = list[static_cast<size_t>(i)];
+        const UINT code = CodeOf(candidate);
+        if (!(code & (DLGC_STATIC | DLGC_BUTTON)) || !Usable(candidate) ||
+            AccessKey(candidate) != key)
+            continue;
+        if (code & DLGC_STATIC) {
+            // A label shown without prefixes has no access key.
+            char name[32] = {};
+            GetClassNameA(candidate, name, sizeof name);
+            if (strcasecmp(name, WC_STATICA) == 0 &&
+                (GetWindowLongPtrA(candidate, GWL_STYLE) & SS_NOPREFIX))
+                continue;
+            for (int next = 1; next < n; ++next) {
+                HWND after = list[static_cast<size_t>((i + next) % n)];
+                if (Usable(after) && !(CodeOf(after) & DLGC_STATIC)) {
+                    Focus(CheckedRadioOfGroup(after));
+                    break;
+                }
+            }
+            return true;
+        }
+        if (IsPushButton(candidate)) {
+            PressButton(candidate);
+        } else {
+            Focus(candidate);
+            SendMessageA(candidate, BM_CLICK, 0, 0);
+        }
+        return true;
+    }
+    return false;
+}
+
 // The dialog's focus goes back where it was, or to its first tab stop.
 void RestoreFocus(HWND dialog, DialogState& state) {
     HWND target = state.lastFocus;
@@ -186,6 +279,11 @@ void RestoreFocus(HWND dialog, DialogState& state) {
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         States().Make(dialog);
+        // A dialog made as a control (a property page) shares its parent's tab order.
+        if ((GetWindowLongPtrA(dialog, GWL_STYLE) & (WS_CHILD | DS_CONTROL)) ==
+            (WS_CHILD | DS_CONTROL))
+            SetWindowLongPtrA(dialog, GWL_EXSTYLE,
+                              GetWindowLongPtrA(dialog, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
         return DefWindowProcA(dialog, message, wParam, lParam);
     }
     if (message == WM_NCDESTROY) {
@@ -227,8 +325,10 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_NEXTDLGCTL: {
+            // The next control of the dialog the keyboard follows, which may lie beyond a
+            // page.
             HWND target = lParam ? reinterpret_cast<HWND>(wParam)
-                                 : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+                                 : GetNextDlgTabItem(OuterDialog(dialog), GetFocus(), wParam != 0);
             Focus(target);
             return 0;
         }
@@ -256,6 +356,15 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
     if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)))
         return FALSE;
+    // An access key: with Alt, or alone where the focus takes no characters (an edit's
+    // letters are its own).
+    if (msg->message == WM_SYSCHAR ||
+        (msg->message == WM_CHAR && !(CodeOf(msg->hwnd, msg->wParam, msg) & DLGC_WANTCHARS))) {
+        HWND focus = GetFocus();
+        if (UseAccessKey(dialog, ChildOf(dialog, focus ? focus : msg->hwnd),
+                         static_cast<unsigned>(msg->wParam)))
+            return TRUE;
+    }
     if (msg->message == WM_KEYDOWN) {
         const int key = static_cast<int>(msg->wParam);
         if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT ||
@@ -275,8 +384,7 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
                     if (wantsAll)
                         break;
                     if (IsPushButton(focus) && IsChild(dialog, focus)) {
-                        PressCommand(dialog, static_cast<UINT>(GetWindowLongPtrA(focus, GWLP_ID)),
-                                     focus);
+                        PressButton(focus);
                         return TRUE;
                     }
                     UINT id = IDOK;
@@ -329,7 +437,9 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     for (int step = 1; step <= n; ++step) {
         int i = ((previous ? start - step : start + step) % n + n) % n;
         HWND candidate = list[static_cast<size_t>(i)];
-        if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP))
+        // A label or group box is never a stop: it cannot show the focus.
+        if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP) &&
+            !(CodeOf(candidate) & DLGC_STATIC))
             return CheckedRadioOfGroup(candidate);
     }
     return nullptr;

@@ -540,7 +540,7 @@ void Handle(Display& display, const MSG& msg) {
             break;
         }
         case DisplayEventKind::Close:
-            PostInternal(window, WM_CLOSE, 0, 0);
+            InjectCloseRequest(window);
             break;
         case DisplayEventKind::FocusIn:
             if (GetActiveWindow() != window && IsWindowEnabled(window))

@@ -130,9 +130,11 @@ int RunBox(HWND box, HWND owner, HWND first, int fallback,
     SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&answer));
     HWND top = owner ? TopOf(owner) : nullptr;
     const bool disabled = top && IsWindowEnabled(top);
+    // Shown first, so the owner keeps its focus for when it is active again (disabling
+    // takes the focus away).
+    ShowWindow(box, SW_SHOW);
     if (disabled)
         EnableWindow(top, FALSE);
-    ShowWindow(box, SW_SHOW);
     if (first)
         SetFocus(first);
     while (!answer.result && IsWindow(box)) {

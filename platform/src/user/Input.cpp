@@ -176,7 +176,9 @@ HWND SetFocus(HWND window) {
     }
     if (losing)
         SendMessageA(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    if (window)
+    // The window losing the focus may have moved it on as it left (a failed check takes it
+    // back): the window is then not told it has it.
+    if (window && GetFocus() == window)
         SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing), 0);
     return previous;
 }
@@ -344,9 +346,15 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
         }
         if (top != GetActiveWindow())
             SetActive(top, WA_CLICKACTIVE);
-        if (IsWindow(target) && GetFocus() != target)
+        const HWND before = GetFocus();
+        if (IsWindow(target) && before != target)
             SetFocus(target);
         if (!IsWindow(target))
+            return;
+        // The window that had the focus may take it back as it leaves (a check of what was
+        // typed there failed): the press is then lost, so the check runs once for it.
+        if (const HWND now = GetFocus();
+            before && before != target && now == before && !IsChild(target, now))
             return;
     }
     UINT message = base;
@@ -411,6 +419,11 @@ void user::InjectTypedCharacter(char32_t character) {
     const UINT message = Down(VK_MENU) ? WM_SYSCHAR : WM_CHAR;
     for (int i = 0; i < n; ++i)
         PostInternal(target, message, static_cast<unsigned char>(bytes[i]), 1);
+}
+
+void InjectCloseRequest(HWND window) {
+    if (IsWindow(window) && IsWindowEnabled(window))
+        PostInternal(window, WM_CLOSE, 0, 0);
 }
 
 void InjectKey(int key, bool down) {

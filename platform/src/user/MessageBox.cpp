@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "platform/HostSettings.h"
 #include "platform/CString.h"
 #include "user/Display.h"
 #include "user/LocalLoop.h"
 #include "user/MessageBoxInternal.h"
+#include "user/WindowModel.h"
 
 namespace {
 
@@ -37,6 +39,53 @@ const char* ButtonsText(UINT type) {
         default:
             return "OK";
     }
+}
+
+HWND TopOf(HWND window) {
+    while (window && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+        window = GetParent(window);
+    return window;
+}
+
+// The active window when the calling thread made it (another thread's window is not a box's
+// of this thread), else null.
+HWND ActiveWindowOfThisThread() {
+    const HWND active = GetActiveWindow();
+    user::Model& m = user::Windows();
+    std::lock_guard guard(m.lock);
+    const HWND__* w = active ? user::Find(m, active) : nullptr;
+    return w && w->thread == std::this_thread::get_id() ? active : nullptr;
+}
+
+// A box's owner takes no input while the box runs, as under a modal dialog, and has its
+// focus back after it.
+class OwnerDisabled {
+public:
+    explicit OwnerDisabled(HWND owner) : m_top(TopOf(owner)), m_focus(GetFocus()) {
+        m_disabled = m_top && IsWindowEnabled(m_top);
+        if (m_disabled)
+            EnableWindow(m_top, FALSE);
+    }
+    ~OwnerDisabled() {
+        if (!m_disabled || !IsWindow(m_top))
+            return;
+        EnableWindow(m_top, TRUE);
+        if (!GetFocus() && IsWindow(m_focus) && (m_focus == m_top || IsChild(m_top, m_focus)))
+            SetFocus(m_focus);
+    }
+    OwnerDisabled(const OwnerDisabled&) = delete;
+    OwnerDisabled& operator=(const OwnerDisabled&) = delete;
+
+private:
+    HWND m_top;
+    HWND m_focus;
+    bool m_disabled = false;
+};
+
+MessageBoxHandler Handler() {
+    BoxState& s = State();
+    std::lock_guard guard(s.lock);
+    return s.handler;
 }
 
 } // namespace
@@ -80,14 +129,9 @@ int user::UnansweredMessageBoxResult(UINT type) {
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     MESSAGEBOX_REQUEST request{owner, text ? text : "", caption ? caption : "Error", type, 0};
-    MessageBoxHandler handler;
-    {
-        BoxState& s = State();
-        std::lock_guard guard(s.lock);
-        handler = s.handler;
-    }
-    if (handler) {
+    if (MessageBoxHandler handler = Handler()) {
         user::SetModalEndedUnanswered(false);
+        OwnerDisabled disabled(owner);
         return handler(request);
     }
     if (user::ActiveDisplay())
@@ -129,16 +173,14 @@ void AfxSetAppName(const char* name) {
 }
 
 int AfxMessageBox(LPCSTR text, UINT type, UINT helpId) {
-    MESSAGEBOX_REQUEST request{nullptr, text ? text : "", AfxGetAppName(), type, helpId};
-    MessageBoxHandler handler;
-    {
-        BoxState& s = State();
-        std::lock_guard guard(s.lock);
-        handler = s.handler;
-    }
-    if (handler)
+    // The box belongs to the window the person works in, which it holds until answered.
+    const HWND owner = TopOf(ActiveWindowOfThisThread());
+    MESSAGEBOX_REQUEST request{owner, text ? text : "", AfxGetAppName(), type, helpId};
+    if (MessageBoxHandler handler = Handler()) {
+        OwnerDisabled disabled(owner);
         return handler(request);
-    return MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), type);
+    }
+    return MessageBoxA(owner, request.text.c_str(), request.caption.c_str(), type);
 }
 
 int AfxMessageBox(UINT textId, UINT type, UINT helpId) {

@@ -216,6 +216,11 @@ void Paint(HWND window, TabState& state) {
         RECT text = r;
         DrawTextA(dc, state.tabs[i].text.c_str(), -1, &text,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        // The focus is shown round the selected tab's text.
+        if (selected && GetFocus() == window) {
+            RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 2};
+            DrawFocusRect(dc, &focus);
+        }
     }
     if (layout.arrows) {
         RECT arrows = ArrowsRect(window, layout);
@@ -373,6 +378,10 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return LayOut(window, *state).rows;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
         case WM_LBUTTONDOWN: {
             const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             const Layout layout = LayOut(window, *state);

@@ -538,7 +538,8 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_GETDLGCODE:
-            return DLGC_WANTARROWS;
+            // Letters typed in the tree are its own, not a dialog's access keys.
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             if (GetFocus() != window)

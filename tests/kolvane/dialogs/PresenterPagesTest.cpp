@@ -226,6 +226,79 @@ TEST_F(PresenterPages, ReadRateAndStandHeightRanges) {
     EXPECT_EQ(boxes.Shown().size(), 3u);
 }
 
+// A click where a button stands, as a person's pointer gives it.
+void Click(HWND dialog, int id) {
+    RECT r{};
+    ::GetWindowRect(::GetDlgItem(dialog, id), &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    InjectMouseButton(MouseButton::Left, true, at);
+    InjectMouseButton(MouseButton::Left, false, at);
+}
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+// The read rate's range box belongs to the sheet, which takes no click while it shows: OK
+// pressed under the box does nothing, and the rate the box announced is the one kept.
+// Leaving a field the page refuses (Cancel clicked with 501 typed) tells of it once a click,
+// and a sheet left with Escape does not check it.
+TEST_F(PresenterPages, TheRangeBoxHoldsTheSheetAndIsShownOncePerClick) {
+    CPresenterTable table = Table({u"Anna"}, 0xFF);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    std::vector<MESSAGEBOX_REQUEST> shown;
+    HWND sheetShown = nullptr;
+    bool sheetEnabled = true;
+    MessageBoxHandler previous = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST& r) {
+        shown.push_back(r);
+        if (shown.size() == 1) {
+            sheetEnabled = ::IsWindowEnabled(sheetShown) != FALSE;
+            // The person clicks the sheet's OK before answering the box.
+            Click(sheetShown, IDOK);
+            Pump();
+        }
+        return IDOK;
+    });
+    ScriptedLoops steps(Steps{
+        [&](HWND sheet) {
+            sheetShown = sheet;
+            HWND p = PageOf(sheet);
+            ::SetFocus(::GetDlgItem(p, kReadRate));
+            ::SetDlgItemTextA(p, kReadRate, "39");
+            ::SetFocus(::GetDlgItem(p, kStandHeight));
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].owner, sheet);
+            EXPECT_FALSE(sheetEnabled);
+            EXPECT_TRUE(::IsWindowEnabled(sheet));
+            EXPECT_EQ(dialoghost::ItemText(p, kReadRate), "40");
+            // Cancel clicked while the page refuses to let the field go.
+            ::SetFocus(::GetDlgItem(p, kReadRate));
+            ::SetDlgItemTextA(p, kReadRate, "501");
+        },
+        [&](HWND sheet) {
+            Click(sheet, IDCANCEL);
+            Pump();
+            EXPECT_EQ(shown.size(), 2u);
+            Click(sheet, IDCANCEL);
+            Pump();
+            EXPECT_EQ(shown.size(), 3u);
+            // Escape leaves the sheet with what was typed, unchecked.
+            ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+        },
+    });
+    const LONG before = presenter.GetLockableData().m_readRate;
+    const bool accepted = presenter.InvokeProperties(&table, &m_parent, 0, 0) != FALSE;
+    SetMessageBoxHandler(previous);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(presenter.GetLockableData().m_readRate, before);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[1].text.find("500"), std::string::npos);
+}
+
 TEST_F(PresenterPages, HiddenStandHeightIsNeitherCheckedNorChanged) {
     CPresenterTable table = Table({u"Anna"}, 0xFF);
     CPresenter presenter(*table.GetPresenter(u"Anna", 0));
