@@ -1,17 +1,20 @@
 // A prompter host: reads a stored multi-column story, builds its prompt text for a
 // 720-pixel prompter and draws it as the prompter hardware shows it, a window of 576 scan
 // lines at a time, moving down the text by a fixed number of scan lines per frame. Each
-// frame is saved as <folder>/frame-NNNN.png (from 0001). On a display the text also
-// scrolls in a window until the window is closed; RAVLIN_DISPLAY=none keeps it headless.
+// frame is saved as <folder>/frame-NNNN.png (from 0001), in place of the frames an earlier
+// run left there. On a display the text also scrolls in a window, which stops at the last
+// frame and waits to be closed; RAVLIN_DISPLAY=none keeps it headless.
 //   prompter <story file> <output folder> [scan lines per frame, default 48]
 // Run it with RAVLIN_REGISTRY_DIR set (before the program starts): the Unicode support
 // keeps its settings in the registry.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include <platform/Dc.h>
 #include <platform/Gdi.h>
 #include <platform/HostSettings.h>
+#include <platform/Keyboard.h>
 #include <platform/MessageQueue.h>
 #include <platform/Window.h>
 #include <tavrel/Tavrel.h>
@@ -76,7 +80,7 @@ private:
 
 struct Scroller {
     Frame* frame = nullptr;
-    int height = 0;
+    int last = 0; // the top of the last frame
     int top = 0;
 };
 Scroller g_scroller;
@@ -91,13 +95,24 @@ LRESULT PrompterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_TIMER:
-            // Round again from the top once the end has gone by.
-            g_scroller.top += kScrollLines;
-            if (g_scroller.top >= g_scroller.height)
-                g_scroller.top = 0;
+            g_scroller.top = std::min(g_scroller.top + kScrollLines, g_scroller.last);
             g_scroller.frame->Draw(g_scroller.top);
             InvalidateRect(window, nullptr, FALSE);
+            if (g_scroller.top == g_scroller.last) {
+                // The end of the story stays in view, and nothing more runs until the
+                // window is closed.
+                KillTimer(window, kScrollTimer);
+                std::printf("The story has ended: the window waits to be closed (its close "
+                            "button, or Escape).\n");
+                std::fflush(stdout);
+            }
             return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE) {
+                DestroyWindow(window);
+                return 0;
+            }
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_DESTROY:
             KillTimer(window, kScrollTimer);
             PostQuitMessage(0);
@@ -107,8 +122,8 @@ LRESULT PrompterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void ShowUntilClosed(Frame& frame, int height, const std::string& title) {
-    g_scroller = Scroller{&frame, height, 0};
+void ShowUntilClosed(Frame& frame, int last, const std::string& title) {
+    g_scroller = Scroller{&frame, last, 0};
     frame.Draw(0);
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = PrompterProc;
@@ -125,7 +140,8 @@ void ShowUntilClosed(Frame& frame, int height, const std::string& title) {
         return;
     }
     ShowWindow(window, SW_SHOW);
-    SetTimer(window, kScrollTimer, kScrollMilliseconds, nullptr);
+    // A story of one frame has already reached its end.
+    SetTimer(window, kScrollTimer, last > 0 ? kScrollMilliseconds : 0, nullptr);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
@@ -133,12 +149,64 @@ void ShowUntilClosed(Frame& frame, int height, const std::string& title) {
     }
 }
 
-bool ReadFile(const char* path, std::vector<char>& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+// The whole file, or false with the reason it cannot be read. Only a regular file is
+// read: a device could go on for ever.
+bool ReadStory(const char* path, std::vector<char>& bytes, std::string& reason) {
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        reason = std::strerror(errno);
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+        return false;
+    }
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) {
+        reason = std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+// Removes the frames an earlier run wrote into the folder, and nothing else.
+bool RemoveEarlierFrames(const std::string& folder) {
+    std::vector<std::filesystem::path> frames;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code kind;
+        if (name.starts_with("frame-") && name.ends_with(".png") && !entry->is_directory(kind))
+            frames.push_back(entry->path());
+    }
+    if (error) {
+        std::fprintf(stderr, "cannot read %s: %s\n", folder.c_str(), error.message().c_str());
+        return false;
+    }
+    for (const auto& frame : frames) {
+        if (!std::filesystem::remove(frame, error) && error) {
+            std::fprintf(stderr, "cannot remove %s: %s\n", frame.c_str(), error.message().c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 int Run(const char* storyPath, const std::string& folder, int step) {
@@ -148,13 +216,26 @@ int Run(const char* storyPath, const std::string& folder, int step) {
     CUnicodeManager::Initialise(0);
 
     std::vector<char> bytes;
-    if (!ReadFile(storyPath, bytes) || bytes.empty()) {
-        std::fprintf(stderr, "cannot read %s\n", storyPath);
+    std::string reason;
+    if (!ReadStory(storyPath, bytes, reason)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", storyPath, reason.c_str());
+        return 1;
+    }
+    if (bytes.empty()) {
+        std::fprintf(stderr, "%s is empty: it holds no story\n", storyPath);
         return 1;
     }
     // A memory stream over the bytes, read only.
     CMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()));
-    std::unique_ptr<CArchiveStory> story(CArchiveStory::CreateFromStream(stream));
+    std::unique_ptr<CArchiveStory> story;
+    try {
+        story.reset(CArchiveStory::CreateFromStream(stream));
+    } catch (CException* e) {
+        std::fprintf(stderr, "%s is damaged: its story cannot be read (%s)\n", storyPath,
+                     static_cast<const char*>(GetExceptionMsg(e)));
+        e->Delete();
+        return 1;
+    }
     auto* script = story != nullptr ? dynamic_cast<CMultiColumnText*>(story->GetText()) : nullptr;
     if (script == nullptr) {
         std::fprintf(stderr, "%s is not a multi-column story\n", storyPath);
@@ -178,10 +259,20 @@ int Run(const char* storyPath, const std::string& folder, int step) {
         std::fprintf(stderr, "cannot make the frame bitmap\n");
         return 1;
     }
+    const int height = prompt->GetHeight();
+    if (height <= 0) {
+        std::fprintf(stderr, "%s holds no prompt text\n", storyPath);
+        return 1;
+    }
+    const int frames = (height + step - 1) / step;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const int height = prompt->GetHeight();
-    const int frames = (height + step - 1) / step;
+    if (error) {
+        std::fprintf(stderr, "cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+        return 1;
+    }
+    if (!RemoveEarlierFrames(folder))
+        return 1;
     for (int i = 0; i < frames; ++i) {
         frame.Draw(i * step);
         char name[32];
@@ -195,7 +286,7 @@ int Run(const char* storyPath, const std::string& folder, int step) {
     std::fflush(stdout);
 
     if (DisplayLoaded())
-        ShowUntilClosed(frame, height, std::string("Prompter - ") + storyPath);
+        ShowUntilClosed(frame, (frames - 1) * step, std::string("Prompter - ") + storyPath);
     return 0;
 }
 

@@ -3,15 +3,21 @@
 // display while they load, before a test could name one, so each test runs in a child
 // process started with the server's name in DISPLAY.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -38,6 +44,7 @@
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/WJPropertySheet.h"
 #include "tavrel/support/DialogHost.h"
+#include "support/TempFolder.h"
 #include "support/UnicodeManager.h"
 
 namespace {
@@ -566,6 +573,172 @@ TEST(KolvaneDisplayChild, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheW
     EXPECT_TRUE(::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
     dialog.DestroyWindow();
     Pump();
+}
+
+// ---- The example prompter, a program of its own on the server.
+
+// A running program whose standard output the test reads line by line.
+class Program {
+public:
+    Program(const std::vector<std::string>& arguments) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv;
+            for (const std::string& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        m_out = fds[0];
+    }
+    ~Program() {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // Waits (at most the time given) for a line of output that holds the text.
+    bool WaitForLine(const std::string& text, std::chrono::seconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
+                const std::string line = m_pending.substr(0, end);
+                m_pending.erase(0, end + 1);
+                m_lines.push_back(line);
+                if (line.find(text) != std::string::npos)
+                    return true;
+            }
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t got = read(m_out, buffer, sizeof buffer);
+            if (got <= 0)
+                return false;
+            m_pending.append(buffer, static_cast<size_t>(got));
+        }
+        return false;
+    }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    // Its processor time so far, every thread's, in nanoseconds.
+    long long ProcessorTime() const {
+        long long total = 0;
+        const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+            std::ifstream in(task.path() / "schedstat");
+            long long ran = 0;
+            in >> ran;
+            total += ran;
+        }
+        return total;
+    }
+    // Its exit status once it ends within the wait, else -1.
+    int WaitForExit(std::chrono::seconds wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        int status = 0;
+        while (waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    bool m_ended = false;
+    std::string m_pending;
+    std::vector<std::string> m_lines;
+};
+
+// A PNG's pixels as 0x00RRGGBB, top row first; empty when it cannot be read.
+std::vector<std::uint32_t> PngPixels(const std::string& path) {
+    std::vector<std::uint32_t> out;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        const unsigned char* data = cairo_image_surface_get_data(png);
+        for (int y = 0; y < cairo_image_surface_get_height(png); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(png); ++x)
+                out.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] &
+                              0xFFFFFF);
+    }
+    cairo_surface_destroy(png);
+    return out;
+}
+
+void PressKey(xcb_window_t window, xcb_keysym_t symbol) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(g_x);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, symbol);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
+    for (std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+        xcb_key_press_event_t e{};
+        e.response_type = type;
+        e.detail = code;
+        e.root = screen->root;
+        e.event = window;
+        e.same_screen = 1;
+        xcb_send_event(g_x, 0, window, 0, reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(g_x);
+}
+
+// The prompter scrolls its story to the last frame it wrote and stops there: the window
+// keeps that picture, takes no processor time while it waits, says so, and Escape closes it.
+TEST(KolvaneDisplay, PrompterWindowStopsAtTheLastFrameAndWaitsIdleUntilEscape) {
+    TempFolder scratch;
+    const std::string story = scratch.Path("sample.story");
+    ASSERT_EQ(std::system(("RAVLIN_DISPLAY=none '" + std::string(MAKE_SAMPLE) + "' '" + story +
+                           "' >/dev/null")
+                              .c_str()),
+              0);
+    const std::string frames = scratch.Path("frames");
+    Program prompter({PROMPTER_EXAMPLE, story, frames, "96"});
+    ASSERT_TRUE(prompter.WaitForLine("frames in", std::chrono::seconds(60)));
+    const std::string said = prompter.Lines().back();
+    const int count = std::atoi(said.c_str());
+    ASSERT_GT(count, 1) << said;
+    ASSERT_TRUE(prompter.WaitForLine("waits to be closed", std::chrono::seconds(60)));
+    EXPECT_NE(prompter.Lines().back().find("Escape"), std::string::npos);
+
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Prompter - " + story)) != 0; }));
+    char last[32];
+    std::snprintf(last, sizeof last, "/frame-%04d.png", count);
+    const std::vector<std::uint32_t> lastFrame = PngPixels(frames + last);
+    ASSERT_EQ(lastFrame.size(), 720u * 576u);
+    // The last picture is on the server once the window has painted it.
+    EXPECT_TRUE(PumpUntil([&] { return Shown(x, 720, 576) == lastFrame; }));
+
+    const long long before = prompter.ProcessorTime();
+    ASSERT_GT(before, 0); // the process's time can be read
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long spent = prompter.ProcessorTime() - before;
+    EXPECT_LT(spent, 20'000'000) << spent << " ns of processor time in 2 s";
+    EXPECT_EQ(Shown(x, 720, 576), lastFrame);
+
+    PressKey(x, 0xFF1B); // Escape
+    EXPECT_EQ(prompter.WaitForExit(std::chrono::seconds(10)), 0);
 }
 
 } // namespace

@@ -402,6 +402,11 @@ private:
     bool UseMeasuringState(const CFontDescriptor& font, const __mc_item_flags& flags);
     // The widths that hold for renderer, or null.
     CharWidths* WidthsFor(const CUniRender* renderer);
+    // Once the font catalogue has changed, fonts made before may open other faces than
+    // fonts made now: the kept states, or the base font's renderer and widths, go. Each
+    // is called where no renderer of its kind is in a caller's hands.
+    void FollowFontCatalogueStates();
+    void FollowFontCatalogueBase();
     // The size of length units of text from widths; false when a unit is not printable
     // ASCII or the renderer has more than one face.
     static bool SumWidths(CUniRender& renderer, CharWidths& widths, const WCHAR* text,
@@ -447,6 +452,9 @@ private:
     // The base font's widths on the measuring context and on the attached one.
     CharWidths m_baseMeasureWidths;
     CharWidths m_baseTargetWidths;
+    // The font catalogue's generation that the kept states and the base font were made in.
+    unsigned m_statesGeneration = 0;
+    unsigned m_baseGeneration = 0;
     CUnicodeManager* m_unicode = nullptr;
     std::unique_ptr<CUniRender> m_baseRender;
     int m_lockedLine = 0;

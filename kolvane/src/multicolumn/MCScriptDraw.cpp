@@ -8,6 +8,7 @@
 #include "kolvane/MCSection.h"
 #include "platform/DcModes.h"
 #include "kolvane/MultiColumnText.h"
+#include "platform/HostSettings.h"
 #include "multicolumn/MCScriptDrawSupport.h"
 #include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
@@ -22,7 +23,9 @@ constexpr DWORD kRendererBits =
     MC_ITEM_FONT_MASK | MC_ITEM_BOLD | MC_ITEM_UNDERLINE | MC_ITEM_ITALIC;
 } // namespace
 
-CMCScriptDraw::CMCScriptDraw() : m_unicode(CUnicodeManager::GetObjectA()) {}
+CMCScriptDraw::CMCScriptDraw()
+    : m_statesGeneration(GetFontCatalogueGeneration()), m_baseGeneration(m_statesGeneration),
+      m_unicode(CUnicodeManager::GetObjectA()) {}
 
 CMCScriptDraw::~CMCScriptDraw() {
     Park(m_output, m_outputState);
@@ -58,6 +61,7 @@ void CMCScriptDraw::Initialise(const CTextColourTable& colours, const CFontDescr
     m_backgroundBrush.CreateSolidBrush(m_colours.GetBackground());
     m_textBrush.DeleteObject();
     m_textBrush.CreateSolidBrush(m_colours.GetText(0));
+    m_baseGeneration = GetFontCatalogueGeneration();
     m_baseRender = std::make_unique<CUniRender>();
     m_baseRender->CreateFromDescriptor(m_baseFont, 0, 0, 0);
     m_baseMeasureWidths = CharWidths();
@@ -139,6 +143,7 @@ std::unique_ptr<CUniRender> CMCScriptDraw::MakeStateRenderer(const CFontDescript
 }
 
 bool CMCScriptDraw::ActivateState(int target, __mc_item_flags& flags, int section) {
+    FollowFontCatalogueStates();
     const __mc_item_flags active(flags.value & ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
     // Without a context, activating the state already active changes nothing: most chunks
     // of a measured line start in the state the one before ended in.
@@ -268,6 +273,31 @@ bool CMCScriptDraw::UseMeasuringState(const CFontDescriptor& font, const __mc_it
     return true;
 }
 
+void CMCScriptDraw::FollowFontCatalogueStates() {
+    const unsigned generation = GetFontCatalogueGeneration();
+    if (generation == m_statesGeneration)
+        return;
+    m_statesGeneration = generation;
+    Park(m_measuring, m_measuringState);
+    Park(m_output, m_outputState);
+    m_measuringStates.clear();
+    m_outputStates.clear();
+    m_hasActiveState = false;
+}
+
+void CMCScriptDraw::FollowFontCatalogueBase() {
+    const unsigned generation = GetFontCatalogueGeneration();
+    if (generation == m_baseGeneration)
+        return;
+    m_baseGeneration = generation;
+    m_baseMeasureWidths = CharWidths();
+    m_baseTargetWidths = CharWidths();
+    if (m_baseRender) {
+        m_baseRender = std::make_unique<CUniRender>();
+        m_baseRender->CreateFromDescriptor(m_baseFont, 0, 0, 0);
+    }
+}
+
 CMCScriptDraw::CharWidths* CMCScriptDraw::WidthsFor(const CUniRender* renderer) {
     if (renderer == nullptr)
         return nullptr;
@@ -331,6 +361,7 @@ CUniRender* CMCScriptDraw::ItemRenderer(int target) const {
 // ---- Labels in the base font.
 
 CSize CMCScriptDraw::RawUnicodeCalcSize(int target, const WCHAR* text, int length) {
+    FollowFontCatalogueBase();
     if (!m_baseRender || text == nullptr)
         return CSize(0, 0);
     const bool onTarget = (target == mcdtEditor || target == mcdtPrint) && HasTarget();
@@ -365,6 +396,7 @@ CSize CMCScriptDraw::RawUnicodeCalcSize(int target, const WCHAR* text, int lengt
 
 void CMCScriptDraw::RawUnicodeDrawString(int x, int y, unsigned options, const CRect& clip,
                                          const WCHAR* text, int length) {
+    FollowFontCatalogueBase();
     if (!m_baseRender || !HasTarget() || text == nullptr)
         return;
     m_baseRender->AttachDC(m_target.GetSafeHdc());

@@ -46,14 +46,16 @@ void CSimpleText::ReadStream(CStream& stream) {
     stream.read_DWORD(version);
     if (version < kFirstVersion || version > kVersion)
         ThrowInvalidVersionException("Assignment Text", version, kVersion);
+    // Read apart and taken together at the end, so a record that is refused part way
+    // leaves the text and its locale as they were.
+    WORD locale = m_locale;
+    StringW text = m_text;
     if (version >= kVersion)
-        stream.read_WORD(m_locale);
-    if (version >= kTextVersion) {
-        // Read apart, so a record cut inside the text leaves the text as it was.
-        StringW text;
+        stream.read_WORD(locale);
+    if (version >= kTextVersion)
         stream.Read(text);
-        m_text = text;
-    }
+    m_locale = locale;
+    m_text = text;
 }
 
 void CSimpleText::ReadStreamVer13(CStream&) {}

@@ -97,6 +97,10 @@ PLATFORM_API void ResetClipboard();
 // to RAVLIN_FONT_CONFIG or the system's configuration. Fonts created before keep their
 // faces.
 PLATFORM_API void SetFontConfigurationFile(LPCSTR path);
+// The font catalogue's generation: it changes whenever the configuration is set, so that
+// what was measured with fonts made before (which keep their faces) can be told from what
+// fonts made now would give. Takes no lock.
+PLATFORM_API unsigned GetFontCatalogueGeneration();
 
 // ---- Drawing (Gdi.h)
 

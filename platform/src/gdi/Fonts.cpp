@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,9 @@ struct Setting {
     std::string path; // the layer's setting; empty: the environment or the system
     bool changed = true;
     std::unique_ptr<Catalogue> catalogue;
-    unsigned generation = 0; // counts the catalogues built
+    // Counts the settings made: a catalogue built after a later one may hold other faces.
+    // Read without the lock.
+    std::atomic<unsigned> generation{0};
 };
 
 Setting& Fonts() {
@@ -209,7 +212,6 @@ Catalogue& Current() {
             FcConfigDestroy(setting.catalogue->config);
         setting.catalogue = std::move(catalogue);
         setting.changed = false;
-        ++setting.generation;
     }
     return *setting.catalogue;
 }
@@ -255,6 +257,11 @@ void SetFontConfigurationFile(LPCSTR path) {
     Setting& setting = Fonts();
     setting.path = path ? path : "";
     setting.changed = true;
+    setting.generation.fetch_add(1, std::memory_order_release);
+}
+
+unsigned GetFontCatalogueGeneration() {
+    return Fonts().generation.load(std::memory_order_acquire);
 }
 
 int EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM data) {
@@ -334,7 +341,7 @@ namespace gdi {
 
 unsigned FontCatalogueGeneration() {
     Current();
-    return Fonts().generation;
+    return Fonts().generation.load(std::memory_order_relaxed);
 }
 
 FaceRecord* LinkedFace(const LOGFONTA& font, char32_t c) {

@@ -138,7 +138,8 @@ FaceRecord* DefaultFace();
 // the font's name, weight and slant; null when no installed face holds it. Cached until
 // the font configuration changes.
 FaceRecord* LinkedFace(const LOGFONTA& font, char32_t c);
-// Changes whenever the font configuration is read again (and LinkedFace may answer anew).
+// Changes whenever the font configuration is set, before it is read again (and LinkedFace
+// may answer anew). Reads the configuration first when it is to be read again.
 unsigned FontCatalogueGeneration();
 // Takes the seam's error for the creation when armed (and disarms it); 0 when not.
 DWORD TakeCreationFailure(GdiCreation creation);

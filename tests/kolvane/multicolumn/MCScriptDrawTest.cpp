@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "kolvane/support/MultiColumnDoubles.h"
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
+#include "support/TempFolder.h"
 #include "support/UnicodeManager.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/UniRender.h"
@@ -1182,6 +1185,66 @@ TEST_F(MCScriptDrawTest, PlainTextMeasuresTheSumOfItsCharactersOnRaster) {
         whole.DetachDC();
     }
     layout.DetachDC();
+}
+
+TEST_F(MCScriptDrawTest, WidthsFollowTheFontCatalogue) {
+    // A drawer that has measured keeps its renderers and widths; once the configuration
+    // is set anew, the same face name opens another face, and the drawer measures as a
+    // renderer made now does.
+    const SCREEN_SETTINGS previous = GetScreen();
+    SCREEN_SETTINGS raster = previous;
+    raster.backEnd = ScreenBackEnd::Raster;
+    SetScreen(raster);
+    CMCScriptDraw layout;
+    layout.Initialise(colours, Font(20), -1);
+    SetScreen(previous);
+    layout.AttachText(doc.get());
+    CMCScriptDrawProbe p(layout);
+    RasterCanvas canvas(400, 40);
+    const std::u16string text = u"Wide words, and more of them";
+    // The sizes in the measuring state, on the canvas and of a label in the base font.
+    auto measured = [&] {
+        std::vector<CSize> sizes;
+        layout.DetachDC();
+        Items items = PlainItems(text, 0);
+        sizes.push_back(p.Measure(mcdtEditorLayout, items));
+        sizes.push_back(layout.Editor_CalcRawUnicodeSize(text.c_str(), -1));
+        layout.AttachDC(canvas.Handle());
+        items = PlainItems(text, 0);
+        sizes.push_back(p.Measure(mcdtEditor, items));
+        layout.DetachDC();
+        return sizes;
+    };
+    auto fresh = [&] {
+        CUniRender whole;
+        whole.CreateFromDescriptor(Font(20), 0, 0, 0);
+        whole.AttachDC(canvas.Handle());
+        const CSize size = whole.CalcLogicalStringSize(text.c_str(), -1, 0);
+        whole.DetachDC();
+        return std::vector<CSize>{size, size, CSize(size.cx + 8, size.cy)};
+    };
+    const std::vector<CSize> before = measured();
+    ASSERT_EQ(before, fresh());
+
+    // A configuration whose only face is a serif one, which then stands for every name.
+    const char* config = std::getenv("RAVLIN_FONT_CONFIG");
+    ASSERT_NE(config, nullptr);
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "files");
+    std::filesystem::create_symlink(std::filesystem::path(config).parent_path() / "files" /
+                                        "LiberationSerif-Regular.ttf",
+                                    folder / "files/LiberationSerif-Regular.ttf");
+    TempFolder::WriteText(folder / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" +
+                                                     (folder / "files") + "</dir><cachedir>" +
+                                                     (folder / "cache") +
+                                                     "</cachedir></fontconfig>\n");
+    SetFontConfigurationFile((folder / "fonts.conf").c_str());
+    const std::vector<CSize> serif = fresh();
+    EXPECT_NE(serif[0], before[0]);
+    EXPECT_EQ(measured(), serif);
+
+    SetFontConfigurationFile(nullptr);
+    EXPECT_EQ(measured(), before);
 }
 
 // ---- Automation events and the graphics plug-in.

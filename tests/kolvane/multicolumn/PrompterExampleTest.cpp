@@ -4,18 +4,22 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kolvane/FieldStore.h"
 #include "kolvane/MCBreakSections.h"
+#include "kolvane/MCLayout.h"
 #include "kolvane/MultiColumnArchiveStory.h"
 #include "kolvane/MultiColumnPromptText.h"
 #include "kolvane/MultiColumnText.h"
+#include "kolvane/PresenterTable.h"
 #include "kolvane/PromptText.h"
 #include "kolvane/TextColourTable.h"
 #include "kolvane/support/RecordStreams.h"
@@ -95,6 +99,32 @@ std::string FramePath(const std::string& folder, int n) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04d.png", n);
     return (std::filesystem::path(folder) / name).string();
+}
+
+// The frame files in the folder.
+int FrameFiles(const std::string& folder) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        n += name.starts_with("frame-") && name.ends_with(".png") ? 1 : 0;
+    }
+    return n;
+}
+
+// A story of a script with one empty text section: no prompt text at all.
+void WriteEmptyStory(const std::string& path) {
+    CUnicodeManager::Initialise(0);
+    CMCLayout layout;
+    layout.CreateDefault();
+    CMultiColumnText script(nullptr);
+    script.CreateEmptyText(&layout, u"Empty", 0x0409);
+    CPresenterTable presenters;
+    presenters.CreateDefault(0, 180);
+    CFieldStore fields;
+    CMultiColumnArchiveStory story;
+    ASSERT_TRUE(story.Initialise(fields, &script, &presenters).Success());
+    const Bytes bytes = Written([&](CStream& s) { story.WriteStream(s); });
+    TempFolder::WriteText(path, std::string(bytes.begin(), bytes.end()));
 }
 
 class PrompterExampleTest : public ::testing::Test {
@@ -178,28 +208,70 @@ TEST_F(PrompterExampleTest, TheSampleReadsBackAndIsPromptedHeadless) {
     const int lineHeight = static_cast<CMultiColumnPromptText*>(prompt.get())->GetLineHeight(0);
     EXPECT_GT(first.Count(Rgb(colours.GetText(1)), 0, 0, 60, lineHeight), 20);
     EXPECT_EQ(first.Count(Rgb(colours.GetText(1)), 0, lineHeight, kWidth, kHeight), 0);
+
+    // A second run into the folder, with fewer frames, replaces the earlier run's frames
+    // and leaves everything else there.
+    TempFolder::WriteText(FramePath(frames, 9999), "earlier");
+    TempFolder::WriteText((std::filesystem::path(frames) / "notes.txt").string(), "mine");
+    const Ran again =
+        RunProgram(registry.Path(), Quoted(PROMPTER_EXAMPLE) + " " + Quoted(storyPath) + " " +
+                                        Quoted(frames) + " " + std::to_string(2 * kStep));
+    ASSERT_EQ(again.status, 0) << again.output;
+    const int fewer = (prompt->GetHeight() + 2 * kStep - 1) / (2 * kStep);
+    EXPECT_EQ(again.output, std::to_string(fewer) + " frames in " + frames + "\n");
+    EXPECT_EQ(FrameFiles(frames), fewer);
+    EXPECT_TRUE(std::filesystem::exists(FramePath(frames, fewer)));
+    EXPECT_EQ(TempFolder::ReadText((std::filesystem::path(frames) / "notes.txt").string()), "mine");
 }
 
 TEST_F(PrompterExampleTest, BadArgumentsAndFilesAreRefused) {
     const std::string story = scratch.Path("not-a-story");
     TempFolder::WriteText(story, "plain text, not a story");
+    const std::string sample = scratch.Path("sample.story");
+    const Ran made = RunProgram(registry.Path(), Quoted(MAKE_SAMPLE) + " " + Quoted(sample));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string whole = TempFolder::ReadText(sample);
+    const std::string cut = scratch.Path("cut.story");
+    TempFolder::WriteText(cut, whole.substr(0, whole.size() / 2));
+    const std::string empty = scratch.Path("empty.story");
+    WriteEmptyStory(empty);
+    const std::string locked = scratch.Path("locked.story");
+    TempFolder::WriteText(locked, whole);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+
     const std::string program = Quoted(PROMPTER_EXAMPLE);
-    const std::string out = Quoted(scratch.Path("out"));
-    const struct {
+    const std::string folder = scratch.Path("out");
+    const std::string out = Quoted(folder);
+    // An earlier run's frame, which no refused run may take away.
+    std::filesystem::create_directory(folder);
+    TempFolder::WriteText(FramePath(folder, 1), "earlier");
+    struct Case {
         std::string arguments;
         int status;
-        const char* says;
-    } cases[] = {
-        {"", 2, "usage: prompter"},
-        {Quoted(story) + " " + out + " 0", 2, "scan lines per frame"},
-        {Quoted(story) + " " + out + " 12x", 2, "scan lines per frame"},
-        {Quoted(scratch.Path("missing")) + " " + out, 1, "cannot read"},
-        {Quoted(story) + " " + out, 1, "not a multi-column story"},
+        std::string says;
     };
+    std::vector<Case> cases = {
+        {"", 2, "usage: prompter"},
+        {Quoted(sample) + " " + out + " 0", 2, "scan lines per frame"},
+        {Quoted(sample) + " " + out + " 12x", 2, "scan lines per frame"},
+        {Quoted(scratch.Path("missing")) + " " + out, 1,
+         "cannot read " + scratch.Path("missing") + ": No such file or directory\n"},
+        {Quoted(scratch.Path()) + " " + out, 1,
+         "cannot read " + scratch.Path() + ": Is a directory\n"},
+        {"/dev/zero " + out, 1, "cannot read /dev/zero: not a regular file\n"},
+        {Quoted(story) + " " + out, 1, "not a multi-column story"},
+        {Quoted(cut) + " " + out, 1, cut + " is damaged"},
+        {Quoted(empty) + " " + out, 1, empty + " holds no prompt text\n"},
+    };
+    // Permissions do not hold back the superuser.
+    if (geteuid() != 0)
+        cases.push_back(
+            {Quoted(locked) + " " + out, 1, "cannot read " + locked + ": Permission denied\n"});
     for (const auto& c : cases) {
         const Ran ran = RunProgram(registry.Path(), program + " " + c.arguments);
         EXPECT_EQ(ran.status, c.status) << c.arguments << ": " << ran.output;
         EXPECT_NE(ran.output.find(c.says), std::string::npos) << c.arguments << ": " << ran.output;
+        EXPECT_EQ(TempFolder::ReadText(FramePath(folder, 1)), "earlier") << c.arguments;
     }
     const Ran usage = RunProgram(registry.Path(), Quoted(MAKE_SAMPLE));
     EXPECT_EQ(usage.status, 2) << usage.output;

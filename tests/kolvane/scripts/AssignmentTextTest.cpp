@@ -151,6 +151,38 @@ TEST_F(AssignmentTextTest, StreamRecord) {
     EXPECT_EQ(id.Data4[7], 0x54);
 }
 
+TEST_F(AssignmentTextTest, ARefusedReadLeavesTheTextAsItWas) {
+    CAssignmentText source;
+    source.SetData(u"A line\r\nand another");
+    Bytes record = Written([&](CStream& s) { source.WriteStream(s); });
+    record[8] = 0x0D; // locale 0x040D
+    record[9] = 0x04;
+    // Every cut of the record, and FFFFFFFF at every offset (a locale of FFFF with a text
+    // count of FFFF among them).
+    std::vector<Bytes> variants;
+    for (size_t n = 0; n < record.size(); ++n)
+        variants.emplace_back(record.begin(), record.begin() + static_cast<long>(n));
+    for (size_t at = 0; at < record.size(); ++at) {
+        Bytes b = record;
+        for (size_t i = at; i < at + 4 && i < b.size(); ++i)
+            b[i] = 0xFF;
+        variants.push_back(b);
+    }
+    int refused = 0;
+    for (size_t v = 0; v < variants.size(); ++v) {
+        CAssignmentText target;
+        const Bytes kept = {
+            0x00, 0x01, 0x00, 0x00, 0x02, 0x01, 0x00, 0x00, 0x09, 0x04,
+            0x04, 0x00, 0x6B, 0x00, 0x65, 0x00, 0x70, 0x00, 0x74, 0x00}; // locale 0x0409, "kept"
+        ASSERT_EQ(ReadError(kept, [&](CStream& s) { target.ReadStream(s); }), "");
+        if (ReadError(variants[v], [&](CStream& s) { target.ReadStream(s); }).empty())
+            continue;
+        ++refused;
+        EXPECT_EQ(Written([&](CStream& s) { target.WriteStream(s); }), kept) << "variant " << v;
+    }
+    EXPECT_GT(refused, static_cast<int>(record.size()));
+}
+
 TEST_F(AssignmentTextTest, CopiesOwnerAndWordCount) {
     Host host;
     CAssignmentText text(&host);
