@@ -21,10 +21,12 @@ void CSCache::Clear() {
     m_namesRepeat = false;
 }
 
+// A name longer than the header holds is looked up as stored, as the file does, so the
+// cache and the file agree on every name.
 std::u16string CSCache::NameKey(const WCHAR* name) {
     std::u16string key;
-    for (; *name != 0; ++name)
-        key += CUnicodeCharTypes::MakeUpper(*name);
+    for (int i = 0; i < kConfigObjectNameUnits && name[i] != 0; ++i)
+        key += CUnicodeCharTypes::MakeUpper(name[i]);
     return key;
 }
 
@@ -49,12 +51,7 @@ void CSCache::DropDeletedSlots() {
 }
 
 bool CSCache::NamesEqual(const WCHAR* a, const WCHAR* b) {
-    for (;; ++a, ++b) {
-        if (CUnicodeCharTypes::MakeUpper(*a) != CUnicodeCharTypes::MakeUpper(*b))
-            return false;
-        if (*a == 0)
-            return true;
-    }
+    return ConfigNamesEqual(a, b);
 }
 
 int CSCache::Find(const WCHAR* name) const {
