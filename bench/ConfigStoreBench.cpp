@@ -343,8 +343,11 @@ void BM_SqliteCreate(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteCreate)->Unit(benchmark::kMicrosecond)->Iterations(kCreates);
 
-// The stores of the delete pairs are made once per size (10,000 syncs take a while) and
-// kept whole: each deleted object is put back with the timing paused.
+// The stores of the delete pairs are made once per size (30,000 syncs take a while) and
+// kept whole: each deleted object is put back with the timing paused. A delete costs a few
+// microseconds of processor time besides its sync, so a repetition holds enough of them
+// that a neighbour's burst on the machine does not decide its figure.
+constexpr int kDeletes = 1000;
 StoreFixture& StoreOf(int count) {
     static std::map<int, std::unique_ptr<StoreFixture>> stores;
     std::unique_ptr<StoreFixture>& store = stores[count];
@@ -380,7 +383,7 @@ BENCHMARK(BM_StoreDelete)
     ->Arg(10000)
     ->Arg(30000)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kWrites);
+    ->Iterations(kDeletes);
 
 void BM_SqliteDelete(benchmark::State& state) {
     SqliteFixture& f = SqliteOf(static_cast<int>(state.range(0)));
@@ -398,6 +401,6 @@ BENCHMARK(BM_SqliteDelete)
     ->Arg(10000)
     ->Arg(30000)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kWrites);
+    ->Iterations(kDeletes);
 
 } // namespace
