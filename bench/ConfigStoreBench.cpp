@@ -2,8 +2,8 @@
 // seed) in the file configuration store and, as the baseline in the same run, in one
 // SQLite table keyed by type and name without regard to case (prepared statements, WAL,
 // synchronous=FULL: as durable as the store's sync after each change). Creates add new
-// objects to the 1,000; deletes take one object from a store of 1,000 or of 10,000 (the
-// object put back, untimed, after each).
+// objects to the 1,000; deletes take one object from a store of 1,000, 10,000 or 30,000
+// (the object put back, untimed, after each).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -342,19 +343,22 @@ void BM_SqliteCreate(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteCreate)->Unit(benchmark::kMicrosecond)->Iterations(kCreates);
 
-// The stores of the delete pairs are made once per size (10,000 syncs take a while) and
-// kept whole: each deleted object is put back with the timing paused.
+// The stores of the delete pairs are made once per size (30,000 syncs take a while) and
+// kept whole: each deleted object is put back with the timing paused. A delete costs a few
+// microseconds of processor time besides its sync, so a repetition holds enough of them
+// that a neighbour's burst on the machine does not decide its figure.
+constexpr int kDeletes = 1000;
 StoreFixture& StoreOf(int count) {
-    static std::unique_ptr<StoreFixture> stores[2];
-    std::unique_ptr<StoreFixture>& store = stores[count == kObjects ? 0 : 1];
+    static std::map<int, std::unique_ptr<StoreFixture>> stores;
+    std::unique_ptr<StoreFixture>& store = stores[count];
     if (!store)
         store = std::make_unique<StoreFixture>(count);
     return *store;
 }
 
 SqliteFixture& SqliteOf(int count) {
-    static std::unique_ptr<SqliteFixture> databases[2];
-    std::unique_ptr<SqliteFixture>& database = databases[count == kObjects ? 0 : 1];
+    static std::map<int, std::unique_ptr<SqliteFixture>> databases;
+    std::unique_ptr<SqliteFixture>& database = databases[count];
     if (!database)
         database = std::make_unique<SqliteFixture>(count);
     return *database;
@@ -377,8 +381,9 @@ void BM_StoreDelete(benchmark::State& state) {
 BENCHMARK(BM_StoreDelete)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(30000)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kWrites);
+    ->Iterations(kDeletes);
 
 void BM_SqliteDelete(benchmark::State& state) {
     SqliteFixture& f = SqliteOf(static_cast<int>(state.range(0)));
@@ -394,7 +399,8 @@ void BM_SqliteDelete(benchmark::State& state) {
 BENCHMARK(BM_SqliteDelete)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(30000)
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(kWrites);
+    ->Iterations(kDeletes);
 
 } // namespace

@@ -134,13 +134,6 @@ resultCode CCDBEntry::Exists(const WCHAR* name) const {
                       CutName(name));
 }
 
-std::u16string CCDBEntry::NameKey(const WCHAR* name) {
-    std::u16string key;
-    for (int i = 0; i < kConfigObjectNameUnits && name[i] != 0; ++i)
-        key += CUnicodeCharTypes::MakeUpper(name[i]);
-    return key;
-}
-
 void CCDBEntry::RebuildIndex() {
     m_index.clear();
     m_namesRepeat = false;
@@ -168,7 +161,7 @@ void CCDBEntry::RebuildIndex() {
             WCHAR stored[32];
             ReadName(slot, stored);
             // The first in chain order stays.
-            if (!m_index.emplace(NameKey(stored), ref).second)
+            if (!m_index.emplace(ConfigNameKey(stored), ref).second)
                 m_namesRepeat = true;
         }
     }
@@ -196,19 +189,23 @@ CCDBEntry::SlotRef CCDBEntry::FirstFreeSlot() const {
     return ref;
 }
 
-void CCDBEntry::ForgetName(const WCHAR* name, const SlotRef& ref) {
+void CCDBEntry::ForgetName(NameIndex::const_iterator at, const SlotRef& ref) {
     if (m_namesRepeat) {
         RebuildIndex();
         return;
     }
-    m_index.erase(NameKey(name));
+    m_index.erase(at);
     MarkSlot(ref, SlotUsed(Slot(ref)));
 }
 
-CCDBEntry::SlotRef CCDBEntry::Lookup(const WCHAR* name) const {
+CCDBEntry::NameIndex::const_iterator CCDBEntry::Find(const WCHAR* name) const {
     if (!m_file.IsOpen() || name == nullptr)
-        return SlotRef();
-    auto found = m_index.find(NameKey(name));
+        return m_index.end();
+    return m_index.find(ConfigNameKey(name));
+}
+
+CCDBEntry::SlotRef CCDBEntry::Lookup(const WCHAR* name) const {
+    auto found = Find(name);
     return found != m_index.end() ? found->second : SlotRef();
 }
 
@@ -490,7 +487,7 @@ void CCDBEntry::InsertObject(sConfigObjectHeader& header, const void* data, unsi
     Put32(image + kSlotDataSize, size);
     CommitSlot(free, image, Get32(Root() + kRootCount) + 1, CBlockMappedFile::kNoBlock, 0);
     MarkSlot(free, SlotUsed(image));
-    if (!m_index.emplace(NameKey(header.name), free).second)
+    if (!m_index.emplace(ConfigNameKey(header.name), free).second)
         m_namesRepeat = true;
 }
 
@@ -594,9 +591,11 @@ resultCode CCDBEntry::CreateObjectExact(sConfigObjectHeader header, const void* 
 }
 
 resultCode CCDBEntry::DeleteObject(const WCHAR* name) {
-    SlotRef ref = Lookup(name);
-    if (ref.indexBlock == 0)
+    // The name is looked up once: its place in the index is dropped when the slot is free.
+    auto found = Find(name);
+    if (found == m_index.end())
         return NotFound(name);
+    const SlotRef ref = found->second;
     const BYTE* slot = Slot(ref);
     BYTE image[kSlotSize];
     std::memcpy(image, slot, kSlotSize);
@@ -605,7 +604,7 @@ resultCode CCDBEntry::DeleteObject(const WCHAR* name) {
     CommitSlot(ref, image, Get32(Root() + kRootCount) - 1, Get32(slot + kSlotFirstBlock),
                BlocksFor(Get32(slot + kSlotDataSize)));
     m_file.Flush();
-    ForgetName(name, ref);
+    ForgetName(found, ref);
     return resultCode();
 }
 
@@ -628,8 +627,8 @@ resultCode CCDBEntry::RenameObject(const WCHAR* oldName, const WCHAR* newName) {
     if (m_namesRepeat || !SlotUsed(image)) {
         RebuildIndex();
     } else {
-        m_index.erase(NameKey(oldCut));
-        m_index.emplace(NameKey(newCut), ref);
+        m_index.erase(ConfigNameKey(oldCut));
+        m_index.emplace(ConfigNameKey(newCut), ref);
     }
     return resultCode();
 }

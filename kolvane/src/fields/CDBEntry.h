@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fields/ConfigNameKey.h"
 #include "platform/CString.h"
 #include "platform/Object.h"
 #include "kolvane/ConfigStore.h"
@@ -96,9 +97,12 @@ private:
     // The names of the used slots, each mapped to its first slot in chain order, so that a
     // lookup need not walk the chain. A freed or renamed slot only changes its own name,
     // unless the file holds a name twice: then the whole index is built again.
-    static std::u16string NameKey(const WCHAR* name);
+    using NameIndex = std::unordered_map<ConfigNameKey, SlotRef, ConfigNameKeyHash>;
+    // The end when the file is closed or the name is not stored.
+    NameIndex::const_iterator Find(const WCHAR* name) const;
     void RebuildIndex();
-    void ForgetName(const WCHAR* name, const SlotRef& ref);
+    // After the slot found at that place of the index was freed.
+    void ForgetName(NameIndex::const_iterator at, const SlotRef& ref);
     // The first free slot in chain order (indexBlock 0 when every slot is used).
     SlotRef FirstFreeSlot() const;
     void MarkSlot(const SlotRef& ref, bool used);
@@ -107,7 +111,7 @@ private:
     CConfigDatabase* m_owner = nullptr;
     CBlockMappedFile m_file;
     CString m_path;
-    std::unordered_map<std::u16string, SlotRef> m_index;
+    NameIndex m_index;
     bool m_namesRepeat = false;
     // The index blocks in chain order, the free slots of each (bit s for slot s) and the
     // chain positions that have a free slot, so an insert need not walk the chain.

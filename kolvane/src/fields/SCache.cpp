@@ -21,20 +21,13 @@ void CSCache::Clear() {
     m_namesRepeat = false;
 }
 
-std::u16string CSCache::NameKey(const WCHAR* name) {
-    std::u16string key;
-    for (; *name != 0; ++name)
-        key += CUnicodeCharTypes::MakeUpper(*name);
-    return key;
-}
-
 void CSCache::RebuildIndex() {
     m_byName.clear();
     m_namesRepeat = false;
     for (int i = 0; i < static_cast<int>(m_slots.size()); ++i) {
         if (m_slots[i].deleted)
             continue;
-        auto [at, added] = m_byName.try_emplace(NameKey(m_slots[i].header.name), i);
+        auto [at, added] = m_byName.try_emplace(ConfigNameKey(m_slots[i].header.name), i);
         if (!added) {
             at->second = i;
             m_namesRepeat = true;
@@ -49,18 +42,15 @@ void CSCache::DropDeletedSlots() {
 }
 
 bool CSCache::NamesEqual(const WCHAR* a, const WCHAR* b) {
-    for (;; ++a, ++b) {
-        if (CUnicodeCharTypes::MakeUpper(*a) != CUnicodeCharTypes::MakeUpper(*b))
-            return false;
-        if (*a == 0)
-            return true;
-    }
+    return ConfigNamesEqual(a, b);
 }
 
 int CSCache::Find(const WCHAR* name) const {
     if (name == nullptr)
         return -1;
-    auto found = m_byName.find(NameKey(name));
+    // A name longer than the header holds is looked up as stored, as the file does, so
+    // the cache and the file agree on every name.
+    auto found = m_byName.find(ConfigNameKey(name));
     return found != m_byName.end() ? found->second : -1;
 }
 
@@ -145,7 +135,7 @@ void CSCache::ObjectModified(const sConfigObjectHeader* header) {
         Slot slot;
         slot.header = copy;
         m_slots.push_back(slot);
-        m_byName[NameKey(copy.name)] = static_cast<int>(m_slots.size()) - 1;
+        m_byName[ConfigNameKey(copy.name)] = static_cast<int>(m_slots.size()) - 1;
         return;
     }
     safe_free(m_slots[i].data);
@@ -159,11 +149,12 @@ void CSCache::ObjectAdded(const sConfigObjectHeader* header) {
 }
 
 void CSCache::ObjectDeleted(const WCHAR* name) {
-    if (!m_indexLoaded)
+    if (!m_indexLoaded || name == nullptr)
         return;
-    int i = Find(name);
-    if (i < 0)
+    auto found = m_byName.find(ConfigNameKey(name));
+    if (found == m_byName.end())
         return;
+    const int i = found->second;
     safe_free(m_slots[i].data);
     m_slots[i].data = nullptr;
     m_slots[i].size = 0;
@@ -172,7 +163,7 @@ void CSCache::ObjectDeleted(const WCHAR* name) {
     if (m_namesRepeat)
         RebuildIndex(); // an earlier slot of the name is found again
     else
-        m_byName.erase(NameKey(m_slots[i].header.name));
+        m_byName.erase(found);
     if (m_deleted > 64 && m_deleted > m_slots.size() - m_deleted)
         DropDeletedSlots();
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fields/ConfigNameKey.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "kolvane/ConfigStore.h"
@@ -40,7 +41,7 @@ public:
     void ObjectDeleted(const WCHAR* name);
     void ObjectRenamed(const WCHAR* oldName, const WCHAR* newName);
 
-    // Whole names, each unit upper-cased.
+    // Names as the file compares them: their first 31 units, each upper-cased.
     static bool NamesEqual(const WCHAR* a, const WCHAR* b);
 
 private:
@@ -55,16 +56,15 @@ private:
     int Find(const WCHAR* name) const;
     resultCode NotFound(const WCHAR* name) const;
     void Clear();
-    // Whole names upper-cased, each mapped to its last slot; rebuilt when slots move or
-    // change their names. A deleted object's slot stays, marked, until the deleted slots
-    // outnumber the others, so a delete need not move the slots after it or rebuild the
-    // names (unless a name is held twice).
-    static std::u16string NameKey(const WCHAR* name);
+    // Names as stored (at most 31 units) upper-cased, each mapped to its last slot;
+    // rebuilt when slots move or change their names. A deleted object's slot stays, marked,
+    // until the deleted slots outnumber the others, so a delete need not move the slots
+    // after it or rebuild the names (unless a name is held twice).
     void RebuildIndex();
     void DropDeletedSlots();
 
     std::vector<Slot> m_slots;
-    std::unordered_map<std::u16string, int> m_byName;
+    std::unordered_map<ConfigNameKey, int, ConfigNameKeyHash> m_byName;
     size_t m_deleted = 0;
     bool m_namesRepeat = false;
     int m_indexLoaded = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "kolvane/ConfigDatabase.h"
@@ -136,25 +137,55 @@ TEST(ConfigHeader, LayoutAndTypeNames) {
               "(unknown config object type)");
 }
 
-TEST(ConfigHeader, LongNameFoundByTheFileNotByTheCache) {
-    TempFolder folder;
-    CFileConfigStore store;
-    ASSERT_TRUE(store.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
-    std::u16string longName = Wide(std::string(31, 'A') + "BCDEFGHIJ");
+// A name longer than the header holds is the object stored under its first 31 units: the
+// store answers it so by either form, whether its cache holds the type already (the store
+// that saved it, warmed through the other form) or reads it from the file first.
+TEST(ConfigHeader, LongNameAnsweredAsStoredByCacheAndFile) {
+    const std::u16string longName = Wide(std::string(31, 'A') + "BCDEFGHIJ");
+    const std::u16string cutName = Wide(std::string(31, 'a'));
     ASSERT_EQ(longName.size(), 40u);
     sConfigObjectHeader header;
     InitConfigObjectHeader(header, longName.c_str());
     EXPECT_EQ(header.name[30], u'A');
     EXPECT_EQ(header.name[31], 0);
-    ASSERT_TRUE(store.SaveObject(16, header, 3, "abc").Success());
 
-    unsigned long size = 0;
-    unsigned char* data = nullptr;
-    EXPECT_TRUE(store.GetDatabase().GetObjectA(16, longName.c_str(), size, data).Success());
-    safe_free(data);
-    sConfigObjectHeader out;
-    EXPECT_EQ(store.GetObjectA(16, longName.c_str(), out, size, data).GetCode(), rcObjectNotFound);
-    EXPECT_EQ(store.ObjectExists(16, Wide(std::string(31, 'a')).c_str()), 1);
+    for (bool warm : {false, true}) {
+        for (bool byLong : {true, false}) {
+            SCOPED_TRACE(std::string(warm ? "warm" : "cold") + (byLong ? ", long" : ", cut"));
+            const WCHAR* name = byLong ? longName.c_str() : cutName.c_str();
+            const WCHAR* other = byLong ? cutName.c_str() : longName.c_str();
+            TempFolder folder;
+            auto store = std::make_unique<CFileConfigStore>();
+            ASSERT_TRUE(store->Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+            CArray<StringW, const WCHAR*> strings;
+            strings.Add(StringW(u"one"));
+            ASSERT_TRUE(store->SaveObject(16, longName.c_str(), strings).Success());
+            CArray<StringW, const WCHAR*> back;
+            if (warm) {
+                ASSERT_TRUE(store->LoadObject(16, other, back).Success());
+            } else {
+                store = std::make_unique<CFileConfigStore>();
+                ASSERT_TRUE(store->Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+            }
+            EXPECT_EQ(store->ObjectExists(16, name), 1);
+            ASSERT_TRUE(store->LoadObject(16, name, back).Success());
+            ASSERT_EQ(back.GetSize(), 1);
+            EXPECT_EQ(Narrow(back[0]), "one");
+            CArray<sConfigObjectHeader> listed;
+            ASSERT_TRUE(store->GetObjectHeaders(16, listed).Success());
+            ASSERT_EQ(listed.GetSize(), 1);
+            EXPECT_EQ(Narrow(listed[0].name), std::string(31, 'A'));
+
+            EXPECT_TRUE(store->DeleteObject(16, name).Success());
+            for (const WCHAR* either : {name, other}) {
+                EXPECT_EQ(store->ObjectExists(16, either), 0);
+                EXPECT_FALSE(store->GetDatabase().ObjectExists(16, either));
+                EXPECT_EQ(store->LoadObject(16, either, back).GetCode(), rcObjectNotFound);
+            }
+            ASSERT_TRUE(store->GetObjectHeaders(16, listed).Success());
+            EXPECT_EQ(listed.GetSize(), 0);
+        }
+    }
 }
 
 TEST(ConfigDatabaseFile, NewFileAndPlacement) {

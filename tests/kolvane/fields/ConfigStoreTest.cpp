@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -486,4 +488,73 @@ TEST(FileConfigStore, ManyChangesKeepSlotsCacheAndLookupsAgreed) {
     EXPECT_EQ(Names(again, kType), listed);
     for (const auto& [name, data] : has)
         EXPECT_EQ(ReadVia(again, kType, name), data) << name;
+}
+
+// Deletes from a store of 1,200 objects in random order, some of names already gone, with
+// a create after every fourth (it takes the first free slot and freed blocks): the objects
+// left are those not deleted, and the file holds the very bytes this sequence has always
+// left there (their FNV-1a hash).
+TEST(FileConfigStore, DeletesFromALargeStoreLeaveTheSameFile) {
+    constexpr int kType = 9;
+    constexpr int kObjects = 1200;
+    TempFolder folder;
+    auto owned = std::make_unique<CFileConfigStore>();
+    CFileConfigStore& store = *owned;
+    ASSERT_TRUE(store.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+    auto nameOf = [](int i) {
+        std::string name = "Object " + std::to_string(i);
+        if (i % 2 != 0)
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return static_cast<char>(std::toupper(c)); });
+        return name;
+    };
+    auto dataOf = [](int i) {
+        return std::string(static_cast<size_t>(1 + (i * 7919) % 3000),
+                           static_cast<char>('a' + i % 26));
+    };
+    auto create = [&](int i) {
+        std::string data = dataOf(i);
+        return store.CreateObject(kType, Header(nameOf(i)), data.size(), data.data()).Success();
+    };
+    std::set<std::string> held;
+    for (int i = 0; i < kObjects; ++i) {
+        ASSERT_TRUE(create(i)) << i;
+        held.insert(nameOf(i));
+    }
+    std::mt19937 random(85);
+    int next = kObjects;
+    for (int round = 0; round < 480; ++round) {
+        std::string name = nameOf(static_cast<int>(random() % kObjects));
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(c)); });
+        resultCode result = store.DeleteObject(kType, Wide(lower).c_str());
+        EXPECT_EQ(result.GetCode(), held.erase(name) != 0 ? rcSuccess : rcObjectNotFound) << name;
+        if (round % 4 == 3) {
+            ASSERT_TRUE(create(next)) << next;
+            held.insert(nameOf(next++));
+        }
+    }
+    // The cache lists in its own order, the file in its slots' order.
+    std::vector<std::string> cached = Names(store, kType);
+    EXPECT_EQ(std::set<std::string>(cached.begin(), cached.end()), held);
+    EXPECT_EQ(cached.size(), held.size());
+    CArray<sConfigObjectHeader> headers;
+    ASSERT_TRUE(store.GetDatabase().GetObjectHeaders(kType, headers).Success());
+    std::vector<std::string> listed;
+    for (INT_PTR i = 0; i < headers.GetSize(); ++i)
+        listed.push_back(Narrow(headers[i].name));
+    owned.reset();
+
+    std::string bytes = TempFolder::ReadText(folder / (std::to_string(kType) + ".db"));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    EXPECT_EQ(bytes.size(), 2625536u);
+    EXPECT_EQ(hash, 12674595037181503847ull);
+    CFileConfigStore again;
+    ASSERT_TRUE(again.Initialise(folder.Path().c_str(), nullptr, nullptr).Success());
+    EXPECT_EQ(Names(again, kType), listed);
+    for (const std::string& name : held)
+        ASSERT_EQ(ReadVia(again, kType, name), dataOf(std::stoi(name.substr(7)))) << name;
 }
