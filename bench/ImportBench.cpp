@@ -22,6 +22,7 @@
 #include "kolvane/ImportTarget.h"
 #include "kolvane/MCLayout.h"
 #include "kolvane/MCScriptOwnerInterface.h"
+#include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/PresenterTable.h"
 #include "kolvane/SCTextOwnerInterface.h"
