@@ -21,6 +21,7 @@
 // The others report characters per second.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unicode/ubrk.h>
 
@@ -493,9 +494,11 @@ void BM_MultiColumnRead(benchmark::State& state) {
         if (read->GetSectionCount() != sections)
             abort();
         benchmark::DoNotOptimize(read->GetTotalHeight());
-        // Freeing the document is no part of reading it.
+        // Freeing the document is no part of reading it, nor is the allocator's tidying
+        // after it (which would otherwise land in the next read).
         state.PauseTiming();
         read.reset();
+        malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * sections);
