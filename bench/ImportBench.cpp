@@ -93,8 +93,7 @@ void Import(benchmark::State& state, CImportTarget& target, const std::u16string
             Count count) {
     for (auto _ : state) {
         if (target.Prepare(nullptr, 0).Failed() || target.BeginText(100, 0x0409).Failed() ||
-            target.WriteScriptFormatString(reinterpret_cast<const WCHAR*>(text.c_str()))
-                .Failed() ||
+            target.WriteScriptFormatString(reinterpret_cast<const WCHAR*>(text.c_str())).Failed() ||
             target.EndText().Failed() || target.Complete().Failed())
             abort();
         std::unique_ptr<CTextObject> result(target.DetachResult());
