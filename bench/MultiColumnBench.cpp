@@ -14,10 +14,14 @@
 //    edge, trailing edge, text) and the software prompter (one pass). Baselines: the same
 //    lines' text shaped with hb_shape and drawn with cairo_show_glyphs at the same places
 //    (the entries' text in every column for the editor), once per pass the layer draws.
+//  - Reading: ReadStream of a document of n text sections of ten script lines each, in
+//    the default layout, from memory (MultiColumnRead/n); the pair shows how reading grows
+//    with the number of sections. It reports sections per second.
 //
-// All report characters per second.
+// The others report characters per second.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unicode/ubrk.h>
 
@@ -448,6 +452,59 @@ void BM_RenderData_SoftwarePrompt_HarfBuzzBaseline(benchmark::State& state) {
     RenderDataBaseline(state, 1);
 }
 
+// The stored form of a document of the given number of text sections, each of ten script
+// lines of three words.
+std::vector<BYTE> SectionsStream(BenchOwner& owner, int sections) {
+    CMultiColumnText doc(&owner);
+    doc.CreateEmptyText(&owner.layout, u"bench", 0x0409);
+    for (int s = 1; s < sections; ++s)
+        doc.AppendSection(new CMCTextSection(&doc, owner.layout));
+    for (int s = 0; s < sections; ++s) {
+        auto* section = static_cast<CMCTextSection*>(doc.GetSection(s));
+        const int script = section->GetScriptColumn();
+        CMCColumn* column = section->GetColumn(script);
+        while (column->GetLineCount() > 0)
+            column->RemoveEntry(0);
+        for (int line = 0; line < 10; ++line) {
+            auto* entry = new CMCEntry;
+            for (char16_t c : std::u16string(u"one two three "))
+                entry->InsertItem(entry->GetCharCount(), __mc_item_flags(), static_cast<WCHAR>(c));
+            column->AppendEntry(entry);
+            for (int k = 1; k < column->GetLineSpacing(); ++k)
+                column->AppendEntry(nullptr);
+        }
+        section->UpdateIndex();
+    }
+    doc.UpdateIndex();
+    CMemoryStream stream(4096, 65536);
+    doc.WriteStream(stream);
+    const BYTE* data = static_cast<const BYTE*>(stream.GetMemoryBufferPointer());
+    return std::vector<BYTE>(data, data + stream.GetSize());
+}
+
+void BM_MultiColumnRead(benchmark::State& state) {
+    TheScript(); // the same settings as the others
+    BenchOwner owner;
+    const int sections = static_cast<int>(state.range(0));
+    std::vector<BYTE> stored = SectionsStream(owner, sections);
+    for (auto _ : state) {
+        CMemoryStream in(stored.data(), static_cast<int>(stored.size()));
+        auto read = std::make_unique<CMultiColumnText>(&owner);
+        read->ReadStream(in);
+        if (read->GetSectionCount() != sections)
+            abort();
+        benchmark::DoNotOptimize(read->GetTotalHeight());
+        // Freeing the document is no part of reading it, nor is the allocator's tidying
+        // after it (which would otherwise land in the next read).
+        state.PauseTiming();
+        read.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * sections);
+}
+
+BENCHMARK(BM_MultiColumnRead)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rewrap_ICUBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rewrap_ValidateData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build_ICUBaseline)->Unit(benchmark::kMillisecond);

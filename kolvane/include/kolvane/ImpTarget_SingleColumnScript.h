@@ -23,6 +23,7 @@
 class CFieldStore;
 class CSCTextOwnerInterface;
 class CSingleColumnText;
+class SCTEntry;
 
 class KOLVANE_API CImpTarget_SingleColumnScript : public CImportTarget {
     DECLARE_DYNCREATE(CImpTarget_SingleColumnScript)
@@ -90,6 +91,14 @@ private:
     void AddEvent(WCHAR code, const StringW& data);
     void NextLine();
     void Flush();
+    // The line the pending text goes into: the last line while the current line is it,
+    // otherwise a new line inserted at the current line.
+    SCTEntry* LineToFill();
+    // The document's base direction, as GetBaseDirection answers it.
+    int BaseDirection();
+    // Places pending text too wide for the empty line, and whatever follows it, line by
+    // line; false (nothing done) when the text's groups do not all close with their code.
+    bool WrapLongPending(SCTEntry* line, int width, int baseLevel);
     void ReleaseDocument();
 
     CSingleColumnText* m_document;
@@ -109,4 +118,8 @@ private:
     bool m_otherColumn;
     bool m_textOpen;
     bool m_attached;
+    // The import only ever changes the document's last line: the lines before it that hold
+    // no strongly directed character are not read again for the base direction.
+    int m_neutralLines = 0;
+    int m_emptyDirection = 0; // the document's base direction without lines
 };

@@ -103,6 +103,11 @@ public:
     void GetDirectionStatus(int column, int line, __mc_direction_state& state) override;
     // Rebuilds the line index, then the document's section index.
     void UpdateIndex() override;
+    // While an import lays text in line by line, the indexes are rebuilt once when it ends
+    // rather than after every line it inserts: with deferred set, UpdateIndex only brings
+    // the number of lines up to date (heights and positions stay as they were, new lines
+    // 0) and notes that it was asked; clearing it rebuilds them if it was.
+    void SetIndexDeferred(bool deferred);
     int FindLineFromYPos(int y) override;
     int AllowsFocus() override;
     int AllowsDeleteByKey() override;
@@ -378,4 +383,6 @@ private:
     int m_readLines;
     int m_seconds;
     int m_charactersPerLine;
+    bool m_indexDeferred = false;
+    bool m_indexOwed = false;
 };

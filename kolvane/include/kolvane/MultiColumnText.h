@@ -337,4 +337,12 @@ private:
     // lines, never past each other, so the first letter stays the first), -1 until then.
     bool m_rewrapping = false;
     int m_rewrapBaseDirection[8] = {}; // one a column
+    // While sections are read: each section asks for the index as it finishes, but the
+    // document numbers them once at the end. The number of sections the last request saw,
+    // -1 before one.
+    bool m_reading = false;
+    int m_indexAskedFor = -1;
+    // Numbers and positions the first count sections; the total height is their sum.
+    void IndexSections(int count);
+    struct sReading; // sets m_reading for a read
 };

@@ -75,6 +75,9 @@ public:
     void GetIndexWordList(CArray<StringW, const WCHAR*>& words) override;
     // The first strong character outside groups decides; else the top locale's direction.
     int GetBaseDirection(int flag) override;
+    // What a line's text gives GetBaseDirection: 0 or 1 from its first strongly directed
+    // character (groups skipped), -1 when it has none and the lines after it decide.
+    static int LineBaseDirection(const StringW& text);
     WORD GetDefaultLocale() override;
     // Sets the position to -1, empties the tokens and answers 0.
     int BuildNaloScriptTokenList(int& position, CArray<StringW, const WCHAR*>& tokens) override;

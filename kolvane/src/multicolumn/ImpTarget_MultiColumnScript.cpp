@@ -124,6 +124,7 @@ resultCode CImpTarget_MultiColumnScript::Complete() {
     // An import that ends without EndText keeps its last words.
     WrapPending();
     m_draw.DetachText();
+    m_section->SetIndexDeferred(false);
     m_section->UpdateIndex();
     m_document->UpdateIndex();
     if (m_fields != nullptr)
@@ -133,6 +134,8 @@ resultCode CImpTarget_MultiColumnScript::Complete() {
 
 CTextObject* CImpTarget_MultiColumnScript::DetachResult() {
     m_draw.DetachText();
+    if (m_section != nullptr)
+        m_section->SetIndexDeferred(false);
     CMultiColumnText* document = m_document;
     m_document = nullptr;
     m_section = nullptr;
@@ -223,6 +226,9 @@ resultCode CImpTarget_MultiColumnScript::BeginText(int fontScale, WORD locale) {
     m_draw.AttachText(m_document);
 
     m_section = static_cast<CMCTextSection*>(m_document->GetSection(0));
+    // Nothing the import asks of the section reads its line index, which each new line
+    // would otherwise rebuild whole: the index is built once, when the import completes.
+    m_section->SetIndexDeferred(true);
     m_scriptColumn = m_section->GetScriptColumn();
     m_currentColumn = m_scriptColumn;
     m_lineSpacing = m_section->GetLineSpacing(m_currentColumn);

@@ -100,6 +100,14 @@ void CMCTextSection::SetupTable() {
     m_totalWidth = x;
 }
 
+void CMCTextSection::SetIndexDeferred(bool deferred) {
+    m_indexDeferred = deferred;
+    if (!deferred && m_indexOwed) {
+        m_indexOwed = false;
+        UpdateIndex();
+    }
+}
+
 void CMCTextSection::UpdateIndex() {
     int slots = 0;
     for (int c = 0; c < MC_MAX_COLUMNS; ++c)
@@ -107,6 +115,13 @@ void CMCTextSection::UpdateIndex() {
             slots = std::max(slots, m_columns[c]->GetLineCount());
     const int spacing = std::max(1, GetMaxLineSpacing());
     const int lines = slots <= 0 ? spacing : (slots + spacing - 1) / spacing * spacing;
+    if (m_indexDeferred) {
+        // The number of lines stays right meanwhile (the document's base direction is
+        // looked for in them); their heights and positions wait.
+        m_lineIndex.resize(static_cast<size_t>(lines));
+        m_indexOwed = true;
+        return;
+    }
     m_lineIndex.assign(static_cast<size_t>(lines), Line{});
     int position = 0;
     for (int i = 0; i < lines; ++i) {

@@ -134,6 +134,25 @@ void CMultiColumnText::WriteStream(CStream& stream) {
     }
 }
 
+// While sections are read, the index each asks for is put off: a section's height and
+// what it holds do not depend on its number or position, so indexing once at the end
+// gives what indexing after each gave. Should the read fail, the document is indexed as
+// the last request found it.
+struct CMultiColumnText::sReading {
+    CMultiColumnText& text;
+    explicit sReading(CMultiColumnText& t) : text(t) {
+        text.m_reading = true;
+        text.m_indexAskedFor = -1;
+    }
+    ~sReading() {
+        text.m_reading = false;
+        if (text.m_indexAskedFor >= 0)
+            text.IndexSections(std::min(text.m_indexAskedFor, text.GetSectionCount()));
+    }
+    sReading(const sReading&) = delete;
+    sReading& operator=(const sReading&) = delete;
+};
+
 void CMultiColumnText::ReadStream(CStream& stream) {
     DWORD version = 0;
     stream.read_DWORD(version);
@@ -145,6 +164,7 @@ void CMultiColumnText::ReadStream(CStream& stream) {
     DWORD count = 0;
     stream.read_DWORD(count);
     WireStreamCounts::Require(stream, ULONGLONG{count} * kMinSectionRecordBytes);
+    sReading reading(*this);
     for (DWORD i = 0; i < count; ++i) {
         DWORD type = 0;
         stream.read_DWORD(type);
@@ -167,7 +187,7 @@ void CMultiColumnText::ReadStream(CStream& stream) {
         m_sections.Add(section.get());
         section.release();
     }
-    UpdateIndex();
+    reading.text.m_indexAskedFor = GetSectionCount();
 }
 
 void CMultiColumnText::ReadStreamVer13(CStream& stream) {
@@ -200,8 +220,11 @@ void CMultiColumnText::ReadStreamVer13(CStream& stream) {
         section.release();
     }
     // Each record replaces what the one before put into the first section.
-    for (DWORD i = 0; i < count; ++i)
-        m_sections[0]->ReadStream(stream);
+    {
+        sReading reading(*this);
+        for (DWORD i = 0; i < count; ++i)
+            m_sections[0]->ReadStream(stream);
+    }
     // The section's own indexing has renumbered the document; the stored height stands.
     m_totalHeight = static_cast<int>(totalHeight);
 }
@@ -321,8 +344,16 @@ CMCSection* CMultiColumnText::DetachSection(int index) {
 void CMultiColumnText::UpdateIndex() {
     if (m_rewrapping)
         return; // ReWrapAllSections brings it up to date at the end
+    if (m_reading) {
+        m_indexAskedFor = GetSectionCount();
+        return;
+    }
+    IndexSections(GetSectionCount());
+}
+
+void CMultiColumnText::IndexSections(int count) {
     int position = 0;
-    for (int i = 0; i < GetSectionCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         CMCSection* section = m_sections[i];
         section->SetSectionPos(position);
         section->SetSectionNumber(i);

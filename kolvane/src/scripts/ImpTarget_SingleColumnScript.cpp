@@ -1,6 +1,8 @@
 #include "kolvane/ImpTarget_SingleColumnScript.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kolvane/ExtMarkerTextEvent.h"
 #include "kolvane/FieldStore.h"
@@ -181,6 +183,8 @@ resultCode CImpTarget_SingleColumnScript::BeginText(int fontScale, WORD locale) 
     m_renderer.AttachDC(m_dc.GetSafeHdc());
     m_attached = true;
 
+    m_neutralLines = 0;
+    m_emptyDirection = m_document->GetBaseDirection(0);
     m_document->GetColumnTopState(m_requested);
     StringW presenter;
     if (m_fields != nullptr && m_fields->GetValue(kPresenterNameField, presenter))
@@ -340,23 +344,39 @@ void CImpTarget_SingleColumnScript::NextLine() {
         ++m_line;
 }
 
+SCTEntry* CImpTarget_SingleColumnScript::LineToFill() {
+    if (m_line == m_document->GetLineCount() - 1)
+        return m_document->GetLine(m_line);
+    auto* line = new SCTEntry;
+    if (m_line > 0)
+        if (SCTEntry* before = m_document->GetLine(m_line - 1))
+            line->CopyFlags(*before);
+    CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
+    if (unicode != nullptr && unicode->IsLocaleRTL(m_requested.GetLocale()))
+        line->SetRightJustify(1);
+    m_document->InsertLine(m_line, line);
+    return line;
+}
+
+int CImpTarget_SingleColumnScript::BaseDirection() {
+    const int count = m_document->GetLineCount();
+    for (int i = m_neutralLines; i < count; ++i) {
+        const int direction =
+            CSingleColumnText::LineBaseDirection(m_document->GetLine(i)->GetData());
+        if (direction >= 0)
+            return direction;
+        // The last line may still grow.
+        if (i < count - 1)
+            m_neutralLines = i + 1;
+    }
+    return m_emptyDirection;
+}
+
 void CImpTarget_SingleColumnScript::Flush() {
     const int width = m_document->GetWidth();
     while (!m_pending.IsEmpty()) {
-        const int baseLevel = m_document->GetBaseDirection(0);
-        SCTEntry* line = nullptr;
-        if (m_line == m_document->GetLineCount() - 1) {
-            line = m_document->GetLine(m_line);
-        } else {
-            line = new SCTEntry;
-            if (m_line > 0)
-                if (SCTEntry* before = m_document->GetLine(m_line - 1))
-                    line->CopyFlags(*before);
-            CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
-            if (unicode != nullptr && unicode->IsLocaleRTL(m_requested.GetLocale()))
-                line->SetRightJustify(1);
-            m_document->InsertLine(m_line, line);
-        }
+        const int baseLevel = BaseDirection();
+        SCTEntry* line = LineToFill();
 
         if (!line->GetData().IsEmpty()) {
             CScriptState cached;
@@ -384,6 +404,8 @@ void CImpTarget_SingleColumnScript::Flush() {
             m_written = m_requested;
             return;
         }
+        if (WrapLongPending(line, width, baseLevel))
+            return;
 
         // Cut at the last wrap position until the part fits; when no cut fits, the first
         // element stands alone on the line, so every pass places something.
@@ -410,6 +432,126 @@ void CImpTarget_SingleColumnScript::Flush() {
         m_pending = m_pending.Mid(part.GetLength());
         m_renderer.ApplyEmbeddedStates(kMeasureMode, m_written, part);
         NextLine();
+    }
+}
+
+// Text too wide for an empty line is cut at the longest of its wrap candidates that fits:
+// taking the candidates longest first, each cut at the last wrap position of what the one
+// before left (chFindLastWrapPos), the first that fits; the first element alone when none
+// does. Those candidates are, in one reading of the text: the wrap opportunities inside
+// it, and below the first of them the start of every element that occupies a position.
+//
+// A text measures at least as wide as any text it begins with (no advance is negative),
+// so the candidates that fit are the shortest ones: the longest that fits is found by
+// doubling and halving from the shortest, measuring texts about as long as a line rather
+// than each candidate from the whole text down, and the text is read once for all its
+// lines instead of once a candidate.
+//
+// The candidates are the same in one reading only when every element reads the same
+// forwards and backwards and whichever way a group's end is found: every group closed by
+// its own code, with no other control between. Other text is left to the cut loop.
+bool CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, int baseLevel) {
+    const WCHAR* text = m_pending;
+    const int length = m_pending.GetLength();
+    std::vector<int> breaks; // wrap opportunities, ascending
+    std::vector<int> starts; // starts of elements that occupy a position, ascending
+    std::vector<int> ends;   // and their ends
+    const CScriptElementScanner scan(m_pending, eScriptGroupEnd::NextControl);
+    sScriptElement e;
+    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
+        if (e.IsGroup() && (!e.closed || text[e.end - 1] != e.code))
+            return false;
+        if (e.IsFormatting())
+            continue;
+        starts.push_back(e.start);
+        ends.push_back(e.end);
+        if (e.kind != eScriptElementKind::Character && chAllowBreakBefore(e.code) &&
+            (breaks.empty() || breaks.back() != e.start))
+            breaks.push_back(e.start);
+        if (chAllowBreakAfter(e.code) && e.end < length)
+            breaks.push_back(e.end);
+    }
+
+    int from = 0; // where the text not yet placed starts
+    for (bool first = true;; first = false) {
+        if (!first) {
+            baseLevel = BaseDirection();
+            line = LineToFill();
+        }
+        // The candidates past from, ascending: element starts below the first opportunity,
+        // the opportunities, and the whole rest.
+        const auto firstBreak = std::upper_bound(breaks.begin(), breaks.end(), from);
+        const int below = firstBreak == breaks.end() ? length : *firstBreak;
+        const auto firstStart = std::upper_bound(starts.begin(), starts.end(), from);
+        const auto startsBelow = std::lower_bound(firstStart, starts.end(), below);
+        const int startCount = static_cast<int>(startsBelow - firstStart);
+        const int count = startCount + static_cast<int>(breaks.end() - firstBreak) + 1;
+        auto candidate = [&](int i) {
+            if (i < startCount)
+                return firstStart[i];
+            i -= startCount;
+            return i < breaks.end() - firstBreak ? firstBreak[i] : length;
+        };
+        CSize size;
+        auto fits = [&](int i) {
+            const int end = candidate(i);
+            const CSize measured = m_renderer.CalcStringSize(
+                kMeasureMode, m_written, StringW(text + from, end - from), baseLevel);
+            if (measured.cx > width)
+                return false;
+            size = measured;
+            return true;
+        };
+        // The longest that fits: double from the shortest until one does not, then halve.
+        int fitting = -1;
+        int tooWide = count;
+        for (int step = 1; fitting < count - 1; step *= 2) {
+            const int i = std::min(fitting + step, count - 1);
+            if (!fits(i)) {
+                tooWide = i;
+                break;
+            }
+            fitting = i;
+        }
+        CSize fittingSize = size;
+        while (tooWide - fitting > 1) {
+            const int middle = fitting + (tooWide - fitting) / 2;
+            if (fits(middle)) {
+                fitting = middle;
+                fittingSize = size;
+            } else {
+                tooWide = middle;
+            }
+        }
+
+        if (fitting == count - 1) {
+            line->SetData(StringW(text + from, length - from));
+            line->SetCachedState(m_written);
+            line->SetSize(fittingSize);
+            m_pending.Empty();
+            m_written = m_requested;
+            return true;
+        }
+        // None fits: the first element that occupies a position (with the codes before it).
+        int end = length;
+        const auto firstElement = std::lower_bound(starts.begin(), starts.end(), from);
+        if (fitting >= 0)
+            end = candidate(fitting);
+        else if (firstElement != starts.end())
+            end = ends[static_cast<size_t>(firstElement - starts.begin())];
+        const StringW part(text + from, end - from);
+        if (fitting < 0)
+            fittingSize = m_renderer.CalcStringSize(kMeasureMode, m_written, part, baseLevel);
+        line->SetData(part);
+        line->SetCachedState(m_written);
+        line->SetSize(fittingSize);
+        from += part.GetLength();
+        m_renderer.ApplyEmbeddedStates(kMeasureMode, m_written, part);
+        NextLine();
+        if (from == length) {
+            m_pending.Empty();
+            return true;
+        }
     }
 }
 

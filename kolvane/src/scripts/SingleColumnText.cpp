@@ -256,20 +256,26 @@ void CSingleColumnText::GetExtMarkerList(CTextEventList& markers) {
 
 void CSingleColumnText::GetIndexWordList(CArray<StringW, const WCHAR*>&) {}
 
+int CSingleColumnText::LineBaseDirection(const StringW& text) {
+    const CScriptElementScanner scan(text, eScriptGroupEnd::SameCode);
+    sScriptElement e;
+    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
+        if (e.IsGroup())
+            continue;
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(e.code);
+        if (type == 0)
+            return 0;
+        if (type == 1)
+            return 1;
+    }
+    return -1;
+}
+
 int CSingleColumnText::GetBaseDirection(int) {
     for (SCTEntry* line : m_lines) {
-        const StringW& text = line->GetData();
-        const CScriptElementScanner scan(text, eScriptGroupEnd::SameCode);
-        sScriptElement e;
-        for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
-            if (e.IsGroup())
-                continue;
-            const int type = CUnicodeCharTypes::GetBiDirectionalType(e.code);
-            if (type == 0)
-                return 0;
-            if (type == 1)
-                return 1;
-        }
+        const int direction = LineBaseDirection(line->GetData());
+        if (direction >= 0)
+            return direction;
     }
     return LocaleRunsRightToLeft(m_topLocale);
 }

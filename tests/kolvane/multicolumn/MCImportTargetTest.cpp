@@ -222,6 +222,50 @@ TEST_F(MCImportTargetTest, AWordWiderThanTheColumnIsSplitBetweenItems) {
     EXPECT_EQ(Column(6), (std::vector<std::u16string>{u"a", u"b", u"c"}));
 }
 
+TEST_F(MCImportTargetTest, ALongParagraphFillsEveryLineAndTheIndexesFollow) {
+    // Three words to a line.
+    owner.layout.SetColumnWidth(6, (Width(u"word word word ") + Width(u"word word word word")) / 2);
+    std::u16string text;
+    for (int i = 0; i < 300; ++i)
+        text += u"word ";
+    struct Index {
+        std::vector<std::pair<int, int>> lines; // position and height of each
+        int sectionHeight = 0;
+        int documentHeight = 0;
+        bool operator==(const Index&) const = default;
+    };
+    auto index = [&] {
+        Index out;
+        for (int line = 0; line < section->GetLineCount(); ++line)
+            out.lines.emplace_back(section->GetLinePos(line), section->GetLineHeight(line));
+        out.sectionHeight = section->GetEditorHeight();
+        out.documentHeight = doc->GetTotalHeight();
+        return out;
+    };
+    for (bool complete : {true, false}) {
+        std::unique_ptr<CImportTarget> target(
+            CMultiColumnText::CreateImportTarget(&owner, &fields));
+        std::vector<ImportCall> calls =
+            std::vector<ImportCall>{{Op::Prepare}, {Op::BeginText, 100, 0x0809}} + Chars(text);
+        calls.push_back({Op::EndText});
+        if (complete)
+            calls.push_back({Op::Complete});
+        ASSERT_EQ(ReplayImportCalls(*target, calls).GetCode(), rcSuccess);
+        doc.reset(static_cast<CMultiColumnText*>(target->DetachResult()));
+        section = static_cast<CMCTextSection*>(doc->GetSection(0));
+        EXPECT_EQ(Column(6), std::vector<std::u16string>(100, u"word word word ")) << complete;
+
+        // The indexes are those a fresh build gives, with or without Complete.
+        const Index imported = index();
+        EXPECT_EQ(imported.lines.size(), 200u) << complete;
+        EXPECT_GT(imported.lines.back().first, imported.lines.front().first) << complete;
+        EXPECT_GT(imported.lines[198].second, 0) << complete;
+        EXPECT_EQ(imported.documentHeight, imported.sectionHeight) << complete;
+        section->UpdateIndex();
+        EXPECT_EQ(index(), imported) << complete;
+    }
+}
+
 TEST_F(MCImportTargetTest, CarriageReturnEndsTheLine) {
     Import(Chars(u"ab\rcd") + std::vector<ImportCall>{{Op::WriteHardReturn}} + Chars(u"e"));
     EXPECT_EQ(Column(6), (std::vector<std::u16string>{u"ab[F100]", u"cd[F100]", u"e"}));

@@ -129,6 +129,41 @@ TEST_F(MultiColumnTextTest, MixedDocumentRoundTripsWithNumbersAndPositions) {
     }
 }
 
+TEST_F(MultiColumnTextTest, ManySectionsReadBackWithTheirNumbersAndPositions) {
+    // Text sections of different heights between page and section breaks.
+    CMultiColumnText text(&owner);
+    text.CreateEmpty(nullptr, u"story", 0x0409);
+    delete text.DetachSection(0);
+    for (int i = 0; i < 150; ++i) {
+        if (i % 5 == 3) {
+            text.AppendSection(i % 2 ? static_cast<CMCSection*>(new CMCPageBreakSection(&text))
+                                     : new CMCSectionBreakSection(&text));
+            continue;
+        }
+        auto* section = new CMCTextSection(&text, owner.layout);
+        text.AppendSection(section);
+        for (int line = 0; line < i % 7; ++line) {
+            *section->GetEntryCreate(6, 2 * line) = MakeEntry(u"words[F100]");
+            section->GetEntry(6, 2 * line)->SetSize(CSize(30, 10 + line + i % 3));
+        }
+        section->UpdateIndex();
+    }
+    const Bytes record = Write(text);
+
+    CMultiColumnText back(&owner);
+    ASSERT_EQ(Read(back, record), "");
+    ASSERT_EQ(back.GetSectionCount(), text.GetSectionCount());
+    for (int i = 0; i < back.GetSectionCount(); ++i) {
+        EXPECT_EQ(back.GetSection(i)->GetSectionType(), text.GetSection(i)->GetSectionType());
+        EXPECT_EQ(back.GetSection(i)->GetSectionNumber(), i);
+        EXPECT_EQ(back.GetSectionTop(i), text.GetSectionTop(i)) << i;
+        EXPECT_EQ(back.GetSection(i)->GetEditorHeight(), text.GetSection(i)->GetEditorHeight());
+    }
+    EXPECT_EQ(back.GetTotalHeight(), text.GetTotalHeight());
+    EXPECT_GT(back.GetSectionTop(149), back.GetSectionTop(148));
+    EXPECT_EQ(Write(back), record);
+}
+
 TEST_F(MultiColumnTextTest, RefusedStreams) {
     Bytes wrongVersion = kPageBreakDocument;
     wrongVersion[0] = 0xFF;

@@ -329,6 +329,78 @@ TEST_F(SingleColumnImportTest, WrapsToThePromptWidth) {
     }
 }
 
+TEST_F(SingleColumnImportTest, LongRunsAreCutAtTheLongestPieceThatFits) {
+    // 10 units a character: five to a line.
+    owner.width = 50;
+    const std::u16string m5(5, u'm');
+    struct Case {
+        const char* name;
+        std::function<void(CImportTarget&)> body;
+        Texts_t lines;
+        int bidi = 0;
+    } cases[] = {
+        {"one long word",
+         [](CImportTarget& t) { Write(t, std::u16string(23, u'm').c_str()); },
+         {m5, m5, m5, m5, u"mmm\uF103"}},
+        {"a code inside the word goes with what is before it",
+         [](CImportTarget& t) {
+             Write(t, u"mmm");
+             t.SetBold(1);
+             Write(t, u"mmmmmmmm");
+         },
+         {u"mmm\uF001mm", u"mmmmm", u"m\uF103"}},
+        {"a smaller font inside the word",
+         [](CImportTarget& t) {
+             Write(t, u"mmm");
+             t.SetFontDescriptor(CFontDescriptor(u"2\n1\nArial\n"));
+             Write(t, u"mmmmmmmmm");
+         },
+         {u"mmm" + FontGroup(14) + u"mm", u"mmmmmmm\uF103"}},
+        {"a hyphen ends a piece",
+         [](CImportTarget& t) { Write(t, u"mmmmmmm-mmmmmmm mm"); },
+         {m5, u"mm-", m5, u"mm mm\uF103"}},
+        {"marks take no room of their own",
+         [](CImportTarget& t) { Write(t, u"m\u0301m\u0301m\u0301m\u0301m\u0301m\u0301m"); },
+         {u"m\u0301m\u0301m\u0301m\u0301m\u0301", u"m\u0301m\uF103"}},
+        {"lone surrogates",
+         [](CImportTarget& t) { Write(t, std::u16string(12, u'\xD800').c_str()); },
+         {std::u16string(5, u'\xD800'), std::u16string(5, u'\xD800'), u"\xD800\xD800\uF103"}},
+        {"a marker inside the word starts a line, alone when it fits with nothing else",
+         [](CImportTarget& t) {
+             Write(t, u"mmmmmmm");
+             t.WriteMarker();
+             Write(t, u"mmmmmm");
+         },
+         {m5, u"mm", u"\uF101", m5, u"m\uF103"}},
+        {"right to left, each run measured with its allowance",
+         [](CImportTarget& t) { Write(t, std::u16string(10, u'\u05D0').c_str()); },
+         {u"\u05D0\u05D0\u05D0\u05D0", u"\u05D0\u05D0\u05D0\u05D0", u"\u05D0\u05D0\uF103"},
+         1},
+    };
+    for (const Case& c : cases) {
+        manager->SetBIDIEnabled(c.bidi);
+        EXPECT_EQ(Import(c.body), c.lines) << c.name;
+    }
+    manager->SetBIDIEnabled(0);
+}
+
+TEST_F(SingleColumnImportTest, AWordOfThousandsOfLettersFillsLineAfterLine) {
+    owner.width = 50;
+    const std::u16string m5(5, u'm');
+    for (const std::u16string& before : {std::u16string(), std::u16string(u"ab ")}) {
+        const std::u16string word(4000, u'm');
+        const Texts_t lines = Import([&](CImportTarget& t) { Write(t, (before + word).c_str()); });
+        const size_t first = before.empty() ? 0 : 1;
+        ASSERT_EQ(lines.size(), first + 800) << before.size();
+        if (!before.empty()) {
+            EXPECT_EQ(lines[0], before);
+        }
+        for (size_t i = first; i < first + 799; ++i)
+            ASSERT_EQ(lines[i], m5) << i;
+        EXPECT_EQ(lines.back(), m5 + u"\uF103");
+    }
+}
+
 TEST_F(SingleColumnImportTest, FontScales) {
     CFontDescriptor font(u"100\n1\nArial\n");
     struct Case {

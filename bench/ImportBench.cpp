@@ -1,0 +1,157 @@
+// Importing text through WriteScriptFormatString, on the raster back end with 12-pixel
+// Liberation Sans, each size in one process so that the pairs compare in one run:
+//
+//  - SingleColumnLongWord/n: one run of n letters without a break opportunity into the
+//    single-column target (a 600-wide prompt), which cuts it into lines of what fits;
+//    SingleColumnLoneSurrogates/n the same with n lone high surrogates.
+//  - MultiColumnParagraph/n: "word " repeated to n units into the multi-column target (the
+//    default layout: the script column double-spaced, 150 wide), one long paragraph.
+//    AssignmentTextParagraph/n: the same text into the assignment-text target, which
+//    keeps the text as it comes: the floor of what an import costs.
+//
+// All report units per second: per-unit times at two sizes show how the work grows.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+#include "kolvane/AssignmentText.h"
+#include "kolvane/FieldStore.h"
+#include "kolvane/ImportTarget.h"
+#include "kolvane/MCLayout.h"
+#include "kolvane/MCScriptOwnerInterface.h"
+#include "kolvane/MCTextSection.h"
+#include "kolvane/MultiColumnText.h"
+#include "kolvane/PresenterTable.h"
+#include "kolvane/SCTextOwnerInterface.h"
+#include "kolvane/SingleColumnText.h"
+#include "platform/HostSettings.h"
+#include "platform/Registry.h"
+#include "tavrel/FontDescriptor.h"
+#include "tavrel/UnicodeManager.h"
+
+namespace {
+
+constexpr const char* kFace = "Liberation Sans";
+constexpr int kFontSize = 12;
+constexpr int kPromptWidth = 600;
+
+CFontDescriptor Font() {
+    CFontDescriptor font;
+    font.AddFont(kFace);
+    font.SetSize(kFontSize);
+    return font;
+}
+
+class SCOwner : public CSCTextOwnerInterface {
+public:
+    CPresenterTable presenters;
+    int GetPromptWidth() override { return kPromptWidth; }
+    CPresenterTable* GetPresenterTable() override { return &presenters; }
+    CFontDescriptor GetDefaultFont() override { return Font(); }
+    int GetDefaultReadRate() override { return 180; }
+};
+
+class MCOwner : public CMCScriptOwnerInterface {
+public:
+    MCOwner() {
+        layout.CreateDefault();
+        layout.SetDefaultFont(kFace, kFontSize, -1);
+    }
+    CPresenterTable presenters;
+    CMCLayout layout;
+    CPresenterTable* GetPresenterTable() override { return &presenters; }
+    CMCLayout* CreateDefaultLayout() override { return new CMCLayout(layout); }
+    int GetDefaultReadRate() override { return 180; }
+    void GetClipStatus(GUID, eAudioClipEventStatus*) override {}
+    void UpdateAudioEventStatusList(int, int) override {}
+};
+
+void Setup() {
+    static const bool done = [] {
+        char folder[] = "/tmp/ravlin-bench-XXXXXX";
+        if (!mkdtemp(folder))
+            abort();
+        SetRegistryFolder(folder);
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1920, 1080});
+        try {
+            CUnicodeManager::Initialise(0);
+        } catch (CException* e) {
+            e->Delete();
+        }
+        CUnicodeManager::GetObjectA()->SetWindowsComplexLanguageHandling(0);
+        return true;
+    }();
+    (void)done;
+}
+
+// Imports the text into the target and answers how many lines or units the result holds.
+template <typename Count>
+void Import(benchmark::State& state, CImportTarget& target, const std::u16string& text,
+            Count count) {
+    for (auto _ : state) {
+        if (target.Prepare(nullptr, 0).Failed() || target.BeginText(100, 0x0409).Failed() ||
+            target.WriteScriptFormatString(reinterpret_cast<const WCHAR*>(text.c_str())).Failed() ||
+            target.EndText().Failed() || target.Complete().Failed())
+            abort();
+        std::unique_ptr<CTextObject> result(target.DetachResult());
+        if (result == nullptr)
+            abort();
+        state.counters["lines"] = count(*result);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void SingleColumn(benchmark::State& state, char16_t unit) {
+    Setup();
+    SCOwner owner;
+    CFieldStore fields;
+    std::unique_ptr<CImportTarget> target(CSingleColumnText::CreateImportTarget(&owner, &fields));
+    const std::u16string text(static_cast<size_t>(state.range(0)), unit);
+    Import(state, *target, text, [](CTextObject& result) {
+        return static_cast<CSingleColumnText&>(result).GetLineCount();
+    });
+}
+
+void BM_SingleColumnLongWord(benchmark::State& state) {
+    SingleColumn(state, u'm');
+}
+
+void BM_SingleColumnLoneSurrogates(benchmark::State& state) {
+    SingleColumn(state, u'\xD800');
+}
+
+std::u16string Paragraph(int64_t units) {
+    std::u16string text;
+    while (static_cast<int64_t>(text.size()) < units)
+        text += u"word ";
+    text.resize(static_cast<size_t>(units));
+    return text;
+}
+
+void BM_MultiColumnParagraph(benchmark::State& state) {
+    Setup();
+    MCOwner owner;
+    CFieldStore fields;
+    std::unique_ptr<CImportTarget> target(CMultiColumnText::CreateImportTarget(&owner, &fields));
+    Import(state, *target, Paragraph(state.range(0)), [](CTextObject& result) {
+        auto& document = static_cast<CMultiColumnText&>(result);
+        return document.GetSection(0)->GetEditorHeight();
+    });
+}
+
+void BM_AssignmentTextParagraph(benchmark::State& state) {
+    Setup();
+    CFieldStore fields;
+    std::unique_ptr<CImportTarget> target(CAssignmentText::CreateImportTarget(&fields));
+    Import(state, *target, Paragraph(state.range(0)), [](CTextObject&) { return 1; });
+}
+
+} // namespace
+
+BENCHMARK(BM_SingleColumnLongWord)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleColumnLoneSurrogates)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnParagraph)->Arg(5000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssignmentTextParagraph)->Arg(5000)->Arg(200000)->Unit(benchmark::kMillisecond);
