@@ -1,7 +1,8 @@
 // Draws and measures arbitrary UTF-16 text, mostly Hebrew, Arabic with its marks, digits,
 // separators and the display glyph blocks, on a recording device context with the
-// renderer's logical and glyph operations, bidirectional support on and off, with a class
-// array of any length (values of any class). The text sits in a block of exactly its
+// renderer's logical and glyph operations, bidirectional support on and off, the system's
+// complex-language handling on or off (lines of several faces cut into one-direction pieces),
+// with a class array of any length (values of any class). The text sits in a block of exactly its
 // units and the zero, so the address sanitiser stops on any read outside it.
 
 #include <cstddef>
@@ -52,6 +53,7 @@ struct Setup {
                                  "<dir>/usr/share/fonts/truetype/dejavu</dir>"
                                  "<dir>/usr/share/fonts/truetype/liberation2</dir>"
                                  "<dir>/usr/share/fonts/truetype/lohit-devanagari</dir>"
+                                 "<dir>/usr/share/fonts/truetype/noto</dir>"
                                  "<cachedir>" +
                                  fuzz::Scratch() + "/cache</cachedir></fontconfig>\n";
         fuzz::WriteFile(fuzz::ScratchFile("fonts.conf"), conf.data(), conf.size());
@@ -61,7 +63,8 @@ struct Setup {
         fuzz::Guarded([] { CUnicodeManager::Initialise(0); });
         CFontDescriptor font;
         font.SetSize(16);
-        for (const char* face : {"DejaVu Sans", "Liberation Sans", "Lohit Devanagari"})
+        for (const char* face :
+             {"Noto Sans Arabic", "DejaVu Sans", "Liberation Sans", "Lohit Devanagari"})
             if (manager->IsFontValid(face))
                 font.AddFont(face);
         fuzz::Guarded([&] { render.CreateFromDescriptor(font, 0, 0, 0); });
@@ -79,7 +82,12 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Setup* setup = new Setup;
     fuzz::Input input(data, size);
-    const int spacing = input.Byte() & 1;
+    const std::uint8_t flags = input.Byte();
+    const int spacing = flags & 1;
+    // Written to the registry only when it changes, as most inputs keep it.
+    const int complexLanguage = (flags >> 1) & 1;
+    if (setup->manager->WindowsComplexLanguageHandlingEnabled() != complexLanguage)
+        fuzz::Guarded([&] { setup->manager->SetWindowsComplexLanguageHandling(complexLanguage); });
     const int classCount = input.Byte();
     std::vector<int> given;
     for (int i = 0; i < classCount && !input.Empty(); ++i)
