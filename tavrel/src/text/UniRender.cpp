@@ -48,7 +48,9 @@ bool IsLaidOut(WCHAR ch) {
 }
 
 void Append(const CFontSignature& signature, WCHAR ch, std::u16string& text) {
-    StringW mapped;
+    // Emptied and filled again for every character: a new string would be an allocation.
+    thread_local StringW mapped;
+    mapped.ReleaseBuffer(0);
     signature.MapCharacter(ch, mapped);
     text.append(static_cast<const WCHAR*>(mapped), static_cast<size_t>(mapped.GetLength()));
 }
@@ -435,6 +437,10 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     };
     std::vector<Piece> pending;
     int pendingSlot = -1;
+    // The space between words, measured once a font: nothing in the context that widths
+    // depend on changes within the call.
+    int spaceWidths[MaxFonts];
+    std::fill(std::begin(spaceWidths), std::end(spaceWidths), -1);
     // Of the pending pieces' letters; Space while they have none. Numbers go with either:
     // between right-to-left letters the platform keeps them left to right.
     PieceKind pendingKind = PieceKind::Space;
@@ -577,9 +583,17 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         // would shape it a second time.
         int width = 0;
         if (i < length) {
-            SIZE size{};
-            GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
-            width = AddClamped(size.cx, urduRun ? urduExtra : 0);
+            const bool space = runText.size() == 1 && runText[0] == u' ' && !urduRun;
+            if (space && spaceWidths[slot] >= 0) {
+                width = spaceWidths[slot];
+            } else {
+                SIZE size{};
+                GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()),
+                                      &size);
+                width = AddClamped(size.cx, urduRun ? urduExtra : 0);
+                if (space)
+                    spaceWidths[slot] = width;
+            }
         }
         const PieceKind kind =
             transparent && plain && !urduRun && marks.empty() && !(options & ETO_IGNORELANGUAGE)
