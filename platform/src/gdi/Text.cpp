@@ -246,9 +246,11 @@ struct Run {
     int level;
 };
 
-// Runs of one embedding level and script, in visual order.
-std::vector<Run> VisualRuns(const std::u32string& text) {
-    std::vector<Run> runs;
+// Runs of one embedding level and script, in visual order; valid until the next call.
+const std::vector<Run>& VisualRuns(const std::u32string& text) {
+    static auto* kept = new std::vector<Run>; // under the lock, as every caller
+    std::vector<Run>& runs = *kept;
+    runs.clear();
     const auto length = static_cast<FriBidiStrIndex>(text.size());
     // Under the lock, as every caller: reused, so that laying out allocates little.
     static auto* types = new std::vector<FriBidiCharType>;
@@ -336,7 +338,8 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
         size_t length;
         FaceRecord* face;
     };
-    std::vector<Part> parts;
+    static auto* keptParts = new std::vector<Part>; // under the lock, as every call
+    std::vector<Part>& parts = *keptParts;
     for (const Run& run : VisualRuns(text)) {
         // Each run shaped in pieces of one face, in the run's direction.
         parts.clear();
@@ -785,12 +788,17 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             // A clip that holds the whole bitmap clips nothing: cairo is spared making one.
             const bool clipped = clip && (box.left > 0 || box.top > 0 || box.right < bitmap.width ||
                                           box.bottom < bitmap.height);
+            // The colour stays chosen, as the face: a new one is a new pattern for cairo.
+            double red = 0, green = 0, blue = 0, alpha = 0;
+            cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha);
+            if (red != GetRValue(s.text) / 255.0 || green != GetGValue(s.text) / 255.0 ||
+                blue != GetBValue(s.text) / 255.0 || alpha != 1)
+                SetColour(cr, s.text);
             if (clipped) {
                 cairo_save(cr);
                 cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
                 cairo_clip(cr);
             }
-            SetColour(cr, s.text);
             // Glyphs of a linked face are shown in that face, at the same size.
             FaceRecord* showing = scaled.record;
             auto show = [&]() {
