@@ -151,6 +151,11 @@ TEST_F(UniRenderTest, RunsWithoutABackgroundAreJoinedAcrossSpaces) {
           {90, 5, 4, " ", "DejaVu Sans", "TRANSPARENT"},
           {100, 5, 4, "cd", "DejaVu Sans", "TRANSPARENT"},
           {120, 5, 4, ".", "DejaVu Sans", "TRANSPARENT"}}},
+        // Runs drawn on their own, and their marks, come after the joined ones.
+        {u"ab cd \u0628\u064E\u0633",
+         {{10, 5, 4, "ab cd ", "DejaVu Sans", "TRANSPARENT"},
+          {70, 5, 0x1004, Utf8(u"\uFEB2\uFE91"), "DejaVu Sans", "TRANSPARENT"},
+          {80, 5, 0x1004, Utf8(u"\u064E"), "DejaVu Sans", "TRANSPARENT"}}},
     };
     for (const Case& c : cases) {
         render.DrawLogicalString(10, 5, ETO_CLIPPED, clip, c.logical.c_str(), -1, 0);
