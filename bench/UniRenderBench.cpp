@@ -4,7 +4,8 @@
 // through FriBidi, hb_shape and cairo_show_glyphs. Lines: Latin, Hebrew, mixed Latin,
 // Hebrew and digits, and Arabic. Cases: the same line again and again without a background;
 // the same with the context's default background, which the baseline fills behind the
-// line; and a line never drawn before, from a pool of lines whose words are new.
+// line; and a line never drawn before, from a pool of lines whose words are new, with the
+// background and without.
 
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
@@ -53,7 +54,15 @@ const std::u16string& Line(int kind) {
     return lines[kind];
 }
 
-enum Case { kTransparent, kOpaque, kFirstDraw };
+enum Case { kTransparent, kOpaque, kFirstDraw, kFirstDrawTransparent };
+
+bool Filled(Case c) {
+    return c == kOpaque || c == kFirstDraw;
+}
+
+bool FirstDraw(Case c) {
+    return c == kFirstDraw || c == kFirstDrawTransparent;
+}
 
 constexpr size_t kPoolSize = 8192;
 
@@ -130,14 +139,14 @@ void Renderer(benchmark::State& state) {
     render.CreateFromDescriptor(font, 0, 0, 0);
     const int kind = static_cast<int>(state.range(0));
     const auto drawn = static_cast<Case>(state.range(1));
-    SetBkMode(dc, drawn == kTransparent ? TRANSPARENT : OPAQUE);
+    SetBkMode(dc, Filled(drawn) ? OPAQUE : TRANSPARENT);
     const std::u16string& line = Line(kind);
     const std::vector<std::u16string>& pool = Pool(kind);
     const CRect clip(0, 0, kWidth, kHeight);
     render.AttachDC(dc);
     size_t next = 0;
     for (auto _ : state) {
-        const std::u16string& text = drawn == kFirstDraw ? pool[next++ % pool.size()] : line;
+        const std::u16string& text = FirstDraw(drawn) ? pool[next++ % pool.size()] : line;
         render.DrawLogicalString(0, 10, ETO_CLIPPED, clip, text.c_str(),
                                  static_cast<int>(text.size()), 0);
     }
@@ -183,7 +192,7 @@ void Baseline(benchmark::State& state) {
     const auto drawn = static_cast<Case>(state.range(1));
     const std::u16string& line = Line(kind);
     std::vector<std::u32string> texts;
-    if (drawn == kFirstDraw)
+    if (FirstDraw(drawn))
         for (const std::u16string& l : Pool(kind))
             texts.emplace_back(l.begin(), l.end());
     else
@@ -255,7 +264,7 @@ void Baseline(benchmark::State& state) {
                 x += pos[g].x_advance;
             }
         }
-        if (drawn != kTransparent) {
+        if (Filled(drawn)) {
             // The renderer's box: the line's whole-pixel width by the font's height.
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_rectangle(cr, 0, 10, std::ceil(x / 64.0), kSize);
@@ -272,13 +281,14 @@ void Baseline(benchmark::State& state) {
 }
 
 // script: 0 Latin, 1 Hebrew, 2 mixed, 3 Arabic. case: 0 the same line without a
-// background, 1 the same line with one, 2 a line never drawn before, with one.
+// background, 1 the same line with one, 2 a line never drawn before, with one, 3 a line
+// never drawn before, without one.
 BENCHMARK(Baseline)
-    ->ArgsProduct({{0, 1, 2, 3}, {kTransparent, kOpaque, kFirstDraw}})
+    ->ArgsProduct({{0, 1, 2, 3}, {kTransparent, kOpaque, kFirstDraw, kFirstDrawTransparent}})
     ->ArgNames({"script", "case"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(Renderer)
-    ->ArgsProduct({{0, 1, 2, 3}, {kTransparent, kOpaque, kFirstDraw}})
+    ->ArgsProduct({{0, 1, 2, 3}, {kTransparent, kOpaque, kFirstDraw, kFirstDrawTransparent}})
     ->ArgNames({"script", "case"})
     ->Unit(benchmark::kMicrosecond);
 
