@@ -2,7 +2,10 @@
 // with bidirectional support on (reordering, glyph conversion, runs, measuring and drawing
 // each run) and, as the baseline, the same line on the same face and size straight
 // through FriBidi, hb_shape and cairo_show_glyphs. Lines: Latin, Hebrew, mixed Latin,
-// Hebrew and digits, and Arabic.
+// Hebrew and digits, and Arabic. Cases: the same line again and again without a background;
+// the same with the context's default background, which the baseline fills behind the
+// line; and a line never drawn before, from a pool of lines whose words are new, with the
+// background and without.
 
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
@@ -14,6 +17,9 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,52 @@ const std::u16string& Line(int kind) {
         u"\u0629.",
     };
     return lines[kind];
+}
+
+enum Case { kTransparent, kOpaque, kFirstDraw, kFirstDrawTransparent };
+
+bool Filled(Case c) {
+    return c == kOpaque || c == kFirstDraw;
+}
+
+bool FirstDraw(Case c) {
+    return c == kFirstDraw || c == kFirstDrawTransparent;
+}
+
+constexpr size_t kPoolSize = 8192;
+
+// Lines like Line(kind) with every letter, digit and the like replaced by a random one of
+// its script: the same lengths, spaces and punctuation, words never seen before.
+const std::vector<std::u16string>& Pool(int kind) {
+    static std::vector<std::u16string> pools[4];
+    std::vector<std::u16string>& pool = pools[kind];
+    if (!pool.empty())
+        return pool;
+    std::mt19937 random(84u + static_cast<unsigned>(kind));
+    auto pick = [&random](char16_t first, char16_t last) {
+        return static_cast<char16_t>(std::uniform_int_distribution<int>(first, last)(random));
+    };
+    const std::u16string& line = Line(kind);
+    pool.reserve(kPoolSize);
+    for (size_t n = 0; n < kPoolSize; ++n) {
+        std::u16string text = line;
+        for (char16_t& ch : text) {
+            if (ch >= u'a' && ch <= u'z')
+                ch = pick(u'a', u'z');
+            else if (ch >= u'A' && ch <= u'Z')
+                ch = pick(u'A', u'Z');
+            else if (ch >= u'0' && ch <= u'9')
+                ch = pick(u'0', u'9');
+            else if (ch >= 0x05D0 && ch <= 0x05EA)
+                ch = pick(0x05D0, 0x05EA);
+            else if (ch >= 0x0627 && ch <= 0x064A && ch != 0x0640)
+                do
+                    ch = pick(0x0627, 0x064A);
+                while (ch == 0x0640 || (ch > 0x063A && ch < 0x0641));
+        }
+        pool.push_back(std::move(text));
+    }
+    return pool;
 }
 
 // The file fontconfig gives for the face, as the layer opens it.
@@ -85,13 +137,19 @@ void Renderer(benchmark::State& state) {
     font.AddFont(kFace);
     CUniRender render;
     render.CreateFromDescriptor(font, 0, 0, 0);
-    SetBkMode(dc, TRANSPARENT);
-    const std::u16string& line = Line(static_cast<int>(state.range(0)));
+    const int kind = static_cast<int>(state.range(0));
+    const auto drawn = static_cast<Case>(state.range(1));
+    SetBkMode(dc, Filled(drawn) ? OPAQUE : TRANSPARENT);
+    const std::u16string& line = Line(kind);
+    const std::vector<std::u16string>& pool = Pool(kind);
     const CRect clip(0, 0, kWidth, kHeight);
     render.AttachDC(dc);
-    for (auto _ : state)
-        render.DrawLogicalString(0, 10, ETO_CLIPPED, clip, line.c_str(),
-                                 static_cast<int>(line.size()), 0);
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::u16string& text = FirstDraw(drawn) ? pool[next++ % pool.size()] : line;
+        render.DrawLogicalString(0, 10, ETO_CLIPPED, clip, text.c_str(),
+                                 static_cast<int>(text.size()), 0);
+    }
     render.DetachDC();
     dc.SelectObject(old);
     state.counters["units"] = static_cast<double>(line.size());
@@ -123,20 +181,25 @@ struct BaselineFace {
 };
 
 // Levels by FriBidi, runs of one level shaped by HarfBuzz in visual order, one
-// cairo_show_glyphs for the line.
+// cairo_show_glyphs for the line; with a background, the line's box filled first.
 void Baseline(benchmark::State& state) {
     static BaselineFace* opened = new BaselineFace;
     if (!opened->face) {
         state.SkipWithError("no face");
         return;
     }
-    const std::u16string& line = Line(static_cast<int>(state.range(0)));
-    std::u32string text(line.begin(), line.end());
-    const auto length = static_cast<FriBidiStrIndex>(text.size());
-    const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
-    std::vector<FriBidiCharType> types(text.size());
-    std::vector<FriBidiBracketType> brackets(text.size());
-    std::vector<FriBidiLevel> levels(text.size());
+    const int kind = static_cast<int>(state.range(0));
+    const auto drawn = static_cast<Case>(state.range(1));
+    const std::u16string& line = Line(kind);
+    std::vector<std::u32string> texts;
+    if (FirstDraw(drawn))
+        for (const std::u16string& l : Pool(kind))
+            texts.emplace_back(l.begin(), l.end());
+    else
+        texts.emplace_back(line.begin(), line.end());
+    std::vector<FriBidiCharType> types(line.size());
+    std::vector<FriBidiBracketType> brackets(line.size());
+    std::vector<FriBidiLevel> levels(line.size());
     std::vector<cairo_glyph_t> glyphs;
     hb_buffer_t* buffer = hb_buffer_create();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
@@ -144,7 +207,11 @@ void Baseline(benchmark::State& state) {
     cairo_set_font_face(cr, opened->cairo);
     cairo_set_font_size(cr, opened->em);
     cairo_set_source_rgb(cr, 0, 0, 0);
+    size_t next = 0;
     for (auto _ : state) {
+        const std::u32string& text = texts[next++ % texts.size()];
+        const auto length = static_cast<FriBidiStrIndex>(text.size());
+        const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
         fribidi_get_bidi_types(chars, length, types.data());
         fribidi_get_bracket_types(chars, length, types.data(), brackets.data());
         FriBidiParType base = FRIBIDI_PAR_ON;
@@ -197,6 +264,13 @@ void Baseline(benchmark::State& state) {
                 x += pos[g].x_advance;
             }
         }
+        if (Filled(drawn)) {
+            // The renderer's box: the line's whole-pixel width by the font's height.
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_rectangle(cr, 0, 10, std::ceil(x / 64.0), kSize);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+        }
         cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
         cairo_surface_flush(surface);
     }
@@ -206,8 +280,16 @@ void Baseline(benchmark::State& state) {
     state.counters["units"] = static_cast<double>(line.size());
 }
 
-// Argument: 0 Latin, 1 Hebrew, 2 mixed, 3 Arabic.
-BENCHMARK(Baseline)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Renderer)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+// script: 0 Latin, 1 Hebrew, 2 mixed, 3 Arabic. case: 0 the same line without a
+// background, 1 the same line with one, 2 a line never drawn before, with one, 3 a line
+// never drawn before, without one.
+BENCHMARK(Baseline)
+    ->ArgsProduct({{0, 1, 2, 3}, {kTransparent, kOpaque, kFirstDraw, kFirstDrawTransparent}})
+    ->ArgNames({"script", "case"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Renderer)
+    ->ArgsProduct({{0, 1, 2, 3}, {kTransparent, kOpaque, kFirstDraw, kFirstDrawTransparent}})
+    ->ArgNames({"script", "case"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

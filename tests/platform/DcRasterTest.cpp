@@ -234,6 +234,98 @@ TEST(DcRaster, ALineDrawnPieceByPieceMeasuresAndLandsAsAWhole) {
     }
 }
 
+// Text of one direction throughout is laid out as the full algorithm lays it out: a mark
+// of the other direction at the end, which draws nothing, sends the same text through it.
+TEST(DcRaster, TextOfOneDirectionLiesAsWithAMarkOfTheOther) {
+    const std::u16string texts[] = {
+        u"Quick brown 42",
+        u"Abc \u03B1\u03B2\u03B3 \u0430\u0431\u0432.",
+        u"\u05E9\u05DC\u05D5\u05DD",
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const bool rightToLeft = text[0] >= 0x0590;
+        const std::u16string marked = text + (rightToLeft ? u"\u200E" : u"\u200F");
+        std::vector<DWORD> drawn[2];
+        int widths[2] = {};
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::u16string& shown = pass == 0 ? text : marked;
+            Canvas canvas(300, 40);
+            CFont font;
+            ASSERT_TRUE(font.Attach(Font(22, "DejaVu Sans")));
+            CFont* old = canvas.dc.SelectObject(&font);
+            canvas.dc.ExtTextOut(3, 4, 0, nullptr, shown.c_str(), static_cast<UINT>(shown.size()),
+                                 nullptr);
+            widths[pass] =
+                canvas.dc.GetTextExtent(shown.c_str(), static_cast<int>(shown.size())).cx;
+            drawn[pass] = canvas.Pixels();
+            EXPECT_NE(canvas.Ink().right, 0);
+            canvas.dc.SelectObject(old);
+        }
+        EXPECT_EQ(widths[0], widths[1]);
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+    }
+}
+
+// A clip keeps the pixels of no clip at all inside it and leaves the rest alone, whether it
+// holds the whole bitmap, more, or part of the text, also for a line after one drawn
+// partly in a linked face.
+TEST(DcRaster, ClipsKeepThePixelsOfNoClipInside) {
+    const RECT clips[] = {{0, 0, 200, 60}, {-5, -5, 300, 90}, {1, 1, 199, 59}, {9, 0, 40, 38}};
+    std::vector<DWORD> unclipped;
+    for (int pass = 0; pass < 5; ++pass) {
+        SCOPED_TRACE(pass);
+        Canvas canvas(200, 60);
+        CFont font;
+        ASSERT_TRUE(font.Attach(Font(-20, "Arial")));
+        CFont* old = canvas.dc.SelectObject(&font);
+        const UINT options = pass == 0 ? 0 : ETO_CLIPPED;
+        const RECT* clip = pass == 0 ? nullptr : &clips[pass - 1];
+        canvas.dc.ExtTextOut(4, 4, options, clip, u"ab \u0628\u0633\u0645", 6, nullptr);
+        canvas.dc.ExtTextOut(4, 30, options, clip, u"xyz", 3, nullptr);
+        const std::vector<DWORD> pixels = canvas.Pixels();
+        if (pass == 0)
+            unclipped = pixels;
+        for (int y = 0; clip && y < 60; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool inside =
+                    x >= clip->left && x < clip->right && y >= clip->top && y < clip->bottom;
+                const size_t at = static_cast<size_t>(y * 200 + x);
+                ASSERT_EQ(pixels[at], inside ? unclipped[at] : kWhite) << x << "," << y;
+            }
+        canvas.dc.SelectObject(old);
+    }
+}
+
+// Laid-out texts are kept up to a limit and then let go all at once: measures and pixels
+// stay the same across.
+TEST(DcRaster, MeasuresHoldWhenKeptLayoutsAreLetGo) {
+    Canvas canvas(200, 40);
+    CFont font;
+    ASSERT_TRUE(font.Attach(Font(18, "Liberation Sans")));
+    CFont* old = canvas.dc.SelectObject(&font);
+    const std::u16string word = u"council";
+    const int before = canvas.dc.GetTextExtent(word.c_str(), 7).cx;
+    canvas.dc.ExtTextOut(2, 4, 0, nullptr, word.c_str(), 7, nullptr);
+    const std::vector<DWORD> first = canvas.Pixels();
+    // More distinct texts than are kept, with the word among the last ones measured.
+    for (int n = 0; n < 26 * 26 * 26; ++n) {
+        const char16_t text[] = {static_cast<char16_t>(u'a' + n % 26),
+                                 static_cast<char16_t>(u'a' + n / 26 % 26),
+                                 static_cast<char16_t>(u'a' + n / 676)};
+        canvas.dc.GetTextExtent(text, 3);
+        if (n % 4000 == 3999) {
+            EXPECT_EQ(canvas.dc.GetTextExtent(word.c_str(), 7).cx, before);
+        }
+    }
+    EXPECT_EQ(canvas.dc.GetTextExtent(word.c_str(), 7).cx, before);
+    RECT all{0, 0, 200, 40};
+    FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    canvas.dc.ExtTextOut(2, 4, 0, nullptr, word.c_str(), 7, nullptr);
+    EXPECT_TRUE(canvas.Pixels() == first);
+    canvas.dc.SelectObject(old);
+}
+
 TEST(DcRaster, CharactersTheFaceLacksComeFromALinkedFace) {
     struct Case {
         UINT options;

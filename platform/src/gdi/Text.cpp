@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -101,6 +103,21 @@ Scaled ScaleFont(const DcState& state, FontObject& font) {
     // A font taller than any screen or page is drawn at the largest size: a glyph's mask
     // grows with the square of its size, and the pens below count in 26.6 fixed point.
     int height = std::min(ScaleHeight(state, HeightMagnitude(font)), kLargestRasterHeight);
+    // A line's pieces are measured and drawn in one font, one after another: the last
+    // scaling is kept. It depends on nothing but the face and the two heights.
+    struct Last {
+        const FaceRecord* record = nullptr;
+        int logical = 0;
+        int height = 0;
+        double ppem = 0;
+        FontMetrics metrics;
+    };
+    static Last last; // under the lock, as every caller
+    if (last.record == scaled.record && last.logical == logical && last.height == height) {
+        scaled.ppem = last.ppem;
+        scaled.metrics = last.metrics;
+        return scaled;
+    }
     const Design& design = DesignOf(*scaled.record);
     const double upem = design.upem;
     const double ascender = design.ascender;
@@ -124,6 +141,7 @@ Scaled ScaleFont(const DcState& state, FontObject& font) {
     m.maxWidth =
         std::max(m.averageWidth,
                  static_cast<int>(std::lround(face->max_advance_width * scaled.ppem / upem)));
+    last = Last{scaled.record, logical, height, scaled.ppem, m};
     return scaled;
 }
 
@@ -228,33 +246,55 @@ struct Run {
     int level;
 };
 
-// Runs of one embedding level and script, in visual order.
-std::vector<Run> VisualRuns(const std::u32string& text) {
-    std::vector<Run> runs;
+// Runs of one embedding level and script, in visual order; valid until the next call.
+const std::vector<Run>& VisualRuns(const std::u32string& text) {
+    static auto* kept = new std::vector<Run>; // under the lock, as every caller
+    std::vector<Run>& runs = *kept;
+    runs.clear();
     const auto length = static_cast<FriBidiStrIndex>(text.size());
-    std::vector<FriBidiCharType> types(text.size());
-    std::vector<FriBidiBracketType> brackets(text.size());
-    std::vector<FriBidiLevel> levels(text.size());
+    // Under the lock, as every caller: reused, so that laying out allocates little.
+    static auto* types = new std::vector<FriBidiCharType>;
+    static auto* brackets = new std::vector<FriBidiBracketType>;
+    static auto* levels = new std::vector<FriBidiLevel>;
+    types->resize(text.size());
+    brackets->resize(text.size());
+    levels->assign(text.size(), 0);
+    // Below the right-to-left scripts nothing has a right-to-left class or is a bidirectional
+    // control: such text is all on the base level. Right-to-left letters alone are all one
+    // level above it.
     const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
-    fribidi_get_bidi_types(chars, length, types.data());
-    fribidi_get_bracket_types(chars, length, types.data(), brackets.data());
-    FriBidiParType base = FRIBIDI_PAR_LTR;
-    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &base,
-                                             levels.data()))
-        std::fill(levels.begin(), levels.end(), 0);
+    const bool leftToRight =
+        std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x0590; });
+    bool rightToLeft = false;
+    if (!leftToRight) {
+        fribidi_get_bidi_types(chars, length, types->data());
+        rightToLeft = std::all_of(types->begin(), types->end(), [](FriBidiCharType type) {
+            return type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL;
+        });
+        if (rightToLeft)
+            levels->assign(text.size(), 1);
+    }
+    if (!leftToRight && !rightToLeft) {
+        fribidi_get_bracket_types(chars, length, types->data(), brackets->data());
+        FriBidiParType base = FRIBIDI_PAR_LTR;
+        if (!fribidi_get_par_embedding_levels_ex(types->data(), brackets->data(), length, &base,
+                                                 levels->data()))
+            std::fill(levels->begin(), levels->end(), 0);
+    }
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     hb_script_t script = HB_SCRIPT_COMMON;
     for (size_t i = 0; i < text.size(); ++i) {
         hb_script_t own = hb_unicode_script(unicode, text[i]);
         bool weak = own == HB_SCRIPT_COMMON || own == HB_SCRIPT_INHERITED;
-        if (!runs.empty() && runs.back().level == levels[i] &&
+        const int level = (*levels)[i];
+        if (!runs.empty() && runs.back().level == level &&
             (weak || script == HB_SCRIPT_COMMON || own == script)) {
             ++runs.back().length;
             if (!weak)
                 script = own;
             continue;
         }
-        runs.push_back(Run{i, 1, levels[i]});
+        runs.push_back(Run{i, 1, level});
         script = weak ? HB_SCRIPT_COMMON : own;
     }
     // Reverse every sequence of runs at each level from the highest down to the lowest
@@ -286,6 +326,7 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     Layout layout;
     if (text.empty())
         return layout;
+    layout.glyphs.reserve(text.size());
     hb_font_t* font = SizedFont(scaled);
     static hb_buffer_t* buffer = hb_buffer_create(); // under the lock, as every call
     unsigned featureCount = 0;
@@ -297,7 +338,8 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
         size_t length;
         FaceRecord* face;
     };
-    std::vector<Part> parts;
+    static auto* keptParts = new std::vector<Part>; // under the lock, as every call
+    std::vector<Part>& parts = *keptParts;
     for (const Run& run : VisualRuns(text)) {
         // Each run shaped in pieces of one face, in the run's direction.
         parts.clear();
@@ -393,7 +435,20 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     // that would be emptied before any of them came back.
     constexpr size_t kLongestCached = 1024;
     constexpr size_t kMostCached = 16384;
-    static auto* cache = new std::unordered_map<LayoutKey, Layout, LayoutKeyHash>;
+    // The entries stay where they are as more are added; an index twice their number, by
+    // hash with open addressing, finds them. A text not laid out before costs one probe of
+    // the index, mostly, rather than a walk through entries all over memory.
+    struct Entry {
+        LayoutKey key;
+        Layout layout;
+    };
+    struct Slot {
+        std::uint32_t tag = 0;   // the hash's upper half
+        std::uint32_t entry = 0; // its index + 1; 0 for an empty slot
+    };
+    constexpr size_t kSlots = 2 * kMostCached;
+    static auto* entries = new std::deque<Entry>;
+    static auto* slots = new std::vector<Slot>(kSlots);
     static auto* key = new LayoutKey; // reused, so that a look-up allocates nothing
     static auto* uncached = new Layout;
     auto layOut = [&]() { return byAdvance ? ByAdvance(scaled, text) : Shaped(scaled, text); };
@@ -413,21 +468,43 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     else
         key->name.clear();
     key->text.assign(text);
-    // A piece is mostly measured and then drawn straight after: the last one found is
-    // kept at hand.
-    static auto* lastKey = new LayoutKey;
-    static const Layout* last = nullptr;
-    if (last && *key == *lastKey)
-        return *last;
-    auto it = cache->find(*key);
-    if (it == cache->end()) {
-        if (cache->size() >= kMostCached)
-            cache->clear();
-        it = cache->emplace(*key, layOut()).first;
+    // A piece is measured and then drawn soon after, often with a space or two measured
+    // in between: the last few found are kept at hand.
+    constexpr size_t kRecent = 4;
+    static const Entry* recent[kRecent] = {};
+    static size_t newest = 0;
+    for (size_t k = 0; k < kRecent; ++k) {
+        const Entry* r = recent[(newest + kRecent - k) % kRecent];
+        if (r && r->key.text.size() == key->text.size() && r->key == *key)
+            return r->layout;
     }
-    *lastKey = *key;
-    last = &it->second;
-    return *last;
+    const size_t hash = LayoutKeyHash()(*key);
+    const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    size_t at = hash % kSlots;
+    auto probe = [&]() {
+        for (; (*slots)[at].entry != 0; at = (at + 1) % kSlots) {
+            const Slot& slot = (*slots)[at];
+            if (slot.tag == tag && (*entries)[slot.entry - 1].key == *key)
+                return &(*entries)[slot.entry - 1];
+        }
+        return static_cast<Entry*>(nullptr);
+    };
+    Entry* found = probe();
+    if (!found) {
+        Layout layout = layOut();
+        if (entries->size() >= kMostCached) {
+            entries->clear();
+            std::fill(slots->begin(), slots->end(), Slot{});
+            std::fill(std::begin(recent), std::end(recent), nullptr);
+            at = hash % kSlots;
+        }
+        entries->push_back(Entry{*key, std::move(layout)});
+        (*slots)[at] = Slot{tag, static_cast<std::uint32_t>(entries->size())};
+        found = &entries->back();
+    }
+    newest = (newest + 1) % kRecent;
+    recent[newest] = found;
+    return found->layout;
 }
 
 void FromUtf16(const WCHAR* text, size_t count, std::u32string& result) {
@@ -708,12 +785,20 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
             inked = inked || !Inkless(*g.face, g.index);
         }
         if (inked) {
-            cairo_save(cr);
-            if (clip) {
+            // A clip that holds the whole bitmap clips nothing: cairo is spared making one.
+            const bool clipped = clip && (box.left > 0 || box.top > 0 || box.right < bitmap.width ||
+                                          box.bottom < bitmap.height);
+            // The colour stays chosen, as the face: a new one is a new pattern for cairo.
+            double red = 0, green = 0, blue = 0, alpha = 0;
+            cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha);
+            if (red != GetRValue(s.text) / 255.0 || green != GetGValue(s.text) / 255.0 ||
+                blue != GetBValue(s.text) / 255.0 || alpha != 1)
+                SetColour(cr, s.text);
+            if (clipped) {
+                cairo_save(cr);
                 cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
                 cairo_clip(cr);
             }
-            SetColour(cr, s.text);
             // Glyphs of a linked face are shown in that face, at the same size.
             FaceRecord* showing = scaled.record;
             auto show = [&]() {
@@ -732,7 +817,8 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
                 glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
             }
             show();
-            cairo_restore(cr);
+            if (clipped)
+                cairo_restore(cr);
         }
         if (s.font->logFont.lfUnderline) {
             FT_Face face = scaled.record->face;

@@ -48,7 +48,9 @@ bool IsLaidOut(WCHAR ch) {
 }
 
 void Append(const CFontSignature& signature, WCHAR ch, std::u16string& text) {
-    StringW mapped;
+    // Emptied and filled again for every character: a new string would be an allocation.
+    thread_local StringW mapped;
+    mapped.ReleaseBuffer(0);
     signature.MapCharacter(ch, mapped);
     text.append(static_cast<const WCHAR*>(mapped), static_cast<size_t>(mapped.GetLength()));
 }
@@ -404,7 +406,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     MeasureFaces();
     struct Mark {
         std::u16string text;
-        int x;
+        int x; // from the start of its run
     };
     int state = 0;
     INT_PTR inserted = 0; // entries added to classes so far
@@ -435,11 +437,29 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     };
     std::vector<Piece> pending;
     int pendingSlot = -1;
+    // The space between words, measured once a font: nothing in the context that widths
+    // depend on changes within the call.
+    int spaceWidths[MaxFonts];
+    std::fill(std::begin(spaceWidths), std::end(spaceWidths), -1);
     // Of the pending pieces' letters; Space while they have none. Numbers go with either:
     // between right-to-left letters the platform keeps them left to right.
     PieceKind pendingKind = PieceKind::Space;
     std::u16string joined;
-    auto drawPending = [&]() {
+    // In the slot's font, selected.
+    auto measure = [&](int slot, const std::u16string& text) {
+        const bool space = text.size() == 1 && text[0] == u' ';
+        if (space && spaceWidths[slot] >= 0)
+            return spaceWidths[slot];
+        SIZE size{};
+        GetTextExtentPoint32W(m_dc, text.c_str(), static_cast<int>(text.size()), &size);
+        if (space)
+            spaceWidths[slot] = size.cx;
+        return static_cast<int>(size.cx);
+    };
+    // Pending pieces are measured as they are drawn, together, and x moves past them:
+    // a line not drawn before is then laid out once a group, not once a piece and again
+    // as a group. after: whether anything is drawn after them.
+    auto drawPending = [&](bool after) {
         if (pending.empty())
             return;
         SelectFont(pendingSlot);
@@ -457,6 +477,8 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             --last;
         if (last == 0) {
             drawOne(pending[0]);
+            if (after || last + 1 < pending.size())
+                x = AddClamped(x, measure(pendingSlot, pending[0].text));
         } else {
             // Right-to-left pieces are in display order, each in reading order (numbers
             // always are): the whole in reading order is the pieces' texts from the last
@@ -466,9 +488,15 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 joined += pending[rightToLeft ? last - k : k].text;
             ExtTextOutW(m_dc, pending[0].x, top, pending[0].options, &clip, joined.c_str(),
                         static_cast<int>(joined.size()), nullptr);
+            if (after || last + 1 < pending.size())
+                x = AddClamped(x, measure(pendingSlot, joined));
         }
-        for (size_t k = last + 1; k < pending.size(); ++k)
+        for (size_t k = last + 1; k < pending.size(); ++k) {
+            pending[k].x = x;
             drawOne(pending[k]);
+            if (after || k + 1 < pending.size())
+                x = AddClamped(x, measure(pendingSlot, pending[k].text));
+        }
         pending.clear();
     };
     int i = 0;
@@ -497,7 +525,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                     options |= ETO_IGNORELANGUAGE;
                 }
                 if (IsTashkeel(glyph)) {
-                    Mark mark{{}, x};
+                    Mark mark{{}, 0};
                     Append(signature, glyph, mark.text);
                     if (!runText.empty()) {
                         SelectFont(slot);
@@ -572,15 +600,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                              runText.begin() + static_cast<std::ptrdiff_t>(k));
             }
         }
-        SelectFont(slot);
-        // The run's width only places the next run: the last one is not measured, which
-        // would shape it a second time.
-        int width = 0;
-        if (i < length) {
-            SIZE size{};
-            GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(runText.size()), &size);
-            width = AddClamped(size.cx, urduRun ? urduExtra : 0);
-        }
+        int width = 0; // of a run drawn on its own; pending ones move x as they are drawn
         const PieceKind kind =
             transparent && plain && !urduRun && marks.empty() && !(options & ETO_IGNORELANGUAGE)
                 ? KindOf(runText, inReadingOrder)
@@ -597,7 +617,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
                 (kind == PieceKind::Space || (pending.back().kind == PieceKind::Space && fits));
             if (!joins) {
-                drawPending();
+                drawPending(true);
                 pendingSlot = slot;
                 pendingKind = PieceKind::Space;
             }
@@ -605,16 +625,20 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             if (kind == PieceKind::LeftToRight || kind == PieceKind::RightToLeft)
                 pendingKind = kind;
         } else {
-            drawPending();
+            drawPending(true);
             SelectFont(slot);
             ExtTextOutW(m_dc, x, AddClamped(y, BaselineDrop(slot)), options, &clip, runText.c_str(),
                         static_cast<int>(runText.size()), nullptr);
+            // The run's width only places the next run: the last one is not measured, which
+            // would shape it a second time.
+            if (i < length)
+                width = AddClamped(measure(slot, runText), urduRun ? urduExtra : 0);
         }
         if (bidi) {
             for (const Mark& mark : marks) {
                 SetBkMode(m_dc, TRANSPARENT);
-                ExtTextOutW(m_dc, mark.x, AddClamped(y, BaselineDrop(slot)), options & ~ETO_OPAQUE,
-                            &clip, mark.text.c_str(), 1, nullptr);
+                ExtTextOutW(m_dc, AddClamped(x, mark.x), AddClamped(y, BaselineDrop(slot)),
+                            options & ~ETO_OPAQUE, &clip, mark.text.c_str(), 1, nullptr);
                 SetBkMode(m_dc, OPAQUE);
                 transparent = false;
             }
@@ -624,7 +648,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         options &= ~ETO_OPAQUE;
         x = AddClamped(x, width);
     }
-    drawPending();
+    drawPending(false);
     // Nothing drawn (only marks, or characters shown as nothing): the rectangle is filled
     // all the same.
     if (options & ETO_OPAQUE)

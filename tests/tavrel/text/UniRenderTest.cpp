@@ -151,6 +151,11 @@ TEST_F(UniRenderTest, RunsWithoutABackgroundAreJoinedAcrossSpaces) {
           {90, 5, 4, " ", "DejaVu Sans", "TRANSPARENT"},
           {100, 5, 4, "cd", "DejaVu Sans", "TRANSPARENT"},
           {120, 5, 4, ".", "DejaVu Sans", "TRANSPARENT"}}},
+        // Runs drawn on their own, and their marks, come after the joined ones.
+        {u"ab cd \u0628\u064E\u0633",
+         {{10, 5, 4, "ab cd ", "DejaVu Sans", "TRANSPARENT"},
+          {70, 5, 0x1004, Utf8(u"\uFEB2\uFE91"), "DejaVu Sans", "TRANSPARENT"},
+          {80, 5, 0x1004, Utf8(u"\u064E"), "DejaVu Sans", "TRANSPARENT"}}},
     };
     for (const Case& c : cases) {
         render.DrawLogicalString(10, 5, ETO_CLIPPED, clip, c.logical.c_str(), -1, 0);
@@ -166,7 +171,7 @@ TEST_F(UniRenderTest, RunsWithoutABackgroundAreJoinedAcrossSpaces) {
 }
 
 // The same pixels whether the runs go out together or one by one (a scaled context at 1:1
-// draws them one by one).
+// draws them one by one), with a background or without.
 TEST_F(UniRenderTest, JoinedRunsDrawTheSamePixels) {
     const std::u16string lines[] = {
         u"The council voted 7 to 2 on Tuesday night to approve the new budget.",
@@ -180,30 +185,33 @@ TEST_F(UniRenderTest, JoinedRunsDrawTheSamePixels) {
         int size;
         int italic;
     } fonts[] = {{"DejaVu Sans", 24, 0}, {"DejaVu Sans", 15, 1}, {"Arial", 19, 0}};
-    for (const Font& f : fonts)
-        for (const std::u16string& line : lines) {
-            SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.size) + " " + Utf8(line));
-            std::vector<DWORD> drawn[2];
-            for (int pass = 0; pass < 2; ++pass) {
-                RasterCanvas canvas(1000, 40);
-                SetBkMode(canvas.Handle(), TRANSPARENT);
-                if (pass == 1)
-                    SetMapMode(canvas.Handle(), MM_ANISOTROPIC);
-                CFontDescriptor font;
-                font.SetSize(f.size);
-                font.AddFont(f.face);
-                CUniRender raster;
-                raster.CreateFromDescriptor(font, 0, 0, f.italic);
-                raster.AttachDC(canvas.Handle());
-                raster.DrawLogicalString(2, 4, ETO_CLIPPED, CRect(0, 0, 1000, 40), line.c_str(), -1,
-                                         0);
-                raster.DetachDC();
-                drawn[pass] = canvas.Pixels();
+    for (int mode : {TRANSPARENT, OPAQUE})
+        for (const Font& f : fonts)
+            for (const std::u16string& line : lines) {
+                SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.size) + " " +
+                             std::to_string(mode) + " " + Utf8(line));
+                std::vector<DWORD> drawn[2];
+                for (int pass = 0; pass < 2; ++pass) {
+                    RasterCanvas canvas(1000, 40);
+                    SetBkMode(canvas.Handle(), mode);
+                    SetBkColor(canvas.Handle(), RGB(224, 232, 255));
+                    if (pass == 1)
+                        SetMapMode(canvas.Handle(), MM_ANISOTROPIC);
+                    CFontDescriptor font;
+                    font.SetSize(f.size);
+                    font.AddFont(f.face);
+                    CUniRender raster;
+                    raster.CreateFromDescriptor(font, 0, 0, f.italic);
+                    raster.AttachDC(canvas.Handle());
+                    raster.DrawLogicalString(2, 4, ETO_CLIPPED, CRect(0, 0, 1000, 40), line.c_str(),
+                                             -1, 0);
+                    raster.DetachDC();
+                    drawn[pass] = canvas.Pixels();
+                }
+                EXPECT_NE(std::count(drawn[0].begin(), drawn[0].end(), 0xFFFFFFu),
+                          static_cast<std::ptrdiff_t>(drawn[0].size()));
+                EXPECT_TRUE(drawn[0] == drawn[1]);
             }
-            EXPECT_NE(std::count(drawn[0].begin(), drawn[0].end(), 0xFFFFFFu),
-                      static_cast<std::ptrdiff_t>(drawn[0].size()));
-            EXPECT_TRUE(drawn[0] == drawn[1]);
-        }
 }
 
 TEST_F(UniRenderTest, RunsByFontMarksAndTheFill) {
