@@ -27,6 +27,7 @@
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
 #include "scripts/ScriptElementScanner.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/CalendarTime.h"
 #include "tavrel/ProgressSink.h"
 #include "tavrel/SystemInfo.h"
@@ -277,8 +278,14 @@ private:
             // A piece is a word or what lies between words: a few units at least.
             pieces->list.reserve(static_cast<size_t>(text.GetLength() / 2 + 2));
         }
-        if (!fixedAdvances || !ByElements())
+        if (!fixedAdvances)
             return CalcStringSizeApply(mode, state, text, base);
+        if (!ByElements()) {
+            CSize size;
+            if (OrderedSize(mode, state, text, base, size))
+                return size;
+            return CalcStringSizeApply(mode, state, text, base);
+        }
         const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
         const WCHAR* units = text;
         CSize total(0, 0);
@@ -375,13 +382,15 @@ private:
         return same || !(a != b);
     }
 
-    sFontSizes& FontSizesFor(const CFontDescriptor& font) {
-        for (auto& kept : m_fonts)
+    sFontSizes& FontSizesFor(const CFontDescriptor& font) { return FontSizesFor(m_fonts, font); }
+    static sFontSizes& FontSizesFor(std::vector<std::unique_ptr<sFontSizes>>& fonts,
+                                    const CFontDescriptor& font) {
+        for (auto& kept : fonts)
             if (SameFont(kept->font, font))
                 return *kept;
-        m_fonts.push_back(std::make_unique<sFontSizes>());
-        m_fonts.back()->font = font;
-        return *m_fonts.back();
+        fonts.push_back(std::make_unique<sFontSizes>());
+        fonts.back()->font = font;
+        return *fonts.back();
     }
 
     // The size of a piece of characters, or of format codes and hard controls, from the
@@ -425,7 +434,200 @@ private:
                         base);
     }
 
+    // With bidirectional support on, the renderer orders a text's items and measures each
+    // run of items of one state in display order, adding 4 to each run's width; a run's
+    // characters are ordered once more and converted to glyphs. With fixed advances a run's
+    // width is the sum of its glyphs' advances, in whatever order they come. Where the
+    // conversion takes every character alone (no syllables, no surrogate that could be
+    // parted) the glyphs are the characters; Arabic letters take their glyphs from the
+    // letters beside them, but a run of them is right to left at one level in both
+    // orderings (no override), so it comes back whole and in its own order, and another
+    // letter never comes next to it (something that was between them stays between), so
+    // its glyphs are those it has alone, when nothing transparent or join causing (marks,
+    // the tatweel, '~', the zero width joiner) can stand between letters.
+    // A text of such characters, format codes and (in logical order) hard controls then
+    // measures as its words, each measured alone as a run of its own (less its 4), its
+    // controls, each measured alone, and 4 for each run, when the number of runs is known
+    // without ordering: one state for all its characters and no control, or a
+    // left-to-right start with no character at or above U+0590 (none can be right to
+    // left, so the display order is the logical one and the runs are the changes of state
+    // in it, a control ending one). False, with the state as it was, for any other text,
+    // which is measured whole. The state ends as measuring leaves it: the format codes
+    // applied.
+    enum class eAlone { No, Yes, ArabicLetter, JoinHazard };
+    static eAlone TakenAlone(WCHAR c) {
+        if (c >= 0x0600 && c <= 0x06FF) {
+            // Letters and digits neither transparent nor join causing.
+            const bool letter = (c >= 0x0621 && c <= 0x063A) || (c >= 0x0641 && c <= 0x064A) ||
+                                (c >= 0x0660 && c <= 0x0669) || (c >= 0x0671 && c <= 0x06D3) ||
+                                c == 0x06D5;
+            return letter ? eAlone::ArabicLetter : eAlone::No;
+        }
+        if (c == u'~' || c == 0x200D)
+            return eAlone::JoinHazard;
+        const bool alone = !(c >= 0x0900 && c <= 0x09FF) && !(c >= 0x0B80 && c <= 0x0BFF) &&
+                           !(c >= 0xD800 && c <= 0xF8FF) && c != 0;
+        return alone ? eAlone::Yes : eAlone::No;
+    }
+    bool OrderedSize(eScriptDrawMode mode, CScriptState& state, const StringW& text, int base,
+                     CSize& size) {
+        constexpr int kRunExtra = 4;
+        const WCHAR* units = text;
+        const int length = text.GetLength();
+        bool leftToRight = true;
+        bool controls = false;
+        bool arabic = false;
+        bool hazard = false;
+        for (int j = 0; j < length; ++j) {
+            const WCHAR c = units[j];
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(c);
+            if (kind == eScriptElementKind::FormatCode)
+                continue;
+            if (kind == eScriptElementKind::HardControl) {
+                controls = true;
+                continue;
+            }
+            if (kind != eScriptElementKind::Character)
+                return false;
+            switch (TakenAlone(c)) {
+                case eAlone::No:
+                    return false;
+                case eAlone::ArabicLetter:
+                    arabic = true;
+                    break;
+                case eAlone::JoinHazard:
+                    hazard = true;
+                    break;
+                case eAlone::Yes:
+                    break;
+            }
+            leftToRight = leftToRight && c < 0x0590;
+        }
+        if (arabic && hazard)
+            return false;
+        if (state.GetFont().GetCount() != 1)
+            return false;
+        const __mc_direction_state& direction = state.GetDirectionState();
+        if (arabic && direction.override != 0)
+            return false;
+        const bool inOrder = leftToRight && direction.override == 0 &&
+                             static_cast<long long>(direction.level) + base <= 0;
+        // A hard control is an item of its own, measured apart, which ends a run: where it
+        // stands in display order is known only in logical order.
+        if (controls && !inOrder)
+            return false;
+        const DWORD startFlags = state.GetFlags();
+        auto refuse = [&] {
+            state.SetFlags(startFlags);
+            return false;
+        };
+        sFontSizes* font = nullptr;
+        m_itemCodes.clear();
+        m_itemFlags.clear();
+        CSize total(0, 0);
+        long long runs = 0;
+        DWORD runFlags = 0;
+        bool runOpen = false;
+        for (int pos = 0; pos < length;) {
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(units[pos]);
+            if (kind != eScriptElementKind::Character) {
+                WCHAR* code = m_code.GetBuffer(1);
+                code[0] = units[pos];
+                m_code.ReleaseBuffer(1);
+                if (kind == eScriptElementKind::FormatCode) {
+                    // Format codes change the flags alone.
+                    ApplyEmbeddedStates(mode, state, m_code);
+                } else {
+                    // Measured alone, as it is in the text, from the state there; it changes
+                    // no state.
+                    const CSize control = CalcStringSizeApply(mode, state, m_code, base);
+                    if (control.cx < 0 || control.cx > kLargestPieceWidth - total.cx)
+                        return refuse();
+                    total.cx += control.cx;
+                    total.cy = std::max(total.cy, control.cy);
+                    runOpen = false;
+                }
+                ++pos;
+                continue;
+            }
+            const DWORD flags = __mc_item_flags::FromScriptStateFlags(state.GetFlags());
+            if (!runOpen || flags != runFlags) {
+                runOpen = true;
+                ++runs;
+                runFlags = flags;
+            }
+            if (font == nullptr)
+                font = &FontSizesFor(m_orderedFonts, state.GetFont());
+            sSizes& kept = font->For(state.GetFlags(), state.GetLocale());
+            int end = pos;
+            while (end < length &&
+                   CScriptElementScanner::KindOf(units[end]) == eScriptElementKind::Character)
+                ++end;
+            if (!inOrder) {
+                m_itemCodes.insert(m_itemCodes.end(), units + pos, units + end);
+                m_itemFlags.insert(m_itemFlags.end(), static_cast<size_t>(end - pos), flags);
+            }
+            for (int from = pos; from < end;) {
+                uint64_t hash = CPieceSizes::kHashStart;
+                int to = from;
+                while (to < end) {
+                    const WCHAR unit = units[to++];
+                    hash = CPieceSizes::HashStep(hash, unit);
+                    if (unit == u' ')
+                        break;
+                }
+                const std::u16string_view key(units + from, static_cast<size_t>(to - from));
+                CSize word;
+                if (const sMeasured* found = kept.sizes.Find(key, hash)) {
+                    word = found->size;
+                } else {
+                    word = CalcStringSizeApply(mode, state, StringW(units + from, to - from), base);
+                    m_keys.emplace_back(key);
+                    kept.sizes.Add(std::u16string_view(m_keys.back()), hash,
+                                   sMeasured{word, state.GetFlags()});
+                }
+                const int width = word.cx - kRunExtra;
+                if (width < 0 || width > kLargestPieceWidth - total.cx)
+                    return refuse();
+                total.cx += width;
+                total.cy = std::max(total.cy, word.cy);
+                from = to;
+            }
+            pos = end;
+        }
+        if (!inOrder && runs > 1) {
+            // The characters' items ordered as the renderer orders them: the runs are the
+            // changes of state in display order.
+            BidiLineRules rules;
+            rules.endTakesPrevious = true;
+            rules.neutralsFromNeighbours = true;
+            rules.withoutText = true;
+            const int start = static_cast<int>(
+                std::clamp<long long>(static_cast<long long>(direction.level) + base, 0, 125));
+            const int n = static_cast<int>(m_itemCodes.size());
+            BidiReorder(m_itemCodes.data(), n, m_reordering, start, direction.override, &rules);
+            const std::vector<int>& map = m_reordering.indexMap;
+            if (static_cast<int>(map.size()) < n)
+                return refuse();
+            runs = n > 0 ? 1 : 0;
+            for (int k = 1; k < n; ++k)
+                if (m_itemFlags[static_cast<size_t>(map[static_cast<size_t>(k)])] !=
+                    m_itemFlags[static_cast<size_t>(map[static_cast<size_t>(k - 1)])])
+                    ++runs;
+        }
+        if (runs * kRunExtra > kLargestPieceWidth - total.cx)
+            return refuse();
+        total.cx += static_cast<int>(runs * kRunExtra);
+        size = total;
+        return true;
+    }
+
     std::vector<std::unique_ptr<sFontSizes>> m_fonts;
+    std::vector<std::unique_ptr<sFontSizes>> m_orderedFonts; // words measured ordered
+    StringW m_code;                                          // one format code
+    std::vector<WCHAR> m_itemCodes; // the characters of a text OrderedSize orders
+    std::vector<DWORD> m_itemFlags; // and the flags of their items
+    BidiReordering m_reordering;
     std::deque<std::u16string> m_keys; // never moved once added
     CScriptState m_state;
     struct sWord {
@@ -953,7 +1155,10 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
     CPieces pieces;
     // Known pieces come with the state after the text; else it is measured into the spare.
     const bool known = laid.Take(*line, pieces);
-    bool measured = known;
+    // Where the text cannot be measured in pieces, measuring it whole gives nothing.
+    const auto* layout = dynamic_cast<const CLayoutRenderer*>(&renderer);
+    bool measured =
+        known || layout == nullptr || !layout->fixedAdvances || !CLayoutRenderer::ByElements();
     auto sizeOf = [&](int length) {
         if (!measured) {
             Measure(renderer, state, text, base, &laid.Spare(), &pieces);
