@@ -445,15 +445,14 @@ private:
     // letter never comes next to it (something that was between them stays between), so
     // its glyphs are those it has alone, when nothing transparent or join causing (marks,
     // the tatweel, '~', the zero width joiner) can stand between letters.
-    // A text of such characters, format codes and (in logical order) hard controls then
-    // measures as its words, each measured alone as a run of its own (less its 4), its
-    // controls, each measured alone, and 4 for each run, when the number of runs is known
-    // without ordering: one state for all its characters and no control, or a
-    // left-to-right start with no character at or above U+0590 (none can be right to
-    // left, so the display order is the logical one and the runs are the changes of state
-    // in it, a control ending one). False, with the state as it was, for any other text,
-    // which is measured whole. The state ends as measuring leaves it: the format codes
-    // applied.
+    // A text of such characters and format codes then measures as its words, each
+    // measured alone as a run of its own (less its 4), and 4 for each run: the changes of
+    // state between its characters in display order, ordered here as the renderer orders
+    // them (without controls the items are the characters). With a left-to-right start and
+    // no character at or above U+0590 (none can be right to left) the display order is the
+    // logical one; there hard controls may stand too, each an item measured alone that
+    // ends a run. False, with the state as it was, for any other text, which is measured
+    // whole. The state ends as measuring leaves it: the format codes applied.
     enum class eAlone { No, Yes, ArabicLetter, JoinHazard };
     static eAlone TakenAlone(WCHAR c) {
         if (c >= 0x0600 && c <= 0x06FF) {
