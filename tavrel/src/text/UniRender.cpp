@@ -48,9 +48,7 @@ bool IsLaidOut(WCHAR ch) {
 }
 
 void Append(const CFontSignature& signature, WCHAR ch, std::u16string& text) {
-    StringW mapped;
-    signature.MapCharacter(ch, mapped);
-    text.append(static_cast<const WCHAR*>(mapped), static_cast<size_t>(mapped.GetLength()));
+    signature.MapCharacter(ch, text);
 }
 
 // What a run drawn on its own is, for drawing several in one call.
