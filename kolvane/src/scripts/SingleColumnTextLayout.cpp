@@ -445,14 +445,15 @@ private:
     // letter never comes next to it (something that was between them stays between), so
     // its glyphs are those it has alone, when nothing transparent or join causing (marks,
     // the tatweel, '~', the zero width joiner) can stand between letters.
-    // A text of such characters and format codes then measures as its words, each
-    // measured alone as a run of its own (less its 4), and 4 for each run: the changes of
-    // state between its characters in display order, ordered here as the renderer orders
-    // them (without controls the items are the characters). With a left-to-right start and
-    // no character at or above U+0590 (none can be right to left) the display order is the
-    // logical one; there hard controls may stand too, each an item measured alone that
-    // ends a run. False, with the state as it was, for any other text, which is measured
-    // whole. The state ends as measuring leaves it: the format codes applied.
+    // A text of such characters, format codes and hard controls then measures as its
+    // words, each measured alone as a run of its own (less its 4), its controls, each an
+    // item measured alone, and 4 for each run: the changes of state between characters in
+    // display order, a control ending a run, the items ordered here as the renderer orders
+    // them (with no groups the items are the characters and controls). With a
+    // left-to-right start and no character at or above U+0590 (none can be right to left)
+    // the display order is the logical one. False, with the state as it was, for any other
+    // text, which is measured whole. The state ends as measuring leaves it: the format
+    // codes applied.
     enum class eAlone { No, Yes, ArabicLetter, JoinHazard };
     static eAlone TakenAlone(WCHAR c) {
         if (c >= 0x0600 && c <= 0x06FF) {
@@ -468,66 +469,114 @@ private:
                            !(c >= 0xD800 && c <= 0xF8FF) && c != 0;
         return alone ? eAlone::Yes : eAlone::No;
     }
+    // Where a reading of a text stands at the start of one of its words (or at its start):
+    // what the units before hold and add up to, enough to go on from there with another
+    // text that begins with the same units, measured from the same state.
+    struct sOrderedAt {
+        int pos = 0;
+        bool leftToRight = true; // no character at or above U+0590
+        bool controls = false;
+        bool arabic = false;
+        bool hazard = false;
+        long long width = 0; // the words' widths less 4 each, and the controls' widths
+        int height = 0;
+        long long runs = 0; // changes of state in logical order, a control ending a run
+        bool runOpen = false;
+        DWORD runFlags = 0;
+        DWORD flags = 0;  // the state's flags at pos
+        size_t items = 0; // characters read before pos
+    };
+
+    // Whether the kept reading was made from this state and base.
+    bool SameStart(const CScriptState& state, int base) const {
+        const __mc_direction_state& direction = state.GetDirectionState();
+        return !m_read.empty() && base == m_readBase && state.GetFlags() == m_readFlags &&
+               state.GetLocale() == m_readLocale && direction.level == m_readLevel &&
+               direction.override == m_readOverride && SameFont(m_readFont, state.GetFont());
+    }
+
+    // Notes what a character of a text means for measuring it so; false when it cannot be.
+    static bool Classify(WCHAR c, sOrderedAt& at) {
+        switch (TakenAlone(c)) {
+            case eAlone::No:
+                return false;
+            case eAlone::ArabicLetter:
+                at.arabic = true;
+                break;
+            case eAlone::JoinHazard:
+                at.hazard = true;
+                break;
+            case eAlone::Yes:
+                break;
+        }
+        at.leftToRight = at.leftToRight && c < 0x0590;
+        return true;
+    }
+
+    // A text is read from the last word start it shares with the text read before from the
+    // same state (each cut and pull measures texts that grow or shrink at their ends).
     bool OrderedSize(eScriptDrawMode mode, CScriptState& state, const StringW& text, int base,
                      CSize& size) {
         constexpr int kRunExtra = 4;
         const WCHAR* units = text;
         const int length = text.GetLength();
-        bool leftToRight = true;
-        bool controls = false;
-        bool arabic = false;
-        bool hazard = false;
-        for (int j = 0; j < length; ++j) {
-            const WCHAR c = units[j];
-            const eScriptElementKind kind = CScriptElementScanner::KindOf(c);
-            if (kind == eScriptElementKind::FormatCode)
-                continue;
-            if (kind == eScriptElementKind::HardControl) {
-                controls = true;
-                continue;
-            }
-            if (kind != eScriptElementKind::Character)
-                return false;
-            switch (TakenAlone(c)) {
-                case eAlone::No:
-                    return false;
-                case eAlone::ArabicLetter:
-                    arabic = true;
-                    break;
-                case eAlone::JoinHazard:
-                    hazard = true;
-                    break;
-                case eAlone::Yes:
-                    break;
-            }
-            leftToRight = leftToRight && c < 0x0590;
-        }
-        if (arabic && hazard)
-            return false;
         if (state.GetFont().GetCount() != 1)
             return false;
+        size_t from = 0;
+        if (SameStart(state, base)) {
+            const size_t shared = std::min(m_readText.size(), static_cast<size_t>(length));
+            const size_t common = static_cast<size_t>(
+                std::mismatch(m_readText.begin(),
+                              m_readText.begin() + static_cast<std::ptrdiff_t>(shared), units)
+                    .first -
+                m_readText.begin());
+            const auto after = std::upper_bound(
+                m_read.begin(), m_read.end(), common,
+                [](size_t n, const sOrderedAt& at) { return n < static_cast<size_t>(at.pos); });
+            from = static_cast<size_t>(after - m_read.begin()) - 1; // the first is at 0
+        } else {
+            const __mc_direction_state& direction = state.GetDirectionState();
+            m_readBase = base;
+            m_readFlags = state.GetFlags();
+            m_readLocale = state.GetLocale();
+            m_readLevel = direction.level;
+            m_readOverride = direction.override;
+            if (!SameFont(m_readFont, state.GetFont()))
+                m_readFont = state.GetFont();
+            m_read.assign(1, sOrderedAt{});
+            m_read[0].flags = state.GetFlags();
+        }
+        m_read.resize(from + 1);
+        sOrderedAt at = m_read[from];
+        m_readText.assign(units, units + length);
+        m_itemCodes.resize(at.items);
+        m_itemFlags.resize(at.items);
+
+        // The whole text as it is for measuring so, from what the units before tell.
+        sOrderedAt whole = at;
+        for (int j = at.pos; j < length; ++j) {
+            const WCHAR c = units[j];
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(c);
+            if (kind == eScriptElementKind::HardControl)
+                whole.controls = true;
+            else if (kind != eScriptElementKind::FormatCode &&
+                     (kind != eScriptElementKind::Character || !Classify(c, whole)))
+                return false;
+        }
         const __mc_direction_state& direction = state.GetDirectionState();
-        if (arabic && direction.override != 0)
+        if (whole.arabic && (whole.hazard || direction.override != 0))
             return false;
-        const bool inOrder = leftToRight && direction.override == 0 &&
+        const bool inOrder = whole.leftToRight && direction.override == 0 &&
                              static_cast<long long>(direction.level) + base <= 0;
-        // A hard control is an item of its own, measured apart, which ends a run: where it
-        // stands in display order is known only in logical order.
-        if (controls && !inOrder)
-            return false;
+
         const DWORD startFlags = state.GetFlags();
         auto refuse = [&] {
             state.SetFlags(startFlags);
             return false;
         };
+        state.SetFlags(at.flags);
         sFontSizes* font = nullptr;
-        m_itemCodes.clear();
-        m_itemFlags.clear();
-        CSize total(0, 0);
-        long long runs = 0;
-        DWORD runFlags = 0;
-        bool runOpen = false;
-        for (int pos = 0; pos < length;) {
+        for (int pos = at.pos; pos < length;) {
             const eScriptElementKind kind = CScriptElementScanner::KindOf(units[pos]);
             if (kind != eScriptElementKind::Character) {
                 WCHAR* code = m_code.GetBuffer(1);
@@ -540,20 +589,30 @@ private:
                     // Measured alone, as it is in the text, from the state there; it changes
                     // no state.
                     const CSize control = CalcStringSizeApply(mode, state, m_code, base);
-                    if (control.cx < 0 || control.cx > kLargestPieceWidth - total.cx)
+                    if (control.cx < 0 || control.cx > kLargestPieceWidth)
                         return refuse();
-                    total.cx += control.cx;
-                    total.cy = std::max(total.cy, control.cy);
-                    runOpen = false;
+                    // A hard control is an item of its own, measured apart, which ends a run.
+                    at.controls = true;
+                    m_itemCodes.push_back(units[pos]);
+                    m_itemFlags.push_back(kControlItem);
+                    at.width += control.cx;
+                    at.height = std::max(at.height, static_cast<int>(control.cy));
+                    at.runOpen = false;
                 }
                 ++pos;
                 continue;
             }
+            // A word starts here: what the units before hold, before this one opens a run.
+            at.pos = pos;
+            at.flags = state.GetFlags();
+            at.items = m_itemCodes.size();
+            if (pos > m_read.back().pos)
+                m_read.push_back(at);
             const DWORD flags = __mc_item_flags::FromScriptStateFlags(state.GetFlags());
-            if (!runOpen || flags != runFlags) {
-                runOpen = true;
-                ++runs;
-                runFlags = flags;
+            if (!at.runOpen || flags != at.runFlags) {
+                at.runOpen = true;
+                ++at.runs;
+                at.runFlags = flags;
             }
             if (font == nullptr)
                 font = &FontSizesFor(m_orderedFonts, state.GetFont());
@@ -562,71 +621,92 @@ private:
             while (end < length &&
                    CScriptElementScanner::KindOf(units[end]) == eScriptElementKind::Character)
                 ++end;
-            if (!inOrder) {
-                m_itemCodes.insert(m_itemCodes.end(), units + pos, units + end);
-                m_itemFlags.insert(m_itemFlags.end(), static_cast<size_t>(end - pos), flags);
-            }
-            for (int from = pos; from < end;) {
+            for (int wordStart = pos; wordStart < end;) {
+                at.pos = wordStart;
+                at.flags = state.GetFlags();
+                at.items = m_itemCodes.size();
+                if (wordStart > m_read.back().pos)
+                    m_read.push_back(at);
                 uint64_t hash = CPieceSizes::kHashStart;
-                int to = from;
+                int to = wordStart;
                 while (to < end) {
                     const WCHAR unit = units[to++];
                     hash = CPieceSizes::HashStep(hash, unit);
+                    Classify(unit, at);
                     if (unit == u' ')
                         break;
                 }
-                const std::u16string_view key(units + from, static_cast<size_t>(to - from));
+                const std::u16string_view key(units + wordStart,
+                                              static_cast<size_t>(to - wordStart));
                 CSize word;
                 if (const sMeasured* found = kept.sizes.Find(key, hash)) {
                     word = found->size;
                 } else {
-                    word = CalcStringSizeApply(mode, state, StringW(units + from, to - from), base);
+                    word = CalcStringSizeApply(mode, state,
+                                               StringW(units + wordStart, to - wordStart), base);
                     m_keys.emplace_back(key);
                     kept.sizes.Add(std::u16string_view(m_keys.back()), hash,
                                    sMeasured{word, state.GetFlags()});
                 }
-                const int width = word.cx - kRunExtra;
-                if (width < 0 || width > kLargestPieceWidth - total.cx)
+                if (word.cx < kRunExtra || word.cx - kRunExtra > kLargestPieceWidth)
                     return refuse();
-                total.cx += width;
-                total.cy = std::max(total.cy, word.cy);
-                from = to;
+                at.width += word.cx - kRunExtra;
+                at.height = std::max(at.height, static_cast<int>(word.cy));
+                m_itemCodes.insert(m_itemCodes.end(), units + wordStart, units + to);
+                m_itemFlags.insert(m_itemFlags.end(), static_cast<size_t>(to - wordStart), flags);
+                wordStart = to;
             }
             pos = end;
         }
-        if (!inOrder && runs > 1) {
-            // The characters' items ordered as the renderer orders them: the runs are the
-            // changes of state in display order.
+        long long runs = at.runs;
+        if (!inOrder && (runs > 1 || whole.controls)) {
+            // The items ordered as the renderer orders them: the runs are the changes of
+            // state between characters in display order, and the characters after a control.
             BidiLineRules rules;
             rules.endTakesPrevious = true;
             rules.neutralsFromNeighbours = true;
             rules.withoutText = true;
-            const int start = static_cast<int>(
+            const int startLevel = static_cast<int>(
                 std::clamp<long long>(static_cast<long long>(direction.level) + base, 0, 125));
             const int n = static_cast<int>(m_itemCodes.size());
-            BidiReorder(m_itemCodes.data(), n, m_reordering, start, direction.override, &rules);
+            BidiReorder(m_itemCodes.data(), n, m_reordering, startLevel, direction.override,
+                        &rules);
             const std::vector<int>& map = m_reordering.indexMap;
             if (static_cast<int>(map.size()) < n)
                 return refuse();
-            runs = n > 0 ? 1 : 0;
-            for (int k = 1; k < n; ++k)
-                if (m_itemFlags[static_cast<size_t>(map[static_cast<size_t>(k)])] !=
-                    m_itemFlags[static_cast<size_t>(map[static_cast<size_t>(k - 1)])])
+            runs = 0;
+            DWORD before = kControlItem;
+            for (int k = 0; k < n; ++k) {
+                const DWORD flags = m_itemFlags[static_cast<size_t>(map[static_cast<size_t>(k)])];
+                if (flags != kControlItem && flags != before)
                     ++runs;
+                before = flags;
+            }
         }
-        if (runs * kRunExtra > kLargestPieceWidth - total.cx)
+        const long long width = at.width + runs * kRunExtra;
+        if (width > kLargestPieceWidth)
             return refuse();
-        total.cx += static_cast<int>(runs * kRunExtra);
-        size = total;
+        size = CSize(static_cast<int>(width), at.height);
         return true;
     }
 
     std::vector<std::unique_ptr<sFontSizes>> m_fonts;
     std::vector<std::unique_ptr<sFontSizes>> m_orderedFonts; // words measured ordered
     StringW m_code;                                          // one format code
-    std::vector<WCHAR> m_itemCodes; // the characters of a text OrderedSize orders
-    std::vector<DWORD> m_itemFlags; // and the flags of their items
+    std::vector<WCHAR>
+        m_itemCodes; // the items (characters, controls) of the text OrderedSize read last
+    std::vector<DWORD> m_itemFlags;                   // and the flags of their items
+    static constexpr DWORD kControlItem = 0xFFFFFFFF; // no character's item flags
     BidiReordering m_reordering;
+    // The text OrderedSize read last, its word starts, and the state and base it read from.
+    std::u16string m_readText;
+    std::vector<sOrderedAt> m_read;
+    int m_readBase = 0;
+    DWORD m_readFlags = 0;
+    WORD m_readLocale = 0;
+    int m_readLevel = 0;
+    int m_readOverride = 0;
+    CFontDescriptor m_readFont;
     std::deque<std::u16string> m_keys; // never moved once added
     CScriptState m_state;
     struct sWord {
