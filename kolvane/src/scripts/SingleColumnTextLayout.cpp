@@ -1338,6 +1338,10 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry&
     bool moved = false;
     // Once s1 is measured, a piece measured apart from the state after it adds its size
     // where the two add up; elsewhere s1 and the piece are measured together.
+    // Only the layout renderer measuring by elements measures apart: otherwise neither the
+    // ends of the texts nor the state after them are needed.
+    const bool apartPossible =
+        dynamic_cast<const CLayoutRenderer*>(&renderer) != nullptr && CLayoutRenderer::ByElements();
     CScriptState after;
     CSize whole;
     sTextEnd ends;
@@ -1347,6 +1351,16 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry&
         if (p <= 0)
             break;
         const StringW piece = s2.Left(p);
+        if (!apartPossible) {
+            const CSize measured = Measure(renderer, state, s1 + piece, base);
+            if (measured.cx > m_width)
+                break;
+            s1 += piece;
+            s2 = s2.Mid(p);
+            size = measured;
+            moved = true;
+            continue;
+        }
         const sTextEnd pieceEnd = TextEnd(piece);
         CScriptState end;
         CSize measured;
