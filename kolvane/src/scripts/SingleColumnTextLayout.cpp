@@ -444,7 +444,8 @@ private:
     // orderings (no override), so it comes back whole and in its own order, and another
     // letter never comes next to it (something that was between them stays between), so
     // its glyphs are those it has alone, when nothing transparent or join causing (marks,
-    // the tatweel, '~', the zero width joiner) can stand between letters.
+    // the tatweel, '~', the zero width joiner) can stand between letters and no format code
+    // stands between two of them (the words part there, the run may not).
     // A text of such characters, format codes and hard controls then measures as its
     // words, each measured alone as a run of its own (less its 4), its controls, each an
     // item measured alone, and 4 for each run: the changes of state between characters in
@@ -484,7 +485,7 @@ private:
         bool runOpen = false;
         DWORD runFlags = 0;
         DWORD flags = 0;  // the state's flags at pos
-        size_t items = 0; // characters read before pos
+        size_t items = 0; // items (characters, controls) read before pos
     };
 
     // Whether the kept reading was made from this state and base.
@@ -493,6 +494,29 @@ private:
         return !m_read.empty() && base == m_readBase && state.GetFlags() == m_readFlags &&
                state.GetLocale() == m_readLocale && direction.level == m_readLevel &&
                direction.override == m_readOverride && SameFont(m_readFont, state.GetFont());
+    }
+
+    // Whether two Arabic characters stand on either side of format codes: read as words the
+    // two are apart, but the renderer shapes them together where the codes leave the state
+    // as it was.
+    static bool ArabicAcrossCodes(const WCHAR* units, int length) {
+        bool arabicBefore = false; // the last character, when only format codes follow it
+        bool codes = false;
+        for (int j = 0; j < length; ++j) {
+            const WCHAR c = units[j];
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(c);
+            if (kind == eScriptElementKind::FormatCode) {
+                codes = true;
+                continue;
+            }
+            const bool arabic =
+                kind == eScriptElementKind::Character && TakenAlone(c) == eAlone::ArabicLetter;
+            if (arabic && arabicBefore && codes)
+                return true;
+            arabicBefore = arabic;
+            codes = false;
+        }
+        return false;
     }
 
     // Notes what a character of a text means for measuring it so; false when it cannot be.
@@ -564,7 +588,8 @@ private:
                 return false;
         }
         const __mc_direction_state& direction = state.GetDirectionState();
-        if (whole.arabic && (whole.hazard || direction.override != 0))
+        if (whole.arabic &&
+            (whole.hazard || direction.override != 0 || ArabicAcrossCodes(units, length)))
             return false;
         const bool inOrder = whole.leftToRight && direction.override == 0 &&
                              static_cast<long long>(direction.level) + base <= 0;

@@ -111,6 +111,8 @@ TEST_F(SingleColumnLayoutTest, MeasuresLinesAsTheRendererDoes) {
         u"\u0631 \u06D5\u0645 \u0631\u06D5\u0645 x \u0644 \u06D5\u067E",
         u"\u0628~ ~\u0628 ~ \u0628 \u064B\u0628 \u0628\u064B \u0628\u200D \u200D\u0628",
         u"the \u0628\u0633\u0645 ok \u0661\u0662 \u05E9\u05C1 \u05D0 ",
+        // Arabic letters on either side of format codes that leave the state as it was.
+        u"\u0627\uF001\uF000\u0644 \u0627\uF001\u0644\uF000 \u0644\uF001\uF000\u0627 x",
         std::u16string(u"a\0b c \0 d", 10),
         u"a \U0001F600 b " + std::u16string(1, char16_t(0xD800)) + u" c",
         // Syllables, a hard control, a group without its closer, a font of two faces.
