@@ -27,6 +27,7 @@
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
 #include "scripts/ScriptElementScanner.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/CalendarTime.h"
 #include "tavrel/ProgressSink.h"
 #include "tavrel/SystemInfo.h"
@@ -277,8 +278,14 @@ private:
             // A piece is a word or what lies between words: a few units at least.
             pieces->list.reserve(static_cast<size_t>(text.GetLength() / 2 + 2));
         }
-        if (!fixedAdvances || !ByElements())
+        if (!fixedAdvances)
             return CalcStringSizeApply(mode, state, text, base);
+        if (!ByElements()) {
+            CSize size;
+            if (OrderedSize(mode, state, text, base, size))
+                return size;
+            return CalcStringSizeApply(mode, state, text, base);
+        }
         const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
         const WCHAR* units = text;
         CSize total(0, 0);
@@ -375,13 +382,15 @@ private:
         return same || !(a != b);
     }
 
-    sFontSizes& FontSizesFor(const CFontDescriptor& font) {
-        for (auto& kept : m_fonts)
+    sFontSizes& FontSizesFor(const CFontDescriptor& font) { return FontSizesFor(m_fonts, font); }
+    static sFontSizes& FontSizesFor(std::vector<std::unique_ptr<sFontSizes>>& fonts,
+                                    const CFontDescriptor& font) {
+        for (auto& kept : fonts)
             if (SameFont(kept->font, font))
                 return *kept;
-        m_fonts.push_back(std::make_unique<sFontSizes>());
-        m_fonts.back()->font = font;
-        return *m_fonts.back();
+        fonts.push_back(std::make_unique<sFontSizes>());
+        fonts.back()->font = font;
+        return *fonts.back();
     }
 
     // The size of a piece of characters, or of format codes and hard controls, from the
@@ -425,7 +434,304 @@ private:
                         base);
     }
 
+    // With bidirectional support on, the renderer orders a text's items and measures each
+    // run of items of one state in display order, adding 4 to each run's width; a run's
+    // characters are ordered once more and converted to glyphs. With fixed advances a run's
+    // width is the sum of its glyphs' advances, in whatever order they come. Where the
+    // conversion takes every character alone (no syllables, no surrogate that could be
+    // parted) the glyphs are the characters; Arabic letters take their glyphs from the
+    // letters beside them, but a run of them is right to left at one level in both
+    // orderings (no override), so it comes back whole and in its own order, and another
+    // letter never comes next to it (something that was between them stays between), so
+    // its glyphs are those it has alone, when nothing transparent or join causing (marks,
+    // the tatweel, '~', the zero width joiner) can stand between letters and no format code
+    // stands between two of them (the words part there, the run may not).
+    // A text of such characters, format codes and hard controls then measures as its
+    // words, each measured alone as a run of its own (less its 4), its controls, each an
+    // item measured alone, and 4 for each run: the changes of state between characters in
+    // display order, a control ending a run, the items ordered here as the renderer orders
+    // them (with no groups the items are the characters and controls). With a
+    // left-to-right start and no character at or above U+0590 (none can be right to left)
+    // the display order is the logical one. False, with the state as it was, for any other
+    // text, which is measured whole. The state ends as measuring leaves it: the format
+    // codes applied.
+    enum class eAlone { No, Yes, ArabicLetter, JoinHazard };
+    static eAlone TakenAlone(WCHAR c) {
+        if (c >= 0x0600 && c <= 0x06FF) {
+            // Letters and digits neither transparent nor join causing.
+            const bool letter = (c >= 0x0621 && c <= 0x063A) || (c >= 0x0641 && c <= 0x064A) ||
+                                (c >= 0x0660 && c <= 0x0669) || (c >= 0x0671 && c <= 0x06D3) ||
+                                c == 0x06D5;
+            return letter ? eAlone::ArabicLetter : eAlone::No;
+        }
+        if (c == u'~' || c == 0x200D)
+            return eAlone::JoinHazard;
+        const bool alone = !(c >= 0x0900 && c <= 0x09FF) && !(c >= 0x0B80 && c <= 0x0BFF) &&
+                           !(c >= 0xD800 && c <= 0xF8FF) && c != 0;
+        return alone ? eAlone::Yes : eAlone::No;
+    }
+    // Where a reading of a text stands at the start of one of its words (or at its start):
+    // what the units before hold and add up to, enough to go on from there with another
+    // text that begins with the same units, measured from the same state.
+    struct sOrderedAt {
+        int pos = 0;
+        bool leftToRight = true; // no character at or above U+0590
+        bool controls = false;
+        bool arabic = false;
+        bool hazard = false;
+        long long width = 0; // the words' widths less 4 each, and the controls' widths
+        int height = 0;
+        long long runs = 0; // changes of state in logical order, a control ending a run
+        bool runOpen = false;
+        DWORD runFlags = 0;
+        DWORD flags = 0;  // the state's flags at pos
+        size_t items = 0; // items (characters, controls) read before pos
+    };
+
+    // Whether the kept reading was made from this state and base.
+    bool SameStart(const CScriptState& state, int base) const {
+        const __mc_direction_state& direction = state.GetDirectionState();
+        return !m_read.empty() && base == m_readBase && state.GetFlags() == m_readFlags &&
+               state.GetLocale() == m_readLocale && direction.level == m_readLevel &&
+               direction.override == m_readOverride && SameFont(m_readFont, state.GetFont());
+    }
+
+    // Whether two Arabic characters stand on either side of format codes: read as words the
+    // two are apart, but the renderer shapes them together where the codes leave the state
+    // as it was.
+    static bool ArabicAcrossCodes(const WCHAR* units, int length) {
+        bool arabicBefore = false; // the last character, when only format codes follow it
+        bool codes = false;
+        for (int j = 0; j < length; ++j) {
+            const WCHAR c = units[j];
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(c);
+            if (kind == eScriptElementKind::FormatCode) {
+                codes = true;
+                continue;
+            }
+            const bool arabic =
+                kind == eScriptElementKind::Character && TakenAlone(c) == eAlone::ArabicLetter;
+            if (arabic && arabicBefore && codes)
+                return true;
+            arabicBefore = arabic;
+            codes = false;
+        }
+        return false;
+    }
+
+    // Notes what a character of a text means for measuring it so; false when it cannot be.
+    static bool Classify(WCHAR c, sOrderedAt& at) {
+        switch (TakenAlone(c)) {
+            case eAlone::No:
+                return false;
+            case eAlone::ArabicLetter:
+                at.arabic = true;
+                break;
+            case eAlone::JoinHazard:
+                at.hazard = true;
+                break;
+            case eAlone::Yes:
+                break;
+        }
+        at.leftToRight = at.leftToRight && c < 0x0590;
+        return true;
+    }
+
+    // A text is read from the last word start it shares with the text read before from the
+    // same state (each cut and pull measures texts that grow or shrink at their ends).
+    bool OrderedSize(eScriptDrawMode mode, CScriptState& state, const StringW& text, int base,
+                     CSize& size) {
+        constexpr int kRunExtra = 4;
+        const WCHAR* units = text;
+        const int length = text.GetLength();
+        if (state.GetFont().GetCount() != 1)
+            return false;
+        size_t from = 0;
+        if (SameStart(state, base)) {
+            const size_t shared = std::min(m_readText.size(), static_cast<size_t>(length));
+            const size_t common = static_cast<size_t>(
+                std::mismatch(m_readText.begin(),
+                              m_readText.begin() + static_cast<std::ptrdiff_t>(shared), units)
+                    .first -
+                m_readText.begin());
+            const auto after = std::upper_bound(
+                m_read.begin(), m_read.end(), common,
+                [](size_t n, const sOrderedAt& at) { return n < static_cast<size_t>(at.pos); });
+            from = static_cast<size_t>(after - m_read.begin()) - 1; // the first is at 0
+        } else {
+            const __mc_direction_state& direction = state.GetDirectionState();
+            m_readBase = base;
+            m_readFlags = state.GetFlags();
+            m_readLocale = state.GetLocale();
+            m_readLevel = direction.level;
+            m_readOverride = direction.override;
+            if (!SameFont(m_readFont, state.GetFont()))
+                m_readFont = state.GetFont();
+            m_read.assign(1, sOrderedAt{});
+            m_read[0].flags = state.GetFlags();
+        }
+        m_read.resize(from + 1);
+        sOrderedAt at = m_read[from];
+        m_readText.assign(units, units + length);
+        m_itemCodes.resize(at.items);
+        m_itemFlags.resize(at.items);
+
+        // The whole text as it is for measuring so, from what the units before tell.
+        sOrderedAt whole = at;
+        for (int j = at.pos; j < length; ++j) {
+            const WCHAR c = units[j];
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(c);
+            if (kind == eScriptElementKind::HardControl)
+                whole.controls = true;
+            else if (kind != eScriptElementKind::FormatCode &&
+                     (kind != eScriptElementKind::Character || !Classify(c, whole)))
+                return false;
+        }
+        const __mc_direction_state& direction = state.GetDirectionState();
+        if (whole.arabic &&
+            (whole.hazard || direction.override != 0 || ArabicAcrossCodes(units, length)))
+            return false;
+        const bool inOrder = whole.leftToRight && direction.override == 0 &&
+                             static_cast<long long>(direction.level) + base <= 0;
+
+        const DWORD startFlags = state.GetFlags();
+        auto refuse = [&] {
+            state.SetFlags(startFlags);
+            return false;
+        };
+        state.SetFlags(at.flags);
+        sFontSizes* font = nullptr;
+        for (int pos = at.pos; pos < length;) {
+            const eScriptElementKind kind = CScriptElementScanner::KindOf(units[pos]);
+            if (kind != eScriptElementKind::Character) {
+                WCHAR* code = m_code.GetBuffer(1);
+                code[0] = units[pos];
+                m_code.ReleaseBuffer(1);
+                if (kind == eScriptElementKind::FormatCode) {
+                    // Format codes change the flags alone.
+                    ApplyEmbeddedStates(mode, state, m_code);
+                } else {
+                    // Measured alone, as it is in the text, from the state there; it changes
+                    // no state.
+                    const CSize control = CalcStringSizeApply(mode, state, m_code, base);
+                    if (control.cx < 0 || control.cx > kLargestPieceWidth)
+                        return refuse();
+                    // A hard control is an item of its own, measured apart, which ends a run.
+                    at.controls = true;
+                    m_itemCodes.push_back(units[pos]);
+                    m_itemFlags.push_back(kControlItem);
+                    at.width += control.cx;
+                    at.height = std::max(at.height, static_cast<int>(control.cy));
+                    at.runOpen = false;
+                }
+                ++pos;
+                continue;
+            }
+            // A word starts here: what the units before hold, before this one opens a run.
+            at.pos = pos;
+            at.flags = state.GetFlags();
+            at.items = m_itemCodes.size();
+            if (pos > m_read.back().pos)
+                m_read.push_back(at);
+            const DWORD flags = __mc_item_flags::FromScriptStateFlags(state.GetFlags());
+            if (!at.runOpen || flags != at.runFlags) {
+                at.runOpen = true;
+                ++at.runs;
+                at.runFlags = flags;
+            }
+            if (font == nullptr)
+                font = &FontSizesFor(m_orderedFonts, state.GetFont());
+            sSizes& kept = font->For(state.GetFlags(), state.GetLocale());
+            int end = pos;
+            while (end < length &&
+                   CScriptElementScanner::KindOf(units[end]) == eScriptElementKind::Character)
+                ++end;
+            for (int wordStart = pos; wordStart < end;) {
+                at.pos = wordStart;
+                at.flags = state.GetFlags();
+                at.items = m_itemCodes.size();
+                if (wordStart > m_read.back().pos)
+                    m_read.push_back(at);
+                uint64_t hash = CPieceSizes::kHashStart;
+                int to = wordStart;
+                while (to < end) {
+                    const WCHAR unit = units[to++];
+                    hash = CPieceSizes::HashStep(hash, unit);
+                    Classify(unit, at);
+                    if (unit == u' ')
+                        break;
+                }
+                const std::u16string_view key(units + wordStart,
+                                              static_cast<size_t>(to - wordStart));
+                CSize word;
+                if (const sMeasured* found = kept.sizes.Find(key, hash)) {
+                    word = found->size;
+                } else {
+                    word = CalcStringSizeApply(mode, state,
+                                               StringW(units + wordStart, to - wordStart), base);
+                    m_keys.emplace_back(key);
+                    kept.sizes.Add(std::u16string_view(m_keys.back()), hash,
+                                   sMeasured{word, state.GetFlags()});
+                }
+                if (word.cx < kRunExtra || word.cx - kRunExtra > kLargestPieceWidth)
+                    return refuse();
+                at.width += word.cx - kRunExtra;
+                at.height = std::max(at.height, static_cast<int>(word.cy));
+                m_itemCodes.insert(m_itemCodes.end(), units + wordStart, units + to);
+                m_itemFlags.insert(m_itemFlags.end(), static_cast<size_t>(to - wordStart), flags);
+                wordStart = to;
+            }
+            pos = end;
+        }
+        long long runs = at.runs;
+        if (!inOrder && (runs > 1 || whole.controls)) {
+            // The items ordered as the renderer orders them: the runs are the changes of
+            // state between characters in display order, and the characters after a control.
+            BidiLineRules rules;
+            rules.endTakesPrevious = true;
+            rules.neutralsFromNeighbours = true;
+            rules.withoutText = true;
+            const int startLevel = static_cast<int>(
+                std::clamp<long long>(static_cast<long long>(direction.level) + base, 0, 125));
+            const int n = static_cast<int>(m_itemCodes.size());
+            BidiReorder(m_itemCodes.data(), n, m_reordering, startLevel, direction.override,
+                        &rules);
+            const std::vector<int>& map = m_reordering.indexMap;
+            if (static_cast<int>(map.size()) < n)
+                return refuse();
+            runs = 0;
+            DWORD before = kControlItem;
+            for (int k = 0; k < n; ++k) {
+                const DWORD flags = m_itemFlags[static_cast<size_t>(map[static_cast<size_t>(k)])];
+                if (flags != kControlItem && flags != before)
+                    ++runs;
+                before = flags;
+            }
+        }
+        const long long width = at.width + runs * kRunExtra;
+        if (width > kLargestPieceWidth)
+            return refuse();
+        size = CSize(static_cast<int>(width), at.height);
+        return true;
+    }
+
     std::vector<std::unique_ptr<sFontSizes>> m_fonts;
+    std::vector<std::unique_ptr<sFontSizes>> m_orderedFonts; // words measured ordered
+    StringW m_code;                                          // one format code
+    std::vector<WCHAR>
+        m_itemCodes; // the items (characters, controls) of the text OrderedSize read last
+    std::vector<DWORD> m_itemFlags;                   // and the flags of their items
+    static constexpr DWORD kControlItem = 0xFFFFFFFF; // no character's item flags
+    BidiReordering m_reordering;
+    // The text OrderedSize read last, its word starts, and the state and base it read from.
+    std::u16string m_readText;
+    std::vector<sOrderedAt> m_read;
+    int m_readBase = 0;
+    DWORD m_readFlags = 0;
+    WORD m_readLocale = 0;
+    int m_readLevel = 0;
+    int m_readOverride = 0;
+    CFontDescriptor m_readFont;
     std::deque<std::u16string> m_keys; // never moved once added
     CScriptState m_state;
     struct sWord {
@@ -953,7 +1259,10 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
     CPieces pieces;
     // Known pieces come with the state after the text; else it is measured into the spare.
     const bool known = laid.Take(*line, pieces);
-    bool measured = known;
+    // Where the text cannot be measured in pieces, measuring it whole gives nothing.
+    const auto* layout = dynamic_cast<const CLayoutRenderer*>(&renderer);
+    bool measured =
+        known || layout == nullptr || !layout->fixedAdvances || !CLayoutRenderer::ByElements();
     auto sizeOf = [&](int length) {
         if (!measured) {
             Measure(renderer, state, text, base, &laid.Spare(), &pieces);
@@ -1054,6 +1363,10 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry&
     bool moved = false;
     // Once s1 is measured, a piece measured apart from the state after it adds its size
     // where the two add up; elsewhere s1 and the piece are measured together.
+    // Only the layout renderer measuring by elements measures apart: otherwise neither the
+    // ends of the texts nor the state after them are needed.
+    const bool apartPossible =
+        dynamic_cast<const CLayoutRenderer*>(&renderer) != nullptr && CLayoutRenderer::ByElements();
     CScriptState after;
     CSize whole;
     sTextEnd ends;
@@ -1063,6 +1376,16 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry&
         if (p <= 0)
             break;
         const StringW piece = s2.Left(p);
+        if (!apartPossible) {
+            const CSize measured = Measure(renderer, state, s1 + piece, base);
+            if (measured.cx > m_width)
+                break;
+            s1 += piece;
+            s2 = s2.Mid(p);
+            size = measured;
+            moved = true;
+            continue;
+        }
         const sTextEnd pieceEnd = TextEnd(piece);
         CScriptState end;
         CSize measured;

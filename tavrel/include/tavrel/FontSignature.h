@@ -7,6 +7,7 @@
 // font itself.
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/CString.h"
@@ -40,6 +41,8 @@ public:
     // Appends the code point or points at which the font holds ch: a multimap, else a
     // single mapping, else the last added zone holding it, else ch itself.
     void MapCharacter(WCHAR ch, StringW& out) const;
+    // The same, appended to a standard string: no string of its own for each character.
+    void MapCharacter(WCHAR ch, std::u16string& out) const;
 
     void AddZone(WCHAR first, WCHAR last, WCHAR offset);
     void AddMapping(WCHAR ch, WCHAR code);

@@ -43,6 +43,24 @@ void CFontSignature::MapCharacter(WCHAR ch, StringW& out) const {
     out += ch;
 }
 
+void CFontSignature::MapCharacter(WCHAR ch, std::u16string& out) const {
+    if (auto multimap = m_multimaps.find(ch); multimap != m_multimaps.end()) {
+        const StringW& sequence = multimap->second;
+        out.append(static_cast<const WCHAR*>(sequence), static_cast<size_t>(sequence.GetLength()));
+        return;
+    }
+    if (auto mapping = m_mappings.find(ch); mapping != m_mappings.end()) {
+        out += mapping->second;
+        return;
+    }
+    for (auto zone = m_zones.rbegin(); zone != m_zones.rend(); ++zone)
+        if (zone->first <= ch && ch <= zone->last) {
+            out += static_cast<WCHAR>(ch - zone->offset);
+            return;
+        }
+    out += ch;
+}
+
 void CFontSignature::AddZone(WCHAR first, WCHAR last, WCHAR offset) {
     m_zones.push_back({first, last, offset});
 }

@@ -48,11 +48,7 @@ bool IsLaidOut(WCHAR ch) {
 }
 
 void Append(const CFontSignature& signature, WCHAR ch, std::u16string& text) {
-    // Emptied and filled again for every character: a new string would be an allocation.
-    thread_local StringW mapped;
-    mapped.ReleaseBuffer(0);
-    signature.MapCharacter(ch, mapped);
-    text.append(static_cast<const WCHAR*>(mapped), static_cast<size_t>(mapped.GetLength()));
+    signature.MapCharacter(ch, text);
 }
 
 // What a run drawn on its own is, for drawing several in one call.

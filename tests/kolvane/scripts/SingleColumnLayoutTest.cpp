@@ -111,6 +111,8 @@ TEST_F(SingleColumnLayoutTest, MeasuresLinesAsTheRendererDoes) {
         u"\u0631 \u06D5\u0645 \u0631\u06D5\u0645 x \u0644 \u06D5\u067E",
         u"\u0628~ ~\u0628 ~ \u0628 \u064B\u0628 \u0628\u064B \u0628\u200D \u200D\u0628",
         u"the \u0628\u0633\u0645 ok \u0661\u0662 \u05E9\u05C1 \u05D0 ",
+        // Arabic letters on either side of format codes that leave the state as it was.
+        u"\u0627\uF001\uF000\u0644 \u0627\uF001\u0644\uF000 \u0644\uF001\uF000\u0627 x",
         std::u16string(u"a\0b c \0 d", 10),
         u"a \U0001F600 b " + std::u16string(1, char16_t(0xD800)) + u" c",
         // Syllables, a hard control, a group without its closer, a font of two faces.
@@ -146,8 +148,11 @@ TEST_F(SingleColumnLayoutTest, MeasuresLinesAsTheRendererDoes) {
 }
 
 // The layout renderer cuts and pulls from the sizes of a line's pieces, carried from one
-// step of a rewrap to the next; a plain renderer makes the rewrap measure every candidate
-// line whole. Both give the same lines, sizes, states and positions, width after width.
+// step of a rewrap to the next, and with bidirectional support on measures a line from its
+// words; a plain renderer makes the rewrap measure every candidate line whole. Both give
+// the same lines, sizes, states and positions, width after width, with the support off and
+// on (right-to-left words beside format codes and controls, where the runs of one state
+// are counted in display order).
 TEST_F(SingleColumnLayoutTest, RewrapGivesWhatMeasuringWholeLinesGives) {
     const std::u16string tokens[] = {
         u"one ",
@@ -177,6 +182,15 @@ TEST_F(SingleColumnLayoutTest, RewrapGivesWhatMeasuringWholeLinesGives) {
         u"\U0001F600 ",
         u"abcdefghijklmnopqrstuvwxyz",
         u"\uF200",
+        u"\u05E9\u05DC\u05D5\u05DD ",
+        u"(\u05D4\u05D9\u05D5\u05DD) ",
+        u"\u05D0\uF001\u05D1\uF000 ",
+        u"\uF001\u05D2\u05D3 ",
+        u"\u0643\u062A\u0627\u0628 ",
+        u"\u0661\u0662 ",
+        u"12 ",
+        u"a\u0628\u0633b ",
+        u"\u0628\u064E\u0633 ",
     };
     Texts_t lines;
     unsigned seed = 7;
@@ -190,37 +204,80 @@ TEST_F(SingleColumnLayoutTest, RewrapGivesWhatMeasuringWholeLinesGives) {
             line += next(3) != 0 ? tokens[next(3)] : tokens[next(std::size(tokens))];
         lines.push_back(line);
     }
-    CSingleColumnText text(&owner);
-    Fill(text, lines, 900);
-
     CDC dc;
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
     CTextColourTable colours;
     CScriptRenderer whole;
     whole.Initialise(&owner.table, &colours, owner.font);
     whole.AttachDC(dc.GetSafeHdc());
-    for (int width : {600, 900, 450, 1200, 333, 120, 35, 700, 250}) {
-        CSingleColumnText reference(&owner);
-        reference.CreateNew(width, owner.font, 0, 0x0409);
-        for (int i = 0; i < text.GetLineCount(); ++i)
-            reference.InsertLine(i, new SCTEntry(*text.GetLine(i)));
-        reference.CompleteRewrap(whole, fields);
-        text.SetNewPromptWidth(width, fields);
+    for (int bidi : {0, 1}) {
+        manager->SetBIDIEnabled(bidi);
+        CSingleColumnText text(&owner);
+        Fill(text, lines, 900);
+        for (int width : {600, 900, 450, 1200, 333, 120, 35, 700, 250}) {
+            CSingleColumnText reference(&owner);
+            reference.CreateNew(width, owner.font, 0, 0x0409);
+            for (int i = 0; i < text.GetLineCount(); ++i)
+                reference.InsertLine(i, new SCTEntry(*text.GetLine(i)));
+            reference.CompleteRewrap(whole, fields);
+            text.SetNewPromptWidth(width, fields);
 
-        ASSERT_EQ(Texts(text), Texts(reference)) << width;
-        for (int i = 0; i < text.GetLineCount(); ++i) {
-            const SCTEntry* line = text.GetLine(i);
-            const SCTEntry* expected = reference.GetLine(i);
-            CScriptState state;
-            CScriptState expectedState;
-            ASSERT_TRUE(line->GetCachedState(state));
-            ASSERT_TRUE(expected->GetCachedState(expectedState));
-            EXPECT_TRUE(state == expectedState) << width << " line " << i;
-            EXPECT_EQ(line->GetSize(), expected->GetSize()) << width << " line " << i;
-            EXPECT_EQ(line->GetPromptPos(), expected->GetPromptPos()) << width << " line " << i;
+            ASSERT_EQ(Texts(text), Texts(reference)) << width << " bidi " << bidi;
+            for (int i = 0; i < text.GetLineCount(); ++i) {
+                const SCTEntry* line = text.GetLine(i);
+                const SCTEntry* expected = reference.GetLine(i);
+                CScriptState state;
+                CScriptState expectedState;
+                ASSERT_TRUE(line->GetCachedState(state));
+                ASSERT_TRUE(expected->GetCachedState(expectedState));
+                EXPECT_TRUE(state == expectedState) << width << " line " << i << " bidi " << bidi;
+                EXPECT_EQ(line->GetSize(), expected->GetSize())
+                    << width << " line " << i << " bidi " << bidi;
+                EXPECT_EQ(line->GetPromptPos(), expected->GetPromptPos()) << width << " line " << i;
+            }
         }
     }
     whole.DetachDC();
+}
+
+// With bidirectional support on, a line is as wide as the runs of one state it shows, in
+// display order (4 more for each), and its Arabic letters as their glyphs: a bold Hebrew
+// word after a bold Latin one shows as three runs, not the four of logical order, and an
+// alef before a lam goes into the lam's glyph.
+TEST_F(SingleColumnLayoutTest, CutsRightToLeftLinesAsTheyShow) {
+    manager->SetBIDIEnabled(1);
+    const std::u16string mixed =
+        u"\uF001cd\uF000 \uF001\u05D2\u05D3\uF000 \uF001\u05D2\u05D3\uF000 12 ";
+    struct Case {
+        std::u16string line;
+        int width;
+        Texts_t expected;
+        std::vector<int> widths;
+    } cases[] = {
+        {mixed,
+         75,
+         {u"\uF001cd\uF000 \uF001\u05D2\u05D3\uF000 ", u"\uF001\u05D2\u05D3\uF000 12 "},
+         {72, 68}},
+        {mixed, 140, {mixed}, {140}},
+        // Nine glyphs: the alef before the second lam goes into it.
+        {u"\u0644\u0627\u0644\u0627 \u0644\u0627 ab",
+         94,
+         {u"\u0644\u0627\u0644\u0627 \u0644\u0627 ab"},
+         {94}},
+        {u"\u0644\u0627\u0644\u0627 \u0644\u0627 ab",
+         93,
+         {u"\u0644\u0627\u0644\u0627 \u0644\u0627 ", u"ab"},
+         {74, 24}},
+    };
+    for (const Case& c : cases) {
+        CSingleColumnText text(&owner);
+        Fill(text, {c.line}, c.width);
+        EXPECT_EQ(Texts(text), c.expected) << c.width;
+        std::vector<int> widths;
+        for (int i = 0; i < text.GetLineCount(); ++i)
+            widths.push_back(text.GetLine(i)->GetSize().cx);
+        EXPECT_EQ(widths, c.widths) << c.width;
+    }
 }
 
 TEST_F(SingleColumnLayoutTest, WordCounts) {

@@ -10,10 +10,16 @@
 
 namespace {
 
+// What both forms of MapCharacter append (checked to be the same).
 std::u16string Mapped(const CFontSignature& signature, WCHAR ch) {
     StringW out;
     signature.MapCharacter(ch, out);
-    return std::u16string(static_cast<const WCHAR*>(out), static_cast<size_t>(out.GetLength()));
+    const std::u16string mapped(static_cast<const WCHAR*>(out),
+                                static_cast<size_t>(out.GetLength()));
+    std::u16string appended = u"<";
+    signature.MapCharacter(ch, appended);
+    EXPECT_EQ(appended, u"<" + mapped) << static_cast<int>(ch);
+    return mapped;
 }
 
 CFontSignature WithCustom(DWORD custom) {
