@@ -52,6 +52,7 @@ namespace {
 using displaytest::Pump;
 using displaytest::PumpUntil;
 using displaytest::Rendered;
+using displaytest::RenderedWhole;
 
 XvfbServer* g_server = nullptr;
 xcb_connection_t* g_x = nullptr;
@@ -473,28 +474,6 @@ xcb_window_t FindPopup() {
     }
     std::free(tree);
     return found;
-}
-
-// The whole window (frame and all) as the raster back end renders it, top row first.
-std::vector<std::uint32_t> RenderedWhole(HWND window) {
-    RECT frame{};
-    GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    EXPECT_TRUE(RenderWindow(window, dc));
-    BITMAPINFO info{};
-    info.bmiHeader = {40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<std::uint32_t> all(static_cast<size_t>(width) * static_cast<size_t>(height));
-    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), all.data(), &info, DIB_RGB_COLORS);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    for (std::uint32_t& p : all)
-        p &= 0xFFFFFF;
-    return all;
 }
 
 TEST(KolvaneDisplay, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel) {

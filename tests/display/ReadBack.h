@@ -43,14 +43,11 @@ inline bool PumpUntil(const std::function<bool()>& done,
     return false;
 }
 
-// The client area as the raster back end renders it, 0x00RRGGBB, top row first.
-inline std::vector<std::uint32_t> Rendered(HWND window) {
+// The whole window (frame and all) as the raster back end renders it, 0x00RRGGBB, top row
+// first.
+inline std::vector<std::uint32_t> RenderedWhole(HWND window) {
     RECT frame{};
-    RECT client{};
-    POINT origin{0, 0};
     GetWindowRect(window, &frame);
-    GetClientRect(window, &client);
-    ClientToScreen(window, &origin);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     HDC dc = CreateCompatibleDC(nullptr);
@@ -66,12 +63,27 @@ inline std::vector<std::uint32_t> Rendered(HWND window) {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+    for (std::uint32_t& p : all)
+        p &= 0xFFFFFF;
+    return all;
+}
+
+// The client area as the raster back end renders it, 0x00RRGGBB, top row first.
+inline std::vector<std::uint32_t> Rendered(HWND window) {
+    RECT frame{};
+    RECT client{};
+    POINT origin{0, 0};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    ClientToScreen(window, &origin);
+    const int width = frame.right - frame.left;
+    const std::vector<std::uint32_t> all = RenderedWhole(window);
     const int dx = origin.x - frame.left;
     const int dy = origin.y - frame.top;
     std::vector<std::uint32_t> out;
     for (int y = 0; y < client.bottom; ++y)
         for (int x = 0; x < client.right; ++x)
-            out.push_back(all[static_cast<size_t>((y + dy) * width + x + dx)] & 0xFFFFFF);
+            out.push_back(all[static_cast<size_t>((y + dy) * width + x + dx)]);
     return out;
 }
 

@@ -56,6 +56,9 @@ public:
     DWORD m_customBits;
 
 private:
+    // The multimap's sequence for ch, else null with the one code point in single.
+    const StringW* Lookup(WCHAR ch, WCHAR& single) const;
+
     struct Zone {
         WCHAR first;
         WCHAR last;

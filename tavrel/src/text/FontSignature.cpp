@@ -26,39 +26,37 @@ BOOL CFontSignature::Covers(const CFontSignature& other) const {
     return (other.m_customBits & ~m_customBits) == 0;
 }
 
-void CFontSignature::MapCharacter(WCHAR ch, StringW& out) const {
-    if (auto multimap = m_multimaps.find(ch); multimap != m_multimaps.end()) {
-        out += multimap->second;
-        return;
-    }
+const StringW* CFontSignature::Lookup(WCHAR ch, WCHAR& single) const {
+    if (auto multimap = m_multimaps.find(ch); multimap != m_multimaps.end())
+        return &multimap->second;
     if (auto mapping = m_mappings.find(ch); mapping != m_mappings.end()) {
-        out += mapping->second;
-        return;
+        single = mapping->second;
+        return nullptr;
     }
     for (auto zone = m_zones.rbegin(); zone != m_zones.rend(); ++zone)
         if (zone->first <= ch && ch <= zone->last) {
-            out += static_cast<WCHAR>(ch - zone->offset);
-            return;
+            single = static_cast<WCHAR>(ch - zone->offset);
+            return nullptr;
         }
-    out += ch;
+    single = ch;
+    return nullptr;
+}
+
+void CFontSignature::MapCharacter(WCHAR ch, StringW& out) const {
+    WCHAR single = 0;
+    if (const StringW* sequence = Lookup(ch, single))
+        out += *sequence;
+    else
+        out += single;
 }
 
 void CFontSignature::MapCharacter(WCHAR ch, std::u16string& out) const {
-    if (auto multimap = m_multimaps.find(ch); multimap != m_multimaps.end()) {
-        const StringW& sequence = multimap->second;
-        out.append(static_cast<const WCHAR*>(sequence), static_cast<size_t>(sequence.GetLength()));
-        return;
-    }
-    if (auto mapping = m_mappings.find(ch); mapping != m_mappings.end()) {
-        out += mapping->second;
-        return;
-    }
-    for (auto zone = m_zones.rbegin(); zone != m_zones.rend(); ++zone)
-        if (zone->first <= ch && ch <= zone->last) {
-            out += static_cast<WCHAR>(ch - zone->offset);
-            return;
-        }
-    out += ch;
+    WCHAR single = 0;
+    if (const StringW* sequence = Lookup(ch, single))
+        out.append(static_cast<const WCHAR*>(*sequence),
+                   static_cast<size_t>(sequence->GetLength()));
+    else
+        out += single;
 }
 
 void CFontSignature::AddZone(WCHAR first, WCHAR last, WCHAR offset) {
