@@ -363,6 +363,67 @@ TEST(DcRaster, CharactersTheFaceLacksComeFromALinkedFace) {
     }
 }
 
+// With an opaque background, a text drawn in one call gives the same pixels as its words
+// and spaces drawn one by one exactly when no word's ink leaves its box: a space's fill
+// covers ink reaching into it from the word before, a word's fill the ink of the last one.
+TEST(DcRaster, InkWithinWordsTellsWhenOneCallDrawsAsWordByWord) {
+    struct Case {
+        const char* face;
+        int height;
+        BOOL italic;
+        std::u16string text;
+        bool within;
+    } cases[] = {
+        {"DejaVu Sans", -24, FALSE, u"ab cd  ef", true},
+        {"DejaVu Sans", -15, TRUE, u"hot off the press", false},
+        {"DejaVu Sans", -15, TRUE, u"the hot stuff", true}, // ink past the end is kept
+        {"DejaVu Sans", -15, TRUE, u"the hot stuff ", false},
+        {"Arial", -19, FALSE, u"Tuesday night", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
+        std::vector<DWORD> drawn[2];
+        BOOL within = FALSE;
+        for (int apart = 0; apart < 2; ++apart) {
+            Canvas canvas(300, 40);
+            CFont font;
+            ASSERT_TRUE(font.Attach(CreateFontA(c.height, 0, 0, 0, FW_NORMAL, c.italic, 0, 0,
+                                                ANSI_CHARSET, 0, 0, 0, 0, c.face)));
+            CFont* old = canvas.dc.SelectObject(&font);
+            canvas.dc.SetBkColor(RGB(224, 232, 255));
+            if (!apart) {
+                within = GetTextInkWithinWords(canvas.dc, c.text.c_str(),
+                                               static_cast<int>(c.text.size()));
+                canvas.dc.ExtTextOut(4, 4, 0, nullptr, c.text.c_str(),
+                                     static_cast<UINT>(c.text.size()), nullptr);
+            } else {
+                int x = 4;
+                for (size_t i = 0; i < c.text.size();) {
+                    size_t end = i + 1;
+                    while (end < c.text.size() && (c.text[end] == u' ') == (c.text[i] == u' '))
+                        ++end;
+                    const std::u16string piece = c.text.substr(i, end - i);
+                    canvas.dc.ExtTextOut(x, 4, 0, nullptr, piece.c_str(),
+                                         static_cast<UINT>(piece.size()), nullptr);
+                    x += canvas.dc.GetTextExtent(piece.c_str(), static_cast<int>(piece.size())).cx;
+                    i = end;
+                }
+            }
+            drawn[apart] = canvas.Pixels();
+            canvas.dc.SelectObject(old);
+        }
+        EXPECT_EQ(within != FALSE, c.within);
+        EXPECT_EQ(drawn[0] == drawn[1], c.within);
+    }
+    // No ink on a recording context; no answer for a handle that is no context.
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+    CDC recording;
+    ASSERT_TRUE(recording.CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(GetTextInkWithinWords(recording, u"off the", 7));
+    EXPECT_FALSE(GetTextInkWithinWords(nullptr, u"off the", 7));
+    EXPECT_FALSE(GetTextInkWithinWords(recording, nullptr, 3));
+}
+
 TEST(DcRaster, OpaqueFillsAndBackgroundCells) {
     Canvas canvas(60, 40);
     const RECT box{5, 6, 15, 20};

@@ -37,3 +37,11 @@ struct DrawnGlyph {
     unsigned index = 0;
 };
 PLATFORM_API std::vector<DrawnGlyph> GetLastDrawnGlyphs(HDC dc);
+
+// Whether text output of the text draws each of its words' ink (a word: the glyphs between
+// spaces) within the boxes it would have drawn alone: nothing past the right edge of a word
+// that a space follows, where that space's background would cover it, and nothing over the
+// word before. Output of the text in one call then gives the same pixels, with an opaque
+// background, as output of its words and spaces one by one. TRUE for a recording context,
+// which draws no ink; FALSE for a handle that is not a live context.
+PLATFORM_API BOOL GetTextInkWithinWords(HDC dc, LPCWSTR text, int count);

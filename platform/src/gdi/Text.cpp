@@ -957,6 +957,95 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     return TextOut(dc, "ExtTextOutW", x, y, options, rect, *wide);
 }
 
+BOOL GetTextInkWithinWords(HDC dc, LPCWSTR text, int count) {
+    std::lock_guard<std::mutex> hold(Lock());
+    if (count < 0 || (count > 0 && !text)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DcObject* context = FindDc(dc);
+    if (!context)
+        return FALSE;
+    // Fixed advances, drawn as nothing: no ink anywhere.
+    if (context->recording)
+        return TRUE;
+    DcState& s = context->state;
+    static auto* wide = new std::u32string; // under the lock, reused
+    FromUtf16(text, static_cast<size_t>(count), *wide);
+    Scaled scaled = wide->empty() ? Scaled{} : ScaleFont(s, *s.font);
+    if (!scaled.record)
+        return TRUE;
+    cairo_t* cr = Begin(*context);
+    if (!cr)
+        return TRUE; // nothing is drawn
+    const Layout& layout = LaidOut(scaled, *wide, false);
+    const std::vector<Glyph>& glyphs = layout.glyphs;
+    // The face's space, read once a face.
+    static FaceRecord* spaceFace = nullptr;
+    static unsigned spaceGlyph = 0;
+    auto isSpace = [&](const Glyph& g) {
+        if (g.face != spaceFace) {
+            spaceFace = g.face;
+            spaceGlyph = FT_Get_Char_Index(g.face->face, U' ');
+        }
+        return spaceGlyph != 0 && g.index == spaceGlyph;
+    };
+    // The ink of glyphs [from, end) in whole device pixels: the bounds of the glyphs'
+    // outlines as cairo draws them, which cover every pixel they touch, at the whole pixels
+    // the text is drawn at; widened by a pixel each side where a glyph sits between
+    // pixels, which cairo may round either way.
+    static std::vector<cairo_glyph_t> run; // under the lock
+    auto ink = [&](size_t from, size_t end, double& left, double& right) {
+        left = INFINITY;
+        right = -INFINITY;
+        size_t k = from;
+        while (k < end) {
+            FaceRecord* face = glyphs[k].face;
+            run.clear();
+            double slack = 0;
+            for (; k < end && glyphs[k].face == face; ++k) {
+                run.push_back(cairo_glyph_t{glyphs[k].index, glyphs[k].x, glyphs[k].y});
+                if (glyphs[k].x != std::floor(glyphs[k].x))
+                    slack = 1;
+            }
+            cairo_set_font_face(cr, face->cairo);
+            cairo_set_font_size(cr, scaled.ppem);
+            cairo_text_extents_t extents{};
+            cairo_scaled_font_glyph_extents(cairo_get_scaled_font(cr), run.data(),
+                                            static_cast<int>(run.size()), &extents);
+            if (extents.width > 0 && extents.height > 0) {
+                // The bearing is from the first glyph's position.
+                const double from = run[0].x + extents.x_bearing;
+                left = std::min(left, std::floor(from) - slack);
+                right = std::max(right, std::ceil(from + extents.width) + slack);
+            }
+        }
+    };
+    bool within = true;
+    double previousEnd = -INFINITY; // where the word before ends
+    for (size_t i = 0; i < glyphs.size() && within;) {
+        if (isSpace(glyphs[i])) {
+            // A space with ink of its own would need a box of its own too.
+            within = Inkless(*glyphs[i].face, glyphs[i].index);
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < glyphs.size() && !isSpace(glyphs[i]))
+            ++i;
+        double left = 0;
+        double right = 0;
+        ink(start, i, left, right);
+        const double end = i < glyphs.size() ? glyphs[i].x : layout.width;
+        if (left < previousEnd || (i < glyphs.size() && right > end))
+            within = false;
+        previousEnd = end;
+    }
+    cairo_set_font_face(cr, scaled.record->cairo);
+    cairo_set_font_size(cr, scaled.ppem);
+    return within ? TRUE : FALSE;
+}
+
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                  const int* dx) {
     if (dx || (count > 0 && !text) || count > 0x7FFFFFFF) {

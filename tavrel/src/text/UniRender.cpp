@@ -7,6 +7,7 @@
 
 #include "TavrelStrings.h"
 #include "platform/DcModes.h"
+#include "platform/TextGlyphs.h"
 #include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/FontDescriptor.h"
@@ -416,15 +417,17 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     std::vector<Mark> marks;
     StringW urdu;
     // Runs that the platform lays out the same together as apart go out in one call:
-    // pieces of one face on one level, separated by spaces, drawn without a background
-    // or an underline on an unscaled context, where the measured widths add up to the
-    // drawn positions exactly. The platform neither kerns nor joins letters into
-    // ligatures, and no ink reaches across a space, so the pixels are the same.
+    // pieces of one face on one level, separated by spaces, drawn without an underline on
+    // an unscaled context, where the measured widths add up to the drawn positions
+    // exactly. The platform neither kerns nor joins letters into ligatures, so without a
+    // background the pixels are the same. With one, each piece would fill its own box
+    // and cover what the piece before drew into it: a group goes out whole only when no
+    // word's ink leaves its box that way.
     LOGFONTA style{};
     const bool joinable =
         bidi && GetMapMode(m_dc) == MM_TEXT && m_fontCount > 0 && m_slots[0].font &&
         GetObjectA(m_slots[0].font, sizeof style, &style) == sizeof style && !style.lfUnderline;
-    bool transparent = joinable && GetBkMode(m_dc) == TRANSPARENT;
+    bool joining = joinable;
     struct Piece {
         int x;
         UINT options;
@@ -471,17 +474,22 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         size_t last = pending.size() - 1;
         while (rightToLeft && pending[last].kind != PieceKind::RightToLeft)
             --last;
-        if (last == 0) {
-            drawOne(pending[0]);
-            if (after || last + 1 < pending.size())
-                x = AddClamped(x, measure(pendingSlot, pending[0].text));
-        } else {
+        if (last > 0) {
             // Right-to-left pieces are in display order, each in reading order (numbers
             // always are): the whole in reading order is the pieces' texts from the last
             // to the first.
             joined.clear();
             for (size_t k = 0; k <= last; ++k)
                 joined += pending[rightToLeft ? last - k : k].text;
+            if (GetBkMode(m_dc) == OPAQUE &&
+                !GetTextInkWithinWords(m_dc, joined.c_str(), static_cast<int>(joined.size())))
+                last = 0; // each piece on its own
+        }
+        if (last == 0) {
+            drawOne(pending[0]);
+            if (after || last + 1 < pending.size())
+                x = AddClamped(x, measure(pendingSlot, pending[0].text));
+        } else {
             ExtTextOutW(m_dc, pending[0].x, top, pending[0].options, &clip, joined.c_str(),
                         static_cast<int>(joined.size()), nullptr);
             if (after || last + 1 < pending.size())
@@ -598,7 +606,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         }
         int width = 0; // of a run drawn on its own; pending ones move x as they are drawn
         const PieceKind kind =
-            transparent && plain && !urduRun && marks.empty() && !(options & ETO_IGNORELANGUAGE)
+            joining && plain && !urduRun && marks.empty() && !(options & ETO_IGNORELANGUAGE)
                 ? KindOf(runText, inReadingOrder)
                 : PieceKind::Other;
         if (kind != PieceKind::Other) {
@@ -636,7 +644,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 ExtTextOutW(m_dc, AddClamped(x, mark.x), AddClamped(y, BaselineDrop(slot)),
                             options & ~ETO_OPAQUE, &clip, mark.text.c_str(), 1, nullptr);
                 SetBkMode(m_dc, OPAQUE);
-                transparent = false;
+                joining = false;
             }
             options &= ~ETO_IGNORELANGUAGE;
         }

@@ -102,19 +102,17 @@ TEST_F(UniRenderTest, LogicalTextIsReorderedAndDrawnRunByRun) {
         std::u16string logical;
         std::vector<Output> drawn;
     } cases[] = {
+        // Drawn without ink, the recording's words never leave their boxes: runs that only
+        // spaces separate go out together with the background too.
         {kAlefBetGimel + u" 123",
-         {{10, 5, 4, "123", "DejaVu Sans", "OPAQUE"},
-          {40, 5, 4, " ", "DejaVu Sans", "OPAQUE"},
+         {{10, 5, 4, "123 ", "DejaVu Sans", "OPAQUE"},
           {50, 5, 4, Utf8(kAlefBetGimel), "DejaVu Sans", "OPAQUE"}}},
         {u"123 " + kAlefBetGimel,
          {{10, 5, 4, Utf8(kAlefBetGimel), "DejaVu Sans", "OPAQUE"},
           {40, 5, 4, " ", "DejaVu Sans", "OPAQUE"},
           {50, 5, 4, "123", "DejaVu Sans", "OPAQUE"}}},
         // Only letters, digits and spaces from left to right: as typed.
-        {u"ab 12",
-         {{10, 5, 4, "ab", "DejaVu Sans", "OPAQUE"},
-          {30, 5, 4, " ", "DejaVu Sans", "OPAQUE"},
-          {40, 5, 4, "12", "DejaVu Sans", "OPAQUE"}}},
+        {u"ab 12", {{10, 5, 4, "ab 12", "DejaVu Sans", "OPAQUE"}}},
     };
     for (const Case& c : cases) {
         render.DrawLogicalString(10, 5, ETO_CLIPPED, clip, c.logical.c_str(), -1, 0);
