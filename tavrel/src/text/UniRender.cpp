@@ -22,6 +22,9 @@ namespace {
 
 constexpr BYTE kDraftQuality = 1;
 constexpr int kNotRightToLeft = -1;
+// After a group of a face whose ink reached out of a word's box, that many of the face's
+// next groups with a background are drawn piece by piece without asking again.
+constexpr int kInkChecksSkippedAfterMiss = 8;
 
 // Positions and widths past the int range (the runs of a font of absurd height) stop at
 // its ends.
@@ -481,9 +484,17 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             joined.clear();
             for (size_t k = 0; k <= last; ++k)
                 joined += pending[rightToLeft ? last - k : k].text;
-            if (GetBkMode(m_dc) == OPAQUE &&
-                !GetTextInkWithinWords(m_dc, joined.c_str(), static_cast<int>(joined.size())))
-                last = 0; // each piece on its own
+            if (GetBkMode(m_dc) == OPAQUE) {
+                int& skipped = m_slots[pendingSlot].inkChecksSkipped;
+                if (skipped > 0) {
+                    --skipped;
+                    last = 0; // each piece on its own
+                } else if (!GetTextInkWithinWords(m_dc, joined.c_str(),
+                                                  static_cast<int>(joined.size()))) {
+                    skipped = kInkChecksSkippedAfterMiss;
+                    last = 0;
+                }
+            }
         }
         if (last == 0) {
             drawOne(pending[0]);
