@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -1376,6 +1377,29 @@ TEST(Display, ALostDisplayEndsTheProgram) {
         << errors;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
     EXPECT_EQ(Count(errors, "did not end after its display was lost"), 1) << errors;
+}
+
+TEST(DisplayChild, AWriteToAClosedConnectionFailsWithoutEndingTheProgram) {
+    if (ChildMode() != "pipe")
+        GTEST_SKIP() << "run by Display.AServerThatClosesItsEndDoesNotKillTheProgram";
+    HWND window = MakeProbe("Pipe Probe");
+    Pump();
+    ASSERT_TRUE(DisplayLoaded());
+    // What the X connection meets when the server has gone: its peer's end is closed.
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
+    DestroyWindow(window);
+}
+
+TEST(Display, AServerThatClosesItsEndDoesNotKillTheProgram) {
+    std::string errors;
+    EXPECT_EQ(RunChild("AWriteToAClosedConnectionFailsWithoutEndingTheProgram", "pipe", &errors), 0)
+        << errors;
 }
 
 TEST(DisplayChild, ADisplayThatDoesNotAnswerIsNamedOnce) {

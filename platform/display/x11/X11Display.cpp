@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -734,6 +735,13 @@ private:
 
 extern "C" __attribute__((visibility("default"))) user::Display*
 RavlinOpenDisplay(user::DisplayHost* host) {
+    // A server that goes away closes our socket: the next write to it must fail with EPIPE
+    // (which the lost-display path handles), not end the process with SIGPIPE. A handler the
+    // program set itself is left alone.
+    struct sigaction current{};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+        !(current.sa_flags & SA_SIGINFO))
+        signal(SIGPIPE, SIG_IGN);
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
     if (!connection || xcb_connection_has_error(connection)) {
