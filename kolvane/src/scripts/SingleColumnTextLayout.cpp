@@ -31,6 +31,7 @@
 #include "tavrel/CalendarTime.h"
 #include "tavrel/ProgressSink.h"
 #include "tavrel/SystemInfo.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 namespace {
@@ -541,9 +542,119 @@ private:
     // same state (each cut and pull measures texts that grow or shrink at their ends).
     bool OrderedSize(eScriptDrawMode mode, CScriptState& state, const StringW& text, int base,
                      CSize& size) {
-        constexpr int kRunExtra = 4;
-        const WCHAR* units = text;
-        const int length = text.GetLength();
+        sOrderedAt at;
+        bool inOrder = false;
+        if (!ReadOrdered(mode, state, text, text.GetLength(), base, at, inOrder))
+            return false;
+        long long runs = at.runs;
+        if (!inOrder && (runs > 1 || at.controls)) {
+            runs = DisplayRuns(state.GetDirectionState(), base);
+            if (runs < 0) {
+                state.SetFlags(m_readStartFlags);
+                return false;
+            }
+        }
+        const long long width = at.width + runs * kRunExtra;
+        if (width > kLargestPieceWidth) {
+            state.SetFlags(m_readStartFlags);
+            return false;
+        }
+        size = CSize(static_cast<int>(width), at.height);
+        return true;
+    }
+
+public:
+    // The least and the most size OrderedSize can give the first length units of text from
+    // start, without ordering them for display: the two are equal where the order cannot
+    // change the runs. False where OrderedSize would not measure the text (nor, so, could
+    // the size be bounded).
+    bool OrderedBounds(eScriptDrawMode mode, const CScriptState& start, const WCHAR* units,
+                       int length, int base, CSize& least, CSize& most) {
+        m_state = start;
+        sOrderedAt at;
+        bool inOrder = false;
+        if (!ReadOrdered(mode, m_state, units, length, base, at, inOrder))
+            return false;
+        long long low = at.runs;
+        long long high = at.runs;
+        if (!inOrder && (at.runs > 1 || at.controls)) {
+            const __mc_direction_state& direction = m_state.GetDirectionState();
+            if (direction.override != 0)
+                return false;
+            low = at.runs > 0 ? 1 : 0;
+            BidiMostPieces(m_itemCodes.data(), m_itemFlags.data(),
+                           static_cast<int>(m_itemCodes.size()), kControlItem, m_most);
+            high = m_most.back();
+        }
+        const long long lowWidth = at.width + low * kRunExtra;
+        const long long highWidth = at.width + high * kRunExtra;
+        if (highWidth > kLargestPieceWidth)
+            return false;
+        least = CSize(static_cast<int>(lowWidth), at.height);
+        most = CSize(static_cast<int>(highWidth), at.height);
+        return true;
+    }
+
+    // Reads a text once for PrefixBounds, from start: false where OrderedBounds would not
+    // bound it (nor, so, any of its prefixes).
+    bool ReadPrefixes(eScriptDrawMode mode, const CScriptState& start, const StringW& text,
+                      int base) {
+        m_prefixes.clear();
+        m_state = start;
+        sOrderedAt at;
+        bool inOrder = false;
+        const __mc_direction_state& direction = start.GetDirectionState();
+        if (direction.override != 0 ||
+            !ReadOrdered(mode, m_state, text, text.GetLength(), base, at, inOrder))
+            return false;
+        m_prefixInOrder = direction.override == 0 &&
+                          static_cast<long long>(direction.level) + base <= 0;
+        // What a prefix ending at a word start holds, as reading it alone gives it: its words
+        // are the text's words before there.
+        m_prefixes.assign(m_read.begin(), m_read.end());
+        m_prefixes.push_back(at);
+        m_prefixes.back().pos = text.GetLength();
+        // The most runs of each prefix, in items.
+        BidiMostPieces(m_itemCodes.data(), m_itemFlags.data(), static_cast<int>(m_itemCodes.size()),
+                       kControlItem, m_most);
+        return true;
+    }
+
+    // OrderedBounds of the first length units of the text ReadPrefixes read, where a word
+    // starts there (or the text ends); false otherwise.
+    bool PrefixBounds(int length, CSize& least, CSize& most) const {
+        const auto found = std::lower_bound(
+            m_prefixes.begin(), m_prefixes.end(), length,
+            [](const sOrderedAt& at, int n) { return at.pos < n; });
+        if (found == m_prefixes.end() || found->pos != length)
+            return false;
+        const sOrderedAt& at = *found;
+        long long low = at.runs;
+        long long high = at.runs;
+        if (!(m_prefixInOrder && at.leftToRight) && (at.runs > 1 || at.controls)) {
+            low = at.runs > 0 ? 1 : 0;
+            high = m_most[at.items];
+        }
+        const long long lowWidth = at.width + low * kRunExtra;
+        const long long highWidth = at.width + high * kRunExtra;
+        if (highWidth > kLargestPieceWidth)
+            return false;
+        least = CSize(static_cast<int>(lowWidth), at.height);
+        most = CSize(static_cast<int>(highWidth), at.height);
+        return true;
+    }
+
+private:
+    static constexpr int kRunExtra = 4;
+
+    // Reads the first length units of text from state as OrderedSize measures them, all but
+    // the count of runs in display order: at then holds the totals of the whole, the items
+    // and their flags are in m_itemCodes and m_itemFlags, and inOrder tells whether the
+    // display order is the logical one. False, with the state as it was, where the text is
+    // not measured so; otherwise the state has the text's format codes applied (its flags at
+    // the start are kept in m_readStartFlags).
+    bool ReadOrdered(eScriptDrawMode mode, CScriptState& state, const WCHAR* units, int length,
+                     int base, sOrderedAt& result, bool& inOrder) {
         if (state.GetFont().GetCount() != 1)
             return false;
         size_t from = 0;
@@ -591,10 +702,11 @@ private:
         if (whole.arabic &&
             (whole.hazard || direction.override != 0 || ArabicAcrossCodes(units, length)))
             return false;
-        const bool inOrder = whole.leftToRight && direction.override == 0 &&
-                             static_cast<long long>(direction.level) + base <= 0;
+        inOrder = whole.leftToRight && direction.override == 0 &&
+                  static_cast<long long>(direction.level) + base <= 0;
 
         const DWORD startFlags = state.GetFlags();
+        m_readStartFlags = startFlags;
         auto refuse = [&] {
             state.SetFlags(startFlags);
             return false;
@@ -612,8 +724,11 @@ private:
                     ApplyEmbeddedStates(mode, state, m_code);
                 } else {
                     // Measured alone, as it is in the text, from the state there; it changes
-                    // no state.
-                    const CSize control = CalcStringSizeApply(mode, state, m_code, base);
+                    // no state. Its size is kept as a word's is, with the base and the
+                    // direction the control was measured in.
+                    if (font == nullptr)
+                        font = &FontSizesFor(m_orderedFonts, state.GetFont());
+                    const CSize control = ControlSize(mode, state, *font, base);
                     if (control.cx < 0 || control.cx > kLargestPieceWidth)
                         return refuse();
                     // A hard control is an item of its own, measured apart, which ends a run.
@@ -683,36 +798,54 @@ private:
             }
             pos = end;
         }
-        long long runs = at.runs;
-        if (!inOrder && (runs > 1 || whole.controls)) {
-            // The items ordered as the renderer orders them: the runs are the changes of
-            // state between characters in display order, and the characters after a control.
-            BidiLineRules rules;
-            rules.endTakesPrevious = true;
-            rules.neutralsFromNeighbours = true;
-            rules.withoutText = true;
-            const int startLevel = static_cast<int>(
-                std::clamp<long long>(static_cast<long long>(direction.level) + base, 0, 125));
-            const int n = static_cast<int>(m_itemCodes.size());
-            BidiReorder(m_itemCodes.data(), n, m_reordering, startLevel, direction.override,
-                        &rules);
-            const std::vector<int>& map = m_reordering.indexMap;
-            if (static_cast<int>(map.size()) < n)
-                return refuse();
-            runs = 0;
-            DWORD before = kControlItem;
-            for (int k = 0; k < n; ++k) {
-                const DWORD flags = m_itemFlags[static_cast<size_t>(map[static_cast<size_t>(k)])];
-                if (flags != kControlItem && flags != before)
-                    ++runs;
-                before = flags;
-            }
-        }
-        const long long width = at.width + runs * kRunExtra;
-        if (width > kLargestPieceWidth)
-            return refuse();
-        size = CSize(static_cast<int>(width), at.height);
+        result = at;
         return true;
+    }
+
+    // The size of the hard control in m_code alone, from state, whose font's sizes are font.
+    CSize ControlSize(eScriptDrawMode mode, CScriptState& state, sFontSizes& font, int base) {
+        const __mc_direction_state& direction = state.GetDirectionState();
+        auto fits = [](long long n) { return n >= 0 && n <= 0xFFFF; };
+        if (!fits(base) || !fits(direction.level) || !fits(direction.override))
+            return CalcStringSizeApply(mode, state, m_code, base);
+        const char16_t key[] = {static_cast<char16_t>(m_code[0]), static_cast<char16_t>(base),
+                                static_cast<char16_t>(direction.level),
+                                static_cast<char16_t>(direction.override)};
+        const std::u16string_view view(key, std::size(key));
+        const uint64_t hash = CPieceSizes::Hash(view);
+        sSizes& kept = font.For(state.GetFlags(), state.GetLocale());
+        if (const sMeasured* found = kept.sizes.Find(view, hash))
+            return found->size;
+        const CSize size = CalcStringSizeApply(mode, state, m_code, base);
+        m_keys.emplace_back(view);
+        kept.sizes.Add(std::u16string_view(m_keys.back()), hash, sMeasured{size, state.GetFlags()});
+        return size;
+    }
+
+    // The runs of the items ReadOrdered read last, ordered as the renderer orders them: the
+    // changes of state between characters in display order, and the characters after a
+    // control. Negative where they cannot be ordered.
+    long long DisplayRuns(const __mc_direction_state& direction, int base) {
+        BidiLineRules rules;
+        rules.endTakesPrevious = true;
+        rules.neutralsFromNeighbours = true;
+        rules.withoutText = true;
+        const int startLevel = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(direction.level) + base, 0, 125));
+        const int n = static_cast<int>(m_itemCodes.size());
+        BidiReorder(m_itemCodes.data(), n, m_reordering, startLevel, direction.override, &rules);
+        const std::vector<int>& map = m_reordering.indexMap;
+        if (static_cast<int>(map.size()) < n)
+            return -1;
+        long long runs = 0;
+        DWORD before = kControlItem;
+        for (int k = 0; k < n; ++k) {
+            const DWORD flags = m_itemFlags[static_cast<size_t>(map[static_cast<size_t>(k)])];
+            if (flags != kControlItem && flags != before)
+                ++runs;
+            before = flags;
+        }
+        return runs;
     }
 
     std::vector<std::unique_ptr<sFontSizes>> m_fonts;
@@ -733,6 +866,12 @@ private:
     int m_readOverride = 0;
     CFontDescriptor m_readFont;
     std::deque<std::u16string> m_keys; // never moved once added
+    DWORD m_readStartFlags = 0;        // the state's flags where ReadOrdered started
+    // What ReadPrefixes read: the reading at each word start, and the most runs of each
+    // prefix of its items.
+    std::vector<sOrderedAt> m_prefixes;
+    bool m_prefixInOrder = false;
+    std::vector<long long> m_most;
     CScriptState m_state;
     struct sWord {
         int end;
@@ -1187,6 +1326,69 @@ StringW WithoutFontGroups(const StringW& text) {
     return out;
 }
 
+// A pull of the start of next up to line, as measuring line with each chunk added gives it,
+// where the layout renderer orders texts for display: a chunk whose least size with line
+// is too wide ends the pull, one whose most size fits is taken, and only the others are
+// measured (the order of a line's runs moves its width by a few pixels at most, a chunk
+// of words by far more). False, with nothing changed, where the renderer measures
+// otherwise; true when done so, whether anything moved or not.
+bool PullByBounds(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CScriptState& state,
+                  int base, int width) {
+    auto* layout = dynamic_cast<CLayoutRenderer*>(&renderer);
+    if (layout == nullptr || !layout->fixedAdvances || CLayoutRenderer::ByElements())
+        return false;
+    const StringW joined = line.GetData() + next.GetData();
+    const int length1 = line.GetData().GetLength();
+    const int length2 = next.GetData().GetLength();
+    const WCHAR* units = joined;
+    const bool prefixes = layout->ReadPrefixes(kMeasureMode, state, joined, base);
+    CSize size = line.GetSize();
+    int taken = 0;    // units of next that fit
+    int measured = 0; // the units of next whose size with line is size
+    while (taken < length2) {
+        const WCHAR* rest = units + length1 + taken;
+        const int p = std::min(chFindFirstWrapPos(rest, length2 - taken), length2 - taken);
+        if (p <= 0)
+            break;
+        const int candidate = length1 + taken + p;
+        CSize least;
+        CSize most;
+        if ((prefixes && layout->PrefixBounds(candidate, least, most)) ||
+            layout->OrderedBounds(kMeasureMode, state, units, candidate, base, least, most)) {
+            if (least.cx > width)
+                break;
+            if (most.cx <= width) {
+                taken += p;
+                if (least == most) {
+                    size = most;
+                    measured = taken;
+                }
+                continue;
+            }
+        }
+        const CSize exact = Measure(renderer, state, joined.Left(candidate), base);
+        if (exact.cx > width)
+            break;
+        taken += p;
+        size = exact;
+        measured = taken;
+    }
+    // Nothing fits: both lines stay as they are.
+    if (taken == 0)
+        return true;
+    const StringW s1 = joined.Left(length1 + taken);
+    if (measured != taken)
+        size = Measure(renderer, state, s1, base);
+    const StringW s2 = next.GetData().Mid(taken);
+    line.SetData(s1);
+    line.SetSize(size);
+    renderer.ApplyEmbeddedStates(kMeasureMode, state, s1);
+    next.SetData(s2);
+    next.SetCachedState(state);
+    next.SetSize(Measure(renderer, state, s2, base));
+    return true;
+}
+
 } // namespace
 
 struct CSingleColumnText::sLaidOutLine : sMeasuredLine {};
@@ -1355,7 +1557,8 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry&
         UpdateCachedState(renderer, kMeasureMode, index, fields);
         line->GetCachedState(state);
     }
-    if (PullByPieces(renderer, *line, next, state, base, m_width, laid))
+    if (PullByPieces(renderer, *line, next, state, base, m_width, laid) ||
+        PullByBounds(renderer, *line, next, state, base, m_width))
         return false;
     StringW s1 = line->GetData();
     StringW s2 = next.GetData();

@@ -62,3 +62,13 @@ struct BidiLineRules {
 TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& result,
                             int baseLevel = -1, int directionOverride = 0,
                             const BidiLineRules* lineRules = nullptr);
+
+// Bounds the pieces a reordering shows without making it. Each unit of text has a key
+// (breakKey: the unit belongs to no piece and ends the one before it); a piece is a
+// stretch of units of one key, one after the other in display order. For every prefix of
+// m units (0 <= m <= length), most[m] is at least the count of pieces in BidiReorder's
+// display order of that prefix, whatever its base level, with no override and no places
+// of change, with or without the line rules' endTakesPrevious and neutralsFromNeighbours.
+// One pass over the text, from its classes alone.
+TAVREL_API void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD breakKey,
+                               std::vector<long long>& most);

@@ -254,3 +254,62 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
     }
     ReverseRuns(result);
 }
+
+// The reversals move each stretch of one level as a whole, so a stretch of units of one
+// key and one level shows as one piece: a prefix shows no more pieces than it has such
+// stretches. The level is known to stay the same only from a letter to the next of the
+// same direction across neutrals that end in that direction: white space, and other
+// neutrals, separators and terminators, except one whose two neighbours are of one class
+// other than a letter's (the first pass or the neighbour rule then gives it a class of its
+// own, which keeps the running level). Anywhere else, and after a prefix's last letter
+// (whose neutrals look past the prefix), the level may change between any two units.
+void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD breakKey,
+                    std::vector<long long>& most) {
+    const size_t n = static_cast<size_t>(std::max(length, 0));
+    most.assign(n + 1, 0);
+    // most holds, until it is filled, whether unit k - 1 and unit k share a level (at k).
+    long long letter = -1; // the last L or R
+    int letterClass = kNone;
+    bool clean = true; // only such neutrals since that letter
+    int before = kNone;
+    int current = n > 0 ? TableClass(text[0]) : kNone;
+    for (size_t k = 0; k < n; ++k) {
+        const int after = k + 1 < n ? TableClass(text[k + 1]) : kNone;
+        if (IsStrong(current)) {
+            if (letter >= 0 && current == letterClass && clean)
+                std::fill(most.begin() + letter + 1, most.begin() + static_cast<long>(k) + 1, 1);
+            letter = static_cast<long long>(k);
+            letterClass = current;
+            clean = true;
+        } else if (current == Types::bidiON || current == Types::bidiES ||
+                   current == Types::bidiCS || current == Types::bidiET) {
+            if (k == 0 || k + 1 == n || (before == after && !IsStrong(before)))
+                clean = false;
+        } else if (current != Types::bidiWS) {
+            clean = false;
+        }
+        before = current;
+        current = after;
+    }
+    long long pieces = 0; // stretch starts among the units so far
+    long long units = 0;  // units of a piece so far
+    long long settled = 0; // the two up to the last letter
+    long long settledUnits = 0;
+    bool sameLevel = false; // of unit k with the one before
+    if (n > 0)
+        most[0] = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const bool nextSameLevel = k + 1 < n && most[k + 1] != 0;
+        if (keys[k] != breakKey) {
+            ++units;
+            if (k == 0 || keys[k - 1] != keys[k] || !sameLevel)
+                ++pieces;
+        }
+        if (IsStrong(TableClass(text[k]))) {
+            settled = pieces;
+            settledUnits = units;
+        }
+        most[k + 1] = settled + (units - settledUnits);
+        sameLevel = nextSameLevel;
+    }
+}

@@ -191,6 +191,16 @@ TEST_F(SingleColumnLayoutTest, RewrapGivesWhatMeasuringWholeLinesGives) {
         u"12 ",
         u"a\u0628\u0633b ",
         u"\u0628\u064E\u0633 ",
+        u"- ",
+        u"(( ",
+        u"\u05D0, \u05D1 ",
+        u"10:30 ",
+        u"$5 ",
+        u"\u05D0 - \u05D1 ",
+        u"\"\u05D0\" ",
+        u"x.. ",
+        u"\u05D0 * \u05D1 ",
+        u"\u05D0 \u2013 \u05D1 ",
     };
     Texts_t lines;
     unsigned seed = 7;

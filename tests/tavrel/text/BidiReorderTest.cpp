@@ -132,3 +132,63 @@ TEST(BidiReorder, LineWithoutTextOrdersAlike) {
 }
 
 } // namespace
+
+// The bound on pieces holds for every prefix of random lines of letters of both
+// directions, digits, white space, neutrals, separators, terminators, controls and
+// characters without data, with random keys, at every base level and with the line rules
+// on and off; it is exact for a line of one direction and one key.
+TEST(BidiReorder, MostPiecesBoundsEveryPrefixsDisplayOrder) {
+    const char16_t alphabet[] = {u'a',    u'b',    0x05D0, 0x05D1, 0x0628, u'1',   u'2',
+                                 0x0661,  u' ',    u' ',   u'*',   u'(',   u')',   u'-',
+                                 u'+',    u',',    u'.',   u':',   u'$',   u'%',   0x2013,
+                                 u'"',    u'\t',   0x2029, 0xF100, 0xE000, 0x0300};
+    constexpr DWORD kBreak = 0xFFFFFFFF;
+    unsigned seed = 11;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    BidiReordering result;
+    std::vector<long long> most;
+    for (int round = 0; round < 3000; ++round) {
+        const int length = 1 + static_cast<int>(next(24));
+        std::u16string text;
+        std::vector<DWORD> keys;
+        // Mostly runs of one kind, so that long stretches of one level come up.
+        const unsigned kinds = 1 + next(std::size(alphabet));
+        for (int i = 0; i < length; ++i) {
+            text += alphabet[next(kinds)];
+            const unsigned key = next(8);
+            keys.push_back(key == 0 ? kBreak : key < 5 ? 1 : 2);
+        }
+        BidiMostPieces(text.c_str(), keys.data(), length, kBreak, most);
+        ASSERT_EQ(most.size(), static_cast<size_t>(length) + 1);
+        for (int m = 0; m <= length; ++m) {
+            for (int base : {0, 1, 2}) {
+                for (bool rulesOn : {false, true}) {
+                    BidiLineRules rules;
+                    rules.endTakesPrevious = rulesOn;
+                    rules.neutralsFromNeighbours = rulesOn;
+                    BidiReorder(text.c_str(), m, result, base, 0, &rules);
+                    long long pieces = 0;
+                    DWORD before = kBreak;
+                    for (int k = 0; k < m; ++k) {
+                        const DWORD key = keys[static_cast<size_t>(result.indexMap[k])];
+                        if (key != kBreak && key != before)
+                            ++pieces;
+                        before = key;
+                    }
+                    ASSERT_LE(pieces, most[m])
+                        << "round " << round << " prefix " << m << " base " << base;
+                }
+            }
+        }
+    }
+    // One direction, one key: one piece, as the reordering shows it.
+    const std::u16string hebrew = u"\u05D0\u05D1 (\u05D2) \u05D3";
+    const std::vector<DWORD> same(hebrew.size(), 1);
+    BidiMostPieces(hebrew.c_str(), same.data(), static_cast<int>(hebrew.size()), kBreak, most);
+    EXPECT_EQ(most.back(), 1);
+    BidiMostPieces(u"", nullptr, 0, kBreak, most);
+    EXPECT_EQ(most, std::vector<long long>{0});
+}
