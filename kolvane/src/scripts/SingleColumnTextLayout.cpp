@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -568,23 +569,26 @@ public:
     // start, without ordering them for display: the two are equal where the order cannot
     // change the runs. False where OrderedSize would not measure the text (nor, so, could
     // the size be bounded).
-    bool OrderedBounds(eScriptDrawMode mode, const CScriptState& start, const WCHAR* units,
-                       int length, int base, CSize& least, CSize& most) {
-        m_state = start;
+    bool OrderedBounds(eScriptDrawMode mode, CScriptState& state, const WCHAR* units, int length,
+                       int base, CSize& least, CSize& most) {
         sOrderedAt at;
         bool inOrder = false;
-        if (!ReadOrdered(mode, m_state, units, length, base, at, inOrder))
+        // Reading changes the state's flags alone (its format codes): they are set back.
+        const DWORD flags = state.GetFlags();
+        const bool read = ReadOrdered(mode, state, units, length, base, at, inOrder);
+        state.SetFlags(flags);
+        if (!read)
             return false;
         long long low = at.runs;
         long long high = at.runs;
         if (!inOrder && (at.runs > 1 || at.controls)) {
-            const __mc_direction_state& direction = m_state.GetDirectionState();
+            const __mc_direction_state& direction = state.GetDirectionState();
             if (direction.override != 0)
                 return false;
             low = at.runs > 0 ? 1 : 0;
             BidiMostPieces(m_itemCodes.data(), m_itemFlags.data(),
-                           static_cast<int>(m_itemCodes.size()), kControlItem, m_most);
-            high = m_most.back();
+                           static_cast<int>(m_itemCodes.size()), kControlItem, m_mostOfText);
+            high = m_mostOfText.back();
         }
         const long long lowWidth = at.width + low * kRunExtra;
         const long long highWidth = at.width + high * kRunExtra;
@@ -595,27 +599,41 @@ public:
         return true;
     }
 
-    // Reads a text once for PrefixBounds, from start: false where OrderedBounds would not
-    // bound it (nor, so, any of its prefixes).
-    bool ReadPrefixes(eScriptDrawMode mode, const CScriptState& start, const StringW& text,
-                      int base) {
+    // Reads a text once for PrefixBounds, from state: false where OrderedBounds would not
+    // bound it (nor, so, any of its prefixes). Only prefixes whose least width is at most
+    // within are asked for, and the first one past it.
+    bool ReadPrefixes(eScriptDrawMode mode, CScriptState& state, const StringW& text, int base,
+                      int within) {
         m_prefixes.clear();
-        m_state = start;
         sOrderedAt at;
         bool inOrder = false;
-        const __mc_direction_state& direction = start.GetDirectionState();
-        if (direction.override != 0 ||
-            !ReadOrdered(mode, m_state, text, text.GetLength(), base, at, inOrder))
+        const __mc_direction_state& direction = state.GetDirectionState();
+        if (direction.override != 0)
+            return false;
+        const DWORD flags = state.GetFlags();
+        bool stopped = false;
+        const bool read =
+            ReadOrdered(mode, state, text, text.GetLength(), base, at, inOrder, &stopped, within);
+        state.SetFlags(flags);
+        if (!read)
             return false;
         m_prefixInOrder = direction.override == 0 &&
                           static_cast<long long>(direction.level) + base <= 0;
         // What a prefix ending at a word start holds, as reading it alone gives it: its words
         // are the text's words before there.
         m_prefixes.assign(m_read.begin(), m_read.end());
-        m_prefixes.push_back(at);
-        m_prefixes.back().pos = text.GetLength();
-        // The most runs of each prefix, in items.
-        BidiMostPieces(m_itemCodes.data(), m_itemFlags.data(), static_cast<int>(m_itemCodes.size()),
+        if (!stopped) {
+            m_prefixes.push_back(at);
+            m_prefixes.back().pos = text.GetLength();
+        }
+        // The most runs of each prefix, in items, up to the first prefix too wide at least.
+        size_t items = m_itemCodes.size();
+        for (const sOrderedAt& prefix : m_prefixes)
+            if (prefix.width + (prefix.runs > 0 ? kRunExtra : 0) > within) {
+                items = prefix.items;
+                break;
+            }
+        BidiMostPieces(m_itemCodes.data(), m_itemFlags.data(), static_cast<int>(items),
                        kControlItem, m_most);
         return true;
     }
@@ -632,6 +650,8 @@ public:
         long long low = at.runs;
         long long high = at.runs;
         if (!(m_prefixInOrder && at.leftToRight) && (at.runs > 1 || at.controls)) {
+            if (at.items >= m_most.size())
+                return false;
             low = at.runs > 0 ? 1 : 0;
             high = m_most[at.items];
         }
@@ -653,8 +673,14 @@ private:
     // display order is the logical one. False, with the state as it was, where the text is
     // not measured so; otherwise the state has the text's format codes applied (its flags at
     // the start are kept in m_readStartFlags).
+    // With stopped, the reading ends at the first word start where the width read so far is
+    // past stopPast (the items, the readings at word starts and the state then go up to
+    // there; result is not the whole's): stopped tells whether it did.
     bool ReadOrdered(eScriptDrawMode mode, CScriptState& state, const WCHAR* units, int length,
-                     int base, sOrderedAt& result, bool& inOrder) {
+                     int base, sOrderedAt& result, bool& inOrder, bool* stopped = nullptr,
+                     long long stopPast = 0) {
+        if (stopped != nullptr)
+            *stopped = false;
         if (state.GetFont().GetCount() != 1)
             return false;
         size_t from = 0;
@@ -767,6 +793,10 @@ private:
                 at.items = m_itemCodes.size();
                 if (wordStart > m_read.back().pos)
                     m_read.push_back(at);
+                if (stopped != nullptr && at.width > stopPast) {
+                    *stopped = true;
+                    return true;
+                }
                 uint64_t hash = CPieceSizes::kHashStart;
                 int to = wordStart;
                 while (to < end) {
@@ -872,6 +902,7 @@ private:
     std::vector<sOrderedAt> m_prefixes;
     bool m_prefixInOrder = false;
     std::vector<long long> m_most;
+    std::vector<long long> m_mostOfText; // of OrderedBounds, apart from ReadPrefixes' reading
     CScriptState m_state;
     struct sWord {
         int end;
@@ -1341,7 +1372,7 @@ bool PullByBounds(CScriptRenderer& renderer, SCTEntry& line, SCTEntry& next, CSc
     const int length1 = line.GetData().GetLength();
     const int length2 = next.GetData().GetLength();
     const WCHAR* units = joined;
-    const bool prefixes = layout->ReadPrefixes(kMeasureMode, state, joined, base);
+    const bool prefixes = layout->ReadPrefixes(kMeasureMode, state, joined, base, width);
     CSize size = line.GetSize();
     int taken = 0;    // units of next that fit
     int measured = 0; // the units of next whose size with line is size
@@ -1475,10 +1506,17 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
             return size;
         return Measure(renderer, state, text.Left(length), base);
     };
+    // Where the renderer orders texts for display, a prefix whose bounds tell how it stands
+    // against the width (and twice the width) is not measured.
+    auto* ordering = dynamic_cast<CLayoutRenderer*>(&renderer);
+    const bool bounded = ordering != nullptr && ordering->fixedAdvances &&
+                         !CLayoutRenderer::ByElements() &&
+                         ordering->ReadPrefixes(kMeasureMode, state, text, base, INT_MAX);
     int kept = text.GetLength();
     CSize size = line->GetSize();
     int measuredLength = kept;
-    while (size.cx > width) {
+    bool tooWide = size.cx > width;
+    while (tooWide) {
         int p = wraps.LastWrapPos(kept);
         if (p < 0)
             p = chFindLastWrapPos(text.Left(kept));
@@ -1489,9 +1527,25 @@ SCTEntry* CSingleColumnText::CutLine(CScriptRenderer& renderer, int index, int b
         if (holds == 0 || (holds < 0 && !HoldsPosition(text.Left(p))))
             break;
         kept = p;
-        size = sizeOf(kept);
-        measuredLength = kept;
-        if (size.cx / width > 1) {
+        CSize least;
+        CSize most;
+        bool twice = false;
+        if (bounded && ordering->PrefixBounds(kept, least, most) &&
+            (least.cx > width) == (most.cx > width) &&
+            (least.cx / width > 1) == (most.cx / width > 1)) {
+            if (least == most) {
+                size = most;
+                measuredLength = kept;
+            }
+            tooWide = least.cx > width;
+            twice = least.cx / width > 1;
+        } else {
+            size = sizeOf(kept);
+            measuredLength = kept;
+            tooWide = size.cx > width;
+            twice = size.cx / width > 1;
+        }
+        if (twice) {
             // Still at least twice too wide: halve before looking for a wrap position again.
             StringW t = text.Left(kept);
             for (;;) {

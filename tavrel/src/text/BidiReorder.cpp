@@ -267,7 +267,9 @@ void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD brea
                     std::vector<long long>& most) {
     const size_t n = static_cast<size_t>(std::max(length, 0));
     most.assign(n + 1, 0);
-    // most holds, until it is filled, whether unit k - 1 and unit k share a level (at k).
+    // Until it is filled, most[k] tells whether unit k is a letter (2) and whether it
+    // shares a level with the unit before (1).
+    constexpr long long kSame = 1, kLetter = 2;
     long long letter = -1; // the last L or R
     int letterClass = kNone;
     bool clean = true; // only such neutrals since that letter
@@ -277,7 +279,9 @@ void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD brea
         const int after = k + 1 < n ? TableClass(text[k + 1]) : kNone;
         if (IsStrong(current)) {
             if (letter >= 0 && current == letterClass && clean)
-                std::fill(most.begin() + letter + 1, most.begin() + static_cast<long>(k) + 1, 1);
+                for (size_t j = static_cast<size_t>(letter) + 1; j <= k; ++j)
+                    most[j] |= kSame;
+            most[k] |= kLetter;
             letter = static_cast<long long>(k);
             letterClass = current;
             clean = true;
@@ -295,21 +299,21 @@ void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD brea
     long long units = 0;  // units of a piece so far
     long long settled = 0; // the two up to the last letter
     long long settledUnits = 0;
-    bool sameLevel = false; // of unit k with the one before
+    long long marks = n > 0 ? most[0] : 0; // of unit k, read before most[k] is filled
     if (n > 0)
         most[0] = 0;
     for (size_t k = 0; k < n; ++k) {
-        const bool nextSameLevel = k + 1 < n && most[k + 1] != 0;
+        const long long nextMarks = k + 1 < n ? most[k + 1] : 0;
         if (keys[k] != breakKey) {
             ++units;
-            if (k == 0 || keys[k - 1] != keys[k] || !sameLevel)
+            if (k == 0 || keys[k - 1] != keys[k] || !(marks & kSame))
                 ++pieces;
         }
-        if (IsStrong(TableClass(text[k]))) {
+        if (marks & kLetter) {
             settled = pieces;
             settledUnits = units;
         }
         most[k + 1] = settled + (units - settledUnits);
-        sameLevel = nextSameLevel;
+        marks = nextMarks;
     }
 }
