@@ -481,6 +481,12 @@ private:
         bool controls = false;
         bool arabic = false;
         bool hazard = false;
+        // Two Arabic letters stand on either side of format codes: read as words the two are
+        // apart, but the renderer shapes them together where the codes leave the state as it
+        // was. The last character was such a letter, and only format codes followed it.
+        bool arabicAcross = false;
+        bool arabicBefore = false;
+        bool codesSince = false;
         long long width = 0; // the words' widths less 4 each, and the controls' widths
         int height = 0;
         long long runs = 0; // changes of state in logical order, a control ending a run
@@ -498,32 +504,14 @@ private:
                direction.override == m_readOverride && SameFont(m_readFont, state.GetFont());
     }
 
-    // Whether two Arabic characters stand on either side of format codes: read as words the
-    // two are apart, but the renderer shapes them together where the codes leave the state
-    // as it was.
-    static bool ArabicAcrossCodes(const WCHAR* units, int length) {
-        bool arabicBefore = false; // the last character, when only format codes follow it
-        bool codes = false;
-        for (int j = 0; j < length; ++j) {
-            const WCHAR c = units[j];
-            const eScriptElementKind kind = CScriptElementScanner::KindOf(c);
-            if (kind == eScriptElementKind::FormatCode) {
-                codes = true;
-                continue;
-            }
-            const bool arabic =
-                kind == eScriptElementKind::Character && TakenAlone(c) == eAlone::ArabicLetter;
-            if (arabic && arabicBefore && codes)
-                return true;
-            arabicBefore = arabic;
-            codes = false;
-        }
-        return false;
-    }
-
     // Notes what a character of a text means for measuring it so; false when it cannot be.
     static bool Classify(WCHAR c, sOrderedAt& at) {
-        switch (TakenAlone(c)) {
+        const eAlone alone = TakenAlone(c);
+        if (alone == eAlone::ArabicLetter && at.arabicBefore && at.codesSince)
+            at.arabicAcross = true;
+        at.arabicBefore = alone == eAlone::ArabicLetter;
+        at.codesSince = false;
+        switch (alone) {
             case eAlone::No:
                 return false;
             case eAlone::ArabicLetter:
@@ -713,24 +701,16 @@ private:
         m_itemCodes.resize(at.items);
         m_itemFlags.resize(at.items);
 
-        // The whole text as it is for measuring so, from what the units before tell.
-        sOrderedAt whole = at;
-        for (int j = at.pos; j < length; ++j) {
-            const WCHAR c = units[j];
-            const eScriptElementKind kind = CScriptElementScanner::KindOf(c);
-            if (kind == eScriptElementKind::HardControl)
-                whole.controls = true;
-            else if (kind != eScriptElementKind::FormatCode &&
-                     (kind != eScriptElementKind::Character || !Classify(c, whole)))
-                return false;
-        }
+        // Each unit is checked as it is read: a text is measured so only when every unit
+        // can be (no refusal comes before a unit that cannot).
         const __mc_direction_state& direction = state.GetDirectionState();
-        if (whole.arabic &&
-            (whole.hazard || direction.override != 0 || ArabicAcrossCodes(units, length)))
-            return false;
-        inOrder = whole.leftToRight && direction.override == 0 &&
-                  static_cast<long long>(direction.level) + base <= 0;
-
+        auto measurable = [&](const sOrderedAt& so) {
+            return !so.arabic || (!so.hazard && direction.override == 0 && !so.arabicAcross);
+        };
+        auto ordered = [&](const sOrderedAt& so) {
+            return so.leftToRight && direction.override == 0 &&
+                   static_cast<long long>(direction.level) + base <= 0;
+        };
         const DWORD startFlags = state.GetFlags();
         m_readStartFlags = startFlags;
         auto refuse = [&] {
@@ -748,6 +728,9 @@ private:
                 if (kind == eScriptElementKind::FormatCode) {
                     // Format codes change the flags alone.
                     ApplyEmbeddedStates(mode, state, m_code);
+                    at.codesSince = true;
+                } else if (kind != eScriptElementKind::HardControl) {
+                    return refuse();
                 } else {
                     // Measured alone, as it is in the text, from the state there; it changes
                     // no state. Its size is kept as a word's is, with the base and the
@@ -764,6 +747,8 @@ private:
                     at.width += control.cx;
                     at.height = std::max(at.height, static_cast<int>(control.cy));
                     at.runOpen = false;
+                    at.arabicBefore = false;
+                    at.codesSince = false;
                 }
                 ++pos;
                 continue;
@@ -795,6 +780,8 @@ private:
                     m_read.push_back(at);
                 if (stopped != nullptr && at.width > stopPast) {
                     *stopped = true;
+                    inOrder = ordered(at);
+                    result = at;
                     return true;
                 }
                 uint64_t hash = CPieceSizes::kHashStart;
@@ -802,10 +789,13 @@ private:
                 while (to < end) {
                     const WCHAR unit = units[to++];
                     hash = CPieceSizes::HashStep(hash, unit);
-                    Classify(unit, at);
+                    if (!Classify(unit, at))
+                        return refuse();
                     if (unit == u' ')
                         break;
                 }
+                if (!measurable(at))
+                    return refuse();
                 const std::u16string_view key(units + wordStart,
                                               static_cast<size_t>(to - wordStart));
                 CSize word;
@@ -828,6 +818,7 @@ private:
             }
             pos = end;
         }
+        inOrder = ordered(at);
         result = at;
         return true;
     }
