@@ -614,7 +614,11 @@ public:
             m_prefixes.push_back(at);
             m_prefixes.back().pos = text.GetLength();
         }
-        // The most runs of each prefix, in items, up to the first prefix too wide at least.
+        // The most runs of each prefix, in items, up to the first prefix too wide at least;
+        // none where every prefix is in logical order or of one run with no control.
+        m_most.clear();
+        if ((m_prefixInOrder && at.leftToRight) || (at.runs <= 1 && !at.controls))
+            return true;
         size_t items = m_itemCodes.size();
         for (const sOrderedAt& prefix : m_prefixes)
             if (prefix.width + (prefix.runs > 0 ? kRunExtra : 0) > within) {
