@@ -234,6 +234,49 @@ TEST(DcRaster, ALineDrawnPieceByPieceMeasuresAndLandsAsAWhole) {
     }
 }
 
+// A line measured again and again as it grows or shrinks at its end measures each time as
+// its own shaping gives it, also where the width comes from a longer text shaped before:
+// kerning pairs, ligatures, marks, other scripts, a fallback face for the letters the font
+// lacks. Texts past the cache's longest are laid out anew each time they are measured, so
+// the first pass (shortest first: none begins a text measured before it) shapes each.
+TEST(DcRaster, ATextThatBeginsALongerOneMeasuresAsItsOwnShaping) {
+    // Left to right; then with right-to-left words, numbers among them and joining letters.
+    const std::u16string sentences[] = {
+        u"AVATAR To Ta Wa Yo \"fi\" ffl office, r.T. V.A. L'T 1,234.50 e\u0301te\u0301 "
+        u"\u0391\u03B8\u03AE\u03BD\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430 "
+        u"\u0540\u0561\u0575\u0561\u057D\u057F\u0561\u0576 (x) [y] {z} -- ok. ",
+        u"news \u05E9\u05DC\u05D5\u05DD (\u05D4\u05D9\u05D5\u05DD) 12:30 "
+        u"\u0628\u0633\u0645 \u0643\u062A\u0627\u0628\u0647\u0627 \u0661\u0662 "
+        u"\u0644\u0627 AV \u05D0, \u05D1! Ta \u064A\u0648\u0645-\u0627\u0644 x ",
+    };
+    struct Case {
+        const char* face;
+        int height;
+    } cases[] = {{"Liberation Sans", -13}, {"Liberation Serif", -15}, {"DejaVu Sans", 19}};
+    constexpr size_t kFirst = 1030;
+    for (const std::u16string& sentence : sentences)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height));
+            std::u16string text;
+            while (text.size() < 1200)
+                text += sentence;
+            Canvas canvas(10, 10);
+            CFont font;
+            ASSERT_TRUE(font.Attach(Font(c.height, c.face)));
+            CFont* old = canvas.dc.SelectObject(&font);
+            auto width = [&](size_t length) {
+                return canvas.dc.GetTextExtent(text.c_str(), static_cast<int>(length)).cx;
+            };
+            std::vector<int> alone;
+            for (size_t length = kFirst; length < text.size(); ++length)
+                alone.push_back(width(length));
+            width(text.size());
+            for (size_t length = kFirst; length < text.size(); ++length)
+                ASSERT_EQ(width(length), alone[length - kFirst]) << length;
+            canvas.dc.SelectObject(old);
+        }
+}
+
 // Text of one direction throughout is laid out as the full algorithm lays it out: a mark
 // of the other direction at the end, which draws nothing, sends the same text through it.
 TEST(DcRaster, TextOfOneDirectionLiesAsWithAMarkOfTheOther) {

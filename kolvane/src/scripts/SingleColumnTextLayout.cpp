@@ -605,8 +605,8 @@ public:
         state.SetFlags(flags);
         if (!read)
             return false;
-        m_prefixInOrder = direction.override == 0 &&
-                          static_cast<long long>(direction.level) + base <= 0;
+        m_prefixInOrder =
+            direction.override == 0 && static_cast<long long>(direction.level) + base <= 0;
         // What a prefix ending at a word start holds, as reading it alone gives it: its words
         // are the text's words before there.
         m_prefixes.assign(m_read.begin(), m_read.end());
@@ -633,9 +633,8 @@ public:
     // OrderedBounds of the first length units of the text ReadPrefixes read, where a word
     // starts there (or the text ends); false otherwise.
     bool PrefixBounds(int length, CSize& least, CSize& most) const {
-        const auto found = std::lower_bound(
-            m_prefixes.begin(), m_prefixes.end(), length,
-            [](const sOrderedAt& at, int n) { return at.pos < n; });
+        const auto found = std::lower_bound(m_prefixes.begin(), m_prefixes.end(), length,
+                                            [](const sOrderedAt& at, int n) { return at.pos < n; });
         if (found == m_prefixes.end() || found->pos != length)
             return false;
         const sOrderedAt& at = *found;
@@ -1623,6 +1622,12 @@ bool CSingleColumnText::PullLine(CScriptRenderer& renderer, int index, SCTEntry&
     CSize whole;
     sTextEnd ends;
     bool known = false;
+    // Where the context lays text out (no fixed advances), the two lines are measured whole
+    // first: the context keeps that shaping, and measures each longer start of it below
+    // from there where the text may be cut.
+    if (const auto* layout = dynamic_cast<const CLayoutRenderer*>(&renderer);
+        layout != nullptr && !layout->fixedAdvances)
+        Measure(renderer, state, s1 + s2, base);
     while (!s2.IsEmpty()) {
         const int p = std::min(chFindFirstWrapPos(s2), s2.GetLength());
         if (p <= 0)

@@ -738,7 +738,7 @@ RavlinOpenDisplay(user::DisplayHost* host) {
     // A server that goes away closes our socket: the next write to it must fail with EPIPE
     // (which the lost-display path handles), not end the process with SIGPIPE. A handler the
     // program set itself is left alone.
-    struct sigaction current{};
+    struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
         !(current.sa_flags & SA_SIGINFO))
         signal(SIGPIPE, SIG_IGN);

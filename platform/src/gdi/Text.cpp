@@ -246,16 +246,19 @@ struct Run {
     int level;
 };
 
-// Runs of one embedding level and script, in visual order; valid until the next call.
-const std::vector<Run>& VisualRuns(const std::u32string& text) {
-    static auto* kept = new std::vector<Run>; // under the lock, as every caller
-    std::vector<Run>& runs = *kept;
-    runs.clear();
+// The embedding level of each character of a line; valid until the next call.
+const std::vector<FriBidiLevel>& Levels(const std::u32string& text) {
     const auto length = static_cast<FriBidiStrIndex>(text.size());
     // Under the lock, as every caller: reused, so that laying out allocates little.
     static auto* types = new std::vector<FriBidiCharType>;
     static auto* brackets = new std::vector<FriBidiBracketType>;
     static auto* levels = new std::vector<FriBidiLevel>;
+    // A text is often asked for twice in a row (looked for among the shapings kept, then
+    // shaped).
+    static auto* last = new std::u32string;
+    if (*last == text && levels->size() == text.size())
+        return *levels;
+    last->assign(text);
     types->resize(text.size());
     brackets->resize(text.size());
     levels->assign(text.size(), 0);
@@ -281,6 +284,19 @@ const std::vector<Run>& VisualRuns(const std::u32string& text) {
                                                  levels->data()))
             std::fill(levels->begin(), levels->end(), 0);
     }
+    return *levels;
+}
+
+// Runs of one embedding level and script, in visual order; valid until the next call. With
+// levelsOf, also the levels found.
+const std::vector<Run>& VisualRuns(const std::u32string& text,
+                                   std::vector<FriBidiLevel>* levelsOf = nullptr) {
+    static auto* kept = new std::vector<Run>; // under the lock, as every caller
+    std::vector<Run>& runs = *kept;
+    runs.clear();
+    const std::vector<FriBidiLevel>* levels = &Levels(text);
+    if (levelsOf)
+        levelsOf->assign(levels->begin(), levels->end());
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     hb_script_t script = HB_SCRIPT_COMMON;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -322,8 +338,40 @@ const std::vector<Run>& VisualRuns(const std::u32string& text) {
     return runs;
 }
 
-Layout Shaped(const Scaled& scaled, const std::u32string& text) {
+// Pre- and post-context HarfBuzz is given around a piece: as much of the text as it reads
+// around one (a few code points), and some more.
+constexpr size_t kShapingContext = 16;
+
+// Whether HarfBuzz shapes a character the same whatever text follows the piece it is in:
+// below the scripts whose letters join (or form syllables).
+bool ShapedWithoutContext(char32_t c) {
+    return c < 0x0600;
+}
+
+// The text laid out as its runs and faces give it. With breaks, also where the text may be
+// cut with its first part measuring what it measures here (where the part's levels are the
+// text's): at each position, the advances of the characters before it in 26.6 units, or -1.
+// The text is shaped in pieces of one face and run, each reading a little of the text around
+// it as context. A position is such a cut where a piece starts, or where a glyph cluster
+// starts that HarfBuzz marks safe to break at; and where no piece ending shortly before it
+// (whose context the cut changes) holds a character shaped by its context.
+Layout Shaped(const Scaled& scaled, const std::u32string& text,
+              std::vector<long long>* breaks = nullptr,
+              std::vector<FriBidiLevel>* levels = nullptr) {
     Layout layout;
+    // While shaping: the advances of each cluster, and whether a cut may go before it (1
+    // yes, 2 no, 0 not known).
+    static auto* advances = new std::vector<long long>; // under the lock, as every call
+    static auto* cuts = new std::vector<std::uint8_t>;
+    // The last end, at or before each position, of a piece holding a character shaped by
+    // its context (0 for none).
+    static auto* contextEnds = new std::vector<size_t>;
+    if (breaks) {
+        breaks->assign(text.size(), -1);
+        advances->assign(text.size(), 0);
+        cuts->assign(text.size(), 0);
+        contextEnds->assign(text.size() + 1, 0);
+    }
     if (text.empty())
         return layout;
     layout.glyphs.reserve(text.size());
@@ -340,7 +388,7 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     };
     static auto* keptParts = new std::vector<Part>; // under the lock, as every call
     std::vector<Part>& parts = *keptParts;
-    for (const Run& run : VisualRuns(text)) {
+    for (const Run& run : VisualRuns(text, levels)) {
         // Each run shaped in pieces of one face, in the run's direction.
         parts.clear();
         FaceRecord* previous = nullptr;
@@ -355,6 +403,14 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
         if (run.level % 2)
             std::reverse(parts.begin(), parts.end());
         for (const Part& part : parts) {
+            if (breaks) {
+                // A piece starts a cut; one read with context marks where it ends.
+                (*cuts)[part.start] = part.start > 0 ? 1 : 2;
+                const auto begin = text.begin() + static_cast<std::ptrdiff_t>(part.start);
+                if (!std::all_of(begin, begin + static_cast<std::ptrdiff_t>(part.length),
+                                 ShapedWithoutContext))
+                    (*contextEnds)[part.start + part.length] = part.start + part.length;
+            }
             hb_font_t* drawn = part.face == scaled.record ? SizedFont(scaled)
                                                           : SizedFont(Linked(scaled, part.face));
             hb_buffer_clear_contents(buffer);
@@ -367,6 +423,16 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
             hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
             hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
             for (unsigned i = 0; i < count; ++i) {
+                if (breaks && info[i].cluster < text.size()) {
+                    const size_t cluster = info[i].cluster;
+                    (*advances)[cluster] += WholePixels(position[i].x_advance);
+                    if (cluster > part.start) {
+                        const bool safe = !(hb_glyph_info_get_glyph_flags(&info[i]) &
+                                            HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+                        std::uint8_t& cut = (*cuts)[cluster];
+                        cut = cut == 2 || !safe ? 2 : 1;
+                    }
+                }
                 layout.glyphs.push_back(Glyph{info[i].codepoint,
                                               (pen + position[i].x_offset) / 64.0,
                                               -position[i].y_offset / 64.0, part.face});
@@ -376,6 +442,16 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text) {
     }
     SizedFont(scaled);
     layout.width = pen / 64.0;
+    if (breaks) {
+        long long before = 0;
+        size_t contextEnd = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            contextEnd = std::max(contextEnd, (*contextEnds)[i]);
+            if ((*cuts)[i] == 1 && (contextEnd == 0 || contextEnd + kShapingContext <= i))
+                (*breaks)[i] = before;
+            before += (*advances)[i];
+        }
+    }
     return layout;
 }
 
@@ -429,7 +505,8 @@ struct LayoutKeyHash {
 
 // The layout of text, from the cache when it was laid out before; valid until the next
 // call. Under the lock, as every caller.
-const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byAdvance) {
+const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byAdvance,
+                      bool widthOnly = false) {
     // Long texts are rare and would fill the cache: they are laid out each time. One
     // repaint of a long script draws several thousand distinct pieces; a cache smaller than
     // that would be emptied before any of them came back.
@@ -451,8 +528,92 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     static auto* slots = new std::vector<Slot>(kSlots);
     static auto* key = new LayoutKey; // reused, so that a look-up allocates nothing
     static auto* uncached = new Layout;
-    auto layOut = [&]() { return byAdvance ? ByAdvance(scaled, text) : Shaped(scaled, text); };
+    // The last few texts shaped left to right, with where they may be cut: a text measured
+    // again and again as it grows or shrinks at its end (a line being wrapped) is then
+    // measured from one shaping of its longest form where a cut allows.
+    struct Shaping {
+        LayoutKey key;
+        std::vector<long long> breaks;
+        std::vector<FriBidiLevel> levels;
+    };
+    constexpr size_t kShapings = 32;
+    constexpr size_t kLongestShaping = 4096;
+    static auto* shapings = new std::vector<Shaping>(kShapings);
+    static size_t newestShaping = 0;
+    static auto* widthOnlyLayout = new Layout;
+    auto fillKey = [&](LayoutKey& k) {
+        k.record = scaled.record;
+        k.scale = static_cast<int>(std::lround(scaled.ppem * 64));
+        k.byAdvance = byAdvance;
+        k.weight = scaled.font ? scaled.font->logFont.lfWeight : 0;
+        k.italic = scaled.font && scaled.font->logFont.lfItalic;
+        k.generation = FontCatalogueGeneration();
+        if (scaled.font)
+            k.name.assign(scaled.font->logFont.lfFaceName,
+                          strnlen(scaled.font->logFont.lfFaceName, LF_FACESIZE));
+        else
+            k.name.clear();
+    };
+    const bool kept = !byAdvance && text.size() <= kLongestShaping;
+    static auto* sameFont = new LayoutKey; // the font's part of a key, for the shapings
+    auto ofFont = [&](const Shaping& shaping) {
+        const LayoutKey& k = shaping.key;
+        return k.record == sameFont->record && k.scale == sameFont->scale &&
+               k.weight == sameFont->weight && k.italic == sameFont->italic &&
+               k.generation == sameFont->generation && k.name == sameFont->name;
+    };
+    auto layOut = [&]() {
+        if (byAdvance)
+            return ByAdvance(scaled, text);
+        if (!kept || text.size() < 2)
+            return Shaped(scaled, text);
+        // A text that begins one kept is not kept (the longer answers more); one that a kept
+        // one begins takes its place.
+        fillKey(*sameFont);
+        size_t slot = (newestShaping + 1) % kShapings;
+        for (size_t n = 0; n < kShapings; ++n) {
+            const Shaping& shaping = (*shapings)[n];
+            if (!ofFont(shaping))
+                continue;
+            const std::u32string& other = shaping.key.text;
+            if (other.size() >= text.size() && other.compare(0, text.size(), text) == 0)
+                return Shaped(scaled, text);
+            if (other.size() < text.size() && text.compare(0, other.size(), other) == 0)
+                slot = n;
+        }
+        if (slot == (newestShaping + 1) % kShapings)
+            newestShaping = slot;
+        Shaping& shaping = (*shapings)[slot];
+        Layout layout = Shaped(scaled, text, &shaping.breaks, &shaping.levels);
+        shaping.key = *sameFont;
+        shaping.key.text.assign(text);
+        return layout;
+    };
+    // The width of a text that begins a text shaped lately, cut where it may be.
+    // The text's levels are those the longer one gave the same characters: its runs are the
+    // longer one's up to there.
+    auto fromShaping = [&]() -> const Layout* {
+        if (!widthOnly || !kept || text.empty())
+            return nullptr;
+        fillKey(*sameFont);
+        const std::vector<FriBidiLevel>* levels = nullptr;
+        for (const Shaping& shaping : *shapings) {
+            const std::u32string& longer = shaping.key.text;
+            if (longer.size() <= text.size() || shaping.breaks[text.size()] < 0 ||
+                !ofFont(shaping) || longer.compare(0, text.size(), text) != 0)
+                continue;
+            if (!levels)
+                levels = &Levels(text);
+            if (!std::equal(levels->begin(), levels->end(), shaping.levels.begin()))
+                continue;
+            widthOnlyLayout->width = shaping.breaks[text.size()] / 64.0;
+            return widthOnlyLayout;
+        }
+        return nullptr;
+    };
     if (text.size() > kLongestCached) {
+        if (const Layout* cut = fromShaping())
+            return *cut;
         *uncached = layOut();
         return *uncached;
     }
@@ -491,6 +652,8 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     };
     Entry* found = probe();
     if (!found) {
+        if (const Layout* cut = fromShaping())
+            return *cut;
         Layout layout = layOut();
         if (entries->size() >= kMostCached) {
             entries->clear();
@@ -711,7 +874,7 @@ int TextWidth(DcObject& dc, const std::u32string& text) {
     Scaled scaled = ScaleFont(dc.state, *dc.state.font);
     if (!scaled.record)
         return 0;
-    return LogicalWidth(dc.state, LaidOut(scaled, text, false).width);
+    return LogicalWidth(dc.state, LaidOut(scaled, text, false, true).width);
 }
 
 std::u32string ShownOrder(const std::u32string& text) {
@@ -889,7 +1052,7 @@ BOOL Extent(HDC dc, const std::u32string& text, SIZE* size) {
     // TextWidth and MetricsOf, from one scaling of the font.
     const DcState& s = context->state;
     Scaled scaled = ScaleFont(s, *s.font);
-    size->cx = scaled.record ? LogicalWidth(s, LaidOut(scaled, text, false).width) : 0;
+    size->cx = scaled.record ? LogicalWidth(s, LaidOut(scaled, text, false, true).width) : 0;
     size->cy = LogicalHeight(s, scaled.metrics.height);
     return TRUE;
 }

@@ -295,8 +295,8 @@ void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD brea
         before = current;
         current = after;
     }
-    long long pieces = 0; // stretch starts among the units so far
-    long long units = 0;  // units of a piece so far
+    long long pieces = 0;  // stretch starts among the units so far
+    long long units = 0;   // units of a piece so far
     long long settled = 0; // the two up to the last letter
     long long settledUnits = 0;
     long long marks = n > 0 ? most[0] : 0; // of unit k, read before most[k] is filled

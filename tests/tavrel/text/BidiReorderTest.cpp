@@ -138,10 +138,10 @@ TEST(BidiReorder, LineWithoutTextOrdersAlike) {
 // characters without data, with random keys, at every base level and with the line rules
 // on and off; it is exact for a line of one direction and one key.
 TEST(BidiReorder, MostPiecesBoundsEveryPrefixsDisplayOrder) {
-    const char16_t alphabet[] = {u'a',    u'b',    0x05D0, 0x05D1, 0x0628, u'1',   u'2',
-                                 0x0661,  u' ',    u' ',   u'*',   u'(',   u')',   u'-',
-                                 u'+',    u',',    u'.',   u':',   u'$',   u'%',   0x2013,
-                                 u'"',    u'\t',   0x2029, 0xF100, 0xE000, 0x0300};
+    const char16_t alphabet[] = {u'a',   u'b',  0x05D0, 0x05D1, 0x0628, u'1',  u'2',
+                                 0x0661, u' ',  u' ',   u'*',   u'(',   u')',  u'-',
+                                 u'+',   u',',  u'.',   u':',   u'$',   u'%',  0x2013,
+                                 u'"',   u'\t', 0x2029, 0xF100, 0xE000, 0x0300};
     constexpr DWORD kBreak = 0xFFFFFFFF;
     unsigned seed = 11;
     auto next = [&seed](unsigned n) {
