@@ -1,5 +1,8 @@
 #include "tavrel/UnicodeManager.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "TavrelStrings.h"
 #include "platform/Exception.h"
 #include "platform/Gdi.h"
@@ -336,10 +339,17 @@ void CUnicodeManager::GetLocaleFontSignature(WORD language, CFontSignature& sig)
 int CUnicodeManager::GetCharacterUsbRangeNumber(WCHAR ch) {
     if (ch >= 0xE000 && ch <= 0xF8FF)
         return GCURN_Special(ch);
-    for (int i = 0; i < kUsbRangeCount; ++i)
-        if (kUsbRanges[i].first <= ch && ch <= kUsbRanges[i].last)
-            return 128 + i;
-    return kBasicLatin;
+    // Asked for every character a line is measured or drawn with: the first range holding
+    // each unit, found once.
+    static const std::vector<std::uint8_t> ranges = [] {
+        std::vector<std::uint8_t> table(0x10000, kUsbRangeCount);
+        for (int i = kUsbRangeCount; i-- > 0;)
+            for (unsigned c = kUsbRanges[i].first; c <= kUsbRanges[i].last; ++c)
+                table[c] = static_cast<std::uint8_t>(i);
+        return table;
+    }();
+    const int i = ranges[ch];
+    return i < kUsbRangeCount ? 128 + i : kBasicLatin;
 }
 
 int CUnicodeManager::GCURN_Special(WCHAR ch) {
