@@ -355,9 +355,12 @@ bool ShapedWithoutContext(char32_t c) {
 // it as context. A position is such a cut where a piece starts, or where a glyph cluster
 // starts that HarfBuzz marks safe to break at; and where no piece ending shortly before it
 // (whose context the cut changes) holds a character shaped by its context.
+//
+// With from, only the runs from there on are laid out (the width is theirs); a run across
+// it gives a width of -1.
 Layout Shaped(const Scaled& scaled, const std::u32string& text,
-              std::vector<long long>* breaks = nullptr,
-              std::vector<FriBidiLevel>* levels = nullptr) {
+              std::vector<long long>* breaks = nullptr, std::vector<FriBidiLevel>* levels = nullptr,
+              std::vector<std::uint8_t>* withContext = nullptr, size_t from = 0) {
     Layout layout;
     // While shaping: the advances of each cluster, and whether a cut may go before it (1
     // yes, 2 no, 0 not known).
@@ -372,6 +375,8 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
         cuts->assign(text.size(), 0);
         contextEnds->assign(text.size() + 1, 0);
     }
+    if (withContext)
+        withContext->assign(text.size(), 0);
     if (text.empty())
         return layout;
     layout.glyphs.reserve(text.size());
@@ -389,6 +394,13 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
     static auto* keptParts = new std::vector<Part>; // under the lock, as every call
     std::vector<Part>& parts = *keptParts;
     for (const Run& run : VisualRuns(text, levels)) {
+        if (run.start < from) {
+            if (run.start + run.length > from) {
+                layout.width = -1;
+                return layout;
+            }
+            continue;
+        }
         // Each run shaped in pieces of one face, in the run's direction.
         parts.clear();
         FaceRecord* previous = nullptr;
@@ -407,9 +419,13 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
                 // A piece starts a cut; one read with context marks where it ends.
                 (*cuts)[part.start] = part.start > 0 ? 1 : 2;
                 const auto begin = text.begin() + static_cast<std::ptrdiff_t>(part.start);
-                if (!std::all_of(begin, begin + static_cast<std::ptrdiff_t>(part.length),
-                                 ShapedWithoutContext))
+                const auto end = begin + static_cast<std::ptrdiff_t>(part.length);
+                if (!std::all_of(begin, end, ShapedWithoutContext)) {
                     (*contextEnds)[part.start + part.length] = part.start + part.length;
+                    if (withContext)
+                        std::fill(withContext->begin() + (begin - text.begin()),
+                                  withContext->begin() + (end - text.begin()), 1);
+                }
             }
             hb_font_t* drawn = part.face == scaled.record ? SizedFont(scaled)
                                                           : SizedFont(Linked(scaled, part.face));
@@ -535,6 +551,7 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
         LayoutKey key;
         std::vector<long long> breaks;
         std::vector<FriBidiLevel> levels;
+        std::vector<std::uint8_t> withContext; // the character's piece reads its context
     };
     constexpr size_t kShapings = 32;
     constexpr size_t kLongestShaping = 4096;
@@ -584,7 +601,8 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
         if (slot == (newestShaping + 1) % kShapings)
             newestShaping = slot;
         Shaping& shaping = (*shapings)[slot];
-        Layout layout = Shaped(scaled, text, &shaping.breaks, &shaping.levels);
+        Layout layout =
+            Shaped(scaled, text, &shaping.breaks, &shaping.levels, &shaping.withContext);
         shaping.key = *sameFont;
         shaping.key.text.assign(text);
         return layout;
@@ -599,14 +617,31 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
         const std::vector<FriBidiLevel>* levels = nullptr;
         for (const Shaping& shaping : *shapings) {
             const std::u32string& longer = shaping.key.text;
-            if (longer.size() <= text.size() || shaping.breaks[text.size()] < 0 ||
-                !ofFont(shaping) || longer.compare(0, text.size(), text) != 0)
+            if (longer.size() <= text.size() || !ofFont(shaping) ||
+                longer.compare(0, text.size(), text) != 0)
                 continue;
             if (!levels)
                 levels = &Levels(text);
-            if (!std::equal(levels->begin(), levels->end(), shaping.levels.begin()))
+            const auto differ =
+                std::mismatch(levels->begin(), levels->end(), shaping.levels.begin()).first;
+            if (differ == levels->end()) {
+                if (shaping.breaks[text.size()] < 0)
+                    continue;
+                widthOnlyLayout->width = shaping.breaks[text.size()] / 64.0;
+                return widthOnlyLayout;
+            }
+            // The text's last characters lie on other levels than in the longer text (white
+            // space after the last letter, say): where the levels first part and the text's
+            // runs part there too, the longer text gives what lies before and the text's own
+            // runs from there are laid out.
+            const auto at = static_cast<size_t>(differ - levels->begin());
+            if (at == 0 || shaping.breaks[at] < 0 || (*levels)[at - 1] == (*levels)[at] ||
+                (shaping.withContext[at - 1] && at + kShapingContext > text.size()))
                 continue;
-            widthOnlyLayout->width = shaping.breaks[text.size()] / 64.0;
+            const Layout rest = Shaped(scaled, text, nullptr, nullptr, nullptr, at);
+            if (rest.width < 0)
+                continue;
+            widthOnlyLayout->width = (shaping.breaks[at] + std::llround(rest.width * 64)) / 64.0;
             return widthOnlyLayout;
         }
         return nullptr;
