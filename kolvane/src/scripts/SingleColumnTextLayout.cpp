@@ -578,13 +578,7 @@ public:
                            static_cast<int>(m_itemCodes.size()), kControlItem, m_mostOfText);
             high = m_mostOfText.back();
         }
-        const long long lowWidth = at.width + low * kRunExtra;
-        const long long highWidth = at.width + high * kRunExtra;
-        if (highWidth > kLargestPieceWidth)
-            return false;
-        least = CSize(static_cast<int>(lowWidth), at.height);
-        most = CSize(static_cast<int>(highWidth), at.height);
-        return true;
+        return Bounds(at, low, high, least, most);
     }
 
     // Reads a text once for PrefixBounds, from state: false where OrderedBounds would not
@@ -605,8 +599,7 @@ public:
         state.SetFlags(flags);
         if (!read)
             return false;
-        m_prefixInOrder =
-            direction.override == 0 && static_cast<long long>(direction.level) + base <= 0;
+        m_prefixInOrder = static_cast<long long>(direction.level) + base <= 0;
         // What a prefix ending at a word start holds, as reading it alone gives it: its words
         // are the text's words before there.
         m_prefixes.assign(m_read.begin(), m_read.end());
@@ -646,17 +639,22 @@ public:
             low = at.runs > 0 ? 1 : 0;
             high = m_most[at.items];
         }
-        const long long lowWidth = at.width + low * kRunExtra;
-        const long long highWidth = at.width + high * kRunExtra;
-        if (highWidth > kLargestPieceWidth)
-            return false;
-        least = CSize(static_cast<int>(lowWidth), at.height);
-        most = CSize(static_cast<int>(highWidth), at.height);
-        return true;
+        return Bounds(at, low, high, least, most);
     }
 
 private:
     static constexpr int kRunExtra = 4;
+
+    // The sizes of a reading with the least and the most runs; false past the largest.
+    static bool Bounds(const sOrderedAt& at, long long low, long long high, CSize& least,
+                       CSize& most) {
+        const long long highWidth = at.width + high * kRunExtra;
+        if (highWidth > kLargestPieceWidth)
+            return false;
+        least = CSize(static_cast<int>(at.width + low * kRunExtra), at.height);
+        most = CSize(static_cast<int>(highWidth), at.height);
+        return true;
+    }
 
     // Reads the first length units of text from state as OrderedSize measures them, all but
     // the count of runs in display order: at then holds the totals of the whole, the items
