@@ -533,19 +533,20 @@ private:
                      CSize& size) {
         sOrderedAt at;
         bool inOrder = false;
+        const DWORD startFlags = state.GetFlags();
         if (!ReadOrdered(mode, state, text, text.GetLength(), base, at, inOrder))
             return false;
         long long runs = at.runs;
         if (!inOrder && (runs > 1 || at.controls)) {
             runs = DisplayRuns(state.GetDirectionState(), base);
             if (runs < 0) {
-                state.SetFlags(m_readStartFlags);
+                state.SetFlags(startFlags);
                 return false;
             }
         }
         const long long width = at.width + runs * kRunExtra;
         if (width > kLargestPieceWidth) {
-            state.SetFlags(m_readStartFlags);
+            state.SetFlags(startFlags);
             return false;
         }
         size = CSize(static_cast<int>(width), at.height);
@@ -660,8 +661,7 @@ private:
     // the count of runs in display order: at then holds the totals of the whole, the items
     // and their flags are in m_itemCodes and m_itemFlags, and inOrder tells whether the
     // display order is the logical one. False, with the state as it was, where the text is
-    // not measured so; otherwise the state has the text's format codes applied (its flags at
-    // the start are kept in m_readStartFlags).
+    // not measured so; otherwise the state has the text's format codes applied.
     // With stopped, the reading ends at the first word start where the width read so far is
     // past stopPast (the items, the readings at word starts and the state then go up to
     // there; result is not the whole's): stopped tells whether it did.
@@ -713,7 +713,6 @@ private:
                    static_cast<long long>(direction.level) + base <= 0;
         };
         const DWORD startFlags = state.GetFlags();
-        m_readStartFlags = startFlags;
         auto refuse = [&] {
             state.SetFlags(startFlags);
             return false;
@@ -888,7 +887,6 @@ private:
     int m_readOverride = 0;
     CFontDescriptor m_readFont;
     std::deque<std::u16string> m_keys; // never moved once added
-    DWORD m_readStartFlags = 0;        // the state's flags where ReadOrdered started
     // What ReadPrefixes read: the reading at each word start, and the most runs of each
     // prefix of its items.
     std::vector<sOrderedAt> m_prefixes;

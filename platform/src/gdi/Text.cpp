@@ -652,17 +652,7 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
         *uncached = layOut();
         return *uncached;
     }
-    key->record = scaled.record;
-    key->scale = static_cast<int>(std::lround(scaled.ppem * 64));
-    key->byAdvance = byAdvance;
-    key->weight = scaled.font ? scaled.font->logFont.lfWeight : 0;
-    key->italic = scaled.font && scaled.font->logFont.lfItalic;
-    key->generation = FontCatalogueGeneration();
-    if (scaled.font)
-        key->name.assign(scaled.font->logFont.lfFaceName,
-                         strnlen(scaled.font->logFont.lfFaceName, LF_FACESIZE));
-    else
-        key->name.clear();
+    fillKey(*key);
     key->text.assign(text);
     // A piece is measured and then drawn soon after, often with a space or two measured
     // in between: the last few found are kept at hand.
