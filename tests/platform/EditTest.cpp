@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clipboard.h"
@@ -272,6 +274,90 @@ TEST_F(Edit, MultilineAsksTheDialogForReturnOnlyWithWantReturn) {
     EXPECT_EQ(code(wants, VK_TAB), 0);
     EXPECT_EQ(code(wants, VK_ESCAPE), 0);
     EXPECT_NE(code(wants, 'A'), 0);
+}
+
+// A double click takes the run under the pointer: letters and digits, blanks, or other
+// marks, within its line, and the pointer past the text takes the last run; a password is
+// taken whole. Typing then replaces what was taken, as in a field of 180 made 39.
+TEST_F(Edit, DoubleClickSelectsTheWordUnderThePointer) {
+    struct Case {
+        DWORD style;
+        const char* text;
+        int line; // the line clicked
+        int at;   // the character clicked, from its line's start (-1: past the text)
+        DWORD start, end;
+    };
+    const Case cases[] = {
+        {0, "180", 0, 1, 0, 3},
+        {0, "ab  cd,ef", 0, 0, 0, 2},
+        {0, "ab  cd,ef", 0, 3, 2, 4},
+        {0, "ab  cd,ef", 0, 6, 6, 7},
+        {0, "ab  cd,ef", 0, -1, 7, 9},
+        {ES_MULTILINE, "one two\r\nthree four", 1, 2, 9, 14},
+        {ES_MULTILINE, "one two\r\nthree four", 0, -1, 4, 7},
+        {ES_PASSWORD, "ab cd", 0, 0, 0, 5},
+    };
+    for (const Case& c : cases) {
+        HWND edit = Make(c.style, c.text, c.style & ES_MULTILINE ? 100 : 24);
+        const std::string text = c.text;
+        const size_t begin = c.line == 0 ? 0 : text.find('\n') + 1;
+        const std::string line = text.substr(begin, text.find('\r', begin) - begin);
+        const std::string shown = c.style & ES_PASSWORD ? std::string(line.size(), '*') : line;
+        HDC dc = GetDC(edit);
+        SIZE before{}, after{};
+        const int at = c.at < 0 ? static_cast<int>(shown.size()) : c.at;
+        GetTextExtentPoint32A(dc, shown.data(), at, &before);
+        GetTextExtentPoint32A(dc, shown.data(),
+                              std::min<int>(at + 1, static_cast<int>(shown.size())), &after);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        ReleaseDC(edit, dc);
+        RECT r{};
+        GetWindowRect(edit, &r);
+        const POINT p{r.left + 1 + (c.at < 0 ? before.cx + 20 : (before.cx + after.cx) / 2),
+                      c.style & ES_MULTILINE
+                          ? r.top + c.line * metrics.tmHeight + metrics.tmHeight / 2
+                          : (r.top + r.bottom) / 2};
+        for (int press = 0; press < 2; ++press) {
+            InjectMouseButton(MouseButton::Left, true, p);
+            InjectMouseButton(MouseButton::Left, false, p);
+        }
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        EXPECT_EQ(Selection(edit), std::make_pair(c.start, c.end)) << c.text << " at " << c.at;
+        EXPECT_EQ(GetFocus(), edit);
+        DestroyWindow(edit);
+    }
+    HWND rate = Make(ES_NUMBER, "180", 24);
+    RECT r{};
+    GetWindowRect(rate, &r);
+    for (int press = 0; press < 2; ++press) {
+        InjectMouseButton(MouseButton::Left, true, POINT{r.left + 6, (r.top + r.bottom) / 2});
+        InjectMouseButton(MouseButton::Left, false, POINT{r.left + 6, (r.top + r.bottom) / 2});
+    }
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    Type(rate, "39");
+    EXPECT_EQ(Text(rate), "39");
+    SetFocus(nullptr);
+    SetActiveWindow(nullptr);
+}
+
+// Ctrl+A selects the whole text, of a read-only edit too, and types nothing.
+TEST_F(Edit, ControlASelectsAllAndTypesNothing) {
+    for (DWORD style : {DWORD(0), DWORD(ES_MULTILINE), DWORD(ES_READONLY)}) {
+        HWND edit = Make(style, style & ES_MULTILINE ? "one\r\ntwo" : "180");
+        SetFocus(edit);
+        SendMessageA(edit, EM_SETSEL, 1, 1);
+        const std::string before = Text(edit);
+        Press(edit, 'A', false, true);
+        EXPECT_EQ(Text(edit), before);
+        EXPECT_EQ(Selection(edit), std::make_pair(DWORD(0), DWORD(before.size()))) << style;
+        DestroyWindow(edit);
+    }
+    SetFocus(nullptr);
 }
 
 } // namespace

@@ -335,8 +335,9 @@ void MoveCaret(HWND window, EditState& s, int to, bool extend) {
     PlaceCaret(window, s);
 }
 
-// The character boundary nearest to a point (client coordinates).
-int PositionAt(HWND window, EditState& s, POINT p) {
+// The character boundary nearest to a point (client coordinates); with under, the
+// character the point lies on instead (its line's end when the point is past the text).
+int PositionAt(HWND window, EditState& s, POINT p, bool under = false) {
     EditDc dc(window, s);
     const std::string shown = Shown(window, s);
     const std::vector<Line> lines = LinesOf(s.text, Multiline(window));
@@ -351,11 +352,41 @@ int PositionAt(HWND window, EditState& s, POINT p) {
     while (at < l.end) {
         int before = Width(dc.get(), shown, l.start, at);
         int after = Width(dc.get(), shown, l.start, at + 1);
-        if (left + (before + after) / 2 > p.x)
+        if (left + (under ? after : (before + after) / 2) > p.x)
             break;
         ++at;
     }
     return at;
+}
+
+// What a double click takes together: a run of letters and digits, of blanks, or of other
+// marks. Bytes above 0x7F are letters of the code page.
+int WordClass(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || u >= 0x80)
+        return 0;
+    return u == ' ' || u == '\t' ? 1 : 2;
+}
+
+// Selects the run under a point, within its line; a password's line is taken whole, as its
+// words cannot be seen.
+void SelectWordAt(HWND window, EditState& s, POINT p) {
+    const std::vector<Line> lines = LinesOf(s.text, Multiline(window));
+    int at = PositionAt(window, s, p, true);
+    const Line& l = lines[static_cast<size_t>(LineOf(lines, at))];
+    int first = l.start;
+    int last = l.end;
+    if (!(StyleOf(window) & ES_PASSWORD) && l.end > l.start) {
+        at = std::min(at, l.end - 1);
+        const int kind = WordClass(s.text[static_cast<size_t>(at)]);
+        for (first = at;
+             first > l.start && WordClass(s.text[static_cast<size_t>(first) - 1]) == kind;)
+            --first;
+        for (last = at + 1; last < l.end && WordClass(s.text[static_cast<size_t>(last)]) == kind;)
+            ++last;
+    }
+    MoveCaret(window, s, first, false);
+    MoveCaret(window, s, last, true);
 }
 
 // Scrolls a multi-line edit by lines (and any edit sideways by pixels).
@@ -589,8 +620,13 @@ void KeyDown(HWND window, EditState& s, int key) {
 
 void Char(HWND window, EditState& s, unsigned char c) {
     const DWORD style = StyleOf(window);
-    // Ctrl with a letter: the clipboard and undo, also in a read-only edit (copy).
+    // Ctrl with a letter: select all, the clipboard and undo, also in a read-only edit
+    // (select all, copy).
     switch (c) {
+        case 0x01:
+            MoveCaret(window, s, 0, false);
+            MoveCaret(window, s, Length(s), true);
+            return;
         case 0x03:
             CopySelection(window, s);
             return;
@@ -868,6 +904,12 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             SetCapture(window);
             return 0;
         }
+        case WM_LBUTTONDBLCLK:
+            SetFocus(window);
+            s = States().Find(window);
+            if (s)
+                SelectWordAt(window, *s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
         case WM_MOUSEMOVE:
             if (s->tracking)
                 MoveCaret(window, *s,
@@ -894,6 +936,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-const bool g_registered = (user::RegisterControlClass(WC_EDITA, EditProc, COLOR_WINDOW), true);
+const bool g_registered =
+    (user::RegisterControlClass(WC_EDITA, EditProc, COLOR_WINDOW, CS_DBLCLKS), true);
 
 } // namespace

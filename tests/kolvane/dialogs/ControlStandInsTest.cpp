@@ -137,6 +137,51 @@ TEST_F(ControlStandIns, UnicodeEditBarsLineBreaksAndLeavesTabReturnEscapeToTheDi
     EXPECT_EQ(m_events.events, (std::vector<std::string>{"edit", "ok", "cancel"}));
 }
 
+// A double click selects the word under the pointer and Ctrl+A the whole text, as the
+// person does them: what is typed next replaces it.
+TEST_F(ControlStandIns, UnicodeEditSelectsAWordByADoubleClickAndAllByControlA) {
+    CUnicodeEditCtrl edit;
+    ASSERT_TRUE(edit.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 60, 400, 80},
+                            &m_events, kEdit));
+    {
+        VARIANT text = StringW((u"ab " + std::u16string(60, u'w')).c_str());
+        edit.SetString(text);
+        VariantClear(&text);
+    }
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    };
+    auto typed = [&](char16_t unit) {
+        ::SendMessageA(::GetFocus(), WM_CHAR, 0x80000000u | unit, 0);
+        VARIANT back = edit.GetString();
+        std::u16string text(static_cast<const WCHAR*>(StringW(back)));
+        VariantClear(&back);
+        return text;
+    };
+    // Well inside the long word, whatever the controls font.
+    const POINT inWord{200, 70};
+    for (int press = 0; press < 2; ++press) {
+        InjectMouseButton(MouseButton::Left, true, inWord);
+        InjectMouseButton(MouseButton::Left, false, inWord);
+    }
+    pump();
+    ASSERT_EQ(::GetFocus(), ::GetWindow(edit.m_hWnd, GW_CHILD));
+    EXPECT_EQ(typed(u'x'), u"ab x");
+    InjectKey(VK_CONTROL, true);
+    InjectKey('A', true);
+    InjectKey('A', false);
+    pump();
+    InjectKey(VK_CONTROL, false);
+    pump();
+    EXPECT_EQ(typed(u'y'), u"y");
+    ::SetFocus(nullptr);
+    ::SetActiveWindow(nullptr);
+}
+
 TEST_F(ControlStandIns, ColourExchangedAsAnIntegerPropertyOfAControlMadeByItsClassIdText) {
     CControlWnd colour;
     ASSERT_TRUE(colour.CreateControl("{273E2907-7058-11D0-A896-00AA00ACC8DB}", "",

@@ -299,6 +299,33 @@ TEST_F(PresenterPages, TheRangeBoxHoldsTheSheetAndIsShownOncePerClick) {
     EXPECT_NE(shown[1].text.find("500"), std::string::npos);
 }
 
+// Return and Escape in the name field act on the sheet as in its other fields: OK with the
+// name typed, and Cancel, each at once; also when the key reaches the field itself, past
+// the dialog manager.
+TEST_F(PresenterPages, ReturnAndEscapeInTheNameAreTheSheetsOkAndCancel) {
+    for (bool straight : {false, true}) {
+        for (int key : {VK_RETURN, VK_ESCAPE}) {
+            CPresenterTable table = Table({u"Anna"}, 0xFF);
+            CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+            bool stillOpen = false;
+            ScriptedLoops steps(Steps{
+                [&](HWND sheet) {
+                    Rename(PageOf(sheet), u"Bea");
+                    if (straight)
+                        ::SendMessageA(::GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(key), 1);
+                    else
+                        ::PostMessageA(::GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(key), 1);
+                },
+                [&](HWND) { stillOpen = true; },
+            });
+            const bool accepted = presenter.InvokeProperties(&table, &m_parent, 0, 0) != FALSE;
+            EXPECT_FALSE(stillOpen) << key << " straight " << straight;
+            EXPECT_EQ(accepted, key == VK_RETURN);
+            EXPECT_EQ(Text(presenter.GetName()), key == VK_RETURN ? u"Bea" : u"Anna");
+        }
+    }
+}
+
 TEST_F(PresenterPages, HiddenStandHeightIsNeitherCheckedNorChanged) {
     CPresenterTable table = Table({u"Anna"}, 0xFF);
     CPresenter presenter(*table.GetPresenter(u"Anna", 0));

@@ -27,6 +27,14 @@ bool IsBreak(WCHAR c) {
     return c == u'\r' || c == u'\n';
 }
 
+// The dialog whose keyboard the field follows: a page's controls follow their sheet's.
+HWND KeyboardDialog(HWND dialog) {
+    while (dialog && (::GetWindowLongPtrA(dialog, GWL_STYLE) & WS_CHILD) &&
+           (::GetWindowLongPtrA(dialog, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && ::GetParent(dialog))
+        dialog = ::GetParent(dialog);
+    return dialog;
+}
+
 StringW WithoutBreaks(const StringW& text) {
     StringW out;
     for (int i = 0; i < text.GetLength(); ++i)
@@ -61,6 +69,19 @@ private:
 class UnicodeEditStandIn::Edit final : public CMultilineUnicodeEditCtl {
 public:
     explicit Edit(UnicodeEditStandIn& owner) : m_owner(owner) {}
+
+    // The control as its Create makes it, in a class of the field's own that takes double
+    // clicks (the control's class takes none), so that one selects the word under the
+    // pointer.
+    BOOL Make(CWnd* parent, UINT id, const CRect& rect) {
+        static const LPCSTR name = AfxRegisterWndClass(
+            CS_DBLCLKS, nullptr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), nullptr);
+        if (!CreateEx(0, name, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, rect, parent,
+                      id))
+            return FALSE;
+        ShowWindow(SW_SHOW);
+        return TRUE;
+    }
 
     void Put(const StringW& text) {
         StringW clean = WithoutBreaks(text);
@@ -103,11 +124,15 @@ protected:
                 DrawLowLine();
             return answer;
         }
+        // A field of one line: Tab, Return and Escape are the dialog manager's, as in any
+        // other field, so that they act on the dialog or sheet the keyboard follows.
+        if (message == WM_GETDLGCODE)
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
         if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
             m_caretFitted = false;
         const bool input = message == WM_KEYDOWN || message == WM_CHAR || message == WM_COMMAND ||
                            message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
-                           message == WM_MOUSEMOVE;
+                           message == WM_LBUTTONDBLCLK || message == WM_MOUSEMOVE;
         if (!input) {
             const LRESULT answer = CMultilineUnicodeEditCtl::WindowProc(message, wParam, lParam);
             if (message == WM_SETFOCUS || message == WM_SIZE)
@@ -264,7 +289,7 @@ bool UnicodeEditStandIn::OnCreate() {
     m_edit = std::make_unique<Edit>(*this);
     RECT client;
     ::GetClientRect(m_window, &client);
-    if (!m_edit->Create(CWnd::FromHandle(m_window), 1, CRect(client))) {
+    if (!m_edit->Make(CWnd::FromHandle(m_window), 1, CRect(client))) {
         m_edit.reset();
         return false;
     }
@@ -288,12 +313,12 @@ void UnicodeEditStandIn::OnEnable(bool enable) {
 }
 
 void UnicodeEditStandIn::Tab(bool shift) {
-    if (HWND dialog = Parent())
+    if (HWND dialog = KeyboardDialog(Parent()))
         ::SendMessageA(dialog, WM_NEXTDLGCTL, shift ? 1 : 0, 0);
 }
 
 void UnicodeEditStandIn::Return() {
-    HWND dialog = Parent();
+    HWND dialog = KeyboardDialog(Parent());
     if (!dialog)
         return;
     const DWORD defaultId = static_cast<DWORD>(::SendMessageA(dialog, DM_GETDEFID, 0, 0));
@@ -306,7 +331,7 @@ void UnicodeEditStandIn::Return() {
 }
 
 void UnicodeEditStandIn::Escape() {
-    if (HWND dialog = Parent())
+    if (HWND dialog = KeyboardDialog(Parent()))
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDCANCEL), BN_CLICKED),
                        reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
 }

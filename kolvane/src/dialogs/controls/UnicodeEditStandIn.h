@@ -1,9 +1,10 @@
 #pragma once
 
 // The stand-in for the Unicode edit: the toolkit's multi-line Unicode edit control with
-// wrapping off, kept to one line. The stand-in is the control's sink: Tab, Return and
-// Escape go to the dialog as its dialog manager would take them. Line breaks are barred.
-// Event 1 when the text changed through the user's input.
+// wrapping off, kept to one line. Tab, Return and Escape are left to the dialog manager;
+// where they reach the control all the same, the stand-in as its sink gives them to the
+// dialog (a page's sheet) as the dialog manager would. A double click selects a word.
+// Line breaks are barred. Event 1 when the text changed through the user's input.
 
 #include <memory>
 
