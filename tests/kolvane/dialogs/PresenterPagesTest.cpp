@@ -335,6 +335,8 @@ TEST_F(PresenterPages, ALowReadRateIsToldOnceAndHoldsTheSheetHoweverOkIsReached)
         HWND sheetShown = nullptr;
         MessageBoxHandler previous = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST& r) {
             shown.push_back(r);
+            // A box on view takes the focus from the field.
+            ::SetFocus(nullptr);
             // The person lets go of the mouse while the box shows.
             if (c.way == Way::ClickOk) {
                 InjectMouseButton(MouseButton::Left, false, centre(sheetShown, IDOK));
@@ -374,6 +376,22 @@ TEST_F(PresenterPages, ALowReadRateIsToldOnceAndHoldsTheSheetHoweverOkIsReached)
             EXPECT_EQ(shown[0].text, "Read Rate must be 0 or value between 40 and 500.") << row;
         }
     }
+}
+
+// A stored read rate below 40 in a field the locks keep disabled is nobody's to correct:
+// OK neither tells of it nor changes it.
+TEST_F(PresenterPages, ALockedLowReadRateIsKeptUntold) {
+    CPresenterTable table = Table({u"Anna"}, 0);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    presenter.SetReadRate(39);
+    MessageBoxRecorder boxes;
+    ScriptedLoops steps([&](HWND sheet) {
+        EXPECT_FALSE(Enabled(PageOf(sheet), kReadRate));
+        Press(sheet, IDOK);
+    });
+    ASSERT_TRUE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(presenter.GetLockableData().m_readRate, 39);
 }
 
 TEST_F(PresenterPages, HiddenStandHeightIsNeitherCheckedNorChanged) {
