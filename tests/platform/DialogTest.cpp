@@ -786,6 +786,65 @@ TEST_F(Dialogs, ByteIndexAndTheLimitChecks) {
     dialog.DestroyWindow();
 }
 
+// Filling a field whose length is checked limits it there, so typing stops at the limit
+// instead of being refused on OK; a combo box's field is limited the same way.
+TEST_F(Dialogs, TheLengthCheckLimitsTheFieldWhenItIsFilled) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | CBS_DROPDOWN, 0, 0, 50, 80,
+                                 dialog.m_hWnd, reinterpret_cast<HMENU>(2006), nullptr, nullptr);
+    ASSERT_TRUE(combo);
+    struct Case {
+        HWND typed; // where the user types
+        std::function<void(CDataExchange*, CString&)> exchange;
+    };
+    const Case cases[] = {
+        {dialog.Item(kName), [](CDataExchange* dx, CString& v) { DDX_Text(dx, kName, v); }},
+        {::GetWindow(combo, GW_CHILD),
+         [](CDataExchange* dx, CString& v) { DDX_CBString(dx, 2006, v); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.typed);
+        CString value = "ab";
+        CDataExchange dx(&dialog, FALSE);
+        c.exchange(&dx, value);
+        DDV_MaxChars(&dx, value, 4);
+        ::SetFocus(c.typed);
+        ::SendMessageA(c.typed, EM_SETSEL, 2, 2);
+        for (char ch : std::string("cdef"))
+            ::SendMessageA(c.typed, WM_CHAR, static_cast<WPARAM>(ch), 0);
+        EXPECT_EQ(TextOf(c.typed), "abcd") << &c - cases;
+    }
+    dialog.DestroyWindow();
+}
+
+// A field's number as GetDlgItemInt reads it: blanks around it, a minus sign only when
+// signed, and nothing out of range.
+TEST_F(Dialogs, GetDlgItemIntReadsOnlyANumberInRange) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    struct Case {
+        const char* text;
+        BOOL isSigned;
+        BOOL translated;
+        UINT value;
+    };
+    for (Case c :
+         {Case{"42", TRUE, TRUE, 42}, Case{" 7 ", FALSE, TRUE, 7},
+          Case{"-12", TRUE, TRUE, static_cast<UINT>(-12)}, Case{"-12", FALSE, FALSE, 0},
+          Case{"", TRUE, FALSE, 0}, Case{"1x", TRUE, FALSE, 0}, Case{"-", TRUE, FALSE, 0},
+          Case{"2147483647", TRUE, TRUE, 2147483647u}, Case{"2147483648", TRUE, FALSE, 0},
+          Case{"-2147483648", TRUE, TRUE, 0x80000000u},
+          Case{"4294967295", FALSE, TRUE, 4294967295u}, Case{"99999999999", FALSE, FALSE, 0}}) {
+        ::SetWindowTextA(dialog.Item(kName), c.text);
+        BOOL translated = !c.translated;
+        EXPECT_EQ(::GetDlgItemInt(dialog.m_hWnd, kName, &translated, c.isSigned), c.value)
+            << c.text;
+        EXPECT_EQ(translated, c.translated) << c.text;
+    }
+    dialog.DestroyWindow();
+}
+
 // ---- Modeless dialogs
 
 TEST_F(Dialogs, AModelessDialogLeavesItsOwnerAloneAndHidesOnEnd) {

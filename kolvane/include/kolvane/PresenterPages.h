@@ -29,6 +29,7 @@ public:
                           int hideStandHeight);
 
     BOOL OnInitDialog() override;
+    BOOL OnKillActive() override;
     void LoadInitialData() override;
     BOOL CommitData() override;
     void SetControlStates() override;
@@ -37,6 +38,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     afx_msg void OnChanged();
     afx_msg void OnReadRateLeft();
+    bool RaiseLowReadRate();
     afx_msg void OnFont();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -47,6 +49,8 @@ protected:
     // The first transfer to the controls tells of changes nobody made.
     bool m_ready = false;
     bool m_exchanging = false;
+    // The read rate's message is showing: the focus it takes is not the user's leaving.
+    bool m_telling = false;
     StringW m_name;
     CFontDescriptor m_font;
     int m_readRate;

@@ -1,5 +1,6 @@
 #include "kolvane/NetworkPages.h"
 #include "platform/Controls.h"
+#include "platform/DialogData.h"
 #include "tavrel/ResourceStrings.h"
 #include "KolvaneStrings.h"
 
@@ -12,6 +13,8 @@ constexpr int kTcpHost = 1046;
 constexpr int kSpxEnabled = 1047;
 constexpr int kSpxSocket = 1048;
 constexpr int kSpxHost = 1055;
+// A TCP port and an SPX socket are 16-bit numbers.
+constexpr int kMaxPort = 65535;
 } // namespace
 
 IMPLEMENT_DYNAMIC(PPage_NetServer, CWJPropertyPage)
@@ -46,9 +49,14 @@ void PPage_NetServer::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, kType, m_typeName);
     DDX_Check(dx, kTcpEnabled, m_tcpEnabled);
     DDX_Text(dx, kTcpPort, m_tcpPort);
+    // A protocol switched off keeps its number unchecked: its field cannot be corrected.
+    if (m_tcpEnabled)
+        DDV_MinMaxInt(dx, m_tcpPort, 0, kMaxPort);
     DDX_Text(dx, kTcpHost, m_tcpHost);
     DDX_Check(dx, kSpxEnabled, m_spxEnabled);
     DDX_Text(dx, kSpxSocket, m_spxSocket);
+    if (m_spxEnabled)
+        DDV_MinMaxInt(dx, m_spxSocket, 0, kMaxPort);
     DDX_Text(dx, kSpxHost, m_spxHost);
 }
 

@@ -138,13 +138,39 @@ void PPage_Pres_Attributes::OnChanged() {
 void PPage_Pres_Attributes::OnReadRateLeft() {
     // The focus leaving as the sheet goes (hidden first) is no user's either.
     const bool shown = ::IsWindowVisible(m_hWnd) != FALSE;
-    if (!m_ready || m_exchanging || !shown || !UpdateData(TRUE))
+    if (!m_ready || m_exchanging || m_telling || !shown || !UpdateData(TRUE))
         return;
-    if (m_readRate >= 1 && m_readRate < kMinReadRate) {
-        AfxMessageBox(IDS_READ_RATE_RANGE);
-        m_readRate = kMinReadRate;
-    }
+    RaiseLowReadRate();
     UpdateData(FALSE);
+}
+
+// A read rate from 1 to 39 is told of and raised to 40; true when it was.
+bool PPage_Pres_Attributes::RaiseLowReadRate() {
+    if (m_readRate < 1 || m_readRate >= kMinReadRate)
+        return false;
+    m_telling = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_telling};
+    AfxMessageBox(IDS_READ_RATE_RANGE);
+    m_readRate = kMinReadRate;
+    return true;
+}
+
+BOOL PPage_Pres_Attributes::OnKillActive() {
+    if (!CWJPropertyPage::OnKillActive())
+        return FALSE;
+    // Return presses OK with the focus still in the read rate, so the check of its leaving
+    // is made here too. A raised rate keeps the sheet open: the user sees 40 before it is
+    // saved. A locked rate is nobody's to correct.
+    HWND edit = ::GetDlgItem(m_hWnd, kReadRate);
+    if (!::IsWindowEnabled(edit) || !RaiseLowReadRate())
+        return TRUE;
+    UpdateData(FALSE);
+    ::SetFocus(edit);
+    ::SendMessageA(edit, EM_SETSEL, 0, -1);
+    return FALSE;
 }
 
 void PPage_Pres_Attributes::OnFont() {

@@ -73,6 +73,9 @@ PLATFORM_API BOOL MapDialogRect(HWND dialog, LPRECT rect);
 // Shortcuts on the controls of a dialog, by id.
 PLATFORM_API BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 PLATFORM_API UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int maximum);
+// The control's text as a decimal number (blanks around it, a minus sign when signed);
+// translated tells whether it was one within range (0 returned when not).
+PLATFORM_API UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 PLATFORM_API LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam,
                                          LPARAM lParam);
 PLATFORM_API BOOL CheckDlgButton(HWND dialog, int id, UINT check);

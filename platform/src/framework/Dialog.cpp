@@ -448,7 +448,15 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& value) {
 }
 
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int maximum) {
-    if (!dx->m_bSaveAndValidate || value.GetLength() <= maximum)
+    if (!dx->m_bSaveAndValidate) {
+        // Filling the control sets the limit, so no more can be typed than will be taken.
+        constexpr UINT kComboBoxLimitText = 0x0141;
+        if (HWND control = dx->m_hWndLastControl)
+            ::SendMessageA(control, dx->m_bEditLastControl ? EM_LIMITTEXT : kComboBoxLimitText,
+                           static_cast<WPARAM>(maximum), 0);
+        return;
+    }
+    if (value.GetLength() <= maximum)
         return;
     char text[96];
     std::snprintf(text, sizeof text, "Please enter no more than %d characters.", maximum);

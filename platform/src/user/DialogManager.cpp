@@ -486,6 +486,34 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int maximum) {
     return static_cast<UINT>(GetWindowTextA(control, buffer, maximum));
 }
 
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+    if (translated)
+        *translated = FALSE;
+    char text[64] = {};
+    const UINT length = GetDlgItemTextA(dialog, id, text, static_cast<int>(sizeof text));
+    if (length >= sizeof text - 1)
+        return 0; // longer than any number
+    const char* p = text;
+    while (*p == ' ')
+        ++p;
+    const bool negative = isSigned && *p == '-';
+    p += negative ? 1 : 0;
+    if (*p < '0' || *p > '9')
+        return 0;
+    const long long limit = negative ? 2147483648LL : (isSigned ? 2147483647LL : 4294967295LL);
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if ((value = value * 10 + (*p - '0')) > limit)
+            return 0;
+    while (*p == ' ')
+        ++p;
+    if (*p)
+        return 0;
+    if (translated)
+        *translated = TRUE;
+    return static_cast<UINT>(negative ? -value : value);
+}
+
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND control = GetDlgItem(dialog, id);
     return control ? SendMessageA(control, message, wParam, lParam) : 0;

@@ -1,6 +1,9 @@
 // The Unicode support's Miscellaneous page: the reading-rate values.
 
 #include "tavrel/OptionPages.h"
+
+#include <utility>
+
 #include "tavrel/RegistryKey.h"
 
 IMPLEMENT_DYNAMIC(PPage_Miscellaneous, CWJPropertyPage)
@@ -87,7 +90,16 @@ BOOL PPage_Miscellaneous::CommitData() {
 void PPage_Miscellaneous::OnChange() {
     if (m_loading)
         return;
-    UpdateData(TRUE);
+    // Saved quietly while the user types: a text that is not a number yet keeps the last
+    // number and is refused, with its message, when the page is committed or left.
+    m_useSecondsPerLine = ::IsDlgButtonChecked(m_hWnd, kUseSecondsPerLine) == BST_CHECKED;
+    for (auto [id, value] : {std::pair{kLines, &m_lines}, std::pair{kSeconds, &m_seconds},
+                             std::pair{kCharactersPerLine, &m_charactersPerLine}}) {
+        BOOL number = FALSE;
+        const int typed = static_cast<int>(::GetDlgItemInt(m_hWnd, id, &number, TRUE));
+        if (number)
+            *value = typed;
+    }
     SetControlStates();
     SetModified(TRUE);
 }

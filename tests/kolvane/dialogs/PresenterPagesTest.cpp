@@ -326,6 +326,101 @@ TEST_F(PresenterPages, ReturnAndEscapeInTheNameAreTheSheetsOkAndCancel) {
     }
 }
 
+// A read rate of 39 committed with the focus still in its field (Return, or a click on OK
+// that takes the focus from it) is told of once, raised to 40 and kept on view: the sheet
+// stays, and only a second commit saves 40. Closing the window saves nothing and checks
+// nothing.
+TEST_F(PresenterPages, ALowReadRateIsToldOnceAndHoldsTheSheetHoweverOkIsReached) {
+    enum class Way { Return, ClickOk, Close };
+    enum class Then { ClickCancel, Escape, Return, Nothing };
+    struct Case {
+        Way way;
+        Then then;
+        bool accepted;
+        LONG readRate;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {Way::Return, Then::ClickCancel, false, 180, 1}, {Way::Return, Then::Return, true, 40, 1},
+        {Way::ClickOk, Then::Escape, false, 180, 1},     {Way::ClickOk, Then::Return, true, 40, 1},
+        {Way::Close, Then::Nothing, false, 180, 0},
+    };
+    auto key = [](int vk) {
+        InjectKey(vk, true);
+        InjectKey(vk, false);
+    };
+    auto centre = [](HWND dialog, int id) {
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(dialog, id), &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    for (const Case& c : cases) {
+        const int row = static_cast<int>(&c - cases);
+        CPresenterTable table = Table({u"Anna"}, 0xFF);
+        CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+        std::vector<MESSAGEBOX_REQUEST> shown;
+        HWND sheetShown = nullptr;
+        MessageBoxHandler previous = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST& r) {
+            shown.push_back(r);
+            // A box on view takes the focus from the field.
+            ::SetFocus(nullptr);
+            // The person lets go of the mouse while the box shows.
+            if (c.way == Way::ClickOk) {
+                InjectMouseButton(MouseButton::Left, false, centre(sheetShown, IDOK));
+                Pump();
+            }
+            return IDOK;
+        });
+        Steps steps{[&](HWND sheet) {
+            sheetShown = sheet;
+            HWND p = PageOf(sheet);
+            ::SetFocus(::GetDlgItem(p, kReadRate));
+            ::SetDlgItemTextA(p, kReadRate, "39");
+            if (c.way == Way::Return)
+                key(VK_RETURN);
+            else if (c.way == Way::ClickOk)
+                InjectMouseButton(MouseButton::Left, true, centre(sheet, IDOK));
+            else
+                InjectCloseRequest(sheet);
+        }};
+        if (c.then != Then::Nothing)
+            steps.push_back([&](HWND sheet) {
+                EXPECT_TRUE(::IsWindowVisible(sheet)) << row;
+                EXPECT_EQ(dialoghost::ItemText(PageOf(sheet), kReadRate), "40") << row;
+                EXPECT_EQ(presenter.GetLockableData().m_readRate, 180) << row;
+                if (c.then == Then::ClickCancel)
+                    Click(sheet, IDCANCEL);
+                else
+                    key(c.then == Then::Escape ? VK_ESCAPE : VK_RETURN);
+            });
+        ScriptedLoops loops(std::move(steps));
+        const bool accepted = presenter.InvokeProperties(&table, &m_parent, 0, 0) != FALSE;
+        SetMessageBoxHandler(previous);
+        EXPECT_EQ(accepted, c.accepted) << row;
+        EXPECT_EQ(presenter.GetLockableData().m_readRate, c.readRate) << row;
+        ASSERT_EQ(shown.size(), c.boxes) << row;
+        if (c.boxes) {
+            EXPECT_EQ(shown[0].text, "Read Rate must be 0 or value between 40 and 500.") << row;
+        }
+    }
+}
+
+// A stored read rate below 40 in a field the locks keep disabled is nobody's to correct:
+// OK neither tells of it nor changes it.
+TEST_F(PresenterPages, ALockedLowReadRateIsKeptUntold) {
+    CPresenterTable table = Table({u"Anna"}, 0);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    presenter.SetReadRate(39);
+    MessageBoxRecorder boxes;
+    ScriptedLoops steps([&](HWND sheet) {
+        EXPECT_FALSE(Enabled(PageOf(sheet), kReadRate));
+        Press(sheet, IDOK);
+    });
+    ASSERT_TRUE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(presenter.GetLockableData().m_readRate, 39);
+}
+
 TEST_F(PresenterPages, HiddenStandHeightIsNeitherCheckedNorChanged) {
     CPresenterTable table = Table({u"Anna"}, 0xFF);
     CPresenter presenter(*table.GetPresenter(u"Anna", 0));

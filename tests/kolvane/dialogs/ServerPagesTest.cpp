@@ -1,5 +1,6 @@
 // The server and cluster pages and dialogs, and the calls that run them.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,74 @@ TEST_F(ServerPages, NamesOverTheirLimitAreRefused) {
         Press(d, IDCANCEL);
     });
     EXPECT_EQ(cluster.DoModal(), IDCANCEL);
+}
+
+// The name edits are limited when the dialogs load: typing stops at the limit.
+TEST_F(ServerPages, NameEditsTakeNoMoreThanTheirLimit) {
+    auto typeInto = [](HWND d, int id, size_t count) {
+        HWND edit = ::GetDlgItem(d, id);
+        ::SetFocus(edit);
+        for (size_t i = 0; i < count; ++i)
+            ::SendMessageA(edit, WM_CHAR, 'n', 0);
+        return ::GetWindowTextLengthA(edit);
+    };
+    MessageBoxRecorder boxes;
+    DLG_NewServer server(&m_parent);
+    ScriptedLoops steps([&](HWND d) {
+        EXPECT_EQ(typeInto(d, kServerName, 42), 31);
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(server.DoModal(), IDCANCEL);
+    DLG_NewCluster cluster(&m_parent);
+    ScriptedLoops more([&](HWND d) {
+        EXPECT_EQ(typeInto(d, 1007, 70), 63);
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(cluster.DoModal(), IDCANCEL);
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A TCP port or SPX socket is 0 to 65535: a number outside gets the range message and the
+// page stays, the server untouched; a protocol switched off is not checked.
+TEST_F(ServerPages, PortAndSocketNumbersOutOfRangeAreRefused) {
+    struct Case {
+        int field;
+        const char* text;
+        bool tcp, spx;
+        bool accepted;
+    };
+    for (Case c :
+         {Case{kTcpPort, "999999", true, false, false}, Case{kTcpPort, "65536", true, false, false},
+          Case{kTcpPort, "-1", true, false, false}, Case{kTcpPort, "65535", true, false, true},
+          Case{kSpxSocket, "70000", false, true, false}, Case{kSpxSocket, "0", false, true, true},
+          Case{kTcpPort, "999999", false, false, true}}) {
+        const std::string row = std::to_string(c.field) + " " + c.text;
+        MessageBoxRecorder boxes;
+        CNetServerInfo server;
+        server.InitDefault("arch", eNetServerArchive);
+        ScriptedLoops steps({[&](HWND sheet) {
+                                 HWND p = PageOf(sheet);
+                                 if (dialoghost::Checked(p, kTcpEnabled) != c.tcp)
+                                     Press(p, kTcpEnabled);
+                                 if (dialoghost::Checked(p, kSpxEnabled) != c.spx)
+                                     Press(p, kSpxEnabled);
+                                 SetText(p, c.field, c.text);
+                                 Press(sheet, IDOK);
+                             },
+                             [&](HWND sheet) {
+                                 EXPECT_EQ(Texts(boxes),
+                                           std::vector<std::string>{"Please enter a number from 0 "
+                                                                    "to 65535."})
+                                     << row;
+                                 Press(sheet, IDCANCEL);
+                             }});
+        EXPECT_EQ(server.Configure(&m_parent, 0) != FALSE, c.accepted) << row;
+        const int stored = c.field == kTcpPort ? server.GetTcpPort() : server.GetSpxSocket();
+        EXPECT_EQ(stored, c.accepted ? std::atoi(c.text) : 5001) << row;
+        if (c.accepted) {
+            EXPECT_TRUE(boxes.Shown().empty()) << row;
+        }
+    }
 }
 
 TEST_F(ServerPages, ConfigureShowsBothPagesWithTheNameFixed) {

@@ -546,6 +546,39 @@ TEST_F(UnicodePagesTest, MiscellaneousShowsTheDefaultsAndWritesFourDwords) {
     RegCloseKey(key);
 }
 
+// Typing a new Characters Per Line goes through texts that are no number (empty, too long):
+// nothing interrupts the typing; OK refuses such a text once, and the page stays.
+TEST_F(UnicodePagesTest, MiscellaneousChecksItsNumbersOnlyOnOk) {
+    std::vector<std::string> whileTyping;
+    bool stayed = false;
+    EXPECT_EQ(RunUnicodeSheet({[&](HWND sheet) {
+                  ShowPage(sheet, 2);
+                  HWND edit = ::GetDlgItem(PageOf(sheet), kCharacters);
+                  auto type = [&](const std::string& keys) {
+                      ::SetFocus(edit);
+                      for (char c : keys)
+                          ::SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(c), 0);
+                  };
+                  ::SendMessageA(edit, EM_SETSEL, 2, 2);
+                  type("\b\b99999999999");
+                  whileTyping = m_boxes;
+                  Press(sheet, IDOK);
+                  stayed = ::IsWindowVisible(sheet) != FALSE;
+                  ::SendMessageA(edit, EM_SETSEL, 0, -1);
+                  type("42");
+                  Press(sheet, IDOK);
+              }}),
+              IDOK);
+    EXPECT_EQ(whileTyping, std::vector<std::string>{});
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"Please enter an integer."});
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kUnicodeSupport));
+    int value = 0;
+    EXPECT_TRUE(key.GetValue("Characters Per Line", value));
+    EXPECT_EQ(value, 42);
+}
+
 TEST_F(UnicodePagesTest, AReadOnlyHiveShowsTheDefaultsAndRefusesTheCommit) {
     CRegistryKey key;
     key.Create(HKEY_LOCAL_MACHINE, kUnicodeSupport);
