@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Dialog.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/ListBox.h"
@@ -452,6 +453,76 @@ TEST_F(ListBoxes, ADroppedListFitsItsItemsWithinTheCombosHeightAndTakesTheWheel)
         SendMessageA(combo, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
         EXPECT_EQ(SendMessageA(popup, LB_GETTOPINDEX, 0, 0) > 0, rows + 2 > most);
         DestroyWindow(combo);
+    }
+}
+
+// A key as a dialog takes it: through the dialog manager, which presses the parent's OK or
+// Cancel (heard as "1:0" or "2:0") for a Return or Escape the focus does not take.
+void DialogKey(HWND dialog, int key, bool alt = false) {
+    if (alt)
+        InjectKey(VK_MENU, true);
+    InjectKey(key, true);
+    InjectKey(key, false);
+    if (alt)
+        InjectKey(VK_MENU, false);
+    MSG msg;
+    for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard)
+        if (!IsDialogMessageA(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+}
+
+// While its list is dropped, a combo takes Return (the entry shown is chosen) and Escape
+// (the choice before it dropped comes back) itself, and Tab leaves it with the list
+// closed; the dialog runs on, and a Return with the list closed is the dialog's again.
+TEST_F(ListBoxes, ReturnEscapeAndTabCloseADroppedListAndLeaveTheDialogOpen) {
+    struct Case {
+        DWORD kind;
+        bool alt; // dropped by Alt+Down, else F4
+        int key;
+        int selected;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {CBS_DROPDOWNLIST, false, VK_RETURN, 2, "gamma"},
+        {CBS_DROPDOWNLIST, true, VK_ESCAPE, 0, "alpha"},
+        {CBS_DROPDOWNLIST, false, VK_TAB, 2, "gamma"},
+        {CBS_DROPDOWN, true, VK_RETURN, 2, "gamma"},
+        {CBS_DROPDOWN, false, VK_ESCAPE, -1, "typed"},
+    };
+    const std::string ok = "1:0", cancel = "2:0";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " key " + std::to_string(c.key));
+        HWND combo = Make(WC_COMBOBOXA, c.kind | WS_TABSTOP, RECT{0, 0, 120, 150}, 24);
+        HWND next = Make("Button", WS_TABSTOP, RECT{200, 0, 260, 20}, 25);
+        Add(combo, {"alpha", "beta", "gamma"}, CB_ADDSTRING);
+        if (c.kind == CBS_DROPDOWNLIST)
+            SendMessageA(combo, CB_SETCURSEL, 0, 0);
+        else
+            SetWindowTextA(combo, "typed");
+        SetFocus(combo);
+        DialogKey(parent, c.alt ? VK_DOWN : 0x73 /* F4 */, c.alt);
+        ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        DialogKey(parent, VK_DOWN);
+        DialogKey(parent, VK_DOWN);
+        g_heard.notices.clear();
+        DialogKey(parent, c.key);
+        EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected);
+        char text[32] = "";
+        GetWindowTextA(combo, text, sizeof text);
+        EXPECT_STREQ(text, c.shown);
+        EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), ok), 0);
+        EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), cancel), 0);
+        if (c.key == VK_TAB) {
+            EXPECT_EQ(GetFocus(), next);
+        } else {
+            DialogKey(parent, VK_RETURN);
+            EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), ok), 1);
+        }
+        DestroyWindow(combo);
+        DestroyWindow(next);
     }
 }
 
