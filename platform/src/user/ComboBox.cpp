@@ -105,6 +105,28 @@ void ShowSelection(HWND window, Combo& c) {
     InvalidateRect(window, nullptr, FALSE);
 }
 
+// Whole rows for the list unless the combo is made without them.
+bool Integral(HWND window) {
+    return (StyleOf(window) & (CBS_NOINTEGRALHEIGHT | CBS_OWNERDRAWVARIABLE)) == 0;
+}
+
+// The list's frame and bars around its rows.
+int AroundRows(const Combo& c) {
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(c.list, &frame);
+    GetClientRect(c.list, &client);
+    return static_cast<int>(frame.bottom - frame.top - client.bottom);
+}
+
+// A list's height cut to a whole number of rows, when at least one fits.
+int WholeRows(const Combo& c, int height) {
+    const int around = AroundRows(c);
+    const int row = std::max(1, static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT, 0, 0)));
+    const int rows = (height - around) / row;
+    return rows > 0 ? around + rows * row : height;
+}
+
 void Layout(HWND window, Combo& c) {
     RECT r{0, 0, 0, 0};
     GetClientRect(window, &r);
@@ -113,18 +135,18 @@ void Layout(HWND window, Combo& c) {
     if (c.edit)
         MoveWindow(c.edit, 0, 0, std::max(0, static_cast<int>(r.right) - button), c.fieldHeight,
                    TRUE);
-    if (simple && c.list)
-        MoveWindow(c.list, 0, c.fieldHeight, r.right,
-                   std::max(0, static_cast<int>(r.bottom) - c.fieldHeight), TRUE);
+    if (simple && c.list) {
+        int height = std::max(0, static_cast<int>(r.bottom) - c.fieldHeight);
+        if (Integral(window))
+            height = WholeRows(c, height);
+        MoveWindow(c.list, 0, c.fieldHeight, r.right, height, TRUE);
+    }
 }
 
-// The dropped list's height: the combo's own, or less when its items need less.
-int DroppedHeight(const Combo& c) {
-    RECT frame{};
-    RECT client{};
-    GetWindowRect(c.list, &frame);
-    GetClientRect(c.list, &client);
-    const int around = static_cast<int>(frame.bottom - frame.top - client.bottom);
+// The dropped list's height: the combo's own, or less when its items need less; whole rows
+// unless the combo was made without them.
+int DroppedHeight(HWND window, const Combo& c) {
+    const int around = AroundRows(c);
     const int count = static_cast<int>(SendMessageA(c.list, LB_GETCOUNT, 0, 0));
     const bool variable = (StyleOf(c.list) & LBS_OWNERDRAWVARIABLE) != 0;
     int needed = around;
@@ -132,7 +154,8 @@ int DroppedHeight(const Combo& c) {
         needed +=
             std::max(0, static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT,
                                                       static_cast<WPARAM>(variable ? i : 0), 0)));
-    return std::clamp(needed, std::min(c.fieldHeight, c.listHeight), c.listHeight);
+    const int height = std::clamp(needed, std::min(c.fieldHeight, c.listHeight), c.listHeight);
+    return Integral(window) ? WholeRows(c, height) : height;
 }
 
 void Drop(HWND window, Combo& c, bool show) {
@@ -151,7 +174,7 @@ void Drop(HWND window, Combo& c, bool show) {
                 std::max(0, GetWindowTextA(c.edit, c.textBefore.data(), length + 1))));
         }
         SetWindowPos(c.list, HWND_TOP, r.left, r.top + c.fieldHeight, r.right - r.left,
-                     DroppedHeight(c), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+                     DroppedHeight(window, c), SWP_SHOWWINDOW | SWP_NOACTIVATE);
         int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
         if (cur >= 0)
             SendMessageA(c.list, LB_SETTOPINDEX, static_cast<WPARAM>(cur), 0);
@@ -285,7 +308,8 @@ void PaintField(HWND window, const Combo& c, HDC dc) {
 void Create(HWND window, Combo& c, const CREATESTRUCTA& create) {
     DWORD style = static_cast<DWORD>(create.style);
     DWORD kind = style & 0x3;
-    DWORD listStyle = WS_VSCROLL | WS_BORDER | LBS_NOTIFY;
+    // The combo sizes its list itself, to whole rows unless CBS_NOINTEGRALHEIGHT.
+    DWORD listStyle = WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
     if (style & CBS_SORT)
         listStyle |= LBS_SORT;
     if (style & CBS_OWNERDRAWFIXED)
