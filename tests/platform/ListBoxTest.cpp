@@ -562,6 +562,26 @@ TEST_F(ListBoxes, ComboBoxesOfEachKind) {
     EXPECT_FALSE(IsWindow(popup));
 }
 
+// A simple combo's list, always shown under its field, takes whole rows too, also after
+// the combo is given a font of another height.
+TEST_F(ListBoxes, ASimpleCombosListTakesWholeRowsAlsoWithANewFont) {
+    HWND combo = Make(WC_COMBOBOXA, CBS_SIMPLE, RECT{0, 0, 120, 150}, 21);
+    HWND list = GetDlgItem(combo, 1000);
+    ASSERT_NE(list, nullptr);
+    HFONT font = CreateFontA(-23, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Sans");
+    for (HFONT given : {static_cast<HFONT>(nullptr), font}) {
+        if (given)
+            SendMessageA(combo, WM_SETFONT, reinterpret_cast<WPARAM>(given), TRUE);
+        RECT client{};
+        GetClientRect(list, &client);
+        const int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        EXPECT_GT(client.bottom, 0);
+        EXPECT_EQ(client.bottom % row, 0) << client.bottom << " rows of " << row;
+    }
+    DestroyWindow(combo);
+    DeleteObject(font);
+}
+
 // A dropped list is as high as the combo was made, less when its items need less, and a
 // whole number of rows; the wheel, which goes to the combo holding the focus, scrolls it.
 TEST_F(ListBoxes, ADroppedListFitsItsItemsWithinTheCombosHeightAndTakesTheWheel) {

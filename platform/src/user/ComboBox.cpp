@@ -419,6 +419,7 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             for (HWND child : {c.edit, c.list})
                 if (child)
                     SendMessageA(child, WM_SETFONT, wParam, lParam);
+            Layout(window, c); // the list's rows changed height
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(c.font);
