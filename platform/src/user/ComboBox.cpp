@@ -136,10 +136,11 @@ void Layout(HWND window, Combo& c) {
         MoveWindow(c.edit, 0, 0, std::max(0, static_cast<int>(r.right) - button), c.fieldHeight,
                    TRUE);
     if (simple && c.list) {
-        int height = std::max(0, static_cast<int>(r.bottom) - c.fieldHeight);
-        if (Integral(window))
-            height = WholeRows(c, height);
+        // Placed whole first: the rows are counted inside the frame it then has.
+        const int height = std::max(0, static_cast<int>(r.bottom) - c.fieldHeight);
         MoveWindow(c.list, 0, c.fieldHeight, r.right, height, TRUE);
+        if (Integral(window) && WholeRows(c, height) != height)
+            MoveWindow(c.list, 0, c.fieldHeight, r.right, WholeRows(c, height), TRUE);
     }
 }
 
