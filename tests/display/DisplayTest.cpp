@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,7 @@
 
 #include "ReadBack.h"
 #include "XvfbServer.h"
+#include "platform/CheckListBox.h"
 #include "platform/ControlBars.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
@@ -32,6 +34,7 @@
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/ListBox.h"
+#include "platform/ListView.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -967,6 +970,146 @@ TEST(Display, AListsScrollBarShowsWhereTheListScrolled) {
     // The thumb shows at the foot of the bar, not where it was.
     EXPECT_EQ(DifferencesOf(window, x), 0u);
     DestroyWindow(window);
+    Pump();
+}
+
+// The pixels of a window's rectangle (screen co-ordinates) as the X window of its top-level
+// window shows them, with whether each lies in the inner rectangle.
+struct ShownPixels {
+    std::vector<std::uint32_t> outside; // in the rectangle, not in the inner one
+    std::vector<std::uint32_t> foot;    // the inner rectangle's last row of pixels
+};
+ShownPixels PixelsOf(HWND top, xcb_window_t x, const RECT& outer, const RECT& inner) {
+    RECT client{};
+    GetClientRect(top, &client);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    const std::vector<std::uint32_t> all = Shown(x, client.right, client.bottom);
+    ShownPixels out;
+    for (LONG y = outer.top; y < outer.bottom; ++y)
+        for (LONG c = outer.left; c < outer.right; ++c) {
+            const LONG px = c - origin.x, py = y - origin.y;
+            if (px < 0 || py < 0 || px >= client.right || py >= client.bottom)
+                continue;
+            const std::uint32_t pixel = all[static_cast<size_t>(py * client.right + px)];
+            const bool in =
+                c >= inner.left && c < inner.right && y >= inner.top && y < inner.bottom;
+            if (!in)
+                out.outside.push_back(pixel);
+            else if (y == inner.bottom - 1)
+                out.foot.push_back(pixel);
+        }
+    return out;
+}
+
+// A list cut through a row shows the part of it inside, none over its frame or its scroll
+// bar; one made without LBS_NOINTEGRALHEIGHT is as high as a whole number of rows.
+TEST(Display, AListsRowsShowInsideItsFrameOnly) {
+    g_probe = Probe{};
+    HWND window = MakeProbe("Rows");
+    std::vector<HWND> lists;
+    for (DWORD kind : {LBS_NOINTEGRALHEIGHT, DWORD{0}}) {
+        // 73 pixels inside the border: no row height but 1 and 73 divides it.
+        HWND list =
+            CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | kind,
+                            10 + 130 * static_cast<int>(lists.size()), 10, 120, 75, window, nullptr,
+                            nullptr, nullptr);
+        for (int i = 0; i < 30; ++i)
+            SendMessageA(list, LB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(("Item " + std::to_string(i)).c_str()));
+        lists.push_back(list);
+    }
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const std::uint32_t shownHighlight =
+        (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+    for (HWND list : lists) {
+        RECT client{};
+        GetClientRect(list, &client);
+        const int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        // The row at the foot is the one chosen, in the highlight.
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>((client.bottom - 1) / row), 0);
+        SendMessageA(list, LB_SETTOPINDEX, 0, 0);
+    }
+    const xcb_window_t x = ShownWindow("Rows");
+    ASSERT_NE(x, 0u);
+    ASSERT_EQ(DifferencesOf(window, x), 0u);
+    for (HWND list : lists) {
+        const bool whole = !(GetWindowLongPtrA(list, GWL_STYLE) & LBS_NOINTEGRALHEIGHT);
+        SCOPED_TRACE(whole ? "whole rows" : "a row cut by the foot");
+        RECT frame{};
+        RECT inner{};
+        GetWindowRect(list, &frame);
+        GetClientRect(list, &inner);
+        const int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        EXPECT_EQ(inner.bottom % row == 0, whole) << inner.bottom << " high, rows of " << row;
+        MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&inner), 2);
+        const ShownPixels shown = PixelsOf(window, x, frame, inner);
+        EXPECT_EQ(std::count(shown.outside.begin(), shown.outside.end(), shownHighlight), 0);
+        EXPECT_GT(std::count(shown.foot.begin(), shown.foot.end(), shownHighlight), 0);
+    }
+    DestroyWindow(window);
+    Pump();
+}
+
+// A focused list with nothing selected shows the focus on its first item: a check list's
+// dotted frame and a list view's appear there, and nowhere else, as the focus comes.
+TEST(Display, AFocusedListWithNothingSelectedShowsTheFocusOnItsFirstItem) {
+    // A framework window, which hands the check list its drawing requests.
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(
+        0,
+        AfxRegisterWndClass(0, nullptr,
+                            reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_BTNFACE + 1))),
+        "Focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{100, 100, 400, 300}, nullptr, 0));
+    HWND window = frame.m_hWnd;
+    CWnd* parent = &frame;
+    CCheckListBox check;
+    ASSERT_TRUE(check.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY, RECT{10, 10, 130, 90},
+                             parent, 301));
+    CListCtrl view;
+    ASSERT_TRUE(view.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL,
+                            RECT{150, 10, 270, 90}, parent, 302));
+    view.InsertColumn(0, "", LVCFMT_LEFT, 110);
+    for (const char* text : {"Alpha", "Beta", "Gamma"}) {
+        check.AddString(text);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = view.GetItemCount();
+        item.pszText = const_cast<LPSTR>(text);
+        view.InsertItem(&item);
+    }
+    const xcb_window_t x = ShownWindow("Focus");
+    ASSERT_NE(x, 0u);
+    for (CWnd* list : {static_cast<CWnd*>(&check), static_cast<CWnd*>(&view)}) {
+        SCOPED_TRACE(list == &check ? "check list" : "list view");
+        SetFocus(window);
+        ASSERT_EQ(DifferencesOf(window, x), 0u);
+        RECT frame{};
+        RECT first{};
+        list->GetWindowRect(&frame);
+        if (list == &check)
+            check.GetItemRect(0, &first);
+        else
+            view.GetItemRect(0, &first, LVIR_BOUNDS);
+        MapWindowPoints(list->m_hWnd, nullptr, reinterpret_cast<POINT*>(&first), 2);
+        const ShownPixels without = PixelsOf(window, x, frame, first);
+        const ShownPixels rowWithout = PixelsOf(window, x, first, RECT{});
+        list->SetFocus();
+        ASSERT_EQ(DifferencesOf(window, x), 0u);
+        const ShownPixels with = PixelsOf(window, x, frame, first);
+        const ShownPixels rowWith = PixelsOf(window, x, first, RECT{});
+        EXPECT_EQ(with.outside, without.outside); // nothing changed outside the first item
+        size_t changed = 0;
+        for (size_t i = 0; i < rowWith.outside.size() && i < rowWithout.outside.size(); ++i)
+            changed += rowWith.outside[i] != rowWithout.outside[i];
+        // A dotted frame: about half the pixels of its outline.
+        EXPECT_GT(changed, static_cast<size_t>((first.right - first.left) / 2));
+        EXPECT_LT(changed,
+                  static_cast<size_t>(2 * (first.right - first.left + first.bottom - first.top)));
+    }
+    check.DestroyWindow();
+    view.DestroyWindow();
+    frame.DestroyWindow();
     Pump();
 }
 

@@ -476,12 +476,16 @@ xcb_window_t FindPopup() {
     return found;
 }
 
+void PressKey(xcb_window_t window, xcb_keysym_t symbol);
+
 TEST(KolvaneDisplay, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel) {
     EXPECT_EQ(RunChild("NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel"), 0);
 }
 
 // The new-server dialog's Type list, dropped by a click: its window shows the list's scroll
-// bar beside the items that fit the combo's height, and the wheel over it scrolls it.
+// bar beside the whole rows that fit the combo's height, and the wheel over it scrolls it.
+// By keys, Return takes the entry Down reached and Escape puts back the one before; either
+// closes the list, and the dialog runs on.
 TEST(KolvaneDisplayChild, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
@@ -550,6 +554,42 @@ TEST(KolvaneDisplayChild, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheW
     xcb_flush(g_x);
     EXPECT_TRUE(PumpUntil([&] { return ::SendMessageA(list, LB_GETTOPINDEX, 0, 0) > 0; }));
     EXPECT_TRUE(::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(client.bottom % static_cast<int>(::SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)), 0);
+
+    // The keys go through the dialog manager, as a dialog's loop takes them.
+    auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            MSG msg{};
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                if (!::IsDialogMessageA(dialog.m_hWnd, &msg)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageA(&msg);
+                }
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    auto chosen = [&] { return ::SendMessageA(combo, CB_GETCURSEL, 0, 0); };
+    auto dropped = [&] { return ::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    const LRESULT first = chosen();
+    PressKey(x, 0xFF54); // Down
+    EXPECT_TRUE(until([&] { return chosen() != first; }));
+    const LRESULT taken = chosen();
+    PressKey(x, 0xFF0D); // Return
+    EXPECT_TRUE(until([&] { return !dropped() && FindPopup() == 0; }));
+    EXPECT_EQ(chosen(), taken);
+    PressKey(x, 0xFFC1); // F4 drops it again
+    EXPECT_TRUE(until([&] { return dropped() && FindPopup() != 0; }));
+    PressKey(x, 0xFF54);
+    EXPECT_TRUE(until([&] { return chosen() != taken; }));
+    PressKey(x, 0xFF1B); // Escape
+    EXPECT_TRUE(until([&] { return !dropped() && FindPopup() == 0; }));
+    EXPECT_EQ(chosen(), taken);
+    EXPECT_TRUE(::IsWindowVisible(dialog.m_hWnd));
+    EXPECT_EQ(FindWindow("Enter Server Name"), x);
     dialog.DestroyWindow();
     Pump();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
@@ -95,6 +96,44 @@ TEST_F(CheckListBoxTest, SpaceTogglesTheCaretItemAndSetCheckNeverNotifies) {
     EXPECT_EQ(list.GetCheck(-1), -1);
     list.SetCheck(7, 1); // outside the list: nothing
     EXPECT_EQ(Checks(), (std::vector<int>{1, 0, 1}));
+}
+
+// A focused list shows the focus rectangle around its caret item's text, the first item's
+// while nothing is selected, and where the first item would be while it is empty.
+TEST_F(CheckListBoxTest, TheFocusShowsOnTheCaretItemAlsoWithNothingSelected) {
+    auto marks = [&] {
+        const SCREEN_SETTINGS screen = GetScreen();
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, screen.width, screen.height});
+        HDC canvas = CreateCompatibleDC(nullptr);
+        SetScreen(screen);
+        RenderWindow(list.m_hWnd, canvas);
+        std::vector<std::string> found;
+        for (const std::string& line : GetDrawingLog(canvas))
+            if (line.rfind("DrawFocusRect", 0) == 0)
+                found.push_back(line);
+        DeleteDC(canvas);
+        return found;
+    };
+    RECT first{};
+    RECT second{};
+    list.GetItemRect(0, &first);
+    list.GetItemRect(1, &second);
+    auto mark = [](const RECT& r, int left) {
+        return "DrawFocusRect " + std::to_string(left) + "," + std::to_string(r.top) + "," +
+               std::to_string(r.right) + "," + std::to_string(r.bottom);
+    };
+    list.SetFocus();
+    std::vector<std::string> shown = marks();
+    ASSERT_EQ(shown.size(), 1u); // on the first item, nothing being selected
+    const int textLeft = std::stoi(shown[0].substr(shown[0].find(' ') + 1));
+    EXPECT_GT(textLeft, 0); // the text's, beside the box
+    EXPECT_EQ(shown[0], mark(first, textLeft));
+    list.SetCurSel(1);
+    EXPECT_EQ(marks(), std::vector<std::string>{mark(second, textLeft)});
+    list.ResetContent();
+    EXPECT_EQ(marks(), std::vector<std::string>{mark(first, 0)});
+    parent.SetFocus();
+    EXPECT_TRUE(marks().empty());
 }
 
 TEST_F(CheckListBoxTest, ChecksFollowTheirItemsThroughInsertionsDeletionsAndResets) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/Dialog.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/ListBox.h"
@@ -355,7 +357,8 @@ TEST_F(ListBoxes, TheBoxScrollsWithItsOwnBarsAndLaysOutColumns) {
     SendMessageA(variable, LB_SETCURSEL, 1, 0);
     g_heard.drawn.clear();
     UpdateWindow(variable);
-    EXPECT_EQ(g_heard.drawn, (std::vector<std::string>{"0@0-10", "1@10-40 selected", "2@40-60"}));
+    // The last is cut by the foot of the box: the owner is given the part that shows.
+    EXPECT_EQ(g_heard.drawn, (std::vector<std::string>{"0@0-10", "1@10-40 selected", "2@40-50"}));
     SendMessageA(variable, LB_SETTOPINDEX, 2, 0); // the last two fill the box
     EXPECT_EQ(SendMessageA(variable, LB_GETTOPINDEX, 0, 0), 1);
 
@@ -366,6 +369,139 @@ TEST_F(ListBoxes, TheBoxScrollsWithItsOwnBarsAndLaysOutColumns) {
     Add(columns, {"a", "b", "c", "d", "e"});
     SendMessageA(columns, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&item));
     EXPECT_EQ(CRect(item), CRect(60, 16, 120, 32));
+}
+
+// A list is as high as a whole number of its rows whenever it is sized or its rows change
+// height, unless it is made with LBS_NOINTEGRALHEIGHT or with rows of their own heights.
+TEST_F(ListBoxes, AListTakesAWholeNumberOfRowsAsItsHeight) {
+    struct Case {
+        DWORD style;
+        bool whole;
+    };
+    const Case cases[] = {
+        {WS_BORDER, true},
+        {WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, true},
+        {WS_BORDER | LBS_NOINTEGRALHEIGHT, false},
+        {LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        g_heard.measuredHeight = 17;
+        HWND list = Make(WC_LISTBOXA, c.style, RECT{0, 0, 100, 101});
+        for (auto [height, row] : {std::pair{101, 0}, std::pair{101, 20}, std::pair{75, 0}}) {
+            if (row)
+                SendMessageA(list, LB_SETITEMHEIGHT, 0, row);
+            MoveWindow(list, 0, 0, 100, height, TRUE);
+            RECT frame{};
+            RECT client{};
+            GetWindowRect(list, &frame);
+            GetClientRect(list, &client);
+            const int around = static_cast<int>(frame.bottom - frame.top - client.bottom);
+            const int item = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+            if (c.whole)
+                EXPECT_EQ(client.bottom, (height - around) / std::max(item, 1) * item) << height;
+            else
+                EXPECT_EQ(frame.bottom - frame.top, height);
+        }
+        DestroyWindow(list);
+    }
+}
+
+// The rectangles a list draws in its client area, from a recording of the whole window:
+// the client's lines are those outside the nested saves that draw the frame and bars.
+std::vector<RECT> ClientDrawing(HWND list) {
+    const SCREEN_SETTINGS screen = GetScreen();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, screen.width, screen.height});
+    HDC canvas = CreateCompatibleDC(nullptr);
+    SetScreen(screen);
+    EXPECT_TRUE(RenderWindow(list, canvas));
+    std::vector<RECT> rects;
+    int depth = 0;
+    for (const std::string& line : GetDrawingLog(canvas)) {
+        int n = 0;
+        RECT r{};
+        if (std::sscanf(line.c_str(), "SaveDC %d", &n) == 1)
+            depth = n;
+        else if (std::sscanf(line.c_str(), "RestoreDC %d", &n) == 1)
+            depth = n - 1;
+        else if (depth == 1 && (std::sscanf(line.c_str(), "FillRect %d,%d,%d,%d", &r.left, &r.top,
+                                            &r.right, &r.bottom) == 4 ||
+                                std::sscanf(line.c_str(), "DrawFocusRect %d,%d,%d,%d", &r.left,
+                                            &r.top, &r.right, &r.bottom) == 4 ||
+                                (line.rfind("ExtTextOutA", 0) == 0 &&
+                                 std::sscanf(line.c_str() + line.find("rect="), "rect=%d,%d,%d,%d",
+                                             &r.left, &r.top, &r.right, &r.bottom) == 4)))
+            rects.push_back(r);
+    }
+    DeleteDC(canvas);
+    return rects;
+}
+
+// Nothing of a row is drawn past the client area: a row cut by the foot, or by the right
+// edge of a list scrolled sideways, shows the part inside, not over the frame and bars.
+TEST_F(ListBoxes, RowsAreDrawnInsideTheClientAreaOnly) {
+    struct Case {
+        DWORD style;
+        int extent;
+    };
+    for (const Case& c : {Case{WS_VSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT, 0},
+                          Case{WS_VSCROLL | WS_HSCROLL | WS_BORDER | LBS_NOINTEGRALHEIGHT, 300},
+                          Case{WS_HSCROLL | WS_BORDER, 300}}) {
+        SCOPED_TRACE(c.style);
+        HWND list = Make(WC_LISTBOXA, c.style, RECT{0, 0, 120, 70});
+        SendMessageA(list, LB_SETITEMHEIGHT, 0, 16);
+        MoveWindow(list, 0, 0, 120, 70, TRUE);
+        for (int i = 0; i < 10; ++i)
+            Add(list, {"a row of text"});
+        if (c.extent)
+            SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(c.extent), 0);
+        RECT client{};
+        GetClientRect(list, &client);
+        const int last = static_cast<int>(client.bottom) / 16; // the row the foot cuts
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(last), 0);
+        SendMessageA(list, LB_SETTOPINDEX, 0, 0);
+        SetFocus(list);
+        const std::vector<RECT> drawn = ClientDrawing(list);
+        EXPECT_FALSE(drawn.empty());
+        for (const RECT& r : drawn)
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right &&
+                        r.bottom <= client.bottom)
+                << r.left << "," << r.top << "," << r.right << "," << r.bottom << " in "
+                << client.right << "x" << client.bottom;
+        DestroyWindow(list);
+    }
+}
+
+// A focused list shows the focus rectangle on its caret item, the first while nothing is
+// selected, and where its first item would be while it is empty.
+TEST_F(ListBoxes, AFocusedListShowsItsFocusRectangleWithNothingSelected) {
+    HWND list = Make(WC_LISTBOXA, WS_BORDER, RECT{0, 0, 120, 70});
+    SendMessageA(list, LB_SETITEMHEIGHT, 0, 16);
+    auto marks = [&] {
+        const SCREEN_SETTINGS screen = GetScreen();
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, screen.width, screen.height});
+        HDC canvas = CreateCompatibleDC(nullptr);
+        SetScreen(screen);
+        RenderWindow(list, canvas);
+        std::vector<std::string> found;
+        for (const std::string& line : GetDrawingLog(canvas))
+            if (line.rfind("DrawFocusRect", 0) == 0)
+                found.push_back(line);
+        DeleteDC(canvas);
+        return found;
+    };
+    RECT client{};
+    GetClientRect(list, &client);
+    const std::string first = "DrawFocusRect 0,0," + std::to_string(client.right) + ",16";
+    SetFocus(list);
+    EXPECT_EQ(marks(), std::vector<std::string>{first}); // empty
+    Add(list, {"one", "two"});
+    EXPECT_EQ(marks(), std::vector<std::string>{first}); // nothing selected
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(marks(), std::vector<std::string>{"DrawFocusRect 0,16," +
+                                                std::to_string(client.right) + ",32"});
+    SetFocus(nullptr);
+    EXPECT_TRUE(marks().empty());
 }
 
 TEST_F(ListBoxes, ComboBoxesOfEachKind) {
@@ -426,8 +562,28 @@ TEST_F(ListBoxes, ComboBoxesOfEachKind) {
     EXPECT_FALSE(IsWindow(popup));
 }
 
-// A dropped list is as high as the combo was made, less when its items need less; the
-// wheel, which goes to the combo holding the focus, scrolls it.
+// A simple combo's list, always shown under its field, takes whole rows too, also after
+// the combo is given a font of another height.
+TEST_F(ListBoxes, ASimpleCombosListTakesWholeRowsAlsoWithANewFont) {
+    HWND combo = Make(WC_COMBOBOXA, CBS_SIMPLE, RECT{0, 0, 120, 150}, 21);
+    HWND list = GetDlgItem(combo, 1000);
+    ASSERT_NE(list, nullptr);
+    HFONT font = CreateFontA(-23, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Sans");
+    for (HFONT given : {static_cast<HFONT>(nullptr), font}) {
+        if (given)
+            SendMessageA(combo, WM_SETFONT, reinterpret_cast<WPARAM>(given), TRUE);
+        RECT client{};
+        GetClientRect(list, &client);
+        const int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        EXPECT_GT(client.bottom, 0);
+        EXPECT_EQ(client.bottom % row, 0) << client.bottom << " rows of " << row;
+    }
+    DestroyWindow(combo);
+    DeleteObject(font);
+}
+
+// A dropped list is as high as the combo was made, less when its items need less, and a
+// whole number of rows; the wheel, which goes to the combo holding the focus, scrolls it.
 TEST_F(ListBoxes, ADroppedListFitsItsItemsWithinTheCombosHeightAndTakesTheWheel) {
     for (int count : {3, 30}) {
         SCOPED_TRACE(count);
@@ -446,12 +602,84 @@ TEST_F(ListBoxes, ADroppedListFitsItsItemsWithinTheCombosHeightAndTakesTheWheel)
         ASSERT_NE(popup, nullptr);
         RECT dropped{};
         GetWindowRect(popup, &dropped);
-        const int rows = static_cast<int>(SendMessageA(popup, LB_GETITEMHEIGHT, 0, 0)) * count;
+        const int row = static_cast<int>(SendMessageA(popup, LB_GETITEMHEIGHT, 0, 0));
+        const int rows = row * count;
         const int most = 150 - (field.bottom - field.top);
-        EXPECT_EQ(dropped.bottom - dropped.top, std::min(rows + 2, most)); // with its border
+        // Whole rows, with its border.
+        EXPECT_EQ(dropped.bottom - dropped.top, std::min(rows, (most - 2) / row * row) + 2);
         SendMessageA(combo, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
         EXPECT_EQ(SendMessageA(popup, LB_GETTOPINDEX, 0, 0) > 0, rows + 2 > most);
         DestroyWindow(combo);
+    }
+}
+
+// A key as a dialog takes it: through the dialog manager, which presses the parent's OK or
+// Cancel (heard as "1:0" or "2:0") for a Return or Escape the focus does not take.
+void DialogKey(HWND dialog, int key, bool alt = false) {
+    if (alt)
+        InjectKey(VK_MENU, true);
+    InjectKey(key, true);
+    InjectKey(key, false);
+    if (alt)
+        InjectKey(VK_MENU, false);
+    MSG msg;
+    for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard)
+        if (!IsDialogMessageA(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+}
+
+// While its list is dropped, a combo takes Return (the entry shown is chosen) and Escape
+// (the choice before it dropped comes back) itself, and Tab leaves it with the list
+// closed; the dialog runs on, and a Return with the list closed is the dialog's again.
+TEST_F(ListBoxes, ReturnEscapeAndTabCloseADroppedListAndLeaveTheDialogOpen) {
+    struct Case {
+        DWORD kind;
+        bool alt; // dropped by Alt+Down, else F4
+        int key;
+        int selected;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {CBS_DROPDOWNLIST, false, VK_RETURN, 2, "gamma"},
+        {CBS_DROPDOWNLIST, true, VK_ESCAPE, 0, "alpha"},
+        {CBS_DROPDOWNLIST, false, VK_TAB, 2, "gamma"},
+        {CBS_DROPDOWN, true, VK_RETURN, 2, "gamma"},
+        {CBS_DROPDOWN, false, VK_ESCAPE, -1, "typed"},
+    };
+    const std::string ok = "1:0", cancel = "2:0";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " key " + std::to_string(c.key));
+        HWND combo = Make(WC_COMBOBOXA, c.kind | WS_TABSTOP, RECT{0, 0, 120, 150}, 24);
+        HWND next = Make("Button", WS_TABSTOP, RECT{200, 0, 260, 20}, 25);
+        Add(combo, {"alpha", "beta", "gamma"}, CB_ADDSTRING);
+        if (c.kind == CBS_DROPDOWNLIST)
+            SendMessageA(combo, CB_SETCURSEL, 0, 0);
+        else
+            SetWindowTextA(combo, "typed");
+        SetFocus(combo);
+        DialogKey(parent, c.alt ? VK_DOWN : 0x73 /* F4 */, c.alt);
+        ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        DialogKey(parent, VK_DOWN);
+        DialogKey(parent, VK_DOWN);
+        g_heard.notices.clear();
+        DialogKey(parent, c.key);
+        EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected);
+        char text[32] = "";
+        GetWindowTextA(combo, text, sizeof text);
+        EXPECT_STREQ(text, c.shown);
+        EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), ok), 0);
+        EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), cancel), 0);
+        if (c.key == VK_TAB) {
+            EXPECT_EQ(GetFocus(), next);
+        } else {
+            DialogKey(parent, VK_RETURN);
+            EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), ok), 1);
+        }
+        DestroyWindow(combo);
+        DestroyWindow(next);
     }
 }
 

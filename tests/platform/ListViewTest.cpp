@@ -204,6 +204,70 @@ TEST_F(Controls, SortedOwnerDrawnListViewPlacesItemsByAskingTheParent) {
     EXPECT_EQ(list.GetItemData(2), 30u);
 }
 
+// A focused list view with no focused row shows the focus on its first row; Space selects
+// the row with the focus (alone), Control+Space toggles it where several may be selected.
+TEST_F(Controls, TheFocusShowsOnTheFirstRowAndSpaceSelectsTheFocusedRow) {
+    struct Case {
+        DWORD style;
+        bool control;
+        std::vector<UINT> before; // each row's selected and focused states
+        std::vector<UINT> after;
+    };
+    constexpr UINT kBoth = LVIS_SELECTED | LVIS_FOCUSED;
+    const Case cases[] = {
+        {0, false, {0, 0, 0}, {kBoth, 0, 0}},
+        {LVS_SINGLESEL, false, {LVIS_SELECTED, 0, LVIS_FOCUSED}, {0, 0, kBoth}},
+        {0, true, {LVIS_SELECTED, 0, LVIS_FOCUSED}, {LVIS_SELECTED, 0, kBoth}},
+        {0, true, {LVIS_SELECTED, 0, kBoth}, {LVIS_SELECTED, 0, LVIS_FOCUSED}},
+        {LVS_SINGLESEL, true, {0, kBoth, 0}, {0, kBoth, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + (c.control ? " control" : ""));
+        for (bool ownerDrawn : {false, true}) {
+            CListCtrl list;
+            ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | c.style |
+                                        (ownerDrawn ? LVS_OWNERDRAWFIXED : 0),
+                                    CRect(0, 0, 300, 200), &parent, 9));
+            list.InsertColumn(0, "A", LVCFMT_LEFT, 120);
+            for (int i = 0; i < 3; ++i) {
+                LVITEMA item{};
+                item.mask = LVIF_TEXT;
+                item.iItem = i;
+                item.pszText = const_cast<LPSTR>("row");
+                list.InsertItem(&item);
+                list.SetItemState(i, c.before[static_cast<size_t>(i)], kBoth);
+            }
+            list.SetFocus();
+            // Where the focus shows: the parent's ODS_FOCUS, or the list's own rectangle.
+            CDC canvas;
+            ASSERT_TRUE(canvas.CreateCompatibleDC(nullptr));
+            parent.drawn.clear();
+            ASSERT_TRUE(RenderWindow(list.m_hWnd, canvas));
+            int shown = -1;
+            for (const DRAWITEMSTRUCT& d : parent.drawn)
+                if (d.itemState & ODS_FOCUS)
+                    shown = static_cast<int>(d.itemID);
+            RECT row{};
+            for (const std::string& line : GetDrawingLog(canvas.m_hDC))
+                for (int i = 0; i < 3; ++i)
+                    if (list.GetItemRect(i, &row, LVIR_BOUNDS) &&
+                        line == "DrawFocusRect 0," + std::to_string(row.top) + ",120," +
+                                    std::to_string(row.bottom))
+                        shown = i;
+            int focused = list.GetNextItem(-1, LVNI_FOCUSED);
+            EXPECT_EQ(shown, focused < 0 ? 0 : focused) << ownerDrawn;
+
+            SetKeyState(VK_CONTROL, c.control ? static_cast<SHORT>(0x8000) : 0);
+            list.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+            SetKeyState(VK_CONTROL, 0);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(list.GetItemState(i, kBoth), c.after[static_cast<size_t>(i)])
+                    << "row " << i << (ownerDrawn ? " owner-drawn" : "");
+            list.DestroyWindow();
+        }
+    }
+}
+
 // A drop target that logs its calls and answers a fixed effect.
 class LoggingTarget : public IDropTarget {
 public:

@@ -22,6 +22,10 @@
 // of LB_SETCOLUMNWIDTH pixels that scroll sideways. The box's own vertical bar (WS_VSCROLL)
 // scrolls by items; with WS_HSCROLL, a horizontal extent wider than the box scrolls by
 // pixels. A bar that cannot scroll is hidden, or shown disabled with LBS_DISABLENOSCROLL.
+// Unless LBS_NOINTEGRALHEIGHT (or variable rows), the box is cut to a whole number of rows
+// when it is sized or its rows change height; no row is drawn past its client area. A
+// focused box shows the focus rectangle on its caret item (the first, or where it would
+// be when the box is empty).
 
 #include "platform/Controls.h"
 
@@ -94,7 +98,10 @@ inline constexpr UINT LBN_KILLFOCUS = 5;
 // ---- Combo box: an edit field (CBS_SIMPLE, CBS_DROPDOWN: a child "Edit" control, id 1001)
 // or a field that shows the selected item (CBS_DROPDOWNLIST), over a list of the list
 // box's kind (child id 1000): always shown below the field for CBS_SIMPLE, dropped down
-// (CB_SHOWDROPDOWN, a press on the field's button, F4 or Alt+Down) for the others. The
+// (CB_SHOWDROPDOWN, a press on the field's button, F4 or Alt+Down) for the others, as high
+// as a whole number of rows unless CBS_NOINTEGRALHEIGHT. While dropped, Return chooses the
+// entry the list shows and Escape puts back the choice before it dropped, both closing the
+// list without ending the dialog; so does leaving the combo, keeping the choice. The
 // combo's text is its edit's (the selected item's for a drop-down list); selecting an item
 // puts its text in the edit. The searches are the list box's.
 

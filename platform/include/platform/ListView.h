@@ -19,8 +19,10 @@
 // LVS_SORTASCENDING or LVS_SORTDESCENDING places a new item by asking the parent
 // (WM_COMPAREITEM, an item of the list as item 1, the new one as item 2). A click selects
 // the item under the pointer (Control: toggles it, unless LVS_SINGLESEL) and makes it the
-// focused item and the selection mark; Up and Down move the focus and the selection. The
-// parent hears LVN_ITEMCHANGED for each item whose state the user or a message changed.
+// focused item and the selection mark; Up and Down move the focus and the selection; Space
+// selects the focused item as a click does (Control+Space toggles it unless LVS_SINGLESEL).
+// While no item is focused, the focus shows on the first. The parent hears LVN_ITEMCHANGED
+// for each item whose state the user or a message changed.
 
 #include "platform/Controls.h"
 

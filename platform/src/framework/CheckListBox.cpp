@@ -94,8 +94,12 @@ void CCheckListBox::MeasureItem(LPMEASUREITEMSTRUCT measureItem) {
 }
 
 void CCheckListBox::DrawItem(LPDRAWITEMSTRUCT drawItem) {
-    if (static_cast<int>(drawItem->itemID) < 0)
+    // An empty list that has the focus shows it where its first item would be.
+    if (static_cast<int>(drawItem->itemID) < 0) {
+        if (drawItem->itemState & ODS_FOCUS)
+            ::DrawFocusRect(drawItem->hDC, &drawItem->rcItem);
         return;
+    }
     HDC dc = drawItem->hDC;
     const RECT& item = drawItem->rcItem;
     const bool selected = (drawItem->itemState & ODS_SELECTED) != 0;
@@ -123,4 +127,6 @@ void CCheckListBox::DrawItem(LPDRAWITEMSTRUCT drawItem) {
                                             : COLOR_WINDOWTEXT));
     ExtTextOutA(dc, text.left + 2, text.top, ETO_CLIPPED, &text, label,
                 static_cast<UINT>(label.GetLength()), nullptr);
+    if (drawItem->itemState & ODS_FOCUS)
+        ::DrawFocusRect(dc, &text);
 }

@@ -2,6 +2,7 @@
 // selection) over a list of ListBox.cpp's kind, always shown or dropped down below it.
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,7 +40,13 @@ struct Combo {
     int fieldHeight = 19;
     int listHeight = 100;
     HFONT font = nullptr;
+    // What the list was dropped over, for Escape to put back.
+    int selectionBefore = -1;
+    std::string textBefore;
 };
+
+// The edit class's own procedure, under the keys a combo takes from its edit.
+std::atomic<WNDPROC> g_editProc{nullptr};
 
 std::mutex g_lock;
 std::unordered_map<HWND, std::unique_ptr<Combo>>& Combos() {
@@ -98,6 +105,28 @@ void ShowSelection(HWND window, Combo& c) {
     InvalidateRect(window, nullptr, FALSE);
 }
 
+// Whole rows for the list unless the combo is made without them.
+bool Integral(HWND window) {
+    return (StyleOf(window) & (CBS_NOINTEGRALHEIGHT | CBS_OWNERDRAWVARIABLE)) == 0;
+}
+
+// The list's frame and bars around its rows.
+int AroundRows(const Combo& c) {
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(c.list, &frame);
+    GetClientRect(c.list, &client);
+    return static_cast<int>(frame.bottom - frame.top - client.bottom);
+}
+
+// A list's height cut to a whole number of rows, when at least one fits.
+int WholeRows(const Combo& c, int height) {
+    const int around = AroundRows(c);
+    const int row = std::max(1, static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT, 0, 0)));
+    const int rows = (height - around) / row;
+    return rows > 0 ? around + rows * row : height;
+}
+
 void Layout(HWND window, Combo& c) {
     RECT r{0, 0, 0, 0};
     GetClientRect(window, &r);
@@ -106,18 +135,19 @@ void Layout(HWND window, Combo& c) {
     if (c.edit)
         MoveWindow(c.edit, 0, 0, std::max(0, static_cast<int>(r.right) - button), c.fieldHeight,
                    TRUE);
-    if (simple && c.list)
-        MoveWindow(c.list, 0, c.fieldHeight, r.right,
-                   std::max(0, static_cast<int>(r.bottom) - c.fieldHeight), TRUE);
+    if (simple && c.list) {
+        // Placed whole first: the rows are counted inside the frame it then has.
+        const int height = std::max(0, static_cast<int>(r.bottom) - c.fieldHeight);
+        MoveWindow(c.list, 0, c.fieldHeight, r.right, height, TRUE);
+        if (Integral(window) && WholeRows(c, height) != height)
+            MoveWindow(c.list, 0, c.fieldHeight, r.right, WholeRows(c, height), TRUE);
+    }
 }
 
-// The dropped list's height: the combo's own, or less when its items need less.
-int DroppedHeight(const Combo& c) {
-    RECT frame{};
-    RECT client{};
-    GetWindowRect(c.list, &frame);
-    GetClientRect(c.list, &client);
-    const int around = static_cast<int>(frame.bottom - frame.top - client.bottom);
+// The dropped list's height: the combo's own, or less when its items need less; whole rows
+// unless the combo was made without them.
+int DroppedHeight(HWND window, const Combo& c) {
+    const int around = AroundRows(c);
     const int count = static_cast<int>(SendMessageA(c.list, LB_GETCOUNT, 0, 0));
     const bool variable = (StyleOf(c.list) & LBS_OWNERDRAWVARIABLE) != 0;
     int needed = around;
@@ -125,7 +155,8 @@ int DroppedHeight(const Combo& c) {
         needed +=
             std::max(0, static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT,
                                                       static_cast<WPARAM>(variable ? i : 0), 0)));
-    return std::clamp(needed, std::min(c.fieldHeight, c.listHeight), c.listHeight);
+    const int height = std::clamp(needed, std::min(c.fieldHeight, c.listHeight), c.listHeight);
+    return Integral(window) ? WholeRows(c, height) : height;
 }
 
 void Drop(HWND window, Combo& c, bool show) {
@@ -136,8 +167,15 @@ void Drop(HWND window, Combo& c, bool show) {
         RECT r{};
         GetWindowRect(window, &r);
         c.dropped = true;
+        c.selectionBefore = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+        if (c.edit) {
+            const int length = GetWindowTextLengthA(c.edit);
+            c.textBefore.assign(static_cast<size_t>(std::max(0, length)) + 1, '\0');
+            c.textBefore.resize(static_cast<size_t>(
+                std::max(0, GetWindowTextA(c.edit, c.textBefore.data(), length + 1))));
+        }
         SetWindowPos(c.list, HWND_TOP, r.left, r.top + c.fieldHeight, r.right - r.left,
-                     DroppedHeight(c), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+                     DroppedHeight(window, c), SWP_SHOWWINDOW | SWP_NOACTIVATE);
         int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
         if (cur >= 0)
             SendMessageA(c.list, LB_SETTOPINDEX, static_cast<WPARAM>(cur), 0);
@@ -161,6 +199,66 @@ void MoveSelection(HWND window, Combo& c, int by) {
     SendMessageA(c.list, LB_SETCURSEL, static_cast<WPARAM>(to), 0);
     ShowSelection(window, c);
     Notify(window, CBN_SELCHANGE);
+}
+
+// Return chooses the entry the list shows; Escape puts back what was chosen before it
+// dropped. Either way the list closes and the dialog runs on.
+void CloseUp(HWND window, Combo& c, bool choose) {
+    if (!c.dropped)
+        return;
+    if (!choose) {
+        const int now = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+        if (now != c.selectionBefore) {
+            SendMessageA(c.list, LB_SETCURSEL, static_cast<WPARAM>(c.selectionBefore), 0);
+            ShowSelection(window, c);
+            Notify(window, CBN_SELCHANGE);
+        }
+        if (c.edit)
+            SetEditText(c, reinterpret_cast<LPARAM>(c.textBefore.c_str()));
+    }
+    Notify(window, choose ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    Drop(window, c, false);
+}
+
+// The focus left for another control: the list closes with what the field shows.
+void FocusLeft(HWND window, Combo& c) {
+    HWND now = GetFocus();
+    if (c.dropped && now != c.list && now != c.edit && now != window)
+        CloseUp(window, c, true);
+}
+
+bool DroppedKey(const MSG* msg) {
+    return msg && msg->message == WM_KEYDOWN &&
+           (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+}
+
+// The edit of a combo with one: the keys that drop, walk and close the list are the
+// combo's.
+LRESULT ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC own = g_editProc.load();
+    if (!own)
+        return DefWindowProcA(edit, message, wParam, lParam);
+    HWND combo = GetParent(edit);
+    Combo* c = FindCombo(combo);
+    if (!c)
+        return CallWindowProcA(own, edit, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = CallWindowProcA(own, edit, message, wParam, lParam);
+        if (c->dropped && DroppedKey(reinterpret_cast<const MSG*>(lParam)))
+            code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+        const bool alt = message == WM_SYSKEYDOWN;
+        const bool drop =
+            static_cast<int>(wParam) == kF4 || (alt && (wParam == VK_DOWN || wParam == VK_UP));
+        const bool walk = !alt && (wParam == VK_UP || wParam == VK_DOWN ||
+                                   (c->dropped && (wParam == VK_PRIOR || wParam == VK_NEXT)));
+        const bool close = !alt && c->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE);
+        if (drop || walk || close)
+            return SendMessageA(combo, message, wParam, lParam);
+    }
+    return CallWindowProcA(own, edit, message, wParam, lParam);
 }
 
 void PaintField(HWND window, const Combo& c, HDC dc) {
@@ -211,7 +309,8 @@ void PaintField(HWND window, const Combo& c, HDC dc) {
 void Create(HWND window, Combo& c, const CREATESTRUCTA& create) {
     DWORD style = static_cast<DWORD>(create.style);
     DWORD kind = style & 0x3;
-    DWORD listStyle = WS_VSCROLL | WS_BORDER | LBS_NOTIFY;
+    // The combo sizes its list itself, to whole rows unless CBS_NOINTEGRALHEIGHT.
+    DWORD listStyle = WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
     if (style & CBS_SORT)
         listStyle |= LBS_SORT;
     if (style & CBS_OWNERDRAWFIXED)
@@ -242,6 +341,13 @@ void Create(HWND window, Combo& c, const CREATESTRUCTA& create) {
             0, "Edit", create.lpszName ? create.lpszName : "",
             WS_CHILD | WS_VISIBLE | 0x0080 /* ES_AUTOHSCROLL */, 0, 0, width, c.fieldHeight, window,
             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), create.hInstance, nullptr);
+        if (c.edit && kind == CBS_DROPDOWN) {
+            auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(c.edit, GWLP_WNDPROC));
+            if (own && own != ComboEditProc) {
+                g_editProc = own;
+                SetWindowLongPtrA(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc));
+            }
+        }
     }
     // Simple combos keep the height they were given; the others show their field alone.
     if (kind != CBS_SIMPLE)
@@ -314,11 +420,15 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             for (HWND child : {c.edit, c.list})
                 if (child)
                     SendMessageA(child, WM_SETFONT, wParam, lParam);
+            Layout(window, c); // the list's rows changed height
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(c.font);
         case WM_GETDLGCODE:
-            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+            // Return and Escape in a dropped list close it, not the dialog.
+            return DLGC_WANTARROWS | DLGC_WANTCHARS |
+                   (c.dropped && DroppedKey(reinterpret_cast<const MSG*>(lParam)) ? DLGC_WANTALLKEYS
+                                                                                  : 0);
         case WM_MOUSEWHEEL:
             // The focus keeps to the combo: the wheel scrolls the list it dropped.
             if (c.dropped && c.list)
@@ -367,6 +477,7 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             if (!c.edit) {
                 c.focused = false;
                 InvalidateRect(window, nullptr, FALSE);
+                FocusLeft(window, c);
                 Notify(window, CBN_KILLFOCUS);
             }
             return 0;
@@ -385,21 +496,24 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             bool alt = message == WM_SYSKEYDOWN;
             if (static_cast<int>(wParam) == kF4 ||
                 (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
-                Drop(window, c, !c.dropped);
+                if (c.dropped)
+                    CloseUp(window, c, true);
+                else
+                    Drop(window, c, true);
                 return 0;
             }
-            if (c.dropped) {
-                if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-                    Notify(window, wParam == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
-                    Drop(window, c, false);
-                } else {
+            if (c.dropped && !alt) {
+                if (wParam == VK_RETURN || wParam == VK_ESCAPE)
+                    CloseUp(window, c, wParam == VK_RETURN);
+                else
                     SendMessageA(c.list, WM_KEYDOWN, wParam, lParam);
-                }
                 return 0;
             }
-            if (kind == CBS_DROPDOWNLIST && (wParam == VK_UP || wParam == VK_LEFT))
+            // An edit keeps Left and Right for its caret; its Up and Down come from it.
+            const bool list = kind == CBS_DROPDOWNLIST;
+            if (!alt && (wParam == VK_UP || (list && wParam == VK_LEFT)))
                 MoveSelection(window, c, -1);
-            else if (kind == CBS_DROPDOWNLIST && (wParam == VK_DOWN || wParam == VK_RIGHT))
+            else if (!alt && (wParam == VK_DOWN || (list && wParam == VK_RIGHT)))
                 MoveSelection(window, c, 1);
             return alt ? DefWindowProcA(window, message, wParam, lParam) : 0;
         }
@@ -420,8 +534,10 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
                     Notify(window, CBN_EDITUPDATE);
                 else if (code == kEditSetFocus)
                     Notify(window, CBN_SETFOCUS);
-                else if (code == kEditKillFocus)
+                else if (code == kEditKillFocus) {
+                    FocusLeft(window, c);
                     Notify(window, CBN_KILLFOCUS);
+                }
             }
             return 0;
         }

@@ -54,6 +54,7 @@ struct ListBox {
     bool wantsVertical = false; // made with WS_VSCROLL
     bool wantsHorizontal = false;
     bool renewing = false; // the bars are being set (their WM_SIZE comes back)
+    bool fitting = false;  // the box is being cut to whole rows (its WM_SIZE comes back)
     HWND combo = nullptr;  // the combo box the list belongs to
 };
 
@@ -286,6 +287,28 @@ int MaxTop(HWND window, const ListBox& lb) {
 }
 
 void RenewBars(HWND window, ListBox& lb);
+
+// Without LBS_NOINTEGRALHEIGHT the box is cut to a whole number of rows when it is sized or
+// its rows change height, so that no part of a row shows at its foot; true when it was.
+// Rows of their own heights cannot be counted so.
+bool FitRows(HWND window, ListBox& lb) {
+    const DWORD style = StyleOf(window);
+    if ((style & LBS_NOINTEGRALHEIGHT) || Variable(style) || lb.fitting || lb.renewing)
+        return false;
+    const int client = ClientSize(window).cy;
+    const int row = std::max(1, lb.itemHeight);
+    const int whole = client / row * row;
+    if (whole == client || whole == 0)
+        return false;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    lb.fitting = true;
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left,
+                 frame.bottom - frame.top - (client - whole),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    lb.fitting = false;
+    return true;
+}
 
 void SetTop(HWND window, ListBox& lb, int top) {
     top = std::clamp(top, 0, MaxTop(window, lb));
@@ -763,10 +786,11 @@ void OnDrag(HWND window, ListBox& lb, POINT p) {
 // ---- Painting
 
 // An item's text, each tab moving on to the next stop past the text drawn so far when the
-// list uses tab stops.
-void DrawItemText(HDC dc, const ListBox& lb, DWORD style, const RECT& r, const std::string& text) {
+// list uses tab stops; clipped to the part of the item that shows.
+void DrawItemText(HDC dc, const ListBox& lb, DWORD style, const RECT& r, const RECT& shown,
+                  const std::string& text) {
     if (!(style & LBS_USETABSTOPS) || text.find('\t') == std::string::npos) {
-        ExtTextOutA(dc, r.left + 2, r.top, ETO_CLIPPED, &r, text.c_str(),
+        ExtTextOutA(dc, r.left + 2, r.top, ETO_CLIPPED, &shown, text.c_str(),
                     static_cast<UINT>(text.size()), nullptr);
         return;
     }
@@ -787,7 +811,7 @@ void DrawItemText(HDC dc, const ListBox& lb, DWORD style, const RECT& r, const s
         size_t tab = text.find('\t', start);
         std::string part =
             text.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
-        ExtTextOutA(dc, x, r.top, ETO_CLIPPED, &r, part.c_str(), static_cast<UINT>(part.size()),
+        ExtTextOutA(dc, x, r.top, ETO_CLIPPED, &shown, part.c_str(), static_cast<UINT>(part.size()),
                     nullptr);
         if (tab == std::string::npos)
             return;
@@ -808,11 +832,18 @@ void Paint(HWND window, ListBox& lb, HDC dc) {
     Speaker s = SpeakerOf(window, lb);
     int count = static_cast<int>(lb.items.size());
     for (int i = lb.top; i < count; ++i) {
-        RECT r = ItemRect(window, lb, i);
-        if (r.top >= client.cy && !(style & LBS_MULTICOLUMN))
+        const RECT whole = ItemRect(window, lb, i);
+        if (whole.top >= client.cy && !(style & LBS_MULTICOLUMN))
             break;
-        if (r.left >= client.cx)
+        if (whole.left >= client.cx)
             break;
+        // Nothing is drawn past the client area: a row cut by the foot (or a column by the
+        // right edge) shows its part inside, not over the frame and bars.
+        const RECT r{std::max<LONG>(whole.left, 0), std::max<LONG>(whole.top, 0),
+                     std::min<LONG>(whole.right, client.cx),
+                     std::min<LONG>(whole.bottom, client.cy)};
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
         const Item& item = lb.items[static_cast<size_t>(i)];
         bool selected = IsSelected(lb, style, i);
         bool focus = lb.focused && i == lb.caret;
@@ -826,7 +857,8 @@ void Paint(HWND window, ListBox& lb, HDC dc) {
                              (enabled ? 0 : ODS_DISABLED);
             draw.hwndItem = s.window;
             draw.hDC = dc;
-            draw.rcItem = r;
+            // The owner draws from the item's own left, which a sideways scroll moves.
+            draw.rcItem = RECT{whole.left, r.top, r.right, r.bottom};
             draw.itemData = item.data;
             SendMessageA(s.parent, WM_DRAWITEM, s.id, reinterpret_cast<LPARAM>(&draw));
             continue;
@@ -836,16 +868,26 @@ void Paint(HWND window, ListBox& lb, HDC dc) {
         SetTextColor(dc, GetSysColor(!enabled   ? COLOR_GRAYTEXT
                                      : selected ? COLOR_HIGHLIGHTTEXT
                                                 : COLOR_WINDOWTEXT));
-        DrawItemText(dc, lb, style, r, item.text);
-        if (focus) {
-            // The caret item's dotted outline, as a thin frame.
-            HBRUSH frame = GetSysColorBrush(COLOR_WINDOWTEXT);
-            RECT edges[] = {{r.left, r.top, r.right, r.top + 1},
-                            {r.left, r.bottom - 1, r.right, r.bottom},
-                            {r.left, r.top, r.left + 1, r.bottom},
-                            {r.right - 1, r.top, r.right, r.bottom}};
-            for (const RECT& e : edges)
-                FillRect(dc, &e, frame);
+        DrawItemText(dc, lb, style, whole, r, item.text);
+        if (focus)
+            DrawFocusRect(dc, &r); // the caret item's dotted outline
+    }
+    // An empty box that has the focus shows it where its first item would be.
+    if (lb.focused && count == 0) {
+        const RECT first{0, 0, client.cx, std::min<LONG>(lb.itemHeight, client.cy)};
+        if (!OwnerDrawn(style)) {
+            DrawFocusRect(dc, &first);
+        } else {
+            DRAWITEMSTRUCT draw{};
+            draw.CtlType = s.type;
+            draw.CtlID = s.id;
+            draw.itemID = static_cast<UINT>(-1);
+            draw.itemAction = ODA_FOCUS;
+            draw.itemState = ODS_FOCUS;
+            draw.hwndItem = s.window;
+            draw.hDC = dc;
+            draw.rcItem = first;
+            SendMessageA(s.parent, WM_DRAWITEM, s.id, reinterpret_cast<LPARAM>(&draw));
         }
     }
     if (oldFont)
@@ -881,9 +923,12 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
                 lb.itemHeight = probe.height;
             }
             RenewBars(window, lb);
+            FitRows(window, lb);
             return 0;
         }
         case WM_SIZE:
+            if (FitRows(window, lb))
+                return 0; // the box was cut, and heard of its new size then
             lb.top = std::clamp(lb.top, 0, MaxTop(window, lb));
             RenewBars(window, lb);
             return 0;
@@ -902,6 +947,7 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
             lb.font = reinterpret_cast<HFONT>(wParam);
             if (!OwnerDrawn(style))
                 lb.itemHeight = FontHeight(window, lb.font);
+            FitRows(window, lb);
             Changed(window, lb);
             return 0;
         case WM_GETFONT:
@@ -1141,6 +1187,7 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
                 lb.items[wParam].height = height;
             } else {
                 lb.itemHeight = height;
+                FitRows(window, lb);
             }
             Changed(window, lb);
             return LB_OKAY;

@@ -146,7 +146,8 @@ void SetState(HWND window, ListView& lv, int index, UINT state, UINT mask) {
         return;
     lv.rows[static_cast<size_t>(index)].state = after;
     RECT r = RowRect(window, lv, index);
-    InvalidateRect(window, &r, TRUE);
+    // The first row shows the focus while no row has it: a moved focus may leave it.
+    InvalidateRect(window, ((before ^ after) & LVIS_FOCUSED) ? nullptr : &r, TRUE);
     NotifyChanged(window, lv, index, before, after);
 }
 
@@ -213,20 +214,31 @@ void CopyText(const std::string& text, LPSTR buffer, int room) {
     buffer[n] = '\0';
 }
 
+// The row the focus is on: the focused one, or the first while none is.
+int FocusRow(const ListView& lv) {
+    for (size_t i = 0; i < lv.rows.size(); ++i)
+        if (lv.rows[i].state & LVIS_FOCUSED)
+            return static_cast<int>(i);
+    return lv.rows.empty() ? -1 : 0;
+}
+
 void Paint(HWND window, ListView& lv, HDC dc) {
     RECT client{0, 0, 0, 0};
     GetClientRect(window, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
     bool ownerDrawn = (StyleOf(window) & LVS_OWNERDRAWFIXED) != 0;
-    bool hasFocus = GetFocus() == window;
+    const int focusRow = GetFocus() == window ? FocusRow(lv) : -1;
     HGDIOBJ oldFont = lv.font ? SelectObject(dc, lv.font) : nullptr;
     for (size_t i = 0; i < lv.rows.size(); ++i) {
         RECT r = RowRect(window, lv, static_cast<int>(i));
         if (r.top >= client.bottom)
             break;
+        // A row cut by the foot or the right edge is drawn inside the client area only.
+        r.right = std::min(r.right, client.right);
+        r.bottom = std::min(r.bottom, client.bottom);
         const Row& row = lv.rows[i];
         bool selected = (row.state & LVIS_SELECTED) != 0;
-        bool focus = hasFocus && (row.state & LVIS_FOCUSED);
+        bool focus = static_cast<int>(i) == focusRow;
         if (ownerDrawn) {
             DRAWITEMSTRUCT draw{};
             draw.CtlType = ODT_LISTVIEW;
@@ -256,16 +268,9 @@ void Paint(HWND window, ListView& lv, HDC dc) {
         SelectObject(dc, oldFont);
 }
 
-void Click(HWND window, ListView& lv, POINT p, WPARAM keys) {
-    SetFocus(window);
-    int index = RowAt(window, lv, p);
-    bool toggle = (keys & MK_CONTROL) && !(StyleOf(window) & LVS_SINGLESEL);
-    if (index < 0) {
-        if (!toggle)
-            for (size_t i = 0; i < lv.rows.size(); ++i)
-                SetState(window, lv, static_cast<int>(i), 0, LVIS_SELECTED);
-        return;
-    }
+// What a click or Space does to a row: selects it alone, or (toggle) flips its selection;
+// either way it becomes the focused row and the selection mark.
+void Choose(HWND window, ListView& lv, int index, bool toggle) {
     if (toggle) {
         UINT was = lv.rows[static_cast<size_t>(index)].state & LVIS_SELECTED;
         SetState(window, lv, index, (was ? 0 : LVIS_SELECTED) | LVIS_FOCUSED,
@@ -277,6 +282,19 @@ void Click(HWND window, ListView& lv, POINT p, WPARAM keys) {
         SetState(window, lv, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
     lv.mark = index;
+}
+
+void Click(HWND window, ListView& lv, POINT p, WPARAM keys) {
+    SetFocus(window);
+    int index = RowAt(window, lv, p);
+    bool toggle = (keys & MK_CONTROL) && !(StyleOf(window) & LVS_SINGLESEL);
+    if (index < 0) {
+        if (!toggle)
+            for (size_t i = 0; i < lv.rows.size(); ++i)
+                SetState(window, lv, static_cast<int>(i), 0, LVIS_SELECTED);
+        return;
+    }
+    Choose(window, lv, index, toggle);
 }
 
 void Step(HWND window, ListView& lv, int by) {
@@ -361,6 +379,9 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
                 Step(window, lv, -1);
             else if (wParam == VK_DOWN)
                 Step(window, lv, 1);
+            else if (wParam == VK_SPACE && !lv.rows.empty())
+                Choose(window, lv, FocusRow(lv),
+                       GetKeyState(VK_CONTROL) < 0 && !(StyleOf(window) & LVS_SINGLESEL));
             return 0;
         case LVM_GETITEMCOUNT:
             return count;
