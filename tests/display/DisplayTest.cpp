@@ -1368,6 +1368,62 @@ TEST(Display, TheWindowTheProgramActivatesTakesTheKeyboard) {
     Pump();
 }
 
+// A window manager's offer of the keyboard (WM_TAKE_FOCUS) is taken, and the window offered
+// activated; offered to an owner its modal dialog holds disabled, the keyboard goes back to
+// the dialog.
+TEST(Display, AWindowManagersOfferOfTheKeyboardIsTakenUnlessTheWindowIsDisabled) {
+    const auto offer = [](xcb_window_t window) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = window;
+        e.type = AtomOf("WM_PROTOCOLS");
+        e.data.data32[0] = AtomOf("WM_TAKE_FOCUS");
+        e.data.data32[1] = XCB_CURRENT_TIME;
+        Send(window, &e);
+    };
+    g_probe = Probe{};
+    HWND owner = MakeProbe("Offered Owner");
+    const xcb_window_t ownerX = ShownWindow("Offered Owner");
+    HWND other = MakeProbe("Offered Other");
+    const xcb_window_t otherX = ShownWindow("Offered Other");
+    ASSERT_NE(ownerX, 0u);
+    ASSERT_NE(otherX, 0u);
+    SetActiveWindow(other);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == otherX; }));
+    offer(ownerX);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == ownerX && GetActiveWindow() == owner; }));
+
+    CTestDialog dialog(CWnd::FromHandle(owner));
+    ASSERT_TRUE(dialog.Create(kTemplate, CWnd::FromHandle(owner)));
+    dialog.ShowWindow(SW_SHOW);
+    EnableWindow(owner, FALSE);
+    const xcb_window_t dialogX = ShownWindow("Display Test");
+    ASSERT_NE(dialogX, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == dialogX; }));
+    // Another client sees the owner take the keyboard, then the dialog has it again.
+    xcb_connection_t* watch = xcb_connect(g_server->Name().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(watch));
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(watch, ownerX, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    offer(ownerX);
+    bool taken = false;
+    EXPECT_TRUE(PumpUntil([&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(watch)) {
+            taken = taken || (e->response_type & 0x7F) == XCB_FOCUS_IN;
+            std::free(e);
+        }
+        return taken && InputFocusNow() == dialogX && GetActiveWindow() == dialog.m_hWnd;
+    })) << taken;
+    xcb_disconnect(watch);
+    EnableWindow(owner, TRUE);
+    dialog.DestroyWindow();
+    DestroyWindow(other);
+    DestroyWindow(owner);
+    Pump();
+}
+
 // Where a window manager runs (it names its window on the root), the program asks it to
 // activate the window (_NET_ACTIVE_WINDOW) and leaves the focus to it.
 TEST(Display, WithAWindowManagerTheActivatedWindowIsAskedFor) {

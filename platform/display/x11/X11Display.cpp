@@ -743,25 +743,6 @@ private:
             }
             return;
         }
-        if (type == XCB_CLIENT_MESSAGE) {
-            // The window manager offers the keyboard (WM_TAKE_FOCUS): taken at its time, and
-            // the model told as of any focus the window gets.
-            auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
-            if (e->type == m_protocols && e->format == 32 && e->data.data32[0] == m_takeFocus) {
-                bool ours = false;
-                {
-                    std::lock_guard guard(m_lock);
-                    ours = WindowOf(e->window) != nullptr;
-                }
-                if (ours) {
-                    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, e->window,
-                                        e->data.data32[1]);
-                    xcb_flush(m_connection);
-                    Deliver(e->window, DisplayEvent{DisplayEventKind::FocusIn});
-                }
-                return;
-            }
-        }
         if (type == XCB_REPARENT_NOTIFY) {
             auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
             std::lock_guard guard(m_lock);
@@ -793,7 +774,7 @@ private:
             if (type == XCB_KEY_PRESS)
                 character = CharacterOf(*reinterpret_cast<xcb_key_press_event_t*>(event));
             input = TranslateX11Event(
-                *event, X11Atoms{m_protocols, m_delete},
+                *event, X11Atoms{m_protocols, m_delete, m_takeFocus},
                 [this](xcb_keycode_t code) {
                     return xcb_key_symbols_get_keysym(m_symbols, code, 0);
                 },
@@ -801,6 +782,18 @@ private:
                     WindowRecord* record = nullptr;
                     return WindowOf(id, &record) && record->reparented;
                 });
+        }
+        // The window manager offers one of our windows the keyboard (WM_TAKE_FOCUS): it is
+        // taken at the manager's time, and the model told as of any focus the window gets.
+        if (input && input->takeFocus) {
+            {
+                std::lock_guard guard(m_lock);
+                if (!WindowOf(input->window))
+                    return;
+            }
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, input->window,
+                                input->time);
+            xcb_flush(m_connection);
         }
         // A key the model has no virtual key for still types its character.
         if (!input && type == XCB_KEY_PRESS && character) {
