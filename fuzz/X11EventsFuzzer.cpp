@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xcb_keysym_t symbols[4];
     for (int i = 0; i < 4; ++i)
         symbols[i] = 0xFF00u | data[i];
-    const X11Atoms atoms{data[0], data[1]};
+    const X11Atoms atoms{data[0], data[1], data[2]};
     auto keysym = [&](xcb_keycode_t code) -> xcb_keysym_t {
         // Letters, digits and the function keys' range in turn.
         switch (code % 3) {

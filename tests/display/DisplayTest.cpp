@@ -38,6 +38,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/PropertySheet.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
@@ -1291,6 +1292,324 @@ TEST(Display, TheScreenIsTheXScreen) {
     EXPECT_TRUE(person.Done());
     EXPECT_NEAR(centreX, g_screen->width_in_pixels / 2, 8);
     EXPECT_NEAR(centreY, g_screen->height_in_pixels / 2, 24);
+}
+
+// The X window's place and size (its client area's, with no window manager).
+RECT GeometryOf(xcb_window_t x) {
+    RECT r{0, 0, 0, 0};
+    if (xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, x), nullptr)) {
+        r = RECT{g->x, g->y, g->x + g->width, g->y + g->height};
+        std::free(g);
+    }
+    return r;
+}
+
+// A sheet centred on a small owner at the screen's origin, and the test dialog, placed 20
+// dialog units from its owner, over a small owner in the opposite corner: each opens whole
+// on the screen, where a person with no window manager can reach its caption and fields.
+TEST(Display, WindowsOverAnOwnerInACornerOpenWholeOnTheScreen) {
+    const int width = g_screen->width_in_pixels;
+    const int height = g_screen->height_in_pixels;
+    for (bool sheetCase : {true, false}) {
+        SCOPED_TRACE(sheetCase ? "sheet" : "dialog");
+        const RECT place =
+            sheetCase ? RECT{0, 0, 200, 120} : RECT{width - 150, height - 100, width, height};
+        CWnd owner;
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, "Corner Owner",
+                                   WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, place, nullptr, 0));
+        CPropertyPage page(kTemplate);
+        CPropertySheet sheet("Corner Sheet");
+        sheet.AddPage(&page);
+        CTestDialog dialog(&owner);
+        if (sheetCase) {
+            ASSERT_TRUE(sheet.Create(&owner));
+        } else {
+            ASSERT_TRUE(dialog.Create(kTemplate, &owner));
+            dialog.ShowWindow(SW_SHOW);
+        }
+        HWND shown = sheetCase ? sheet.m_hWnd : dialog.m_hWnd;
+        const xcb_window_t x = ShownWindow(sheetCase ? "Corner Sheet" : "Display Test");
+        ASSERT_NE(x, 0u);
+        RECT frame{};
+        GetWindowRect(shown, &frame);
+        POINT origin{0, 0};
+        ClientToScreen(shown, &origin);
+        const RECT g = GeometryOf(x);
+        EXPECT_EQ(g.left, origin.x);
+        EXPECT_EQ(g.top, origin.y);
+        EXPECT_GE(frame.left, 0);
+        EXPECT_GE(frame.top, 0);
+        EXPECT_LE(frame.right, width);
+        EXPECT_LE(frame.bottom, height);
+        EXPECT_LE(g.right, width);
+        EXPECT_LE(g.bottom, height);
+        if (sheetCase)
+            sheet.DestroyWindow();
+        else
+            dialog.DestroyWindow();
+        owner.DestroyWindow();
+        Pump();
+    }
+}
+
+// The window manager is offered what the window's style has: a dialog can be moved and
+// closed, not minimised, maximised or sized; a main window all of it.
+TEST(Display, WindowsOfferTheWindowManagerOnlyTheButtonsTheirStyleHas) {
+    constexpr std::uint32_t kFunctions = 1, kDecorations = 2;
+    constexpr std::uint32_t kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+    constexpr std::uint32_t kBorder = 2, kHandles = 4, kTitle = 8, kMenu = 16, kMinimizeButton = 32,
+                            kMaximizeButton = 64;
+    struct Case {
+        const char* title;
+        DWORD style;
+        std::uint32_t functions;
+        std::uint32_t decorations;
+    };
+    const Case cases[] = {
+        {"Hinted Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, kMove | kClose,
+         kBorder | kTitle | kMenu},
+        {"Hinted Frame", WS_OVERLAPPEDWINDOW, kResize | kMove | kMinimize | kMaximize | kClose,
+         kBorder | kHandles | kTitle | kMenu | kMinimizeButton | kMaximizeButton},
+        {"Hinted Tool", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+         kMove | kMinimize | kClose, kBorder | kTitle | kMenu | kMinimizeButton},
+    };
+    const xcb_atom_t motif = AtomOf("_MOTIF_WM_HINTS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        HWND window = CreateWindowExA(0, "Static", c.title, c.style | WS_VISIBLE, 300, 200, 300,
+                                      200, nullptr, nullptr, nullptr, nullptr);
+        const xcb_window_t x = ShownWindow(c.title);
+        ASSERT_NE(x, 0u);
+        EXPECT_EQ(PropertyOf(x, motif),
+                  (std::vector<std::uint32_t>{kFunctions | kDecorations, c.functions, c.decorations,
+                                              0, 0}));
+        DestroyWindow(window);
+        Pump();
+    }
+}
+
+// The pixels of a control as the X window shows them, once the window shows all the model
+// paints.
+std::vector<std::uint32_t> ShownControl(ShownDialog& shown, HWND control) {
+    EXPECT_EQ(shown.Differences(), 0u);
+    return ShownPart(shown, control);
+}
+
+// The chosen radio button's dot is round (rows of ink 3, 5, 5, 5, 3 wide, centred in the
+// 13-pixel ring); focused, the button without a text shows a dotted frame round its ring.
+TEST(Display, TheChosenRadioButtonShowsARoundDotAndItsFocus) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    HWND radio = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 160,
+                                 112, 17, 17, shown.dialog.m_hWnd, nullptr, nullptr, nullptr);
+    SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
+    const std::vector<std::uint32_t> chosen = ShownControl(shown, radio);
+    ASSERT_EQ(chosen.size(), 17u * 17u);
+    std::vector<int> widths;
+    for (int y = 2; y < 15; ++y) {
+        int width = 0;
+        int sum = 0;
+        for (int x = 0; x < 13; ++x)
+            if (chosen[static_cast<size_t>(y * 17 + x)] == 0) {
+                ++width;
+                sum += x;
+            }
+        widths.push_back(width);
+        EXPECT_EQ(sum, 6 * width) << "row " << y;
+    }
+    EXPECT_EQ(widths, (std::vector<int>{0, 0, 0, 0, 3, 5, 5, 5, 3, 0, 0, 0, 0}));
+    SetFocus(radio);
+    const std::vector<std::uint32_t> focused = ShownControl(shown, radio);
+    ASSERT_EQ(focused.size(), chosen.size());
+    // Every other pixel of the frame's top row (1) changed, nothing below the frame.
+    int top = 0;
+    for (int x = 0; x < 14; ++x)
+        top += focused[static_cast<size_t>(17 + x)] != chosen[static_cast<size_t>(17 + x)];
+    EXPECT_GE(top, 6);
+    for (int x = 0; x < 17; ++x)
+        EXPECT_EQ(focused[static_cast<size_t>(16 * 17 + x)],
+                  chosen[static_cast<size_t>(16 * 17 + x)]);
+    DestroyWindow(radio);
+}
+
+// A label's access key shows underlined in the dialog's font, in a label only as high as its
+// letters (8 dialog units): the one difference from the same label without it is a short
+// line of ink in one row, under the first letter.
+TEST(Display, ALabelsAccessKeyShowsUnderlined) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const auto font =
+        static_cast<WPARAM>(SendMessageA(GetDlgItem(shown.dialog.m_hWnd, kEdit), WM_GETFONT, 0, 0));
+    HWND labels[2] = {};
+    const char* texts[2] = {"&Lines:", "Lines:"};
+    for (int i = 0; i < 2; ++i) {
+        labels[i] = CreateWindowExA(0, "Static", texts[i], WS_CHILD | WS_VISIBLE, 10, 100 + 20 * i,
+                                    120, 13, shown.dialog.m_hWnd, nullptr, nullptr, nullptr);
+        SendMessageA(labels[i], WM_SETFONT, font, TRUE);
+    }
+    const std::vector<std::uint32_t> keyed = ShownControl(shown, labels[0]);
+    const std::vector<std::uint32_t> plain = ShownPart(shown, labels[1]);
+    ASSERT_EQ(keyed.size(), 120u * 13u);
+    ASSERT_EQ(plain.size(), keyed.size());
+    int rowOfLine = -1;
+    int length = 0;
+    bool oneRow = true;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const size_t i = static_cast<size_t>(y * 120 + x);
+            if (keyed[i] == plain[i])
+                continue;
+            if (rowOfLine < 0)
+                rowOfLine = y;
+            oneRow = oneRow && y == rowOfLine;
+            ++length;
+            EXPECT_LT(x, 12);
+        }
+    EXPECT_GE(rowOfLine, 8);
+    EXPECT_TRUE(oneRow);
+    EXPECT_GE(length, 3);
+    for (HWND label : labels)
+        DestroyWindow(label);
+}
+
+// The X input focus: the window that has it, or 0 (none, or the pointer's window).
+xcb_window_t InputFocusNow() {
+    xcb_get_input_focus_reply_t* r =
+        xcb_get_input_focus_reply(g_x, xcb_get_input_focus(g_x), nullptr);
+    const xcb_window_t focus = r && r->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? r->focus : 0;
+    std::free(r);
+    return focus;
+}
+
+// With no window manager, the window the program activates takes the keyboard: keys typed
+// with the pointer far from it, in a corner of the empty screen, reach its focused field.
+TEST(Display, TheWindowTheProgramActivatesTakesTheKeyboard) {
+    xcb_warp_pointer(g_x, XCB_NONE, g_screen->root, 0, 0, 0, 0,
+                     static_cast<std::int16_t>(g_screen->width_in_pixels - 5),
+                     static_cast<std::int16_t>(g_screen->height_in_pixels - 5));
+    xcb_flush(g_x);
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; })) << InputFocusNow();
+    HWND edit = GetDlgItem(shown.dialog.m_hWnd, kEdit);
+    ASSERT_EQ(GetFocus(), edit);
+    std::thread typist([] { RunCommand("xdotool type --delay 20 'xy' 2>&1"); });
+    const bool typed = PumpUntil([&] { return EditText(edit) == "Helloxy"; });
+    typist.join();
+    EXPECT_TRUE(typed) << EditText(edit);
+    // Another window the program activates takes it on, and gives it back.
+    g_probe = Probe{};
+    HWND other = MakeProbe("Second Window");
+    const xcb_window_t otherX = ShownWindow("Second Window");
+    ASSERT_NE(otherX, 0u);
+    SetActiveWindow(other);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == otherX; }));
+    SetActiveWindow(shown.dialog.m_hWnd);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    DestroyWindow(other);
+    Pump();
+}
+
+// A window manager's offer of the keyboard (WM_TAKE_FOCUS) is taken, and the window offered
+// activated; offered to an owner its modal dialog holds disabled, the keyboard goes back to
+// the dialog.
+TEST(Display, AWindowManagersOfferOfTheKeyboardIsTakenUnlessTheWindowIsDisabled) {
+    const auto offer = [](xcb_window_t window) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = window;
+        e.type = AtomOf("WM_PROTOCOLS");
+        e.data.data32[0] = AtomOf("WM_TAKE_FOCUS");
+        e.data.data32[1] = XCB_CURRENT_TIME;
+        Send(window, &e);
+    };
+    g_probe = Probe{};
+    HWND owner = MakeProbe("Offered Owner");
+    const xcb_window_t ownerX = ShownWindow("Offered Owner");
+    HWND other = MakeProbe("Offered Other");
+    const xcb_window_t otherX = ShownWindow("Offered Other");
+    ASSERT_NE(ownerX, 0u);
+    ASSERT_NE(otherX, 0u);
+    SetActiveWindow(other);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == otherX; }));
+    offer(ownerX);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == ownerX && GetActiveWindow() == owner; }));
+
+    CTestDialog dialog(CWnd::FromHandle(owner));
+    ASSERT_TRUE(dialog.Create(kTemplate, CWnd::FromHandle(owner)));
+    dialog.ShowWindow(SW_SHOW);
+    EnableWindow(owner, FALSE);
+    const xcb_window_t dialogX = ShownWindow("Display Test");
+    ASSERT_NE(dialogX, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == dialogX; }));
+    // Another client sees the owner take the keyboard, then the dialog has it again.
+    xcb_connection_t* watch = xcb_connect(g_server->Name().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(watch));
+    const std::uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(watch, ownerX, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    offer(ownerX);
+    bool taken = false;
+    EXPECT_TRUE(PumpUntil([&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(watch)) {
+            taken = taken || (e->response_type & 0x7F) == XCB_FOCUS_IN;
+            std::free(e);
+        }
+        return taken && InputFocusNow() == dialogX && GetActiveWindow() == dialog.m_hWnd;
+    })) << taken;
+    xcb_disconnect(watch);
+    EnableWindow(owner, TRUE);
+    dialog.DestroyWindow();
+    DestroyWindow(other);
+    DestroyWindow(owner);
+    Pump();
+}
+
+// Where a window manager runs (it names its window on the root), the program asks it to
+// activate the window (_NET_ACTIVE_WINDOW) and leaves the focus to it.
+TEST(Display, WithAWindowManagerTheActivatedWindowIsAskedFor) {
+    const xcb_atom_t check = AtomOf("_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t activate = AtomOf("_NET_ACTIVE_WINDOW");
+    const xcb_window_t manager = xcb_generate_id(g_x);
+    xcb_create_window(g_x, XCB_COPY_FROM_PARENT, manager, g_screen->root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    for (xcb_window_t on : {g_screen->root, manager})
+        xcb_change_property(g_x, XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW, 32, 1,
+                            &manager);
+    // What a window manager hears: requests sent to the root.
+    xcb_connection_t* watch = xcb_connect(g_server->Name().c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(watch));
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(watch, g_screen->root, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+    const xcb_window_t before = InputFocusNow();
+
+    g_probe = Probe{};
+    HWND window = MakeProbe("Managed Window");
+    SetActiveWindow(window);
+    const xcb_window_t x = ShownWindow("Managed Window");
+    ASSERT_NE(x, 0u);
+    bool asked = false;
+    EXPECT_TRUE(PumpUntil([&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(watch)) {
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+            if ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE && m->type == activate &&
+                m->window == x && m->data.data32[0] == 1)
+                asked = true;
+            std::free(e);
+        }
+        return asked;
+    }));
+    EXPECT_EQ(InputFocusNow(), before);
+
+    xcb_disconnect(watch);
+    xcb_delete_property(g_x, g_screen->root, check);
+    xcb_destroy_window(g_x, manager);
+    xcb_flush(g_x);
+    DestroyWindow(window);
+    Pump();
 }
 
 // What the process has used so far: its processor time (every thread's, user and system)

@@ -792,4 +792,28 @@ TEST(DcRaster, FocusRectanglesInvertADottedOutlineAndTakeItAwayAgain) {
     EXPECT_FALSE(DrawFocusRect(nullptr, &box));
 }
 
+// The chosen radio button's dot is round and in the middle of its ring: rows of ink 3, 5, 5,
+// 5 and 3 wide in the standard 13-pixel button, each centred on its middle column.
+TEST(DcRaster, TheChosenRadioButtonShowsARoundDot) {
+    Canvas canvas(13, 13);
+    RECT box{0, 0, 13, 13};
+    ASSERT_TRUE(DrawFrameControl(canvas.dc, &box, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED));
+    const std::vector<DWORD> pixels = canvas.Pixels();
+    std::vector<int> widths;
+    for (int y = 0; y < 13; ++y) {
+        int width = 0;
+        int sum = 0;
+        for (int x = 0; x < 13; ++x)
+            if (pixels[static_cast<size_t>(y * 13 + x)] == 0) {
+                ++width;
+                sum += x;
+            }
+        widths.push_back(width);
+        if (width) {
+            EXPECT_EQ(sum, 6 * width) << "row " << y;
+        }
+    }
+    EXPECT_EQ(widths, (std::vector<int>{0, 0, 0, 0, 3, 5, 5, 5, 3, 0, 0, 0, 0}));
+}
+
 } // namespace

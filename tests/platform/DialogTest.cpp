@@ -25,6 +25,7 @@
 #include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "platform/SystemInfo.h"
 #include "platform/SystemMetrics.h"
 #include "platform/TreeView.h"
 #include "support/TempFolder.h"
@@ -868,6 +869,47 @@ TEST_F(Dialogs, AModelessDialogLeavesItsOwnerAloneAndHidesOnEnd) {
     owner.DestroyWindow();
 }
 
+// A centred dialog lies whole within the work area, whatever its owner's place: over an
+// owner smaller than itself in a corner it is moved in from the edges, elsewhere it stands
+// in the owner's middle.
+TEST_F(Dialogs, ACentredDialogStaysWholeInTheWorkArea) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    struct Case {
+        RECT owner;
+        bool centred;
+    };
+    const Case cases[] = {
+        {{work.left, work.top, work.left + 200, work.top + 120}, false},
+        {{work.right - 200, work.bottom - 120, work.right, work.bottom}, false},
+        {{work.left + 100, work.top + 60, work.right - 100, work.bottom - 60}, true},
+    };
+    for (const Case& c : cases) {
+        CWnd owner;
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
+                                   c.owner, nullptr, 0));
+        EntryDialog dialog(&owner);
+        ASSERT_TRUE(dialog.Create(kEntry, &owner));
+        RECT r{};
+        dialog.GetWindowRect(&r);
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                     std::to_string(r.right) + "," + std::to_string(r.bottom));
+        EXPECT_GE(r.left, work.left);
+        EXPECT_GE(r.top, work.top);
+        EXPECT_LE(r.right, work.right);
+        EXPECT_LE(r.bottom, work.bottom);
+        if (c.centred) {
+            EXPECT_NEAR(r.left + r.right, c.owner.left + c.owner.right, 1);
+            EXPECT_NEAR(r.top + r.bottom, c.owner.top + c.owner.bottom, 1);
+        } else {
+            EXPECT_TRUE(r.left == work.left || r.right == work.right);
+            EXPECT_TRUE(r.top == work.top || r.bottom == work.bottom);
+        }
+        dialog.DestroyWindow();
+        owner.DestroyWindow();
+    }
+}
+
 // A dialog asks its command handlers for the state of its controls.
 class StatefulDialog : public CDialog {
     DECLARE_MESSAGE_MAP()
@@ -1347,7 +1389,90 @@ TEST_F(Drawing, ADialogPaintsItsControlsThroughTheContext) {
     AfxRemoveResourceModule(RegisterResourceModule(&g_test_dialogsResources));
 }
 
-// ---- The wait cursor
+// What a control paints, on the recording back end, in its own client coordinates.
+std::vector<std::string> PaintedBy(HWND control) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_TRUE(RenderWindow(control, dc));
+    std::vector<std::string> log = GetDrawingLog(dc);
+    DeleteDC(dc);
+    return log;
+}
+
+bool Holds(const std::vector<std::string>& log, const std::string& start) {
+    return std::any_of(log.begin(), log.end(),
+                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
+// A label's or a box's access key is underlined (a line below the baseline, inside the
+// control even when it is only as high as the letters); "&&" is a plain ampersand, and
+// SS_NOPREFIX shows the text as it is. The font is 15 high, its ascent 12, each letter 7
+// wide.
+TEST_F(Drawing, AccessKeysAreUnderlinedInLabelsAndButtons) {
+    struct Case {
+        const char* className;
+        const char* text;
+        DWORD style;
+        int height;
+        const char* shown;
+        const char* underline; // null: none
+    };
+    const Case cases[] = {
+        {WC_STATICA, "&Lines:", 0, 13, "\"Lines:\"", "FillRect 0,12,7,13 brush(#000000)"},
+        {WC_STATICA, "Cha&rs:", 0, 30, "\"Chars:\"", "FillRect 21,13,28,14 brush(#000000)"},
+        {WC_STATICA, "a&&b", 0, 13, "\"a&b\"", nullptr},
+        {WC_STATICA, "&Lines:", SS_NOPREFIX, 13, "\"&Lines:\"", nullptr},
+        {WC_BUTTONA, "&Use", BS_AUTOCHECKBOX, 16, "\"Use\"", "FillRect 17,13,24,14 brush(#000000)"},
+        {WC_BUTTONA, "&One", BS_AUTORADIOBUTTON, 16, "\"One\"",
+         "FillRect 17,13,24,14 brush(#000000)"},
+    };
+    HFONT tall = CreateFontA(-15, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HWND parent = CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND control = CreateWindowExA(0, c.className, c.text, WS_CHILD | WS_VISIBLE | c.style, 0,
+                                       0, 150, c.height, parent, nullptr, nullptr, nullptr);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(tall), FALSE);
+        const std::vector<std::string> log = PaintedBy(control);
+        std::string texts;
+        for (const std::string& line : log)
+            if (line.rfind("ExtTextOutA", 0) == 0)
+                texts += line;
+        EXPECT_NE(texts.find(c.shown), std::string::npos) << texts;
+        if (c.underline) {
+            EXPECT_TRUE(Holds(log, c.underline)) << ::testing::PrintToString(log);
+        } else {
+            const bool lined = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+                return line.rfind("FillRect", 0) == 0 &&
+                       line.find("brush(#000000)") != std::string::npos;
+            });
+            EXPECT_FALSE(lined) << ::testing::PrintToString(log);
+        }
+        DestroyWindow(control);
+    }
+    DestroyWindow(parent);
+    DeleteObject(tall);
+}
+
+// A focused check box or radio button without a text shows the focus frame round its box.
+TEST_F(Drawing, AFocusedBoxWithoutATextFramesItsBox) {
+    HWND parent = CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    for (DWORD style : {BS_AUTORADIOBUTTON, BS_AUTOCHECKBOX}) {
+        HWND button = CreateWindowExA(0, WC_BUTTONA, "", WS_CHILD | WS_VISIBLE | style, 10, 10, 20,
+                                      20, parent, nullptr, nullptr, nullptr);
+        EXPECT_FALSE(Holds(PaintedBy(button), "DrawFocusRect"));
+        SetFocus(button);
+        // The box is 13 square, in the middle of the height: one pixel round it.
+        EXPECT_TRUE(Holds(PaintedBy(button), "DrawFocusRect 0,2,14,17"))
+            << ::testing::PrintToString(PaintedBy(button));
+        SetFocus(nullptr);
+        DestroyWindow(button);
+    }
+    DestroyWindow(parent);
+}
+
+// ---- The wait cursor// ---- The wait cursor
 
 TEST(WaitCursor, ShowsTheWaitCursorWhileObjectsLiveAndRestoresTheOneBefore) {
     CWinApp app("wait");

@@ -17,6 +17,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PropertySheet.h"
 #include "platform/Resources.h"
+#include "platform/SystemInfo.h"
 #include "platform/TreeView.h"
 
 extern const RESOURCE_MODULE_DATA g_test_platform_sheetsResources;
@@ -746,6 +747,36 @@ TEST_F(SheetTest, AModelessSheetLivesInsideADialogAndFollowsAddedAndRemovedPages
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
     EXPECT_EQ(sheet.GetPage(0), &advanced);
     sheet.DestroyWindow();
+}
+
+// A sheet centred on an owner smaller than itself in a corner of the work area opens whole
+// within it: with no window manager, a caption off the screen cannot be reached.
+TEST_F(SheetTest, ASheetCentredOnASmallOwnerInACornerStaysWholeInTheWorkArea) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    const RECT owners[] = {{work.left, work.top, work.left + 200, work.top + 120},
+                           {work.right - 200, work.bottom - 120, work.right, work.bottom}};
+    for (const RECT& at : owners) {
+        CWnd owner;
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, "Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, at,
+                                   nullptr, 0));
+        std::vector<std::string> log;
+        LogPage general(kGeneral, "general", log);
+        CPropertySheet sheet("Corner");
+        sheet.AddPage(&general);
+        ASSERT_TRUE(sheet.Create(&owner));
+        RECT r{};
+        sheet.GetWindowRect(&r);
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                     std::to_string(r.right) + "," + std::to_string(r.bottom));
+        EXPECT_GT(r.right - r.left, 200);
+        EXPECT_GE(r.left, work.left);
+        EXPECT_GE(r.top, work.top);
+        EXPECT_LE(r.right, work.right);
+        EXPECT_LE(r.bottom, work.bottom);
+        sheet.DestroyWindow();
+        owner.DestroyWindow();
+    }
 }
 
 // Return in a sheet inside a dialog is the dialog's: the sheet has no OK of its own.

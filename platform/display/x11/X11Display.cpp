@@ -84,13 +84,19 @@ struct WindowRecord {
 
 class X11Display final : public user::Display {
 public:
-    X11Display(xcb_connection_t* connection, xcb_screen_t* screen, user::DisplayHost* host)
+    X11Display(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber,
+               user::DisplayHost* host)
         : m_connection(connection), m_screen(screen), m_host(host) {
         m_visual = FindVisual();
         m_symbols = xcb_key_symbols_alloc(m_connection);
         OpenCompose();
         m_protocols = Atom("WM_PROTOCOLS");
         m_delete = Atom("WM_DELETE_WINDOW");
+        m_takeFocus = Atom("WM_TAKE_FOCUS");
+        m_motifHints = Atom("_MOTIF_WM_HINTS");
+        m_activeWindow = Atom("_NET_ACTIVE_WINDOW");
+        m_supportingCheck = Atom("_NET_SUPPORTING_WM_CHECK");
+        m_managerSelection = Atom(("WM_S" + std::to_string(screenNumber)).c_str());
         m_name = Atom("_NET_WM_NAME");
         m_utf8 = Atom("UTF8_STRING");
         m_clipboard = Atom("CLIPBOARD");
@@ -153,8 +159,15 @@ public:
                           static_cast<std::int16_t>(client.left),
                           static_cast<std::int16_t>(client.top), width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, mask, values);
+        const xcb_atom_t protocols[] = {m_delete, m_takeFocus};
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_protocols, XCB_ATOM_ATOM, 32,
-                            1, &m_delete);
+                            2, protocols);
+        if (!popup) {
+            // WM_HINTS: the window takes the keyboard's input (flags: the input hint alone).
+            const std::uint32_t wmHints[9] = {1, 1};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                                XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+        }
         WindowRecord record;
         record.window = window;
         record.surface = cairo_xcb_surface_create(m_connection, id, m_visual, width, height);
@@ -261,6 +274,35 @@ public:
         } else {
             xcb_delete_property(m_connection, id, XCB_ATOM_WM_TRANSIENT_FOR);
         }
+        // _MOTIF_WM_HINTS: flags (functions and decorations given), the functions the window
+        // manager offers, the decorations it draws, the input mode and the status. A frame
+        // without a maximise box must not offer one whose use the window then refuses.
+        constexpr std::uint32_t kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+        constexpr std::uint32_t kBorder = 2, kResizeHandles = 4, kTitle = 8, kMenu = 16,
+                                kMinimizeButton = 32, kMaximizeButton = 64;
+        std::uint32_t motif[5] = {1 | 2, 0, kBorder, 0, 0};
+        if (hints.caption) {
+            motif[1] |= kMove;
+            motif[2] |= kTitle;
+        }
+        if (!hints.fixedSize) {
+            motif[1] |= kResize;
+            motif[2] |= kResizeHandles;
+        }
+        if (hints.systemMenu) {
+            motif[1] |= kClose;
+            motif[2] |= kMenu;
+        }
+        if (hints.minimizeBox) {
+            motif[1] |= kMinimize;
+            motif[2] |= kMinimizeButton;
+        }
+        if (hints.maximizeBox) {
+            motif[1] |= kMaximize;
+            motif[2] |= kMaximizeButton;
+        }
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_motifHints, m_motifHints, 32,
+                            5, motif);
         const xcb_atom_t type = hints.dialog ? m_dialogType : m_normalType;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_windowType, XCB_ATOM_ATOM,
                             32, 1, &type);
@@ -288,6 +330,40 @@ public:
     void ScreenSize(int* width, int* height) override {
         *width = m_screen->width_in_pixels;
         *height = m_screen->height_in_pixels;
+    }
+
+    void Activate(NativeWindow native) override {
+        const auto id = static_cast<xcb_window_t>(native);
+        if (WindowManagerRuns()) {
+            // The window manager decides: it is asked as a program asks (source 1), with no
+            // time and no window of ours active before.
+            xcb_client_message_event_t e{};
+            e.response_type = XCB_CLIENT_MESSAGE;
+            e.format = 32;
+            e.window = id;
+            e.type = m_activeWindow;
+            e.data.data32[0] = 1;
+            e.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_connection, 0, m_screen->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&e));
+        } else {
+            // Nobody else gives the focus: without this it stays with the pointer, and keys go
+            // to whatever window lies under it. Should the window go, the pointer has it again.
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+        }
+        Flush();
+    }
+
+    NativeWindow InputFocus() override {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const xcb_window_t focus = reply ? reply->focus : 0;
+        std::free(reply);
+        Flush(); // the wait may have read events the reader must look at
+        std::lock_guard guard(m_lock);
+        return m_windows.count(focus) ? focus : 0;
     }
 
     void Present(NativeWindow native, const std::uint32_t* pixels, int width, int height,
@@ -392,6 +468,33 @@ private:
         xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         std::free(reply);
         return atom;
+    }
+
+    // A window manager holds the screen's manager selection (ICCCM), or names a window of its
+    // own on the root that names itself again (EWMH).
+    bool WindowManagerRuns() {
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, m_managerSelection), nullptr);
+        bool runs = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+        if (!runs) {
+            const xcb_window_t check = CheckWindowOf(m_screen->root);
+            runs = check != XCB_NONE && CheckWindowOf(check) == check;
+        }
+        Flush(); // the waits may have read events the reader must look at
+        return runs;
+    }
+
+    xcb_window_t CheckWindowOf(xcb_window_t window) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, m_supportingCheck, XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        xcb_window_t found = XCB_NONE;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            found = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return found;
     }
 
     xcb_visualtype_t* FindVisual() {
@@ -671,7 +774,7 @@ private:
             if (type == XCB_KEY_PRESS)
                 character = CharacterOf(*reinterpret_cast<xcb_key_press_event_t*>(event));
             input = TranslateX11Event(
-                *event, X11Atoms{m_protocols, m_delete},
+                *event, X11Atoms{m_protocols, m_delete, m_takeFocus},
                 [this](xcb_keycode_t code) {
                     return xcb_key_symbols_get_keysym(m_symbols, code, 0);
                 },
@@ -679,6 +782,18 @@ private:
                     WindowRecord* record = nullptr;
                     return WindowOf(id, &record) && record->reparented;
                 });
+        }
+        // The window manager offers one of our windows the keyboard (WM_TAKE_FOCUS): it is
+        // taken at the manager's time, and the model told as of any focus the window gets.
+        if (input && input->takeFocus) {
+            {
+                std::lock_guard guard(m_lock);
+                if (!WindowOf(input->window))
+                    return;
+            }
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, input->window,
+                                input->time);
+            xcb_flush(m_connection);
         }
         // A key the model has no virtual key for still types its character.
         if (!input && type == XCB_KEY_PRESS && character) {
@@ -700,6 +815,11 @@ private:
     xcb_key_symbols_t* m_symbols = nullptr;
     xcb_atom_t m_protocols = XCB_ATOM_NONE;
     xcb_atom_t m_delete = XCB_ATOM_NONE;
+    xcb_atom_t m_takeFocus = XCB_ATOM_NONE;
+    xcb_atom_t m_motifHints = XCB_ATOM_NONE;
+    xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t m_supportingCheck = XCB_ATOM_NONE;
+    xcb_atom_t m_managerSelection = XCB_ATOM_NONE;
     xcb_atom_t m_name = XCB_ATOM_NONE;
     xcb_atom_t m_utf8 = XCB_ATOM_NONE;
     xcb_atom_t m_windowType = XCB_ATOM_NONE;
@@ -756,5 +876,5 @@ RavlinOpenDisplay(user::DisplayHost* host) {
         xcb_disconnect(connection);
         return nullptr;
     }
-    return new X11Display(connection, it.data, host);
+    return new X11Display(connection, it.data, screenNumber, host);
 }

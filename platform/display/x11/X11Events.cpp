@@ -75,9 +75,13 @@ std::optional<X11Input> TranslateX11Event(const xcb_generic_event_t& event, cons
         }
         case XCB_CLIENT_MESSAGE: {
             const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
-            if (e.type == atoms.protocols && e.format == 32 &&
-                e.data.data32[0] == atoms.deleteWindow)
+            if (e.type != atoms.protocols || e.format != 32)
+                return std::nullopt;
+            if (e.data.data32[0] == atoms.deleteWindow)
                 return X11Input{e.window, DisplayEvent{DisplayEventKind::Close}};
+            if (e.data.data32[0] == atoms.takeFocus)
+                return X11Input{e.window, DisplayEvent{DisplayEventKind::FocusIn}, true,
+                                e.data.data32[1]};
             return std::nullopt;
         }
         case XCB_FOCUS_IN: {

@@ -13,11 +13,16 @@
 struct X11Atoms {
     xcb_atom_t protocols;
     xcb_atom_t deleteWindow;
+    xcb_atom_t takeFocus;
 };
 
 struct X11Input {
     xcb_window_t window;
     user::DisplayEvent event;
+    // The window manager offers the window the keyboard (a FocusIn event): the display takes
+    // it, at the manager's time.
+    bool takeFocus = false;
+    xcb_timestamp_t time = 0;
 };
 
 // The virtual key of a key's unshifted keysym (a US layout), 0 for keys the model has none

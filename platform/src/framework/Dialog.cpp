@@ -19,6 +19,7 @@
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "framework/FrameworkText.h"
+#include "framework/Placement.h"
 #include "user/Display.h"
 #include "user/LocalLoop.h"
 
@@ -116,16 +117,20 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, HWND owner) {
     const int height = (client.bottom - client.top) + (outer.bottom - outer.top) - inner.bottom;
     int x = client.left, y = client.top;
     if (!child) {
-        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (owner)
-            ::GetWindowRect(owner, &area);
+        POINT at{x, y};
         if ((tpl->style & DS_CENTER) || (tpl->x == 0 && tpl->y == 0)) {
-            x = area.left + ((area.right - area.left) - width) / 2;
-            y = area.top + ((area.bottom - area.top) - height) / 2;
-        } else if (!(tpl->style & DS_ABSALIGN)) {
-            x += area.left;
-            y += area.top;
+            at = framework::CentredOn(owner, width, height);
+        } else {
+            if (!(tpl->style & DS_ABSALIGN)) {
+                RECT area{0, 0, 0, 0};
+                if (owner)
+                    ::GetWindowRect(owner, &area);
+                at = POINT{x + area.left, y + area.top};
+            }
+            at = framework::KeptInWorkArea(at.x, at.y, width, height);
         }
+        x = at.x;
+        y = at.y;
     }
     ::SetWindowPos(m_hWnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 

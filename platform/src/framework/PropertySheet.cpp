@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
 #include "framework/FrameworkText.h"
+#include "framework/Placement.h"
 #include "user/Display.h"
 #include "user/LocalLoop.h"
 
@@ -449,11 +450,9 @@ BOOL CPropertySheet::CreateSheet(CWnd* parent, DWORD style, DWORD exStyle, HWND 
     const int height = clientHeight + (outer.bottom - outer.top) - inner.bottom;
     int x = 0, y = 0;
     if (!child) {
-        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (owner)
-            ::GetWindowRect(owner, &area);
-        x = area.left + ((area.right - area.left) - width) / 2;
-        y = area.top + ((area.bottom - area.top) - height) / 2;
+        const POINT at = framework::CentredOn(owner, width, height);
+        x = at.x;
+        y = at.y;
     }
     ::SetWindowPos(m_hWnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     if (wizard)

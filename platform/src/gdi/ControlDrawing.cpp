@@ -186,10 +186,21 @@ void RadioButton(HDC dc, const RECT& r, UINT state) {
     FillShape(dc, inner.data(), static_cast<int>(inner.size()),
               grey ? COLOR_BTNFACE : COLOR_WINDOW);
     if (state & DFCS_CHECKED) {
-        int d = std::max(1, size / 4);
-        int cx = left + size / 2, cy = top + size / 2;
-        POINT dot[4] = {{cx - d, cy - d}, {cx + d, cy - d}, {cx + d, cy + d}, {cx - d, cy + d}};
-        FillShape(dc, dot, 4, (state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+        // A round dot, laid down a row at a time (a polygon this small fills as a square),
+        // centred in the ring.
+        const int d = std::max(3, size - 2 * (q + 1));
+        const int x0 = left + (size - d) / 2;
+        const int y0 = top + (size - d) / 2;
+        const double c = (d - 1) / 2.0;
+        const double radius = d / 2.0 - 0.25;
+        const int colour = (state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT;
+        for (int row = 0; row < d; ++row) {
+            const double dy = row - c;
+            int from = 0;
+            while (from < d && (from - c) * (from - c) + dy * dy > radius * radius)
+                ++from;
+            Fill(dc, x0 + from, y0 + row, x0 + d - from, y0 + row + 1, colour);
+        }
     }
 }
 

@@ -198,8 +198,15 @@ void Paint(HWND window, const ButtonState& state) {
         else
             text.left = mark.right + 4;
         PaintText(dc, window, text, lines | ((style & BS_CENTER) ? align : DT_LEFT));
-        if (state.focus && !TextOf(window).empty())
+        if (state.focus && !TextOf(window).empty()) {
             FocusAroundText(dc, window, text, lines | ((style & BS_CENTER) ? align : DT_LEFT));
+        } else if (state.focus) {
+            // Without a text the frame goes round the box or circle, inside the control.
+            RECT focus{std::max(mark.left - 1, client.left), std::max(mark.top - 1, client.top),
+                       std::min(mark.right + 1, client.right),
+                       std::min(mark.bottom + 1, client.bottom)};
+            DrawFocusRect(dc, &focus);
+        }
     }
     if (oldFont)
         SelectObject(dc, oldFont);

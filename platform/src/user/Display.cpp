@@ -106,6 +106,8 @@ struct State {
     std::mutex lock; // guards the table and the grab
     std::unordered_map<HWND, Native> natives;
     HWND grabbed = nullptr;
+    // The window the display was last asked to give the keyboard, or last said had it.
+    HWND focused = nullptr;
 };
 
 State& TheState() {
@@ -270,6 +272,7 @@ struct Wanted {
     bool dialog;
     SIZE least;  // a sizable window's least size
     POINT frame; // the window's place on the screen
+    DWORD style;
 };
 
 // Dialogs: the dialog class, the layer's own boxes, and windows with a dialog's frame.
@@ -318,6 +321,7 @@ void Sync(Display& display) {
     Model& m = Windows();
     std::vector<Wanted> wanted;
     HWND captureTop = nullptr;
+    HWND activeTop = nullptr;
     const std::thread::id self = std::this_thread::get_id();
     {
         std::lock_guard guard(m.lock);
@@ -328,11 +332,14 @@ void Sync(Display& display) {
                 Wanted{top, ImageRect(m, *top), (top->style & WS_VISIBLE) != 0,
                        ShowsWholeWindow(*top), top->text, !(top->style & WS_THICKFRAME),
                        top->owner ? TopLevelOf(m, top->owner) : nullptr, IsDialog(*top),
-                       LeastSize(m, *top), POINT{top->rect.left, top->rect.top}});
+                       LeastSize(m, *top), POINT{top->rect.left, top->rect.top}, top->style});
         }
         if (m.capture)
             if (HWND__* c = Find(m, m.capture); c && c->thread == self)
                 captureTop = TopLevelOf(m, m.capture);
+        if (m.active)
+            if (HWND__* a = Find(m, m.active); a && a->thread == self)
+                activeTop = TopLevelOf(m, m.active);
     }
     const DisplayCursor cursor = ShapeOf(CurrentCursor());
     State& s = TheState();
@@ -365,6 +372,11 @@ void Sync(Display& display) {
         hints.height = w.fixedSize ? w.client.bottom - w.client.top : 0;
         hints.minWidth = w.fixedSize ? 0 : w.least.cx;
         hints.minHeight = w.fixedSize ? 0 : w.least.cy;
+        hints.caption = (w.style & WS_CAPTION) == WS_CAPTION;
+        hints.systemMenu = (w.style & WS_SYSMENU) != 0;
+        // The caption's buttons come with the system menu.
+        hints.minimizeBox = hints.systemMenu && (w.style & WS_MINIMIZEBOX);
+        hints.maximizeBox = hints.systemMenu && (w.style & WS_MAXIMIZEBOX);
         if (auto owner = w.owner ? s.natives.find(w.owner) : s.natives.end();
             owner != s.natives.end())
             hints.owner = owner->second.id;
@@ -416,6 +428,13 @@ void Sync(Display& display) {
         else
             display.ReleasePointer();
         s.grabbed = grab;
+    }
+    // The window the program activated takes the keyboard once it shows, so that what is
+    // typed reaches it wherever the pointer is.
+    auto active = activeTop ? s.natives.find(activeTop) : s.natives.end();
+    if (active != s.natives.end() && active->second.shown && s.focused != activeTop) {
+        display.Activate(active->second.id);
+        s.focused = activeTop;
     }
 }
 
@@ -542,10 +561,28 @@ void Handle(Display& display, const MSG& msg) {
         case DisplayEventKind::Close:
             InjectCloseRequest(window);
             break;
-        case DisplayEventKind::FocusIn:
+        case DisplayEventKind::FocusIn: {
+            // Only while the window still has the keyboard: a notice that the program's own
+            // later activation has overtaken must not bring the window back.
+            State& s = TheState();
+            NativeWindow id = 0;
+            {
+                std::lock_guard guard(s.lock);
+                auto it = s.natives.find(window);
+                id = it == s.natives.end() ? 0 : it->second.id;
+            }
+            if (!id || display.InputFocus() != id)
+                break;
+            {
+                std::lock_guard guard(s.lock);
+                s.focused = window;
+            }
+            // A disabled window (the owner of a modal dialog) is not activated: the next look
+            // at the display gives the keyboard back to the window that is active.
             if (GetActiveWindow() != window && IsWindowEnabled(window))
                 SetActiveWindow(window);
             break;
+        }
         case DisplayEventKind::ButtonDown:
         case DisplayEventKind::ButtonUp: {
             const POINT at = ScreenPoint(window, e);
@@ -849,6 +886,8 @@ void user::DisplayWindowDestroyed(HWND window) {
         s.display->ReleasePointer();
         s.grabbed = nullptr;
     }
+    if (s.focused == window)
+        s.focused = nullptr;
     s.display->Destroy(it->second.id);
     DropImage(it->second);
     s.natives.erase(it);

@@ -80,9 +80,15 @@ using NativeWindow = std::uint64_t; // 0: none
 // needs (minWidth, minHeight: the native window's least size), an owned window stays with
 // its owner's native window, and a dialog is placed and decorated as one. A window the
 // program placed keeps its place (placed: the native window's x, y); the application's
-// name lets a desktop group and name the program's windows.
+// name lets a desktop group and name the program's windows. The frame offers what the
+// window's style has: a caption, a system menu (the close button), minimise and maximise
+// buttons.
 struct NativeHints {
     bool fixedSize = false;
+    bool caption = false;
+    bool systemMenu = false;
+    bool minimizeBox = false;
+    bool maximizeBox = false;
     int width = 0;
     int height = 0;
     int minWidth = 0;
@@ -120,6 +126,11 @@ public:
     virtual void SetHints(NativeWindow native, const NativeHints& hints) = 0;
     // The size of the screen the windows are shown on.
     virtual void ScreenSize(int* width, int* height) = 0;
+    // The program activated the window: it takes the keyboard's input (a window manager,
+    // where one runs, is asked and decides).
+    virtual void Activate(NativeWindow native) = 0;
+    // The window that has the keyboard's input now, or 0 when none of the display's does.
+    virtual NativeWindow InputFocus() = 0;
     // False once the connection to the server is lost.
     virtual bool Alive() = 0;
     // The shared clipboard: text (UTF-8) this process offers to other programs, whether

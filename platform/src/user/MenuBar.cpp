@@ -572,9 +572,12 @@ void user::UnderlineMnemonic(HDC dc, const std::string& text, const RECT& r, UIN
         y = r.bottom - metrics.tmHeight;
     const int from = x + TextWidth(dc, plain.substr(0, static_cast<size_t>(mnemonic)));
     const int to = x + TextWidth(dc, plain.substr(0, static_cast<size_t>(mnemonic) + 1));
-    RECT line{from, y + metrics.tmAscent + 1, to, y + metrics.tmAscent + 2};
-    if (line.top >= r.bottom)
+    // A row below the baseline; a label made just as high as the font's letters (a face
+    // with a taller ascent than the one the dialog was laid out for) has it on its last row.
+    const int row = std::min<int>(y + metrics.tmAscent + 1, r.bottom - 1);
+    if (row < y + metrics.tmAscent)
         return;
+    RECT line{from, row, to, row + 1};
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &line, brush);
     DeleteObject(brush);
