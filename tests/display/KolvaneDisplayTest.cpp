@@ -141,6 +141,26 @@ void Click(xcb_window_t window, POINT at) {
 
 using displaytest::PlaceOf;
 
+void PressKey(xcb_window_t window, xcb_keysym_t symbol);
+
+// Whether no client holds the pointer: this one can grab it (and lets it go at once). A
+// pointer another client holds takes the window manager's clicks too.
+bool PointerFree() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
+    xcb_grab_pointer_reply_t* grab = xcb_grab_pointer_reply(
+        g_x,
+        xcb_grab_pointer(g_x, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grab);
+    if (free) {
+        xcb_ungrab_pointer(g_x, XCB_CURRENT_TIME);
+        xcb_flush(g_x);
+    }
+    return free;
+}
+
 // Runs the child test of that name with the server as its display; its exit status.
 int RunChild(const std::string& test) {
     const pid_t child = fork();
@@ -552,6 +572,91 @@ TEST(KolvaneDisplayChild, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheW
     EXPECT_TRUE(::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
     dialog.DestroyWindow();
     Pump();
+}
+
+TEST(KolvaneDisplay, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet) {
+    EXPECT_EQ(RunChild("OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet"), 0);
+}
+
+// Too low a read rate typed, then the field left by a click on OK (the range box comes up
+// while the button is held, and the release lands in the box) or by Tab: once the box is
+// answered with Return the pointer is nobody's (a window manager's close button would take
+// a click), and one click on Cancel ends the sheet, whose X window goes, the rate unchanged.
+TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kReadRate = 1061;
+    StartUnicodeManager(0);
+    AfxSetAppName("Range Check");
+    for (const bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "left by a click on OK" : "left by Tab");
+        CPresenterTable table;
+        table.CreateDefault(0, 180);
+        CPresLocks locks;
+        locks.m_bits = 0xFF; // every field may be changed
+        table.SetLocks(locks);
+        CPresenter presenter;
+        presenter.CreateDefault(0, 180);
+        presenter.SetName(u"Anna");
+        CWJPropertySheet sheet("Presenter", nullptr, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+        bool boxShown = false;
+        bool boxAnswered = false;
+        bool pointerFree = false;
+        bool endedByOneClick = false;
+        std::thread person;
+        dialoghost::ScriptedLoops loops([&](HWND shown) {
+            xcb_window_t x = 0;
+            if (!PumpUntil([&] { return (x = FindWindow("Presenter")) != 0; }))
+                return;
+            HWND page = dialoghost::PageOf(shown);
+            HWND rate = page ? ::GetDlgItem(page, kReadRate) : nullptr;
+            if (!rate)
+                return;
+            ::SetFocus(rate);
+            ::SetDlgItemTextA(page, kReadRate, "39");
+            const POINT ok = PlaceOf(shown, ::GetDlgItem(shown, IDOK));
+            const POINT cancel = PlaceOf(shown, ::GetDlgItem(shown, IDCANCEL));
+            // The person acts on the server while the sheet's loop (and the box's) runs.
+            person = std::thread([&, x, ok, cancel] {
+                auto waitFor = [](const std::function<bool()>& done) {
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!done() && std::chrono::steady_clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return done();
+                };
+                if (byClick)
+                    Click(x, ok);
+                else
+                    PressKey(x, 0xFF09); // Tab
+                xcb_window_t box = 0;
+                boxShown = waitFor([&] { return (box = FindWindow("Range Check")) != 0; });
+                if (!boxShown) {
+                    PressKey(x, 0xFF1B);
+                    return;
+                }
+                PressKey(box, 0xFF0D); // Return
+                boxAnswered = waitFor([] { return FindWindow("Range Check") == 0; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                pointerFree = PointerFree();
+                Click(x, cancel);
+                endedByOneClick = waitFor([] { return FindWindow("Presenter") == 0; });
+                if (!endedByOneClick)
+                    PressKey(x, 0xFF1B); // Escape ends it all the same
+            });
+        });
+        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+        if (person.joinable())
+            person.join();
+        EXPECT_TRUE(boxShown);
+        EXPECT_TRUE(boxAnswered);
+        EXPECT_TRUE(pointerFree);
+        EXPECT_TRUE(endedByOneClick);
+        EXPECT_EQ(presenter.GetLockableData().m_readRate, 180);
+        EXPECT_EQ(::GetCapture(), nullptr);
+        PumpUntil([] { return FindWindow("Presenter") == 0; });
+    }
 }
 
 // ---- The example prompter, a program of its own on the server.

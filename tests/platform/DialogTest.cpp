@@ -971,6 +971,51 @@ TEST_F(Dialogs, AFieldThatTakesTheFocusBackAsItLeavesKeepsIt) {
         0);
 }
 
+// A press on OK leaves a field whose check raises a box, and the person lets go of the
+// button while the box shows: the press ended in the box. Once the box is answered nothing
+// holds the capture, and one click on Cancel is Cancel's.
+TEST_F(Dialogs, APressThatRaisedABoxEndsWithItAndTheNextClickCounts) {
+    struct Checking : Parent {
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+            if (HIWORD(wParam) == EN_KILLFOCUS)
+                AfxMessageBox("Out of range");
+            return Parent::OnCommand(wParam, lParam);
+        }
+    } parent;
+    CEdit edit;
+    CButton ok, cancel;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &parent, 1));
+    ASSERT_TRUE(
+        ok.Create("OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 40, 90, 60}, &parent, 2));
+    ASSERT_TRUE(cancel.Create("Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                              RECT{100, 40, 180, 60}, &parent, 3));
+    auto middle = [](CWnd& w) {
+        RECT r{};
+        ::GetWindowRect(w.m_hWnd, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST& request) {
+        boxes.push_back(request.text);
+        InjectMouseButton(MouseButton::Left, false, middle(ok)); // let go over the box
+        return IDOK;
+    });
+    edit.SetFocus();
+    parent.notes.clear();
+    InjectMouseButton(MouseButton::Left, true, middle(ok));
+    Pump(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Out of range"});
+    EXPECT_EQ(GetCapture(), nullptr);
+    InjectMouseButton(MouseButton::Left, true, middle(cancel));
+    InjectMouseButton(MouseButton::Left, false, middle(cancel));
+    Pump(nullptr);
+    EXPECT_EQ(GetFocus(), cancel.m_hWnd);
+    const std::pair<int, UINT> cancelled{3, BN_CLICKED};
+    EXPECT_EQ(std::count(parent.notes.begin(), parent.notes.end(), cancelled), 1);
+    EXPECT_EQ(
+        std::count(parent.notes.begin(), parent.notes.end(), std::pair<int, UINT>{2, BN_CLICKED}),
+        0);
+}
+
 TEST_F(Dialogs, ButtonsClickCheckAndKeepTheirGroups) {
     Parent parent;
     CButton push, check, three, radio1, radio2, radio3, group;
