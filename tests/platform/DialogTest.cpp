@@ -539,6 +539,45 @@ TEST_F(Dialogs, TabFollowsTheTabStopsAndArrowsMoveWithinARadioGroup) {
     dialog.DestroyWindow();
 }
 
+// A group of radio buttons is one stop, though each of its buttons is one (as a template
+// makes them): Tab and Shift+Tab come into it at its checked button (with none checked, at
+// the first button they meet) and go on out of it.
+TEST_F(Dialogs, ARadioGroupIsOneTabStop) {
+    struct Case {
+        int checked; // the index of the checked button, -1 for none
+        int forward; // where Tab comes into the group
+        int back;    // where Shift+Tab does
+    };
+    const Case cases[] = {
+        {0, kOne, kOne}, {1, kTwo, kTwo}, {2, kThree, kThree}, {-1, kOne, kThree}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked);
+        EntryDialog dialog;
+        dialog.radio = c.checked;
+        ASSERT_TRUE(dialog.Create(kEntry));
+        dialog.ShowWindow(SW_SHOW);
+        for (int id : {kOne, kTwo, kThree})
+            SetWindowLongPtrA(dialog.Item(id), GWL_STYLE,
+                              GetWindowLongPtrA(dialog.Item(id), GWL_STYLE) | WS_TABSTOP);
+        auto walk = [&](int from, bool shift, size_t steps) {
+            SetFocus(dialog.Item(from));
+            SetKeyState(VK_SHIFT, shift ? static_cast<SHORT>(0x8000) : 0);
+            std::vector<int> reached;
+            for (size_t i = 0; i < steps; ++i) {
+                PostKey(GetFocus(), VK_TAB);
+                Pump(dialog.m_hWnd);
+                reached.push_back(static_cast<int>(GetWindowLongPtrA(GetFocus(), GWLP_ID)));
+            }
+            SetKeyState(VK_SHIFT, 0);
+            return reached;
+        };
+        EXPECT_EQ(walk(kName, false, 6),
+                  (std::vector<int>{kCheck, c.forward, kNumber, IDOK, IDCANCEL, kName}));
+        EXPECT_EQ(walk(kNumber, true, 3), (std::vector<int>{c.back, kCheck, kName}));
+        dialog.DestroyWindow();
+    }
+}
+
 // A control's access key (the letter after '&'), with Alt, or alone where the focus takes no
 // characters: a label gives the focus to the control after it, a check box or radio button
 // is clicked, a push button pressed. An edit keeps its letters; a disabled control's key does

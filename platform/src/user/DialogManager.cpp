@@ -434,15 +434,22 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     HWND child = control ? ChildOf(dialog, control) : nullptr;
     auto at = std::find(list.begin(), list.end(), child);
     int start = at == list.end() ? (previous ? 0 : n - 1) : static_cast<int>(at - list.begin());
+    // A group of radio buttons is one stop: Tab from one of them passes the others.
+    const std::vector<HWND> radios =
+        child && (CodeOf(child) & DLGC_RADIOBUTTON) ? user::GroupOf(child) : std::vector<HWND>{};
     for (int step = 1; step <= n; ++step) {
         int i = ((previous ? start - step : start + step) % n + n) % n;
         HWND candidate = list[static_cast<size_t>(i)];
+        if ((CodeOf(candidate) & DLGC_RADIOBUTTON) &&
+            std::find(radios.begin(), radios.end(), candidate) != radios.end())
+            continue;
         // A label or group box is never a stop: it cannot show the focus.
         if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP) &&
             !(CodeOf(candidate) & DLGC_STATIC))
             return CheckedRadioOfGroup(candidate);
     }
-    return nullptr;
+    // The group is the only stop: the focus stays.
+    return radios.empty() ? nullptr : child;
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
