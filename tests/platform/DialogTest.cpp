@@ -460,6 +460,61 @@ TEST_F(Dialogs, DefaultIdMovesTheDefaultStyle) {
     dialog.DestroyWindow();
 }
 
+// The default button's frame is on the push button that has the focus (which Return
+// presses); with the focus on another kind of control it is on the dialog's default button
+// again, which stays the default throughout.
+TEST_F(Dialogs, TheDefaultFrameFollowsTheFocusedPushButton) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    auto focus = [&](int id) { return [&dialog, id] { SetFocus(dialog.Item(id)); }; };
+    auto tab = [&] {
+        PostKey(GetFocus(), VK_TAB);
+        Pump(dialog.m_hWnd);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> framed;
+        int defId;
+    };
+    const Step steps[] = {
+        {"in the field", focus(kName), {IDOK}, IDOK},
+        {"Tab to OK",
+         [&] {
+             focus(kNumber)();
+             tab();
+         },
+         {IDOK},
+         IDOK},
+        {"Tab to Cancel", tab, {IDCANCEL}, IDOK},
+        {"Tab to the field", tab, {IDOK}, IDOK},
+        {"on the check box", focus(kCheck), {IDOK}, IDOK},
+        {"Cancel made the default", [&] { dialog.SetDefID(IDCANCEL); }, {IDCANCEL}, IDCANCEL},
+        {"on OK", focus(IDOK), {IDOK}, IDCANCEL},
+        {"in the field again", focus(kName), {IDCANCEL}, IDCANCEL},
+        {"OK made the default with the focus on Cancel",
+         [&] {
+             focus(IDCANCEL)();
+             dialog.SetDefID(IDOK);
+         },
+         {IDCANCEL},
+         IDOK},
+        {"in the other field", focus(kNumber), {IDOK}, IDOK},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        std::vector<int> framed;
+        for (int id : {IDOK, IDCANCEL})
+            if ((GetWindowLongPtrA(dialog.Item(id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                framed.push_back(id);
+        EXPECT_EQ(framed, step.framed);
+        EXPECT_EQ(dialog.GetDefID(), static_cast<DWORD>(MAKELONG(step.defId, DC_HASDEFID)));
+    }
+    dialog.DestroyWindow();
+}
+
 // A control that asks for every key keeps Return and Escape for itself.
 class GreedyEdit : public CWnd {
     DECLARE_MESSAGE_MAP()
