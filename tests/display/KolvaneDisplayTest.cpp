@@ -659,6 +659,78 @@ TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet)
     }
 }
 
+TEST(KolvaneDisplay, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
+    EXPECT_EQ(RunChild("TheDefaultFrameGoesWithTheFocusToCancelAndBack"), 0);
+}
+
+// The new-server dialog driven by Tab on the server: on Cancel the default's dark frame is
+// round Cancel and not OK, as Return would press Cancel; Tab on into the name field puts
+// it back round OK.
+TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kName = 1020;
+    StartUnicodeManager(0);
+    DLG_NewServer dialog(nullptr);
+    bool framedAtFirst = false;
+    bool reachedCancel = false;
+    bool framedOnCancel = false;
+    bool reachedName = false;
+    bool framedBack = false;
+    std::thread person;
+    dialoghost::ScriptedLoops loops([&](HWND shown) {
+        xcb_window_t x = 0;
+        if (!PumpUntil([&] { return (x = FindWindow("Enter Server Name")) != 0; }))
+            return;
+        const HWND ok = ::GetDlgItem(shown, IDOK);
+        const HWND cancel = ::GetDlgItem(shown, IDCANCEL);
+        const HWND name = ::GetDlgItem(shown, kName);
+        // The person at the server, while the dialog's loop runs here.
+        person = std::thread([&, shown, x, ok, cancel, name] {
+            auto waitFor = [](const std::function<bool()>& done) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!done() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return done();
+            };
+            // Whether the button's top edge, as the server shows it, is the default's dark
+            // line.
+            auto framed = [&](HWND button) {
+                RECT r{};
+                ::GetWindowRect(button, &r);
+                const std::vector<std::uint32_t> all = ShownControl(shown, x, button, 0);
+                const auto width =
+                    std::min<size_t>(static_cast<size_t>(r.right - r.left), all.size());
+                const std::vector<std::uint32_t> top(all.begin(),
+                                                     all.begin() + static_cast<long>(width));
+                return !top.empty() && DarkPixels(top) > top.size() * 3 / 4;
+            };
+            auto tabTo = [&](HWND control) {
+                for (int i = 0; i < 6 && ::GetFocus() != control; ++i) {
+                    const HWND before = ::GetFocus();
+                    PressKey(x, 0xFF09);
+                    waitFor([&] { return ::GetFocus() != before; });
+                }
+                return ::GetFocus() == control;
+            };
+            framedAtFirst = waitFor([&] { return framed(ok) && !framed(cancel); });
+            reachedCancel = tabTo(cancel);
+            framedOnCancel = waitFor([&] { return framed(cancel) && !framed(ok); });
+            reachedName = tabTo(name);
+            framedBack = waitFor([&] { return framed(ok) && !framed(cancel); });
+            PressKey(x, 0xFF1B); // Escape
+        });
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    if (person.joinable())
+        person.join();
+    EXPECT_TRUE(framedAtFirst);
+    EXPECT_TRUE(reachedCancel);
+    EXPECT_TRUE(framedOnCancel);
+    EXPECT_TRUE(reachedName);
+    EXPECT_TRUE(framedBack);
+}
+
 // ---- The example prompter, a program of its own on the server.
 
 // A running program whose standard output the test reads line by line.
