@@ -310,7 +310,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case DM_GETDEFID: {
             if (state->defId || state->defIdKept)
-                return MAKELONG(static_cast<WORD>(state->defId), DC_HASDEFID);
+                return state->defId ? MAKELONG(static_cast<WORD>(state->defId), DC_HASDEFID) : 0;
             for (HWND child : Children(dialog))
                 if (CodeOf(child) & DLGC_DEFPUSHBUTTON)
                     return MAKELONG(static_cast<WORD>(GetWindowLongPtrA(child, GWLP_ID)),
