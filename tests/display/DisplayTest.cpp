@@ -761,6 +761,9 @@ TEST(Display, TheFocusedButtonShowsItsFocusRectangle) {
     ShownDialog shown;
     ASSERT_NE(shown.x, 0u);
     HWND push = GetDlgItem(shown.dialog.m_hWnd, 1101);
+    // The default already, so that the default's frame, which goes with the focus to a
+    // push button, is there before and after.
+    SendMessageA(shown.dialog.m_hWnd, DM_SETDEFID, 1101, 0);
     SetFocus(GetDlgItem(shown.dialog.m_hWnd, kEdit));
     ASSERT_EQ(shown.Differences(), 0u);
     const std::vector<std::uint32_t> without = ShownPart(shown, push);

@@ -141,6 +141,26 @@ void Click(xcb_window_t window, POINT at) {
 
 using displaytest::PlaceOf;
 
+void PressKey(xcb_window_t window, xcb_keysym_t symbol);
+
+// Whether no client holds the pointer: this one can grab it (and lets it go at once). A
+// pointer another client holds takes the window manager's clicks too.
+bool PointerFree() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
+    xcb_grab_pointer_reply_t* grab = xcb_grab_pointer_reply(
+        g_x,
+        xcb_grab_pointer(g_x, 0, screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grab);
+    if (free) {
+        xcb_ungrab_pointer(g_x, XCB_CURRENT_TIME);
+        xcb_flush(g_x);
+    }
+    return free;
+}
+
 // Runs the child test of that name with the server as its display; its exit status.
 int RunChild(const std::string& test) {
     const pid_t child = fork();
@@ -592,6 +612,163 @@ TEST(KolvaneDisplayChild, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheW
     EXPECT_EQ(FindWindow("Enter Server Name"), x);
     dialog.DestroyWindow();
     Pump();
+}
+
+TEST(KolvaneDisplay, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet) {
+    EXPECT_EQ(RunChild("OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet"), 0);
+}
+
+// Too low a read rate typed, then the field left by a click on OK (the range box comes up
+// while the button is held, and the release lands in the box) or by Tab: once the box is
+// answered with Return the pointer is nobody's (a window manager's close button would take
+// a click), and one click on Cancel ends the sheet, whose X window goes, the rate unchanged.
+TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kReadRate = 1061;
+    StartUnicodeManager(0);
+    AfxSetAppName("Range Check");
+    for (const bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "left by a click on OK" : "left by Tab");
+        CPresenterTable table;
+        table.CreateDefault(0, 180);
+        CPresLocks locks;
+        locks.m_bits = 0xFF; // every field may be changed
+        table.SetLocks(locks);
+        CPresenter presenter;
+        presenter.CreateDefault(0, 180);
+        presenter.SetName(u"Anna");
+        CWJPropertySheet sheet("Presenter", nullptr, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+        bool boxShown = false;
+        bool boxAnswered = false;
+        bool pointerFree = false;
+        bool endedByOneClick = false;
+        std::thread person;
+        dialoghost::ScriptedLoops loops([&](HWND shown) {
+            xcb_window_t x = 0;
+            if (!PumpUntil([&] { return (x = FindWindow("Presenter")) != 0; }))
+                return;
+            HWND page = dialoghost::PageOf(shown);
+            HWND rate = page ? ::GetDlgItem(page, kReadRate) : nullptr;
+            if (!rate)
+                return;
+            ::SetFocus(rate);
+            ::SetDlgItemTextA(page, kReadRate, "39");
+            const POINT ok = PlaceOf(shown, ::GetDlgItem(shown, IDOK));
+            const POINT cancel = PlaceOf(shown, ::GetDlgItem(shown, IDCANCEL));
+            // The person acts on the server while the sheet's loop (and the box's) runs.
+            person = std::thread([&, x, ok, cancel] {
+                auto waitFor = [](const std::function<bool()>& done) {
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!done() && std::chrono::steady_clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return done();
+                };
+                if (byClick)
+                    Click(x, ok);
+                else
+                    PressKey(x, 0xFF09); // Tab
+                xcb_window_t box = 0;
+                boxShown = waitFor([&] { return (box = FindWindow("Range Check")) != 0; });
+                if (!boxShown) {
+                    PressKey(x, 0xFF1B);
+                    return;
+                }
+                PressKey(box, 0xFF0D); // Return
+                boxAnswered = waitFor([] { return FindWindow("Range Check") == 0; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                pointerFree = PointerFree();
+                Click(x, cancel);
+                endedByOneClick = waitFor([] { return FindWindow("Presenter") == 0; });
+                if (!endedByOneClick)
+                    PressKey(x, 0xFF1B); // Escape ends it all the same
+            });
+        });
+        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+        if (person.joinable())
+            person.join();
+        EXPECT_TRUE(boxShown);
+        EXPECT_TRUE(boxAnswered);
+        EXPECT_TRUE(pointerFree);
+        EXPECT_TRUE(endedByOneClick);
+        EXPECT_EQ(presenter.GetLockableData().m_readRate, 180);
+        EXPECT_EQ(::GetCapture(), nullptr);
+        PumpUntil([] { return FindWindow("Presenter") == 0; });
+    }
+}
+
+TEST(KolvaneDisplay, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
+    EXPECT_EQ(RunChild("TheDefaultFrameGoesWithTheFocusToCancelAndBack"), 0);
+}
+
+// The new-server dialog driven by Tab on the server: on Cancel the default's dark frame is
+// round Cancel and not OK, as Return would press Cancel; Tab on into the name field puts
+// it back round OK.
+TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kName = 1020;
+    StartUnicodeManager(0);
+    DLG_NewServer dialog(nullptr);
+    bool framedAtFirst = false;
+    bool reachedCancel = false;
+    bool framedOnCancel = false;
+    bool reachedName = false;
+    bool framedBack = false;
+    std::thread person;
+    dialoghost::ScriptedLoops loops([&](HWND shown) {
+        xcb_window_t x = 0;
+        if (!PumpUntil([&] { return (x = FindWindow("Enter Server Name")) != 0; }))
+            return;
+        const HWND ok = ::GetDlgItem(shown, IDOK);
+        const HWND cancel = ::GetDlgItem(shown, IDCANCEL);
+        const HWND name = ::GetDlgItem(shown, kName);
+        // The person at the server, while the dialog's loop runs here.
+        person = std::thread([&, shown, x, ok, cancel, name] {
+            auto waitFor = [](const std::function<bool()>& done) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!done() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return done();
+            };
+            // Whether the button's top edge, as the server shows it, is the default's dark
+            // line.
+            auto framed = [&](HWND button) {
+                RECT r{};
+                ::GetWindowRect(button, &r);
+                const std::vector<std::uint32_t> all = ShownControl(shown, x, button, 0);
+                const auto width =
+                    std::min<size_t>(static_cast<size_t>(r.right - r.left), all.size());
+                const std::vector<std::uint32_t> top(all.begin(),
+                                                     all.begin() + static_cast<long>(width));
+                return !top.empty() && DarkPixels(top) > top.size() * 3 / 4;
+            };
+            auto tabTo = [&](HWND control) {
+                for (int i = 0; i < 6 && ::GetFocus() != control; ++i) {
+                    const HWND before = ::GetFocus();
+                    PressKey(x, 0xFF09);
+                    waitFor([&] { return ::GetFocus() != before; });
+                }
+                return ::GetFocus() == control;
+            };
+            framedAtFirst = waitFor([&] { return framed(ok) && !framed(cancel); });
+            reachedCancel = tabTo(cancel);
+            framedOnCancel = waitFor([&] { return framed(cancel) && !framed(ok); });
+            reachedName = tabTo(name);
+            framedBack = waitFor([&] { return framed(ok) && !framed(cancel); });
+            PressKey(x, 0xFF1B); // Escape
+        });
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    if (person.joinable())
+        person.join();
+    EXPECT_TRUE(framedAtFirst);
+    EXPECT_TRUE(reachedCancel);
+    EXPECT_TRUE(framedOnCancel);
+    EXPECT_TRUE(reachedName);
+    EXPECT_TRUE(framedBack);
 }
 
 // ---- The example prompter, a program of its own on the server.

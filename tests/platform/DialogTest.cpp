@@ -461,6 +461,61 @@ TEST_F(Dialogs, DefaultIdMovesTheDefaultStyle) {
     dialog.DestroyWindow();
 }
 
+// The default button's frame is on the push button that has the focus (which Return
+// presses); with the focus on another kind of control it is on the dialog's default button
+// again, which stays the default throughout.
+TEST_F(Dialogs, TheDefaultFrameFollowsTheFocusedPushButton) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    auto focus = [&](int id) { return [&dialog, id] { SetFocus(dialog.Item(id)); }; };
+    auto tab = [&] {
+        PostKey(GetFocus(), VK_TAB);
+        Pump(dialog.m_hWnd);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> framed;
+        int defId;
+    };
+    const Step steps[] = {
+        {"in the field", focus(kName), {IDOK}, IDOK},
+        {"Tab to OK",
+         [&] {
+             focus(kNumber)();
+             tab();
+         },
+         {IDOK},
+         IDOK},
+        {"Tab to Cancel", tab, {IDCANCEL}, IDOK},
+        {"Tab to the field", tab, {IDOK}, IDOK},
+        {"on the check box", focus(kCheck), {IDOK}, IDOK},
+        {"Cancel made the default", [&] { dialog.SetDefID(IDCANCEL); }, {IDCANCEL}, IDCANCEL},
+        {"on OK", focus(IDOK), {IDOK}, IDCANCEL},
+        {"in the field again", focus(kName), {IDCANCEL}, IDCANCEL},
+        {"OK made the default with the focus on Cancel",
+         [&] {
+             focus(IDCANCEL)();
+             dialog.SetDefID(IDOK);
+         },
+         {IDCANCEL},
+         IDOK},
+        {"in the other field", focus(kNumber), {IDOK}, IDOK},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        std::vector<int> framed;
+        for (int id : {IDOK, IDCANCEL})
+            if ((GetWindowLongPtrA(dialog.Item(id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                framed.push_back(id);
+        EXPECT_EQ(framed, step.framed);
+        EXPECT_EQ(dialog.GetDefID(), static_cast<DWORD>(MAKELONG(step.defId, DC_HASDEFID)));
+    }
+    dialog.DestroyWindow();
+}
+
 // A control that asks for every key keeps Return and Escape for itself.
 class GreedyEdit : public CWnd {
     DECLARE_MESSAGE_MAP()
@@ -538,6 +593,45 @@ TEST_F(Dialogs, TabFollowsTheTabStopsAndArrowsMoveWithinARadioGroup) {
     SetFocus(dialog.Item(kNumber));
     EXPECT_EQ(press(VK_LEFT), kNumber);
     dialog.DestroyWindow();
+}
+
+// A group of radio buttons is one stop, though each of its buttons is one (as a template
+// makes them): Tab and Shift+Tab come into it at its checked button (with none checked, at
+// the first button they meet) and go on out of it.
+TEST_F(Dialogs, ARadioGroupIsOneTabStop) {
+    struct Case {
+        int checked; // the index of the checked button, -1 for none
+        int forward; // where Tab comes into the group
+        int back;    // where Shift+Tab does
+    };
+    const Case cases[] = {
+        {0, kOne, kOne}, {1, kTwo, kTwo}, {2, kThree, kThree}, {-1, kOne, kThree}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked);
+        EntryDialog dialog;
+        dialog.radio = c.checked;
+        ASSERT_TRUE(dialog.Create(kEntry));
+        dialog.ShowWindow(SW_SHOW);
+        for (int id : {kOne, kTwo, kThree})
+            SetWindowLongPtrA(dialog.Item(id), GWL_STYLE,
+                              GetWindowLongPtrA(dialog.Item(id), GWL_STYLE) | WS_TABSTOP);
+        auto walk = [&](int from, bool shift, size_t steps) {
+            SetFocus(dialog.Item(from));
+            SetKeyState(VK_SHIFT, shift ? static_cast<SHORT>(0x8000) : 0);
+            std::vector<int> reached;
+            for (size_t i = 0; i < steps; ++i) {
+                PostKey(GetFocus(), VK_TAB);
+                Pump(dialog.m_hWnd);
+                reached.push_back(static_cast<int>(GetWindowLongPtrA(GetFocus(), GWLP_ID)));
+            }
+            SetKeyState(VK_SHIFT, 0);
+            return reached;
+        };
+        EXPECT_EQ(walk(kName, false, 6),
+                  (std::vector<int>{kCheck, c.forward, kNumber, IDOK, IDCANCEL, kName}));
+        EXPECT_EQ(walk(kNumber, true, 3), (std::vector<int>{c.back, kCheck, kName}));
+        dialog.DestroyWindow();
+    }
 }
 
 // A control's access key (the letter after '&'), with Alt, or alone where the focus takes no
@@ -1069,6 +1163,51 @@ TEST_F(Dialogs, AFieldThatTakesTheFocusBackAsItLeavesKeepsIt) {
     EXPECT_EQ(GetFocus(), edit.m_hWnd);
     EXPECT_EQ(
         std::count(parent.notes.begin(), parent.notes.end(), std::pair<int, UINT>{2, BN_SETFOCUS}),
+        0);
+}
+
+// A press on OK leaves a field whose check raises a box, and the person lets go of the
+// button while the box shows: the press ended in the box. Once the box is answered nothing
+// holds the capture, and one click on Cancel is Cancel's.
+TEST_F(Dialogs, APressThatRaisedABoxEndsWithItAndTheNextClickCounts) {
+    struct Checking : Parent {
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+            if (HIWORD(wParam) == EN_KILLFOCUS)
+                AfxMessageBox("Out of range");
+            return Parent::OnCommand(wParam, lParam);
+        }
+    } parent;
+    CEdit edit;
+    CButton ok, cancel;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &parent, 1));
+    ASSERT_TRUE(
+        ok.Create("OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 40, 90, 60}, &parent, 2));
+    ASSERT_TRUE(cancel.Create("Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                              RECT{100, 40, 180, 60}, &parent, 3));
+    auto middle = [](CWnd& w) {
+        RECT r{};
+        ::GetWindowRect(w.m_hWnd, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST& request) {
+        boxes.push_back(request.text);
+        InjectMouseButton(MouseButton::Left, false, middle(ok)); // let go over the box
+        return IDOK;
+    });
+    edit.SetFocus();
+    parent.notes.clear();
+    InjectMouseButton(MouseButton::Left, true, middle(ok));
+    Pump(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Out of range"});
+    EXPECT_EQ(GetCapture(), nullptr);
+    InjectMouseButton(MouseButton::Left, true, middle(cancel));
+    InjectMouseButton(MouseButton::Left, false, middle(cancel));
+    Pump(nullptr);
+    EXPECT_EQ(GetFocus(), cancel.m_hWnd);
+    const std::pair<int, UINT> cancelled{3, BN_CLICKED};
+    EXPECT_EQ(std::count(parent.notes.begin(), parent.notes.end(), cancelled), 1);
+    EXPECT_EQ(
+        std::count(parent.notes.begin(), parent.notes.end(), std::pair<int, UINT>{2, BN_CLICKED}),
         0);
 }
 

@@ -715,6 +715,58 @@ TEST_F(SheetTest, WizardButtonsGoByTheAnswersOfThePages) {
                                              "second finish", "second finish"}));
 }
 
+// The wizard's default button is the one that goes on: Next, or Finish where it stands in
+// Next's place, or where Next is disabled and Finish is not. It carries the default's frame,
+// and Return in a field of the last page finishes.
+TEST_F(SheetTest, AWizardsDefaultButtonIsTheOneThatGoesOn) {
+    struct Step {
+        DWORD buttons; // what the page asks for
+        int replaced;  // the default where Finish stands in Next's place
+        int beside;    // and where Finish has a place of its own
+    };
+    const Step steps[] = {
+        {PSWIZB_BACK | PSWIZB_NEXT, ID_WIZNEXT, ID_WIZNEXT},
+        {PSWIZB_BACK | PSWIZB_FINISH, ID_WIZFINISH, ID_WIZFINISH},
+        {PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_FINISH, ID_WIZFINISH, ID_WIZNEXT},
+        {PSWIZB_BACK | PSWIZB_NEXT, ID_WIZNEXT, ID_WIZNEXT},
+        {PSWIZB_BACK | PSWIZB_DISABLEDFINISH, ID_WIZFINISH, ID_WIZNEXT},
+        {PSWIZB_BACK | PSWIZB_FINISH, ID_WIZFINISH, ID_WIZFINISH},
+    };
+    for (const bool hasFinish : {false, true}) {
+        SCOPED_TRACE(hasFinish ? "Finish beside Next" : "Finish in Next's place");
+        std::vector<std::string> log;
+        LogPage first(kGeneral, "first", log), second(kAdvanced, "second", log);
+        CPropertySheet sheet("Wizard");
+        sheet.SetWizardMode();
+        if (hasFinish)
+            sheet.m_psh.dwFlags |= PSH_WIZARDHASFINISH;
+        sheet.AddPage(&first);
+        sheet.AddPage(&second);
+        std::vector<int> defaults, framed, expected;
+        for (const Step& step : steps)
+            expected.push_back(hasFinish ? step.beside : step.replaced);
+        Steps run({[&](HWND window) {
+            for (const Step& step : steps) {
+                SendMessageA(window, PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(step.buttons));
+                defaults.push_back(LOWORD(SendMessageA(window, DM_GETDEFID, 0, 0)));
+                int drawn = 0; // the one button drawn as the default
+                for (int id : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, IDCANCEL})
+                    if ((GetWindowLongPtrA(GetDlgItem(window, id), GWL_STYLE) & BS_TYPEMASK) ==
+                        BS_DEFPUSHBUTTON)
+                        drawn = drawn ? -1 : id;
+                framed.push_back(drawn);
+            }
+            HWND field = GetDlgItem(sheet.GetActivePage()->m_hWnd, kName);
+            SetFocus(field);
+            PostMessageA(field, WM_KEYDOWN, VK_RETURN, 1);
+        }});
+        EXPECT_EQ(sheet.DoModal(), IDOK);
+        EXPECT_EQ(defaults, expected);
+        EXPECT_EQ(framed, expected);
+        EXPECT_EQ(log.back(), "first finish");
+    }
+}
+
 TEST_F(SheetTest, AModelessSheetLivesInsideADialogAndFollowsAddedAndRemovedPages) {
     CDialog host(kHost);
     ASSERT_TRUE(host.Create(kHost));

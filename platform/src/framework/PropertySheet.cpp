@@ -712,6 +712,15 @@ LRESULT CPropertySheet::HandleSetWizButtons(WPARAM, LPARAM lParam) {
                 ::ShowWindow(next, finishing ? SW_HIDE : SW_SHOWNA);
         }
     }
+    // Return presses the button that goes on: Finish where it stands in Next's place, or
+    // where Next cannot go on and Finish can.
+    auto shown = [](HWND button) {
+        return button && (::GetWindowLongPtrA(button, GWL_STYLE) & WS_VISIBLE);
+    };
+    const bool finishes =
+        shown(finish) && (!shown(next) || ((flags & PSWIZB_FINISH) && !(flags & PSWIZB_NEXT)));
+    if (finishes || next)
+        ::SendMessageA(m_hWnd, DM_SETDEFID, finishes ? ID_WIZFINISH : ID_WIZNEXT, 0);
     return 0;
 }
 

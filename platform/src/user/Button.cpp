@@ -342,6 +342,7 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(window, nullptr, TRUE);
             if (StyleOf(window) & BS_NOTIFY)
                 user::NotifyParentCommand(window, BN_SETFOCUS);
+            user::DefaultFrameFollowsFocus(window, true, reinterpret_cast<HWND>(wParam));
             return 0;
         case WM_KILLFOCUS:
             state->focus = false;
@@ -350,6 +351,7 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(window, nullptr, TRUE);
             if (StyleOf(window) & BS_NOTIFY)
                 user::NotifyParentCommand(window, BN_KILLFOCUS);
+            user::DefaultFrameFollowsFocus(window, false, reinterpret_cast<HWND>(wParam));
             return 0;
         case WM_ENABLE:
             InvalidateRect(window, nullptr, TRUE);

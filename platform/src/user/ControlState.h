@@ -55,6 +55,10 @@ void DrawSunkenBorder(HWND control);
 // line), in colour (MenuBar.cpp).
 void UnderlineMnemonic(HDC dc, const std::string& text, const RECT& r, UINT format,
                        COLORREF colour);
+// A push button took (or lost, to other) the focus: the default button's frame goes with
+// the focus to a push button of its dialog, and back to the default button when the focus
+// goes elsewhere (DialogManager.cpp).
+void DefaultFrameFollowsFocus(HWND button, bool focused, HWND other);
 // Registers a class of the layer's own controls (the system's: never unregistered).
 void RegisterControlClass(const char* name, WNDPROC procedure, int background, UINT style = 0);
 

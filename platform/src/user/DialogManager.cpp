@@ -99,6 +99,7 @@ namespace {
 struct DialogState {
     HWND lastFocus = nullptr;
     UINT defId = 0;
+    bool defIdKept = false; // defId holds the default (the frame may be on another button)
 };
 
 user::ControlStates<DialogState>& States() {
@@ -265,6 +266,19 @@ bool UseAccessKey(HWND dialog, HWND control, unsigned character) {
     return false;
 }
 
+// A push button that may carry the default's frame (an owner-drawn one draws its own).
+bool IsFramable(HWND window) {
+    const auto type = GetWindowLongPtrA(window, GWL_STYLE) & BS_TYPEMASK;
+    return IsPushButton(window) && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+void SetFramed(HWND button, bool framed) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(button, GWL_STYLE));
+    const DWORD type = framed ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((style & BS_TYPEMASK) != type)
+        SendMessageA(button, BM_SETSTYLE, (style & 0xFFFFu & ~DWORD{BS_TYPEMASK}) | type, TRUE);
+}
+
 // The dialog's focus goes back where it was, or to its first tab stop.
 void RestoreFocus(HWND dialog, DialogState& state) {
     HWND target = state.lastFocus;
@@ -295,8 +309,8 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(dialog, message, wParam, lParam);
     switch (message) {
         case DM_GETDEFID: {
-            if (state->defId)
-                return MAKELONG(static_cast<WORD>(state->defId), DC_HASDEFID);
+            if (state->defId || state->defIdKept)
+                return state->defId ? MAKELONG(static_cast<WORD>(state->defId), DC_HASDEFID) : 0;
             for (HWND child : Children(dialog))
                 if (CodeOf(child) & DLGC_DEFPUSHBUTTON)
                     return MAKELONG(static_cast<WORD>(GetWindowLongPtrA(child, GWLP_ID)),
@@ -304,16 +318,20 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case DM_SETDEFID: {
+            // A push button with the focus keeps the frame until the focus leaves it.
+            HWND focus = GetFocus();
+            const bool focusFramed = IsFramable(focus) && IsChild(OuterDialog(dialog), focus);
             UINT before = 0;
             if (HWND old = DefaultButton(dialog, &before);
-                old && (CodeOf(old) & DLGC_DEFPUSHBUTTON))
+                old && !(focusFramed && old == focus) && (CodeOf(old) & DLGC_DEFPUSHBUTTON))
                 SendMessageA(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
             state = States().Find(dialog);
             if (!state)
                 return FALSE;
             state->defId = static_cast<UINT>(wParam);
+            state->defIdKept = true;
             if (HWND now = GetDlgItem(dialog, static_cast<int>(wParam));
-                now && (CodeOf(now) & DLGC_UNDEFPUSHBUTTON) &&
+                now && (now == focus || !focusFramed) && (CodeOf(now) & DLGC_UNDEFPUSHBUTTON) &&
                 (GetWindowLongPtrA(now, GWL_STYLE) & BS_TYPEMASK) == BS_PUSHBUTTON)
                 SendMessageA(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
             return TRUE;
@@ -351,6 +369,32 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return DefWindowProcA(dialog, message, wParam, lParam);
     }
+}
+
+void user::DefaultFrameFollowsFocus(HWND button, bool focused, HWND other) {
+    if (!IsFramable(button))
+        return;
+    HWND dialog = OuterDialog(GetParent(button));
+    if (!dialog || !States().Find(dialog))
+        return;
+    // A push button of the same dialog taking the focus takes the frame itself.
+    if (!focused && IsFramable(other) && OuterDialog(GetParent(other)) == dialog)
+        return;
+    // The default is kept by its id before the frame leaves it.
+    const auto answer = static_cast<DWORD>(SendMessageA(dialog, DM_GETDEFID, 0, 0));
+    DialogState* state = States().Find(dialog);
+    if (!state)
+        return;
+    if (!state->defIdKept) {
+        state->defId = HIWORD(answer) == DC_HASDEFID ? LOWORD(answer) : 0;
+        state->defIdKept = true;
+    }
+    HWND framed = focused        ? button
+                  : state->defId ? GetDlgItem(dialog, static_cast<int>(state->defId))
+                                 : nullptr;
+    for (HWND child : Children(dialog))
+        if (IsFramable(child))
+            SetFramed(child, child == framed);
 }
 
 BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
@@ -434,15 +478,22 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     HWND child = control ? ChildOf(dialog, control) : nullptr;
     auto at = std::find(list.begin(), list.end(), child);
     int start = at == list.end() ? (previous ? 0 : n - 1) : static_cast<int>(at - list.begin());
+    // A group of radio buttons is one stop: Tab from one of them passes the others.
+    const std::vector<HWND> radios =
+        child && (CodeOf(child) & DLGC_RADIOBUTTON) ? user::GroupOf(child) : std::vector<HWND>{};
     for (int step = 1; step <= n; ++step) {
         int i = ((previous ? start - step : start + step) % n + n) % n;
         HWND candidate = list[static_cast<size_t>(i)];
+        if ((CodeOf(candidate) & DLGC_RADIOBUTTON) &&
+            std::find(radios.begin(), radios.end(), candidate) != radios.end())
+            continue;
         // A label or group box is never a stop: it cannot show the focus.
         if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP) &&
             !(CodeOf(candidate) & DLGC_STATIC))
             return CheckedRadioOfGroup(candidate);
     }
-    return nullptr;
+    // The group is the only stop: the focus stays.
+    return radios.empty() ? nullptr : child;
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {

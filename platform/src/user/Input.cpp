@@ -125,6 +125,11 @@ void DeliverMove(POINT screen) {
     PostInternal(target, WM_MOUSEMOVE, ModifierFlags(), Packed(client));
 }
 
+// The presses and releases of the mouse's buttons this thread has taken. A press that
+// moves the focus may raise a box (the field left refuses what was typed) whose loop takes
+// the release: the press is then over, and delivered late it would hold the capture.
+thread_local unsigned t_buttonEvents = 0;
+
 bool AcceptsDoubleClicks(HWND window) {
     Model& m = Windows();
     std::lock_guard guard(m.lock);
@@ -295,6 +300,7 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
                 : button == MouseButton::Right ? WM_RBUTTONDOWN
                                                : WM_MBUTTONDOWN;
     SetKeyState(key, down ? static_cast<SHORT>(0x8000) : 0);
+    const unsigned pressed = ++t_buttonEvents;
 
     POINT client;
     bool captured = false;
@@ -355,6 +361,8 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
         // typed there failed): the press is then lost, so the check runs once for it.
         if (const HWND now = GetFocus();
             before && before != target && now == before && !IsChild(target, now))
+            return;
+        if (t_buttonEvents != pressed)
             return;
     }
     UINT message = base;

@@ -353,6 +353,40 @@ TEST_F(UnicodePagesTest, GeneralShowsTheManagersSettingsAndCommitsEachChoice) {
     }
 }
 
+// Tab goes through the General page, its radio buttons one stop, on to OK and Cancel, and
+// Shift+Tab back the same way.
+TEST_F(UnicodePagesTest, TabGoesThroughTheGeneralPageToTheSheetsButtons) {
+    m_manager->SetBIDIEnabled(1);
+    m_manager->SetWindowsComplexLanguageHandling(0);
+    std::vector<int> reached;
+    auto tab = [&](bool shift) {
+        return [&reached, shift](HWND) {
+            if (HWND focus = ::GetFocus(); focus && !reached.empty())
+                reached.back() = static_cast<int>(::GetWindowLongPtrA(focus, GWLP_ID));
+            SetKeyState(VK_SHIFT, shift ? static_cast<SHORT>(0x8000) : 0);
+            reached.push_back(0);
+            ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+        };
+    };
+    std::vector<ScriptedLoops::Step> steps{[&](HWND sheet) {
+        ::SetFocus(::GetDlgItem(PageOf(sheet), kChooseFont));
+        tab(false)(sheet);
+    }};
+    for (int i = 0; i < 4; ++i)
+        steps.push_back(tab(false));
+    for (int i = 0; i < 5; ++i)
+        steps.push_back(tab(true));
+    steps.push_back([&](HWND sheet) {
+        reached.back() = static_cast<int>(::GetWindowLongPtrA(::GetFocus(), GWLP_ID));
+        SetKeyState(VK_SHIFT, 0);
+        Press(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(RunUnicodeSheet(std::move(steps)), IDCANCEL);
+    EXPECT_EQ(reached,
+              (std::vector<int>{kBidirectional, kUnderline, kExtraLineHeight, IDOK, IDCANCEL, IDOK,
+                                kExtraLineHeight, kUnderline, kBidirectional, kChooseFont}));
+}
+
 TEST_F(UnicodePagesTest, NoToEitherQuestionPutsTheChoiceBack) {
     m_manager->SetBIDIEnabled(0);
     m_manager->SetWindowsComplexLanguageHandling(0);
