@@ -42,6 +42,7 @@
 #include "kolvane/TextColourTable.h"
 #include "kolvane/UESProfilePages.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/UnicodeManager.h"
 #include "tavrel/WJPropertySheet.h"
 #include "tavrel/support/DialogHost.h"
 #include "support/TempFolder.h"
@@ -935,6 +936,205 @@ TEST(KolvaneDisplay, PrompterWindowStopsAtTheLastFrameAndWaitsIdleUntilEscape) {
 
     PressKey(x, 0xFF1B); // Escape
     EXPECT_EQ(prompter.WaitForExit(std::chrono::seconds(10)), 0);
+}
+
+// ---- The sheets by keyboard alone, as a person at a display without a window manager.
+
+// Runs a command with the display's DISPLAY; its standard output.
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// Keys as the server delivers a person's: to the window that has the X input focus, not to a
+// window the test names.
+void Keys(const std::string& keys) {
+    RunCommand("xdotool key --delay 40 " + keys + " 2>&1");
+}
+
+// The pointer in the screen's far corner, away from every window.
+void PointerAway() {
+    RunCommand("xdotool mousemove 1279 1023 2>&1");
+}
+
+xcb_window_t InputFocus() {
+    xcb_get_input_focus_reply_t* r =
+        xcb_get_input_focus_reply(g_x, xcb_get_input_focus(g_x), nullptr);
+    const xcb_window_t focus = r ? r->focus : 0;
+    std::free(r);
+    return focus;
+}
+
+// The child's report of each window that becomes active: "active <title> focus=<id>
+// cancel=<x>,<y>": the control of its dialog or page that holds the focus, and the place of
+// its Cancel button in its client area.
+struct Active {
+    std::string title;
+    int focus = 0;
+    POINT cancel{};
+};
+
+bool ParseActive(const std::string& line, Active& out) {
+    const std::string lead = "active ";
+    const size_t f = line.rfind(" focus=");
+    if (line.compare(0, lead.size(), lead) != 0 || f == std::string::npos)
+        return false;
+    out.title = line.substr(lead.size(), f - lead.size());
+    int focus = 0, x = 0, y = 0;
+    if (std::sscanf(line.c_str() + f, " focus=%d cancel=%d,%d", &focus, &x, &y) != 3)
+        return false;
+    out.focus = focus;
+    out.cancel = POINT{x, y};
+    return true;
+}
+
+// Waits for the child to report an active window (of that title, when one is given).
+bool WaitForActive(Program& child, Active& out, const std::string& title = {}) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!child.WaitForLine("active ", std::chrono::seconds(1)))
+            continue;
+        if (ParseActive(child.Lines().back(), out) && (title.empty() || out.title == title))
+            return true;
+    }
+    return false;
+}
+
+// Waits until the server gives the input focus to the X window of that title; that window.
+xcb_window_t WaitForFocus(const std::string& title) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const xcb_window_t x = FindWindow(title);
+        if (x && InputFocus() == x)
+            return x;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+// The presenter sheet and the Unicode options sheet by keys alone, the pointer away from
+// them: the window the program opens takes the keys; Return with a read rate the page
+// refuses shows the range box and the sheet runs on; after the box one click on Cancel ends
+// the sheet with nothing changed; Escape in the name field cancels; Tab leaves the General
+// page's radio buttons and reaches OK.
+TEST(KolvaneDisplay, SheetsAnswerTheKeyboardAlone) {
+    setenv("RAVLIN_KOLVANE_DISPLAY_CHILD", "1", 1);
+    Program child(
+        {"/proc/self/exe", "--gtest_filter=KolvaneDisplayChild.SheetsAnswerTheKeyboardAlone"});
+    unsetenv("RAVLIN_KOLVANE_DISPLAY_CHILD");
+    PointerAway();
+
+    // The presenter's attributes: Tab from the name to the read rate (its text selected).
+    Active sheet;
+    ASSERT_TRUE(WaitForActive(child, sheet));
+    EXPECT_EQ(sheet.focus, 1000) << child.Lines().back();
+    const xcb_window_t x = WaitForFocus(sheet.title);
+    ASSERT_NE(x, 0u) << "the sheet never took the input focus";
+    Keys("Tab Tab Tab Tab Tab Tab 3 9 Return");
+    Active box;
+    ASSERT_TRUE(WaitForActive(child, box));
+    EXPECT_NE(box.title, sheet.title);
+    EXPECT_NE(FindWindow(sheet.title), 0u) << "the sheet ended under the range box";
+    ASSERT_NE(WaitForFocus(box.title), 0u);
+    Keys("Return");
+    Active back;
+    ASSERT_TRUE(WaitForActive(child, back, sheet.title));
+    ASSERT_NE(WaitForFocus(sheet.title), 0u);
+    // One click on Cancel.
+    RunCommand("xdotool mousemove --window " + std::to_string(x) + " " +
+               std::to_string(back.cancel.x) + " " + std::to_string(back.cancel.y) +
+               " click 1 2>&1");
+    PointerAway();
+    ASSERT_TRUE(child.WaitForLine("ended presenter", std::chrono::seconds(10)));
+    EXPECT_EQ(child.Lines().back(), "ended presenter result=0 readrate=180");
+
+    // Escape in the presenter's name.
+    ASSERT_TRUE(WaitForActive(child, sheet, sheet.title));
+    EXPECT_EQ(sheet.focus, 1000);
+    ASSERT_NE(WaitForFocus(sheet.title), 0u);
+    Keys("Escape");
+    ASSERT_TRUE(child.WaitForLine("ended presenter", std::chrono::seconds(10)));
+    EXPECT_EQ(child.Lines().back(), "ended presenter result=0 readrate=180");
+
+    // The Unicode options: Choose Font, the language group, the two check boxes, then OK,
+    // which Space presses.
+    Active options;
+    ASSERT_TRUE(WaitForActive(child, options, "Options"));
+    EXPECT_EQ(options.focus, 1011);
+    ASSERT_NE(WaitForFocus("Options"), 0u);
+    Keys("Tab Tab Tab Tab space");
+    ASSERT_TRUE(child.WaitForLine("ended options", std::chrono::seconds(10)));
+    EXPECT_EQ(child.Lines().back(), "ended options result=1");
+    EXPECT_EQ(child.WaitForExit(std::chrono::seconds(20)), 0);
+}
+
+// The control of a dialog or page that holds the window: the window itself, or its ancestor
+// whose parent is a dialog (an inner window of a control stands for the control).
+HWND ControlOf(HWND window) {
+    for (HWND w = window; w; w = ::GetParent(w)) {
+        HWND parent = ::GetParent(w);
+        char name[32] = {};
+        if (parent && ::GetClassNameA(parent, name, sizeof name) && std::string(name) == "#32770")
+            return w;
+    }
+    return window;
+}
+
+// Tells on standard output of each window that becomes active (see ParseActive).
+HWND g_reported = nullptr;
+void ReportActive(HWND, UINT, UINT_PTR, DWORD) {
+    HWND active = ::GetActiveWindow();
+    if (!active || active == g_reported || !::IsWindowVisible(active))
+        return;
+    g_reported = active;
+    char title[128] = {};
+    ::GetWindowTextA(active, title, sizeof title);
+    HWND focus = ControlOf(::GetFocus());
+    HWND cancel = ::GetDlgItem(active, IDCANCEL);
+    const POINT at = cancel ? PlaceOf(active, cancel) : POINT{0, 0};
+    std::printf("active %s focus=%d cancel=%d,%d\n", title,
+                focus ? static_cast<int>(::GetWindowLongPtrA(focus, GWLP_ID)) : 0,
+                static_cast<int>(at.x), static_cast<int>(at.y));
+    std::fflush(stdout);
+}
+
+TEST(KolvaneDisplayChild, SheetsAnswerTheKeyboardAlone) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    CUnicodeManager* manager = StartUnicodeManager(0);
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, ReportActive);
+    CPresenterTable table;
+    table.CreateDefault(0, 180);
+    CPresLocks locks;
+    locks.m_bits = 0xFF;
+    table.SetLocks(locks);
+    for (int round = 0; round < 2; ++round) {
+        CPresenter presenter;
+        presenter.CreateDefault(0, 180);
+        presenter.SetName(u"Anna");
+        g_reported = nullptr;
+        const int result = presenter.InvokeProperties(&table, nullptr, 0, 0);
+        std::printf("ended presenter result=%d readrate=%ld\n", result,
+                    static_cast<long>(presenter.GetLockableData().m_readRate));
+        std::fflush(stdout);
+    }
+    {
+        CWJPropertySheet sheet("Options", nullptr, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        manager->AddPropertyPages(sheet);
+        g_reported = nullptr;
+        const INT_PTR result = sheet.DoModal();
+        std::printf("ended options result=%d\n", static_cast<int>(result));
+        std::fflush(stdout);
+    }
+    ::KillTimer(nullptr, timer);
 }
 
 } // namespace
