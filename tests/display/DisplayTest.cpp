@@ -248,6 +248,7 @@ void CloseRequest(xcb_window_t window) {
 
 // A point of a control in its top-level window's X coordinates (its client area's).
 using displaytest::PlaceOf;
+using displaytest::RunCommand;
 
 // A person's steps for a box under that caption: type the keys into it, then click its OK.
 bool TypeAndClickOk(const std::string& caption, std::initializer_list<xcb_keysym_t> keys) {
@@ -667,19 +668,6 @@ TEST(Display, ClickingFileAndAnItemSendsItsCommandAndAltFOpensASubMenu) {
         EXPECT_EQ(popups, 2);
         EXPECT_EQ(g_frameCommands, std::vector<UINT>{411});
     }
-}
-
-// Runs a command with the display's DISPLAY; its standard output.
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 std::string EditText(HWND edit) {

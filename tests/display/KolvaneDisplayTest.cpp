@@ -141,6 +141,7 @@ void Click(xcb_window_t window, POINT at) {
 }
 
 using displaytest::PlaceOf;
+using displaytest::RunCommand;
 
 void PressKey(xcb_window_t window, xcb_keysym_t symbol);
 
@@ -939,19 +940,6 @@ TEST(KolvaneDisplay, PrompterWindowStopsAtTheLastFrameAndWaitsIdleUntilEscape) {
 }
 
 // ---- The sheets by keyboard alone, as a person at a display without a window manager.
-
-// Runs a command with the display's DISPLAY; its standard output.
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 // Keys as the server delivers a person's: to the window that has the X input focus, not to a
 // window the test names.

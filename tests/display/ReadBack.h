@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -148,6 +150,19 @@ inline void Click(xcb_connection_t* x, xcb_window_t window, POINT at) {
         xcb_send_event(x, 0, window, 0, reinterpret_cast<const char*>(&e));
     }
     xcb_flush(x);
+}
+
+// Runs a command with the display's DISPLAY; its standard output.
+inline std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
 }
 
 } // namespace displaytest
