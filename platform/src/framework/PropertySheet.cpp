@@ -609,7 +609,7 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
 
 void CPropertySheet::OnOK() {
     if (IsWizardSheet()) {
-        // Return in a wizard presses its default button, Next.
+        // A wizard has no OK button: an IDOK that reaches it goes on as Next does.
         OnWizNext();
         return;
     }
