@@ -171,7 +171,9 @@ void Document(Setup& setup, const uint8_t* data, size_t size, bool older) {
     const int height = prompt->GetHeight();
     for (int monitor = 0; monitor < 2; ++monitor)
         prompt->RenderData(before - 100, 400, setup.dc.GetSafeHdc(), 5, 0, 500, monitor, last & 64);
-    prompt->RenderData(height - 50, 100, setup.dc.GetSafeHdc(), 0, 0, 300, 0, 1);
+    // The last 50 scan lines; a record's negative adjustment can take the height to INT_MIN.
+    const int nearEnd = height >= INT_MIN + 50 ? height - 50 : INT_MIN;
+    prompt->RenderData(nearEnd, 100, setup.dc.GetSafeHdc(), 0, 0, 300, 0, 1);
     ClearDrawingLog(setup.dc.GetSafeHdc());
     int token = before;
     CStringArray tokens;
