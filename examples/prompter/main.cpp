@@ -209,6 +209,15 @@ bool RemoveEarlierFrames(const std::string& folder) {
     return true;
 }
 
+// Why a prompt text could not be built from a story that read, in plain words. A bug
+// check there comes from a section whose items name a font or column it does not have;
+// its text asks the reader to call support, which is no help with a damaged file.
+std::string PromptTextFailure(const resultCode& result) {
+    if (result.GetCode() == rcBugCheck)
+        return "a section's text names a font or column the section does not have";
+    return static_cast<const char*>(result.GetMessageString());
+}
+
 int Run(const char* storyPath, const std::string& folder, int step) {
     // Drawing gives pixels whatever RAVLIN_SCREEN says; fonts are known once the Unicode
     // support has started.
@@ -246,7 +255,10 @@ int Run(const char* storyPath, const std::string& folder, int step) {
     const resultCode built = script->CreatePromptText(made, 100, kWidth, *story->GetFieldStore(), 1,
                                                       0, 0, 0, 0, CString(), 0);
     if (built.Failed()) {
-        std::fprintf(stderr, "%s\n", static_cast<const char*>(built.GetMessageString()));
+        // The story read, so what stops its prompt text is in its data: the user hears the
+        // file is damaged, not that the program failed.
+        std::fprintf(stderr, "%s is damaged: its prompt text cannot be built (%s)\n", storyPath,
+                     PromptTextFailure(built).c_str());
         return 1;
     }
     std::unique_ptr<CPromptText> prompt(made);

@@ -6,6 +6,7 @@
 // bytes, that renders a window of scan lines on a recording context, is re-wrapped to two
 // further widths and answers its queries.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -204,11 +205,11 @@ void Script(const uint8_t* data, size_t size) {
     FUZZ_CHECK(SameBytes(first, third));
     for (int column = 0; column < 8; ++column)
         text.GetBaseDirection(column);
-    int top = 0;
+    long long top = 0;
     for (int i = 0; i < text.GetSectionCount(); ++i) {
         FUZZ_CHECK(text.GetSection(i)->GetSectionNumber() == i);
         FUZZ_CHECK(text.GetSectionTop(i) == top);
-        top += text.GetSection(i)->GetEditorHeight();
+        top = std::clamp<long long>(top + text.GetSection(i)->GetEditorHeight(), INT_MIN, INT_MAX);
     }
     FUZZ_CHECK(text.GetTotalHeight() == top);
     Prompt(text, data, size);

@@ -1,11 +1,14 @@
 // Arbitrary bytes as a single-column script document, through both readers (the current
 // record and the older container's). A document that reads is written, read back and
 // written again (both writes the same bytes), rewrapped at widths from -1 to 2,000 with
-// bidirectional support on and off (a width taken from the input among them), has its
+// bidirectional support on and off (a width taken from the input among them; no line of
+// a negative size, editor positions the heights above summed to at most INT_MAX), has its
 // fields calculated from the start and from a position, is validated, exported to the
 // recording filter, and made into a prompt text that builds its tokens and renders a
 // window of every mode on a recording context.
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,13 +89,17 @@ bool SameBytes(const CMemoryStream& a, const CMemoryStream& b) {
            std::memcmp(a.GetMemoryBufferPointer(), b.GetMemoryBufferPointer(), a.GetSize()) == 0;
 }
 
+// Every line laid out has a size of no negative extent, and its editor position is the
+// sum of the heights above it, stopped at the end of the int range.
 void CheckLayout(CSingleColumnText& text) {
     long long edit = 0;
     for (int i = 0; i < text.GetLineCount(); ++i) {
-        FUZZ_CHECK(text.GetLineEditPos(i) == static_cast<int>(static_cast<uint32_t>(edit)));
-        edit = static_cast<uint32_t>(edit) + static_cast<long long>(text.GetLineEditHeight(i));
+        const CSize size = text.GetLine(i)->GetSize();
+        FUZZ_CHECK(size.cx >= 0 && size.cy >= 0);
+        FUZZ_CHECK(text.GetLineEditPos(i) == edit);
+        edit = std::min<long long>(edit + text.GetLineEditHeight(i), INT_MAX);
     }
-    FUZZ_CHECK(text.GetTotalEditHeight() == static_cast<int>(static_cast<uint32_t>(edit)));
+    FUZZ_CHECK(text.GetTotalEditHeight() == edit);
 }
 
 void Document(Setup& setup, const uint8_t* data, size_t size, bool older) {
@@ -164,7 +171,9 @@ void Document(Setup& setup, const uint8_t* data, size_t size, bool older) {
     const int height = prompt->GetHeight();
     for (int monitor = 0; monitor < 2; ++monitor)
         prompt->RenderData(before - 100, 400, setup.dc.GetSafeHdc(), 5, 0, 500, monitor, last & 64);
-    prompt->RenderData(height - 50, 100, setup.dc.GetSafeHdc(), 0, 0, 300, 0, 1);
+    // The last 50 scan lines; a record's negative adjustment can take the height to INT_MIN.
+    const int nearEnd = height >= INT_MIN + 50 ? height - 50 : INT_MIN;
+    prompt->RenderData(nearEnd, 100, setup.dc.GetSafeHdc(), 0, 0, 300, 0, 1);
     ClearDrawingLog(setup.dc.GetSafeHdc());
     int token = before;
     CStringArray tokens;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "platform/Crt.h"
 #include "kolvane/ExportFilter.h"
@@ -186,8 +187,13 @@ LONG StartOfLocalDay(LONG t) {
     return time_LocalToUTC(local - local % kSecondsPerDay);
 }
 
+// In the last day of the 32-bit range the day's end lies past it, or the shift to local
+// time wraps to 1901 and the end comes out before t: either way the range's end bounds it.
 LONG EndOfLocalDay(LONG t) {
-    return StartOfLocalDay(t) + (kSecondsPerDay - 1);
+    const LONGLONG end = LONGLONG{StartOfLocalDay(t)} + (kSecondsPerDay - 1);
+    if (end > std::numeric_limits<LONG>::max() || end < t)
+        return std::numeric_limits<LONG>::max();
+    return static_cast<LONG>(end);
 }
 
 StringW Trimmed(const StringW& text) {

@@ -1,6 +1,7 @@
 #include "kolvane/MultiColumnText.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "platform/Exception.h"
@@ -352,14 +353,18 @@ void CMultiColumnText::UpdateIndex() {
 }
 
 void CMultiColumnText::IndexSections(int count) {
-    int position = 0;
+    // The sum stops at the ends of the int range: sections a record makes absurdly tall
+    // still lie in order.
+    long long position = 0;
     for (int i = 0; i < count; ++i) {
         CMCSection* section = m_sections[i];
-        section->SetSectionPos(position);
+        section->SetSectionPos(static_cast<int>(position));
         section->SetSectionNumber(i);
-        position += section->GetEditorHeight();
+        position =
+            std::clamp<long long>(position + section->GetEditorHeight(),
+                                  std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     }
-    m_totalHeight = position;
+    m_totalHeight = static_cast<int>(position);
 }
 
 int CMultiColumnText::GetSectionTop(int section) const {

@@ -1,6 +1,7 @@
 #include "kolvane/ScriptRenderer.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "kolvane/Presenter.h"
@@ -30,9 +31,28 @@ CSize Bitmap(unsigned int id) {
     return GetBitmapDrawCache().GetBitmapSize(id, 1);
 }
 
+// A sum of widths that stops at the ends of the int range rather than wrapping.
+LONG Sum(long long value) {
+    return static_cast<LONG>(std::clamp<long long>(value, std::numeric_limits<LONG>::min(),
+                                                   std::numeric_limits<LONG>::max()));
+}
+
 void Add(CSize& total, CSize size) {
-    total.cx += size.cx;
+    total.cx = Sum(static_cast<long long>(total.cx) + size.cx);
     total.cy = std::max(total.cy, size.cy);
+}
+
+// No screen or page shows a taller font, and the longest line of one still measures
+// within the int range: a stored size beyond it is made at this size.
+constexpr int kLargestFontSize = 4096;
+
+CFontDescriptor MadeFont(const CFontDescriptor& font) {
+    const int size = font.GetSize();
+    if (size >= -kLargestFontSize && size <= kLargestFontSize)
+        return font;
+    CFontDescriptor limited(font);
+    limited.SetSize(size < 0 ? -kLargestFontSize : kLargestFontSize);
+    return limited;
 }
 
 std::u16string Data(const StringW& text, const sScriptElement& e) {
@@ -124,7 +144,7 @@ void CScriptRenderer::Initialise(CPresenterTable* presenters, CTextColourTable* 
     // A state font that could not be made stands in the default font: new tables, new fonts.
     DropStateFonts();
     try {
-        m_defaultRender.CreateFromDescriptor(defaultFont, 0, 0, 0);
+        m_defaultRender.CreateFromDescriptor(MadeFont(defaultFont), 0, 0, 0);
     } catch (CException* e) {
         // A default font that cannot be made leaves names and labels unmeasured.
         e->Delete();
@@ -343,13 +363,13 @@ CUniRender& CScriptRenderer::StateFontFor(const CString& key, const CScriptState
     const int underline = (flags & SCRIPT_STATE_UNDERLINE) != 0;
     const int italic = (flags & SCRIPT_STATE_ITALIC) != 0;
     try {
-        render->CreateFromDescriptor(state.GetFont(), bold, underline, italic);
+        render->CreateFromDescriptor(MadeFont(state.GetFont()), bold, underline, italic);
     } catch (CException* e) {
         // A font the system cannot make (a face from another machine, say): the text
         // is measured and drawn in the default font with the state's styles.
         e->Delete();
         try {
-            render->CreateFromDescriptor(m_defaultFont, bold, underline, italic);
+            render->CreateFromDescriptor(MadeFont(m_defaultFont), bold, underline, italic);
         } catch (CException* again) {
             again->Delete();
             render->Reset();
@@ -568,7 +588,7 @@ CSize CScriptRenderer::EventSize(eScriptDrawMode, const WCHAR* data, unsigned in
     const CSize picture = Bitmap(bitmap);
     const std::u16string label = EventLabel(data);
     const CSize text = RawUnicodeCalcSize(label.c_str(), static_cast<int>(label.size()));
-    return CSize(picture.cx + text.cx, std::max(picture.cy, text.cy));
+    return CSize(Sum(static_cast<long long>(picture.cx) + text.cx), std::max(picture.cy, text.cy));
 }
 
 namespace {
@@ -763,7 +783,7 @@ CSize CScriptRenderer::CalcOrderedStringSizeApply(eScriptDrawMode mode, CScriptS
         if (!open)
             return;
         const CSize size = CalcSizeText(mode, state, run.c_str());
-        Add(total, CSize(size.cx + extra, size.cy));
+        Add(total, CSize(Sum(static_cast<long long>(size.cx) + extra), size.cy));
         run.clear();
         open = false;
     };

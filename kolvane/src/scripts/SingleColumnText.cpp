@@ -4,6 +4,7 @@
 #include "kolvane/SingleColumnText.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -66,10 +67,11 @@ int LocaleRunsRightToLeft(WORD locale) {
     return manager != nullptr && manager->IsLocaleRTL(locale) ? 1 : 0;
 }
 
-// Sums of heights kept as 32-bit words: a hostile record may make them wrap, never
-// overflow a signed type.
-int Wrap32(long long value) {
-    return static_cast<int>(static_cast<DWORD>(static_cast<unsigned long long>(value)));
+// Sums of heights stop at the ends of the int range: positions stay in order however
+// tall a hostile record makes its lines.
+int Saturated(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 int ScaledScanLine(int position, float spacing) {
@@ -371,13 +373,14 @@ void CSingleColumnText::CalculatePositions(int from) {
     }
     for (int i = from; i < GetLineCount(); ++i) {
         SCTEntry* line = m_lines[i];
-        line->SetEditPos(Wrap32(edit));
-        line->SetPromptPos(Wrap32(prompt));
-        edit = Wrap32(edit) + static_cast<long long>(line->GetSize().cy);
-        prompt = Wrap32(prompt) + static_cast<long long>(line->GetSize().cy) + m_promptAdjustment;
+        line->SetEditPos(Saturated(edit));
+        line->SetPromptPos(Saturated(prompt));
+        edit = Saturated(edit) + static_cast<long long>(line->GetSize().cy);
+        prompt =
+            Saturated(prompt) + static_cast<long long>(line->GetSize().cy) + m_promptAdjustment;
     }
-    m_totalEditHeight = Wrap32(edit);
-    m_totalPromptHeight = Wrap32(prompt);
+    m_totalEditHeight = Saturated(edit);
+    m_totalPromptHeight = Saturated(prompt);
 }
 
 void CSingleColumnText::SetPromptAdjustment(int adjustment) {
@@ -419,7 +422,7 @@ int CSingleColumnText::GetLineEditHeight(int line) const {
 int CSingleColumnText::GetLinePromptHeight(int line) const {
     const SCTEntry* entry = GetLine(line);
     return entry != nullptr
-               ? Wrap32(static_cast<long long>(m_promptAdjustment) + entry->GetSize().cy)
+               ? Saturated(static_cast<long long>(m_promptAdjustment) + entry->GetSize().cy)
                : 0;
 }
 
@@ -428,8 +431,8 @@ int CSingleColumnText::ScanLine(int line) const {
     if (m_lineSpacing > 0)
         return ScaledScanLine(prompt, m_lineSpacing);
     if (m_extraScanlines > 0)
-        return Wrap32(static_cast<long long>(prompt) +
-                      static_cast<long long>(line) * m_extraScanlines);
+        return Saturated(static_cast<long long>(prompt) +
+                         static_cast<long long>(line) * m_extraScanlines);
     return prompt;
 }
 
@@ -443,8 +446,8 @@ int CSingleColumnText::GetTotalPromptHeight() const {
     if (m_lineSpacing > 0)
         return ScaledScanLine(m_totalPromptHeight, m_lineSpacing);
     if (m_extraScanlines > 0)
-        return Wrap32(static_cast<long long>(m_totalPromptHeight) +
-                      static_cast<long long>(GetLineCount()) * m_extraScanlines);
+        return Saturated(static_cast<long long>(m_totalPromptHeight) +
+                         static_cast<long long>(GetLineCount()) * m_extraScanlines);
     return m_totalPromptHeight;
 }
 

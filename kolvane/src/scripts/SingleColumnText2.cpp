@@ -1,6 +1,7 @@
 #include "kolvane/SingleColumnText2.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "kolvane/PresenterTable.h"
@@ -33,10 +34,11 @@ int LocaleRunsRightToLeft(WORD locale) {
     return manager != nullptr && manager->IsLocaleRTL(locale) ? 1 : 0;
 }
 
-// Sums of heights kept as 32-bit words: a record's heights may make them wrap, never
-// overflow a signed type.
-int Wrap32(long long value) {
-    return static_cast<int>(static_cast<DWORD>(static_cast<unsigned long long>(value)));
+// Sums of heights stop at the ends of the int range: positions stay in order however
+// tall a record makes its entries.
+int Saturated(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -284,14 +286,14 @@ void CSingleColumnText2::CalculatePositions() {
     for (const auto& entry : m_entries) {
         if (!entry)
             continue;
-        entry->SetEditPos(Wrap32(edit));
-        entry->SetPromptPos(Wrap32(prompt));
+        entry->SetEditPos(Saturated(edit));
+        entry->SetPromptPos(Saturated(prompt));
         const long long height = entry->GetSize().cy;
-        edit = Wrap32(edit) + height;
-        prompt = Wrap32(prompt) + height + m_promptAdjustment;
+        edit = Saturated(edit) + height;
+        prompt = Saturated(prompt) + height + m_promptAdjustment;
     }
-    m_totalEditHeight = Wrap32(edit);
-    m_totalPromptHeight = Wrap32(prompt);
+    m_totalEditHeight = Saturated(edit);
+    m_totalPromptHeight = Saturated(prompt);
 }
 
 // ---- Import and the prompt text.

@@ -202,7 +202,31 @@ void CStream::Read(GUID& guid) {
 // Arrays. A stored count is checked against the bytes left before anything is built
 // for it: every string takes at least its 2-byte count, every byte one byte.
 
+namespace {
+
+// An 8-bit text never gains units in the ANSI code page, so only one longer in bytes
+// than the wide form holds is converted to be measured.
+size_t StoredUnits(const char* text) {
+    const size_t bytes = text ? std::char_traits<char>::length(text) : 0;
+    if (bytes <= CStream::kMaxTextUnits)
+        return bytes;
+    return static_cast<size_t>(StringW(text).GetLength());
+}
+
+size_t StoredUnits(const WCHAR* text) {
+    return UnitLength(text);
+}
+
+} // namespace
+
 template <class Text, class Array> void CStream::WriteStrings(const Array& strings) {
+    // Every text is measured before the count goes out: a text too long to store leaves
+    // nothing of the array in the stream.
+    for (const auto& text : strings) {
+        const size_t units = StoredUnits(static_cast<Text>(text));
+        if (units > kMaxTextUnits)
+            ThrowTextTooLong(units);
+    }
     write_uint32(static_cast<DWORD>(strings.GetSize()));
     for (const auto& text : strings)
         Write(static_cast<Text>(text));

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "kolvane/FieldStoreArray.h"
@@ -451,6 +453,33 @@ TEST(FieldStore, SearchBoundsWidenToLocalDays) {
     EXPECT_FALSE(at.MatchesSearchFields(exact, false));
     at.SetValue(26, 500);
     EXPECT_TRUE(at.MatchesSearchFields(exact, false));
+}
+
+TEST(FieldStore, WholeDayUpperBoundsInTheLastDayOfTheRangeEndAtItsEnd) {
+    constexpr LONG kLast = std::numeric_limits<LONG>::max();
+    constexpr LONG kLastDay = 2147472000; // a UTC midnight less than a day before the end
+    const struct {
+        LONG zoneBias; // minutes, UTC = local + bias
+        LONG bound;
+    } cases[] = {
+        {0, kLastDay},    {0, kLast},    {300, kLastDay}, {300, kLast}, // west of UTC
+        {-120, kLastDay}, {-120, kLast},                                // east: local time wraps
+    };
+    for (const auto& c : cases) {
+        PinnedTime time;
+        time.SetZone(c.zoneBias);
+        for (auto [boundField, storedField] : {std::pair{514, 40}, std::pair{641, 638}}) {
+            CFieldStore query;
+            query.SetValue(boundField, c.bound);
+            for (LONG stored : {c.bound, kLast}) {
+                CFieldStore store;
+                store.SetValue(storedField, stored);
+                EXPECT_TRUE(store.MatchesSearchFields(query, false))
+                    << "zone " << c.zoneBias << ", field " << boundField << " up to " << c.bound
+                    << ", stored " << stored;
+            }
+        }
+    }
 }
 
 TEST(FieldStore, TapeAndAssignmentSearches) {

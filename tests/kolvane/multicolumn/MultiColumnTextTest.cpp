@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "kolvane/CGTextEvent.h"
@@ -77,6 +79,34 @@ TEST_F(MultiColumnTextTest, PageBreakDocumentIsExact) {
             << n;
         EXPECT_EQ(cut.GetSectionCount(), 0);
     }
+}
+
+TEST_F(MultiColumnTextTest, SectionTopsStopAtTheEndOfTheIntRange) {
+    CMultiColumnText text(&owner);
+    text.CreateEmptyText(&owner.layout, u"ignored", 0x0809);
+    delete text.DetachSection(0);
+    for (int i = 0; i < 3; ++i)
+        text.AppendSection(new CMCPageBreakSection(&text));
+    // Each page break's record ends with its version, 256, and its height, 2: the heights
+    // become 0x7FFFFF00.
+    Bytes record = Write(text);
+    const Bytes stored = {0x00, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
+    int found = 0;
+    for (auto at = std::search(record.begin(), record.end(), stored.begin(), stored.end());
+         at != record.end(); at = std::search(at + 8, record.end(), stored.begin(), stored.end())) {
+        const Bytes tall = {0x00, 0xFF, 0xFF, 0x7F};
+        std::copy(tall.begin(), tall.end(), at + 4);
+        ++found;
+    }
+    ASSERT_EQ(found, 3);
+    CMultiColumnText back(&owner);
+    ASSERT_EQ(Read(back, record), "");
+    constexpr int kLast = std::numeric_limits<int>::max();
+    EXPECT_EQ(back.GetSectionTop(0), 0);
+    EXPECT_EQ(back.GetSectionTop(1), 0x7FFFFF00);
+    EXPECT_EQ(back.GetSectionTop(2), kLast);
+    EXPECT_EQ(back.GetTotalHeight(), kLast);
+    EXPECT_EQ(back.FindSectionFromYPos(kLast), 2);
 }
 
 TEST_F(MultiColumnTextTest, MixedDocumentRoundTripsWithNumbersAndPositions) {

@@ -249,6 +249,7 @@ TEST_F(PrompterExampleTest, BadArgumentsAndFilesAreRefused) {
         std::string arguments;
         int status;
         std::string says;
+        bool whole = false; // says is all the output
     };
     std::vector<Case> cases = {
         {"", 2, "usage: prompter"},
@@ -262,6 +263,12 @@ TEST_F(PrompterExampleTest, BadArgumentsAndFilesAreRefused) {
         {Quoted(story) + " " + out, 1, "not a multi-column story"},
         {Quoted(cut) + " " + out, 1, cut + " is damaged"},
         {Quoted(empty) + " " + out, 1, empty + " holds no prompt text\n"},
+        // A story that reads, whose section has no fonts while its items name font 0.
+        {Quoted(SECTION_WITHOUT_FONTS_STORY) + " " + out, 1,
+         SECTION_WITHOUT_FONTS_STORY + std::string(" is damaged: its prompt text cannot be built "
+                                                   "(a section's text names a font or column "
+                                                   "the section does not have)\n"),
+         true},
     };
     // Permissions do not hold back the superuser.
     if (geteuid() != 0)
@@ -271,7 +278,11 @@ TEST_F(PrompterExampleTest, BadArgumentsAndFilesAreRefused) {
         const Ran ran = RunProgram(registry.Path(), program + " " + c.arguments);
         EXPECT_EQ(ran.status, c.status) << c.arguments << ": " << ran.output;
         EXPECT_NE(ran.output.find(c.says), std::string::npos) << c.arguments << ": " << ran.output;
+        if (c.whole) {
+            EXPECT_EQ(ran.output, c.says) << c.arguments;
+        }
         EXPECT_EQ(TempFolder::ReadText(FramePath(folder, 1)), "earlier") << c.arguments;
+        EXPECT_EQ(ran.output.find("BugCheck"), std::string::npos) << c.arguments;
     }
     const Ran usage = RunProgram(registry.Path(), Quoted(MAKE_SAMPLE));
     EXPECT_EQ(usage.status, 2) << usage.output;

@@ -100,6 +100,53 @@ TEST_F(SingleColumnLayoutTest, RewrapKeepsSizesStatesAndPositions) {
     EXPECT_EQ(text.GetTotalPromptHeight(), cy + 2);
 }
 
+// A size no font is made at (a damaged record's), as the document's font or one in the
+// text, lays out as the largest size does: no size is negative, positions stay in order.
+TEST_F(SingleColumnLayoutTest, FontsTooTallToMakeLayOutAtTheLargestSize) {
+    auto font = [](long long size) {
+        const std::string text = std::to_string(size) + "\n1\nArial\n";
+        return std::u16string(text.begin(), text.end());
+    };
+    struct Laid {
+        std::vector<CSize> sizes;
+        std::vector<int> positions;
+        int total = 0;
+        bool operator==(const Laid&) const = default;
+    };
+    auto layOut = [&](long long documentSize, long long textSize, int width) {
+        const std::u16string documentFont = font(documentSize);
+        owner.font = CFontDescriptor(documentFont.c_str());
+        CSingleColumnText text(&owner);
+        Fill(text,
+             {u"one two three four five six seven eight nine", u"abc",
+              u"ab \uF200" + font(textSize) + u"\uF200cd ef", u"x y"},
+             width);
+        Laid laid;
+        for (int i = 0; i < text.GetLineCount(); ++i) {
+            laid.sizes.push_back(text.GetLine(i)->GetSize());
+            laid.positions.push_back(text.GetLineEditPos(i));
+            EXPECT_GE(laid.sizes.back().cx, 0);
+            EXPECT_GE(laid.sizes.back().cy, 0);
+            EXPECT_GE(laid.positions.back(), i > 0 ? laid.positions[i - 1] : 0);
+        }
+        laid.total = text.GetTotalEditHeight();
+        return laid;
+    };
+    const struct {
+        long long documentSize, textSize, sameAsDocument, sameAsText;
+    } cases[] = {
+        {654311424, 20, 4096, 20},
+        {20, 654311424, 20, 4096},
+        {-654311424, -2147483648LL, -4096, -4096},
+        {2147483647, 2147483647, 4096, 4096},
+    };
+    for (const auto& c : cases)
+        for (int width : {0, 600})
+            EXPECT_EQ(layOut(c.documentSize, c.textSize, width),
+                      layOut(c.sameAsDocument, c.sameAsText, width))
+                << c.documentSize << " " << c.textSize << " at " << width;
+}
+
 // The layout measures texts piece by piece where the pieces add up (runs cut after their
 // blanks): each line's size is what the renderer gives for the whole line.
 TEST_F(SingleColumnLayoutTest, MeasuresLinesAsTheRendererDoes) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,19 @@ TEST_F(SingleColumnText2Test, NewDocumentsAndTheirFirstParagraph) {
     EXPECT_EQ(laid.GetEntry(3)->GetEditPos(), 30);
     EXPECT_EQ(laid.GetEntry(3)->GetPromptPos(), 34);
     EXPECT_EQ(laid.GetTotalEditHeight(), 60);
+
+    // Sums stop at the end of the int range.
+    constexpr int kLast = std::numeric_limits<int>::max();
+    CSingleColumnText2 tall(&owner);
+    tall.CreateNew(600, owner.font, 0, kEnglish);
+    tall.AppendEntry(Paragraph(u"a", kLast - 5));
+    tall.AppendEntry(Paragraph(u"b", 100));
+    tall.AppendEntry(Paragraph(u"c", 100));
+    tall.CalculatePositions();
+    EXPECT_EQ(tall.GetEntry(1)->GetEditPos(), kLast - 5);
+    EXPECT_EQ(tall.GetEntry(2)->GetEditPos(), kLast);
+    EXPECT_EQ(tall.GetEntry(2)->GetPromptPos(), kLast);
+    EXPECT_EQ(tall.GetTotalEditHeight(), kLast);
 }
 
 TEST_F(SingleColumnText2Test, SlotOperations) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,27 @@ TEST_F(SingleColumnTextTest, PositionsInTheEditorAndThePrompter) {
     // Changing the adjustment lays the lines out again.
     text.SetPromptAdjustment(0);
     EXPECT_EQ(text.GetLinePromptPos(2), 30);
+}
+
+TEST_F(SingleColumnTextTest, PositionsStopAtTheEndOfTheIntRange) {
+    constexpr int kLast = std::numeric_limits<int>::max();
+    CSingleColumnText text(&owner);
+    text.SetPromptAdjustment(10);
+    Lines(text, {kLast - 5, 100, 100});
+    EXPECT_EQ(text.GetLineEditPos(1), kLast - 5);
+    EXPECT_EQ(text.GetLineEditPos(2), kLast);
+    EXPECT_EQ(text.GetTotalEditHeight(), kLast);
+    EXPECT_EQ(text.GetLinePromptPos(1), kLast);
+    EXPECT_EQ(text.GetLinePromptPos(2), kLast);
+    EXPECT_EQ(text.GetTotalPromptHeight(), kLast);
+    EXPECT_EQ(text.GetLinePromptHeight(0), kLast);
+    text.SetExtraScanlines(4);
+    EXPECT_EQ(text.GetLinePromptPos(2), kLast);
+    EXPECT_EQ(text.GetTotalPromptHeight(), kLast);
+    // From a line on, as a change there lays out the rest.
+    text.CalculatePositions(2);
+    EXPECT_EQ(text.GetLineEditPos(2), kLast);
+    EXPECT_EQ(text.GetTotalEditHeight(), kLast);
 }
 
 TEST_F(SingleColumnTextTest, LinesFromPositions) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/File.h"
+#include "platform/HostSettings.h"
 #include "support/TempFolder.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
@@ -195,24 +197,44 @@ TEST(Stream, WideTextKeepsInnerZerosOnReadAndRefusesTextsItsCountCannotHold) {
         "[Stream] A text of 65536 units is too long to store: the most is 65535.";
     std::u16string wide(65536, u'y');
     std::string narrow(200000, 'n');
+    // An array whose second text is too long writes none of itself, not even its count.
     CStringArray strings;
     strings.Add("short");
     strings.Add(std::string(65536, 's').c_str());
-    const struct {
-        std::function<void(CStream&)> write;
-        std::string message;
-        DWORD before; // bytes written before the long text
-    } cases[] = {
-        {[&](CStream& s) { s.Write(wide.c_str()); }, tooLong, 0},
-        {[&](CStream& s) { s.Write(narrow.c_str()); },
-         "[Stream] A text of 200000 units is too long to store: the most is 65535.", 0},
-        {[&](CStream& s) { s.Write(strings); }, tooLong, 4 + 2 + 10},
+    CArray<StringA, const char*> narrowStrings;
+    narrowStrings.Add("short");
+    narrowStrings.Add(std::string(65536, 's').c_str());
+    CArray<StringW, const WCHAR*> wideStrings;
+    wideStrings.Add(u"short");
+    wideStrings.Add(wide.c_str());
+    const std::function<void(CStream&)> writes[] = {
+        [&](CStream& s) { s.Write(wide.c_str()); },
+        [&](CStream& s) { s.Write(strings); },
+        [&](CStream& s) { s.Write(narrowStrings); },
+        [&](CStream& s) { s.Write(wideStrings); },
     };
-    for (const auto& c : cases) {
+    for (const auto& write : writes) {
         CMemoryStream out(0, 4096);
-        EXPECT_EQ(ChainedMessage([&] { c.write(out); }), c.message);
-        EXPECT_EQ(out.GetSize(), c.before);
+        EXPECT_EQ(ChainedMessage([&] { write(out); }), tooLong);
+        EXPECT_EQ(out.GetSize(), 0u);
     }
+    CMemoryStream out(0, 4096);
+    EXPECT_EQ(ChainedMessage([&] { out.Write(narrow.c_str()); }),
+              "[Stream] A text of 200000 units is too long to store: the most is 65535.");
+    EXPECT_EQ(out.GetSize(), 0u);
+    // An array's 8-bit texts are measured in units, not bytes: 65,535 characters of two
+    // bytes each in a double-byte code page are stored whole.
+    const UINT saved = GetACP();
+    ASSERT_TRUE(SetAnsiCodePage(932));
+    std::string doubled;
+    for (int i = 0; i < 65535; ++i)
+        doubled += "\x82\xA0";
+    CStringArray japanese;
+    japanese.Add(doubled.c_str());
+    CMemoryStream kept(0, 65536);
+    kept.Write(japanese);
+    SetAnsiCodePage(saved);
+    EXPECT_EQ(kept.GetSize(), 4u + 2u + 2u * 65535u);
 
     // A zero unit still ends the text, however long what follows.
     std::u16string stopped = u"ab" + std::u16string(1, u'\0') + std::u16string(70000, u'z');
