@@ -289,12 +289,18 @@ void PaintField(HWND window, const Combo& c, HDC dc) {
                                      : 0;
             SendMessageA(GetParent(window), WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&draw));
         } else {
+            // Disabled, the choice is greyed on the face colour, as a disabled field shows.
+            const bool enabled = IsWindowEnabled(window) != FALSE;
             Fill(dc, field.left, field.top, field.right, field.bottom,
-                 c.focused ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+                 c.focused ? COLOR_HIGHLIGHT
+                 : enabled ? COLOR_WINDOW
+                           : COLOR_BTNFACE);
             std::string text = cur >= 0 ? ItemText(c, cur) : std::string();
             HGDIOBJ old = c.font ? SelectObject(dc, c.font) : nullptr;
             SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(c.focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            SetTextColor(dc, GetSysColor(c.focused ? COLOR_HIGHLIGHTTEXT
+                                         : enabled ? COLOR_WINDOWTEXT
+                                                   : COLOR_GRAYTEXT));
             ExtTextOutA(dc, 2, 2, ETO_CLIPPED, &field, text.c_str(), static_cast<UINT>(text.size()),
                         nullptr);
             if (old)
