@@ -608,6 +608,33 @@ TEST_F(ListBoxes, ADisabledDropDownListShowsItsChoiceGreyed) {
     EXPECT_EQ(drawn(), enabled);
 }
 
+// A combo with a field given the focus (by Tab or its label's access key, as the dialog
+// gives it) passes it to its field with the whole text selected, so that typing replaces it.
+TEST_F(ListBoxes, AComboGivenTheFocusSelectsItsFieldsText) {
+    for (DWORD kind : {DWORD{CBS_DROPDOWN}, DWORD{CBS_SIMPLE}}) {
+        SCOPED_TRACE(kind);
+        HWND combo = Make(WC_COMBOBOXA, kind, RECT{10, 10, 130, 110});
+        Add(combo, {"9600", "19200"}, CB_ADDSTRING);
+        SetWindowTextA(combo, "9600");
+        HWND field = GetDlgItem(combo, 1001);
+        ASSERT_NE(field, nullptr);
+        SetFocus(combo);
+        EXPECT_EQ(GetFocus(), field);
+        DWORD from = 9;
+        DWORD to = 9;
+        SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                     reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, 0u);
+        EXPECT_EQ(to, 4u);
+        SendMessageA(field, WM_CHAR, '5', 0);
+        char text[16] = {};
+        GetWindowTextA(combo, text, sizeof text);
+        EXPECT_STREQ(text, "5");
+        SetFocus(parent);
+        DestroyWindow(combo);
+    }
+}
+
 TEST_F(ListBoxes, ASimpleCombosListTakesWholeRowsAlsoWithANewFont) {
     HWND combo = Make(WC_COMBOBOXA, CBS_SIMPLE, RECT{0, 0, 120, 150}, 21);
     HWND list = GetDlgItem(combo, 1000);

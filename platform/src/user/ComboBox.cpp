@@ -472,7 +472,11 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_SETFOCUS:
             if (c.edit) {
+                // The focus given to the combo (by Tab or an access key) goes to its field
+                // with the text selected, so that typing replaces it.
                 SetFocus(c.edit);
+                if (GetFocus() == c.edit)
+                    SendMessageA(c.edit, EM_SETSEL, 0, -1);
             } else {
                 c.focused = true;
                 InvalidateRect(window, nullptr, FALSE);
