@@ -634,6 +634,33 @@ TEST_F(Dialogs, ARadioGroupIsOneTabStop) {
     }
 }
 
+// A group of radio buttons whose buttons lie among other controls (a column of rows) is one
+// stop too, and Tab still goes through every other control once and out to OK and Cancel,
+// each way: forward the group stands where its first button does, backward where its last.
+TEST_F(Dialogs, TabPassesEveryControlOfRowsThatHoldARadioGroup) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(9005));
+    const HWND d = dialog.m_hWnd;
+    CheckDlgButton(d, 1045, BST_CHECKED);
+    auto walk = [&](bool shift) {
+        SetFocus(GetDlgItem(d, 1041));
+        SetKeyState(VK_SHIFT, shift ? static_cast<SHORT>(0x8000) : 0);
+        std::vector<int> reached;
+        for (int i = 0; i < 9; ++i) {
+            PostKey(GetFocus(), VK_TAB);
+            Pump(d);
+            reached.push_back(static_cast<int>(GetWindowLongPtrA(GetFocus(), GWLP_ID)));
+        }
+        SetKeyState(VK_SHIFT, 0);
+        return reached;
+    };
+    EXPECT_EQ(walk(false),
+              (std::vector<int>{1045, 1043, 1044, 1046, 1047, 1049, IDOK, IDCANCEL, 1041}));
+    EXPECT_EQ(walk(true),
+              (std::vector<int>{IDCANCEL, IDOK, 1049, 1045, 1047, 1046, 1044, 1043, 1041}));
+    dialog.DestroyWindow();
+}
+
 // A control's access key (the letter after '&'), with Alt, or alone where the focus takes no
 // characters: a label gives the focus to the control after it, a check box or radio button
 // is clicked, a push button pressed. An edit keeps its letters; a disabled control's key does

@@ -15,6 +15,7 @@
 #include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/ScrollBar.h"
+#include "platform/SystemMetrics.h"
 
 namespace {
 
@@ -564,6 +565,76 @@ TEST_F(ListBoxes, ComboBoxesOfEachKind) {
 
 // A simple combo's list, always shown under its field, takes whole rows too, also after
 // the combo is given a font of another height.
+// A disabled drop-down list looks it, as a disabled edit does: its choice in grey on the
+// face colour, not as a field that takes input.
+TEST_F(ListBoxes, ADisabledDropDownListShowsItsChoiceGreyed) {
+    HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST, RECT{10, 10, 130, 110});
+    Add(combo, {"Default", "Red"}, CB_ADDSTRING);
+    SendMessageA(combo, CB_SETCURSEL, 1, 0);
+    // The colour the choice is written in, and the brush under it.
+    auto drawn = [&] {
+        const SCREEN_SETTINGS screen = GetScreen();
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, screen.width, screen.height});
+        HDC canvas = CreateCompatibleDC(nullptr);
+        SetScreen(screen);
+        EXPECT_TRUE(RenderWindow(combo, canvas));
+        std::string ink;
+        std::string field;
+        std::string fill;
+        for (const std::string& line : GetDrawingLog(canvas)) {
+            if (line.rfind("SetTextColor ", 0) == 0)
+                ink = line.substr(13);
+            else if (line.rfind("FillRect ", 0) == 0)
+                fill = line.substr(line.find(' ', 9) + 1);
+            else if (line.rfind("ExtTextOutA", 0) == 0 && line.find("\"Red\"") != std::string::npos)
+                field = fill + " " + ink;
+        }
+        DeleteDC(canvas);
+        return field;
+    };
+    auto colour = [](int index) {
+        const COLORREF c = GetSysColor(index);
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+        return std::string(text);
+    };
+    const std::string enabled = drawn();
+    EXPECT_NE(enabled.find(colour(COLOR_WINDOWTEXT)), std::string::npos) << enabled;
+    EnableWindow(combo, FALSE);
+    const std::string disabled = drawn();
+    EXPECT_NE(disabled.find(colour(COLOR_GRAYTEXT)), std::string::npos) << disabled;
+    EXPECT_NE(disabled.find(colour(COLOR_BTNFACE)), std::string::npos) << disabled;
+    EnableWindow(combo, TRUE);
+    EXPECT_EQ(drawn(), enabled);
+}
+
+// A combo with a field given the focus (by Tab or its label's access key, as the dialog
+// gives it) passes it to its field with the whole text selected, so that typing replaces it.
+TEST_F(ListBoxes, AComboGivenTheFocusSelectsItsFieldsText) {
+    for (DWORD kind : {DWORD{CBS_DROPDOWN}, DWORD{CBS_SIMPLE}}) {
+        SCOPED_TRACE(kind);
+        HWND combo = Make(WC_COMBOBOXA, kind, RECT{10, 10, 130, 110});
+        Add(combo, {"9600", "19200"}, CB_ADDSTRING);
+        SetWindowTextA(combo, "9600");
+        HWND field = GetDlgItem(combo, 1001);
+        ASSERT_NE(field, nullptr);
+        SetFocus(combo);
+        EXPECT_EQ(GetFocus(), field);
+        DWORD from = 9;
+        DWORD to = 9;
+        SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                     reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, 0u);
+        EXPECT_EQ(to, 4u);
+        SendMessageA(field, WM_CHAR, '5', 0);
+        char text[16] = {};
+        GetWindowTextA(combo, text, sizeof text);
+        EXPECT_STREQ(text, "5");
+        SetFocus(parent);
+        DestroyWindow(combo);
+    }
+}
+
 TEST_F(ListBoxes, ASimpleCombosListTakesWholeRowsAlsoWithANewFont) {
     HWND combo = Make(WC_COMBOBOXA, CBS_SIMPLE, RECT{0, 0, 120, 150}, 21);
     HWND list = GetDlgItem(combo, 1000);

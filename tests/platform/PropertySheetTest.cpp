@@ -665,6 +665,69 @@ TEST_F(SheetTest, TheKeyboardGoesBetweenThePageTheButtonsAndTheTabs) {
     EXPECT_EQ(reached, expected);
 }
 
+// Turning the pages by keys puts the focus in the page's first field with its text selected,
+// as Tab into the field would: what is typed then replaces it. The first page shows so too.
+TEST_F(SheetTest, APageTurnedToByKeysHasItsFirstFieldsTextSelected) {
+    struct FilledPage : CPropertyPage {
+        FilledPage(UINT id, int field, const char* text)
+            : CPropertyPage(id), field(field), text(text) {}
+        BOOL OnInitDialog() override {
+            CPropertyPage::OnInitDialog();
+            SetDlgItemTextA(m_hWnd, field, text);
+            return TRUE;
+        }
+        int field;
+        const char* text;
+    } general(kGeneral, kName, "Anna"), advanced(kAdvanced, 1103, "0");
+    CPropertySheet sheet("Fields");
+    sheet.AddPage(&general);
+    sheet.AddPage(&advanced);
+    // The page on view, whether its field has the focus, and the field's selection and text.
+    auto state = [&](const FilledPage& page) {
+        HWND field = GetDlgItem(page.m_hWnd, page.field);
+        DWORD from = 0;
+        DWORD to = 0;
+        SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                     reinterpret_cast<LPARAM>(&to));
+        return std::string(sheet.GetActivePage() == &page ? "shown " : "hidden ") +
+               (GetFocus() == field ? "focused " : "unfocused ") + std::to_string(from) + "-" +
+               std::to_string(to) + " " + TextOf(field);
+    };
+    // Ctrl (and Shift) are read as the Tab is taken: they are let go a step later.
+    auto turn = [](bool back) {
+        InjectKey(VK_CONTROL, true);
+        if (back)
+            InjectKey(VK_SHIFT, true);
+        InjectKey(VK_TAB, true);
+        InjectKey(VK_TAB, false);
+    };
+    auto letGo = [](HWND) {
+        InjectKey(VK_SHIFT, false);
+        InjectKey(VK_CONTROL, false);
+    };
+    std::vector<std::string> seen;
+    Steps steps({[&](HWND) {
+                     seen.push_back(state(general));
+                     turn(false);
+                 },
+                 letGo,
+                 [&](HWND) {
+                     seen.push_back(state(advanced));
+                     InjectKey('7', true);
+                     InjectKey('7', false);
+                 },
+                 [](HWND) {}, // the typed character comes after the key
+                 [&](HWND) { turn(true); }, letGo,
+                 [&](HWND) {
+                     seen.push_back(state(advanced));
+                     seen.push_back(state(general));
+                 },
+                 [&](HWND window) { Press(window, IDCANCEL); }});
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown focused 0-4 Anna", "shown focused 0-1 0",
+                                              "hidden unfocused 1-1 7", "shown focused 0-4 Anna"}));
+}
+
 TEST_F(SheetTest, WizardButtonsGoByTheAnswersOfThePages) {
     std::vector<std::string> log;
     LogPage first(kGeneral, "first", log), second(kAdvanced, "second", log),

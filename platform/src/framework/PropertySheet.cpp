@@ -77,6 +77,14 @@ HWND MakeButton(HWND sheet, int id, const char* text, DWORD style, int x, int y,
     return button;
 }
 
+// The focus to a page's control as the dialog manager gives it: an edit's text is selected,
+// so that what is typed replaces it.
+void FocusControl(HWND control) {
+    ::SetFocus(control);
+    if (::SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        ::SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
 } // namespace
 
 // ---- CPropertyPage
@@ -357,7 +365,7 @@ BOOL CPropertySheet::ShowPage(int index, bool askCurrent) {
     HWND focus = ::GetFocus();
     if (!focus || (focus != m_tabCtrl.m_hWnd && !::IsChild(page->m_hWnd, focus)))
         if (HWND first = ::GetNextDlgTabItem(page->m_hWnd, nullptr, FALSE))
-            ::SetFocus(first);
+            FocusControl(first);
     return TRUE;
 }
 

@@ -289,12 +289,18 @@ void PaintField(HWND window, const Combo& c, HDC dc) {
                                      : 0;
             SendMessageA(GetParent(window), WM_DRAWITEM, id, reinterpret_cast<LPARAM>(&draw));
         } else {
+            // Disabled, the choice is greyed on the face colour, as a disabled field shows.
+            const bool enabled = IsWindowEnabled(window) != FALSE;
             Fill(dc, field.left, field.top, field.right, field.bottom,
-                 c.focused ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+                 c.focused ? COLOR_HIGHLIGHT
+                 : enabled ? COLOR_WINDOW
+                           : COLOR_BTNFACE);
             std::string text = cur >= 0 ? ItemText(c, cur) : std::string();
             HGDIOBJ old = c.font ? SelectObject(dc, c.font) : nullptr;
             SetBkMode(dc, TRANSPARENT);
-            SetTextColor(dc, GetSysColor(c.focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            SetTextColor(dc, GetSysColor(c.focused ? COLOR_HIGHLIGHTTEXT
+                                         : enabled ? COLOR_WINDOWTEXT
+                                                   : COLOR_GRAYTEXT));
             ExtTextOutA(dc, 2, 2, ETO_CLIPPED, &field, text.c_str(), static_cast<UINT>(text.size()),
                         nullptr);
             if (old)
@@ -466,7 +472,11 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_SETFOCUS:
             if (c.edit) {
+                // The focus given to the combo (by Tab or an access key) goes to its field
+                // with the text selected, so that typing replaces it.
                 SetFocus(c.edit);
+                if (GetFocus() == c.edit)
+                    SendMessageA(c.edit, EM_SETSEL, 0, -1);
             } else {
                 c.focused = true;
                 InvalidateRect(window, nullptr, FALSE);

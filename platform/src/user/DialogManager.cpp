@@ -174,6 +174,21 @@ HWND CheckedRadioOfGroup(HWND control) {
     return control;
 }
 
+// Where Tab meets a radio button's group as one stop: its first button that takes the focus
+// by Tab, or going back its last one.
+HWND RadioStop(HWND radio, bool previous) {
+    HWND stop = nullptr;
+    for (HWND member : user::GroupOf(radio)) {
+        if (!(CodeOf(member) & DLGC_RADIOBUTTON) || !Usable(member) ||
+            !(GetWindowLongPtrA(member, GWL_STYLE) & WS_TABSTOP))
+            continue;
+        stop = member;
+        if (!previous)
+            break;
+    }
+    return stop;
+}
+
 // Focus to a control as the dialog manager gives it: an edit's text is selected.
 void Focus(HWND control) {
     if (!control)
@@ -476,20 +491,26 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
         return nullptr;
     const int n = static_cast<int>(list.size());
     HWND child = control ? ChildOf(dialog, control) : nullptr;
-    auto at = std::find(list.begin(), list.end(), child);
+    // A group of radio buttons is one stop: Tab from one of them passes the others. The stop
+    // stands where Tab meets the group first, at its first button that takes the focus (its
+    // last one going back), and Tab goes on from there, so that controls laid among its
+    // buttons (rows of a table) are each reached once.
+    const bool fromRadio = child && (CodeOf(child) & DLGC_RADIOBUTTON);
+    const std::vector<HWND> radios = fromRadio ? user::GroupOf(child) : std::vector<HWND>{};
+    auto at = std::find(list.begin(), list.end(), fromRadio ? RadioStop(child, previous) : child);
+    if (at == list.end())
+        at = std::find(list.begin(), list.end(), child);
     int start = at == list.end() ? (previous ? 0 : n - 1) : static_cast<int>(at - list.begin());
-    // A group of radio buttons is one stop: Tab from one of them passes the others.
-    const std::vector<HWND> radios =
-        child && (CodeOf(child) & DLGC_RADIOBUTTON) ? user::GroupOf(child) : std::vector<HWND>{};
     for (int step = 1; step <= n; ++step) {
         int i = ((previous ? start - step : start + step) % n + n) % n;
         HWND candidate = list[static_cast<size_t>(i)];
-        if ((CodeOf(candidate) & DLGC_RADIOBUTTON) &&
-            std::find(radios.begin(), radios.end(), candidate) != radios.end())
+        const bool radio = (CodeOf(candidate) & DLGC_RADIOBUTTON) != 0;
+        if (radio && std::find(radios.begin(), radios.end(), candidate) != radios.end())
             continue;
         // A label or group box is never a stop: it cannot show the focus.
         if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP) &&
-            !(CodeOf(candidate) & DLGC_STATIC))
+            !(CodeOf(candidate) & DLGC_STATIC) &&
+            (!radio || RadioStop(candidate, previous) == candidate))
             return CheckedRadioOfGroup(candidate);
     }
     // The group is the only stop: the focus stays.

@@ -80,6 +80,29 @@ TEST_F(ControlStandIns, ColourSelectorFiresOnTheUsersFieldsOnly) {
     EXPECT_EQ(m_events.events, (std::vector<std::string>{"colour"}));
 }
 
+// Tab goes through the colour selector's three fields in turn, then on to the next control,
+// and Shift+Tab back: each of red, green and blue can be reached by the keyboard.
+TEST_F(ControlStandIns, TabReachesEachOfTheColourSelectorsFields) {
+    CColourSelectCtrl colour;
+    ASSERT_TRUE(colour.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 0, 200, 24},
+                              &m_events, kColour));
+    HWND ok = ::CreateWindowExA(
+        0, WC_BUTTONA, "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 40, 60, 20, m_events.m_hWnd,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDOK)), nullptr, nullptr);
+    ASSERT_NE(ok, nullptr);
+    const HWND stops[] = {::GetDlgItem(colour.m_hWnd, 1), ::GetDlgItem(colour.m_hWnd, 2),
+                          ::GetDlgItem(colour.m_hWnd, 3), ok};
+    HWND at = ok;
+    for (HWND expected : stops) {
+        at = ::GetNextDlgTabItem(m_events.m_hWnd, at, FALSE);
+        EXPECT_EQ(at, expected);
+    }
+    for (int i = 2; i >= 0; --i) {
+        at = ::GetNextDlgTabItem(m_events.m_hWnd, at, TRUE);
+        EXPECT_EQ(at, stops[i]);
+    }
+}
+
 TEST_F(ControlStandIns, FancyTextKeepsItsLookAndFiresOnAClick) {
     CFancyTextCtrl text;
     ASSERT_TRUE(

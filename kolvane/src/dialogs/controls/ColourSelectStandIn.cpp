@@ -24,6 +24,9 @@ RECT ColourSelectStandIn::Swatch() const {
 }
 
 bool ColourSelectStandIn::OnCreate() {
+    // The fields are the tab stops, each in turn, not the selector as a whole.
+    ::SetWindowLongPtrA(m_window, GWL_EXSTYLE,
+                        ::GetWindowLongPtrA(m_window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     for (int i = 0; i < 3; ++i) {
         m_fields[i] = CreateWindowExA(
             0, WC_EDITA, "0", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_NUMBER, 0, 0,
