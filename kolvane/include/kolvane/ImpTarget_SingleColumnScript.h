@@ -97,8 +97,8 @@ private:
     // The document's base direction, as GetBaseDirection answers it.
     int BaseDirection();
     // Places pending text too wide for the empty line, and whatever follows it, line by
-    // line; false (nothing done) when the text's groups do not all close with their code.
-    bool WrapLongPending(SCTEntry* line, int width, int baseLevel);
+    // line.
+    void WrapLongPending(SCTEntry* line, int width, int baseLevel);
     void ReleaseDocument();
 
     CSingleColumnText* m_document;

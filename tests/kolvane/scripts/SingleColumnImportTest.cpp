@@ -540,6 +540,44 @@ TEST_F(SingleColumnImportTest, GroupsOfEveryShapeAndLongRunsKeepTheirLines) {
     }
 }
 
+// Thousands of letters after a group of any shape fill line after line: each line is cut
+// from what follows without reading the whole rest again.
+TEST_F(SingleColumnImportTest, LongRunsAfterGroupsOfEveryShapeFillLineAfterLine) {
+    owner.width = 50;
+    const std::u16string x5(5, u'x');
+    const std::u16string run(3000, u'x');
+    struct Case {
+        const char* name;
+        std::function<void(CImportTarget&)> body;
+        Texts_t before;
+        Texts_t after;
+    } cases[] = {
+        {"a presenter group opened, a code",
+         [&](CImportTarget& t) { t.WriteScriptFormatString((u"\uF300\uF001" + run).c_str()); },
+         {u"\uF300\uF001"},
+         {u"\uF300", u"\uF103"}},
+        {"a presenter group closed by its own code, a font code inside",
+         [&](CImportTarget& t) {
+             t.WriteScriptFormatString((u"\uF300A\uF200X\uF300" + run).c_str());
+         },
+         {u"\uF300A\uF200X\uF300"},
+         {u"\uF103"}},
+        {"a group closed by another code",
+         [&](CImportTarget& t) { Write(t, (u"\uF300AB\uF001xxx" + run).c_str()); },
+         {u"\uF300", u"AB\uF001xxx"},
+         {u"\uF103"}},
+    };
+    for (const Case& c : cases) {
+        Texts_t expected = c.before;
+        expected.insert(expected.end(), 600, x5);
+        if (c.after.size() == 1)
+            expected.back() += c.after.front();
+        else
+            expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(Import(c.body), expected) << c.name;
+    }
+}
+
 TEST_F(SingleColumnImportTest, FontScales) {
     CFontDescriptor font(u"100\n1\nArial\n");
     struct Case {
