@@ -14,8 +14,8 @@
 //    group closed by its own code with a font code inside, then n letters.
 //  - SingleColumnZeroWidthBreaks/n, MultiColumnZeroWidthBreaks/n: n zero-width spaces, each
 //    a break opportunity of no width, so the line never fills.
-//  - MultiColumnParagraphTinyFont/n: the paragraph above in a one-pixel font, whose words
-//    measure next to nothing: again a line that never fills.
+//  - MultiColumnParagraphWideColumn/n: the paragraph above in a script column wider than
+//    the whole paragraph: again a line that never fills.
 //
 // All report units per second: per-unit times at two sizes show how the work grows.
 
@@ -168,10 +168,11 @@ std::u16string Paragraph(int64_t units) {
     return text;
 }
 
-void MultiColumnText(benchmark::State& state, const std::u16string& text, int fontSize) {
+void MultiColumnText(benchmark::State& state, const std::u16string& text, int columnWidth = 0) {
     Setup();
     MCOwner owner;
-    owner.layout.SetDefaultFont(kFace, fontSize, -1);
+    if (columnWidth > 0)
+        owner.layout.SetColumnWidth(6, columnWidth);
     CFieldStore fields;
     std::unique_ptr<CImportTarget> target(CMultiColumnText::CreateImportTarget(&owner, &fields));
     Import(state, *target, text, [](CTextObject& result) {
@@ -181,23 +182,23 @@ void MultiColumnText(benchmark::State& state, const std::u16string& text, int fo
 }
 
 void BM_MultiColumnParagraph(benchmark::State& state) {
-    MultiColumnText(state, Paragraph(state.range(0)), kFontSize);
+    MultiColumnText(state, Paragraph(state.range(0)));
 }
 
-void BM_MultiColumnParagraphTinyFont(benchmark::State& state) {
-    MultiColumnText(state, Paragraph(state.range(0)), 1);
+void BM_MultiColumnParagraphWideColumn(benchmark::State& state) {
+    MultiColumnText(state, Paragraph(state.range(0)), 100000000);
 }
 
 void BM_MultiColumnOpenPresenter(benchmark::State& state) {
-    MultiColumnText(state, OpenPresenter(state.range(0)), kFontSize);
+    MultiColumnText(state, OpenPresenter(state.range(0)));
 }
 
 void BM_MultiColumnClosedPresenter(benchmark::State& state) {
-    MultiColumnText(state, ClosedPresenter(state.range(0)), kFontSize);
+    MultiColumnText(state, ClosedPresenter(state.range(0)));
 }
 
 void BM_MultiColumnZeroWidthBreaks(benchmark::State& state) {
-    MultiColumnText(state, ZeroWidthBreaks(state.range(0)), kFontSize);
+    MultiColumnText(state, ZeroWidthBreaks(state.range(0)));
 }
 
 void BM_AssignmentTextParagraph(benchmark::State& state) {
@@ -216,7 +217,7 @@ BENCHMARK(BM_AssignmentTextParagraph)->Arg(5000)->Arg(200000)->Unit(benchmark::k
 BENCHMARK(BM_SingleColumnOpenPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleColumnClosedPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleColumnZeroWidthBreaks)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MultiColumnParagraphTinyFont)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnParagraphWideColumn)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiColumnOpenPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiColumnClosedPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiColumnZeroWidthBreaks)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "kolvane/TR55TextEvent.h"
 #include "platform/Geometry.h"
 #include "scripts/ScriptElementScanner.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNCREATE(CImpTarget_SingleColumnScript, CImportTarget)
@@ -330,6 +331,8 @@ resultCode CImpTarget_SingleColumnScript::BeginText(int fontScale, WORD locale) 
 
     m_neutralLines = 0;
     m_emptyDirection = m_document->GetBaseDirection(0);
+    m_directionLine = nullptr;
+    m_filled.line = nullptr;
     m_document->GetColumnTopState(m_requested);
     StringW presenter;
     if (m_fields != nullptr && m_fields->GetValue(kPresenterNameField, presenter))
@@ -506,8 +509,10 @@ SCTEntry* CImpTarget_SingleColumnScript::LineToFill() {
 int CImpTarget_SingleColumnScript::BaseDirection() {
     const int count = m_document->GetLineCount();
     for (int i = m_neutralLines; i < count; ++i) {
-        const int direction =
-            CSingleColumnText::LineBaseDirection(m_document->GetLine(i)->GetData());
+        const SCTEntry* line = m_document->GetLine(i);
+        const int direction = i == count - 1
+                                  ? LastLineDirection(*line)
+                                  : CSingleColumnText::LineBaseDirection(line->GetData());
         if (direction >= 0)
             return direction;
         // The last line may still grow.
@@ -517,6 +522,74 @@ int CImpTarget_SingleColumnScript::BaseDirection() {
     return m_emptyDirection;
 }
 
+int CImpTarget_SingleColumnScript::LastLineDirection(const SCTEntry& line) {
+    // The line only grows: what was read of it holds no strongly directed character and
+    // ends where an element ended.
+    const StringW& text = line.GetData();
+    if (m_directionLine != &line || m_directionRead > text.GetLength()) {
+        m_directionLine = &line;
+        m_directionRead = 0;
+    }
+    const CScriptElementScanner scan(text, eScriptGroupEnd::SameCode);
+    sScriptElement e;
+    for (int pos = m_directionRead; scan.ElementAt(pos, e); pos = e.end) {
+        m_directionRead = e.start;
+        if (e.IsGroup()) {
+            // A group left open may yet close.
+            if (!e.closed)
+                return -1;
+            continue;
+        }
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(e.code);
+        if (type == 0 || type == 1)
+            return type;
+    }
+    m_directionRead = text.GetLength();
+    return -1;
+}
+
+bool CImpTarget_SingleColumnScript::EndsInsideGroup(const StringW& text) {
+    const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
+    sScriptElement e;
+    bool open = false;
+    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end)
+        open = e.IsGroup() && !e.closed;
+    return open;
+}
+
+bool CImpTarget_SingleColumnScript::JoinedMeasure(const SCTEntry& line) const {
+    // Without bidirectional ordering the renderer measures a line as the sum of its
+    // elements, each run of characters as a whole: the pending text adds its own size
+    // when the line's text ends with a whole element, and a run it would continue is cut
+    // after a break character before a character no shaping joins to it (a basic letter,
+    // or another break character).
+    const StringW& text = line.GetData();
+    CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
+    if (m_filled.line != &line || m_filled.length != text.GetLength() || m_filled.open ||
+        unicode == nullptr || unicode->IsBIDIEnabled(1) || text.IsEmpty() || m_pending.IsEmpty())
+        return false;
+    const WCHAR last = text.GetAt(text.GetLength() - 1);
+    const WCHAR next = m_pending.GetAt(0);
+    if (scIsControl(last) || scIsControl(next))
+        return true;
+    return chAllowBreakAfter(last) &&
+           ((next >= 0x20 && next < 0x0300) || chAllowBreakAfter(next) != 0);
+}
+
+CSize CImpTarget_SingleColumnScript::MeasureJoined(CScriptState& after, int baseLevel) {
+    after = m_filled.state;
+    const CSize piece = m_renderer.CalcStringSizeApply(kMeasureMode, after, m_pending, baseLevel);
+    return CSize(m_filled.size.cx + piece.cx, std::max(m_filled.size.cy, piece.cy));
+}
+
+CSize CImpTarget_SingleColumnScript::MeasureWhole(const SCTEntry& line, CScriptState& after,
+                                                  int baseLevel) {
+    line.GetCachedState(after);
+    StringW combined = line.GetData();
+    combined += m_pending;
+    return m_renderer.CalcStringSizeApply(kMeasureMode, after, combined, baseLevel);
+}
+
 void CImpTarget_SingleColumnScript::Flush() {
     const int width = m_document->GetWidth();
     while (!m_pending.IsEmpty()) {
@@ -524,27 +597,37 @@ void CImpTarget_SingleColumnScript::Flush() {
         SCTEntry* line = LineToFill();
 
         if (!line->GetData().IsEmpty()) {
-            CScriptState cached;
-            line->GetCachedState(cached);
-            StringW combined = line->GetData();
-            combined += m_pending;
-            const CSize size = m_renderer.CalcStringSize(kMeasureMode, cached, combined, baseLevel);
+            CScriptState after;
+            const bool joined = JoinedMeasure(*line);
+            const CSize size =
+                joined ? MeasureJoined(after, baseLevel) : MeasureWhole(*line, after, baseLevel);
             if (size.cx > width) {
                 NextLine();
                 continue;
             }
-            line->SetData(combined);
+            line->GetData() += m_pending;
             line->SetSize(size);
+            m_filled.line = line;
+            m_filled.length = line->GetData().GetLength();
+            m_filled.size = size;
+            m_filled.state = after;
+            m_filled.open = EndsInsideGroup(joined ? m_pending : line->GetData());
             m_pending.Empty();
             m_written = m_requested;
             return;
         }
 
-        CSize size = m_renderer.CalcStringSize(kMeasureMode, m_written, m_pending, baseLevel);
+        CScriptState after(m_written);
+        CSize size = m_renderer.CalcStringSizeApply(kMeasureMode, after, m_pending, baseLevel);
         if (size.cx <= width) {
             line->SetData(m_pending);
             line->SetCachedState(m_written);
             line->SetSize(size);
+            m_filled.line = line;
+            m_filled.length = m_pending.GetLength();
+            m_filled.size = size;
+            m_filled.state = after;
+            m_filled.open = EndsInsideGroup(m_pending);
             m_pending.Empty();
             m_written = m_requested;
             return;

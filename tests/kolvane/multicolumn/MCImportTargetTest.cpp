@@ -376,6 +376,34 @@ TEST_F(MCImportTargetTest, RunsOfBreaksWordsAndGroupsKeepTheirLines) {
     }
 }
 
+// A line that never fills takes each piece at the cost of the piece, not of the line; a
+// run of thousands of letters fills line after line.
+TEST_F(MCImportTargetTest, LongLinesAndLongRunsTakeEachPieceAtItsOwnCost) {
+    const std::u16string breaks(20000, u'\u200B');
+    Import(Chars(breaks));
+    EXPECT_EQ(Column(6), std::vector<std::u16string>{breaks});
+
+    owner.layout.SetColumnWidth(6, 10000000);
+    const std::u16string words = Repeat(u"word ", 4000);
+    Import(Chars(words));
+    EXPECT_EQ(Column(6), std::vector<std::u16string>{words});
+
+    owner.layout.SetColumnWidth(6, Width(u"xxxxxxx"));
+    std::unique_ptr<CImportTarget> target(CMultiColumnText::CreateImportTarget(&owner, &fields));
+    ASSERT_TRUE(target->BeginText(100, 0x0809).Success());
+    ASSERT_TRUE(target
+                    ->WriteScriptFormatString(
+                        (u"\uF300A\uF200X\uF300" + std::u16string(3003, u'x')).c_str())
+                    .Success());
+    ASSERT_TRUE(target->EndText().Success());
+    ASSERT_TRUE(target->Complete().Success());
+    doc.reset(static_cast<CMultiColumnText*>(target->DetachResult()));
+    section = static_cast<CMCTextSection*>(doc->GetSection(0));
+    std::vector<std::u16string> lines{u"[F300]"};
+    lines.insert(lines.end(), 429, u"xxxxxxx");
+    EXPECT_EQ(Column(6), lines);
+}
+
 TEST_F(MCImportTargetTest, CarriageReturnEndsTheLine) {
     Import(Chars(u"ab\rcd") + std::vector<ImportCall>{{Op::WriteHardReturn}} + Chars(u"e"));
     EXPECT_EQ(Column(6), (std::vector<std::u16string>{u"ab[F100]", u"cd[F100]", u"e"}));

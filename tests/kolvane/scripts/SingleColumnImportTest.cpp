@@ -578,6 +578,17 @@ TEST_F(SingleColumnImportTest, LongRunsAfterGroupsOfEveryShapeFillLineAfterLine)
     }
 }
 
+// A line that never fills takes each piece at the cost of the piece, not of the line.
+TEST_F(SingleColumnImportTest, LinesThatNeverFillTakeRunsOfBreaksAndWords) {
+    const std::u16string breaks(20000, u'\u200B');
+    EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, breaks.c_str()); }),
+              Texts_t{breaks + u"\uF103"});
+    owner.width = 10000000;
+    const std::u16string words = Repeat(u"word ", 4000);
+    EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, words.c_str()); }),
+              Texts_t{words + u"\uF103"});
+}
+
 TEST_F(SingleColumnImportTest, FontScales) {
     CFontDescriptor font(u"100\n1\nArial\n");
     struct Case {
