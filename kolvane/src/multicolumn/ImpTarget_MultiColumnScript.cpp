@@ -660,6 +660,8 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
     // rest fits does), else the first chunk's items up to the first that does not fit, one
     // at least. Both are found by doubling and halving over the width without the
     // allowance, so that each line measures pieces about as long as itself, not the rest.
+    // (A piece that ends with a control is measured with that allowance, so the widths are
+    // not in order where the allowance decides.)
     const int column = m_currentColumn;
     const CMCItem* items = m_pending.GetData();
     const int length = static_cast<int>(m_pending.GetSize());
@@ -679,12 +681,27 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
         __mc_direction_state dir = m_columnDirection[column];
         return m_draw.Editor_CalcDataStringSize(none, items + from, end - from, 0, dir, baseDir);
     };
+    // Past the horizon pieces are too wide without measuring them: a piece there begins
+    // with one that is (found by doubling, so pieces measured stay about a line long).
+    int horizon = 0;
+    auto findHorizon = [&](int from) {
+        int count = 1;
+        for (;; count *= 2) {
+            const int end = std::min(from + count, length);
+            if (end == length || measure(from, end).cx - allowance(end) > width) {
+                horizon = end == length ? length + 1 : end;
+                return;
+            }
+        }
+    };
     // The last index below count whose piece is no wider than limit without its allowance
     // (a single item always counts); -1 when none is.
     auto within = [&](int from, int count, int limit, auto end) {
         auto holds = [&](int i) {
             const int e = end(i);
-            return e - from < 2 || measure(from, e).cx - allowance(e) <= limit;
+            if (e - from < 2)
+                return true;
+            return e < horizon && measure(from, e).cx - allowance(e) <= limit;
         };
         int fitting = -1;
         int tooWide = count;
@@ -710,6 +727,7 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
     for (int from = 0;;) {
         while (next < bounds.size() && bounds[next] <= from)
             ++next;
+        findHorizon(from);
         const int chunks = static_cast<int>(bounds.size() - next);
         auto chunkEnd = [&](int i) {
             return i < chunks ? bounds[next + static_cast<size_t>(i)] : length;
