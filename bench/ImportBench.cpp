@@ -9,6 +9,14 @@
 //    AssignmentTextParagraph/n: the same text into the assignment-text target, which
 //    keeps the text as it comes: the floor of what an import costs.
 //
+//  - SingleColumnOpenPresenter/n, MultiColumnOpenPresenter/n: a presenter group opened, a
+//    format code, then n letters, the group never closed; ...ClosedPresenter/n the same
+//    group closed by its own code with a font code inside, then n letters.
+//  - SingleColumnZeroWidthBreaks/n, MultiColumnZeroWidthBreaks/n: n zero-width spaces, each
+//    a break opportunity of no width, so the line never fills.
+//  - MultiColumnParagraphWideColumn/n: the paragraph above in a script column wider than
+//    the whole paragraph: again a line that never fills.
+//
 // All report units per second: per-unit times at two sizes show how the work grows.
 
 #include <benchmark/benchmark.h>
@@ -104,15 +112,44 @@ void Import(benchmark::State& state, CImportTarget& target, const std::u16string
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void SingleColumn(benchmark::State& state, char16_t unit) {
+void SingleColumnText(benchmark::State& state, const std::u16string& text) {
     Setup();
     SCOwner owner;
     CFieldStore fields;
     std::unique_ptr<CImportTarget> target(CSingleColumnText::CreateImportTarget(&owner, &fields));
-    const std::u16string text(static_cast<size_t>(state.range(0)), unit);
     Import(state, *target, text, [](CTextObject& result) {
         return static_cast<CSingleColumnText&>(result).GetLineCount();
     });
+}
+
+void SingleColumn(benchmark::State& state, char16_t unit) {
+    SingleColumnText(state, std::u16string(static_cast<size_t>(state.range(0)), unit));
+}
+
+// A presenter group opened and given a format code, never closed, then n letters.
+std::u16string OpenPresenter(int64_t units) {
+    return u"\uF300\uF001" + std::u16string(static_cast<size_t>(units), u'x');
+}
+
+// A presenter group with a font code inside, closed by its own code, then n letters.
+std::u16string ClosedPresenter(int64_t units) {
+    return u"\uF300A\uF200X\uF300" + std::u16string(static_cast<size_t>(units), u'x');
+}
+
+std::u16string ZeroWidthBreaks(int64_t units) {
+    return std::u16string(static_cast<size_t>(units), u'\u200B');
+}
+
+void BM_SingleColumnOpenPresenter(benchmark::State& state) {
+    SingleColumnText(state, OpenPresenter(state.range(0)));
+}
+
+void BM_SingleColumnClosedPresenter(benchmark::State& state) {
+    SingleColumnText(state, ClosedPresenter(state.range(0)));
+}
+
+void BM_SingleColumnZeroWidthBreaks(benchmark::State& state) {
+    SingleColumnText(state, ZeroWidthBreaks(state.range(0)));
 }
 
 void BM_SingleColumnLongWord(benchmark::State& state) {
@@ -131,15 +168,37 @@ std::u16string Paragraph(int64_t units) {
     return text;
 }
 
-void BM_MultiColumnParagraph(benchmark::State& state) {
+void MultiColumnText(benchmark::State& state, const std::u16string& text, int columnWidth = 0) {
     Setup();
     MCOwner owner;
+    if (columnWidth > 0)
+        owner.layout.SetColumnWidth(6, columnWidth);
     CFieldStore fields;
     std::unique_ptr<CImportTarget> target(CMultiColumnText::CreateImportTarget(&owner, &fields));
-    Import(state, *target, Paragraph(state.range(0)), [](CTextObject& result) {
+    Import(state, *target, text, [](CTextObject& result) {
         auto& document = static_cast<CMultiColumnText&>(result);
         return document.GetSection(0)->GetEditorHeight();
     });
+}
+
+void BM_MultiColumnParagraph(benchmark::State& state) {
+    MultiColumnText(state, Paragraph(state.range(0)));
+}
+
+void BM_MultiColumnParagraphWideColumn(benchmark::State& state) {
+    MultiColumnText(state, Paragraph(state.range(0)), 100000000);
+}
+
+void BM_MultiColumnOpenPresenter(benchmark::State& state) {
+    MultiColumnText(state, OpenPresenter(state.range(0)));
+}
+
+void BM_MultiColumnClosedPresenter(benchmark::State& state) {
+    MultiColumnText(state, ClosedPresenter(state.range(0)));
+}
+
+void BM_MultiColumnZeroWidthBreaks(benchmark::State& state) {
+    MultiColumnText(state, ZeroWidthBreaks(state.range(0)));
 }
 
 void BM_AssignmentTextParagraph(benchmark::State& state) {
@@ -155,3 +214,10 @@ BENCHMARK(BM_SingleColumnLongWord)->Arg(1000)->Arg(20000)->Unit(benchmark::kMill
 BENCHMARK(BM_SingleColumnLoneSurrogates)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiColumnParagraph)->Arg(5000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssignmentTextParagraph)->Arg(5000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleColumnOpenPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleColumnClosedPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleColumnZeroWidthBreaks)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnParagraphWideColumn)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnOpenPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnClosedPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnZeroWidthBreaks)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

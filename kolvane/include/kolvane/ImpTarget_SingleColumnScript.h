@@ -96,9 +96,19 @@ private:
     SCTEntry* LineToFill();
     // The document's base direction, as GetBaseDirection answers it.
     int BaseDirection();
+    // CSingleColumnText::LineBaseDirection of the last line, read on from where the last
+    // call stopped.
+    int LastLineDirection(const SCTEntry& line);
+    // Whether the pending text added to the line measures as the line's kept size and its
+    // own (JoinedMeasure), else the two are measured whole; either gives the state after.
+    bool JoinedMeasure(const SCTEntry& line) const;
+    CSize MeasureJoined(CScriptState& after, int baseLevel);
+    CSize MeasureWhole(const SCTEntry& line, CScriptState& after, int baseLevel);
+    // True when the text's last element is a group without its closer.
+    static bool EndsInsideGroup(const StringW& text);
     // Places pending text too wide for the empty line, and whatever follows it, line by
-    // line; false (nothing done) when the text's groups do not all close with their code.
-    bool WrapLongPending(SCTEntry* line, int width, int baseLevel);
+    // line.
+    void WrapLongPending(SCTEntry* line, int width, int baseLevel);
     void ReleaseDocument();
 
     CSingleColumnText* m_document;
@@ -121,5 +131,16 @@ private:
     // The import only ever changes the document's last line: the lines before it that hold
     // no strongly directed character are not read again for the base direction.
     int m_neutralLines = 0;
-    int m_emptyDirection = 0; // the document's base direction without lines
+    int m_emptyDirection = 0;                  // the document's base direction without lines
+    const SCTEntry* m_directionLine = nullptr; // the line LastLineDirection read
+    int m_directionRead = 0;                   // and how far
+    // The line text was last put into, as measured then: joining more to it measures only
+    // what is added.
+    struct sFilledLine {
+        const SCTEntry* line = nullptr;
+        int length = 0;
+        CSize size;
+        CScriptState state; // the attributes at its end
+        bool open = false;  // its text ends inside a group
+    } m_filled;
 };

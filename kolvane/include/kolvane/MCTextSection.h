@@ -147,6 +147,8 @@ public:
     // column's layout width.
     int Wrap_DataFitsInColumn(int column, const CMCItemArray& items, CSize size) override;
     int Wrap_DataFitsInColumn(int column, const CArray<CMCItem, CMCItem&>& items, CSize size);
+    // Wrap_DataFitsInColumn for a line of count items.
+    int DataOfCountFitsInColumn(int column, INT_PTR count, CSize size);
     // An empty slot or a line of at most one item fits; otherwise the line's stored size.
     int Wrap_EntryFitsInColumn(int column, int line) override;
     // Wraps the column's lines firstLine to lastLine, and on past lastLine while text keeps
@@ -337,8 +339,6 @@ private:
     // The size of items followed by moreCount items from more on, as one line.
     CSize Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items, const CMCItem* more,
                   int moreCount, __mc_direction_state& dir);
-    // Wrap_DataFitsInColumn for a line of count items.
-    int DataOfCountFitsInColumn(int column, INT_PTR count, CSize size);
     static bool ForceBreakAfterData(const CMCItemArray& items);
     static bool DataContainsControl(const CMCItemArray& items, WCHAR code);
 

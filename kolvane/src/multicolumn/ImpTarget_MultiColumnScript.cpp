@@ -1,6 +1,9 @@
 #include "multicolumn/ImpTarget_MultiColumnScript.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "kolvane/AudioClipTextEvent.h"
 #include "kolvane/CGTextEvent.h"
@@ -19,7 +22,10 @@
 #include "kolvane/UserTextEvent.h"
 #include "kolvane/VTRTextEvent.h"
 #include "kolvane/VideoClipTextEvent.h"
+#include "multicolumn/MCBreakOpportunities.h"
+#include "multicolumn/MCScriptDrawSupport.h"
 #include "platform/Exception.h"
+#include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNAMIC(CImpTarget_MultiColumnScript, CImportTarget)
 
@@ -580,12 +586,200 @@ void CImpTarget_MultiColumnScript::AdvanceLine() {
 }
 
 CSize CImpTarget_MultiColumnScript::Measure(const Run& items, __mc_direction_state& dir) {
-    return m_draw.Editor_CalcDataStringSize(items, 0, dir,
-                                            m_document->GetBaseDirection(m_currentColumn));
+    return m_draw.Editor_CalcDataStringSize(items, 0, dir, BaseDirection());
 }
 
 bool CImpTarget_MultiColumnScript::Fits(const Run& items, CSize size) {
     return m_section->Wrap_DataFitsInColumn(m_currentColumn, items, size) != 0;
+}
+
+int CImpTarget_MultiColumnScript::BaseDirection() {
+    // Only the bidirectional ordering reads it; finding it reads the column from the top.
+    return BidiEnabled() ? m_document->GetBaseDirection(m_currentColumn) : 0;
+}
+
+bool CImpTarget_MultiColumnScript::BidiEnabled() {
+    CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
+    return unicode == nullptr || unicode->IsBIDIEnabled(1) != 0;
+}
+
+bool CImpTarget_MultiColumnScript::AnyBoxed(const CMCItem* items, INT_PTR count) {
+    for (INT_PTR i = 0; i < count; ++i)
+        if (items[i].GetFlags().IsBoxed())
+            return true;
+    return false;
+}
+
+bool CImpTarget_MultiColumnScript::AnyBoxed(const CMCEntry& entry) {
+    return AnyBoxed(entry.GetArray().GetData(), entry.GetCharCount());
+}
+
+void CImpTarget_MultiColumnScript::Filled(const CMCEntry* entry, CSize size, bool boxed) {
+    m_filled.entry = entry;
+    m_filled.count = entry->GetCharCount();
+    m_filled.size = size;
+    m_filled.boxed = boxed;
+}
+
+bool CImpTarget_MultiColumnScript::JoinsSizes(const CMCEntry& entry) {
+    // Measured in logical order, a line is the sum of its runs of characters in one state,
+    // its controls, boxes and the allowance after a control at its end. Without boxes, what
+    // is added measures on its own when it starts a run, or when the run it continues is
+    // cut after a break character before a character no shaping joins to it (a basic
+    // letter, or another break character).
+    if (m_filled.entry != &entry || m_filled.count != entry.GetCharCount() || m_filled.boxed ||
+        entry.GetCharCount() == 0 || m_pending.IsEmpty() || BidiEnabled() ||
+        AnyBoxed(m_pending.GetData(), m_pending.GetSize()))
+        return false;
+    const CMCItem& last = entry.Item(entry.GetCharCount() - 1);
+    const CMCItem& next = m_pending[0];
+    if (last.IsControl() || last.IsString() || next.IsControl() || next.IsString())
+        return true;
+    const WCHAR code = next.GetCode();
+    return mcbreak::AllowBreakAfter(last.GetCode()) &&
+           ((code >= 0x20 && code < 0x0300) || mcbreak::AllowBreakAfter(code));
+}
+
+CSize CImpTarget_MultiColumnScript::MeasureJoined(const CMCEntry& entry,
+                                                  __mc_direction_state& dir) {
+    const int baseDir = BaseDirection();
+    if (!JoinsSizes(entry))
+        return m_draw.Editor_CalcDataStringSize(entry.GetArray(), m_pending.GetData(),
+                                                static_cast<int>(m_pending.GetSize()), 0, dir,
+                                                baseDir);
+    const CMCItem& last = entry.Item(entry.GetCharCount() - 1);
+    const LONG allowance = last.IsControl() || last.IsString() ? mcdraw::kEndAllowance : 0;
+    const CSize added = Measure(m_pending, dir);
+    return CSize(m_filled.size.cx - allowance + added.cx, std::max(m_filled.size.cy, added.cy));
+}
+
+void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
+    // Measured in logical order, a piece of the run measures at least as wide as any piece
+    // it begins with, but for the allowance after a control that ends it. Each line takes
+    // the longest run of whole chunks that fits (as taking chunks off the end until the
+    // rest fits does), else the first chunk's items up to the first that does not fit, one
+    // at least. Both are found by doubling and halving over the width without the
+    // allowance, so that each line measures pieces about as long as itself, not the rest.
+    // (A piece that ends with a control is measured with that allowance, so the widths are
+    // not in order where the allowance decides.)
+    const int column = m_currentColumn;
+    const CMCItem* items = m_pending.GetData();
+    const int length = static_cast<int>(m_pending.GetSize());
+    std::vector<int> bounds; // the places between chunks
+    for (int k = 1; k < length; ++k)
+        if (mcbreak::AllowBreakBefore(items[k].GetCode()) ||
+            mcbreak::AllowBreakAfter(items[k - 1].GetCode()))
+            bounds.push_back(k);
+    const CMCItemArray none;
+    const int baseDir = BaseDirection();
+    const int width = m_section->GetLayout()->GetWidth(column);
+    auto allowance = [&](int end) {
+        const CMCItem& last = items[end - 1];
+        return last.IsControl() || last.IsString() ? static_cast<int>(mcdraw::kEndAllowance) : 0;
+    };
+    auto measure = [&](int from, int end) {
+        __mc_direction_state dir = m_columnDirection[column];
+        return m_draw.Editor_CalcDataStringSize(none, items + from, end - from, 0, dir, baseDir);
+    };
+    // Past the horizon pieces are too wide without measuring them: a piece there begins
+    // with one that is (found by doubling, so pieces measured stay about a line long).
+    int horizon = 0;
+    auto findHorizon = [&](int from) {
+        int count = 1;
+        for (;; count *= 2) {
+            const int end = std::min(from + count, length);
+            if (end == length || measure(from, end).cx - allowance(end) > width) {
+                horizon = end == length ? length + 1 : end;
+                return;
+            }
+        }
+    };
+    // The last index below count whose piece is no wider than limit without its allowance
+    // (a single item always counts); -1 when none is.
+    auto within = [&](int from, int count, int limit, auto end) {
+        auto holds = [&](int i) {
+            const int e = end(i);
+            if (e - from < 2)
+                return true;
+            return e < horizon && measure(from, e).cx - allowance(e) <= limit;
+        };
+        int fitting = -1;
+        int tooWide = count;
+        for (int step = 1; fitting < count - 1; step *= 2) {
+            const int i = std::min(fitting + step, count - 1);
+            if (!holds(i)) {
+                tooWide = i;
+                break;
+            }
+            fitting = i;
+        }
+        while (tooWide - fitting > 1) {
+            const int middle = fitting + (tooWide - fitting) / 2;
+            if (holds(middle))
+                fitting = middle;
+            else
+                tooWide = middle;
+        }
+        return fitting;
+    };
+
+    size_t next = 0; // the first place past from
+    for (int from = 0;;) {
+        while (next < bounds.size() && bounds[next] <= from)
+            ++next;
+        findHorizon(from);
+        const int chunks = static_cast<int>(bounds.size() - next);
+        auto chunkEnd = [&](int i) {
+            return i < chunks ? bounds[next + static_cast<size_t>(i)] : length;
+        };
+        // Fitting: no wider than the column with the allowance.
+        const int plain = within(from, chunks + 1, width, chunkEnd);
+        const int allowed = within(from, chunks + 1, width - mcdraw::kEndAllowance, chunkEnd);
+        int whole = allowed;
+        for (int i = plain; i > allowed; --i)
+            if (allowance(chunkEnd(i)) == 0 || chunkEnd(i) - from < 2) {
+                whole = i;
+                break;
+            }
+        int end;
+        if (whole >= 0) {
+            end = chunkEnd(whole);
+        } else {
+            // Not even the first chunk: its items up to the first that makes the piece too
+            // wide, one at least.
+            const int first = chunkEnd(0) - from;
+            auto itemEnd = [&](int i) { return from + i + 1; };
+            const int fits = within(from, first, width, itemEnd);
+            const int clear = within(from, first, width - mcdraw::kEndAllowance, itemEnd);
+            int taken = fits + 1; // the first too wide without the allowance
+            for (int i = clear + 1; i <= fits; ++i)
+                if (allowance(itemEnd(i)) != 0 && itemEnd(i) - from >= 2) {
+                    taken = i;
+                    break;
+                }
+            end = from + std::max(taken, 1);
+        }
+        const CSize size = measure(from, end);
+        CMCItemArray placed;
+        placed.SetSize(end - from);
+        for (int i = from; i < end; ++i)
+            placed[i - from] = items[i];
+        const bool boxed = AnyBoxed(*entry);
+        entry->AppendData(std::move(placed));
+        entry->SetSize(size);
+        if (end == length) {
+            Filled(entry, size, boxed);
+            m_pending.RemoveAll();
+            return;
+        }
+        AdvanceLine();
+        from = end;
+        entry = m_section->GetEntryCreate(column, m_linePosition[column]);
+        if (entry == nullptr) {
+            m_pending.RemoveAll();
+            return;
+        }
+    }
 }
 
 void CImpTarget_MultiColumnScript::WrapPending() {
@@ -601,13 +795,15 @@ void CImpTarget_MultiColumnScript::WrapPending() {
             return;
         }
         if (!entry->IsEmpty() && !movedOn) {
-            Run line = RunOf(entry->GetArray());
-            AppendRun(line, m_pending);
             __mc_direction_state dir = m_columnDirection[column];
-            const CSize size = Measure(line, dir);
-            if (Fits(line, size)) {
+            const CSize size = MeasureJoined(*entry, dir);
+            if (m_section->DataOfCountFitsInColumn(
+                    column, entry->GetCharCount() + m_pending.GetSize(), size)) {
+                const bool boxed = (JoinsSizes(*entry) ? m_filled.boxed : AnyBoxed(*entry)) ||
+                                   AnyBoxed(m_pending.GetData(), m_pending.GetSize());
                 entry->AppendData(ItemsOf(m_pending));
                 entry->SetSize(size);
+                Filled(entry, size, boxed);
                 m_pending.RemoveAll();
                 return;
             }
@@ -621,9 +817,17 @@ void CImpTarget_MultiColumnScript::WrapPending() {
         __mc_direction_state whole = m_columnDirection[column];
         const CSize size = Measure(m_pending, whole);
         if (Fits(m_pending, size)) {
+            const bool boxed =
+                AnyBoxed(*entry) || AnyBoxed(m_pending.GetData(), m_pending.GetSize());
             entry->AppendData(ItemsOf(m_pending));
             entry->SetSize(size);
+            Filled(entry, size, boxed);
             m_pending.RemoveAll();
+            return;
+        }
+        if (!BidiEnabled() && !AnyBoxed(m_pending.GetData(), m_pending.GetSize()) &&
+            m_section->GetLayout()->GetWrapCharCount(column) <= 0) {
+            WrapLongRun(entry);
             return;
         }
 

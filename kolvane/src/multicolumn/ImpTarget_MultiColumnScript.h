@@ -22,6 +22,7 @@
 #include "kolvane/MCScriptDraw.h"
 #include "kolvane/PresenterTable.h"
 
+class CMCEntry;
 class CMCScriptOwnerInterface;
 class CMCTextSection;
 class CMultiColumnText;
@@ -104,6 +105,20 @@ private:
     void AdvanceLine();
     CSize Measure(const Run& items, __mc_direction_state& dir);
     bool Fits(const Run& items, CSize size);
+    static bool BidiEnabled();
+    // The current column's base direction for measuring.
+    int BaseDirection();
+    static bool AnyBoxed(const CMCItem* items, INT_PTR count);
+    static bool AnyBoxed(const CMCEntry& entry);
+    // Keeps the size of the entry text was last put into (Filled), so that joining more
+    // to it measures only what is added where that gives the same (JoinsSizes).
+    void Filled(const CMCEntry* entry, CSize size, bool boxed);
+    bool JoinsSizes(const CMCEntry& entry);
+    // The size of the entry's items followed by the pending ones.
+    CSize MeasureJoined(const CMCEntry& entry, __mc_direction_state& dir);
+    // Places pending items too wide for the empty entry, and what follows them, line by
+    // line; measuring in logical order.
+    void WrapLongRun(CMCEntry* entry);
 
     CFieldStore* m_fields;
     CFieldStore m_noFields;
@@ -121,4 +136,10 @@ private:
     __mc_direction_state m_columnDirection[MC_MAX_COLUMNS];
     int m_linePosition[MC_MAX_COLUMNS];
     Run m_pending;
+    struct sFilledEntry {
+        const CMCEntry* entry = nullptr;
+        int count = 0;
+        CSize size;
+        bool boxed = false; // it holds a boxed item
+    } m_filled;
 };

@@ -50,10 +50,7 @@ int CMCTextSection::DataOfCountFitsInColumn(int column, INT_PTR count, CSize siz
 
 int CMCTextSection::Wrap_DataFitsInColumn(int column, const CArray<CMCItem, CMCItem&>& items,
                                           CSize size) {
-    CMCItemArray copy;
-    for (const CMCItem& item : items)
-        copy.Add(item);
-    return Wrap_DataFitsInColumn(column, copy, size);
+    return DataOfCountFitsInColumn(column, items.GetSize(), size);
 }
 
 int CMCTextSection::Wrap_EntryFitsInColumn(int column, int line) {

@@ -1,6 +1,7 @@
 #include "kolvane/ImpTarget_SingleColumnScript.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kolvane/TR55TextEvent.h"
 #include "platform/Geometry.h"
 #include "scripts/ScriptElementScanner.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNCREATE(CImpTarget_SingleColumnScript, CImportTarget)
@@ -32,14 +34,158 @@ void AppendCode(StringW& text, WCHAR code) {
 
 // The text up to and including its first element that occupies a position (the codes
 // before it go with it); the whole text when it has none.
-int FirstElementEnd(const StringW& text) {
-    const CScriptElementScanner scan(text, eScriptGroupEnd::SameCode);
+int FirstElementEnd(const WCHAR* text, int length) {
+    const CScriptElementScanner scan(text, length, eScriptGroupEnd::SameCode);
     sScriptElement e;
     for (int pos = 0; scan.ElementAt(pos, e); pos = e.end)
         if (e.OccupiesPosition())
             return e.end;
-    return text.GetLength();
+    return length;
 }
+
+// Where text too wide for a line may be cut, for the rest of it from a position on. Cutting
+// at the last wrap position of what is left (chFindLastWrapPos) again and again gives, from
+// the whole rest down:
+//  - its wrap opportunities, read forwards with group data ending at the next control:
+//    before an element other than a character that allows a break before it, after any
+//    element that allows one after it;
+//  - below the first of them, where chFindLastWrapPos gives up the last visible element,
+//    the start of each element that occupies a position, read backwards from there.
+// On well-formed text the two readings agree; on a group left open, closed by another code
+// or holding codes they need not, and a cut inside an element of one reading makes the
+// rest read otherwise from there. Each reading is therefore kept for the rest and mended
+// at a cut only as far as the rest reads differently, so that the text is read about once
+// however many lines it fills.
+class CCutPositions {
+public:
+    CCutPositions(const WCHAR* text, int length)
+        : m_text(text), m_length(length), m_forward(text, length, eScriptGroupEnd::NextControl) {
+        sScriptElement e;
+        for (int pos = 0; m_forward.ElementAt(pos, e); pos = e.end) {
+            m_starts.push_back(pos);
+            AddBreaks(e, m_breaks);
+        }
+        // A cut leaves something on the line.
+        if (!m_breaks.empty() && m_breaks.front() == 0)
+            m_breaks.pop_front();
+        Walk();
+    }
+
+    // The rest now starts at from, past the start before.
+    void StartAt(int from) {
+        m_from = from;
+        while (!m_starts.empty() && m_starts.front() < from)
+            m_starts.pop_front();
+        if (from < m_length && (m_starts.empty() || m_starts.front() != from))
+            ReadForwardFrom(from);
+        while (!m_breaks.empty() && m_breaks.front() <= from)
+            m_breaks.pop_front();
+        if (FirstBreak() != m_walkFrom)
+            Walk();
+        else
+            MendWalk();
+    }
+
+    // The candidates, ascending: the element starts below the first opportunity, the
+    // opportunities, and the end of the text.
+    int Count() const { return static_cast<int>(m_chain.size() + m_breaks.size()) + 1; }
+    int At(int i) const {
+        const int below = static_cast<int>(m_chain.size());
+        if (i < below)
+            return m_chain[static_cast<size_t>(below - 1 - i)];
+        i -= below;
+        return i < static_cast<int>(m_breaks.size()) ? m_breaks[static_cast<size_t>(i)] : m_length;
+    }
+
+private:
+    void AddBreaks(const sScriptElement& e, std::deque<int>& breaks) const {
+        if (e.IsFormatting())
+            return;
+        if (e.kind != eScriptElementKind::Character && chAllowBreakBefore(e.code) &&
+            (breaks.empty() || breaks.back() != e.start))
+            breaks.push_back(e.start);
+        if (chAllowBreakAfter(e.code) && e.end < m_length)
+            breaks.push_back(e.end);
+    }
+
+    int FirstBreak() const { return m_breaks.empty() ? m_length : m_breaks.front(); }
+
+    // The rest starts inside an element of the forward reading: read it again from there
+    // up to where it meets the reading kept.
+    void ReadForwardFrom(int from) {
+        std::deque<int> starts;
+        std::deque<int> breaks;
+        sScriptElement e;
+        int pos = from;
+        for (; pos < m_length; pos = e.end) {
+            while (!m_starts.empty() && m_starts.front() < pos)
+                m_starts.pop_front();
+            if (pos != from && !m_starts.empty() && m_starts.front() == pos)
+                break;
+            m_forward.ElementAt(pos, e);
+            starts.push_back(pos);
+            AddBreaks(e, breaks);
+        }
+        // The element met stays; an opportunity there stays only when it is its own.
+        while (!m_breaks.empty() && m_breaks.front() <= pos)
+            m_breaks.pop_front();
+        if (pos < m_length) {
+            m_forward.ElementAt(pos, e);
+            if (!e.IsFormatting() && e.kind != eScriptElementKind::Character &&
+                chAllowBreakBefore(e.code) && (breaks.empty() || breaks.back() != pos))
+                breaks.push_back(pos);
+        }
+        m_starts.insert(m_starts.begin(), starts.begin(), starts.end());
+        m_breaks.insert(m_breaks.begin(), breaks.begin(), breaks.end());
+    }
+
+    // Reads the rest backwards from its first opportunity.
+    void Walk() {
+        m_walkFrom = FirstBreak();
+        m_bounds.clear();
+        m_chain.clear();
+        const CScriptElementScanner rest(m_text + m_from, m_length - m_from,
+                                         eScriptGroupEnd::NextControl);
+        sScriptElement e;
+        m_bounds.push_back(m_walkFrom);
+        for (int pos = m_walkFrom - m_from; rest.ElementBefore(pos, e); pos = e.start) {
+            if (!e.IsFormatting() && e.start > 0)
+                m_chain.push_back(m_from + e.start);
+            m_bounds.push_back(m_from + e.start);
+        }
+    }
+
+    // The rest starts further on below the same opportunity: the backward reading holds
+    // above the start, but for an element it cuts. Read from the rest, that element's
+    // last unit stands alone (no control before it is left to open it) and the units
+    // before it, which its data were, are characters.
+    void MendWalk() {
+        while (!m_chain.empty() && m_chain.back() <= m_from)
+            m_chain.pop_back();
+        while (!m_bounds.empty() && m_bounds.back() < m_from)
+            m_bounds.pop_back();
+        if (m_bounds.empty() || m_bounds.back() == m_from)
+            return;
+        const int end = m_bounds.back();
+        const bool lastIsFormatting =
+            CScriptElementScanner::KindOf(m_text[end - 1]) == eScriptElementKind::FormatGroup;
+        for (int pos = end - 1; pos >= m_from; --pos) {
+            m_bounds.push_back(pos);
+            if (pos > m_from && (pos < end - 1 || !lastIsFormatting))
+                m_chain.push_back(pos);
+        }
+    }
+
+    const WCHAR* m_text;
+    int m_length;
+    CScriptElementScanner m_forward;
+    int m_from = 0;
+    std::deque<int> m_starts;  // starts of the forward reading's elements from the rest on
+    std::deque<int> m_breaks;  // its wrap opportunities past the rest's start
+    int m_walkFrom = -1;       // the opportunity the backward reading starts at
+    std::vector<int> m_bounds; // that reading's element bounds, descending to the rest's start
+    std::vector<int> m_chain;  // its starts of elements that occupy a position, descending
+};
 
 } // namespace
 
@@ -185,6 +331,8 @@ resultCode CImpTarget_SingleColumnScript::BeginText(int fontScale, WORD locale) 
 
     m_neutralLines = 0;
     m_emptyDirection = m_document->GetBaseDirection(0);
+    m_directionLine = nullptr;
+    m_filled.line = nullptr;
     m_document->GetColumnTopState(m_requested);
     StringW presenter;
     if (m_fields != nullptr && m_fields->GetValue(kPresenterNameField, presenter))
@@ -361,8 +509,10 @@ SCTEntry* CImpTarget_SingleColumnScript::LineToFill() {
 int CImpTarget_SingleColumnScript::BaseDirection() {
     const int count = m_document->GetLineCount();
     for (int i = m_neutralLines; i < count; ++i) {
-        const int direction =
-            CSingleColumnText::LineBaseDirection(m_document->GetLine(i)->GetData());
+        const SCTEntry* line = m_document->GetLine(i);
+        const int direction = i == count - 1
+                                  ? LastLineDirection(*line)
+                                  : CSingleColumnText::LineBaseDirection(line->GetData());
         if (direction >= 0)
             return direction;
         // The last line may still grow.
@@ -372,6 +522,74 @@ int CImpTarget_SingleColumnScript::BaseDirection() {
     return m_emptyDirection;
 }
 
+int CImpTarget_SingleColumnScript::LastLineDirection(const SCTEntry& line) {
+    // The line only grows: what was read of it holds no strongly directed character and
+    // ends where an element ended.
+    const StringW& text = line.GetData();
+    if (m_directionLine != &line || m_directionRead > text.GetLength()) {
+        m_directionLine = &line;
+        m_directionRead = 0;
+    }
+    const CScriptElementScanner scan(text, eScriptGroupEnd::SameCode);
+    sScriptElement e;
+    for (int pos = m_directionRead; scan.ElementAt(pos, e); pos = e.end) {
+        m_directionRead = e.start;
+        if (e.IsGroup()) {
+            // A group left open may yet close.
+            if (!e.closed)
+                return -1;
+            continue;
+        }
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(e.code);
+        if (type == 0 || type == 1)
+            return type;
+    }
+    m_directionRead = text.GetLength();
+    return -1;
+}
+
+bool CImpTarget_SingleColumnScript::EndsInsideGroup(const StringW& text) {
+    const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
+    sScriptElement e;
+    bool open = false;
+    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end)
+        open = e.IsGroup() && !e.closed;
+    return open;
+}
+
+bool CImpTarget_SingleColumnScript::JoinedMeasure(const SCTEntry& line) const {
+    // Without bidirectional ordering the renderer measures a line as the sum of its
+    // elements, each run of characters as a whole: the pending text adds its own size
+    // when the line's text ends with a whole element, and a run it would continue is cut
+    // after a break character before a character no shaping joins to it (a basic letter,
+    // or another break character).
+    const StringW& text = line.GetData();
+    CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
+    if (m_filled.line != &line || m_filled.length != text.GetLength() || m_filled.open ||
+        unicode == nullptr || unicode->IsBIDIEnabled(1) || text.IsEmpty() || m_pending.IsEmpty())
+        return false;
+    const WCHAR last = text.GetAt(text.GetLength() - 1);
+    const WCHAR next = m_pending.GetAt(0);
+    if (scIsControl(last) || scIsControl(next))
+        return true;
+    return chAllowBreakAfter(last) &&
+           ((next >= 0x20 && next < 0x0300) || chAllowBreakAfter(next) != 0);
+}
+
+CSize CImpTarget_SingleColumnScript::MeasureJoined(CScriptState& after, int baseLevel) {
+    after = m_filled.state;
+    const CSize piece = m_renderer.CalcStringSizeApply(kMeasureMode, after, m_pending, baseLevel);
+    return CSize(m_filled.size.cx + piece.cx, std::max(m_filled.size.cy, piece.cy));
+}
+
+CSize CImpTarget_SingleColumnScript::MeasureWhole(const SCTEntry& line, CScriptState& after,
+                                                  int baseLevel) {
+    line.GetCachedState(after);
+    StringW combined = line.GetData();
+    combined += m_pending;
+    return m_renderer.CalcStringSizeApply(kMeasureMode, after, combined, baseLevel);
+}
+
 void CImpTarget_SingleColumnScript::Flush() {
     const int width = m_document->GetWidth();
     while (!m_pending.IsEmpty()) {
@@ -379,122 +597,72 @@ void CImpTarget_SingleColumnScript::Flush() {
         SCTEntry* line = LineToFill();
 
         if (!line->GetData().IsEmpty()) {
-            CScriptState cached;
-            line->GetCachedState(cached);
-            StringW combined = line->GetData();
-            combined += m_pending;
-            const CSize size = m_renderer.CalcStringSize(kMeasureMode, cached, combined, baseLevel);
+            CScriptState after;
+            const bool joined = JoinedMeasure(*line);
+            const CSize size =
+                joined ? MeasureJoined(after, baseLevel) : MeasureWhole(*line, after, baseLevel);
             if (size.cx > width) {
                 NextLine();
                 continue;
             }
-            line->SetData(combined);
+            line->GetData() += m_pending;
             line->SetSize(size);
+            m_filled.line = line;
+            m_filled.length = line->GetData().GetLength();
+            m_filled.size = size;
+            m_filled.state = after;
+            m_filled.open = EndsInsideGroup(joined ? m_pending : line->GetData());
             m_pending.Empty();
             m_written = m_requested;
             return;
         }
 
-        CSize size = m_renderer.CalcStringSize(kMeasureMode, m_written, m_pending, baseLevel);
+        CScriptState after(m_written);
+        CSize size = m_renderer.CalcStringSizeApply(kMeasureMode, after, m_pending, baseLevel);
         if (size.cx <= width) {
             line->SetData(m_pending);
             line->SetCachedState(m_written);
             line->SetSize(size);
+            m_filled.line = line;
+            m_filled.length = m_pending.GetLength();
+            m_filled.size = size;
+            m_filled.state = after;
+            m_filled.open = EndsInsideGroup(m_pending);
             m_pending.Empty();
             m_written = m_requested;
             return;
         }
-        if (WrapLongPending(line, width, baseLevel))
-            return;
-
-        // Cut at the last wrap position until the part fits; when no cut fits, the first
-        // element stands alone on the line, so every pass places something.
-        StringW part = m_pending;
-        bool fits = false;
-        for (;;) {
-            const int pos = chFindLastWrapPos(part);
-            if (pos <= 0 || pos >= part.GetLength())
-                break;
-            part = part.Left(pos);
-            size = m_renderer.CalcStringSize(kMeasureMode, m_written, part, baseLevel);
-            if (size.cx <= width) {
-                fits = true;
-                break;
-            }
-        }
-        if (!fits) {
-            part = m_pending.Left(FirstElementEnd(m_pending));
-            size = m_renderer.CalcStringSize(kMeasureMode, m_written, part, baseLevel);
-        }
-        line->SetData(part);
-        line->SetCachedState(m_written);
-        line->SetSize(size);
-        m_pending = m_pending.Mid(part.GetLength());
-        m_renderer.ApplyEmbeddedStates(kMeasureMode, m_written, part);
-        NextLine();
+        WrapLongPending(line, width, baseLevel);
+        return;
     }
 }
 
-// Text too wide for an empty line is cut at the longest of its wrap candidates that fits:
+// Text too wide for an empty line is cut at the longest of its cut candidates that fits:
 // taking the candidates longest first, each cut at the last wrap position of what the one
 // before left (chFindLastWrapPos), the first that fits; the first element alone when none
-// does. Those candidates are, in one reading of the text: the wrap opportunities inside
-// it, and below the first of them the start of every element that occupies a position.
+// does (CCutPositions lists them).
 //
 // A text measures at least as wide as any text it begins with (no advance is negative),
 // so the candidates that fit are the shortest ones: the longest that fits is found by
 // doubling and halving from the shortest, measuring texts about as long as a line rather
-// than each candidate from the whole text down, and the text is read once for all its
-// lines instead of once a candidate.
-//
-// The candidates are the same in one reading only when every element reads the same
-// forwards and backwards and whichever way a group's end is found: every group closed by
-// its own code, with no other control between. Other text is left to the cut loop.
-bool CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, int baseLevel) {
+// than each candidate from the whole text down, and the text is read about once for all
+// its lines instead of once a candidate.
+void CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, int baseLevel) {
     const WCHAR* text = m_pending;
     const int length = m_pending.GetLength();
-    std::vector<int> breaks; // wrap opportunities, ascending
-    std::vector<int> starts; // starts of elements that occupy a position, ascending
-    std::vector<int> ends;   // and their ends
-    const CScriptElementScanner scan(m_pending, eScriptGroupEnd::NextControl);
-    sScriptElement e;
-    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
-        if (e.IsGroup() && (!e.closed || text[e.end - 1] != e.code))
-            return false;
-        if (e.IsFormatting())
-            continue;
-        starts.push_back(e.start);
-        ends.push_back(e.end);
-        if (e.kind != eScriptElementKind::Character && chAllowBreakBefore(e.code) &&
-            (breaks.empty() || breaks.back() != e.start))
-            breaks.push_back(e.start);
-        if (chAllowBreakAfter(e.code) && e.end < length)
-            breaks.push_back(e.end);
-    }
+    CCutPositions cuts(text, length);
 
     int from = 0; // where the text not yet placed starts
     for (bool first = true;; first = false) {
         if (!first) {
+            cuts.StartAt(from);
             baseLevel = BaseDirection();
             line = LineToFill();
         }
-        // The candidates past from, ascending: element starts below the first opportunity,
-        // the opportunities, and the whole rest.
-        const auto firstBreak = std::upper_bound(breaks.begin(), breaks.end(), from);
-        const int below = firstBreak == breaks.end() ? length : *firstBreak;
-        const auto firstStart = std::upper_bound(starts.begin(), starts.end(), from);
-        const auto startsBelow = std::lower_bound(firstStart, starts.end(), below);
-        const int startCount = static_cast<int>(startsBelow - firstStart);
-        const int count = startCount + static_cast<int>(breaks.end() - firstBreak) + 1;
-        auto candidate = [&](int i) {
-            if (i < startCount)
-                return firstStart[i];
-            i -= startCount;
-            return i < breaks.end() - firstBreak ? firstBreak[i] : length;
-        };
+        const int count = cuts.Count();
         CSize size;
         auto fits = [&](int i) {
-            const int end = candidate(i);
+            const int end = cuts.At(i);
             const CSize measured = m_renderer.CalcStringSize(
                 kMeasureMode, m_written, StringW(text + from, end - from), baseLevel);
             if (measured.cx > width)
@@ -530,27 +698,23 @@ bool CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, i
             line->SetSize(fittingSize);
             m_pending.Empty();
             m_written = m_requested;
-            return true;
+            return;
         }
         // None fits: the first element that occupies a position (with the codes before it).
-        int end = length;
-        const auto firstElement = std::lower_bound(starts.begin(), starts.end(), from);
-        if (fitting >= 0)
-            end = candidate(fitting);
-        else if (firstElement != starts.end())
-            end = ends[static_cast<size_t>(firstElement - starts.begin())];
+        const int end =
+            fitting >= 0 ? cuts.At(fitting) : from + FirstElementEnd(text + from, length - from);
         const StringW part(text + from, end - from);
         if (fitting < 0)
             fittingSize = m_renderer.CalcStringSize(kMeasureMode, m_written, part, baseLevel);
         line->SetData(part);
         line->SetCachedState(m_written);
         line->SetSize(fittingSize);
-        from += part.GetLength();
+        from = end;
         m_renderer.ApplyEmbeddedStates(kMeasureMode, m_written, part);
         NextLine();
         if (from == length) {
             m_pending.Empty();
-            return true;
+            return;
         }
     }
 }

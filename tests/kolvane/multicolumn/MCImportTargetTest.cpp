@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,143 @@ TEST_F(MCImportTargetTest, ALongParagraphFillsEveryLineAndTheIndexesFollow) {
         section->UpdateIndex();
         EXPECT_EQ(index(), imported) << complete;
     }
+}
+
+namespace {
+
+std::u16string Repeat(const std::u16string& piece, int times) {
+    std::u16string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::string Dump(const std::vector<std::u16string>& lines) {
+    std::string out = "{";
+    for (const std::u16string& line : lines) {
+        out += "u\"";
+        for (char16_t c : line) {
+            if (c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\') {
+                out += static_cast<char>(c);
+            } else {
+                char buffer[8];
+                snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
+                out += buffer;
+            }
+        }
+        out += "\",\n";
+    }
+    return out + "}";
+}
+
+} // namespace
+
+// Runs of zero-width breaks, words, long words and groups of every shape: the lines these
+// imports have always given.
+TEST_F(MCImportTargetTest, RunsOfBreaksWordsAndGroupsKeepTheirLines) {
+    owner.layout.SetColumnWidth(6, Width(u"xxxxxxx"));
+    const std::u16string x40(40, u'x');
+    CUserTextEvent user;
+    std::u16string event(1, u'\xF306');
+    event += static_cast<const WCHAR*>(user.GetData());
+    struct Case {
+        const char* name;
+        std::vector<ImportCall> calls;
+        const char16_t* formatString;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {"zero-width breaks",
+         Chars(Repeat(u"x\u200B", 40)),
+         nullptr,
+         {u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B"}},
+        {"words", Chars(Repeat(u"word ", 20)), nullptr, {u"word ", u"word ", u"word ", u"word ",
+                                                         u"word ", u"word ", u"word ", u"word ",
+                                                         u"word ", u"word ", u"word ", u"word ",
+                                                         u"word ", u"word ", u"word ", u"word ",
+                                                         u"word ", u"word ", u"word ", u"word "}},
+        {"a long word",
+         Chars(x40),
+         nullptr,
+         {u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxx"}},
+        {"codes among the letters",
+         Chars(u"ab\uF001cd\uF300ef\uF304" + x40 + u" z"),
+         nullptr,
+         {u"ab[F001]cd[F300]ef", u"[F304]", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx",
+          u"xxxxxxx", u"xxxxx z"}},
+        {"mixed",
+         Chars(Repeat(u"ab\u200Bc ", 6)) +
+             std::vector<ImportCall>{{Op::SetBold, 1}, {Op::WriteMarker}} +
+             Chars(u"mm" + x40 + u"\u200Bmm-m") +
+             std::vector<ImportCall>{{Op::WritePresenterName, 0, 0, u"Ann"},
+                                     {Op::WriteEvent, 0, 0, event},
+                                     {Op::SetBold, 0},
+                                     {Op::WriteHardReturn}} +
+             Chars(Repeat(u"\u200B", 30) + u"zz"),
+         nullptr,
+         {u"ab\u200Bc ab\u200B", u"c ab\u200Bc ", u"ab\u200Bc ab\u200B", u"c ab\u200Bc ",
+          u"[F101]mmxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx",
+          u"xxx\u200Bmm-m", u"[F300]", u"[F306][F100]",
+          u"\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B"
+          u"\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B"
+          u"\u200B\u200Bzz"}},
+        {"a presenter group opened, a code, a long run",
+         {},
+         u"\uF300\uF001xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+         {u"[F300]"}},
+        {"a presenter group closed by its own code",
+         {},
+         u"\uF300A\uF200X\uF300xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+         {u"[F300]", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxx"}},
+    };
+    for (const Case& c : cases) {
+        if (c.formatString != nullptr) {
+            std::unique_ptr<CImportTarget> target(
+                CMultiColumnText::CreateImportTarget(&owner, &fields));
+            ASSERT_TRUE(target->BeginText(100, 0x0809).Success());
+            ASSERT_TRUE(target->WriteScriptFormatString(c.formatString).Success());
+            ASSERT_TRUE(target->EndText().Success());
+            ASSERT_TRUE(target->Complete().Success());
+            doc.reset(static_cast<CMultiColumnText*>(target->DetachResult()));
+            section = static_cast<CMCTextSection*>(doc->GetSection(0));
+        } else {
+            Import(c.calls);
+        }
+        const std::vector<std::u16string> lines = Column(6);
+        EXPECT_EQ(lines, c.lines) << c.name << "\n" << Dump(lines);
+    }
+}
+
+// A line that never fills takes each piece at the cost of the piece, not of the line; a
+// run of thousands of letters fills line after line.
+TEST_F(MCImportTargetTest, LongLinesAndLongRunsTakeEachPieceAtItsOwnCost) {
+    const std::u16string breaks(20000, u'\u200B');
+    Import(Chars(breaks));
+    EXPECT_EQ(Column(6), std::vector<std::u16string>{breaks});
+
+    owner.layout.SetColumnWidth(6, 10000000);
+    const std::u16string words = Repeat(u"word ", 4000);
+    Import(Chars(words));
+    EXPECT_EQ(Column(6), std::vector<std::u16string>{words});
+
+    owner.layout.SetColumnWidth(6, Width(u"xxxxxxx"));
+    std::unique_ptr<CImportTarget> target(CMultiColumnText::CreateImportTarget(&owner, &fields));
+    ASSERT_TRUE(target->BeginText(100, 0x0809).Success());
+    ASSERT_TRUE(target
+                    ->WriteScriptFormatString(
+                        (u"\uF300A\uF200X\uF300" + std::u16string(3003, u'x')).c_str())
+                    .Success());
+    ASSERT_TRUE(target->EndText().Success());
+    ASSERT_TRUE(target->Complete().Success());
+    doc.reset(static_cast<CMultiColumnText*>(target->DetachResult()));
+    section = static_cast<CMCTextSection*>(doc->GetSection(0));
+    std::vector<std::u16string> lines{u"[F300]"};
+    lines.insert(lines.end(), 429, u"xxxxxxx");
+    EXPECT_EQ(Column(6), lines);
 }
 
 TEST_F(MCImportTargetTest, CarriageReturnEndsTheLine) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -399,6 +400,193 @@ TEST_F(SingleColumnImportTest, AWordOfThousandsOfLettersFillsLineAfterLine) {
             ASSERT_EQ(lines[i], m5) << i;
         EXPECT_EQ(lines.back(), m5 + u"\uF103");
     }
+}
+
+namespace {
+
+std::u16string Repeat(const std::u16string& piece, int times) {
+    std::u16string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Lines as a C++ initialiser, to show what changed.
+std::string Dump(const Texts_t& lines) {
+    std::string out = "{";
+    for (const std::u16string& line : lines) {
+        out += "u\"";
+        for (char16_t c : line) {
+            char buffer[8];
+            if (c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\')
+                out += static_cast<char>(c);
+            else {
+                snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
+                out += buffer;
+            }
+        }
+        out += "\",\n";
+    }
+    return out + "}";
+}
+
+} // namespace
+
+// Groups left open, closed by another code or holding codes, events holding codes, runs of
+// zero-width breaks and words: the lines these imports have always given.
+TEST_F(SingleColumnImportTest, GroupsOfEveryShapeAndLongRunsKeepTheirLines) {
+    owner.width = 50;
+    const std::u16string x40(40, u'x');
+    struct Case {
+        const char* name;
+        std::function<void(CImportTarget&)> body;
+        Texts_t lines;
+    } cases[] = {
+        {"a presenter group opened, a code, a long run",
+         [&](CImportTarget& t) { t.WriteScriptFormatString((u"\uF300\uF001" + x40).c_str()); },
+         {u"\uF300\uF001", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx",
+          u"xxxxx", u"\uF300", u"\uF103"}},
+        {"a presenter group closed by its own code, a font code inside",
+         [&](CImportTarget& t) {
+             t.WriteScriptFormatString((u"\uF300A\uF200X\uF300" + x40).c_str());
+         },
+         {u"\uF300A\uF200X\uF300", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx",
+          u"xxxxx", u"xxxxx\uF103"}},
+        {"a group closed by another code",
+         [&](CImportTarget& t) { Write(t, (u"\uF300AB\uF001" + x40).c_str()); },
+         {u"\uF300", u"AB\uF001xxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx",
+          u"xxxxx", u"xx\uF103"}},
+        {"codes inside a group without break opportunities",
+         [&](CImportTarget& t) { Write(t, (u"ab\uF304c\uF001d\uF304" + x40).c_str()); },
+         {u"ab\uF304c\uF001d\uF304xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\uF103"}},
+        {"an event holding codes",
+         [&](CImportTarget& t) {
+             t.WriteScriptFormatString((u"x\uF303ev\uF001t\uF303" + x40).c_str());
+             Write(t, (u"\uF312a\uF000b\uF312" + x40).c_str());
+         },
+         {u"x", u"\uF303\u000A\u000A0\uF303", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx",
+          u"xxxxx", u"xxxxx", u"xxxxx", u"\uF312a\uF000b",
+          u"\uF312xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\uF103"}},
+        {"a group code alone before a run",
+         [&](CImportTarget& t) { Write(t, (u"\uF300" + x40 + u"\uF304" + x40).c_str()); },
+         {u"\uF300", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx",
+          u"xxxxx\uF304xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\uF103"}},
+        {"groups of one code in a row",
+         [&](CImportTarget& t) {
+             Write(t, (Repeat(u"\uF304", 7) + u"xx" + Repeat(u"\uF304x", 9) + x40).c_str());
+         },
+         {u"\uF304\uF304\uF304\uF304\uF304\uF304\uF304xx\uF304x\uF304x\uF304x\uF304x\uF304x\uF304x"
+          u"\uF304x\uF304x\uF304x",
+          u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx", u"xxxxx\uF103"}},
+        {"a font group left open",
+         [&](CImportTarget& t) { Write(t, (u"\uF200" + x40).c_str()); },
+         {u"\uF200xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\uF103"}},
+        {"zero-width breaks",
+         [&](CImportTarget& t) { Write(t, Repeat(u"x\u200B", 40).c_str()); },
+         {u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B", u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B", u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B", u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B", u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200B\uF103"}},
+        {"words",
+         [&](CImportTarget& t) { Write(t, Repeat(u"word ", 20).c_str()); },
+         {u"word ", u"word ", u"word ", u"word ", u"word ", u"word ",      u"word ",
+          u"word ", u"word ", u"word ", u"word ", u"word ", u"word ",      u"word ",
+          u"word ", u"word ", u"word ", u"word ", u"word ", u"word \uF103"}},
+        {"mixed",
+         [&](CImportTarget& t) {
+             Write(t, Repeat(u"ab\u200Bc ", 6).c_str());
+             t.SetBold(1);
+             Write(t, (u"mm" + x40 + u"\u200Bmm-m").c_str());
+             t.WriteMarker();
+             t.SetBold(0);
+             t.WritePresenterName(u"Ann");
+             Write(t, (Repeat(u"\u200B", 30) + u"zz\uF300q\uF001" + x40 + u"\uF300").c_str());
+         },
+         {u"ab\u200Bc ",
+          u"ab\u200Bc ",
+          u"ab\u200Bc ",
+          u"ab\u200Bc ",
+          u"ab\u200Bc ",
+          u"ab\u200Bc ",
+          u"\uF001mmxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xx\u200Bmm-",
+          u"m",
+          u"\uF101",
+          u"\uF000",
+          u"\uF300Ann\uF300",
+          u"\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B"
+          u"\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B"
+          u"\u200B\u200Bzz\uF300",
+          u"q\uF001xxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"xxxxx",
+          u"x\uF300\uF103"}},
+    };
+    for (const Case& c : cases) {
+        const Texts_t lines = Import(c.body);
+        EXPECT_EQ(lines, c.lines) << c.name << "\n" << Dump(lines);
+    }
+}
+
+// Thousands of letters after a group of any shape fill line after line: each line is cut
+// from what follows without reading the whole rest again.
+TEST_F(SingleColumnImportTest, LongRunsAfterGroupsOfEveryShapeFillLineAfterLine) {
+    owner.width = 50;
+    const std::u16string x5(5, u'x');
+    const std::u16string run(3000, u'x');
+    struct Case {
+        const char* name;
+        std::function<void(CImportTarget&)> body;
+        Texts_t before;
+        Texts_t after;
+    } cases[] = {
+        {"a presenter group opened, a code",
+         [&](CImportTarget& t) { t.WriteScriptFormatString((u"\uF300\uF001" + run).c_str()); },
+         {u"\uF300\uF001"},
+         {u"\uF300", u"\uF103"}},
+        {"a presenter group closed by its own code, a font code inside",
+         [&](CImportTarget& t) {
+             t.WriteScriptFormatString((u"\uF300A\uF200X\uF300" + run).c_str());
+         },
+         {u"\uF300A\uF200X\uF300"},
+         {u"\uF103"}},
+        {"a group closed by another code",
+         [&](CImportTarget& t) { Write(t, (u"\uF300AB\uF001xxx" + run).c_str()); },
+         {u"\uF300", u"AB\uF001xxx"},
+         {u"\uF103"}},
+    };
+    for (const Case& c : cases) {
+        Texts_t expected = c.before;
+        expected.insert(expected.end(), 600, x5);
+        if (c.after.size() == 1)
+            expected.back() += c.after.front();
+        else
+            expected.insert(expected.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(Import(c.body), expected) << c.name;
+    }
+}
+
+// A line that never fills takes each piece at the cost of the piece, not of the line.
+TEST_F(SingleColumnImportTest, LinesThatNeverFillTakeRunsOfBreaksAndWords) {
+    const std::u16string breaks(20000, u'\u200B');
+    EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, breaks.c_str()); }),
+              Texts_t{breaks + u"\uF103"});
+    owner.width = 10000000;
+    const std::u16string words = Repeat(u"word ", 4000);
+    EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, words.c_str()); }),
+              Texts_t{words + u"\uF103"});
 }
 
 TEST_F(SingleColumnImportTest, FontScales) {
