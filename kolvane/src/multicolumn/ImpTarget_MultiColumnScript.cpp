@@ -24,7 +24,9 @@
 #include "kolvane/VideoClipTextEvent.h"
 #include "multicolumn/MCBreakOpportunities.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "kolvane/ScriptBidiOrder.h"
 #include "platform/Exception.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNAMIC(CImpTarget_MultiColumnScript, CImportTarget)
@@ -238,6 +240,8 @@ resultCode CImpTarget_MultiColumnScript::BeginText(int fontScale, WORD locale) {
     m_scriptColumn = m_section->GetScriptColumn();
     m_currentColumn = m_scriptColumn;
     m_lineSpacing = m_section->GetLineSpacing(m_currentColumn);
+    ResetDirectionScans();
+    m_filled.entry = nullptr;
     for (int column = 0; column < MC_MAX_COLUMNS; ++column) {
         m_columnState[column] = __mc_item_flags();
         m_columnDirection[column] = __mc_direction_state();
@@ -558,6 +562,8 @@ resultCode CImpTarget_MultiColumnScript::SetColumnIndex(int index) {
 void CImpTarget_MultiColumnScript::AlignColumns() {
     if (m_document == nullptr)
         return;
+    // It writes before the columns' lines.
+    ResetDirectionScans();
     int deepest = -1;
     for (int column = 0; column < MC_MAX_COLUMNS; ++column)
         if (m_section->ColumnEnabled(column) && m_linePosition[column] > deepest)
@@ -594,8 +600,74 @@ bool CImpTarget_MultiColumnScript::Fits(const Run& items, CSize size) {
 }
 
 int CImpTarget_MultiColumnScript::BaseDirection() {
-    // Only the bidirectional ordering reads it; finding it reads the column from the top.
-    return BidiEnabled() ? m_document->GetBaseDirection(m_currentColumn) : 0;
+    // Only the bidirectional ordering reads it. It is the class of the column's first
+    // strongly directed character, else the document's default: the import only writes at
+    // or past the line it was at, so each call reads on from where the last one stopped
+    // (or from that line, if it is earlier) rather than from the top.
+    if (!BidiEnabled())
+        return 0;
+    const int column = m_currentColumn;
+    sDirectionScan& scan = m_directionScan[column];
+    if (!m_section->ColumnEnabled(column))
+        return m_document->GetBaseDirection(column);
+    const int lines = m_section->GetLineCount();
+    int line = std::min(scan.line, scan.position);
+    if (line > lines)
+        line = 0;
+    int read = 0;
+    if (line == scan.line && m_section->GetEntry(column, line) == scan.entry &&
+        scan.entry != nullptr && scan.entry->GetArray().GetSize() >= scan.read)
+        read = scan.read;
+    scan.position = m_linePosition[column];
+    for (; line < lines; ++line, read = 0) {
+        const CMCEntry* entry = m_section->GetEntry(column, line);
+        if (entry == nullptr)
+            continue;
+        const CMCItemArray& items = entry->GetArray();
+        const int count = static_cast<int>(items.GetSize());
+        scan.line = line;
+        scan.entry = entry;
+        for (int i = read; i < count; ++i) {
+            const CMCItem& item = items[i];
+            if (item.IsString())
+                continue;
+            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+            if (type == 0 || type == 1) {
+                scan.read = i;
+                return type;
+            }
+        }
+        scan.read = count;
+    }
+    if (scan.fallback < 0)
+        scan.fallback = m_document->GetBaseDirection(column);
+    return scan.fallback;
+}
+
+void CImpTarget_MultiColumnScript::ResetDirectionScans() {
+    for (sDirectionScan& scan : m_directionScan)
+        scan = sDirectionScan();
+}
+
+bool CImpTarget_MultiColumnScript::InOrder(const CMCItem* items, INT_PTR count) {
+    for (INT_PTR i = 0; i < count; ++i) {
+        const CMCItem& item = items[i];
+        if (item.IsString() && item.GetCode() == SCRIPT_DIRECTION_ITEM)
+            return false;
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetCode());
+        if (type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN)
+            return false;
+    }
+    return true;
+}
+
+bool CImpTarget_MultiColumnScript::StartsInOrder() {
+    if (!BidiEnabled())
+        return true;
+    const __mc_direction_state& dir = m_columnDirection[m_currentColumn];
+    const long long level =
+        std::clamp<long long>(static_cast<long long>(dir.level) + BaseDirection(), 0, 125);
+    return dir.override == 0 && (level & 1) == 0;
 }
 
 bool CImpTarget_MultiColumnScript::BidiEnabled() {
@@ -614,11 +686,17 @@ bool CImpTarget_MultiColumnScript::AnyBoxed(const CMCEntry& entry) {
     return AnyBoxed(entry.GetArray().GetData(), entry.GetCharCount());
 }
 
-void CImpTarget_MultiColumnScript::Filled(const CMCEntry* entry, CSize size, bool boxed) {
+bool CImpTarget_MultiColumnScript::InOrder(const CMCEntry& entry) {
+    return InOrder(entry.GetArray().GetData(), entry.GetCharCount());
+}
+
+void CImpTarget_MultiColumnScript::Filled(const CMCEntry* entry, CSize size, bool boxed,
+                                          bool inOrder) {
     m_filled.entry = entry;
     m_filled.count = entry->GetCharCount();
     m_filled.size = size;
     m_filled.boxed = boxed;
+    m_filled.inOrder = inOrder;
 }
 
 bool CImpTarget_MultiColumnScript::JoinsSizes(const CMCEntry& entry) {
@@ -626,10 +704,15 @@ bool CImpTarget_MultiColumnScript::JoinsSizes(const CMCEntry& entry) {
     // its controls, boxes and the allowance after a control at its end. Without boxes, what
     // is added measures on its own when it starts a run, or when the run it continues is
     // cut after a break character before a character no shaping joins to it (a basic
-    // letter, or another break character).
+    // letter, or another break character). With bidirectional ordering that holds where
+    // the ordering leaves the line as it is (nothing right-to-left, no direction item, an
+    // even start), as it then measures in logical order too.
     if (m_filled.entry != &entry || m_filled.count != entry.GetCharCount() || m_filled.boxed ||
-        entry.GetCharCount() == 0 || m_pending.IsEmpty() || BidiEnabled() ||
+        entry.GetCharCount() == 0 || m_pending.IsEmpty() ||
         AnyBoxed(m_pending.GetData(), m_pending.GetSize()))
+        return false;
+    if (BidiEnabled() &&
+        !(m_filled.inOrder && StartsInOrder() && InOrder(m_pending.GetData(), m_pending.GetSize())))
         return false;
     const CMCItem& last = entry.Item(entry.GetCharCount() - 1);
     const CMCItem& next = m_pending[0];
@@ -768,7 +851,7 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
         entry->AppendData(std::move(placed));
         entry->SetSize(size);
         if (end == length) {
-            Filled(entry, size, boxed);
+            Filled(entry, size, boxed, InOrder(*entry) && StartsInOrder());
             m_pending.RemoveAll();
             return;
         }
@@ -799,11 +882,15 @@ void CImpTarget_MultiColumnScript::WrapPending() {
             const CSize size = MeasureJoined(*entry, dir);
             if (m_section->DataOfCountFitsInColumn(
                     column, entry->GetCharCount() + m_pending.GetSize(), size)) {
-                const bool boxed = (JoinsSizes(*entry) ? m_filled.boxed : AnyBoxed(*entry)) ||
+                const bool joins = JoinsSizes(*entry);
+                const bool boxed = (joins ? m_filled.boxed : AnyBoxed(*entry)) ||
                                    AnyBoxed(m_pending.GetData(), m_pending.GetSize());
+                const bool inOrder = (joins ? m_filled.inOrder : InOrder(*entry)) &&
+                                     InOrder(m_pending.GetData(), m_pending.GetSize()) &&
+                                     StartsInOrder();
                 entry->AppendData(ItemsOf(m_pending));
                 entry->SetSize(size);
-                Filled(entry, size, boxed);
+                Filled(entry, size, boxed, inOrder);
                 m_pending.RemoveAll();
                 return;
             }
@@ -819,13 +906,19 @@ void CImpTarget_MultiColumnScript::WrapPending() {
         if (Fits(m_pending, size)) {
             const bool boxed =
                 AnyBoxed(*entry) || AnyBoxed(m_pending.GetData(), m_pending.GetSize());
+            const bool inOrder = InOrder(*entry) &&
+                                 InOrder(m_pending.GetData(), m_pending.GetSize()) &&
+                                 StartsInOrder();
             entry->AppendData(ItemsOf(m_pending));
             entry->SetSize(size);
-            Filled(entry, size, boxed);
+            Filled(entry, size, boxed, inOrder);
             m_pending.RemoveAll();
             return;
         }
-        if (!BidiEnabled() && !AnyBoxed(m_pending.GetData(), m_pending.GetSize()) &&
+        // With bidirectional ordering only where the ordering leaves the run as it is.
+        if ((!BidiEnabled() ||
+             (StartsInOrder() && InOrder(m_pending.GetData(), m_pending.GetSize()))) &&
+            !AnyBoxed(m_pending.GetData(), m_pending.GetSize()) &&
             m_section->GetLayout()->GetWrapCharCount(column) <= 0) {
             WrapLongRun(entry);
             return;

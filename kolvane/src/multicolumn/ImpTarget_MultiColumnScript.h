@@ -110,9 +110,15 @@ private:
     int BaseDirection();
     static bool AnyBoxed(const CMCItem* items, INT_PTR count);
     static bool AnyBoxed(const CMCEntry& entry);
+    // Whether the bidirectional ordering leaves the items as they are, as far as they go
+    // (InOrder) and by where the current column's line starts (StartsInOrder).
+    static bool InOrder(const CMCItem* items, INT_PTR count);
+    static bool InOrder(const CMCEntry& entry);
+    bool StartsInOrder();
+    void ResetDirectionScans();
     // Keeps the size of the entry text was last put into (Filled), so that joining more
     // to it measures only what is added where that gives the same (JoinsSizes).
-    void Filled(const CMCEntry* entry, CSize size, bool boxed);
+    void Filled(const CMCEntry* entry, CSize size, bool boxed, bool inOrder);
     bool JoinsSizes(const CMCEntry& entry);
     // The size of the entry's items followed by the pending ones.
     CSize MeasureJoined(const CMCEntry& entry, __mc_direction_state& dir);
@@ -140,6 +146,16 @@ private:
         const CMCEntry* entry = nullptr;
         int count = 0;
         CSize size;
-        bool boxed = false; // it holds a boxed item
+        bool boxed = false;   // it holds a boxed item
+        bool inOrder = false; // measured in logical order with the ordering on
     } m_filled;
+    // How far BaseDirection read each column: the line and item it stopped at, and the
+    // line the column was writing at then.
+    struct sDirectionScan {
+        int line = 0;
+        int read = 0;
+        const CMCEntry* entry = nullptr;
+        int position = 0;
+        int fallback = -1; // the direction of a column without a strongly directed character
+    } m_directionScan[MC_MAX_COLUMNS];
 };
