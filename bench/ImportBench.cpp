@@ -16,6 +16,8 @@
 //    a break opportunity of no width, so the line never fills.
 //  - MultiColumnParagraphWideColumn/n: the paragraph above in a script column wider than
 //    the whole paragraph: again a line that never fills.
+//  - ...Bidi/n: the shapes above with bidirectional support on, which orders every line
+//    it measures.
 //
 // All report units per second: per-unit times at two sizes show how the work grows.
 
@@ -77,7 +79,7 @@ public:
     void UpdateAudioEventStatusList(int, int) override {}
 };
 
-void Setup() {
+void Setup(bool bidi = false) {
     static const bool done = [] {
         char folder[] = "/tmp/ravlin-bench-XXXXXX";
         if (!mkdtemp(folder))
@@ -93,6 +95,7 @@ void Setup() {
         return true;
     }();
     (void)done;
+    CUnicodeManager::GetObjectA()->SetBIDIEnabled(bidi ? 1 : 0);
 }
 
 // Imports the text into the target and answers how many lines or units the result holds.
@@ -112,8 +115,8 @@ void Import(benchmark::State& state, CImportTarget& target, const std::u16string
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void SingleColumnText(benchmark::State& state, const std::u16string& text) {
-    Setup();
+void SingleColumnText(benchmark::State& state, const std::u16string& text, bool bidi = false) {
+    Setup(bidi);
     SCOwner owner;
     CFieldStore fields;
     std::unique_ptr<CImportTarget> target(CSingleColumnText::CreateImportTarget(&owner, &fields));
@@ -152,6 +155,18 @@ void BM_SingleColumnZeroWidthBreaks(benchmark::State& state) {
     SingleColumnText(state, ZeroWidthBreaks(state.range(0)));
 }
 
+void BM_SingleColumnOpenPresenterBidi(benchmark::State& state) {
+    SingleColumnText(state, OpenPresenter(state.range(0)), true);
+}
+
+void BM_SingleColumnClosedPresenterBidi(benchmark::State& state) {
+    SingleColumnText(state, ClosedPresenter(state.range(0)), true);
+}
+
+void BM_SingleColumnZeroWidthBreaksBidi(benchmark::State& state) {
+    SingleColumnText(state, ZeroWidthBreaks(state.range(0)), true);
+}
+
 void BM_SingleColumnLongWord(benchmark::State& state) {
     SingleColumn(state, u'm');
 }
@@ -168,8 +183,9 @@ std::u16string Paragraph(int64_t units) {
     return text;
 }
 
-void MultiColumnText(benchmark::State& state, const std::u16string& text, int columnWidth = 0) {
-    Setup();
+void MultiColumnText(benchmark::State& state, const std::u16string& text, int columnWidth = 0,
+                     bool bidi = false) {
+    Setup(bidi);
     MCOwner owner;
     if (columnWidth > 0)
         owner.layout.SetColumnWidth(6, columnWidth);
@@ -201,6 +217,22 @@ void BM_MultiColumnZeroWidthBreaks(benchmark::State& state) {
     MultiColumnText(state, ZeroWidthBreaks(state.range(0)));
 }
 
+void BM_MultiColumnParagraphWideColumnBidi(benchmark::State& state) {
+    MultiColumnText(state, Paragraph(state.range(0)), 100000000, true);
+}
+
+void BM_MultiColumnOpenPresenterBidi(benchmark::State& state) {
+    MultiColumnText(state, OpenPresenter(state.range(0)), 0, true);
+}
+
+void BM_MultiColumnClosedPresenterBidi(benchmark::State& state) {
+    MultiColumnText(state, ClosedPresenter(state.range(0)), 0, true);
+}
+
+void BM_MultiColumnZeroWidthBreaksBidi(benchmark::State& state) {
+    MultiColumnText(state, ZeroWidthBreaks(state.range(0)), 0, true);
+}
+
 void BM_AssignmentTextParagraph(benchmark::State& state) {
     Setup();
     CFieldStore fields;
@@ -221,3 +253,13 @@ BENCHMARK(BM_MultiColumnParagraphWideColumn)->Arg(2000)->Arg(20000)->Unit(benchm
 BENCHMARK(BM_MultiColumnOpenPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiColumnClosedPresenter)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultiColumnZeroWidthBreaks)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleColumnOpenPresenterBidi)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleColumnClosedPresenterBidi)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleColumnZeroWidthBreaksBidi)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnParagraphWideColumnBidi)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnOpenPresenterBidi)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnClosedPresenterBidi)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiColumnZeroWidthBreaksBidi)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@ class CFieldStore;
 class CSCTextOwnerInterface;
 class CSingleColumnText;
 class SCTEntry;
+struct sScriptElement;
 
 class KOLVANE_API CImpTarget_SingleColumnScript : public CImportTarget {
     DECLARE_DYNCREATE(CImpTarget_SingleColumnScript)
@@ -99,13 +100,23 @@ private:
     // CSingleColumnText::LineBaseDirection of the last line, read on from where the last
     // call stopped.
     int LastLineDirection(const SCTEntry& line);
+    // What the line's text and the pending text meet as: a character, an element that
+    // measures as an item of its own (a control, an embedded object) or formatting.
+    enum class eEdge { Character, Item, Format };
+    static eEdge EdgeOf(const sScriptElement& e);
     // Whether the pending text added to the line measures as the line's kept size and its
-    // own (JoinedMeasure), else the two are measured whole; either gives the state after.
-    bool JoinedMeasure(const SCTEntry& line) const;
-    CSize MeasureJoined(CScriptState& after, int baseLevel);
+    // own with the answer added (JoinedMeasure; -1 when not), else the two are measured
+    // whole; either gives the state after.
+    int JoinedMeasure(const SCTEntry& line, int baseLevel) const;
+    CSize MeasureJoined(CScriptState& after, int baseLevel, int adjust);
     CSize MeasureWhole(const SCTEntry& line, CScriptState& after, int baseLevel);
-    // True when the text's last element is a group without its closer.
-    static bool EndsInsideGroup(const StringW& text);
+    // True when the text's last element is a group without its closer; last is the
+    // edge of its last element.
+    static bool EndsInsideGroup(const StringW& text, eEdge& last);
+    // Whether the bidirectional ordering leaves text as it is, as far as its units go
+    // (InOrder) and by the direction it starts in (StartsInOrder).
+    static bool InOrder(const StringW& text);
+    static bool StartsInOrder(const CScriptState& state, int baseLevel);
     // Places pending text too wide for the empty line, and whatever follows it, line by
     // line.
     void WrapLongPending(SCTEntry* line, int width, int baseLevel);
@@ -142,5 +153,7 @@ private:
         CSize size;
         CScriptState state; // the attributes at its end
         bool open = false;  // its text ends inside a group
+        eEdge last = eEdge::Format;
+        bool inOrder = false; // measured in logical order with the ordering on
     } m_filled;
 };

@@ -78,6 +78,8 @@ public:
                          int baseLevel);
     CSize CalcStringSizeApply(eScriptDrawMode mode, CScriptState& state, const StringW& text,
                               int baseLevel);
+    // Measuring all the items adds this to each run of characters in one state.
+    static constexpr int kOrderedRunAllowance = 4;
     CSize CalcOrderedStringSizeApply(eScriptDrawMode mode, CScriptState& state,
                                      CArray<CMCItem, CMCItem&>& items, int count);
     int CalcXCoord(eScriptDrawMode mode, CScriptState state, const StringW& text, int position,

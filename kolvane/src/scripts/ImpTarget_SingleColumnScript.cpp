@@ -15,6 +15,7 @@
 #include "kolvane/TR55TextEvent.h"
 #include "platform/Geometry.h"
 #include "scripts/ScriptElementScanner.h"
+#include "kolvane/ScriptBidiOrder.h"
 #include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
@@ -548,38 +549,95 @@ int CImpTarget_SingleColumnScript::LastLineDirection(const SCTEntry& line) {
     return -1;
 }
 
-bool CImpTarget_SingleColumnScript::EndsInsideGroup(const StringW& text) {
+bool CImpTarget_SingleColumnScript::EndsInsideGroup(const StringW& text, eEdge& last) {
     const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
     sScriptElement e;
     bool open = false;
-    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end)
+    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
         open = e.IsGroup() && !e.closed;
+        last = EdgeOf(e);
+    }
     return open;
 }
 
-bool CImpTarget_SingleColumnScript::JoinedMeasure(const SCTEntry& line) const {
+CImpTarget_SingleColumnScript::eEdge
+CImpTarget_SingleColumnScript::EdgeOf(const sScriptElement& e) {
+    switch (e.kind) {
+        case eScriptElementKind::Character:
+            return eEdge::Character;
+        case eScriptElementKind::HardControl:
+        case eScriptElementKind::EmbeddedObject:
+            return eEdge::Item;
+        default:
+            return eEdge::Format;
+    }
+}
+
+bool CImpTarget_SingleColumnScript::InOrder(const StringW& text) {
+    // Conservative: the units inside groups count as well.
+    const WCHAR* units = text;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (units[i] == SCRIPT_DIRECTION_ITEM)
+            return false;
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(units[i]);
+        if (type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN)
+            return false;
+    }
+    return true;
+}
+
+bool CImpTarget_SingleColumnScript::StartsInOrder(const CScriptState& state, int baseLevel) {
+    const __mc_direction_state dir = state.GetDirectionState();
+    const long long level =
+        std::clamp<long long>(static_cast<long long>(dir.level) + baseLevel, 0, 125);
+    return dir.override == 0 && (level & 1) == 0;
+}
+
+int CImpTarget_SingleColumnScript::JoinedMeasure(const SCTEntry& line, int baseLevel) const {
     // Without bidirectional ordering the renderer measures a line as the sum of its
     // elements, each run of characters as a whole: the pending text adds its own size
     // when the line's text ends with a whole element, and a run it would continue is cut
     // after a break character before a character no shaping joins to it (a basic letter,
     // or another break character).
+    //
+    // With bidirectional ordering the same holds where the ordering leaves the line as it
+    // is (nothing right-to-left, no direction item, an even start): it then measures runs
+    // of items in one state, each with an allowance, so a run the pending text continues
+    // (characters on both sides, in the same state) counts its allowance once. Where
+    // formatting meets, whether the run continues is not known: the line is measured
+    // whole. Answers -1 for measuring whole, else what to add to the two sizes.
     const StringW& text = line.GetData();
     CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
     if (m_filled.line != &line || m_filled.length != text.GetLength() || m_filled.open ||
-        unicode == nullptr || unicode->IsBIDIEnabled(1) || text.IsEmpty() || m_pending.IsEmpty())
-        return false;
+        unicode == nullptr || text.IsEmpty() || m_pending.IsEmpty())
+        return -1;
     const WCHAR last = text.GetAt(text.GetLength() - 1);
     const WCHAR next = m_pending.GetAt(0);
-    if (scIsControl(last) || scIsControl(next))
-        return true;
-    return chAllowBreakAfter(last) &&
-           ((next >= 0x20 && next < 0x0300) || chAllowBreakAfter(next) != 0);
+    const bool textAdds = chAllowBreakAfter(last) &&
+                          ((next >= 0x20 && next < 0x0300) || chAllowBreakAfter(next) != 0);
+    if (!unicode->IsBIDIEnabled(1)) {
+        if (scIsControl(last) || scIsControl(next))
+            return 0;
+        return textAdds ? 0 : -1;
+    }
+    if (!m_filled.inOrder || !StartsInOrder(m_filled.state, baseLevel) || !InOrder(m_pending))
+        return -1;
+    const CScriptElementScanner scan(m_pending, eScriptGroupEnd::NextControl);
+    sScriptElement e;
+    if (!scan.ElementAt(0, e))
+        return -1;
+    const eEdge first = EdgeOf(e);
+    if (m_filled.last == eEdge::Format || first == eEdge::Format)
+        return -1;
+    if (m_filled.last == eEdge::Item || first == eEdge::Item)
+        return 0;
+    return textAdds ? -CScriptRenderer::kOrderedRunAllowance : -1;
 }
 
-CSize CImpTarget_SingleColumnScript::MeasureJoined(CScriptState& after, int baseLevel) {
+CSize CImpTarget_SingleColumnScript::MeasureJoined(CScriptState& after, int baseLevel, int adjust) {
     after = m_filled.state;
     const CSize piece = m_renderer.CalcStringSizeApply(kMeasureMode, after, m_pending, baseLevel);
-    return CSize(m_filled.size.cx + piece.cx, std::max(m_filled.size.cy, piece.cy));
+    return CSize(m_filled.size.cx + piece.cx + adjust, std::max(m_filled.size.cy, piece.cy));
 }
 
 CSize CImpTarget_SingleColumnScript::MeasureWhole(const SCTEntry& line, CScriptState& after,
@@ -598,9 +656,10 @@ void CImpTarget_SingleColumnScript::Flush() {
 
         if (!line->GetData().IsEmpty()) {
             CScriptState after;
-            const bool joined = JoinedMeasure(*line);
-            const CSize size =
-                joined ? MeasureJoined(after, baseLevel) : MeasureWhole(*line, after, baseLevel);
+            const int adjust = JoinedMeasure(*line, baseLevel);
+            const bool joined = adjust != -1;
+            const CSize size = joined ? MeasureJoined(after, baseLevel, adjust)
+                                      : MeasureWhole(*line, after, baseLevel);
             if (size.cx > width) {
                 NextLine();
                 continue;
@@ -611,7 +670,10 @@ void CImpTarget_SingleColumnScript::Flush() {
             m_filled.length = line->GetData().GetLength();
             m_filled.size = size;
             m_filled.state = after;
-            m_filled.open = EndsInsideGroup(joined ? m_pending : line->GetData());
+            m_filled.open = EndsInsideGroup(joined ? m_pending : line->GetData(), m_filled.last);
+            m_filled.inOrder =
+                (joined ? m_filled.inOrder && InOrder(m_pending) : InOrder(line->GetData())) &&
+                StartsInOrder(after, baseLevel);
             m_pending.Empty();
             m_written = m_requested;
             return;
@@ -627,7 +689,8 @@ void CImpTarget_SingleColumnScript::Flush() {
             m_filled.length = m_pending.GetLength();
             m_filled.size = size;
             m_filled.state = after;
-            m_filled.open = EndsInsideGroup(m_pending);
+            m_filled.open = EndsInsideGroup(m_pending, m_filled.last);
+            m_filled.inOrder = InOrder(m_pending) && StartsInOrder(after, baseLevel);
             m_pending.Empty();
             m_written = m_requested;
             return;

@@ -773,7 +773,7 @@ CSize CScriptRenderer::CalcOrderedStringSizeApply(eScriptDrawMode mode, CScriptS
         return CSize(0, 0);
     const int n = static_cast<int>(items.GetSize());
     count = std::min(count, n);
-    const int extra = count == n ? 4 : 0;
+    const int extra = count == n ? kOrderedRunAllowance : 0;
     CSize total(0, 0);
     __mc_item_flags current = items[0].GetFlags();
     SetActiveStateFromMCState(mode, current, state);

@@ -102,6 +102,9 @@ protected:
         return draw.Editor_CalcDataStringSize(items, 0, dir, 0).cx;
     }
 
+    // Imports that cost the whole line per piece take minutes.
+    void LongLinesAndLongRuns();
+
     RegistryFolder registry;
     TestOwner owner;
     CFieldStore fields;
@@ -358,27 +361,68 @@ TEST_F(MCImportTargetTest, RunsOfBreaksWordsAndGroupsKeepTheirLines) {
          u"\uF300A\uF200X\uF300xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
          {u"[F300]", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxxxx", u"xxxxx"}},
     };
-    for (const Case& c : cases) {
-        if (c.formatString != nullptr) {
-            std::unique_ptr<CImportTarget> target(
-                CMultiColumnText::CreateImportTarget(&owner, &fields));
-            ASSERT_TRUE(target->BeginText(100, 0x0809).Success());
-            ASSERT_TRUE(target->WriteScriptFormatString(c.formatString).Success());
-            ASSERT_TRUE(target->EndText().Success());
-            ASSERT_TRUE(target->Complete().Success());
-            doc.reset(static_cast<CMultiColumnText*>(target->DetachResult()));
-            section = static_cast<CMCTextSection*>(doc->GetSection(0));
-        } else {
-            Import(c.calls);
+    // With bidirectional ordering on, these lines hold nothing it reorders.
+    for (int bidi : {0, 1})
+        for (const Case& c : cases) {
+            StartUnicodeManager(bidi);
+            if (c.formatString != nullptr) {
+                std::unique_ptr<CImportTarget> target(
+                    CMultiColumnText::CreateImportTarget(&owner, &fields));
+                ASSERT_TRUE(target->BeginText(100, 0x0809).Success());
+                ASSERT_TRUE(target->WriteScriptFormatString(c.formatString).Success());
+                ASSERT_TRUE(target->EndText().Success());
+                ASSERT_TRUE(target->Complete().Success());
+                doc.reset(static_cast<CMultiColumnText*>(target->DetachResult()));
+                section = static_cast<CMCTextSection*>(doc->GetSection(0));
+            } else {
+                Import(c.calls);
+            }
+            const std::vector<std::u16string> lines = Column(6);
+            EXPECT_EQ(lines, c.lines) << c.name << (bidi ? " (bidi)" : "") << "\n" << Dump(lines);
         }
+}
+
+// With bidirectional ordering on, lines that mix directions are measured as ordered; those
+// that do not, as they stand: the lines these imports have always given.
+TEST_F(MCImportTargetTest, MixedDirectionRunsKeepTheirLines) {
+    StartUnicodeManager(1);
+    owner.layout.SetColumnWidth(6, Width(u"xxxxxxx"));
+    const std::u16string x20(20, u'x');
+    const struct {
+        std::u16string text;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {Repeat(u"ab \u05D0\u05D1 ", 6), std::vector<std::u16string>(6, u"ab \u05D0\u05D1 ")},
+        {Repeat(u"\u05D0\u200Bx\u200B", 12) + Repeat(u"x\u200B", 12),
+         {u"\u05D0\u200Bx\u200B\u05D0\u200Bx\u200B\u05D0\u200Bx\u200B\u05D0\u200B",
+          u"x\u200B\u05D0\u200Bx\u200B\u05D0\u200Bx\u200B\u05D0\u200Bx\u200B",
+          u"\u05D0\u200Bx\u200B\u05D0\u200Bx\u200B\u05D0\u200Bx\u200B\u05D0\u200B",
+          u"x\u200B\u05D0\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200B",
+          u"x\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200Bx\u200B", u"x\u200B"}},
+        {u"\u0627\u0644 " + Repeat(u"word ", 6) + u"(1) \u05D0\u0301 " + x20,
+         {u"\u0627\u0644 word ", u"word ", u"word ", u"word ", u"word ", u"word ",
+          u"(1) \u05D0\u0301 ", u"xxxxxxx", u"xxxxxxx", u"xxxxxx"}},
+    };
+    for (const auto& c : cases) {
+        Import(Chars(c.text));
         const std::vector<std::u16string> lines = Column(6);
-        EXPECT_EQ(lines, c.lines) << c.name << "\n" << Dump(lines);
+        EXPECT_EQ(lines, c.lines) << Dump(lines);
     }
 }
 
 // A line that never fills takes each piece at the cost of the piece, not of the line; a
 // run of thousands of letters fills line after line.
 TEST_F(MCImportTargetTest, LongLinesAndLongRunsTakeEachPieceAtItsOwnCost) {
+    const int width = owner.layout.GetWidth(6);
+    for (int bidi : {0, 1}) {
+        SCOPED_TRACE(bidi);
+        StartUnicodeManager(bidi);
+        owner.layout.SetColumnWidth(6, width);
+        LongLinesAndLongRuns();
+    }
+}
+
+void MCImportTargetTest::LongLinesAndLongRuns() {
     const std::u16string breaks(20000, u'\u200B');
     Import(Chars(breaks));
     EXPECT_EQ(Column(6), std::vector<std::u16string>{breaks});

@@ -580,13 +580,19 @@ TEST_F(SingleColumnImportTest, LongRunsAfterGroupsOfEveryShapeFillLineAfterLine)
 
 // A line that never fills takes each piece at the cost of the piece, not of the line.
 TEST_F(SingleColumnImportTest, LinesThatNeverFillTakeRunsOfBreaksAndWords) {
-    const std::u16string breaks(20000, u'\u200B');
-    EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, breaks.c_str()); }),
-              Texts_t{breaks + u"\uF103"});
-    owner.width = 10000000;
-    const std::u16string words = Repeat(u"word ", 4000);
-    EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, words.c_str()); }),
-              Texts_t{words + u"\uF103"});
+    const int width = owner.width;
+    for (int bidi : {0, 1}) {
+        SCOPED_TRACE(bidi);
+        manager->SetBIDIEnabled(bidi);
+        owner.width = width;
+        const std::u16string breaks(20000, u'\u200B');
+        EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, breaks.c_str()); }),
+                  Texts_t{breaks + u"\uF103"});
+        owner.width = 10000000;
+        const std::u16string words = Repeat(u"word ", 4000);
+        EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, words.c_str()); }),
+                  Texts_t{words + u"\uF103"});
+    }
 }
 
 TEST_F(SingleColumnImportTest, FontScales) {
