@@ -119,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int width = choice % 2001;
     const int printWidth = choice % 501;
     const int tabs = size >= 3 ? data[2] % 6 : 0;
+    // Bidirectional ordering changes how lines are measured.
+    const int bidi = size >= 3 && (data[2] & 0x80) != 0 ? 1 : 0;
+    if (setup->manager->IsBIDIEnabled(1) != bidi)
+        setup->manager->SetBIDIEnabled(bidi);
     std::u16string units;
     for (size_t i = 2; i + 1 < size; i += 2)
         units.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));

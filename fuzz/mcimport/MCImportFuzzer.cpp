@@ -139,6 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             call.text.push_back(static_cast<char16_t>(data[at] | data[at + 1] << 8));
         calls.push_back(call);
     }
+    // Bidirectional ordering, which changes how lines are measured, from a last byte that
+    // makes no call.
+    const int bidi = at < size && (data[size - 1] & 1) != 0 ? 1 : 0;
+    if (CUnicodeManager::GetObjectA()->IsBIDIEnabled(1) != bidi)
+        CUnicodeManager::GetObjectA()->SetBIDIEnabled(bidi);
 
     CFieldStore fields;
     std::unique_ptr<CImportTarget> target(
