@@ -650,15 +650,7 @@ void CImpTarget_MultiColumnScript::ResetDirectionScans() {
 }
 
 bool CImpTarget_MultiColumnScript::InOrder(const CMCItem* items, INT_PTR count) {
-    for (INT_PTR i = 0; i < count; ++i) {
-        const CMCItem& item = items[i];
-        if (item.IsString() && item.GetCode() == SCRIPT_DIRECTION_ITEM)
-            return false;
-        const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetCode());
-        if (type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN)
-            return false;
-    }
-    return true;
+    return std::none_of(items, items + count, mcdraw::ReordersLine);
 }
 
 bool CImpTarget_MultiColumnScript::StartsInOrder() {

@@ -508,14 +508,9 @@ bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const ItemRange& items
             std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125));
         if (start & 1)
             return false;
-        for (int i = 0; i < size; ++i) {
-            const CMCItem& item = items[i];
-            if (item.IsString() && item.GetCode() == SCRIPT_DIRECTION_ITEM)
+        for (int i = 0; i < size; ++i)
+            if (mcdraw::ReordersLine(items[i]))
                 return false;
-            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetCode());
-            if (type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN)
-                return false;
-        }
     }
     out = CalcPreOrderedDataStringSize(target, items, size, section, 1,
                                        target == mcdtPromptOutput ? 1 : 0);
