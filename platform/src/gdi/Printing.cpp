@@ -4,13 +4,21 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/DriveMap.h"
+#include "platform/File.h"
 #include "platform/LastError.h"
 #include "platform/Print.h"
 #include "GdiObjects.h"
+#include "win32/LastErrorInternal.h"
 
 using namespace gdi;
 
@@ -32,18 +40,37 @@ void LogDocument(DcObject& dc, std::string line) {
         Log(dc, std::move(line));
 }
 
-bool WritePdf(const PrinterState& printer) {
-    std::string local;
-    if (printer.pdfFile.empty() || !MapPathName(printer.pdfFile.c_str(), local))
-        return false;
+// Hands cairo's bytes to the file, keeping the first failure's code.
+struct PdfSink {
+    HANDLE file;
+    DWORD error = ERROR_SUCCESS;
+};
+
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+    auto* sink = static_cast<PdfSink*>(closure);
+    while (length > 0) {
+        DWORD written = 0;
+        if (!WriteFile(sink->file, data, length, &written, nullptr)) {
+            sink->error = GetLastError();
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        if (written == 0) {
+            sink->error = ERROR_WRITE_FAULT_CODE;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        data += written;
+        length -= written;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Draws the pages into the open file; ERROR_SUCCESS or the reason it failed.
+DWORD DrawPdf(const PrinterState& printer, HANDLE file) {
     // Device units are pixels at 96 an inch; the file's are points.
     const double scale = 72.0 / 96.0;
-    cairo_surface_t* pdf =
-        cairo_pdf_surface_create(local.c_str(), printer.width * scale, printer.height * scale);
-    if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(pdf);
-        return false;
-    }
+    PdfSink sink{file};
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+        WriteToFile, &sink, printer.width * scale, printer.height * scale);
     cairo_t* cr = cairo_create(pdf);
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, printer.width);
     for (const std::vector<std::uint32_t>& page : printer.pages) {
@@ -64,9 +91,58 @@ bool WritePdf(const PrinterState& printer) {
     }
     cairo_destroy(cr);
     cairo_surface_finish(pdf);
-    const bool written = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t status = cairo_surface_status(pdf);
     cairo_surface_destroy(pdf);
-    return written;
+    if (sink.error != ERROR_SUCCESS)
+        return sink.error;
+    if (status == CAIRO_STATUS_NO_MEMORY)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    return status == CAIRO_STATUS_SUCCESS ? ERROR_SUCCESS : ERROR_WRITE_FAULT_CODE;
+}
+
+// Writes the pages as a PDF file under the printer's file name. They go into a new file
+// beside it first, which takes the name only once it is whole: a print that fails leaves
+// no part of a document behind and spoils no file already there. false with the reason as
+// the last error.
+bool WritePdf(const PrinterState& printer) {
+    std::string target;
+    if (!MapPathName(printer.pdfFile.c_str(), target))
+        return false;
+    static std::atomic<unsigned> s_serial{0};
+    std::string tempName;
+    HANDLE temp = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && temp == INVALID_HANDLE_VALUE; ++attempt) {
+        tempName = printer.pdfFile + ".~" + std::to_string(::getpid()) + "-" +
+                   std::to_string(s_serial.fetch_add(1));
+        temp = CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (temp == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    if (temp == INVALID_HANDLE_VALUE)
+        return false;
+    std::string tempPath;
+    DWORD error = MapPathName(tempName.c_str(), tempPath) ? DrawPdf(printer, temp) : GetLastError();
+    if (error == ERROR_SUCCESS && !FlushFileBuffers(temp))
+        error = GetLastError();
+    CloseHandle(temp);
+    if (error == ERROR_SUCCESS) {
+        // A file printed over keeps its permissions.
+        struct stat old;
+        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::chmod(tempPath.c_str(), old.st_mode & 07777);
+        if (::rename(tempPath.c_str(), target.c_str()) != 0)
+            error = Win32ErrorFromErrno(errno);
+    }
+    if (error != ERROR_SUCCESS) {
+        if (!tempPath.empty())
+            ::unlink(tempPath.c_str());
+        else
+            DeleteFileA(tempName.c_str());
+        SetLastError(error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -145,8 +221,10 @@ int StartPage(HDC dc) {
     std::lock_guard<std::mutex> hold(Lock());
     DcObject* context = nullptr;
     PrinterState* printer = PrinterOf(dc, &context);
-    if (!printer || !printer->inDocument || printer->inPage)
+    if (!printer || !printer->inDocument || printer->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     printer->inPage = true;
     if (!context->recording)
         RasterFill(*context, RECT{0, 0, printer->width, printer->height}, RGB(255, 255, 255));
@@ -158,8 +236,10 @@ int EndPage(HDC dc) {
     std::lock_guard<std::mutex> hold(Lock());
     DcObject* context = nullptr;
     PrinterState* printer = PrinterOf(dc, &context);
-    if (!printer || !printer->inPage)
+    if (!printer || !printer->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     printer->inPage = false;
     if (!context->recording && context->state.bitmap) {
         BitmapObject& page = *context->state.bitmap;
@@ -178,8 +258,10 @@ int EndDoc(HDC dc) {
         std::lock_guard<std::mutex> hold(Lock());
         DcObject* context = nullptr;
         PrinterState* printer = PrinterOf(dc, &context);
-        if (!printer || !printer->inDocument)
+        if (!printer || !printer->inDocument) {
+            SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
+        }
         printer->inDocument = false;
         printer->inPage = false;
         LogDocument(*context, "EndDoc");
@@ -192,9 +274,6 @@ int EndDoc(HDC dc) {
     }
     if (recording)
         return 1;
-    if (!WritePdf(finished)) {
-        SetLastError(ERROR_WRITE_FAULT_CODE);
-        return -1;
-    }
-    return 1;
+    // The last error tells why the file could not be written.
+    return WritePdf(finished) ? 1 : -1;
 }
