@@ -1,12 +1,15 @@
 // A drawing printer's document written as a PDF file: whole under its name, or, when the
 // file cannot be written, nothing at all with the reason told.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Dc.h"
@@ -116,6 +119,31 @@ TEST_F(PrintTest, ADiskThatFillsLeavesNoPartOfTheDocumentAndTheOlderFileAsItWas)
     SetFileLengthLimit(0);
     EXPECT_EQ(TempFolder::ReadText(m_folder / "report.pdf"), "an older file");
     EXPECT_EQ(Names(), std::vector<std::string>{"report.pdf"});
+}
+
+// A link is left a link, pointing at the printed file; a pipe (as a device) takes the
+// document as it comes and stays a pipe.
+TEST_F(PrintTest, ALinkOrAPipeIsWrittenThroughAndKeptAsItIs) {
+    TempFolder::WriteText(m_folder / "real.pdf", "an older file");
+    std::filesystem::create_symlink(m_folder / "real.pdf", m_folder / "link.pdf");
+    DWORD error = 0;
+    EXPECT_EQ(PrintTo(m_folder / "link.pdf", error), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "link.pdf"));
+    EXPECT_EQ(TempFolder::ReadText(m_folder / "real.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.pdf", "real.pdf"}));
+
+    const std::string pipe = m_folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] { read = TempFolder::ReadText(pipe); });
+    EXPECT_EQ(PrintTo(pipe, error), 1);
+    // A reader still waiting for a writer is let go, so that a fault cannot hang the test.
+    if (int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+        ::close(writer);
+    reader.join();
+    EXPECT_EQ(read.substr(0, 5), "%PDF-");
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"link.pdf", "pipe", "real.pdf"}));
 }
 
 } // namespace
