@@ -18,8 +18,8 @@ public:
 
     // Prints the report on a printing context: a line ends at each line feed (which is not
     // printed) or where the next character would reach two thirds of the page's width; a
-    // line that would pass the page's height starts a new page. Returns FALSE when the
-    // document cannot be started.
+    // line that would pass the page's height starts a new page. Returns FALSE, with the
+    // reason as the last error, when the document cannot be started or cannot be finished.
     BOOL PrintReport(CDC& dc) const;
 
     CString m_report;

@@ -1,13 +1,16 @@
 #include <string>
 
 #include "platform/Dc.h"
+#include "platform/LastError.h"
 #include "platform/Print.h"
 #include "kolvane/BugCheckDialog.h"
+#include "kolvane/ResultCode.h"
 #include "KolvaneStrings.h"
 
 namespace {
 constexpr int kReport = 1105;
 constexpr int kPrint = 1134;
+constexpr char kDocumentName[] = "Bug Check Print";
 } // namespace
 
 IMPLEMENT_DYNAMIC(DLG_BugCheck, CDialog)
@@ -30,18 +33,26 @@ void DLG_BugCheck::OnPrint() {
     if (chooser.DoModal() != IDOK)
         return;
     HDC printer = chooser.GetPrinterDC();
-    if (!printer)
-        return;
-    CDC dc;
-    dc.Attach(printer);
-    PrintReport(dc);
-    dc.Detach();
-    ::DeleteDC(printer);
+    BOOL printed = FALSE;
+    if (printer) {
+        CDC dc;
+        dc.Attach(printer);
+        printed = PrintReport(dc);
+        dc.Detach();
+    }
+    // The reason is taken before the context goes, which may set an error of its own.
+    const DWORD error = ::GetLastError();
+    if (printer)
+        ::DeleteDC(printer);
+    // A print that did not come out is never let pass as done: the person is told why.
+    if (!printed)
+        resultCode(rcPrintJobAborted, StringW(kDocumentName), resultCode::SysErr(error))
+            .MessageBoxA(this);
 }
 
 BOOL DLG_BugCheck::PrintReport(CDC& dc) const {
-    DOCINFOA info{sizeof(DOCINFOA), "Bug Check Print", nullptr, nullptr, 0};
-    if (::StartDocA(dc.m_hDC, &info) < 0)
+    DOCINFOA info{sizeof(DOCINFOA), kDocumentName, nullptr, nullptr, 0};
+    if (::StartDocA(dc.m_hDC, &info) <= 0)
         return FALSE;
     const int pageWidth = ::GetDeviceCaps(dc.m_hDC, PHYSICALWIDTH);
     const int pageHeight = ::GetDeviceCaps(dc.m_hDC, PHYSICALHEIGHT);
@@ -75,6 +86,7 @@ BOOL DLG_BugCheck::PrintReport(CDC& dc) const {
         }
     }
     ::EndPage(dc.m_hDC);
-    ::EndDoc(dc.m_hDC);
-    return TRUE;
+    // Only the end tells whether the document reached its printer (a file printer writes
+    // it then).
+    return ::EndDoc(dc.m_hDC) > 0 ? TRUE : FALSE;
 }

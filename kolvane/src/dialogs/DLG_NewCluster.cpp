@@ -1,6 +1,7 @@
 #include "kolvane/NetworkPages.h"
 #include "platform/Controls.h"
 #include "platform/DialogData.h"
+#include "dialogs/DialogText.h"
 #include "KolvaneStrings.h"
 
 namespace {
@@ -30,5 +31,5 @@ BOOL DLG_NewCluster::OnInitDialog() {
 
 void DLG_NewCluster::OnChanged() {
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK),
-                   ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, kName)) > 0);
+                   !dialogs::IsBlankName(dialogs::ItemText(m_hWnd, kName)));
 }

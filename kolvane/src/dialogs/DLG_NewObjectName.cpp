@@ -33,7 +33,7 @@ BOOL DLG_NewObjectName::OnInitDialog() {
 }
 
 void DLG_NewObjectName::SetControlStates() {
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), dialogs::EditText(m_edit).GetLength() > 0);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), !dialogs::IsBlankName(dialogs::EditText(m_edit)));
 }
 
 void DLG_NewObjectName::OnTextChanged() {
@@ -41,7 +41,7 @@ void DLG_NewObjectName::OnTextChanged() {
 }
 
 void DLG_NewObjectName::OnOK() {
-    if (!UpdateData(TRUE))
+    if (!UpdateData(TRUE) || dialogs::IsBlankName(m_name))
         return;
     if (m_maximumLength > 0 && m_name.GetLength() > m_maximumLength) {
         StockMessageBox(this, IDS_NAME_TOO_LONG, MB_OK);

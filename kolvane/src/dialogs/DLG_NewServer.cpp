@@ -1,6 +1,7 @@
 #include "kolvane/NetworkPages.h"
 #include "platform/Controls.h"
 #include "platform/DialogData.h"
+#include "dialogs/DialogText.h"
 #include "KolvaneStrings.h"
 
 namespace {
@@ -40,13 +41,13 @@ BOOL DLG_NewServer::OnInitDialog() {
 }
 
 void DLG_NewServer::OnChanged() {
-    const bool named = ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, kName)) > 0;
+    const bool named = !dialogs::IsBlankName(dialogs::ItemText(m_hWnd, kName));
     const bool typed = ::SendDlgItemMessageA(m_hWnd, kType, CB_GETCURSEL, 0, 0) >= 0;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), named && typed);
 }
 
 void DLG_NewServer::OnOK() {
-    if (!UpdateData(TRUE))
+    if (!UpdateData(TRUE) || dialogs::IsBlankName(m_name))
         return;
     const LRESULT selected = ::SendDlgItemMessageA(m_hWnd, kType, CB_GETCURSEL, 0, 0);
     if (selected < 0)

@@ -1,5 +1,6 @@
 #include "kolvane/UESProfilePages.h"
 #include "platform/Controls.h"
+#include "dialogs/DialogText.h"
 #include "KolvaneStrings.h"
 
 namespace {
@@ -25,9 +26,10 @@ BOOL DLG_UESNewFilename::OnInitDialog() {
     return TRUE;
 }
 
-// A name, not a path: no folder separator of either kind.
+// A name, not a path: no folder separator of either kind, and more than blanks.
 void DLG_UESNewFilename::OnChanged() {
     UpdateData(TRUE);
-    const bool usable = !m_name.IsEmpty() && m_name.Find('\\') < 0 && m_name.Find('/') < 0;
+    const bool usable =
+        !dialogs::IsBlankName(m_name) && m_name.Find('\\') < 0 && m_name.Find('/') < 0;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), usable);
 }

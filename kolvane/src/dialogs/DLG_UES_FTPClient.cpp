@@ -1,6 +1,7 @@
 #include "kolvane/UESProfilePages.h"
 #include "platform/Controls.h"
 #include "platform/DialogData.h"
+#include "dialogs/DialogText.h"
 #include "KolvaneStrings.h"
 
 namespace {
@@ -46,6 +47,6 @@ BOOL DLG_UES_FTPClient::OnInitDialog() {
 
 // Only the host name is read: a half-typed port is refused when OK is pressed.
 void DLG_UES_FTPClient::OnChanged() {
-    const bool named = ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, kHost)) > 0;
+    const bool named = !dialogs::IsBlankName(dialogs::ItemText(m_hWnd, kHost));
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), named);
 }

@@ -1,9 +1,14 @@
 #pragma once
 
-// What the dialogs share: the Unicode controls' texts as VARIANTs, and a caption from the
-// string table.
+// What the dialogs share: the Unicode controls' texts as VARIANTs, a caption from the
+// string table, and what counts as no name at all.
 
+#include <cwctype>
+#include <string>
+
+#include "platform/CString.h"
 #include "platform/Variant.h"
+#include "platform/Window.h"
 #include "kolvane/UnicodeEditCtrl.h"
 #include "kolvane/UnicodeListBoxCtrl.h"
 #include "tavrel/ResourceStrings.h"
@@ -54,6 +59,35 @@ inline void SetEditText(CUnicodeEditCtrl& edit, const StringW& text) {
 
 inline void SetCaption(CWnd& window, UINT captionId) {
     window.SetWindowText(LoadResourceString(captionId));
+}
+
+// A name of nothing but blanks is as good as none: the dialogs that refuse an empty name
+// refuse it as well.
+inline bool IsBlankName(const CString& name) {
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const char c = name[i];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f')
+            return false;
+    }
+    return true;
+}
+
+inline bool IsBlankName(const StringW& name) {
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (!std::iswspace(static_cast<wint_t>(name[i])))
+            return false;
+    return true;
+}
+
+// The text of a dialog's control.
+inline CString ItemText(HWND dialog, int id) {
+    HWND item = ::GetDlgItem(dialog, id);
+    const int length = ::GetWindowTextLengthA(item);
+    if (length <= 0)
+        return CString();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const int read = ::GetWindowTextA(item, text.data(), length + 1);
+    return CString(text.c_str(), read > 0 ? read : 0);
 }
 
 } // namespace dialogs

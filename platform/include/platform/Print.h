@@ -36,8 +36,9 @@ struct DOCINFOA {
 // A document on a printer context: StartDocA answers a job number above 0, or a value of 0
 // or less when the document cannot start (not a printer context, a document already
 // started, or a printer that refuses). Pages lie between StartPage and EndPage; EndDoc
-// ends the document (a PDF printer writes its file then). Each answers above 0, or 0 or
-// less on failure.
+// ends the document (a PDF printer writes its file then, whole or not at all: a file that
+// cannot be written leaves nothing under its name and an older file there as it was).
+// Each answers above 0, or 0 or less on failure with the reason as the last error.
 PLATFORM_API int StartDocA(HDC dc, const DOCINFOA* info);
 PLATFORM_API int StartPage(HDC dc);
 PLATFORM_API int EndPage(HDC dc);

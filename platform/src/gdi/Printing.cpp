@@ -4,13 +4,23 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
 #include "platform/Print.h"
 #include "GdiObjects.h"
+#include "win32/FileObject.h"
+#include "win32/LastErrorInternal.h"
 
 using namespace gdi;
 
@@ -32,18 +42,42 @@ void LogDocument(DcObject& dc, std::string line) {
         Log(dc, std::move(line));
 }
 
-bool WritePdf(const PrinterState& printer) {
-    std::string local;
-    if (printer.pdfFile.empty() || !MapPathName(printer.pdfFile.c_str(), local))
-        return false;
+// Hands cairo's bytes to a descriptor, keeping the first failure's code. The test limit of
+// the file layer stands for a full disk here as it does for files written there.
+struct PdfSink {
+    int fd;
+    off_t written = 0;
+    DWORD error = ERROR_SUCCESS;
+};
+
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+    auto* sink = static_cast<PdfSink*>(closure);
+    if (const off_t limit = FileLengthLimit(); limit && sink->written + off_t(length) > limit) {
+        sink->error = ERROR_DISK_FULL;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    while (length > 0) {
+        const ssize_t n = ::write(sink->fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink->error = n < 0 ? Win32ErrorFromErrno(errno) : ERROR_WRITE_FAULT_CODE;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        data += n;
+        length -= static_cast<unsigned int>(n);
+        sink->written += n;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Draws the pages into the open descriptor; ERROR_SUCCESS or the reason it failed.
+DWORD DrawPdf(const PrinterState& printer, int fd) {
     // Device units are pixels at 96 an inch; the file's are points.
     const double scale = 72.0 / 96.0;
-    cairo_surface_t* pdf =
-        cairo_pdf_surface_create(local.c_str(), printer.width * scale, printer.height * scale);
-    if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(pdf);
-        return false;
-    }
+    PdfSink sink{fd};
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+        WriteToFile, &sink, printer.width * scale, printer.height * scale);
     cairo_t* cr = cairo_create(pdf);
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, printer.width);
     for (const std::vector<std::uint32_t>& page : printer.pages) {
@@ -64,9 +98,96 @@ bool WritePdf(const PrinterState& printer) {
     }
     cairo_destroy(cr);
     cairo_surface_finish(pdf);
-    const bool written = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+    const cairo_status_t status = cairo_surface_status(pdf);
     cairo_surface_destroy(pdf);
-    return written;
+    if (sink.error != ERROR_SUCCESS)
+        return sink.error;
+    if (status == CAIRO_STATUS_NO_MEMORY)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    return status == CAIRO_STATUS_SUCCESS ? ERROR_SUCCESS : ERROR_WRITE_FAULT_CODE;
+}
+
+// The code for a file that could not be made: a missing folder is a missing path.
+DWORD CreateError(int error) {
+    return error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(error);
+}
+
+DWORD CloseError(int fd) {
+    return ::close(fd) == 0 || errno == EINTR ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+}
+
+// Writes the pages as a PDF file under the printer's file name. They go into a new file
+// beside it first, which takes the name only once it is whole: a print that fails leaves
+// no part of a document behind and spoils no file already there. A link to a file
+// replaces the file it names and stays a link; a device or a pipe is written as it is,
+// having no file to spoil. false with the reason as the last error.
+bool WritePdf(const PrinterState& printer) {
+    std::string target;
+    if (!MapPathName(printer.pdfFile.c_str(), target))
+        return false;
+    struct stat existing;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        int fd;
+        do {
+            fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            SetLastError(Win32ErrorFromErrno(errno));
+            return false;
+        }
+        DWORD error = DrawPdf(printer, fd);
+        const DWORD closed = CloseError(fd);
+        if (error == ERROR_SUCCESS)
+            error = closed;
+        SetLastError(error);
+        return error == ERROR_SUCCESS;
+    }
+    if (exists) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    static std::atomic<unsigned> s_serial{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".~" + std::to_string(::getpid()) + "-" +
+               std::to_string(s_serial.fetch_add(1));
+        do {
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != EEXIST) {
+            SetLastError(CreateError(errno));
+            return false;
+        }
+    }
+    if (fd < 0) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return false;
+    }
+    DWORD error = DrawPdf(printer, fd);
+    if (error == ERROR_SUCCESS && ::fsync(fd) != 0)
+        error = Win32ErrorFromErrno(errno);
+    // A file printed over keeps its permissions.
+    if (error == ERROR_SUCCESS && exists)
+        ::fchmod(fd, existing.st_mode & 07777);
+    const DWORD closed = CloseError(fd);
+    if (error == ERROR_SUCCESS)
+        error = closed;
+    if (error == ERROR_SUCCESS && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = Win32ErrorFromErrno(errno);
+    if (error != ERROR_SUCCESS) {
+        ::unlink(temp.c_str());
+        SetLastError(error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -145,8 +266,10 @@ int StartPage(HDC dc) {
     std::lock_guard<std::mutex> hold(Lock());
     DcObject* context = nullptr;
     PrinterState* printer = PrinterOf(dc, &context);
-    if (!printer || !printer->inDocument || printer->inPage)
+    if (!printer || !printer->inDocument || printer->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     printer->inPage = true;
     if (!context->recording)
         RasterFill(*context, RECT{0, 0, printer->width, printer->height}, RGB(255, 255, 255));
@@ -158,8 +281,10 @@ int EndPage(HDC dc) {
     std::lock_guard<std::mutex> hold(Lock());
     DcObject* context = nullptr;
     PrinterState* printer = PrinterOf(dc, &context);
-    if (!printer || !printer->inPage)
+    if (!printer || !printer->inPage) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     printer->inPage = false;
     if (!context->recording && context->state.bitmap) {
         BitmapObject& page = *context->state.bitmap;
@@ -178,8 +303,10 @@ int EndDoc(HDC dc) {
         std::lock_guard<std::mutex> hold(Lock());
         DcObject* context = nullptr;
         PrinterState* printer = PrinterOf(dc, &context);
-        if (!printer || !printer->inDocument)
+        if (!printer || !printer->inDocument) {
+            SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
+        }
         printer->inDocument = false;
         printer->inPage = false;
         LogDocument(*context, "EndDoc");
@@ -192,9 +319,6 @@ int EndDoc(HDC dc) {
     }
     if (recording)
         return 1;
-    if (!WritePdf(finished)) {
-        SetLastError(ERROR_WRITE_FAULT_CODE);
-        return -1;
-    }
-    return 1;
+    // The last error tells why the file could not be written.
+    return WritePdf(finished) ? 1 : -1;
 }

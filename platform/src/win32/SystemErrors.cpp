@@ -23,6 +23,7 @@ constexpr ErrorText kErrorTexts[] = {
     {13, "The data is invalid.\r\n"},
     {14, "Not enough storage is available to complete this operation.\r\n"},
     {18, "There are no more files.\r\n"},
+    {29, "The system cannot write to the specified device.\r\n"},
     {31, "A device attached to the system is not functioning.\r\n"},
     {32, "The process cannot access the file because it is being used by another process.\r\n"},
     {33, "The process cannot access the file because another process has locked a portion of "

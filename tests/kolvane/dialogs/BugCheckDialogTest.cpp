@@ -1,10 +1,12 @@
 // The bug-check dialog's report and its printing on the recording printer (every character
 // of the default font advances 8 when its height is 16).
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/Print.h"
+#include "support/TempFolder.h"
 #include "kolvane/BugCheckDialog.h"
 #include "kolvane/support/DialogControls.h"
 
@@ -159,6 +161,54 @@ TEST_F(BugCheckDialog, HeadlessWithoutHandlerIsCancelledAsUnanswered) {
     EXPECT_EQ(chooser.DoModal(), IDCANCEL);
     EXPECT_TRUE(chooser.EndedUnanswered());
     EXPECT_EQ(chooser.GetPrinterDC(), nullptr);
+}
+
+TEST_F(BugCheckDialog, AFailedPrintIsToldWithItsReasonAndLeavesNoFile) {
+    TempFolder folder;
+    TempFolder::WriteText(folder / "plain", "a file, not a folder");
+    struct Case {
+        PRINTER_CHOICE printer;
+        const char* reason;
+    };
+    auto pdf = [](const std::string& file) {
+        PRINTER_CHOICE choice;
+        choice.pdfFile = file;
+        return choice;
+    };
+    PRINTER_CHOICE refusing;
+    refusing.refuseDocument = true;
+    const Case cases[] = {
+        {pdf(folder / "missing/report.pdf"), "The system cannot find the path specified."},
+        {pdf(folder / "plain/report.pdf"), "The system cannot find the path specified."},
+        {pdf(folder.Path()), "Access is denied."},
+        {refusing, "The parameter is incorrect."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer.pdfFile);
+        PrintDialogHandler handler = SetPrintDialogHandler(
+            [&](const PRINTDIALOG_REQUEST&) -> std::optional<PRINTER_CHOICE> { return c.printer; });
+        MessageBoxRecorder boxes;
+        DLG_BugCheck dialog(&m_parent, "report");
+        ScriptedLoops steps([&](HWND d) {
+            // A printer that draws, so that its file is written when the document ends.
+            SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+            Press(d, kPrint);
+            SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+            EXPECT_TRUE(::IsWindowVisible(d));
+            Press(d, IDOK);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text,
+                  std::string("The print job [Bug Check Print] has been aborted because ") +
+                      c.reason + "\r\n");
+        EXPECT_EQ(boxes.Shown()[0].type & 0xF, static_cast<UINT>(MB_OK));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"plain"});
+        SetPrintDialogHandler(handler);
+    }
 }
 
 } // namespace

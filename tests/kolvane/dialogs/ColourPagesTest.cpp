@@ -426,4 +426,32 @@ TEST_F(ColourPages, TwinPageShowsBothLabelsAndCommitsBothColours) {
     EXPECT_EQ(b, RGB(40, 50, 60));
 }
 
+// A red, green or blue field shows the part the colour keeps: a number past 255 shows as
+// 255 as it is typed, an emptied field as 0 once it is left, and the page commits what
+// the fields show.
+TEST_F(ColourPages, ColourFieldsShowThePartTheyKeep) {
+    COLORREF colour = RGB(5, 6, 7);
+    std::string red, green;
+    Run([&](CWJPropertySheet& s) { AddRGBSettingPPage(s, &colour); }, {[&](HWND sheet) {
+            HWND page = PageOf(sheet);
+            HWND selector = ::GetDlgItem(page, 1101);
+            auto typeInto = [](HWND field, const std::string& keys) {
+                ::SetFocus(field);
+                ::SendMessageA(field, EM_SETSEL, 0, -1);
+                for (char key : keys)
+                    ::SendMessageA(field, WM_CHAR, static_cast<WPARAM>(key), 0);
+            };
+            typeInto(::GetDlgItem(selector, 1), "999");
+            red = dialoghost::Text(::GetDlgItem(selector, 1));
+            typeInto(::GetDlgItem(selector, 2), "\b");
+            ::SetFocus(::GetDlgItem(selector, 3));
+            green = dialoghost::Text(::GetDlgItem(selector, 2));
+            EXPECT_EQ(SelectorColour(page, 1101), static_cast<long>(RGB(255, 0, 7)));
+            Press(sheet, IDOK);
+        }});
+    EXPECT_EQ(red, "255");
+    EXPECT_EQ(green, "0");
+    EXPECT_EQ(colour, RGB(255, 0, 7));
+}
+
 } // namespace

@@ -176,4 +176,22 @@ TEST_F(SelectionDialogs, ExportFileNameIsPresetAndReadBack) {
     EXPECT_STREQ(dialog.m_fileName, "other.txt");
 }
 
+// A name of nothing but blanks is refused as an empty one.
+TEST_F(SelectionDialogs, ANameOfBlanksIsRefusedAsAnEmptyName) {
+    DLG_NewObjectName dialog(kCaption, 31, &m_parent);
+    ScriptedLoops steps({[&](HWND d) {
+                             dialogtest::Type(d, kNameEdit, u"   ");
+                             EXPECT_FALSE(Enabled(d, IDOK));
+                             dialoghost::Press(d, IDOK);
+                         },
+                         [&](HWND d) {
+                             EXPECT_TRUE(::IsWindowVisible(d));
+                             dialogtest::Type(d, kNameEdit, u"Late");
+                             EXPECT_TRUE(Enabled(d, IDOK));
+                             dialoghost::Press(d, IDOK);
+                         }});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(dialog.m_name)), u"   Late");
+}
+
 } // namespace

@@ -511,4 +511,42 @@ TEST_F(ServerPages, DoNewClusterDialogGivesTheNameOnlyOnOk) {
     EXPECT_EQ(std::string(name), "Sport");
 }
 
+// A name of nothing but blanks is refused as an empty one: OK stays disabled and a press on
+// it leaves the dialog open; blanks around a name are no bar.
+TEST_F(ServerPages, NamesOfBlanksAreRefusedAsEmptyNames) {
+    for (const char* blanks : {"   ", " \t "}) {
+        SCOPED_TRACE(blanks);
+        DLG_NewServer server(&m_parent);
+        ScriptedLoops steps({[&](HWND d) {
+                                 dialoghost::Choose(d, kServerType, 4, true);
+                                 SetText(d, kServerName, blanks);
+                                 EXPECT_FALSE(Enabled(d, IDOK));
+                                 Press(d, IDOK);
+                             },
+                             [&](HWND d) {
+                                 EXPECT_TRUE(::IsWindowVisible(d));
+                                 SetText(d, kServerName, " wire2 ");
+                                 EXPECT_TRUE(Enabled(d, IDOK));
+                                 Press(d, IDOK);
+                             }});
+        EXPECT_EQ(server.DoModal(), IDOK);
+        EXPECT_EQ(std::string(server.m_name), " wire2 ");
+
+        DLG_NewCluster cluster(&m_parent);
+        ScriptedLoops more({[&](HWND d) {
+                                SetText(d, 1007, blanks);
+                                EXPECT_FALSE(Enabled(d, IDOK));
+                                Press(d, IDOK);
+                            },
+                            [&](HWND d) {
+                                EXPECT_TRUE(::IsWindowVisible(d));
+                                SetText(d, 1007, "Sport ");
+                                EXPECT_TRUE(Enabled(d, IDOK));
+                                Press(d, IDOK);
+                            }});
+        EXPECT_EQ(cluster.DoModal(), IDOK);
+        EXPECT_EQ(std::string(cluster.m_name), "Sport ");
+    }
+}
+
 } // namespace

@@ -656,4 +656,28 @@ TEST_F(UESProfilePages, ThePasswordIsMaskedInDrawingAndInTheUnansweredLine) {
     EXPECT_EQ(err.find("lumbrake"), std::string::npos) << err;
 }
 
+// A file or host name of nothing but blanks is refused as an empty one.
+TEST_F(UESProfilePages, NamesOfBlanksAreRefusedAsEmptyNames) {
+    DLG_UESNewFilename file(&m_parent);
+    bool fileOk = true;
+    ScriptedLoops steps([&](HWND d) {
+        SetText(d, kFileName, "  \t ");
+        fileOk = Enabled(d, IDOK);
+        // A refusal keeps the dialog open until the script runs out.
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(file.DoModal(), IDCANCEL);
+    EXPECT_FALSE(fileOk);
+
+    DLG_UES_FTPClient ftp(&m_parent);
+    bool ftpOk = true;
+    ScriptedLoops more([&](HWND d) {
+        SetText(d, kHost, "   ");
+        ftpOk = Enabled(d, IDOK);
+        Press(d, IDOK);
+    });
+    EXPECT_EQ(ftp.DoModal(), IDCANCEL);
+    EXPECT_FALSE(ftpOk);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Controls.h"
 #include "platform/Gdi.h"
@@ -92,14 +93,31 @@ void ColourSelectStandIn::ShowColour() {
 }
 
 void ColourSelectStandIn::OnChildCommand(WPARAM wParam, LPARAM) {
-    if (HIWORD(wParam) != EN_CHANGE || m_showing)
+    if (m_showing)
+        return;
+    // A field left shows the part it keeps: "" as 0, "007" as 7.
+    if (HIWORD(wParam) == EN_KILLFOCUS) {
+        ShowColour();
+        return;
+    }
+    if (HIWORD(wParam) != EN_CHANGE)
         return;
     int parts[3];
     for (int i = 0; i < 3; ++i) {
         char text[8] = {};
         ::GetWindowTextA(m_fields[i], text, sizeof text);
-        int value = std::atoi(text);
+        const int value = std::atoi(text);
         parts[i] = value < 0 ? 0 : (value > 255 ? 255 : value);
+        if (parts[i] != value) {
+            // A part is 0 to 255: a number past that shows at once as what is kept, with
+            // the caret after it so that typing goes on from there.
+            m_showing = true;
+            std::snprintf(text, sizeof text, "%d", parts[i]);
+            ::SetWindowTextA(m_fields[i], text);
+            const WPARAM end = std::strlen(text);
+            ::SendMessageA(m_fields[i], EM_SETSEL, end, static_cast<LPARAM>(end));
+            m_showing = false;
+        }
     }
     m_colour = static_cast<LONG>(RGB(parts[0], parts[1], parts[2]));
     ::InvalidateRect(m_window, nullptr, TRUE);

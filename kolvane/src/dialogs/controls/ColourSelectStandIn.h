@@ -2,7 +2,8 @@
 
 // The stand-in for the colour selector: a swatch of the colour and three fields for its
 // red, green and blue parts (0 to 255). A change the user makes in a field sets the colour
-// and fires event 1.
+// and fires event 1; a field never shows a number other than the part it keeps (a number
+// past 255 is shown as 255 at once, an empty field as 0 once it is left).
 
 #include "dialogs/controls/ControlStandIn.h"
 
