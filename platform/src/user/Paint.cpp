@@ -187,6 +187,7 @@ BOOL UpdateWindow(HWND window) {
         return FALSE;
     }
     bool paint = false;
+    bool waiting = false; // something of the tree waits to be painted
     std::vector<HWND> children;
     {
         Model& m = Windows();
@@ -194,7 +195,15 @@ BOOL UpdateWindow(HWND window) {
         HWND__* w = Find(m, window);
         paint = w->invalid && Visible(m, *w);
         children = w->children;
+        std::vector<HWND> tree;
+        Subtree(m, window, tree);
+        for (HWND at : tree)
+            waiting = waiting || (at->invalid && Visible(m, *at));
     }
+    // On a display the tree paints into what its top-level window shows, so that it is seen
+    // (outside a render: a window painting within one paints into the render).
+    if (waiting && t_renders.empty() && DisplayPaint(window))
+        return TRUE;
     if (paint) {
         SendMessageA(window, WM_PAINT, 0, 0);
         ValidateRect(window, nullptr);
