@@ -1884,4 +1884,20 @@ TEST(Display, ADisplayThatDoesNotAnswerIsNamedOnce) {
         << errors;
 }
 
+// A window painted at once with UpdateWindow (as controls do while they are dragged) shows
+// what it painted, not what it showed before.
+TEST(Display, AWindowUpdatedAtOnceShowsWhatItPainted) {
+    g_probe = Probe{};
+    HWND window = MakeProbe("Updated");
+    const xcb_window_t x = ShownWindow("Updated");
+    ASSERT_NE(x, 0u);
+    ASSERT_EQ(DifferencesOf(window, x), 0u);
+    HWND strip = GetDlgItem(window, kStrip);
+    SetWindowTextA(strip, "Changed at once");
+    UpdateWindow(strip);
+    EXPECT_EQ(DifferencesOf(window, x), 0u);
+    DestroyWindow(window);
+    Pump();
+}
+
 } // namespace

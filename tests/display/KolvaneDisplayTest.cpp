@@ -42,6 +42,7 @@
 #include "kolvane/TextColourTable.h"
 #include "kolvane/UESProfilePages.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/SplitterWndEx.h"
 #include "tavrel/UnicodeManager.h"
 #include "tavrel/WJPropertySheet.h"
 #include "tavrel/support/DialogHost.h"
@@ -1123,6 +1124,126 @@ TEST(KolvaneDisplayChild, SheetsAnswerTheKeyboardAlone) {
         std::fflush(stdout);
     }
     ::KillTimer(nullptr, timer);
+}
+
+// ---- The splitter's tracker while a bar is dragged
+
+// A pane that shows something of its own: a white field with a black cross.
+class CCrossView : public CView {
+    DECLARE_DYNCREATE(CCrossView)
+public:
+    void OnDraw(CDC* dc) override {
+        CRect r;
+        GetClientRect(&r);
+        CBrush white(RGB(255, 255, 255));
+        ::FillRect(dc->m_hDC, &r, white);
+        dc->MoveTo(0, 0);
+        dc->LineTo(r.right, r.bottom);
+        dc->MoveTo(r.right, 0);
+        dc->LineTo(0, r.bottom);
+    }
+};
+IMPLEMENT_DYNCREATE(CCrossView, CView)
+
+TEST(KolvaneDisplay, ASplitterBarsTrackerShowsOverThePanesWhileDraggedAndLeavesNoTrace) {
+    EXPECT_EQ(RunChild("ASplitterBarsTrackerShowsOverThePanesWhileDraggedAndLeavesNoTrace"), 0);
+}
+
+// A static splitter of two rows fills its window; the bar between them is dragged with the
+// button held. While it is held the tracker shows on the X window across the panes where
+// the bar will go; Escape takes it away with nothing moved, and a release moves the bar,
+// the window then showing just what the layer paints.
+TEST(KolvaneDisplayChild, ASplitterBarsTrackerShowsOverThePanesWhileDraggedAndLeavesNoTrace) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), "Splitter Drag",
+                              WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, RECT{40, 40, 360, 360},
+                              nullptr, 0));
+    CRect client;
+    host.GetClientRect(&client);
+    CSplitterWndEx splitter;
+    ASSERT_TRUE(splitter.CreateStatic(&host, 2, 1));
+    for (int row = 0; row < 2; ++row)
+        ASSERT_TRUE(splitter.CreateView(row, 0, RUNTIME_CLASS(CCrossView), CSize(client.right, 100),
+                                        nullptr));
+    splitter.MoveWindow(0, 0, client.right, client.bottom);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Splitter Drag")) != 0; }));
+    ASSERT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+    const int width = client.right;
+    const int height = client.bottom;
+    const std::vector<std::uint32_t> before = Shown(x, width, height);
+    ASSERT_EQ(before.size(), static_cast<size_t>(width * height));
+
+    // The bar's place now, in the window's client coordinates (the splitter's own).
+    auto firstRow = [&] {
+        RECT pane{};
+        ::GetWindowRect(splitter.GetPane(0, 0)->m_hWnd, &pane);
+        ::MapWindowPoints(nullptr, host.m_hWnd, reinterpret_cast<POINT*>(&pane), 2);
+        return pane;
+    };
+    const RECT first = firstRow();
+    const int barY = first.bottom + 2;
+    const int paneRow = 60; // a row well inside the first pane
+    const std::string window = std::to_string(x);
+    auto pointer = [&](int px, int py, const std::string& then) {
+        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
+                   std::to_string(py) + " " + then + " 2>&1");
+    };
+    // Pixels of rows [top, bottom) that differ from what was shown before the drag.
+    auto changedIn = [&](const std::vector<std::uint32_t>& shown, int top, int bottom) {
+        size_t changed = 0;
+        for (int py = std::max(top, 0); py < std::min(bottom, height); ++py)
+            for (int px = 0; px < width; ++px)
+                changed += shown[static_cast<size_t>(py * width + px)] !=
+                           before[static_cast<size_t>(py * width + px)];
+        return changed;
+    };
+    // Drags the bar down to y with the button held; true once the X window shows the
+    // tracker there, across the panes, and nothing else changed above it.
+    // (Each drag at another x, so that two presses do not make a double-click.)
+    auto dragTo = [&](int px, int y) {
+        pointer(px, barY, "mousedown 1");
+        if (!PumpUntil([&] { return splitter.IsTracking(); }))
+            return false;
+        pointer(px, y, "");
+        return PumpUntil([&] {
+            const std::vector<std::uint32_t> shown = Shown(x, width, height);
+            return shown.size() == before.size() &&
+                   changedIn(shown, y - 2, y + 2) >= static_cast<size_t>(width) &&
+                   changedIn(shown, 0, paneRow) == 0;
+        });
+    };
+
+    const LONG rowBefore = first.bottom - first.top;
+    EXPECT_TRUE(dragTo(60, 200)) << "the tracker shows while the button is held";
+    // A pane painted again under the tracker, which then moves on: it shows at its new
+    // place only.
+    HWND second = splitter.GetPane(1, 0)->m_hWnd;
+    ::InvalidateRect(second, nullptr, TRUE);
+    EXPECT_TRUE(PumpUntil([&] { return !::GetUpdateRect(second, nullptr, FALSE); }));
+    pointer(60, 230, "");
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::uint32_t> shown = Shown(x, width, height);
+        return shown.size() == before.size() && changedIn(shown, 190, 210) == 0 &&
+               changedIn(shown, 228, 232) >= static_cast<size_t>(width);
+    })) << "the tracker moves on from where it was";
+    Keys("Escape");
+    EXPECT_TRUE(PumpUntil([&] { return !splitter.IsTracking(); }));
+    EXPECT_TRUE(PumpUntil([&] { return Shown(x, width, height) == before; }))
+        << "the tracker is gone and the panes show as before";
+    pointer(60, 200, "mouseup 1");
+    Pump();
+    EXPECT_EQ(firstRow().bottom - firstRow().top, rowBefore) << "Escape moves nothing";
+    EXPECT_EQ(Shown(x, width, height), before);
+
+    EXPECT_TRUE(dragTo(200, 200)) << "the tracker shows while the button is held";
+    pointer(200, 200, "mouseup 1");
+    EXPECT_TRUE(PumpUntil([&] { return !splitter.IsTracking(); }));
+    EXPECT_GT(firstRow().bottom - firstRow().top, rowBefore + 50) << "the release moves the bar";
+    EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u) << "no trace of the tracker is left";
+    host.DestroyWindow();
 }
 
 } // namespace

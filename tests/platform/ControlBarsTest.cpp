@@ -13,6 +13,7 @@
 #include "platform/ImageList.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "platform/SystemMetrics.h"
 
 extern const RESOURCE_MODULE_DATA g_test_dialogsResources;
 
@@ -511,6 +512,106 @@ TEST_F(ControlBars, AFrameDeletesItselfAndItsAutoDeletingBars) {
     frame->DestroyWindow();
     EXPECT_TRUE(barGone);
     EXPECT_TRUE(frameGone);
+}
+
+// A disabled button's image is embossed in the highlight and shadow colours, and a press
+// under way when the button is disabled neither shows nor sends its command.
+TEST_F(ControlBars, ADisabledButtonIsDrawnGreyedAndNeverLooksPressed) {
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+    CToolBar* tools = MakeToolBar();
+    // Three images of 16 x 15: a red square on the light grey toolbar bitmaps are drawn on.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP strip = CreateCompatibleBitmap(nullptr, 48, 15);
+    HGDIOBJ before = SelectObject(dc, strip);
+    RECT all{0, 0, 48, 15};
+    FillRect(dc, &all, CBrush(RGB(192, 192, 192)));
+    for (int i = 0; i < 3; ++i) {
+        RECT square{16 * i + 4, 4, 16 * i + 12, 11};
+        FillRect(dc, &square, CBrush(RGB(255, 0, 0)));
+    }
+    SelectObject(dc, before);
+    ASSERT_EQ(tools->AddBitmap(3, strip, 16), 0);
+    DeleteObject(strip);
+    frame->RecalcLayout();
+
+    auto render = [&] {
+        RECT r{};
+        tools->GetWindowRect(&r);
+        const int width = r.right - r.left;
+        const int height = r.bottom - r.top;
+        HBITMAP canvas = CreateCompatibleBitmap(nullptr, width, height);
+        HGDIOBJ old = SelectObject(dc, canvas);
+        EXPECT_TRUE(RenderWindow(tools->m_hWnd, dc));
+        SelectObject(dc, old);
+        std::vector<DWORD> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(PixelOf(dc, canvas, width, height, x, y) & 0xFFFFFF);
+        DeleteObject(canvas);
+        return std::make_pair(pixels, width);
+    };
+    // The pixels of button index's rectangle, and how many of them are red.
+    auto button = [&](int index, const std::pair<std::vector<DWORD>, int>& image, int* red) {
+        RECT item{};
+        tools->GetItemRect(index, &item);
+        std::vector<DWORD> out;
+        *red = 0;
+        for (LONG y = item.top; y < item.bottom; ++y)
+            for (LONG x = item.left; x < item.right; ++x) {
+                out.push_back(image.first[static_cast<size_t>(y * image.second + x)]);
+                *red += out.back() == 0xFF0000u;
+            }
+        return out;
+    };
+    auto colour = [](int index) {
+        const COLORREF c = GetSysColor(index);
+        return static_cast<DWORD>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
+
+    frame->openEnabled = false;
+    frame->SendMessage(WM_IDLEUPDATECMDUI, FALSE, 0);
+    ASSERT_TRUE(tools->GetButtonStyle(0) & TBBS_DISABLED);
+    ASSERT_FALSE(tools->GetButtonStyle(2) & TBBS_DISABLED);
+    auto image = render();
+    int red = 0;
+    const std::vector<DWORD> disabled = button(0, image, &red);
+    EXPECT_EQ(red, 0) << "a disabled image shows none of its colours";
+    button(2, image, &red);
+    EXPECT_EQ(red, 8 * 7) << "an enabled image shows whole";
+    // The square in shadow, with a highlight line below and right of it.
+    RECT item{};
+    tools->GetItemRect(0, &item);
+    const int x = item.left + (item.right - item.left - 16) / 2;
+    const int y = item.top + (item.bottom - item.top - 15) / 2;
+    auto at = [&](int px, int py) {
+        return image.first[static_cast<size_t>((y + py) * image.second + x + px)];
+    };
+    EXPECT_EQ(at(4, 4), colour(COLOR_BTNSHADOW));
+    EXPECT_EQ(at(11, 10), colour(COLOR_BTNSHADOW));
+    EXPECT_EQ(at(12, 11), colour(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(at(12, 5), colour(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(at(3, 3), colour(COLOR_BTNFACE)) << "the image's background is the face";
+
+    // A press on an enabled button, which its handler then disables: it is drawn as the
+    // other disabled button is, and letting go over it sends nothing.
+    RECT save{};
+    tools->GetItemRect(2, &save);
+    POINT inside{save.left + 3, save.top + 3};
+    ClientToScreen(tools->m_hWnd, &inside);
+    InjectMouseButton(MouseButton::Left, true, inside);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    ASSERT_TRUE(tools->GetButtonStyle(2) & TBBS_PRESSED);
+    tools->SetButtonStyle(2, tools->GetButtonStyle(2) | TBBS_DISABLED);
+    image = render();
+    EXPECT_EQ(button(2, image, &red), disabled) << "no pressed look";
+    InjectMouseButton(MouseButton::Left, false, inside);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_TRUE(frame->commands.empty());
+    DeleteDC(dc);
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 1024, 768});
 }
 
 } // namespace

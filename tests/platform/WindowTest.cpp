@@ -1249,4 +1249,22 @@ TEST_F(WindowModel, DebugOutputReachesTheSinkAndTheMainWindowIsLetGo) {
     delete main;
 }
 
+// A context drawn through over the children: headless as GetDC and GetWindowDC are; a clip
+// region or a flag the layer does not offer is refused.
+TEST_F(WindowModel, GetDCExHandsOutTheWindowsContextsAndRefusesWhatItDoesNotOffer) {
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+    Probe frame(nullptr, RECT{300, 300, 400, 400}, 0, WS_VISIBLE | WS_BORDER);
+    for (DWORD flags : {DCX_CACHE, DCX_WINDOW | DCX_CACHE, DWORD{0}}) {
+        HDC dc = GetDCEx(frame.m_hWnd, nullptr, flags);
+        ASSERT_NE(dc, nullptr) << flags;
+        EXPECT_EQ(ReleaseDC(frame.m_hWnd, dc), 1);
+    }
+    SetLastError(0);
+    EXPECT_EQ(GetDCEx(frame.m_hWnd, nullptr, DCX_CACHE | 0x8), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(GetDCEx(frame.m_hWnd, reinterpret_cast<HRGN>(1), DCX_CACHE), nullptr);
+    EXPECT_EQ(GetDCEx(nullptr, nullptr, DCX_CACHE), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
 } // namespace

@@ -268,9 +268,9 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
 
-    // Draws image index centred in the rectangle.
-    __attribute__((visibility("hidden"))) void DrawImage(CDC* dc, int index,
-                                                         const RECT& rect) const;
+    // Draws image index centred in the rectangle; a disabled button's embossed.
+    __attribute__((visibility("hidden"))) void DrawImage(CDC* dc, int index, const RECT& rect,
+                                                         bool disabled = false) const;
 
     // Each bitmap added is a list of its own: (list, index of its first image, count).
     struct ImageStrip {

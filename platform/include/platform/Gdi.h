@@ -24,6 +24,9 @@ struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
+// The layer has no regions: a region handle is only ever null.
+struct HRGN__;
+using HRGN = HRGN__*;
 using HGDIOBJ = void*;
 
 inline constexpr int LF_FACESIZE = 32;

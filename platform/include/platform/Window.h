@@ -469,6 +469,15 @@ PLATFORM_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 PLATFORM_API HDC GetDC(HWND window);
 // The same, origin at the top-left corner of the window's frame.
 PLATFORM_API HDC GetWindowDC(HWND window);
+// GetDCEx: the whole window (otherwise the client area); a context from the cache.
+inline constexpr DWORD DCX_WINDOW = 0x00000001;
+inline constexpr DWORD DCX_CACHE = 0x00000002;
+// A context that draws where the window is seen, over its children (trackers and drag
+// outlines): on a display, outside a painting, onto the window's shown pixels, which show
+// what was drawn as the context is released; headless, before the window was first shown,
+// and while it is rendered, as GetDC (GetWindowDC with DCX_WINDOW). The clip must be null
+// and the flags among the above (otherwise null, ERROR_INVALID_PARAMETER).
+PLATFORM_API HDC GetDCEx(HWND window, HRGN clip, DWORD flags);
 PLATFORM_API int ReleaseDC(HWND window, HDC dc);
 
 // ---- The caret: one per thread, belonging to a window and gone with it. A new caret is

@@ -2,6 +2,8 @@
 // image; a press sends the button's command to the frame.
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/ControlBars.h"
 #include "platform/Dc.h"
@@ -53,6 +55,79 @@ public:
 private:
     CToolBar* m_bar;
 };
+
+// A system colour as a pixel (0x00RRGGBB).
+std::uint32_t PixelOf(int colourIndex) {
+    const COLORREF c = GetSysColor(colourIndex);
+    return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+}
+
+// Pixels of a toolbar image that are its background, not its picture: transparent ones, and
+// the light grey toolbar bitmaps are drawn on, the button face and the highlight.
+bool IsBackground(std::uint32_t pixel, bool transparent) {
+    pixel &= 0xFFFFFF;
+    return transparent || pixel == 0xC0C0C0 || pixel == PixelOf(COLOR_BTNFACE) ||
+           pixel == PixelOf(COLOR_BTNHIGHLIGHT);
+}
+
+// A disabled button's image: its picture as a highlight-coloured copy one pixel down and
+// right, under a shadow-coloured copy, on the button face.
+void DrawEmbossed(HDC dc, HIMAGELIST list, int index, int x, int y) {
+    HICON icon = ImageList_GetIcon(list, index, ILD_NORMAL);
+    if (!icon)
+        return;
+    ICONINFO parts{};
+    const BOOL read = GetIconInfo(icon, &parts);
+    DestroyIcon(icon);
+    BITMAP size{};
+    if (read && GetObjectA(parts.hbmColor, sizeof(size), &size) && size.bmWidth > 0 &&
+        size.bmHeight > 0) {
+        const int width = size.bmWidth;
+        const int height = size.bmHeight;
+        BITMAPINFO info{};
+        info.bmiHeader = {40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::vector<std::uint32_t> colour(count);
+        std::vector<std::uint32_t> mask(count);
+        HDC reader = CreateCompatibleDC(nullptr);
+        const bool got = reader &&
+                         GetDIBits(reader, parts.hbmColor, 0, static_cast<UINT>(height),
+                                   colour.data(), &info, DIB_RGB_COLORS) == height &&
+                         GetDIBits(reader, parts.hbmMask, 0, static_cast<UINT>(height), mask.data(),
+                                   &info, DIB_RGB_COLORS) == height;
+        if (reader)
+            DeleteDC(reader);
+        if (got) {
+            const int outWidth = width + 1;
+            const int outHeight = height + 1;
+            std::vector<std::uint32_t> out(static_cast<size_t>(outWidth) * outHeight,
+                                           PixelOf(COLOR_BTNFACE));
+            const std::uint32_t highlight = PixelOf(COLOR_BTNHIGHLIGHT);
+            const std::uint32_t shadow = PixelOf(COLOR_BTNSHADOW);
+            auto picture = [&](int px, int py) {
+                const size_t at = static_cast<size_t>(py) * width + px;
+                return !IsBackground(colour[at], (mask[at] & 0xFFFFFF) != 0);
+            };
+            for (int py = 0; py < height; ++py)
+                for (int px = 0; px < width; ++px)
+                    if (picture(px, py))
+                        out[static_cast<size_t>(py + 1) * outWidth + px + 1] = highlight;
+            for (int py = 0; py < height; ++py)
+                for (int px = 0; px < width; ++px)
+                    if (picture(px, py))
+                        out[static_cast<size_t>(py) * outWidth + px] = shadow;
+            BITMAPINFO outInfo{};
+            outInfo.bmiHeader = {40, outWidth, -outHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(outWidth), static_cast<DWORD>(outHeight),
+                              0, 0, 0, static_cast<UINT>(outHeight), out.data(), &outInfo,
+                              DIB_RGB_COLORS);
+        }
+    }
+    if (parts.hbmColor)
+        DeleteObject(parts.hbmColor);
+    if (parts.hbmMask)
+        DeleteObject(parts.hbmMask);
+}
 
 } // namespace
 
@@ -118,7 +193,7 @@ int CToolBar::AddBitmap(int count, HBITMAP bitmap, int imageWidth) {
     return first;
 }
 
-void CToolBar::DrawImage(CDC* dc, int index, const RECT& rect) const {
+void CToolBar::DrawImage(CDC* dc, int index, const RECT& rect, bool disabled) const {
     for (const ImageStrip& strip : m_strips) {
         if (index < strip.first || index >= strip.first + strip.count)
             continue;
@@ -126,7 +201,10 @@ void CToolBar::DrawImage(CDC* dc, int index, const RECT& rect) const {
         ImageList_GetIconSize(strip.list, &width, &height);
         const int x = rect.left + ((rect.right - rect.left) - width) / 2;
         const int y = rect.top + ((rect.bottom - rect.top) - height) / 2;
-        ImageList_Draw(strip.list, index - strip.first, dc->m_hDC, x, y, ILD_NORMAL);
+        if (disabled)
+            DrawEmbossed(dc->m_hDC, strip.list, index - strip.first, x, y);
+        else
+            ImageList_Draw(strip.list, index - strip.first, dc->m_hDC, x, y, ILD_NORMAL);
         return;
     }
 }
@@ -409,7 +487,8 @@ LRESULT CToolBar::TrackButtons(UINT message, WPARAM, LPARAM lParam) {
             if (::GetCapture() == m_hWnd)
                 ::ReleaseCapture();
             Invalidate();
-            if (HitTest(point) != index)
+            // A button its update handler disabled during the press sends nothing.
+            if (HitTest(point) != index || !(button.fsState & TBSTATE_ENABLED))
                 return 0;
             if (button.fsStyle & TBSTYLE_CHECK)
                 button.fsState ^= TBSTATE_CHECKED;
@@ -456,7 +535,10 @@ void CToolBar::DoPaint(CDC* dc) {
             dc->DrawEdge(&line, EDGE_ETCHED, m_bHorz ? BF_LEFT : BF_TOP);
             continue;
         }
-        const bool down = (button.fsState & (TBSTATE_PRESSED | TBSTATE_CHECKED)) != 0;
+        // A disabled button shows no press: only a checked state keeps it down.
+        const bool enabled = (button.fsState & TBSTATE_ENABLED) != 0;
+        const bool down = (button.fsState & TBSTATE_CHECKED) != 0 ||
+                          (enabled && (button.fsState & TBSTATE_PRESSED) != 0);
         CRect edge = item;
         dc->DrawEdge(&edge, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         CRect face = item;
@@ -466,6 +548,6 @@ void CToolBar::DoPaint(CDC* dc) {
             face.right += 1;
             face.bottom += 1;
         }
-        DrawImage(dc, button.iBitmap, face);
+        DrawImage(dc, button.iBitmap, face, !enabled);
     }
 }

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "gdi/GdiObjects.h"
 #include "platform/CodePage.h"
@@ -95,7 +96,12 @@ struct Native {
     DisplayCursor cursor = DisplayCursor::Arrow;
     NativeHints hints;
     bool hinted = false;
-    RECT bars{0, 0, 0, 0};   // own scroll bars drawn since the last painting (client coordinates)
+    RECT bars{0, 0, 0, 0}; // own scroll bars drawn since the last painting (client coordinates)
+    // While something drawn outside a painting (a tracker) is up on the image: the pixels the
+    // last painting left, and the bounds of what was drawn over them; a new painting keeps
+    // what is drawn over it.
+    std::vector<std::uint32_t> under;
+    RECT drawn{0, 0, 0, 0};
     bool closeAsked = false; // asked to close as the display was lost
 };
 
@@ -258,6 +264,18 @@ void DropImage(Native& n) {
     n.bitmap = nullptr;
     n.width = n.height = 0;
     n.painted = false;
+    n.under.clear();
+    n.drawn = RECT{0, 0, 0, 0};
+}
+
+// Under gdi::Lock(): the image's bitmap with its pixels up to date, or null.
+gdi::BitmapObject* ImageBitmap(const Native& n) {
+    auto* b = static_cast<gdi::BitmapObject*>(gdi::FindObject(n.bitmap));
+    if (!b || b->kind != gdi::Kind::Bitmap || b->width != n.width || b->height != n.height ||
+        b->pixels.size() != static_cast<size_t>(n.width) * static_cast<size_t>(n.height))
+        return nullptr;
+    gdi::FlushSurface(*b);
+    return b;
 }
 
 // What the model holds of one of the thread's top-level windows.
@@ -766,6 +784,29 @@ bool user::DisplayPaint(HWND window) {
         }
         dc = n.dc;
     }
+    // What was drawn over the last painting (as the exclusive-or of the two) goes over this one.
+    std::vector<std::uint32_t> drawnOver;
+    RECT drawn{0, 0, 0, 0};
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        auto it = s.natives.find(top);
+        if (it == s.natives.end())
+            return false;
+        Native& n = it->second;
+        if (!n.under.empty()) {
+            std::lock_guard hold(gdi::Lock());
+            if (const gdi::BitmapObject* b = ImageBitmap(n);
+                b && n.under.size() == b->pixels.size()) {
+                drawnOver = b->pixels;
+                for (size_t i = 0; i < drawnOver.size(); ++i)
+                    drawnOver[i] ^= n.under[i];
+                drawn = n.drawn;
+            }
+            n.under.clear();
+            n.drawn = RECT{0, 0, 0, 0};
+        }
+    }
     POINT inImage{0, bar}; // the client area's origin in the image
     if (whole) {
         // What of the frame the window does not draw itself shows as a plain border.
@@ -793,6 +834,18 @@ bool user::DisplayPaint(HWND window) {
         auto it = s.natives.find(top);
         if (it == s.natives.end())
             return true;
+        if (!drawnOver.empty()) {
+            std::lock_guard hold(gdi::Lock());
+            if (gdi::BitmapObject* b = ImageBitmap(it->second);
+                b && b->pixels.size() == drawnOver.size()) {
+                it->second.under = b->pixels;
+                for (size_t i = 0; i < drawnOver.size(); ++i)
+                    b->pixels[i] ^= drawnOver[i];
+                gdi::MarkDirty(*b);
+                it->second.drawn = drawn;
+                part = Union(part, drawn);
+            }
+        }
         it->second.painted = true;
         part = Union(part, it->second.bars);
         it->second.bars = RECT{0, 0, 0, 0};
@@ -832,6 +885,88 @@ bool user::DisplayInvertCaret(HWND top, const RECT& caret) {
     }
     Present(*display, top, &part);
     return true;
+}
+
+user::DisplayImage user::DisplayImageOf(HWND window, bool client) {
+    DisplayImage out;
+    Display* display = ActiveDisplay();
+    if (!display || !display->Alive())
+        return out;
+    RECT image{};
+    RECT covered{};
+    {
+        Model& m = Windows();
+        std::lock_guard guard(m.lock);
+        HWND__* w = Find(m, window);
+        if (!w || !Visible(m, *w))
+            return out;
+        out.top = TopLevelOf(m, window);
+        HWND__* t = out.top ? Find(m, out.top) : nullptr;
+        if (!t)
+            return DisplayImage{};
+        image = ImageRect(m, *t);
+        covered = client ? ClientScreenRect(m, *w) : ScreenRect(m, *w);
+    }
+    const LONG width = image.right - image.left;
+    const LONG height = image.bottom - image.top;
+    out.origin = POINT{covered.left - image.left, covered.top - image.top};
+    out.part = RECT{std::max<LONG>(0, out.origin.x), std::max<LONG>(0, out.origin.y),
+                    std::min<LONG>(width, covered.right - image.left),
+                    std::min<LONG>(height, covered.bottom - image.top)};
+    State& s = TheState();
+    std::lock_guard guard(s.lock);
+    auto it = s.natives.find(out.top);
+    // An image not yet painted, or of another size than the window has now, is painted
+    // whole before it shows anything drawn on it.
+    if (it == s.natives.end() || it->second.thread != std::this_thread::get_id() ||
+        !it->second.shown || !it->second.painted || !it->second.dc || it->second.width != width ||
+        it->second.height != height || Empty(out.part))
+        return DisplayImage{};
+    Native& n = it->second;
+    if (n.under.empty()) {
+        std::lock_guard hold(gdi::Lock());
+        const gdi::BitmapObject* b = ImageBitmap(n);
+        if (!b)
+            return DisplayImage{};
+        n.under = b->pixels;
+    }
+    n.drawn = Union(n.drawn, out.part);
+    out.dc = n.dc;
+    return out;
+}
+
+void user::DisplayPresentImage(HWND top, const RECT& part) {
+    Display* display = ActiveDisplay();
+    if (!display || !display->Alive())
+        return;
+    {
+        // Once what was drawn is taken away again, the image is the painting's alone.
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        auto it = s.natives.find(top);
+        if (it == s.natives.end())
+            return;
+        Native& n = it->second;
+        if (!n.under.empty()) {
+            std::lock_guard hold(gdi::Lock());
+            const gdi::BitmapObject* b = ImageBitmap(n);
+            bool same = b && b->pixels.size() == n.under.size();
+            for (LONG y = std::max<LONG>(0, n.drawn.top);
+                 same && y < n.drawn.bottom && y < n.height; ++y) {
+                const size_t row = static_cast<size_t>(y) * static_cast<size_t>(n.width);
+                const size_t from = row + static_cast<size_t>(std::max<LONG>(0, n.drawn.left));
+                const size_t to = row + static_cast<size_t>(std::min<LONG>(n.width, n.drawn.right));
+                same = from >= to || std::equal(b->pixels.begin() + static_cast<ptrdiff_t>(from),
+                                                b->pixels.begin() + static_cast<ptrdiff_t>(to),
+                                                n.under.begin() + static_cast<ptrdiff_t>(from));
+            }
+            if (same || !b) {
+                n.under.clear();
+                n.drawn = RECT{0, 0, 0, 0};
+            }
+        }
+    }
+    Present(*display, top, &part);
 }
 
 void user::DisplayBarsDrawn(HWND window) {

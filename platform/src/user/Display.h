@@ -162,6 +162,19 @@ bool DisplayPaint(HWND window);
 // the top-level window) inverted and presented, without painting the windows again. False
 // when the window has no presented image on this thread.
 bool DisplayInvertCaret(HWND top, const RECT& caret);
+// The presented image of window's top-level window, for drawing outside a painting: the
+// context (null when the window has no presented image on this thread, or is hidden), the
+// top-level window, the origin of the window's client area (whole: its frame) in the image
+// and the part of the image the window covers.
+struct DisplayImage {
+    HDC dc = nullptr;
+    HWND top = nullptr;
+    POINT origin{0, 0};
+    RECT part{0, 0, 0, 0};
+};
+DisplayImage DisplayImageOf(HWND window, bool client);
+// Shows the part (image coordinates) of the top-level window's image as it is now.
+void DisplayPresentImage(HWND top, const RECT& part);
 // A destroyed top-level window's native window goes with it.
 void DisplayWindowDestroyed(HWND window);
 // A window's own scroll bars were drawn: their place is presented with the window's next

@@ -20,10 +20,13 @@ struct Render {
     POINT origin{0, 0}; // the root's frame on the screen
 };
 
-// A context handed out: the render's, with the state it had before, or one of our own.
+// A context handed out: the render's or a shown image's, with the state it had before, or
+// one of our own.
 struct Lent {
     HDC dc;
     int saved; // 0: a context of our own, deleted when released; -1: nothing to restore
+    HWND shownTop = nullptr; // a shown image's top-level window: the part is shown on release
+    RECT part{0, 0, 0, 0};
 };
 
 thread_local std::vector<Render> t_renders;
@@ -42,7 +45,8 @@ RECT Union(const RECT& a, const RECT& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
-HDC ContextFor(HWND window, bool client) {
+// seen: the context draws onto what the display shows of the window when it is not rendered.
+HDC ContextFor(HWND window, bool client, bool seen = false) {
     Model& m = Windows();
     POINT at{0, 0};
     const Render* render = nullptr;
@@ -68,6 +72,15 @@ HDC ContextFor(HWND window, bool client) {
         SetViewportOrgEx(render->target, at.x - render->origin.x, at.y - render->origin.y, nullptr);
         t_lent.push_back(Lent{render->target, saved ? saved : -1});
         return render->target;
+    }
+    if (seen) {
+        if (DisplayImage image = DisplayImageOf(window, client); image.dc) {
+            if (int saved = SaveDC(image.dc); saved > 0) {
+                SetViewportOrgEx(image.dc, image.origin.x, image.origin.y, nullptr);
+                t_lent.push_back(Lent{image.dc, saved, image.top, image.part});
+                return image.dc;
+            }
+        }
     }
     HDC dc = CreateCompatibleDC(nullptr);
     if (dc)
@@ -174,6 +187,7 @@ BOOL UpdateWindow(HWND window) {
         return FALSE;
     }
     bool paint = false;
+    bool waiting = false; // something of the tree waits to be painted
     std::vector<HWND> children;
     {
         Model& m = Windows();
@@ -181,7 +195,15 @@ BOOL UpdateWindow(HWND window) {
         HWND__* w = Find(m, window);
         paint = w->invalid && Visible(m, *w);
         children = w->children;
+        std::vector<HWND> tree;
+        Subtree(m, window, tree);
+        for (HWND at : tree)
+            waiting = waiting || (at->invalid && Visible(m, *at));
     }
+    // On a display the tree paints into what its top-level window shows, so that it is seen
+    // (outside a render: a window painting within one paints into the render).
+    if (waiting && t_renders.empty() && DisplayPaint(window))
+        return TRUE;
     if (paint) {
         SendMessageA(window, WM_PAINT, 0, 0);
         ValidateRect(window, nullptr);
@@ -242,6 +264,14 @@ HDC GetWindowDC(HWND window) {
     return ContextFor(window, false);
 }
 
+HDC GetDCEx(HWND window, HRGN clip, DWORD flags) {
+    if (clip || (flags & ~(DCX_WINDOW | DCX_CACHE))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return ContextFor(window, !(flags & DCX_WINDOW), true);
+}
+
 int ReleaseDC(HWND, HDC dc) {
     for (auto it = t_lent.rbegin(); it != t_lent.rend(); ++it) {
         if (it->dc != dc)
@@ -252,6 +282,8 @@ int ReleaseDC(HWND, HDC dc) {
             RestoreDC(dc, lent.saved);
         else if (lent.saved == 0)
             DeleteDC(dc);
+        if (lent.shownTop)
+            DisplayPresentImage(lent.shownTop, lent.part);
         return 1;
     }
     return 0;

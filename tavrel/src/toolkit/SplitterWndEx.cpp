@@ -1126,12 +1126,16 @@ void CSplitterWndEx::TrackSizeAlong(const GridAxis& axis, int position, int inde
 }
 
 void CSplitterWndEx::OnInvertTracker(const CRect& rect) {
-    CClientDC dc(this);
-    CBrush* before = dc.SelectObject(CDC::GetHalftoneBrush());
-    ::PatBlt(dc.m_hDC, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-             PATINVERT);
+    // The tracker lies over the panes, so it is drawn with a context that does not leave
+    // them out; a second inversion takes it away.
+    HDC dc = ::GetDCEx(m_hWnd, nullptr, DCX_CACHE);
+    if (!dc)
+        return;
+    HGDIOBJ before = ::SelectObject(dc, CDC::GetHalftoneBrush()->m_hObject);
+    ::PatBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATINVERT);
     if (before)
-        dc.SelectObject(before);
+        ::SelectObject(dc, before);
+    ::ReleaseDC(m_hWnd, dc);
 }
 
 void CSplitterWndEx::SetSplitCursor(int hit) {
