@@ -520,8 +520,12 @@ TEST(KolvaneDisplayChild, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheW
     ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Enter Server Name")) != 0; }));
     HWND combo = ::GetDlgItem(dialog.m_hWnd, kType);
     ASSERT_NE(combo, nullptr);
+    ASSERT_GT(::SendMessageA(combo, CB_GETCOUNT, 0, 0), 10);
+    // More items than the dropped list shows, whatever the height of the dialog font's rows.
+    for (int i = 0; i < 10; ++i)
+        ::SendMessageA(combo, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(("Type " + std::to_string(i)).c_str()));
     const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
-    ASSERT_GT(count, 10);
     Click(x, PlaceOf(dialog.m_hWnd, combo));
     xcb_window_t popup = 0;
     ASSERT_TRUE(PumpUntil([&] { return (popup = FindPopup()) != 0; }));
