@@ -163,6 +163,15 @@ bool PointerFree() {
     return free;
 }
 
+// The window that has the X input focus.
+xcb_window_t InputFocus() {
+    xcb_get_input_focus_reply_t* r =
+        xcb_get_input_focus_reply(g_x, xcb_get_input_focus(g_x), nullptr);
+    const xcb_window_t focus = r ? r->focus : 0;
+    std::free(r);
+    return focus;
+}
+
 // Runs the child test of that name with the server as its display; its exit status.
 int RunChild(const std::string& test) {
     const pid_t child = fork();
@@ -684,7 +693,9 @@ TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet)
                 }
                 PressKey(box, 0xFF0D); // Return
                 boxAnswered = waitFor([] { return FindWindow("Range Check") == 0; });
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                // The sheet takes the keyboard back once it has dealt with the box's end: a
+                // press it still held would hold the pointer by then.
+                boxAnswered = waitFor([&] { return InputFocus() == x; }) && boxAnswered;
                 pointerFree = PointerFree();
                 Click(x, cancel);
                 endedByOneClick = waitFor([] { return FindWindow("Presenter") == 0; });
@@ -954,14 +965,6 @@ void Keys(const std::string& keys) {
 // The pointer in the screen's far corner, away from every window.
 void PointerAway() {
     RunCommand("xdotool mousemove 1279 1023 2>&1");
-}
-
-xcb_window_t InputFocus() {
-    xcb_get_input_focus_reply_t* r =
-        xcb_get_input_focus_reply(g_x, xcb_get_input_focus(g_x), nullptr);
-    const xcb_window_t focus = r ? r->focus : 0;
-    std::free(r);
-    return focus;
 }
 
 // The child's report of each window that becomes active: "active <title> focus=<id>
