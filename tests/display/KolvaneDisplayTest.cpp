@@ -720,15 +720,17 @@ TEST(KolvaneDisplay, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
     EXPECT_EQ(RunChild("TheDefaultFrameGoesWithTheFocusToCancelAndBack"), 0);
 }
 
-// The new-server dialog driven by Tab on the server: on Cancel the default's dark frame is
-// round Cancel and not OK, as Return would press Cancel; Tab on into the name field puts
-// it back round OK.
+// The new-server dialog driven by Tab on the server: OK, disabled until a name is typed,
+// has no frame; then on Cancel the default's dark frame is round Cancel and not OK, as
+// Return would press Cancel; Tab on into the name field puts it back round OK.
 TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
     constexpr int kName = 1020;
+    constexpr int kType = 1040;
     StartUnicodeManager(0);
     DLG_NewServer dialog(nullptr);
+    bool unframedWhileDisabled = false;
     bool framedAtFirst = false;
     bool reachedCancel = false;
     bool framedOnCancel = false;
@@ -742,6 +744,8 @@ TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
         const HWND ok = ::GetDlgItem(shown, IDOK);
         const HWND cancel = ::GetDlgItem(shown, IDCANCEL);
         const HWND name = ::GetDlgItem(shown, kName);
+        // A type chosen: the name is all OK waits for.
+        ::SendMessageA(::GetDlgItem(shown, kType), CB_SETCURSEL, 0, 0);
         // The person at the server, while the dialog's loop runs here.
         person = std::thread([&, shown, x, ok, cancel, name] {
             auto waitFor = [](const std::function<bool()>& done) {
@@ -770,7 +774,13 @@ TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
                 }
                 return ::GetFocus() == control;
             };
-            framedAtFirst = waitFor([&] { return framed(ok) && !framed(cancel); });
+            // OK waits for a name: disabled, it is no default Return could press.
+            unframedWhileDisabled =
+                waitFor([&] { return !::IsWindowEnabled(ok) && !framed(ok) && !framed(cancel); });
+            if (::GetFocus() == name)
+                PressKey(x, 'a');
+            framedAtFirst =
+                waitFor([&] { return ::IsWindowEnabled(ok) && framed(ok) && !framed(cancel); });
             reachedCancel = tabTo(cancel);
             framedOnCancel = waitFor([&] { return framed(cancel) && !framed(ok); });
             reachedName = tabTo(name);
@@ -781,6 +791,7 @@ TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     if (person.joinable())
         person.join();
+    EXPECT_TRUE(unframedWhileDisabled);
     EXPECT_TRUE(framedAtFirst);
     EXPECT_TRUE(reachedCancel);
     EXPECT_TRUE(framedOnCancel);

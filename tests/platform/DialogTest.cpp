@@ -1731,4 +1731,34 @@ TEST_F(Dialogs, ShiftTabUndoesTabFromEveryStop) {
     }
 }
 
+// A disabled default button shows no default frame, however the frame came to it: from the
+// template, or back from a push button that had the focus; enabled again it shows it.
+TEST_F(Dialogs, ADisabledDefaultButtonShowsNoDefaultFrame) {
+    for (bool focusWentRound : {false, true}) {
+        SCOPED_TRACE(focusWentRound ? "after the focus went to Cancel and back" : "fresh");
+        EntryDialog dialog;
+        ASSERT_TRUE(dialog.Create(kEntry));
+        dialog.ShowWindow(SW_SHOW);
+        HWND ok = dialog.Item(IDOK);
+        if (focusWentRound) {
+            SetFocus(dialog.Item(IDCANCEL));
+            SetFocus(dialog.Item(kName));
+        }
+        auto framed = [&] {
+            // The frame is a black line round the face, at the button's edge.
+            const std::vector<std::string> log = PaintedBy(ok);
+            return std::any_of(log.begin(), log.end(), [](const std::string& line) {
+                return line.rfind("FillRect 0,0,", 0) == 0 &&
+                       line.find("brush(#000000)") != std::string::npos;
+            });
+        };
+        EXPECT_TRUE(framed()) << ::testing::PrintToString(PaintedBy(ok));
+        EnableWindow(ok, FALSE);
+        EXPECT_FALSE(framed()) << ::testing::PrintToString(PaintedBy(ok));
+        EnableWindow(ok, TRUE);
+        EXPECT_TRUE(framed());
+        dialog.DestroyWindow();
+    }
+}
+
 } // namespace
