@@ -364,8 +364,8 @@ TEST(Cursor, ShowCursorCountsShowings) {
 TEST(ListViewFrame, ABorderedListViewDrawsItsFrameRoundASmallerClientArea) {
     const SCREEN_SETTINGS screen = GetScreen();
     SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
-    HWND parent = CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
     struct Case {
         DWORD style;
         DWORD exStyle;
@@ -373,11 +373,10 @@ TEST(ListViewFrame, ABorderedListViewDrawsItsFrameRoundASmallerClientArea) {
     };
     for (const Case& c : {Case{0, 0, 0}, Case{WS_BORDER, 0, 1}, Case{0, WS_EX_CLIENTEDGE, 2}}) {
         SCOPED_TRACE(c.edge);
-        HWND list = CreateWindowExA(c.exStyle, WC_LISTVIEWA, "",
-                                    WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER |
-                                        c.style,
-                                    10, 10, 80, 60,
-                                    parent, nullptr, nullptr, nullptr);
+        HWND list =
+            CreateWindowExA(c.exStyle, WC_LISTVIEWA, "",
+                            WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | c.style, 10,
+                            10, 80, 60, parent, nullptr, nullptr, nullptr);
         ASSERT_NE(list, nullptr);
         RECT client{};
         GetClientRect(list, &client);
