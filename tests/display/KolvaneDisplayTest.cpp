@@ -164,6 +164,15 @@ bool PointerFree() {
     return free;
 }
 
+// The window that has the X input focus.
+xcb_window_t InputFocus() {
+    xcb_get_input_focus_reply_t* r =
+        xcb_get_input_focus_reply(g_x, xcb_get_input_focus(g_x), nullptr);
+    const xcb_window_t focus = r ? r->focus : 0;
+    std::free(r);
+    return focus;
+}
+
 // Runs the child test of that name with the server as its display; its exit status.
 int RunChild(const std::string& test) {
     const pid_t child = fork();
@@ -521,8 +530,12 @@ TEST(KolvaneDisplayChild, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheW
     ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Enter Server Name")) != 0; }));
     HWND combo = ::GetDlgItem(dialog.m_hWnd, kType);
     ASSERT_NE(combo, nullptr);
+    ASSERT_GT(::SendMessageA(combo, CB_GETCOUNT, 0, 0), 10);
+    // More items than the dropped list shows, whatever the height of the dialog font's rows.
+    for (int i = 0; i < 10; ++i)
+        ::SendMessageA(combo, CB_ADDSTRING, 0,
+                       reinterpret_cast<LPARAM>(("Type " + std::to_string(i)).c_str()));
     const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
-    ASSERT_GT(count, 10);
     Click(x, PlaceOf(dialog.m_hWnd, combo));
     xcb_window_t popup = 0;
     ASSERT_TRUE(PumpUntil([&] { return (popup = FindPopup()) != 0; }));
@@ -681,7 +694,9 @@ TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet)
                 }
                 PressKey(box, 0xFF0D); // Return
                 boxAnswered = waitFor([] { return FindWindow("Range Check") == 0; });
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                // The sheet takes the keyboard back once it has dealt with the box's end: a
+                // press it still held would hold the pointer by then.
+                boxAnswered = waitFor([&] { return InputFocus() == x; }) && boxAnswered;
                 pointerFree = PointerFree();
                 Click(x, cancel);
                 endedByOneClick = waitFor([] { return FindWindow("Presenter") == 0; });
@@ -706,15 +721,17 @@ TEST(KolvaneDisplay, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
     EXPECT_EQ(RunChild("TheDefaultFrameGoesWithTheFocusToCancelAndBack"), 0);
 }
 
-// The new-server dialog driven by Tab on the server: on Cancel the default's dark frame is
-// round Cancel and not OK, as Return would press Cancel; Tab on into the name field puts
-// it back round OK.
+// The new-server dialog driven by Tab on the server: OK, disabled until a name is typed,
+// has no frame; then on Cancel the default's dark frame is round Cancel and not OK, as
+// Return would press Cancel; Tab on into the name field puts it back round OK.
 TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
     constexpr int kName = 1020;
+    constexpr int kType = 1040;
     StartUnicodeManager(0);
     DLG_NewServer dialog(nullptr);
+    bool unframedWhileDisabled = false;
     bool framedAtFirst = false;
     bool reachedCancel = false;
     bool framedOnCancel = false;
@@ -728,6 +745,8 @@ TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
         const HWND ok = ::GetDlgItem(shown, IDOK);
         const HWND cancel = ::GetDlgItem(shown, IDCANCEL);
         const HWND name = ::GetDlgItem(shown, kName);
+        // A type chosen: the name is all OK waits for.
+        ::SendMessageA(::GetDlgItem(shown, kType), CB_SETCURSEL, 0, 0);
         // The person at the server, while the dialog's loop runs here.
         person = std::thread([&, shown, x, ok, cancel, name] {
             auto waitFor = [](const std::function<bool()>& done) {
@@ -756,7 +775,13 @@ TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
                 }
                 return ::GetFocus() == control;
             };
-            framedAtFirst = waitFor([&] { return framed(ok) && !framed(cancel); });
+            // OK waits for a name: disabled, it is no default Return could press.
+            unframedWhileDisabled =
+                waitFor([&] { return !::IsWindowEnabled(ok) && !framed(ok) && !framed(cancel); });
+            if (::GetFocus() == name)
+                PressKey(x, 'a');
+            framedAtFirst =
+                waitFor([&] { return ::IsWindowEnabled(ok) && framed(ok) && !framed(cancel); });
             reachedCancel = tabTo(cancel);
             framedOnCancel = waitFor([&] { return framed(cancel) && !framed(ok); });
             reachedName = tabTo(name);
@@ -767,6 +792,7 @@ TEST(KolvaneDisplayChild, TheDefaultFrameGoesWithTheFocusToCancelAndBack) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     if (person.joinable())
         person.join();
+    EXPECT_TRUE(unframedWhileDisabled);
     EXPECT_TRUE(framedAtFirst);
     EXPECT_TRUE(reachedCancel);
     EXPECT_TRUE(framedOnCancel);
@@ -951,14 +977,6 @@ void Keys(const std::string& keys) {
 // The pointer in the screen's far corner, away from every window.
 void PointerAway() {
     RunCommand("xdotool mousemove 1279 1023 2>&1");
-}
-
-xcb_window_t InputFocus() {
-    xcb_get_input_focus_reply_t* r =
-        xcb_get_input_focus_reply(g_x, xcb_get_input_focus(g_x), nullptr);
-    const xcb_window_t focus = r ? r->focus : 0;
-    std::free(r);
-    return focus;
 }
 
 // The child's report of each window that becomes active: "active <title> focus=<id>

@@ -636,7 +636,7 @@ TEST_F(Dialogs, ARadioGroupIsOneTabStop) {
 
 // A group of radio buttons whose buttons lie among other controls (a column of rows) is one
 // stop too, and Tab still goes through every other control once and out to OK and Cancel,
-// each way: forward the group stands where its first button does, backward where its last.
+// each way: the group stands where its checked button does, both ways.
 TEST_F(Dialogs, TabPassesEveryControlOfRowsThatHoldARadioGroup) {
     CDialog dialog;
     ASSERT_TRUE(dialog.Create(9005));
@@ -655,9 +655,9 @@ TEST_F(Dialogs, TabPassesEveryControlOfRowsThatHoldARadioGroup) {
         return reached;
     };
     EXPECT_EQ(walk(false),
-              (std::vector<int>{1045, 1043, 1044, 1046, 1047, 1049, IDOK, IDCANCEL, 1041}));
+              (std::vector<int>{1043, 1044, 1045, 1046, 1047, 1049, IDOK, IDCANCEL, 1041}));
     EXPECT_EQ(walk(true),
-              (std::vector<int>{IDCANCEL, IDOK, 1049, 1045, 1047, 1046, 1044, 1043, 1041}));
+              (std::vector<int>{IDCANCEL, IDOK, 1049, 1047, 1046, 1045, 1044, 1043, 1041}));
     dialog.DestroyWindow();
 }
 
@@ -1659,6 +1659,106 @@ TEST(WaitCursor, ShowsTheWaitCursorWhileObjectsLiveAndRestoresTheOneBefore) {
     EXPECT_EQ(SetCursor(nullptr), arrow);
     app.DoWaitCursor(-1); // more ends than begins change nothing
     EXPECT_EQ(app.m_nWaitCursorCount, 0);
+}
+
+// Shift+Tab undoes Tab and Tab undoes Shift+Tab from every stop, whichever radio button is
+// checked (or none), on rows that hold a group and on a group lying together, whose buttons
+// take the focus by Tab from the first only or each.
+TEST_F(Dialogs, ShiftTabUndoesTabFromEveryStop) {
+    struct Case {
+        UINT dialog;
+        std::vector<int> radios;
+        int checked;      // index into radios, -1 for none
+        bool eachTabStop; // every button of the group has WS_TABSTOP
+    };
+    const std::vector<int> rows = {1042, 1045, 1048};
+    const std::vector<int> entry = {kOne, kTwo, kThree};
+    std::vector<Case> cases;
+    for (int checked = -1; checked < 3; ++checked) {
+        cases.push_back({9005, rows, checked, true});
+        cases.push_back({kEntry, entry, checked, false});
+        cases.push_back({kEntry, entry, checked, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.dialog << " checked " << c.checked << " each " << c.eachTabStop);
+        CDialog dialog;
+        ASSERT_TRUE(dialog.Create(c.dialog));
+        dialog.ShowWindow(SW_SHOW);
+        const HWND d = dialog.m_hWnd;
+        for (size_t i = 0; i < c.radios.size(); ++i) {
+            HWND radio = GetDlgItem(d, c.radios[i]);
+            CheckDlgButton(d, c.radios[i],
+                           static_cast<int>(i) == c.checked ? BST_CHECKED : BST_UNCHECKED);
+            if (c.eachTabStop)
+                SetWindowLongPtrA(radio, GWL_STYLE,
+                                  GetWindowLongPtrA(radio, GWL_STYLE) | WS_TABSTOP);
+        }
+        auto press = [&](bool shift) {
+            SetKeyState(VK_SHIFT, shift ? static_cast<SHORT>(0x8000) : 0);
+            PostKey(GetFocus(), VK_TAB);
+            Pump(d);
+            SetKeyState(VK_SHIFT, 0);
+            return GetFocus();
+        };
+        auto isRadio = [&](HWND control) {
+            return std::find(c.radios.begin(), c.radios.end(),
+                             static_cast<int>(GetWindowLongPtrA(control, GWLP_ID))) !=
+                   c.radios.end();
+        };
+        // The stops, in Tab's order from the first: the group is one of them.
+        std::vector<HWND> stops{GetNextDlgTabItem(d, nullptr, FALSE)};
+        SetFocus(stops.front());
+        for (HWND next = press(false); next != stops.front() && stops.size() < 20;
+             next = press(false))
+            stops.push_back(next);
+        ASSERT_LT(stops.size(), 20u);
+        EXPECT_EQ(std::count_if(stops.begin(), stops.end(), isRadio), 1);
+        // A group lying together with none checked is met at its first button going forward
+        // and at its last going back: the same place in the tab order.
+        const bool oneRun = c.dialog == kEntry && c.checked < 0 && c.eachTabStop;
+        for (HWND stop : stops)
+            for (bool shiftFirst : {false, true}) {
+                SetFocus(stop);
+                press(shiftFirst);
+                HWND back = press(!shiftFirst);
+                EXPECT_TRUE(back == stop || (oneRun && isRadio(back) && isRadio(stop)))
+                    << GetWindowLongPtrA(stop, GWLP_ID) << " came back to "
+                    << GetWindowLongPtrA(back, GWLP_ID)
+                    << (shiftFirst ? " by Shift+Tab, Tab" : " by Tab, Shift+Tab");
+            }
+        dialog.DestroyWindow();
+    }
+}
+
+// A disabled default button shows no default frame, however the frame came to it: from the
+// template, or back from a push button that had the focus; enabled again it shows it.
+TEST_F(Dialogs, ADisabledDefaultButtonShowsNoDefaultFrame) {
+    for (bool focusWentRound : {false, true}) {
+        SCOPED_TRACE(focusWentRound ? "after the focus went to Cancel and back" : "fresh");
+        EntryDialog dialog;
+        ASSERT_TRUE(dialog.Create(kEntry));
+        dialog.ShowWindow(SW_SHOW);
+        HWND ok = dialog.Item(IDOK);
+        if (focusWentRound) {
+            SetFocus(dialog.Item(IDCANCEL));
+            SetFocus(dialog.Item(kName));
+        }
+        auto framed = [&] {
+            // The frame is a black line round the face, at the button's edge.
+            const std::vector<std::string> log = PaintedBy(ok);
+            return std::any_of(log.begin(), log.end(), [](const std::string& line) {
+                return line.rfind("FillRect 0,0,", 0) == 0 &&
+                       line.find("brush(#000000)") != std::string::npos;
+            });
+        };
+        EXPECT_TRUE(framed()) << ::testing::PrintToString(PaintedBy(ok));
+        EnableWindow(ok, FALSE);
+        EXPECT_FALSE(framed()) << ::testing::PrintToString(PaintedBy(ok));
+        EnableWindow(ok, TRUE);
+        EXPECT_TRUE(framed());
+        dialog.DestroyWindow();
+    }
 }
 
 } // namespace

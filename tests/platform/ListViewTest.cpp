@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,62 @@ TEST(Cursor, ShowCursorCountsShowings) {
     EXPECT_EQ(ShowCursor(FALSE), -2);
     EXPECT_EQ(ShowCursor(TRUE), -1);
     EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+// A list view with WS_BORDER (or WS_EX_CLIENTEDGE) shows its frame round a client area that
+// much smaller, as the other controls do; without either it has none.
+TEST(ListViewFrame, ABorderedListViewDrawsItsFrameRoundASmallerClientArea) {
+    const SCREEN_SETTINGS screen = GetScreen();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+    HWND parent = CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    struct Case {
+        DWORD style;
+        DWORD exStyle;
+        int edge; // the frame's width
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{WS_BORDER, 0, 1}, Case{0, WS_EX_CLIENTEDGE, 2}}) {
+        SCOPED_TRACE(c.edge);
+        HWND list =
+            CreateWindowExA(c.exStyle, WC_LISTVIEWA, "",
+                            WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER | c.style, 10,
+                            10, 80, 60, parent, nullptr, nullptr, nullptr);
+        ASSERT_NE(list, nullptr);
+        RECT client{};
+        GetClientRect(list, &client);
+        EXPECT_EQ(client.right, 80 - 2 * c.edge);
+        EXPECT_EQ(client.bottom, 60 - 2 * c.edge);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 80, 60);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        // What the list leaves undrawn stays magenta.
+        const RECT whole{0, 0, 80, 60};
+        HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+        FillRect(dc, &whole, magenta);
+        DeleteObject(magenta);
+        ASSERT_TRUE(RenderWindow(list, dc));
+        BITMAPINFO info{};
+        info.bmiHeader = {40, 80, -60, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<std::uint32_t> pixels(80 * 60);
+        ASSERT_EQ(GetDIBits(dc, bitmap, 0, 60, pixels.data(), &info, DIB_RGB_COLORS), 60);
+        auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * 80 + x)] & 0xFFFFFF; };
+        const std::uint32_t inside = at(40, 30);
+        EXPECT_EQ(inside, 0xFFFFFFu); // the window colour
+        // The middle of each edge: a sunken frame, its top and left in the shadow colour.
+        for (POINT p : {POINT{40, 0}, POINT{0, 30}, POINT{79, 30}, POINT{40, 59}}) {
+            const bool shadowed = p.x == 0 || p.y == 0;
+            EXPECT_EQ(at(p.x, p.y), c.edge == 0 ? inside
+                                    : shadowed  ? 0x808080u
+                                                : 0xFFFFFFu)
+                << p.x << "," << p.y;
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        DestroyWindow(list);
+    }
+    DestroyWindow(parent);
+    SetScreen(screen);
 }
 
 } // namespace

@@ -271,4 +271,34 @@ TEST_F(RangeControls, TheFrameworksWrappersSendTheirMessages) {
     EXPECT_EQ(spin.GetBase(), 10u);
 }
 
+// A trackbar with the focus shows the dotted focus frame round its client area, and is drawn
+// again as the focus comes and goes.
+TEST_F(RangeControls, ATrackbarWithTheFocusShowsTheFocusFrame) {
+    HWND slider = Make(TRACKBAR_CLASSA, 0, RECT{10, 10, 110, 40}, 7);
+    ASSERT_NE(slider, nullptr);
+    auto painted = [&] {
+        HDC dc = CreateCompatibleDC(nullptr);
+        EXPECT_TRUE(RenderWindow(slider, dc));
+        const std::vector<std::string> log = GetDrawingLog(dc);
+        DeleteDC(dc);
+        for (const std::string& line : log)
+            if (line.rfind("DrawFocusRect", 0) == 0)
+                return line;
+        return std::string();
+    };
+    auto invalid = [&] {
+        RECT r{};
+        return GetUpdateRect(slider, &r, FALSE) != FALSE;
+    };
+    EXPECT_EQ(painted(), "");
+    ValidateRect(slider, nullptr);
+    SetFocus(slider);
+    EXPECT_TRUE(invalid());
+    EXPECT_EQ(painted(), "DrawFocusRect 0,0,100,30");
+    ValidateRect(slider, nullptr);
+    SetFocus(parent);
+    EXPECT_TRUE(invalid());
+    EXPECT_EQ(painted(), "");
+}
+
 } // namespace

@@ -62,7 +62,8 @@ public:
 protected:
     // The rows laid out within what the frame leaves less the edges (widths of the strips
     // kept free on each side, in left, top, right, bottom); with limitLength no bar is
-    // longer than that room + 4. The bars move unless this is a query.
+    // longer than that room, + 2 for each end without an edge strip (where bars reach 2
+    // past the side). The bars move unless this is a query.
     CSize LayoutBars(BOOL stretch, BOOL horz, const CRect& edges, bool limitLength);
     void DoPaint(CDC* dc) override;
     afx_msg __attribute__((visibility("hidden"))) LRESULT OnSizeParent(WPARAM wParam,

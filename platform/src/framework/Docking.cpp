@@ -276,8 +276,14 @@ CSize CDockBar::LayoutBars(BOOL stretch, BOOL horzArg, const CRect& edges, bool 
 
     HDWP dwp = m_bLayoutQuery ? nullptr : BeginDeferWindowPos(static_cast<int>(m_arrBars.size()));
     const CSize availableAlong = Turn(available, horz);
-    const int startAlong = -2 + (horz ? edges.left : edges.top);
-    const int startAcross = -2 + (horz ? edges.top : edges.left);
+    // A row runs from 2 before the side to 2 past the other, under the bars' border step,
+    // or from and to an edge strip: the strip stays free, its lines whole beside the bars.
+    auto start = [](int edge) { return edge > 0 ? edge : -2; };
+    const int lead = horz ? edges.left : edges.top;
+    const int trail = horz ? edges.right : edges.bottom;
+    const int startAlong = start(lead);
+    const int endAlong = lead + availableAlong.cx + (trail > 0 ? 0 : 2);
+    const int startAcross = start(horz ? edges.top : edges.left);
     int along = startAlong;
     int across = startAcross;
     int thickness = 0;
@@ -309,7 +315,7 @@ CSize CDockBar::LayoutBars(BOOL stretch, BOOL horzArg, const CRect& edges, bool 
                     mode = LM_VERTDOCK;
                 CSize barSize = Turn(bar->CalcDynamicLayout(-1, mode), horz);
                 if (limitLength)
-                    barSize.cx = std::min<LONG>(barSize.cx, availableAlong.cx + 4);
+                    barSize.cx = std::min<LONG>(barSize.cx, endAlong - startAlong);
                 CRect rect(CPoint(along, across), barSize);
                 CRect oldWindow;
                 bar->GetWindowRect(&oldWindow);
@@ -317,14 +323,14 @@ CSize CDockBar::LayoutBars(BOOL stretch, BOOL horzArg, const CRect& edges, bool 
                 const CRect old = Turn(oldWindow, horz);
                 if (old.left > rect.left && !m_bFloating)
                     Offset(rect, old.left - rect.left, 0);
-                if (rect.left + barSize.cx > availableAlong.cx && !m_bFloating) {
-                    const int left = std::max<int>(availableAlong.cx - (barSize.cx - 2), along);
+                if (rect.left + barSize.cx > endAlong - 2 && !m_bFloating) {
+                    const int left = std::max<int>(endAlong - barSize.cx, along);
                     Offset(rect, left - rect.left, 0);
                 }
                 if (wrapped) {
                     wrapped = false;
-                    Offset(rect, -2 - rect.left, 0);
-                } else if (rect.left >= availableAlong.cx - 2 && i > 0 && m_arrBars[i - 1]) {
+                    Offset(rect, startAlong - rect.left, 0);
+                } else if (rect.left >= endAlong - 4 && i > 0 && m_arrBars[i - 1]) {
                     m_arrBars.insert(m_arrBars.begin() + static_cast<std::ptrdiff_t>(i), nullptr);
                     wrapped = true;
                     placedWrap = true;
@@ -375,8 +381,9 @@ CSize CDockBar::LayoutBars(BOOL stretch, BOOL horzArg, const CRect& edges, bool 
     if ((!stretch || horz) && size.cy != 0)
         size.cy += inside.top - inside.bottom;
     if (GetDockedVisibleCount() > 0) {
-        size.cx += edges.right;
-        size.cy += edges.bottom;
+        // The far strips after the bars' ends (their reach stops 2 short of them).
+        size.cx += edges.right > 0 ? edges.right + 2 : 0;
+        size.cy += edges.bottom > 0 ? edges.bottom + 2 : 0;
     }
     return size;
 }

@@ -22,14 +22,22 @@ void CWnd::RepositionBars(UINT first, UINT last, UINT leftOver, UINT flags, LPRE
     const bool query = (flags & reposQuery) != 0;
     layout.hDWP = query ? nullptr : BeginDeferWindowPos(8);
 
-    // Each child in turn takes its strip off what the ones before it left.
+    // Each child in turn takes its strip off what the ones before it left; the status bar
+    // first, whenever it was made: its row is the window's whole width, under every bar
+    // docked at a side.
     HWND leftOverWindow = nullptr;
+    const bool statusInRange =
+        AFX_IDW_STATUS_BAR >= first && AFX_IDW_STATUS_BAR <= last && AFX_IDW_STATUS_BAR != leftOver;
+    HWND status =
+        statusInRange ? ::GetDlgItem(m_hWnd, static_cast<int>(AFX_IDW_STATUS_BAR)) : nullptr;
+    if (status)
+        ::SendMessageA(status, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
          child = ::GetWindow(child, GW_HWNDNEXT)) {
         const UINT id = static_cast<UINT>(::GetWindowLongPtrA(child, GWLP_ID));
         if (id == leftOver)
             leftOverWindow = child;
-        else if (id >= first && id <= last)
+        else if (id >= first && id <= last && child != status)
             ::SendMessageA(child, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
     }
 

@@ -216,6 +216,18 @@ Catalogue& Current() {
     return *setting.catalogue;
 }
 
+// The platform's dialog faces are not installed here. Dialog templates were laid out on
+// their metrics (at 8 points, base units of 6 by 13 pixels), and the face fontconfig puts in
+// their place by default is wider and taller, which cuts labels short: they open a face
+// installed with the layer whose letters are as wide and whose lines fit the 13-pixel row.
+const char* DialogFaceStandIn(const char* name) {
+    for (const char* dialogFace :
+         {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"})
+        if (_stricmp(name, dialogFace) == 0)
+            return "Liberation Sans";
+    return nullptr;
+}
+
 const Face* FindFace(const Catalogue& catalogue, const char* name) {
     for (const auto& face : catalogue.faces)
         if (_stricmp(face.name.c_str(), name) == 0)
@@ -320,7 +332,10 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
     }
     Catalogue& catalogue = Current();
     const Face* installed = FindFace(catalogue, logFont.lfFaceName);
-    std::string family = installed ? installed->family : FromAnsi(logFont.lfFaceName);
+    const char* standIn = installed ? nullptr : DialogFaceStandIn(logFont.lfFaceName);
+    std::string family = installed ? installed->family
+                         : standIn ? std::string(standIn)
+                                   : FromAnsi(logFont.lfFaceName);
     const auto key = std::make_tuple(family, weight, italic != 0);
     gdi::FaceRecord* opened = nullptr;
     if (auto it = catalogue.opened.find(key); it != catalogue.opened.end()) {

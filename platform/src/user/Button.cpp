@@ -139,8 +139,9 @@ void Paint(HWND window, const ButtonState& state) {
         SendMessageA(GetParent(window), WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
     } else if (IsPush(type) || (style & BS_PUSHLIKE)) {
         RECT face = client;
-        if (type == BS_DEFPUSHBUTTON) {
-            // The default button's extra dark line round its face.
+        if (type == BS_DEFPUSHBUTTON && enabled) {
+            // The default button's extra dark line round its face; a disabled button is no
+            // default Return could press, whichever button carries the style.
             DrawEdge(dc, &face, BDR_RAISEDOUTER, BF_RECT | BF_MONO | BF_ADJUST);
         }
         bool down = state.pushed || ((style & BS_PUSHLIKE) && state.check);

@@ -174,19 +174,59 @@ HWND CheckedRadioOfGroup(HWND control) {
     return control;
 }
 
-// Where Tab meets a radio button's group as one stop: its first button that takes the focus
-// by Tab, or going back its last one.
-HWND RadioStop(HWND radio, bool previous) {
-    HWND stop = nullptr;
-    for (HWND member : user::GroupOf(radio)) {
-        if (!(CodeOf(member) & DLGC_RADIOBUTTON) || !Usable(member) ||
-            !(GetWindowLongPtrA(member, GWL_STYLE) & WS_TABSTOP))
+// A control Tab stops at, radio buttons aside: a label or group box cannot show the focus.
+bool IsPlainStop(HWND control) {
+    return Usable(control) && (GetWindowLongPtrA(control, GWL_STYLE) & WS_TABSTOP) &&
+           !(CodeOf(control) & DLGC_STATIC);
+}
+
+// The buttons of a radio button's group where Tab stops, as indexes into the dialog's tab
+// order: its checked button, or with none checked its first button that takes the focus by
+// Tab, together with those of its buttons that follow that one with no other stop between
+// (so that a group lying together is met at its first button going forward and its last
+// going back). Empty when the group is no stop. The group stands in the tab order here, for
+// Tab and Shift+Tab alike, so that each undoes the other though its buttons lie among other
+// controls (rows of a table).
+std::vector<int> RadioStops(const std::vector<HWND>& list, HWND radio) {
+    const std::vector<HWND> group = user::GroupOf(radio);
+    auto indexOf = [&](HWND control) {
+        auto at = std::find(list.begin(), list.end(), control);
+        return at == list.end() ? -1 : static_cast<int>(at - list.begin());
+    };
+    bool stop = false;
+    HWND checked = nullptr;
+    for (HWND member : group) {
+        if (!(CodeOf(member) & DLGC_RADIOBUTTON) || !Usable(member))
             continue;
-        stop = member;
-        if (!previous)
-            break;
+        stop = stop || (GetWindowLongPtrA(member, GWL_STYLE) & WS_TABSTOP);
+        if (!checked && SendMessageA(member, BM_GETCHECK, 0, 0))
+            checked = member;
     }
-    return stop;
+    if (!stop)
+        return {};
+    if (checked) {
+        const int at = indexOf(checked);
+        return at < 0 ? std::vector<int>{} : std::vector<int>{at};
+    }
+    std::vector<int> stops;
+    int from = -1;
+    for (HWND member : group)
+        if ((CodeOf(member) & DLGC_RADIOBUTTON) && IsPlainStop(member) &&
+            (from = indexOf(member)) >= 0)
+            break;
+    if (from < 0)
+        return {};
+    stops.push_back(from);
+    for (int i = from + 1; i < static_cast<int>(list.size()); ++i) {
+        HWND next = list[static_cast<size_t>(i)];
+        if (!IsPlainStop(next))
+            continue;
+        if (!(CodeOf(next) & DLGC_RADIOBUTTON) ||
+            std::find(group.begin(), group.end(), next) == group.end())
+            break;
+        stops.push_back(i);
+    }
+    return stops;
 }
 
 // Focus to a control as the dialog manager gives it: an edit's text is selected.
@@ -491,27 +531,30 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
         return nullptr;
     const int n = static_cast<int>(list.size());
     HWND child = control ? ChildOf(dialog, control) : nullptr;
-    // A group of radio buttons is one stop: Tab from one of them passes the others. The stop
-    // stands where Tab meets the group first, at its first button that takes the focus (its
-    // last one going back), and Tab goes on from there, so that controls laid among its
-    // buttons (rows of a table) are each reached once.
+    // A group of radio buttons is one stop: Tab from one of its buttons goes on from where
+    // the group stands and passes its other buttons.
     const bool fromRadio = child && (CodeOf(child) & DLGC_RADIOBUTTON);
     const std::vector<HWND> radios = fromRadio ? user::GroupOf(child) : std::vector<HWND>{};
-    auto at = std::find(list.begin(), list.end(), fromRadio ? RadioStop(child, previous) : child);
-    if (at == list.end())
-        at = std::find(list.begin(), list.end(), child);
+    auto at = std::find(list.begin(), list.end(), child);
     int start = at == list.end() ? (previous ? 0 : n - 1) : static_cast<int>(at - list.begin());
+    if (fromRadio) {
+        const std::vector<int> stops = RadioStops(list, child);
+        if (!stops.empty())
+            start = previous ? stops.front() : stops.back();
+    }
     for (int step = 1; step <= n; ++step) {
         int i = ((previous ? start - step : start + step) % n + n) % n;
         HWND candidate = list[static_cast<size_t>(i)];
-        const bool radio = (CodeOf(candidate) & DLGC_RADIOBUTTON) != 0;
-        if (radio && std::find(radios.begin(), radios.end(), candidate) != radios.end())
+        if (!(CodeOf(candidate) & DLGC_RADIOBUTTON)) {
+            if (IsPlainStop(candidate))
+                return candidate;
             continue;
-        // A label or group box is never a stop: it cannot show the focus.
-        if (Usable(candidate) && (GetWindowLongPtrA(candidate, GWL_STYLE) & WS_TABSTOP) &&
-            !(CodeOf(candidate) & DLGC_STATIC) &&
-            (!radio || RadioStop(candidate, previous) == candidate))
-            return CheckedRadioOfGroup(candidate);
+        }
+        if (std::find(radios.begin(), radios.end(), candidate) != radios.end())
+            continue;
+        const std::vector<int> stops = RadioStops(list, candidate);
+        if (std::find(stops.begin(), stops.end(), i) != stops.end())
+            return candidate;
     }
     // The group is the only stop: the focus stays.
     return radios.empty() ? nullptr : child;

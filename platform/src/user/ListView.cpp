@@ -349,6 +349,7 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
         case WM_PAINT: {
             PAINTSTRUCT paint;
             if (HDC dc = BeginPaint(window, &paint)) {
+                user::DrawSunkenBorder(window);
                 Paint(window, lv, dc);
                 EndPaint(window, &paint);
             }

@@ -254,6 +254,8 @@ void DrawTrackbar(HWND window, HDC dc, const Trackbar& t) {
     if (channel.right > channel.left && channel.bottom > channel.top)
         SunkenWell(dc, channel, COLOR_WINDOW);
     RaisedBox(dc, ThumbRect(r, vertical, t), t.dragging);
+    if (GetFocus() == window)
+        DrawFocusRect(dc, &r);
 }
 
 // Moves to a position and tells the parent.
@@ -286,6 +288,10 @@ LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case kGetDlgCode:
             return kWantArrows;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            Repaint(window, false);
+            return 0;
         case TBM_GETPOS:
             return t->pos;
         case TBM_GETRANGEMIN:

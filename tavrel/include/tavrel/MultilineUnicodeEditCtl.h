@@ -168,6 +168,7 @@ private:
     // The first display line shown: the vertical bar's position.
     int ScrollPosition() const;
     void SetScrollPosition(int position);
+    void SetVerticalBar(SCROLLINFO bar);
     int LogicalWidth(CUniRender& render, const WCHAR* text, int count);
     int GlyphWidth(CUniRender& render, const WCHAR* text, int count);
     int AvailableWrapWidth() const;
@@ -197,6 +198,9 @@ private:
     int m_border = 1;
     int m_lineHeight = 0;
     int m_wrap = 1;
+    // Made with WS_VSCROLL: the bar shows, greyed while there is nothing to scroll. Without
+    // it the bar shows only while the text has lines to scroll to.
+    bool m_verticalBar = true;
     int m_painting = 0;
     int m_onFirstLine = 0;
     int m_onLastLine = 0;

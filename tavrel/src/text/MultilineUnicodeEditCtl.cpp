@@ -116,9 +116,10 @@ int CMultilineUnicodeEditCtl::OnCreate(CREATESTRUCTA*) {
     MakeRenderers(0, 0);
     m_textColour = 0;
     m_backgroundColour = 0xFFFFFF;
+    m_verticalBar = (GetStyle() & WS_VSCROLL) != 0;
     SCROLLINFO bar{
         sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
-    SetScrollInfo(SB_VERT, &bar, TRUE);
+    SetVerticalBar(bar);
     ++m_layoutGeneration;
     PlaceCaret();
     if (!m_accelerators)
@@ -366,6 +367,12 @@ int CMultilineUnicodeEditCtl::ScrollPosition() const {
 
 void CMultilineUnicodeEditCtl::SetScrollPosition(int position) {
     SCROLLINFO bar{sizeof(SCROLLINFO), SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, position, 0};
+    SetVerticalBar(bar);
+}
+
+void CMultilineUnicodeEditCtl::SetVerticalBar(SCROLLINFO bar) {
+    if (!m_verticalBar)
+        bar.fMask &= ~static_cast<UINT>(SIF_DISABLENOSCROLL);
     SetScrollInfo(SB_VERT, &bar, TRUE);
 }
 
@@ -380,7 +387,7 @@ void CMultilineUnicodeEditCtl::UpdateScrollBar() {
                    static_cast<UINT>(page),
                    0,
                    0};
-    SetScrollInfo(SB_VERT, &bar, TRUE);
+    SetVerticalBar(bar);
     UpdateWindow();
 }
 

@@ -279,4 +279,27 @@ TEST_F(ControlStandIns, UnicodeListShowsRightToLeftEntriesInTheirVisualOrder) {
         EXPECT_EQ(shown[i], cases[i].shown) << i;
 }
 
+// The Unicode edit is a one-line field: it shows no scroll bar, with a short text or a long
+// one, and its field takes the whole of its frame.
+TEST_F(ControlStandIns, UnicodeEditShowsNoScrollBar) {
+    CUnicodeEditCtrl edit;
+    ASSERT_TRUE(edit.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 60, 200, 80},
+                            &m_events, kEdit));
+    HWND inner = ::GetWindow(edit.m_hWnd, GW_CHILD);
+    ASSERT_NE(inner, nullptr);
+    for (const char16_t* text : {u"Anna", u"A name far longer than the field is wide, and more"}) {
+        VARIANT value = StringW(text);
+        edit.SetString(value);
+        VariantClear(&value);
+        Pump();
+        EXPECT_FALSE(::GetWindowLongPtrA(inner, GWL_STYLE) & WS_VSCROLL);
+        RECT outer{};
+        RECT client{};
+        ::GetWindowRect(inner, &outer);
+        ::GetClientRect(inner, &client);
+        EXPECT_EQ(client.right, outer.right - outer.left);
+    }
+    edit.DestroyWindow();
+}
+
 } // namespace

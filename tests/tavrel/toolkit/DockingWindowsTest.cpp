@@ -153,25 +153,26 @@ TEST_F(Docking, RowsStayWithinTheEdgesAndABarThatNoLongerFitsStartsARow) {
     frame->DockControlBar(small, kTop);
     frame->RecalcLayout();
     CRect first = RectIn(small, top->m_hWnd);
-    EXPECT_EQ(first.left, 4);
+    EXPECT_EQ(first.left, 6); // inside the left edge
     EXPECT_EQ(first.top, -2);
 
-    // 500 less two edges leaves 488: a wider bar is cut to 492.
+    // 500 less two edges leaves 488: a wider bar is cut to that, between the edges.
     CToolBar* wide = MakeBar(frame, kOther, 40);
-    ASSERT_GT(wide->CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK).cx, 492);
+    ASSERT_GT(wide->CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK).cx, 488);
     frame->DockControlBar(wide, kTop);
     frame->RecalcLayout();
-    EXPECT_EQ(Width(RectIn(wide, top->m_hWnd)), 492);
+    EXPECT_EQ(RectIn(wide, top->m_hWnd).left, 6);
+    EXPECT_EQ(Width(RectIn(wide, top->m_hWnd)), 488);
 
     // Put both on one row: the small one no longer fits after the wide one and moves to
-    // a row of its own at x = -2.
+    // a row of its own, inside the left edge.
     top->RemoveControlBar(small);
     const auto end = std::find(top->m_arrBars.begin(), top->m_arrBars.end(), wide) + 1;
     top->m_arrBars.insert(end, small);
     small->m_pDockBar = top;
     frame->RecalcLayout();
     const CRect moved = RectIn(small, top->m_hWnd);
-    EXPECT_EQ(moved.left, -2);
+    EXPECT_EQ(moved.left, 6);
     EXPECT_GT(moved.top, RectIn(wide, top->m_hWnd).top);
     EXPECT_EQ(std::count(top->m_arrBars.begin(), top->m_arrBars.end(), nullptr), 3);
 }
@@ -467,19 +468,99 @@ TEST_F(Docking, PictureOfAFrameWithADockedPanelAFloatingToolbarAndEdges) {
     EXPECT_EQ(at(dock.left + 0), 0xFFFFFFu);
     EXPECT_EQ(at(dock.left + 1), 0xC0C0C0u);
     EXPECT_EQ(at(dock.left + 3), 0xC0C0C0u);
-    // (The panel overlaps the inner two lines of the left edge by the bars' border step.)
+    EXPECT_EQ(at(dock.left + 4), 0x808080u);
+    EXPECT_EQ(at(dock.left + 5), 0x000000u);
     EXPECT_EQ(at(dock.right - 6), 0xFFFFFFu);
     EXPECT_EQ(at(dock.right - 3), 0xC0C0C0u);
     EXPECT_EQ(at(dock.right - 2), 0x808080u);
     EXPECT_EQ(at(dock.right - 1), 0x000000u);
     // The panel sits between the edges.
-    EXPECT_EQ(RectIn(panel, left->m_hWnd).left, 4);
+    EXPECT_EQ(RectIn(panel, left->m_hWnd).left, 6);
+    EXPECT_LE(RectIn(panel, left->m_hWnd).right, Width(dock) - 6);
 
     const std::string path =
         (std::filesystem::current_path() / "frame-with-docking-windows.png").string();
     EXPECT_TRUE(SaveBitmapAsPng(canvas, path.c_str()));
     DeleteDC(dc);
     DeleteObject(canvas);
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 1024, 768});
+}
+
+// A frame with a status bar and a panel docked at its left, as a person sees it: the panel's
+// dock runs down to the status bar, which has the whole width, and the dock's edge lines run
+// whole beside the panel.
+TEST_F(Docking, ADockedPanelLeavesTheStatusBarsRowAndItsEdgeLinesWhole) {
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1024, 768});
+    for (bool statusFirst : {true, false}) {
+        SCOPED_TRACE(statusFirst ? "status bar made first" : "docking enabled first");
+        frame->DestroyWindow();
+        auto* made = new CFrameWnd;
+        ASSERT_TRUE(made->Create(nullptr, "Frame", WS_POPUP, RECT{100, 100, 600, 400}));
+        made->ShowWindow(SW_SHOW);
+        frame = made;
+        auto* status = new CStatusBar;
+        status->m_bAutoDelete = TRUE;
+        if (statusFirst) {
+            ASSERT_TRUE(status->Create(frame));
+        }
+        EnableExtendedDocking(frame, CBRS_ALIGN_ANY);
+        if (!statusFirst) {
+            ASSERT_TRUE(status->Create(frame));
+        }
+        const UINT panes[] = {ID_SEPARATOR};
+        status->SetIndicators(panes, 1);
+        CDockBarEx* left = Dock(kLeft);
+        left->SetEdgeBorder(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT, TRUE);
+        auto* panel = new CPanel;
+        panel->m_bAutoDelete = TRUE;
+        ASSERT_TRUE(panel->Create(frame, 700, "Panel", RECT{0, 0, 80, 200},
+                                  WS_CHILD | WS_VISIBLE | CBRS_LEFT | CBRS_SIZE_DYNAMIC));
+        panel->EnableDocking(CBRS_ALIGN_ANY);
+        frame->DockControlBar(panel, kLeft);
+        frame->RecalcLayout();
+
+        RECT client{};
+        GetClientRect(frame->m_hWnd, &client);
+        const CRect statusRect = RectIn(status, frame->m_hWnd);
+        const CRect dock = RectIn(left, frame->m_hWnd);
+        const CRect panelRect = RectIn(panel, frame->m_hWnd);
+        EXPECT_EQ(statusRect, CRect(0, statusRect.top, client.right, client.bottom));
+        EXPECT_LT(statusRect.top, client.bottom);
+        EXPECT_LE(dock.bottom, statusRect.top);
+        EXPECT_LE(panelRect.bottom, statusRect.top);
+        // The panel lies between the dock's edges, 6 pixels each.
+        EXPECT_GE(panelRect.left, dock.left + 6);
+        EXPECT_LE(panelRect.right, dock.right - 6);
+
+        const int width = client.right;
+        const int height = client.bottom;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP canvas = CreateCompatibleBitmap(nullptr, width, height);
+        HGDIOBJ before = SelectObject(dc, canvas);
+        ASSERT_TRUE(RenderWindow(frame->m_hWnd, dc));
+        SelectObject(dc, before);
+        BITMAPINFO info{};
+        info.bmiHeader = {40, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<DWORD> pixels(static_cast<size_t>(width * height));
+        ASSERT_EQ(GetDIBits(dc, canvas, 0, static_cast<UINT>(height), pixels.data(), &info,
+                            DIB_RGB_COLORS),
+                  height);
+        DeleteDC(dc);
+        DeleteObject(canvas);
+        // Each line of each edge runs whole down the dock, beside the panel too.
+        auto at = [&](int x, int y) {
+            return pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF;
+        };
+        for (int x : {dock.left, dock.left + 1, dock.left + 4, dock.left + 5, dock.right - 6,
+                      dock.right - 2, dock.right - 1}) {
+            const DWORD line = at(x, dock.top + 6);
+            for (int y = dock.top + 6; y < dock.bottom - 6; ++y)
+                if (at(x, y) != line) {
+                    ADD_FAILURE() << "the edge's line at x " << x << " is broken at y " << y;
+                    break;
+                }
+        }
+    }
     SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 1024, 768});
 }
 

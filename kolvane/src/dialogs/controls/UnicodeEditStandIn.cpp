@@ -72,12 +72,11 @@ public:
 
     // The control as its Create makes it, in a class of the field's own that takes double
     // clicks (the control's class takes none), so that one selects the word under the
-    // pointer.
+    // pointer, and with no scroll bar: the field holds one line.
     BOOL Make(CWnd* parent, UINT id, const CRect& rect) {
         static const LPCSTR name = AfxRegisterWndClass(
             CS_DBLCLKS, nullptr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), nullptr);
-        if (!CreateEx(0, name, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, rect, parent,
-                      id))
+        if (!CreateEx(0, name, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id))
             return FALSE;
         ShowWindow(SW_SHOW);
         return TRUE;
