@@ -1045,18 +1045,21 @@ TEST_F(WindowModel, FocusAndActivationFollowClicks) {
 
     InjectMouseButton(MouseButton::Left, true, POINT{15, 315});
     InjectMouseButton(MouseButton::Left, false, POINT{15, 315});
+    // A press activates the top-level window, which takes the focus: a plain window pressed
+    // takes it only in its own handling of the press.
     EXPECT_EQ(GetActiveWindow(), first.m_hWnd);
-    EXPECT_EQ(GetFocus(), field.m_hWnd);
+    EXPECT_EQ(GetFocus(), first.m_hWnd);
     EXPECT_TRUE(Logged(first, "activate 2")); // WA_CLICKACTIVE
     EXPECT_TRUE(Logged(second, "activate 0"));
-    EXPECT_TRUE(Logged(field, "setfocus"));
+    EXPECT_TRUE(Logged(first, "setfocus"));
     Pump();
     EXPECT_TRUE(Logged(field, "down 5,5"));
+    EXPECT_FALSE(Logged(field, "setfocus"));
 
     InjectMouseButton(MouseButton::Left, true, POINT{250, 350});
     EXPECT_EQ(GetActiveWindow(), second.m_hWnd);
     EXPECT_EQ(GetFocus(), second.m_hWnd);
-    EXPECT_TRUE(Logged(field, "killfocus"));
+    EXPECT_TRUE(Logged(first, "killfocus"));
     InjectMouseButton(MouseButton::Left, false, POINT{250, 350});
 
     // Swapped buttons: the left one reads as the right.

@@ -776,6 +776,13 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
             return 1;
         }
+        case WM_MOUSEACTIVATE: {
+            const HWND parent =
+                (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+            const LRESULT answer =
+                parent ? SendMessageA(parent, WM_MOUSEACTIVATE, wParam, lParam) : 0;
+            return answer ? answer : MA_ACTIVATE;
+        }
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE) {
                 HWND focus = GetFocus();
