@@ -1933,4 +1933,52 @@ TEST(Display, ClicksOnTheBackgroundAndALabelLeaveTheKeysInTheField) {
     EXPECT_EQ(GetFocus(), second);
 }
 
+// A frame's list that had the keys takes the arrows after a click on the frame's status
+// strip, and after a message box over the frame has been answered.
+TEST(Display, AListThatHadTheKeysTakesThemAfterAClickOnTheStripAndAMessageBox) {
+    g_probe = Probe{};
+    const HWND frame = MakeProbe("Docked List");
+    RECT client{};
+    GetClientRect(frame, &client);
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY,
+                            RECT{0, 0, client.right, client.bottom - 20}, CWnd::FromHandle(frame),
+                            60));
+    for (const char* text : {"One", "Two", "Three", "Four", "Five"})
+        list.AddString(text);
+    const xcb_window_t x = ShownWindow("Docked List");
+    ASSERT_NE(x, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; }));
+    RECT item{};
+    list.GetItemRect(0, &item);
+    MapWindowPoints(list.m_hWnd, frame, reinterpret_cast<POINT*>(&item), 2);
+    auto down = [&](int selected) {
+        RunCommand("xdotool key --window " + std::to_string(x) + " Down 2>&1");
+        return PumpUntil([&] { return list.GetCurSel() == selected; },
+                         std::chrono::milliseconds(3000));
+    };
+
+    ClickWithPointer(x, POINT{item.left + 10, (item.top + item.bottom) / 2});
+    EXPECT_TRUE(PumpUntil([&] { return list.GetCurSel() == 0; }));
+    EXPECT_TRUE(down(1));
+    ClickWithPointer(x, POINT{client.right / 2, client.bottom - 10}); // the status strip
+    EXPECT_TRUE(down(2)) << list.GetCurSel();
+
+    Person person([] {
+        const xcb_window_t box = WaitForWindow("About List");
+        if (!box)
+            return false;
+        Key(box, 0xFF0D); // Return
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(frame, "A list in a frame.", "About List", MB_OK), IDOK);
+    EXPECT_TRUE(person.Done());
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; }));
+    EXPECT_TRUE(down(3)) << list.GetCurSel();
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+    list.DestroyWindow();
+    DestroyWindow(frame);
+    Pump();
+}
+
 } // namespace

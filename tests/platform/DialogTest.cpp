@@ -1748,4 +1748,53 @@ TEST_F(Dialogs, APressGivesTheFocusOnlyToAWindowThatTakesKeys) {
     }
 }
 
+// ---- The keyboard given back
+
+// A frame whose list had the keys has them back once a modal dialog over it has ended, and
+// again when it is activated after another window.
+TEST_F(Dialogs, TheFocusComesBackToTheWindowThatHadItAfterAModalDialogOrAnotherWindow) {
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               RECT{100, 100, 500, 400}, nullptr, 0));
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, RECT{0, 0, 200, 200}, &frame, 5));
+    list.SetFocus();
+
+    EntryDialog dialog(&frame);
+    QueueLoopInput({LoopKey(VK_RETURN)});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(GetActiveWindow(), frame.m_hWnd);
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_OVERLAPPED | WS_VISIBLE,
+                               RECT{600, 100, 700, 200}, nullptr, 0));
+    EXPECT_EQ(GetActiveWindow(), other.m_hWnd);
+    ::SetActiveWindow(frame.m_hWnd);
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+
+    // A window gone, or disabled meanwhile, leaves the focus to the frame.
+    ::SetActiveWindow(other.m_hWnd);
+    list.EnableWindow(FALSE);
+    ::SetActiveWindow(frame.m_hWnd);
+    EXPECT_EQ(GetFocus(), frame.m_hWnd);
+    other.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+// A dialog that opened a modal dialog from its field has the field's focus back after it,
+// not its first control's.
+TEST_F(Dialogs, ADialogHasItsFieldsFocusBackAfterAModalDialogItOpened) {
+    EntryDialog outer;
+    ASSERT_TRUE(outer.Create(kEntry));
+    outer.ShowWindow(SW_SHOW);
+    Pump(outer.m_hWnd);
+    ::SetFocus(outer.Item(kNumber));
+    EntryDialog inner(&outer);
+    QueueLoopInput({LoopKey(VK_ESCAPE)});
+    EXPECT_EQ(inner.DoModal(), IDCANCEL);
+    EXPECT_EQ(GetFocus(), outer.Item(kNumber));
+    outer.DestroyWindow();
+}
+
 } // namespace

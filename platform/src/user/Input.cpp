@@ -148,6 +148,24 @@ void user::InputWindowsDestroyed(const std::vector<HWND>& windows) {
         m.active = nullptr;
     if (gone(m.lastPress))
         m.lastPress = nullptr;
+    for (HWND top : m.topLevel)
+        if (HWND__* w = Find(m, top); w && gone(w->lastFocus))
+            w->lastFocus = nullptr;
+}
+
+HWND user::LastFocusOf(HWND top) {
+    HWND last = nullptr;
+    {
+        Model& m = Windows();
+        std::lock_guard guard(m.lock);
+        HWND__* w = Find(m, top);
+        last = w ? w->lastFocus : nullptr;
+    }
+    // Only a window still in it that can take keys.
+    if (!last || !IsWindow(last) || (last != top && !IsChild(top, last)) ||
+        !IsWindowVisible(last) || !TakesInput(last))
+        return nullptr;
+    return last;
 }
 
 HWND SetFocus(HWND window) {
@@ -173,6 +191,8 @@ HWND SetFocus(HWND window) {
         if (losing == window)
             return previous;
         m.focus = window;
+        if (HWND__* top = window ? Find(m, TopLevelOf(m, window)) : nullptr)
+            top->lastFocus = window;
     }
     if (losing)
         SendMessageA(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);

@@ -784,10 +784,14 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return answer ? answer : MA_ACTIVATE;
         }
         case WM_ACTIVATE:
+            // Active again, the window gives the focus back to the one of its windows that
+            // had it.
             if (LOWORD(wParam) != WA_INACTIVE) {
                 HWND focus = GetFocus();
-                if (focus != window && !IsChild(window, focus))
-                    SetFocus(window);
+                if (focus != window && !IsChild(window, focus)) {
+                    const HWND last = LastFocusOf(window);
+                    SetFocus(last ? last : window);
+                }
             }
             return 0;
         case WM_CANCELMODE:
