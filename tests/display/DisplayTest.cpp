@@ -1900,4 +1900,101 @@ TEST(Display, AWindowUpdatedAtOnceShowsWhatItPainted) {
     Pump();
 }
 
+// ---- Where a press leaves the keyboard, with the pointer of the X server
+
+// A click at a point of an X window, as xdotool moves the server's pointer and presses.
+void ClickWithPointer(xcb_window_t window, POINT at) {
+    RunCommand("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x) +
+               " " + std::to_string(at.y) + " click 1 2>&1");
+}
+
+// Typed in a dialog's second field, a click on the empty background and one on a label,
+// more typed: the first field keeps its text and the second holds all that was typed.
+TEST(Display, ClicksOnTheBackgroundAndALabelLeaveTheKeysInTheField) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    auto place = [&](int x, int y, int cx, int cy) {
+        RECT r{x, y, x + cx, y + cy};
+        MapDialogRect(dialog, &r);
+        return r;
+    };
+    auto make = [&](const char* className, const char* text, DWORD style, const RECT& r) {
+        return CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                               r.right - r.left, r.bottom - r.top, dialog, nullptr, nullptr,
+                               nullptr);
+    };
+    const RECT labelRect = place(7, 62, 30, 8);
+    const HWND label = make("Static", "Second:", SS_LEFT, labelRect);
+    const HWND second = make("Edit", "", WS_BORDER | WS_TABSTOP, place(40, 60, 70, 12));
+    const HWND first = GetDlgItem(dialog, kEdit);
+    // The first field is the dialog's first stop, where a dialog given the focus puts it.
+    SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_EQ(GetNextDlgTabItem(dialog, nullptr, FALSE), first);
+    ASSERT_NE(label, nullptr);
+    SetFocus(second);
+    Pump();
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+
+    RunCommand("xdotool type --window " + std::to_string(shown.x) + " --delay 20 abc 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(second) == "abc"; })) << EditText(second);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    ClickWithPointer(shown.x, POINT{client.right - 6, client.bottom / 2});
+    ClickWithPointer(shown.x, POINT{labelRect.left + 3, (labelRect.top + labelRect.bottom) / 2});
+    RunCommand("xdotool type --window " + std::to_string(shown.x) + " --delay 20 xyz 2>&1");
+    PumpUntil([&] { return EditText(second) == "abcxyz" || EditText(first) != "Hello"; });
+    EXPECT_EQ(EditText(first), "Hello");
+    EXPECT_EQ(EditText(second), "abcxyz");
+    EXPECT_EQ(GetFocus(), second);
+}
+
+// A frame's list that had the keys takes the arrows after a click on the frame's status
+// strip, and after a message box over the frame has been answered.
+TEST(Display, AListThatHadTheKeysTakesThemAfterAClickOnTheStripAndAMessageBox) {
+    g_probe = Probe{};
+    const HWND frame = MakeProbe("Docked List");
+    RECT client{};
+    GetClientRect(frame, &client);
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY,
+                            RECT{0, 0, client.right, client.bottom - 20}, CWnd::FromHandle(frame),
+                            60));
+    for (const char* text : {"One", "Two", "Three", "Four", "Five"})
+        list.AddString(text);
+    const xcb_window_t x = ShownWindow("Docked List");
+    ASSERT_NE(x, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; }));
+    RECT item{};
+    list.GetItemRect(0, &item);
+    MapWindowPoints(list.m_hWnd, frame, reinterpret_cast<POINT*>(&item), 2);
+    auto down = [&](int selected) {
+        RunCommand("xdotool key --window " + std::to_string(x) + " Down 2>&1");
+        return PumpUntil([&] { return list.GetCurSel() == selected; },
+                         std::chrono::milliseconds(3000));
+    };
+
+    ClickWithPointer(x, POINT{item.left + 10, (item.top + item.bottom) / 2});
+    EXPECT_TRUE(PumpUntil([&] { return list.GetCurSel() == 0; }));
+    EXPECT_TRUE(down(1));
+    ClickWithPointer(x, POINT{client.right / 2, client.bottom - 10}); // the status strip
+    EXPECT_TRUE(down(2)) << list.GetCurSel();
+
+    Person person([] {
+        const xcb_window_t box = WaitForWindow("About List");
+        if (!box)
+            return false;
+        Key(box, 0xFF0D); // Return
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(frame, "A list in a frame.", "About List", MB_OK), IDOK);
+    EXPECT_TRUE(person.Done());
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; }));
+    EXPECT_TRUE(down(3)) << list.GetCurSel();
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+    list.DestroyWindow();
+    DestroyWindow(frame);
+    Pump();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,12 @@
 #include "platform/Exception.h"
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
+#include "platform/HotKey.h"
 #include "platform/Keyboard.h"
 #include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/RangeControls.h"
+#include "platform/ScrollBar.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
 #include "platform/SystemMetrics.h"
@@ -1759,6 +1763,138 @@ TEST_F(Dialogs, ADisabledDefaultButtonShowsNoDefaultFrame) {
         EXPECT_TRUE(framed());
         dialog.DestroyWindow();
     }
+}
+
+// ---- Where a press leaves the keyboard
+
+// Typing goes on in the field that had the keys when the person clicks the dialog's empty
+// background or a label: only a window that takes keys takes the focus with a press.
+TEST_F(Dialogs, APressOnTheBackgroundOrALabelLeavesTheKeysInTheField) {
+    EntryDialog dialog;
+    ASSERT_TRUE(dialog.Create(kEntry));
+    dialog.ShowWindow(SW_SHOW);
+    Pump(dialog.m_hWnd);
+    const HWND first = dialog.Item(kName), second = dialog.Item(kNumber);
+    auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c) {
+            InjectKey(std::toupper(static_cast<unsigned char>(*c)), true);
+            InjectKey(std::toupper(static_cast<unsigned char>(*c)), false);
+        }
+        Pump(dialog.m_hWnd);
+    };
+    auto press = [&](POINT client) {
+        ::ClientToScreen(dialog.m_hWnd, &client);
+        InjectMouseButton(MouseButton::Left, true, client);
+        InjectMouseButton(MouseButton::Left, false, client);
+        Pump(dialog.m_hWnd);
+    };
+    ::SetFocus(second);
+    type("abc");
+    RECT label{};
+    ::GetWindowRect(::GetDlgItem(dialog.m_hWnd, -1), &label);
+    ::MapWindowPoints(nullptr, dialog.m_hWnd, reinterpret_cast<POINT*>(&label), 2);
+    RECT client{};
+    dialog.GetClientRect(&client);
+    press(POINT{client.right - 4, client.bottom / 2}); // the background
+    EXPECT_EQ(GetFocus(), second);
+    press(POINT{label.left + 2, (label.top + label.bottom) / 2});
+    EXPECT_EQ(GetFocus(), second);
+    type("xyz");
+    EXPECT_EQ(TextOf(first), "");
+    EXPECT_EQ(TextOf(second), "abcxyz");
+    dialog.DestroyWindow();
+}
+
+// The controls that take keys take the focus with a press; labels, group boxes and plain
+// windows leave it where it was.
+TEST_F(Dialogs, APressGivesTheFocusOnlyToAWindowThatTakesKeys) {
+    struct Case {
+        const char* className;
+        DWORD style;
+        bool takes;
+    };
+    const Case cases[] = {
+        {WC_EDITA, WS_BORDER, true},
+        {WC_BUTTONA, BS_PUSHBUTTON, true},
+        {WC_BUTTONA, BS_AUTOCHECKBOX, true},
+        {WC_BUTTONA, BS_AUTORADIOBUTTON, true},
+        {WC_LISTBOXA, 0, true},
+        {WC_COMBOBOXA, CBS_DROPDOWNLIST, true},
+        {WC_TREEVIEWA, 0, true},
+        {HOTKEY_CLASSA, 0, true},
+        {TRACKBAR_CLASSA, 0, true},
+        {"ScrollBar", SBS_HORZ, true},
+        {WC_STATICA, SS_LEFT, false},
+        {WC_STATICA, SS_LEFT | SS_NOTIFY, false},
+        {WC_BUTTONA, BS_GROUPBOX, false},
+    };
+    Parent parent;
+    CEdit field;
+    ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &parent, 1));
+    for (const Case& c : cases) {
+        HWND control = CreateWindowExA(0, c.className, "Text", WS_CHILD | WS_VISIBLE | c.style, 10,
+                                       50, 120, 40, parent.m_hWnd, nullptr, nullptr, nullptr);
+        ASSERT_NE(control, nullptr) << c.className;
+        field.SetFocus();
+        POINT at{30, 60};
+        ::ClientToScreen(parent.m_hWnd, &at);
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        Pump(nullptr);
+        EXPECT_EQ(GetFocus(), c.takes ? control : field.m_hWnd) << c.className << " " << c.style;
+        EXPECT_EQ(GetCapture(), nullptr) << c.className;
+        Pump(nullptr); // a list the combo box dropped closes as the focus leaves
+        ::DestroyWindow(control);
+    }
+}
+
+// ---- The keyboard given back
+
+// A frame whose list had the keys has them back once a modal dialog over it has ended, and
+// again when it is activated after another window.
+TEST_F(Dialogs, TheFocusComesBackToTheWindowThatHadItAfterAModalDialogOrAnotherWindow) {
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               RECT{100, 100, 500, 400}, nullptr, 0));
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, RECT{0, 0, 200, 200}, &frame, 5));
+    list.SetFocus();
+
+    EntryDialog dialog(&frame);
+    QueueLoopInput({LoopKey(VK_RETURN)});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(GetActiveWindow(), frame.m_hWnd);
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_OVERLAPPED | WS_VISIBLE,
+                               RECT{600, 100, 700, 200}, nullptr, 0));
+    EXPECT_EQ(GetActiveWindow(), other.m_hWnd);
+    ::SetActiveWindow(frame.m_hWnd);
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+
+    // A window gone, or disabled meanwhile, leaves the focus to the frame.
+    ::SetActiveWindow(other.m_hWnd);
+    list.EnableWindow(FALSE);
+    ::SetActiveWindow(frame.m_hWnd);
+    EXPECT_EQ(GetFocus(), frame.m_hWnd);
+    other.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+// A dialog that opened a modal dialog from its field has the field's focus back after it,
+// not its first control's.
+TEST_F(Dialogs, ADialogHasItsFieldsFocusBackAfterAModalDialogItOpened) {
+    EntryDialog outer;
+    ASSERT_TRUE(outer.Create(kEntry));
+    outer.ShowWindow(SW_SHOW);
+    Pump(outer.m_hWnd);
+    ::SetFocus(outer.Item(kNumber));
+    EntryDialog inner(&outer);
+    QueueLoopInput({LoopKey(VK_ESCAPE)});
+    EXPECT_EQ(inner.DoModal(), IDCANCEL);
+    EXPECT_EQ(GetFocus(), outer.Item(kNumber));
+    outer.DestroyWindow();
 }
 
 } // namespace

@@ -13,11 +13,13 @@
 #include "platform/App.h"
 #include "platform/Dc.h"
 #include "platform/Exception.h"
+#include "platform/FrameWnd.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/LastError.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/View.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -1045,18 +1047,21 @@ TEST_F(WindowModel, FocusAndActivationFollowClicks) {
 
     InjectMouseButton(MouseButton::Left, true, POINT{15, 315});
     InjectMouseButton(MouseButton::Left, false, POINT{15, 315});
+    // A press activates the top-level window, which takes the focus: a plain window pressed
+    // takes it only in its own handling of the press.
     EXPECT_EQ(GetActiveWindow(), first.m_hWnd);
-    EXPECT_EQ(GetFocus(), field.m_hWnd);
+    EXPECT_EQ(GetFocus(), first.m_hWnd);
     EXPECT_TRUE(Logged(first, "activate 2")); // WA_CLICKACTIVE
     EXPECT_TRUE(Logged(second, "activate 0"));
-    EXPECT_TRUE(Logged(field, "setfocus"));
+    EXPECT_TRUE(Logged(first, "setfocus"));
     Pump();
     EXPECT_TRUE(Logged(field, "down 5,5"));
+    EXPECT_FALSE(Logged(field, "setfocus"));
 
     InjectMouseButton(MouseButton::Left, true, POINT{250, 350});
     EXPECT_EQ(GetActiveWindow(), second.m_hWnd);
     EXPECT_EQ(GetFocus(), second.m_hWnd);
-    EXPECT_TRUE(Logged(field, "killfocus"));
+    EXPECT_TRUE(Logged(first, "killfocus"));
     InjectMouseButton(MouseButton::Left, false, POINT{250, 350});
 
     // Swapped buttons: the left one reads as the right.
@@ -1265,6 +1270,43 @@ TEST_F(WindowModel, GetDCExHandsOutTheWindowsContextsAndRefusesWhatItDoesNotOffe
     EXPECT_EQ(GetDCEx(frame.m_hWnd, reinterpret_cast<HRGN>(1), DCX_CACHE), nullptr);
     EXPECT_EQ(GetDCEx(nullptr, nullptr, DCX_CACHE), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+// A view pressed takes the keys and becomes its frame's active view, as a window that takes
+// keys does; a window in the frame that takes none, pressed, leaves them where they were.
+class PressedView : public CView {
+public:
+    void OnDraw(CDC*) override {}
+};
+
+TEST_F(WindowModel, APressedViewTakesTheFocusAndBecomesTheActiveView) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(
+        frame->Create(nullptr, "views", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 600, 400, 800}));
+    auto* left = new PressedView;
+    auto* right = new PressedView;
+    ASSERT_TRUE(left->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, frame,
+                             1, nullptr));
+    ASSERT_TRUE(right->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{100, 0, 200, 100},
+                              frame, 2, nullptr));
+    Probe plain(frame, RECT{200, 0, 300, 100}, 3, WS_VISIBLE);
+    frame->SetActiveView(left);
+    EXPECT_EQ(GetFocus(), left->m_hWnd);
+    auto press = [&](int x) {
+        POINT at{x, 50};
+        ::ClientToScreen(frame->m_hWnd, &at);
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        Pump();
+    };
+    press(150);
+    EXPECT_EQ(GetFocus(), right->m_hWnd);
+    EXPECT_EQ(frame->GetActiveView(), right);
+    press(250);
+    EXPECT_TRUE(Logged(plain, "down 50,50"));
+    EXPECT_EQ(GetFocus(), right->m_hWnd);
+    plain.DestroyWindow();
+    frame->DestroyWindow();
 }
 
 } // namespace

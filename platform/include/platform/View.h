@@ -103,6 +103,8 @@ public:
     __attribute__((visibility("hidden"))) afx_msg void OnPaint();
     __attribute__((visibility("hidden"))) afx_msg LRESULT OnInitialUpdateMessage(WPARAM wParam,
                                                                                  LPARAM lParam);
+    __attribute__((visibility("hidden"))) afx_msg LRESULT OnMouseActivateMessage(WPARAM wParam,
+                                                                                 LPARAM lParam);
 
 protected:
     // Views live on the heap and go with their window.

@@ -167,6 +167,14 @@ inline constexpr UINT WA_INACTIVE = 0;
 inline constexpr UINT WA_ACTIVE = 1;
 inline constexpr UINT WA_CLICKACTIVE = 2;
 
+// Sent to the window a press reaches once its top-level window is active (wParam that
+// window, lParam the hit code and the button's message): a window that takes keys takes the
+// focus here or in its own handling of the press. A child's default asks its parent. The
+// answer MA_ACTIVATEANDEAT ends the press there.
+inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+inline constexpr LRESULT MA_ACTIVATE = 1;
+inline constexpr LRESULT MA_ACTIVATEANDEAT = 2;
+
 // wParam of WM_SIZE.
 inline constexpr UINT SIZE_RESTORED = 0;
 

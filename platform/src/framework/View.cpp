@@ -44,6 +44,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_MESSAGE(WM_INITIALUPDATE, &CView::OnInitialUpdateMessage)
+ON_MESSAGE(WM_MOUSEACTIVATE, &CView::OnMouseActivateMessage)
 END_MESSAGE_MAP()
 
 CView::CView() = default;
@@ -90,6 +91,18 @@ void CView::OnPaint() {
 LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {
     OnInitialUpdate();
     return 0;
+}
+
+// A view pressed becomes its frame's active view and takes the keys.
+LRESULT CView::OnMouseActivateMessage(WPARAM, LPARAM) {
+    const LRESULT answer = Default();
+    if (answer == MA_ACTIVATEANDEAT)
+        return answer;
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetActiveView(this);
+    if (const HWND focus = ::GetFocus(); focus != m_hWnd && !::IsChild(m_hWnd, focus))
+        SetFocus();
+    return answer;
 }
 
 void CView::OnInitialUpdate() {

@@ -297,9 +297,8 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            if (type == BS_GROUPBOX)
+            if (type == BS_GROUPBOX || !user::TakeFocusForPress(window))
                 return 0;
-            SetFocus(window);
             SetCapture(window);
             state = States().Find(window);
             if (!state)

@@ -12,6 +12,7 @@
 #include "platform/ListBox.h"
 #include "platform/SystemMetrics.h"
 #include "user/ListBoxModel.h"
+#include "user/ControlState.h"
 #include "user/ScrollBarModel.h"
 #include "user/WindowModel.h"
 
@@ -492,7 +493,7 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             }
             return 0;
         case WM_LBUTTONDOWN: {
-            if (kind == CBS_SIMPLE)
+            if (kind == CBS_SIMPLE || !user::TakeFocusForPress(window, c.edit))
                 return 0;
             RECT r{};
             GetClientRect(window, &r);

@@ -13,6 +13,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/SystemMetrics.h"
 #include "user/ControlState.h"
+#include "user/WindowModel.h"
 
 namespace user {
 
@@ -415,6 +416,10 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                     state->lastFocus = focus;
             } else {
                 HWND focus = GetFocus();
+                // The focus may have left before the dialog was deactivated (a modal dialog
+                // or box disables its owner first): the window that had it last has it back.
+                if (const HWND last = user::LastFocusOf(dialog); last && last != dialog)
+                    state->lastFocus = last;
                 if (!focus || (focus != dialog && !IsChild(dialog, focus)))
                     RestoreFocus(dialog, *state);
             }

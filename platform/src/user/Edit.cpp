@@ -892,7 +892,8 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             user::NotifyParentCommand(window, EN_KILLFOCUS);
             return 0;
         case WM_LBUTTONDOWN: {
-            SetFocus(window);
+            if (!user::TakeFocusForPress(window))
+                return 0;
             s = States().Find(window);
             if (!s)
                 return 0;
@@ -905,7 +906,8 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_LBUTTONDBLCLK:
-            SetFocus(window);
+            if (!user::TakeFocusForPress(window))
+                return 0;
             s = States().Find(window);
             if (s)
                 SelectWordAt(window, *s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

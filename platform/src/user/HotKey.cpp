@@ -8,6 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/Gdi.h"
 #include "platform/Keyboard.h"
+#include "user/ControlState.h"
 
 namespace {
 
@@ -77,6 +78,9 @@ LRESULT HotKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_GETDLGCODE:
             return DLGC_WANTCHARS | DLGC_WANTARROWS;
+        case WM_LBUTTONDOWN:
+            user::TakeFocusForPress(window);
+            return 0;
         case HKM_SETHOTKEY: {
             HotKeyState& s = States()[window];
             s.key = static_cast<BYTE>(wParam & 0xFF);

@@ -9,6 +9,7 @@
 #include "platform/Keyboard.h"
 #include "platform/ScrollBar.h"
 #include "platform/LastError.h"
+#include "user/ControlState.h"
 #include "user/Display.h"
 #include "user/WindowModel.h"
 
@@ -19,7 +20,6 @@ namespace {
 constexpr UINT kDoubleClickTime = 500;
 // How far the second press of a double click may lie from the first, each way.
 constexpr int kDoubleClickSlop = 2;
-constexpr UINT HTCLIENT = 1;
 
 bool Down(int key) {
     return GetKeyState(key) < 0;
@@ -125,11 +125,6 @@ void DeliverMove(POINT screen) {
     PostInternal(target, WM_MOUSEMOVE, ModifierFlags(), Packed(client));
 }
 
-// The presses and releases of the mouse's buttons this thread has taken. A press that
-// moves the focus may raise a box (the field left refuses what was typed) whose loop takes
-// the release: the press is then over, and delivered late it would hold the capture.
-thread_local unsigned t_buttonEvents = 0;
-
 bool AcceptsDoubleClicks(HWND window) {
     Model& m = Windows();
     std::lock_guard guard(m.lock);
@@ -153,6 +148,24 @@ void user::InputWindowsDestroyed(const std::vector<HWND>& windows) {
         m.active = nullptr;
     if (gone(m.lastPress))
         m.lastPress = nullptr;
+    for (HWND top : m.topLevel)
+        if (HWND__* w = Find(m, top); w && gone(w->lastFocus))
+            w->lastFocus = nullptr;
+}
+
+HWND user::LastFocusOf(HWND top) {
+    HWND last = nullptr;
+    {
+        Model& m = Windows();
+        std::lock_guard guard(m.lock);
+        HWND__* w = Find(m, top);
+        last = w ? w->lastFocus : nullptr;
+    }
+    // Only a window still in it that can take keys.
+    if (!last || !IsWindow(last) || (last != top && !IsChild(top, last)) ||
+        !IsWindowVisible(last) || !TakesInput(last))
+        return nullptr;
+    return last;
 }
 
 HWND SetFocus(HWND window) {
@@ -178,6 +191,8 @@ HWND SetFocus(HWND window) {
         if (losing == window)
             return previous;
         m.focus = window;
+        if (HWND__* top = window ? Find(m, TopLevelOf(m, window)) : nullptr)
+            top->lastFocus = window;
     }
     if (losing)
         SendMessageA(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
@@ -186,6 +201,24 @@ HWND SetFocus(HWND window) {
     if (window && GetFocus() == window)
         SendMessageA(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing), 0);
     return previous;
+}
+
+bool user::TakeFocusForPress(HWND control, HWND taker) {
+    if (!taker)
+        taker = control;
+    // The press goes on while the button is held or its release waits for the control.
+    const auto goesOn = [control] {
+        MSG release{};
+        return Down(VK_LBUTTON) ||
+               PeekMessageA(&release, control, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) != FALSE;
+    };
+    const bool pressed = goesOn();
+    if (GetFocus() != taker)
+        SetFocus(control);
+    if (!IsWindow(control) || GetFocus() != taker)
+        return false;
+    // A box raised as the focus moved may have taken the release with its loop.
+    return !pressed || goesOn();
 }
 
 HWND GetFocus() {
@@ -300,7 +333,6 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
                 : button == MouseButton::Right ? WM_RBUTTONDOWN
                                                : WM_MBUTTONDOWN;
     SetKeyState(key, down ? static_cast<SHORT>(0x8000) : 0);
-    const unsigned pressed = ++t_buttonEvents;
 
     POINT client;
     bool captured = false;
@@ -343,7 +375,8 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
         PostInternal(target, base + 1, ModifierFlags(), Packed(client));
         return;
     }
-    // A press activates the window's top-level window and gives the window the focus.
+    // A press activates the window's top-level window; the focus moves only where the
+    // window pressed takes it in its own handling of the press.
     if (!captured) {
         HWND top = nullptr;
         {
@@ -352,17 +385,14 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
         }
         if (top != GetActiveWindow())
             SetActive(top, WA_CLICKACTIVE);
-        const HWND before = GetFocus();
-        if (IsWindow(target) && before != target)
-            SetFocus(target);
-        if (!IsWindow(target))
-            return;
-        // The window that had the focus may take it back as it leaves (a check of what was
-        // typed there failed): the press is then lost, so the check runs once for it.
-        if (const HWND now = GetFocus();
-            before && before != target && now == before && !IsChild(target, now))
-            return;
-        if (t_buttonEvents != pressed)
+        const LRESULT answer =
+            IsWindow(target) && IsWindow(top)
+                ? SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                               MAKELPARAM(HTCLIENT, base))
+                : 0;
+        // The window left behind may have raised a box as it went, whose loop took the
+        // release: the press is then over.
+        if (!IsWindow(target) || !Down(key) || answer == MA_ACTIVATEANDEAT)
             return;
     }
     UINT message = base;

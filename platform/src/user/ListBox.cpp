@@ -745,8 +745,8 @@ void OnChar(HWND window, ListBox& lb, char c) {
 }
 
 void OnPress(HWND window, ListBox& lb, POINT p, WPARAM flags, bool twice) {
-    if (GetFocus() != window && !lb.combo)
-        SetFocus(window);
+    if (!lb.combo && !user::TakeFocusForPress(window))
+        return;
     int index = ItemAt(window, lb, p);
     lb.pressed = true;
     SetCapture(window);

@@ -285,7 +285,8 @@ void Choose(HWND window, ListView& lv, int index, bool toggle) {
 }
 
 void Click(HWND window, ListView& lv, POINT p, WPARAM keys) {
-    SetFocus(window);
+    if (!user::TakeFocusForPress(window))
+        return;
     int index = RowAt(window, lv, p);
     bool toggle = (keys & MK_CONTROL) && !(StyleOf(window) & LVS_SINGLESEL);
     if (index < 0) {

@@ -16,6 +16,7 @@
 #include "platform/Keyboard.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
+#include "user/ControlState.h"
 #include "user/ScrollBarModel.h"
 #include "user/WindowModel.h"
 
@@ -368,8 +369,8 @@ LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     return 0;
             }
         case WM_LBUTTONDOWN: {
-            if (GetFocus() != window)
-                SetFocus(window);
+            if (!user::TakeFocusForPress(window))
+                return 0;
             RECT client = ClientOf(window);
             RECT thumb = ThumbRect(client, vertical, *t);
             int along = vertical ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
@@ -685,7 +686,7 @@ LRESULT UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
-            if (!IsWindowEnabled(window))
+            if (!IsWindowEnabled(window) || !user::TakeFocusForPress(window))
                 return 0;
             RECT r = ClientOf(window);
             int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);

@@ -11,6 +11,7 @@
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
 #include "user/Display.h"
+#include "user/ControlState.h"
 #include "user/ScrollBarModel.h"
 #include "user/WindowModel.h"
 
@@ -751,6 +752,10 @@ LRESULT ScrollBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
+            // A bar control takes keys, and the focus with a press; a size box does not.
+            if (!(GetWindowLongPtrA(window, GWL_STYLE) & (SBS_SIZEBOX | SBS_SIZEGRIP)) &&
+                !user::TakeFocusForPress(window))
+                return 0;
             POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             POINT screen = point;
             ClientToScreen(window, &screen);

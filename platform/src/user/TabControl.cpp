@@ -397,8 +397,8 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 }
             }
             const int index = HitTest(window, *state, point);
-            if (GetFocus() != window)
-                SetFocus(window);
+            if (!user::TakeFocusForPress(window))
+                return 0;
             Choose(window, index);
             return 0;
         }

@@ -542,8 +542,8 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
-            if (GetFocus() != window)
-                SetFocus(window);
+            if (!user::TakeFocusForPress(window))
+                return 0;
             state = States().Find(window);
             if (!state)
                 return 0;

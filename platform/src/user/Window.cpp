@@ -776,11 +776,22 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
             return 1;
         }
+        case WM_MOUSEACTIVATE: {
+            const HWND parent =
+                (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+            const LRESULT answer =
+                parent ? SendMessageA(parent, WM_MOUSEACTIVATE, wParam, lParam) : 0;
+            return answer ? answer : MA_ACTIVATE;
+        }
         case WM_ACTIVATE:
+            // Active again, the window gives the focus back to the one of its windows that
+            // had it.
             if (LOWORD(wParam) != WA_INACTIVE) {
                 HWND focus = GetFocus();
-                if (focus != window && !IsChild(window, focus))
-                    SetFocus(window);
+                if (focus != window && !IsChild(window, focus)) {
+                    const HWND last = LastFocusOf(window);
+                    SetFocus(last ? last : window);
+                }
             }
             return 0;
         case WM_CANCELMODE:

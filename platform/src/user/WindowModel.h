@@ -68,6 +68,9 @@ struct HWND__ {
     user::ScrollBarState bars[3];
     // A top-level window's menu bar takes a row of its frame (MenuBar.cpp).
     bool menuBar = false;
+    // A top-level window's: the window in it that had the focus last, which has it back when
+    // the window is active again.
+    HWND lastFocus = nullptr;
 };
 
 // The procedure of windows that have an object (Wnd.cpp): the message goes to its
@@ -124,6 +127,9 @@ bool Visible(Model& m, const HWND__& w);
 bool Enabled(const HWND__& w);
 // Under the lock: the top-level window above it (itself for a top-level window).
 HWND TopLevelOf(Model& m, HWND window);
+// The window in a top-level window that had the focus last, while it is still there, shown
+// and enabled; else null (Input.cpp).
+HWND LastFocusOf(HWND top);
 // The window's procedure and object, looked up without the lock when the thread asked for
 // the same window last (and nothing changed since).
 bool Lookup(HWND window, WNDPROC* procedure, CWnd** object);

@@ -1020,6 +1020,11 @@ void CMultilineUnicodeEditCtl::OnCCut() {
 // ---- Mouse
 
 void CMultilineUnicodeEditCtl::OnLButtonDown(UINT, CPoint point) {
+    // The field takes the keys with the press, unless the field left keeps them.
+    if (::GetFocus() != m_hWnd)
+        SetFocus();
+    if (::GetFocus() != m_hWnd)
+        return;
     m_caret = CursorPosFromPoint(point);
     PlaceCaret();
     m_selectionAnchor = m_caret;

@@ -378,9 +378,12 @@ TEST_F(PresenterPages, ALowReadRateIsToldOnceAndHoldsTheSheetHoweverOkIsReached)
             ::SetDlgItemTextA(p, kReadRate, "39");
             if (c.way == Way::Return)
                 key(VK_RETURN);
-            else if (c.way == Way::ClickOk)
+            else if (c.way == Way::ClickOk) {
+                // The press is OK's to handle: it moves the focus, and the box shows, before
+                // the next step.
                 InjectMouseButton(MouseButton::Left, true, centre(sheet, IDOK));
-            else
+                Pump();
+            } else
                 InjectCloseRequest(sheet);
         }};
         if (c.then != Then::Nothing)

@@ -209,6 +209,9 @@ LRESULT ControlStandIn::SiteProcedure(HWND window, UINT message, WPARAM wParam, 
             return 0;
         }
         case WM_LBUTTONDOWN:
+            // A stand-in with a part that takes keys gives it the focus with the press.
+            if (HWND focus = self->FocusWindow(); focus && focus != window && ::GetFocus() != focus)
+                ::SetFocus(window);
             self->OnClick();
             return 0;
         case WM_SETFOCUS:
