@@ -39,6 +39,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/PropertySheet.h"
+#include "platform/RectTracker.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
@@ -1994,6 +1995,240 @@ TEST(Display, AListThatHadTheKeysTakesThemAfterAClickOnTheStripAndAMessageBox) {
     EXPECT_EQ(GetFocus(), list.m_hWnd);
     list.DestroyWindow();
     DestroyWindow(frame);
+    Pump();
+}
+
+// ---- Outlines drawn while something is dragged
+
+// The pointer moved to a point of the X window, then the xdotool steps that follow.
+void Pointer(xcb_window_t x, POINT at, const std::string& then = {}) {
+    RunCommand("xdotool mousemove --window " + std::to_string(x) + " " + std::to_string(at.x) +
+               " " + std::to_string(at.y) + " " + then + " 2>&1");
+}
+
+// How many of the shown pixels inside the rectangle (image coordinates) differ from before.
+size_t ChangedIn(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& before,
+                 int width, const RECT& part) {
+    size_t changed = 0;
+    const int height = static_cast<int>(before.size()) / width;
+    for (int y = std::max<int>(part.top, 0); y < std::min<int>(part.bottom, height); ++y)
+        for (int x = std::max<int>(part.left, 0); x < std::min<int>(part.right, width); ++x)
+            changed += shown[static_cast<size_t>(y * width + x)] !=
+                       before[static_cast<size_t>(y * width + x)];
+    return changed;
+}
+
+// What a person saw during one drag with the button held: the outline over the window
+// (and over the child in its way), what was shown after Escape and after the release.
+struct DragSeen {
+    bool outline = false;
+    bool goneAfterEscape = false;
+    bool sameAfterRelease = false;
+};
+
+struct TrackerCanvas {
+    int tracks = 0;
+    BOOL last = FALSE;
+    CRect band;
+};
+TrackerCanvas g_canvas;
+std::atomic<bool> g_tracking{false};
+
+// A window that starts a rubber band where it is pressed.
+LRESULT TrackerCanvasProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN) {
+        CRectTracker tracker;
+        g_tracking = true;
+        g_canvas.last = tracker.TrackRubberBand(
+            CWnd::FromHandle(window), CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), TRUE);
+        g_tracking = false;
+        g_canvas.band = tracker.m_rect;
+        ++g_canvas.tracks;
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A rubber band dragged over a window and a child in it shows on the X window while the
+// button is held; Escape takes it away, and so does the release, leaving the window as the
+// layer paints it.
+TEST(Display, ARubberBandShowsOverTheWindowAndItsChildrenWhileDraggedAndLeavesNoTrace) {
+    g_canvas = TrackerCanvas{};
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = TrackerCanvasProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = "DisplayTrackerCanvas";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "DisplayTrackerCanvas", "Rubber Band", WS_OVERLAPPEDWINDOW,
+                                  100, 100, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    // A child across the middle that the band crosses.
+    CreateWindowExA(0, "Static", "Under the band", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 80, 260,
+                    40, window, nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOW);
+    const xcb_window_t x = ShownWindow("Rubber Band");
+    ASSERT_NE(x, 0u);
+    ASSERT_EQ(DifferencesOf(window, x), 0u);
+    RECT client{};
+    GetClientRect(window, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    const std::vector<std::uint32_t> before = Shown(x, width, height);
+    ASSERT_EQ(before.size(), static_cast<size_t>(width * height));
+
+    // One drag from `from` to `to`, ended with Escape (then the release) or by the release.
+    auto drag = [&](POINT from, POINT to, bool escape) {
+        DragSeen seen;
+        const int tracks = g_canvas.tracks;
+        std::thread person([&] {
+            Pointer(x, from, "mousedown 1");
+            if (!WaitUntil([] { return g_tracking.load(); }))
+                return;
+            Pointer(x, to);
+            // The band's outline: its left edge runs down across the child, and inside
+            // the band nothing changes.
+            const RECT left{from.x - 1, from.y, from.x + 2, to.y};
+            const RECT inside{from.x + 4, from.y + 4, to.x - 4, to.y - 4};
+            seen.outline = WaitUntil([&] {
+                const std::vector<std::uint32_t> shown = Shown(x, width, height);
+                return shown.size() == before.size() &&
+                       ChangedIn(shown, before, width, left) >=
+                           static_cast<size_t>((to.y - from.y) / 3) &&
+                       ChangedIn(shown, before, width, RECT{from.x - 1, 80, from.x + 2, 120}) > 0 &&
+                       ChangedIn(shown, before, width, inside) == 0;
+            });
+            if (escape) {
+                Key(x, 0xFF1B);
+                seen.goneAfterEscape =
+                    WaitUntil([&] { return !g_tracking && Shown(x, width, height) == before; });
+            }
+            Pointer(x, to, "mouseup 1");
+            seen.sameAfterRelease =
+                WaitUntil([&] { return !g_tracking && Shown(x, width, height) == before; });
+        });
+        EXPECT_TRUE(PumpUntil([&] { return g_canvas.tracks > tracks; }, std::chrono::seconds(60)));
+        person.join();
+        return seen;
+    };
+
+    const DragSeen escaped = drag(POINT{40, 30}, POINT{200, 180}, true);
+    EXPECT_TRUE(escaped.outline) << "the band shows while the button is held";
+    EXPECT_TRUE(escaped.goneAfterEscape) << "Escape takes the band away";
+    EXPECT_TRUE(escaped.sameAfterRelease);
+    EXPECT_FALSE(g_canvas.last);
+
+    // Another place, so that the two presses make no double-click.
+    const DragSeen released = drag(POINT{60, 40}, POINT{240, 170}, false);
+    EXPECT_TRUE(released.outline) << "the band shows while the button is held";
+    EXPECT_TRUE(released.sameAfterRelease) << "the release takes the band away";
+    EXPECT_TRUE(g_canvas.last);
+    EXPECT_EQ(g_canvas.band, CRect(60, 40, 240, 170));
+    EXPECT_EQ(DifferencesOf(window, x), 0u) << "no trace of the band is left";
+    DestroyWindow(window);
+    Pump();
+}
+
+// A docked toolbar dragged by its free end: the outline of where it would go shows on the
+// frame's X window, over the frame's view, while the button is held; Escape takes it away
+// with the bar left where it was, and a release docks the bar with no trace of the outline.
+TEST(Display, ADraggedToolbarsOutlineShowsOverTheFrameAndLeavesNoTrace) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Bar Drag", WS_OVERLAPPEDWINDOW, RECT{60, 60, 460, 360}));
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, "Static", "The view", WS_CHILD | WS_VISIBLE | WS_BORDER,
+                              RECT{0, 0, 10, 10}, frame, AFX_IDW_PANE_FIRST));
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    auto* bar = new CToolBar;
+    bar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR));
+    const UINT ids[] = {100, 101, 102};
+    bar->SetButtons(ids, 3);
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(bar);
+    frame->RecalcLayout();
+    frame->ShowWindow(SW_SHOW);
+    const xcb_window_t x = ShownWindow("Bar Drag");
+    ASSERT_NE(x, 0u);
+    ASSERT_EQ(DifferencesOf(frame->m_hWnd, x), 0u);
+    RECT client{};
+    frame->GetClientRect(&client);
+    const int width = client.right;
+    const int height = client.bottom;
+    const std::vector<std::uint32_t> before = Shown(x, width, height);
+    ASSERT_EQ(before.size(), static_cast<size_t>(width * height));
+
+    // The bar in the frame's client coordinates, and the points of it that no button takes
+    // (its margins), where a press drags the bar.
+    auto barRect = [&] {
+        CRect r;
+        bar->GetWindowRect(&r);
+        ::MapWindowPoints(nullptr, frame->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const CRect start = barRect();
+    std::vector<POINT> margins;
+    for (LONG py = start.top + 1; py < start.bottom - 1; ++py)
+        for (LONG px = start.left + 1; px < start.right - 1; ++px) {
+            bool free = true;
+            for (int i = 0; i < 3; ++i) {
+                CRect item;
+                bar->GetItemRect(i, &item);
+                ::MapWindowPoints(bar->m_hWnd, frame->m_hWnd, reinterpret_cast<POINT*>(&item), 2);
+                free = free && !(px >= item.left - 1 && px <= item.right && py >= item.top - 1 &&
+                                 py <= item.bottom);
+            }
+            if (free)
+                margins.push_back(POINT{px, py});
+        }
+    ASSERT_GE(margins.size(), 2u) << "the bar has margins to take it by";
+
+    auto drag = [&](POINT from, POINT to, bool escape) {
+        DragSeen seen;
+        std::atomic<bool> finished{false};
+        std::thread person([&] {
+            Pointer(x, from, "mousedown 1");
+            Pointer(x, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+            Pointer(x, to);
+            // The outline: the bar's rectangle moved with the pointer; its bottom edge
+            // runs across the view.
+            const int dx = to.x - from.x;
+            const int dy = to.y - from.y;
+            const RECT bottom{start.left + dx + 4, start.bottom + dy - 2, start.right + dx - 4,
+                              start.bottom + dy + 1};
+            seen.outline = WaitUntil([&] {
+                const std::vector<std::uint32_t> shown = Shown(x, width, height);
+                return shown.size() == before.size() &&
+                       ChangedIn(shown, before, width, bottom) >=
+                           static_cast<size_t>((start.right - start.left) / 4);
+            });
+            if (escape) {
+                Key(x, 0xFF1B);
+                seen.goneAfterEscape = WaitUntil([&] { return Shown(x, width, height) == before; });
+            }
+            Pointer(x, to, "mouseup 1");
+            finished = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return finished && ::GetCapture() == nullptr; },
+                              std::chrono::seconds(60)));
+        person.join();
+        Pump();
+        return seen;
+    };
+
+    const POINT grip = margins.front();
+    const DragSeen escaped = drag(grip, POINT{grip.x + 20, grip.y + 100}, true);
+    EXPECT_TRUE(escaped.outline) << "the outline shows while the button is held";
+    EXPECT_TRUE(escaped.goneAfterEscape) << "Escape takes the outline away";
+    EXPECT_EQ(barRect(), start) << "Escape moves nothing";
+    EXPECT_TRUE(PumpUntil([&] { return Shown(x, width, height) == before; }));
+
+    // Dropped a little further along its own row, the bar docks there again.
+    const POINT again = margins.back();
+    const DragSeen released = drag(again, POINT{again.x + 30, again.y + 4}, false);
+    EXPECT_TRUE(released.outline) << "the outline shows while the button is held";
+    EXPECT_EQ(::GetParent(::GetParent(bar->m_hWnd)), frame->m_hWnd) << "the bar stays docked";
+    EXPECT_EQ(DifferencesOf(frame->m_hWnd, x), 0u) << "no trace of the outline is left";
+    frame->DestroyWindow();
     Pump();
 }
 

@@ -1309,4 +1309,30 @@ TEST_F(WindowModel, APressedViewTakesTheFocusAndBecomesTheActiveView) {
     frame->DestroyWindow();
 }
 
+// A child moved or sized leaves its old place to its parent to paint again (unless asked
+// not to redraw), so that nothing of it is left there.
+TEST_F(WindowModel, AMovedChildsOldPlaceIsPaintedAgainInItsParent) {
+    Probe parent(nullptr, RECT{0, 0, 300, 200}, 0, WS_VISIBLE);
+    Probe child(&parent, RECT{10, 10, 50, 40}, 0, WS_VISIBLE);
+    struct Case {
+        RECT to;
+        UINT flags;
+        bool oldPlace; // whether the old place is to be painted
+    };
+    for (const Case& c : {Case{{100, 100, 140, 130}, 0, true}, Case{{10, 10, 20, 20}, 0, true},
+                          Case{{200, 150, 240, 180}, SWP_NOREDRAW, false}}) {
+        RECT from{};
+        GetWindowRect(child.m_hWnd, &from);
+        MapWindowPoints(nullptr, parent.m_hWnd, reinterpret_cast<POINT*>(&from), 2);
+        ValidateRect(parent.m_hWnd, nullptr);
+        SetWindowPos(child.m_hWnd, nullptr, c.to.left, c.to.top, c.to.right - c.to.left,
+                     c.to.bottom - c.to.top, SWP_NOZORDER | SWP_NOACTIVATE | c.flags);
+        RECT update{};
+        const bool waiting = GetUpdateRect(parent.m_hWnd, &update, FALSE) != FALSE;
+        const bool covers = waiting && update.left <= from.left && update.top <= from.top &&
+                            update.right >= from.right && update.bottom >= from.bottom;
+        EXPECT_EQ(covers, c.oldPlace) << c.to.left << "," << c.to.top;
+    }
+}
+
 } // namespace

@@ -684,10 +684,15 @@ void CDockContext::DrawFeedback(const CRect& rect) {
     CFrameWnd* site = m_pBar->m_pDockSite;
     if (!site || !site->m_hWnd)
         return;
-    CClientDC dc(site);
+    // The outline lies over the frame's bars and views, so it is drawn with a context that
+    // does not leave them out and shows on the display at once; a second drawing takes it away.
+    HDC dc = ::GetDCEx(site->m_hWnd, nullptr, DCX_CACHE);
+    if (!dc)
+        return;
     CRect local(rect);
     ToClient(site->m_hWnd, local);
-    dc.DrawFocusRect(&local);
+    ::DrawFocusRect(dc, &local);
+    ::ReleaseDC(site->m_hWnd, dc);
 }
 
 void CDockContext::StartDrag(CPoint point) {

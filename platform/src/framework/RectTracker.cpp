@@ -133,13 +133,32 @@ BOOL TrackHandle(CRectTracker& tracker, int handle, CWnd* wnd, CPoint point, boo
     const CRect start = tracker.m_rect;
     const Edges moves = EdgesOf(handle);
     ::SetCapture(window);
-    CClientDC dc(clipTo ? clipTo : wnd);
+    // The outline lies over the window's children, so it is drawn with a context that does
+    // not leave them out and shows on the display as it is released: one for each change,
+    // taking the old outline away and drawing the new one together.
+    CWnd* const drawnOn = clipTo ? clipTo : wnd;
     bool shown = false;
     CRect drawn;
-    auto hide = [&] {
+    auto redraw = [&](const CRect* next) {
+        const HWND on = drawnOn->GetSafeHwnd();
+        HDC context = ::GetDCEx(on, nullptr, DCX_CACHE);
+        if (!context)
+            return;
+        CDC dc;
+        dc.Attach(context);
         if (shown)
             tracker.DrawTrackerRect(&drawn, clipTo, &dc, wnd);
-        shown = false;
+        shown = next != nullptr;
+        if (next) {
+            drawn = *next;
+            tracker.DrawTrackerRect(&drawn, clipTo, &dc, wnd);
+        }
+        dc.Detach();
+        ::ReleaseDC(on, context);
+    };
+    auto hide = [&] {
+        if (shown)
+            redraw(nullptr);
     };
 
     // The rectangle for the pointer at p: the moved edges follow it from where it started.
@@ -193,12 +212,9 @@ BOOL TrackHandle(CRectTracker& tracker, int handle, CWnd* wnd, CPoint point, boo
                 CRect r = rectangleAt(p);
                 tracker.AdjustRect(handle, &r);
                 if (r != tracker.m_rect) {
-                    hide();
                     const CRect old = tracker.m_rect;
                     tracker.m_rect = r;
-                    drawn = r;
-                    tracker.DrawTrackerRect(&drawn, clipTo, &dc, wnd);
-                    shown = true;
+                    redraw(&r);
                     tracker.OnChangedRect(old);
                 }
                 if (msg.message == WM_LBUTTONUP) {

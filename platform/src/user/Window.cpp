@@ -951,6 +951,8 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
     Model& m = Windows();
     bool moved = false, sized = false, shown = false, hidden = false, child = false;
+    HWND parent = nullptr;
+    RECT before{};
     {
         std::lock_guard guard(m.lock);
         HWND__* w = Find(m, window);
@@ -959,6 +961,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
             return FALSE;
         }
         child = w->parent != nullptr;
+        parent = w->parent;
+        before = w->rect;
         RECT r = w->rect;
         if (!(flags & SWP_NOMOVE)) {
             moved = x != r.left || y != r.top;
@@ -982,8 +986,12 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         shown = (flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE);
         hidden = (flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE);
     }
-    if ((moved || sized) && !(flags & SWP_NOREDRAW))
+    if ((moved || sized) && !(flags & SWP_NOREDRAW)) {
+        // What the window covered before is its parent's to paint again.
+        if (parent)
+            InvalidateRect(parent, &before, TRUE);
         InvalidateArea(window);
+    }
     if (moved || sized)
         SendSizeAndMove(window);
     if (shown)
