@@ -48,12 +48,13 @@ namespace {
 constexpr int kCases = 100; // per target and back end
 constexpr int kWidths[] = {60, 140, 260, 460};
 
-// SplitMix64: the same numbers on every library and machine.
+// SplitMix64: the same numbers on every library and machine. The seed is mixed first, so
+// that neighbouring seeds do not give the same numbers one step apart.
 class Random {
 public:
-    explicit Random(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) {}
-    uint64_t Next() {
-        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    explicit Random(uint64_t seed) : m_state(Mix(seed + 0x1234567ull)) {}
+    uint64_t Next() { return Mix(m_state += 0x9E3779B97F4A7C15ull); }
+    static uint64_t Mix(uint64_t z) {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -213,11 +214,11 @@ void Record(const std::string& target, const std::vector<std::string>& described
 // Lines stored with a size other than the line measured whole, as (target, case, column,
 // line). These checks are expected to fail until the measure of a growing line is mended;
 // a listed line whose sizes agree must leave the list.
-// On line 0 with the ordering on, the first line is measured with a base direction taken
-// before its first strong character.
+// All are first lines, with the ordering on, that start with weak or neutral characters.
 const std::set<std::tuple<std::string, int, int, int>> kStoredSizeDiffers = {
-    {"sc-rec", 46, 0, 0}, {"sc-rec", 47, 0, 0}, {"sc-rec", 63, 0, 0},
-    {"sc-ras", 46, 0, 0}, {"sc-ras", 47, 0, 0}, {"sc-ras", 63, 0, 0},
+    {"sc-rec", 46, 0, 0}, {"sc-rec", 95, 0, 0}, {"sc-ras", 95, 0, 0},
+    {"mc-rec", 36, 6, 0}, {"mc-rec", 84, 6, 0}, {"mc-rec", 95, 6, 0},
+    {"mc-ras", 36, 6, 0}, {"mc-ras", 84, 6, 0}, {"mc-ras", 95, 6, 0},
 };
 
 void CheckStoredSize(const std::string& target, int index, const Line& line, CSize stored,
