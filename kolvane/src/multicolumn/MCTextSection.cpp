@@ -1,6 +1,7 @@
 #include "kolvane/MCTextSection.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -123,16 +124,18 @@ void CMCTextSection::UpdateIndex() {
         return;
     }
     m_lineIndex.assign(static_cast<size_t>(lines), Line{});
-    int position = 0;
+    // The sum stops at the end of the int range: lines in a font of absurd size still lie
+    // in order.
+    long long position = 0;
     for (int i = 0; i < lines; ++i) {
         int height = 0;
         for (const auto& column : m_columns)
             if (column)
                 height = std::max(height, column->GetLineHeight(i));
-        m_lineIndex[static_cast<size_t>(i)] = Line{position, height};
-        position += height;
+        m_lineIndex[static_cast<size_t>(i)] = Line{static_cast<int>(position), height};
+        position = std::min<long long>(position + height, std::numeric_limits<int>::max());
     }
-    m_totalHeight = position;
+    m_totalHeight = static_cast<int>(position);
     if (GetOwner() != nullptr)
         GetOwner()->UpdateIndex();
 }
