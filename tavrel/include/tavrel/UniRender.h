@@ -71,10 +71,6 @@ private:
         int ascent = 0;
         int descent = 0;
         CFontSignature signature;
-        // Groups with a background still to draw piece by piece, without asking whether
-        // their words' ink stays in their boxes, since it last did not: the asking lays the
-        // group out once more, wasted where the face's words often reach out.
-        int inkChecksSkipped = 0;
     };
 
     // Under the platform's own complex-language handling: the per-face runs of logical

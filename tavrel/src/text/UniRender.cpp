@@ -22,9 +22,6 @@ namespace {
 
 constexpr BYTE kDraftQuality = 1;
 constexpr int kNotRightToLeft = -1;
-// After a group of a face whose ink reached out of a word's box, that many of the face's
-// next groups with a background are drawn piece by piece without asking again.
-constexpr int kInkChecksSkippedAfterMiss = 8;
 
 // Positions and widths past the int range (the runs of a font of absurd height) stop at
 // its ends.
@@ -466,9 +463,14 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             return;
         SelectFont(pendingSlot);
         const int top = AddClamped(y, BaselineDrop(pendingSlot));
-        auto drawOne = [&](const Piece& p) {
-            ExtTextOutW(m_dc, p.x, top, p.options, &clip, p.text.c_str(),
-                        static_cast<int>(p.text.size()), nullptr);
+        // One output draws and measures a piece, or the pieces as they would be drawn one
+        // by one, each filling its own box with a background.
+        auto drawWords = [&](int at, UINT drawOptions, const std::u16string& text, bool measured) {
+            int width = 0;
+            ExtTextOutWordsW(m_dc, at, top, drawOptions, &clip, text.c_str(),
+                             static_cast<UINT>(text.size()), &width);
+            if (measured)
+                x = AddClamped(x, width);
         };
         // A right-to-left group begins with letters; spaces and numbers after its last
         // letters would take the line's level, not that of the letters: those go on their
@@ -477,41 +479,20 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         size_t last = pending.size() - 1;
         while (rightToLeft && pending[last].kind != PieceKind::RightToLeft)
             --last;
-        if (last > 0) {
+        if (last == 0) {
+            drawWords(pending[0].x, pending[0].options, pending[0].text,
+                      after || last + 1 < pending.size());
+        } else {
             // Right-to-left pieces are in display order, each in reading order (numbers
             // always are): the whole in reading order is the pieces' texts from the last
             // to the first.
             joined.clear();
             for (size_t k = 0; k <= last; ++k)
                 joined += pending[rightToLeft ? last - k : k].text;
-            if (GetBkMode(m_dc) == OPAQUE) {
-                int& skipped = m_slots[pendingSlot].inkChecksSkipped;
-                if (skipped > 0) {
-                    --skipped;
-                    last = 0; // each piece on its own
-                } else if (!GetTextInkWithinWords(m_dc, joined.c_str(),
-                                                  static_cast<int>(joined.size()))) {
-                    skipped = kInkChecksSkippedAfterMiss;
-                    last = 0;
-                }
-            }
+            drawWords(pending[0].x, pending[0].options, joined, after || last + 1 < pending.size());
         }
-        if (last == 0) {
-            drawOne(pending[0]);
-            if (after || last + 1 < pending.size())
-                x = AddClamped(x, measure(pendingSlot, pending[0].text));
-        } else {
-            ExtTextOutW(m_dc, pending[0].x, top, pending[0].options, &clip, joined.c_str(),
-                        static_cast<int>(joined.size()), nullptr);
-            if (after || last + 1 < pending.size())
-                x = AddClamped(x, measure(pendingSlot, joined));
-        }
-        for (size_t k = last + 1; k < pending.size(); ++k) {
-            pending[k].x = x;
-            drawOne(pending[k]);
-            if (after || k + 1 < pending.size())
-                x = AddClamped(x, measure(pendingSlot, pending[k].text));
-        }
+        for (size_t k = last + 1; k < pending.size(); ++k)
+            drawWords(x, pending[k].options, pending[k].text, after || k + 1 < pending.size());
         pending.clear();
     };
     int i = 0;
@@ -642,12 +623,21 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         } else {
             drawPending(true);
             SelectFont(slot);
-            ExtTextOutW(m_dc, x, AddClamped(y, BaselineDrop(slot)), options, &clip, runText.c_str(),
-                        static_cast<int>(runText.size()), nullptr);
-            // The run's width only places the next run: the last one is not measured, which
-            // would shape it a second time.
-            if (i < length)
-                width = AddClamped(measure(slot, runText), urduRun ? urduExtra : 0);
+            const int top = AddClamped(y, BaselineDrop(slot));
+            if (runText.find(u' ') == std::u16string::npos) {
+                // One word: drawn and measured by one output.
+                int drawn = 0;
+                ExtTextOutWordsW(m_dc, x, top, options, &clip, runText.c_str(),
+                                 static_cast<UINT>(runText.size()), &drawn);
+                width = AddClamped(drawn, urduRun ? urduExtra : 0);
+            } else {
+                ExtTextOutW(m_dc, x, top, options, &clip, runText.c_str(),
+                            static_cast<int>(runText.size()), nullptr);
+                // The run's width only places the next run: the last one is not measured,
+                // which would shape it a second time.
+                if (i < length)
+                    width = AddClamped(measure(slot, runText), urduRun ? urduExtra : 0);
+            }
         }
         if (bidi) {
             for (const Mark& mark : marks) {
