@@ -592,7 +592,9 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     auto layOut = [&]() {
         if (byAdvance)
             return ByAdvance(scaled, text);
-        if (!kept || text.size() < 2)
+        // Only a text measured is kept: one drawn is drawn again whole, from the cache, and
+        // a line not drawn before would pay for finding where it may be cut for nothing.
+        if (!kept || !widthOnly || text.size() < 2)
             return Shaped(scaled, text);
         // A text that begins one kept is not kept (the longer answers more); one that a kept
         // one begins takes its place.
