@@ -145,12 +145,13 @@ Scaled ScaleFont(const DcState& state, FontObject& font) {
     return scaled;
 }
 
+// 32 bytes: the layouts kept are many, and a line not drawn before writes a new one.
 struct Glyph {
     unsigned index;
     std::uint32_t cluster; // the text position of the character it came from
     double x;              // device pixels from the text's start
-    double y;              // offset from the baseline, down
     FaceRecord* face;
+    float y;               // offset from the baseline, down: exact within cairo's range
     hb_position_t advance; // in 26.6 units, whole pixels
 };
 
@@ -228,7 +229,7 @@ Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
         unsigned glyph = NominalGlyph(other, drawn, c);
         const hb_position_t advance = WholePixels(hb_font_get_glyph_h_advance(drawn, glyph));
         layout.glyphs.push_back(Glyph{glyph, static_cast<std::uint32_t>(layout.glyphs.size()),
-                                      pen / 64.0, 0, face, advance});
+                                      pen / 64.0, face, 0, advance});
         pen += advance;
         if (drawn != font)
             SizedFont(scaled); // the font's own face keeps its size
@@ -280,9 +281,15 @@ const std::vector<FriBidiLevel>& Levels(const std::u32string& text) {
     bool rightToLeft = false;
     if (!leftToRight) {
         fribidi_get_bidi_types(chars, length, types->data());
-        rightToLeft = std::all_of(types->begin(), types->end(), [](FriBidiCharType type) {
+        // So are right-to-left words with white space between them: a neutral between two
+        // right-to-left letters takes their direction.
+        auto letter = [](FriBidiCharType type) {
             return type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL;
-        });
+        };
+        rightToLeft = letter(types->front()) && letter(types->back()) &&
+                      std::all_of(types->begin(), types->end(), [&](FriBidiCharType type) {
+                          return letter(type) || type == FRIBIDI_TYPE_WS;
+                      });
         if (rightToLeft)
             levels->assign(text.size(), 1);
     }
@@ -459,9 +466,9 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
                     }
                 }
                 const hb_position_t advance = WholePixels(position[i].x_advance);
-                layout.glyphs.push_back(Glyph{info[i].codepoint, info[i].cluster,
-                                              (pen + position[i].x_offset) / 64.0,
-                                              -position[i].y_offset / 64.0, part.face, advance});
+                layout.glyphs.push_back(
+                    Glyph{info[i].codepoint, info[i].cluster, (pen + position[i].x_offset) / 64.0,
+                          part.face, static_cast<float>(-position[i].y_offset / 64.0), advance});
                 pen += advance;
             }
         }
