@@ -93,7 +93,48 @@ PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
     return PieceKind::Other;
 }
 
+// A mark drawn over the run after it is drawn.
+struct Mark {
+    std::u16string text;
+    int x; // from the start of its run
+};
+
+// A run waiting to go out with the runs after it: its text is the stretch [start, start +
+// length) of the pieces' text.
+struct Piece {
+    int x;
+    UINT options;
+    size_t start;
+    size_t length;
+    PieceKind kind;
+};
+
 } // namespace
+
+// Working space of the drawing calls, kept with the renderer so that a line drawn
+// allocates next to nothing once a few lines have been drawn.
+struct CUniRender::Buffers {
+    // DrawLogicalString
+    BidiReordering reordering;
+    std::u16string copy;
+    StringW glyphs;
+    CArray<int, int> sources;
+    CArray<int, int> classes;
+    // DrawGlyphString
+    std::u16string runText;
+    std::vector<int> runClasses;
+    std::vector<Mark> marks;
+    StringW urdu;
+    std::vector<Piece> pending;
+    std::u16string pieceText;
+    std::u16string joined;
+};
+
+CUniRender::Buffers& CUniRender::Work() {
+    if (!m_buffers)
+        m_buffers = std::make_unique<Buffers>();
+    return *m_buffers;
+}
 
 CUniRender::CUniRender()
     : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr),
@@ -279,24 +320,34 @@ void CUniRender::DrawLogicalString(int x, int y, UINT options, const CRect& clip
         DrawRunsInVisualOrder(x, y, options, clip, text, length, spacing);
         return;
     }
-    CArray<int, int> classes;
-    std::vector<WCHAR> copy(text, text + length);
-    std::vector<int> logicalClasses;
+    Buffers& work = Work();
+    CArray<int, int>& classes = work.classes;
+    classes.RemoveAll();
+    // The text is reordered (or copied) into the kept buffers, and converted from there;
+    // the shapers read up to a zero past its end.
+    const WCHAR* shown = nullptr;
+    const std::vector<int>* logicalClasses = nullptr;
     if (manager->IsBIDIEnabled(1)) {
-        BidiReordering reordering;
-        BidiReorder(copy.data(), length, reordering);
-        copy = reordering.text;
-        logicalClasses = reordering.classes;
+        BidiReorder(text, length, work.reordering);
+        work.reordering.text.push_back(0);
+        shown = work.reordering.text.data();
+        logicalClasses = &work.reordering.classes;
+    } else {
+        work.copy.assign(text, static_cast<size_t>(length));
+        shown = work.copy.c_str();
     }
-    copy.push_back(0);
-    StringW glyphs;
-    CArray<int, int> sources;
-    manager->ConvertToGlyphs(copy.data(), length, glyphs, sources);
+    // The conversion appends: emptied, its room kept.
+    StringW& glyphs = work.glyphs;
+    glyphs.GetBuffer(0);
+    glyphs.ReleaseBuffer(0);
+    CArray<int, int>& sources = work.sources;
+    manager->ConvertToGlyphs(shown, length, glyphs, sources);
     // One class a glyph: that of the character it came from.
-    if (!logicalClasses.empty())
+    if (logicalClasses && !logicalClasses->empty())
         for (INT_PTR g = 0; g < sources.GetSize(); ++g) {
             int source = sources[g];
-            classes.Add(source >= 0 && source < length ? logicalClasses[source] : kNotRightToLeft);
+            classes.Add(source >= 0 && source < length ? (*logicalClasses)[source]
+                                                       : kNotRightToLeft);
         }
     DrawGlyphString(x, y, options, clip, glyphs, classes, glyphs.GetLength(), spacing);
 }
@@ -401,10 +452,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     }
     const bool bidi = CUnicodeManager::GetObjectA()->IsBIDIEnabled(1) != 0;
     MeasureFaces();
-    struct Mark {
-        std::u16string text;
-        int x; // from the start of its run
-    };
+    Buffers& work = Work();
     int state = 0;
     INT_PTR inserted = 0; // entries added to classes so far
     // The class of glyph i's entry, where the insertions have moved it.
@@ -412,29 +460,26 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         INT_PTR at = i + inserted;
         return at < classes.GetSize() ? classes[at] : kNotRightToLeft;
     };
-    std::u16string runText;
-    std::vector<int> runClasses;
-    std::vector<Mark> marks;
-    StringW urdu;
+    std::u16string& runText = work.runText;
+    std::vector<int>& runClasses = work.runClasses;
+    std::vector<Mark>& marks = work.marks;
+    StringW& urdu = work.urdu;
     // Runs that the platform lays out the same together as apart go out in one call:
     // pieces of one face on one level, separated by spaces, drawn without an underline on
     // an unscaled context, where the measured widths add up to the drawn positions
     // exactly. The platform neither kerns nor joins letters into ligatures, so without a
     // background the pixels are the same. With one, each piece would fill its own box
-    // and cover what the piece before drew into it: a group goes out whole only when no
-    // word's ink leaves its box that way.
+    // and cover what the piece before drew into it: the platform's output of words does
+    // the same from one layout of the group.
     LOGFONTA style{};
     const bool joinable =
         bidi && GetMapMode(m_dc) == MM_TEXT && m_fontCount > 0 && m_slots[0].font &&
         GetObjectA(m_slots[0].font, sizeof style, &style) == sizeof style && !style.lfUnderline;
     bool joining = joinable;
-    struct Piece {
-        int x;
-        UINT options;
-        std::u16string text;
-        PieceKind kind;
-    };
-    std::vector<Piece> pending;
+    std::vector<Piece>& pending = work.pending;
+    std::u16string& pieceText = work.pieceText;
+    pending.clear();
+    pieceText.clear();
     int pendingSlot = -1;
     // The space between words, measured once a font: nothing in the context that widths
     // depend on changes within the call.
@@ -443,7 +488,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     // Of the pending pieces' letters; Space while they have none. Numbers go with either:
     // between right-to-left letters the platform keeps them left to right.
     PieceKind pendingKind = PieceKind::Space;
-    std::u16string joined;
+    std::u16string& joined = work.joined;
     // In the slot's font, selected.
     auto measure = [&](int slot, const std::u16string& text) {
         const bool space = text.size() == 1 && text[0] == u' ';
@@ -465,10 +510,11 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         const int top = AddClamped(y, BaselineDrop(pendingSlot));
         // One output draws and measures a piece, or the pieces as they would be drawn one
         // by one, each filling its own box with a background.
-        auto drawWords = [&](int at, UINT drawOptions, const std::u16string& text, bool measured) {
+        auto drawWords = [&](int at, UINT drawOptions, const WCHAR* text, size_t count,
+                             bool measured) {
             int width = 0;
-            ExtTextOutWordsW(m_dc, at, top, drawOptions, &clip, text.c_str(),
-                             static_cast<UINT>(text.size()), &width);
+            ExtTextOutWordsW(m_dc, at, top, drawOptions, &clip, text, static_cast<UINT>(count),
+                             &width);
             if (measured)
                 x = AddClamped(x, width);
         };
@@ -480,20 +526,25 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         while (rightToLeft && pending[last].kind != PieceKind::RightToLeft)
             --last;
         if (last == 0) {
-            drawWords(pending[0].x, pending[0].options, pending[0].text,
-                      after || last + 1 < pending.size());
+            drawWords(pending[0].x, pending[0].options, pieceText.data() + pending[0].start,
+                      pending[0].length, after || last + 1 < pending.size());
         } else {
             // Right-to-left pieces are in display order, each in reading order (numbers
             // always are): the whole in reading order is the pieces' texts from the last
             // to the first.
             joined.clear();
-            for (size_t k = 0; k <= last; ++k)
-                joined += pending[rightToLeft ? last - k : k].text;
-            drawWords(pending[0].x, pending[0].options, joined, after || last + 1 < pending.size());
+            for (size_t k = 0; k <= last; ++k) {
+                const Piece& piece = pending[rightToLeft ? last - k : k];
+                joined.append(pieceText, piece.start, piece.length);
+            }
+            drawWords(pending[0].x, pending[0].options, joined.data(), joined.size(),
+                      after || last + 1 < pending.size());
         }
         for (size_t k = last + 1; k < pending.size(); ++k)
-            drawWords(x, pending[k].options, pending[k].text, after || k + 1 < pending.size());
+            drawWords(x, pending[k].options, pieceText.data() + pending[k].start, pending[k].length,
+                      after || k + 1 < pending.size());
         pending.clear();
+        pieceText.clear();
     };
     int i = 0;
     while (i < length) {
@@ -617,7 +668,8 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 pendingSlot = slot;
                 pendingKind = PieceKind::Space;
             }
-            pending.push_back(Piece{x, options, runText, kind});
+            pending.push_back(Piece{x, options, pieceText.size(), runText.size(), kind});
+            pieceText += runText;
             if (kind == PieceKind::LeftToRight || kind == PieceKind::RightToLeft)
                 pendingKind = kind;
         } else {
