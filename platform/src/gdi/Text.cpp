@@ -698,6 +698,20 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     if (!found) {
         if (const Layout* cut = fromShaping())
             return *cut;
+        // A text drawn for the first time is kept only once it comes back: most lines of a
+        // long story, an edit being typed into or a list being filled are drawn once, and
+        // keeping each of their pieces (copying it in, and throwing it out again when the
+        // cache fills) costs more than laying one out twice. A text measured is kept at
+        // once: it is drawn or measured again soon after. The texts seen are known by
+        // their hashes, in a table that forgets the oldest as new ones take their place.
+        constexpr size_t kSeen = 1 << 15;
+        static auto* seen = new std::vector<std::uint32_t>(kSeen);
+        std::uint32_t& stamp = (*seen)[(hash >> 7) % kSeen];
+        if (!widthOnly && stamp != (tag | 1)) {
+            stamp = tag | 1;
+            *uncached = layOut();
+            return *uncached;
+        }
         Layout layout = layOut();
         if (entries->size() >= kMostCached) {
             entries->clear();
