@@ -56,5 +56,9 @@ PLATFORM_API BOOL GetTextInkWithinWords(HDC dc, LPCWSTR text, int count);
 // width is not null. The recording back end logs it as one ExtTextOutW. For words whose
 // shaping does not depend on their neighbours (kerning and ligatures across a space play no
 // part) on an unscaled context.
+//
+// Pieces also begin at the startCount positions starts (ascending, in UTF-16 units): a
+// word that would go out in several pieces touching one another, each drawn as a word is.
 PLATFORM_API BOOL ExtTextOutWordsW(HDC dc, int x, int y, UINT options, const RECT* rect,
-                                   LPCWSTR text, UINT count, int* width);
+                                   LPCWSTR text, UINT count, int* width,
+                                   const UINT* starts = nullptr, UINT startCount = 0);

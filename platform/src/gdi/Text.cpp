@@ -162,6 +162,7 @@ struct Layout {
     // begin, as glyph indices after the first, worked out from the words' ink the first
     // time. Words whose ink stays in their boxes go out together.
     mutable bool cutsKnown = false;
+    mutable std::uint64_t cutsFor = 0; // the pieces' starts they were worked out for, hashed
     mutable std::vector<std::uint32_t> cuts;
 };
 
@@ -1043,28 +1044,34 @@ void ShowLaidOut(DcObject& dc, cairo_t* cr, const Scaled& scaled, const Layout& 
 // of a word or of one space, side by side in display order; where a piece's glyphs are not,
 // the text goes out whole. The ink of a piece: the bounds of its glyphs' outlines as cairo
 // draws them, in whole pixels, widened by a pixel each side where a glyph sits between
-// pixels, which cairo may round either way.
-void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text, const Layout& layout) {
+// pixels, which cairo may round either way. Pieces also begin at the ascending text
+// positions starts.
+void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text,
+              const std::vector<std::uint32_t>& starts, const Layout& layout) {
     const std::vector<Glyph>& glyphs = layout.glyphs;
     std::vector<std::uint32_t>& cuts = layout.cuts;
     cuts.clear();
-    // Each glyph's piece: the position of its word's first character, or of its space.
-    static std::vector<std::uint32_t> starts; // under the lock, as every call
+    // Each glyph's piece: the position of its piece's first character.
+    static std::vector<std::uint32_t> firsts; // under the lock, as every call
     static std::vector<std::uint32_t> pieces;
     static std::vector<std::uint8_t> seen;
-    starts.resize(text.size());
+    firsts.resize(text.size());
     seen.assign(text.size() + 1, 0);
-    std::uint32_t start = 0;
+    std::uint32_t first = 0;
+    size_t next = 0; // of starts
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == U' ' || (i > 0 && text[i - 1] == U' '))
-            start = static_cast<std::uint32_t>(i);
-        starts[i] = start;
+        while (next < starts.size() && starts[next] < i)
+            ++next;
+        if (text[i] == U' ' || (i > 0 && text[i - 1] == U' ') ||
+            (next < starts.size() && starts[next] == i))
+            first = static_cast<std::uint32_t>(i);
+        firsts[i] = first;
     }
     pieces.resize(glyphs.size());
     const auto none = static_cast<std::uint32_t>(text.size());
     for (size_t k = 0; k < glyphs.size(); ++k) {
         const std::uint32_t at = glyphs[k].cluster;
-        const std::uint32_t own = at >= none ? none : starts[at];
+        const std::uint32_t own = at >= none ? none : firsts[at];
         pieces[k] = own;
         if (k > 0 && pieces[k - 1] == own)
             continue;
@@ -1139,7 +1146,8 @@ void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text, con
 // as it would be; without one the text goes out whole. The width laid out in *width (26.6
 // units) when not null.
 void RasterOutput(DcObject& dc, POINT at, UINT options, const RECT* rect,
-                  const std::u32string& text, bool words, double* width) {
+                  const std::u32string& text, bool words, double* width,
+                  const std::vector<std::uint32_t>* starts = nullptr) {
     DcState& s = dc.state;
     BitmapObject& bitmap = *s.bitmap;
     if (width)
@@ -1184,9 +1192,15 @@ void RasterOutput(DcObject& dc, POINT at, UINT options, const RECT* rect,
             ShowLaidOut(dc, cr, scaled, layout, 0, glyphs.size(), origin, 0, whole, clip, box,
                         backgroundFilled);
         } else {
-            if (!layout.cutsKnown) {
-                CutByInk(cr, scaled, text, layout);
+            static const std::vector<std::uint32_t> none;
+            const std::vector<std::uint32_t>& begin = starts ? *starts : none;
+            std::uint64_t hash = 0x9E3779B97F4A7C15ULL;
+            for (std::uint32_t start : begin)
+                hash = (hash ^ start) * 0x100000001B3ULL;
+            if (!layout.cutsKnown || layout.cutsFor != hash) {
+                CutByInk(cr, scaled, text, begin, layout);
                 layout.cutsKnown = true;
+                layout.cutsFor = hash;
             }
             long long pen = 0;
             size_t from = 0;
@@ -1338,7 +1352,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
 }
 
 BOOL ExtTextOutWordsW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
-                      UINT count, int* width) {
+                      UINT count, int* width, const UINT* starts, UINT startCount) {
     std::lock_guard<std::mutex> hold(Lock());
     if ((count > 0 && !text) || count > 0x7FFFFFFF) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -1355,8 +1369,24 @@ BOOL ExtTextOutWordsW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCW
             *width = TextWidth(*context, *wide);
         return TextOut(dc, "ExtTextOutW", x, y, options, rect, *wide);
     }
+    // The pieces' starts, in code points.
+    static auto* points = new std::vector<std::uint32_t>; // under the lock, reused
+    points->clear();
+    if (starts && startCount > 0) {
+        std::uint32_t point = 0;
+        UINT unit = 0;
+        for (UINT k = 0; k < startCount; ++k) {
+            const UINT start = std::min(starts[k], count);
+            for (; unit < start; ++unit)
+                if (!(text[unit] >= 0xDC00 && text[unit] < 0xE000 && unit > 0 &&
+                      text[unit - 1] >= 0xD800 && text[unit - 1] < 0xDC00))
+                    ++point;
+            if (points->empty() || points->back() < point)
+                points->push_back(point);
+        }
+    }
     double laidOut = 0;
-    RasterOutput(*context, POINT{x, y}, options, rect, *wide, true, &laidOut);
+    RasterOutput(*context, POINT{x, y}, options, rect, *wide, true, &laidOut, points);
     if (width)
         *width = LogicalWidth(context->state, laidOut);
     return TRUE;

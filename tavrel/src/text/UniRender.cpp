@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TavrelStrings.h"
@@ -78,6 +79,14 @@ bool IsHebrewLetter(WCHAR ch) {
     return (ch >= 0x05D0 && ch <= 0x05EA) || (ch >= 0x05EF && ch <= 0x05F2);
 }
 
+// Without the combining marks below the right-to-left scripts, which shaping would put on
+// the letter before them.
+bool WithoutMarks(std::u16string_view text) {
+    return std::none_of(text.begin(), text.end(), [](WCHAR ch) {
+        return (ch >= 0x0300 && ch <= 0x036F) || (ch >= 0x0483 && ch <= 0x0489);
+    });
+}
+
 PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
     auto all = [&text](auto test) { return std::all_of(text.begin(), text.end(), test); };
     if (all([](WCHAR ch) { return ch == u' '; }))
@@ -128,6 +137,7 @@ struct CUniRender::Buffers {
     std::vector<Piece> pending;
     std::u16string pieceText;
     std::u16string joined;
+    std::vector<UINT> starts;
 };
 
 CUniRender::Buffers& CUniRender::Work() {
@@ -489,6 +499,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     // between right-to-left letters the platform keeps them left to right.
     PieceKind pendingKind = PieceKind::Space;
     std::u16string& joined = work.joined;
+    std::vector<UINT>& starts = work.starts; // of the joined pieces
     // In the slot's font, selected.
     auto measure = [&](int slot, const std::u16string& text) {
         const bool space = text.size() == 1 && text[0] == u' ';
@@ -514,7 +525,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                              bool measured) {
             int width = 0;
             ExtTextOutWordsW(m_dc, at, top, drawOptions, &clip, text, static_cast<UINT>(count),
-                             &width);
+                             &width, starts.data(), static_cast<UINT>(starts.size()));
             if (measured)
                 x = AddClamped(x, width);
         };
@@ -525,6 +536,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         size_t last = pending.size() - 1;
         while (rightToLeft && pending[last].kind != PieceKind::RightToLeft)
             --last;
+        starts.clear();
         if (last == 0) {
             drawWords(pending[0].x, pending[0].options, pieceText.data() + pending[0].start,
                       pending[0].length, after || last + 1 < pending.size());
@@ -535,11 +547,13 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             joined.clear();
             for (size_t k = 0; k <= last; ++k) {
                 const Piece& piece = pending[rightToLeft ? last - k : k];
+                starts.push_back(static_cast<UINT>(joined.size()));
                 joined.append(pieceText, piece.start, piece.length);
             }
             drawWords(pending[0].x, pending[0].options, joined.data(), joined.size(),
                       after || last + 1 < pending.size());
         }
+        starts.clear();
         for (size_t k = last + 1; k < pending.size(); ++k)
             drawWords(x, pending[k].options, pieceText.data() + pending[k].start, pending[k].length,
                       after || k + 1 < pending.size());
@@ -659,10 +673,19 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 kind == PieceKind::Digits ||
                 (kind == PieceKind::LeftToRight && pendingKind != PieceKind::RightToLeft) ||
                 (kind == PieceKind::RightToLeft && pendingKind == kind);
-            const bool joins =
-                !pending.empty() && pendingSlot == slot &&
-                (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
-                (kind == PieceKind::Space || (pending.back().kind == PieceKind::Space && fits));
+            // Left-to-right pieces that touch (a word and its stop) go out together too,
+            // as pieces of their own, where none holds a mark that would go onto the other.
+            const auto leftToRight = [](PieceKind k) {
+                return k == PieceKind::LeftToRight || k == PieceKind::Digits;
+            };
+            const bool touching =
+                !pending.empty() && pendingKind != PieceKind::RightToLeft && leftToRight(kind) &&
+                leftToRight(pending.back().kind) && WithoutMarks(runText) &&
+                WithoutMarks(std::u16string_view(pieceText).substr(pending.back().start));
+            const bool joins = !pending.empty() && pendingSlot == slot &&
+                               (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
+                               (kind == PieceKind::Space ||
+                                (pending.back().kind == PieceKind::Space && fits) || touching);
             if (!joins) {
                 drawPending(true);
                 pendingSlot = slot;
