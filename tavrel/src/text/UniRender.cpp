@@ -514,7 +514,9 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     // Pending pieces are measured as they are drawn, together, and x moves past them:
     // a line not drawn before is then laid out once a group, not once a piece and again
     // as a group. after: whether anything is drawn after them.
-    auto drawPending = [&](bool after) {
+    // keepTrailing: the spaces and numbers after a right-to-left group's last letters stay
+    // pending, to begin the next group, rather than go out on their own.
+    auto drawPending = [&](bool after, bool keepTrailing) {
         if (pending.empty())
             return;
         SelectFont(pendingSlot);
@@ -536,6 +538,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         size_t last = pending.size() - 1;
         while (rightToLeft && pending[last].kind != PieceKind::RightToLeft)
             --last;
+        const bool keep = keepTrailing && rightToLeft && last + 1 < pending.size();
         starts.clear();
         if (last == 0) {
             drawWords(pending[0].x, pending[0].options, pieceText.data() + pending[0].start,
@@ -552,6 +555,12 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
             }
             drawWords(pending[0].x, pending[0].options, joined.data(), joined.size(),
                       after || last + 1 < pending.size());
+        }
+        if (keep) {
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(last + 1));
+            pending[0].x = x;
+            pendingKind = PieceKind::Space;
+            return;
         }
         starts.clear();
         for (size_t k = last + 1; k < pending.size(); ++k)
@@ -669,34 +678,41 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         if (kind != PieceKind::Other) {
             // Right-to-left letters begin a group of their own, so that nothing before
             // them goes with them.
-            const bool fits =
-                kind == PieceKind::Digits ||
-                (kind == PieceKind::LeftToRight && pendingKind != PieceKind::RightToLeft) ||
-                (kind == PieceKind::RightToLeft && pendingKind == kind);
-            // Left-to-right pieces that touch (a word and its stop) go out together too,
-            // as pieces of their own, where none holds a mark that would go onto the other.
-            const auto leftToRight = [](PieceKind k) {
-                return k == PieceKind::LeftToRight || k == PieceKind::Digits;
+            auto joins = [&]() {
+                const bool fits =
+                    kind == PieceKind::Digits ||
+                    (kind == PieceKind::LeftToRight && pendingKind != PieceKind::RightToLeft) ||
+                    (kind == PieceKind::RightToLeft && pendingKind == kind);
+                // Left-to-right pieces that touch (a word and its stop) go out together too,
+                // as pieces of their own, where none holds a mark that would go onto the
+                // other.
+                const auto leftToRight = [](PieceKind k) {
+                    return k == PieceKind::LeftToRight || k == PieceKind::Digits;
+                };
+                const bool touching =
+                    !pending.empty() && pendingKind != PieceKind::RightToLeft &&
+                    leftToRight(kind) && leftToRight(pending.back().kind) &&
+                    WithoutMarks(runText) &&
+                    WithoutMarks(std::u16string_view(pieceText).substr(pending.back().start));
+                return !pending.empty() && pendingSlot == slot &&
+                       (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
+                       (kind == PieceKind::Space ||
+                        (pending.back().kind == PieceKind::Space && fits) || touching);
             };
-            const bool touching =
-                !pending.empty() && pendingKind != PieceKind::RightToLeft && leftToRight(kind) &&
-                leftToRight(pending.back().kind) && WithoutMarks(runText) &&
-                WithoutMarks(std::u16string_view(pieceText).substr(pending.back().start));
-            const bool joins = !pending.empty() && pendingSlot == slot &&
-                               (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
-                               (kind == PieceKind::Space ||
-                                (pending.back().kind == PieceKind::Space && fits) || touching);
-            if (!joins) {
-                drawPending(true);
-                pendingSlot = slot;
-                pendingKind = PieceKind::Space;
+            if (!joins()) {
+                drawPending(true, true);
+                if (!joins()) {
+                    drawPending(true, false);
+                    pendingSlot = slot;
+                    pendingKind = PieceKind::Space;
+                }
             }
             pending.push_back(Piece{x, options, pieceText.size(), runText.size(), kind});
             pieceText += runText;
             if (kind == PieceKind::LeftToRight || kind == PieceKind::RightToLeft)
                 pendingKind = kind;
         } else {
-            drawPending(true);
+            drawPending(true, false);
             SelectFont(slot);
             const int top = AddClamped(y, BaselineDrop(slot));
             if (runText.find(u' ') == std::u16string::npos) {
@@ -728,7 +744,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         options &= ~ETO_OPAQUE;
         x = AddClamped(x, width);
     }
-    drawPending(false);
+    drawPending(false, false);
     // Nothing drawn (only marks, or characters shown as nothing): the rectangle is filled
     // all the same.
     if (options & ETO_OPAQUE)

@@ -142,13 +142,12 @@ TEST_F(UniRenderTest, RunsWithoutABackgroundAreJoinedAcrossSpaces) {
         // A number between right-to-left words stays left to right within them.
         {alefBet + u" 12 " + gimelDalet,
          {{10, 5, 4, Utf8(alefBet + u" 12 " + gimelDalet), "DejaVu Sans", "TRANSPARENT"}}},
-        // A space after right-to-left letters stays apart; a stop against a word goes with
-        // it, as a piece of its own.
+        // A space after right-to-left letters goes with what follows it, not with them; a
+        // stop against a word goes with the word, as a piece of its own.
         {u"ab " + alefBet + u" " + gimelDalet + u" cd.",
          {{10, 5, 4, "ab ", "DejaVu Sans", "TRANSPARENT"},
           {40, 5, 4, Utf8(alefBet + u" " + gimelDalet), "DejaVu Sans", "TRANSPARENT"},
-          {90, 5, 4, " ", "DejaVu Sans", "TRANSPARENT"},
-          {100, 5, 4, "cd.", "DejaVu Sans", "TRANSPARENT"}}},
+          {90, 5, 4, " cd.", "DejaVu Sans", "TRANSPARENT"}}},
         // Runs drawn on their own, and their marks, come after the joined ones.
         {u"ab cd \u0628\u064E\u0633",
          {{10, 5, 4, "ab cd ", "DejaVu Sans", "TRANSPARENT"},
