@@ -164,6 +164,14 @@ struct Layout {
     mutable bool cutsKnown = false;
     mutable std::uint64_t cutsFor = 0; // the pieces' starts they were worked out for, hashed
     mutable std::vector<std::uint32_t> cuts;
+    // Stretches, in pixels from the text's start, that a word's ink reaches into past its
+    // box where the next boxes' fill would cover it: filled again after the glyphs.
+    struct Refill {
+        size_t after; // the glyph index its piece ends at
+        double from;
+        double to;
+    };
+    mutable std::vector<Refill> refills;
 };
 
 hb_font_t* SizedFont(const Scaled& scaled) {
@@ -965,7 +973,8 @@ namespace {
 // the glyphs with ink, then the underline.
 void ShowLaidOut(DcObject& dc, cairo_t* cr, const Scaled& scaled, const Layout& layout, size_t from,
                  size_t end, POINT origin, long long penFrom, long long penEnd, const RECT* clip,
-                 const RECT& box, bool backgroundFilled) {
+                 const RECT& box, bool backgroundFilled,
+                 const std::vector<Layout::Refill>* refills = nullptr) {
     DcState& s = dc.state;
     BitmapObject& bitmap = *s.bitmap;
     const FontMetrics& m = scaled.metrics;
@@ -1024,6 +1033,11 @@ void ShowLaidOut(DcObject& dc, cairo_t* cr, const Scaled& scaled, const Layout& 
         if (clipped)
             cairo_restore(cr);
     }
+    if (refills)
+        for (const Layout::Refill& refill : *refills)
+            if (refill.after > from && refill.after <= end)
+                FillBox(dc, clip, origin.x + refill.from, origin.y, origin.x + refill.to,
+                        origin.y + m.height, s.background);
     if (s.font->logFont.lfUnderline) {
         FT_Face face = scaled.record->face;
         double perUnit = scaled.ppem / (face->units_per_EM > 0 ? face->units_per_EM : 1000);
@@ -1045,12 +1059,16 @@ void ShowLaidOut(DcObject& dc, cairo_t* cr, const Scaled& scaled, const Layout& 
 // the text goes out whole. The ink of a piece: the bounds of its glyphs' outlines as cairo
 // draws them, in whole pixels, widened by a pixel each side where a glyph sits between
 // pixels, which cairo may round either way. Pieces also begin at the ascending text
-// positions starts.
+// positions starts. Ink that reaches past its piece's box into the boxes after it, where
+// nothing drawn after it goes, is covered by filling that stretch again after the glyphs,
+// as the next boxes' fills would (Layout::refills); under an underline, which those fills
+// would leave drawn, a new output begins there instead.
 void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text,
-              const std::vector<std::uint32_t>& starts, const Layout& layout) {
+              const std::vector<std::uint32_t>& starts, const Layout& layout, bool underline) {
     const std::vector<Glyph>& glyphs = layout.glyphs;
     std::vector<std::uint32_t>& cuts = layout.cuts;
     cuts.clear();
+    layout.refills.clear();
     // Each glyph's piece: the position of its piece's first character.
     static std::vector<std::uint32_t> firsts; // under the lock, as every call
     static std::vector<std::uint32_t> pieces;
@@ -1129,8 +1147,13 @@ void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text,
         }
         inkEnd = std::max(inkEnd, right);
         if (k < glyphs.size() && right > pen / 64.0) {
-            cuts.push_back(static_cast<std::uint32_t>(k));
-            inkEnd = -INFINITY;
+            if (underline) {
+                cuts.push_back(static_cast<std::uint32_t>(k));
+                inkEnd = -INFINITY;
+            } else {
+                layout.refills.push_back(
+                    Layout::Refill{k, pen / 64.0, std::min(right, layout.width)});
+            }
         }
     }
     if (current != scaled.record) {
@@ -1197,8 +1220,9 @@ void RasterOutput(DcObject& dc, POINT at, UINT options, const RECT* rect,
             std::uint64_t hash = 0x9E3779B97F4A7C15ULL;
             for (std::uint32_t start : begin)
                 hash = (hash ^ start) * 0x100000001B3ULL;
+            hash ^= s.font->logFont.lfUnderline ? 1 : 0;
             if (!layout.cutsKnown || layout.cutsFor != hash) {
-                CutByInk(cr, scaled, text, begin, layout);
+                CutByInk(cr, scaled, text, begin, layout, s.font->logFont.lfUnderline != 0);
                 layout.cutsKnown = true;
                 layout.cutsFor = hash;
             }
@@ -1213,7 +1237,7 @@ void RasterOutput(DcObject& dc, POINT at, UINT options, const RECT* rect,
                 // nothing is drawn there before it.
                 ShowLaidOut(dc, cr, scaled, layout, from, end, origin, penFrom,
                             c < layout.cuts.size() ? pen : whole, clip, box,
-                            c == 0 && backgroundFilled);
+                            c == 0 && backgroundFilled, &layout.refills);
                 from = end;
             }
         }
