@@ -49,10 +49,10 @@ PLATFORM_API BOOL GetTextInkWithinWords(HDC dc, LPCWSTR text, int count);
 // Text output of text made of words (the characters between spaces) and spaces that would
 // otherwise go out one by one, each at the place where the one before it ends by its
 // measured width, ETO_OPAQUE with the first only: the same pixels, the text laid out
-// once. Options and rectangle as ExtTextOutW takes them. With an opaque background each
-// word and each space fills its own box in turn before its glyphs are drawn, so that ink a
-// word puts past its box is covered by the next box as it would be; without one the text
-// goes out whole. The text's width, as GetTextExtentPoint32W measures it, in *width when
+// once. Options and rectangle as ExtTextOutW takes them. With an opaque background the
+// pixels are those of each word and each space filling its own box in turn before its
+// glyphs are drawn, ink a word puts past its box covered by the next box; without one the
+// text goes out whole. The text's width, as GetTextExtentPoint32W measures it, in *width when
 // width is not null. The recording back end logs it as one ExtTextOutW. For words whose
 // shaping does not depend on their neighbours (kerning and ligatures across a space play no
 // part) on an unscaled context.

@@ -1164,10 +1164,10 @@ void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text,
 
 // Text output on a raster context; with words, of text whose words (the characters between
 // spaces) and spaces would otherwise go out one by one, each where the one before ends: the
-// same pixels from one layout. With an opaque background each then fills its own box in
-// turn before its glyphs, so that ink a word puts past its box is covered by what follows
-// as it would be; without one the text goes out whole. The width laid out in *width (26.6
-// units) when not null.
+// same pixels from one layout. With an opaque background those are the pixels of each
+// filling its own box in turn before its glyphs, so that ink a word puts past its box is
+// covered by what follows as it would be (CutByInk); without one the text goes out whole.
+// The width laid out, in device pixels, in *width when not null.
 void RasterOutput(DcObject& dc, POINT at, UINT options, const RECT* rect,
                   const std::u32string& text, bool words, double* width,
                   const std::vector<std::uint32_t>* starts = nullptr) {
