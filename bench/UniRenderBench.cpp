@@ -5,7 +5,8 @@
 // Hebrew and digits, and Arabic. Cases: the same line again and again without a background;
 // the same with the context's default background, which the baseline fills behind the
 // line; and a line never drawn before, from a pool of lines whose words are new, with the
-// background and without.
+// background and without; a line never drawn before is one no case or repetition of the
+// run drew before.
 
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
@@ -100,6 +101,39 @@ const std::vector<std::u16string>& Pool(int kind) {
     return pool;
 }
 
+// The n-th line of an endless run of lines never drawn before in the process: the pool's
+// lines in turn, their letters and digits shifted along their script by one more place each
+// time round (a line comes back after 26 rounds of the pool, some 200,000 lines, long out of
+// any cache). Written into line, as cheap for the renderer as for the baseline.
+template <typename Char> void Fresh(int kind, size_t n, std::basic_string<Char>& line) {
+    static std::u16string arabic;
+    if (arabic.empty())
+        for (char16_t ch = 0x0627; ch <= 0x064A; ++ch)
+            if (ch != 0x0640 && (ch <= 0x063A || ch >= 0x0641))
+                arabic += ch;
+    const std::u16string& text = Pool(kind)[n % kPoolSize];
+    const auto round = static_cast<int>(n / kPoolSize % 26);
+    line.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        int ch = text[i];
+        if (ch >= u'a' && ch <= u'z')
+            ch = u'a' + (ch - u'a' + round) % 26;
+        else if (ch >= u'A' && ch <= u'Z')
+            ch = u'A' + (ch - u'A' + round) % 26;
+        else if (ch >= u'0' && ch <= u'9')
+            ch = u'0' + (ch - u'0' + round) % 10;
+        else if (ch >= 0x05D0 && ch <= 0x05EA)
+            ch = 0x05D0 + (ch - 0x05D0 + round) % 27;
+        else if (const size_t at = arabic.find(static_cast<char16_t>(ch)); at != arabic.npos)
+            ch = arabic[(at + static_cast<size_t>(round)) % arabic.size()];
+        line[i] = static_cast<Char>(ch);
+    }
+}
+
+// Lines drawn so far of each script, by the renderer and by the baseline: a line is never
+// drawn twice, whichever case or repetition draws it.
+size_t drawnLines[2][4];
+
 // The file fontconfig gives for the face, as the layer opens it.
 std::string FaceFile() {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFace));
@@ -141,12 +175,14 @@ void Renderer(benchmark::State& state) {
     const auto drawn = static_cast<Case>(state.range(1));
     SetBkMode(dc, Filled(drawn) ? OPAQUE : TRANSPARENT);
     const std::u16string& line = Line(kind);
-    const std::vector<std::u16string>& pool = Pool(kind);
+    Pool(kind);
     const CRect clip(0, 0, kWidth, kHeight);
     render.AttachDC(dc);
-    size_t next = 0;
+    std::u16string fresh;
     for (auto _ : state) {
-        const std::u16string& text = FirstDraw(drawn) ? pool[next++ % pool.size()] : line;
+        if (FirstDraw(drawn))
+            Fresh(kind, drawnLines[0][kind]++, fresh);
+        const std::u16string& text = FirstDraw(drawn) ? fresh : line;
         render.DrawLogicalString(0, 10, ETO_CLIPPED, clip, text.c_str(),
                                  static_cast<int>(text.size()), 0);
     }
@@ -191,12 +227,9 @@ void Baseline(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const auto drawn = static_cast<Case>(state.range(1));
     const std::u16string& line = Line(kind);
-    std::vector<std::u32string> texts;
-    if (FirstDraw(drawn))
-        for (const std::u16string& l : Pool(kind))
-            texts.emplace_back(l.begin(), l.end());
-    else
-        texts.emplace_back(line.begin(), line.end());
+    const std::u32string same(line.begin(), line.end());
+    std::u32string fresh;
+    Pool(kind);
     std::vector<FriBidiCharType> types(line.size());
     std::vector<FriBidiBracketType> brackets(line.size());
     std::vector<FriBidiLevel> levels(line.size());
@@ -207,9 +240,10 @@ void Baseline(benchmark::State& state) {
     cairo_set_font_face(cr, opened->cairo);
     cairo_set_font_size(cr, opened->em);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    size_t next = 0;
     for (auto _ : state) {
-        const std::u32string& text = texts[next++ % texts.size()];
+        if (FirstDraw(drawn))
+            Fresh(kind, drawnLines[1][kind]++, fresh);
+        const std::u32string& text = FirstDraw(drawn) ? fresh : same;
         const auto length = static_cast<FriBidiStrIndex>(text.size());
         const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
         fribidi_get_bidi_types(chars, length, types.data());

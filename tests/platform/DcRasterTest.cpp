@@ -467,6 +467,88 @@ TEST(DcRaster, InkWithinWordsTellsWhenOneCallDrawsAsWordByWord) {
     EXPECT_FALSE(GetTextInkWithinWords(recording, nullptr, 3));
 }
 
+// Words and spaces drawn by one ExtTextOutWordsW give the pixels of the same words and
+// spaces drawn one by one, each where the one before ends, whether their ink leaves their
+// boxes or not, with a background or without, with a filled rectangle or without; drawn
+// again (the layout's cuts kept), the same. The width is the text's measured width.
+TEST(DcRaster, WordsDrawAsWordByWord) {
+    struct Case {
+        const char* face;
+        int height;
+        BOOL italic;
+        std::u16string text;
+    } cases[] = {
+        {"DejaVu Sans", -24, FALSE, u"ab cd  ef"},
+        {"DejaVu Sans", -24, FALSE, u"after work for her ref Kirk took off"},
+        {"DejaVu Sans", -15, TRUE, u"hot off the press"},
+        {"DejaVu Sans", -15, TRUE, u"the hot stuff "},
+        {"Arial", -19, FALSE, u"Tuesday night 10 of 12 for Mark"},
+        {"DejaVu Sans", -24, FALSE, u"\u05D0\u05D1\u05D2"},
+        {"DejaVu Sans", -24, FALSE, u"off"},
+    };
+    const RECT rect{2, 2, 290, 38};
+    for (const Case& c : cases)
+        for (int mode : {OPAQUE, TRANSPARENT})
+            for (UINT options : {0u, static_cast<UINT>(ETO_OPAQUE | ETO_CLIPPED)}) {
+                SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + " " +
+                             std::to_string(mode) + " " + std::to_string(options) + " " +
+                             std::to_string(c.text.size()));
+                std::vector<DWORD> drawn[3];
+                for (int way = 0; way < 3; ++way) {
+                    Canvas canvas(300, 40);
+                    CFont font;
+                    ASSERT_TRUE(font.Attach(CreateFontA(c.height, 0, 0, 0, FW_NORMAL, c.italic, 0,
+                                                        0, ANSI_CHARSET, 0, 0, 0, 0, c.face)));
+                    CFont* old = canvas.dc.SelectObject(&font);
+                    canvas.dc.SetBkColor(RGB(224, 232, 255));
+                    canvas.dc.SetBkMode(mode);
+                    const int measured =
+                        canvas.dc.GetTextExtent(c.text.c_str(), static_cast<int>(c.text.size())).cx;
+                    if (way == 0) {
+                        int x = 4;
+                        UINT first = options;
+                        for (size_t i = 0; i < c.text.size();) {
+                            size_t end = i + 1;
+                            while (end < c.text.size() && c.text[i] != u' ' && c.text[end] != u' ')
+                                ++end;
+                            const std::u16string piece = c.text.substr(i, end - i);
+                            canvas.dc.ExtTextOut(x, 4, first, &rect, piece.c_str(),
+                                                 static_cast<UINT>(piece.size()), nullptr);
+                            first &= ~static_cast<UINT>(ETO_OPAQUE);
+                            x += canvas.dc
+                                     .GetTextExtent(piece.c_str(), static_cast<int>(piece.size()))
+                                     .cx;
+                            i = end;
+                        }
+                    } else {
+                        int width = -1;
+                        EXPECT_TRUE(ExtTextOutWordsW(canvas.dc, 4, 4, options, &rect,
+                                                     c.text.c_str(),
+                                                     static_cast<UINT>(c.text.size()), &width));
+                        EXPECT_EQ(width, measured);
+                    }
+                    drawn[way] = canvas.Pixels();
+                    canvas.dc.SelectObject(old);
+                }
+                EXPECT_TRUE(drawn[0] == drawn[1]);
+                EXPECT_TRUE(drawn[0] == drawn[2]);
+            }
+    // A recording context logs one output and measures the text; a handle that is no
+    // context draws nothing.
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+    CDC recording;
+    ASSERT_TRUE(recording.CreateCompatibleDC(nullptr));
+    ClearDrawingLog(recording);
+    int width = -1;
+    EXPECT_TRUE(ExtTextOutWordsW(recording, 1, 2, 0, nullptr, u"off the", 7, &width));
+    EXPECT_EQ(width, recording.GetTextExtent(u"off the", 7).cx);
+    const std::vector<std::string> log = GetDrawingLog(recording);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("ExtTextOutW 1,2 ", 0), 0u) << log[0];
+    EXPECT_FALSE(ExtTextOutWordsW(nullptr, 0, 0, 0, nullptr, u"off the", 7, &width));
+    EXPECT_FALSE(ExtTextOutWordsW(recording, 0, 0, 0, nullptr, nullptr, 3, &width));
+}
+
 TEST(DcRaster, OpaqueFillsAndBackgroundCells) {
     Canvas canvas(60, 40);
     const RECT box{5, 6, 15, 20};

@@ -45,3 +45,20 @@ PLATFORM_API std::vector<DrawnGlyph> GetLastDrawnGlyphs(HDC dc);
 // background, as output of its words and spaces one by one. TRUE for a recording context,
 // which draws no ink; FALSE for a handle that is not a live context.
 PLATFORM_API BOOL GetTextInkWithinWords(HDC dc, LPCWSTR text, int count);
+
+// Text output of text made of words (the characters between spaces) and spaces that would
+// otherwise go out one by one, each at the place where the one before it ends by its
+// measured width, ETO_OPAQUE with the first only: the same pixels, the text laid out
+// once. Options and rectangle as ExtTextOutW takes them. With an opaque background the
+// pixels are those of each word and each space filling its own box in turn before its
+// glyphs are drawn, ink a word puts past its box covered by the next box; without one the
+// text goes out whole. The text's width, as GetTextExtentPoint32W measures it, in *width when
+// width is not null. The recording back end logs it as one ExtTextOutW. For words whose
+// shaping does not depend on their neighbours (kerning and ligatures across a space play no
+// part) on an unscaled context.
+//
+// Pieces also begin at the startCount positions starts (ascending, in UTF-16 units): a
+// word that would go out in several pieces touching one another, each drawn as a word is.
+PLATFORM_API BOOL ExtTextOutWordsW(HDC dc, int x, int y, UINT options, const RECT* rect,
+                                   LPCWSTR text, UINT count, int* width,
+                                   const UINT* starts = nullptr, UINT startCount = 0);

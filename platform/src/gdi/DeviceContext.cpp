@@ -592,12 +592,6 @@ int SetBkMode(HDC dc, int mode) {
     return previous;
 }
 
-int GetBkMode(HDC dc) {
-    std::lock_guard<std::mutex> hold(Lock());
-    DcObject* context = FindDc(dc);
-    return context ? context->state.backgroundMode : 0;
-}
-
 // ---- Saved states
 
 int SaveDC(HDC dc) {

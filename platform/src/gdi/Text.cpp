@@ -145,16 +145,33 @@ Scaled ScaleFont(const DcState& state, FontObject& font) {
     return scaled;
 }
 
+// 32 bytes: the layouts kept are many, and a line not drawn before writes a new one.
 struct Glyph {
     unsigned index;
-    double x; // device pixels from the text's start
-    double y; // offset from the baseline, down
+    std::uint32_t cluster; // the text position of the character it came from
+    double x;              // device pixels from the text's start
     FaceRecord* face;
+    float y;               // offset from the baseline, down: exact within cairo's range
+    hb_position_t advance; // in 26.6 units, whole pixels
 };
 
 struct Layout {
     std::vector<Glyph> glyphs;
     double width = 0;
+    // Drawn word by word with a background (ExtTextOutWordsW): where a new output must
+    // begin, as glyph indices after the first, worked out from the words' ink the first
+    // time. Words whose ink stays in their boxes go out together.
+    mutable bool cutsKnown = false;
+    mutable std::uint64_t cutsFor = 0; // the pieces' starts they were worked out for, hashed
+    mutable std::vector<std::uint32_t> cuts;
+    // Stretches, in pixels from the text's start, that a word's ink reaches into past its
+    // box where the next boxes' fill would cover it: filled again after the glyphs.
+    struct Refill {
+        size_t after; // the glyph index its piece ends at
+        double from;
+        double to;
+    };
+    mutable std::vector<Refill> refills;
 };
 
 hb_font_t* SizedFont(const Scaled& scaled) {
@@ -219,8 +236,10 @@ Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
         const Scaled other = Linked(scaled, face);
         hb_font_t* drawn = face == scaled.record ? font : SizedFont(other);
         unsigned glyph = NominalGlyph(other, drawn, c);
-        layout.glyphs.push_back(Glyph{glyph, pen / 64.0, 0, face});
-        pen += WholePixels(hb_font_get_glyph_h_advance(drawn, glyph));
+        const hb_position_t advance = WholePixels(hb_font_get_glyph_h_advance(drawn, glyph));
+        layout.glyphs.push_back(Glyph{glyph, static_cast<std::uint32_t>(layout.glyphs.size()),
+                                      pen / 64.0, face, 0, advance});
+        pen += advance;
         if (drawn != font)
             SizedFont(scaled); // the font's own face keeps its size
     }
@@ -271,9 +290,15 @@ const std::vector<FriBidiLevel>& Levels(const std::u32string& text) {
     bool rightToLeft = false;
     if (!leftToRight) {
         fribidi_get_bidi_types(chars, length, types->data());
-        rightToLeft = std::all_of(types->begin(), types->end(), [](FriBidiCharType type) {
+        // So are right-to-left words with white space between them: a neutral between two
+        // right-to-left letters takes their direction.
+        auto letter = [](FriBidiCharType type) {
             return type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL;
-        });
+        };
+        rightToLeft = letter(types->front()) && letter(types->back()) &&
+                      std::all_of(types->begin(), types->end(), [&](FriBidiCharType type) {
+                          return letter(type) || type == FRIBIDI_TYPE_WS;
+                      });
         if (rightToLeft)
             levels->assign(text.size(), 1);
     }
@@ -449,10 +474,11 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
                         cut = cut == 2 || !safe ? 2 : 1;
                     }
                 }
-                layout.glyphs.push_back(Glyph{info[i].codepoint,
-                                              (pen + position[i].x_offset) / 64.0,
-                                              -position[i].y_offset / 64.0, part.face});
-                pen += WholePixels(position[i].x_advance);
+                const hb_position_t advance = WholePixels(position[i].x_advance);
+                layout.glyphs.push_back(
+                    Glyph{info[i].codepoint, info[i].cluster, (pen + position[i].x_offset) / 64.0,
+                          part.face, static_cast<float>(-position[i].y_offset / 64.0), advance});
+                pen += advance;
             }
         }
     }
@@ -582,7 +608,9 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     auto layOut = [&]() {
         if (byAdvance)
             return ByAdvance(scaled, text);
-        if (!kept || text.size() < 2)
+        // Only a text measured is kept: one drawn is drawn again whole, from the cache, and
+        // a line not drawn before would pay for finding where it may be cut for nothing.
+        if (!kept || !widthOnly || text.size() < 2)
             return Shaped(scaled, text);
         // A text that begins one kept is not kept (the longer answers more); one that a kept
         // one begins takes its place.
@@ -679,6 +707,20 @@ const Layout& LaidOut(const Scaled& scaled, const std::u32string& text, bool byA
     if (!found) {
         if (const Layout* cut = fromShaping())
             return *cut;
+        // A text drawn for the first time is kept only once it comes back: most lines of a
+        // long story, an edit being typed into or a list being filled are drawn once, and
+        // keeping each of their pieces (copying it in, and throwing it out again when the
+        // cache fills) costs more than laying one out twice. A text measured is kept at
+        // once: it is drawn or measured again soon after. The texts seen are known by
+        // their hashes, in a table that forgets the oldest as new ones take their place.
+        constexpr size_t kSeen = 1 << 15;
+        static auto* seen = new std::vector<std::uint32_t>(kSeen);
+        std::uint32_t& stamp = (*seen)[(hash >> 7) % kSeen];
+        if (!widthOnly && stamp != (tag | 1)) {
+            stamp = tag | 1;
+            *uncached = layOut();
+            return *uncached;
+        }
         Layout layout = layOut();
         if (entries->size() >= kMostCached) {
             entries->clear();
@@ -923,10 +965,216 @@ std::u32string ShownOrder(const std::u32string& text) {
     return shown;
 }
 
-void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
-                const std::u32string& text) {
+namespace {
+
+// Glyphs [from, end) of a layout drawn at origin (device pixels, the baseline's left end
+// at its pen position penFrom), as a text output draws its text: its box, from penFrom to
+// penEnd (26.6 units), filled first with an opaque background unless filled already, then
+// the glyphs with ink, then the underline.
+void ShowLaidOut(DcObject& dc, cairo_t* cr, const Scaled& scaled, const Layout& layout, size_t from,
+                 size_t end, POINT origin, long long penFrom, long long penEnd, const RECT* clip,
+                 const RECT& box, bool backgroundFilled,
+                 const std::vector<Layout::Refill>* refills = nullptr) {
     DcState& s = dc.state;
     BitmapObject& bitmap = *s.bitmap;
+    const FontMetrics& m = scaled.metrics;
+    const double left = origin.x + penFrom / 64.0;
+    const double width = std::lround((penEnd - penFrom) / 64.0);
+    if (s.backgroundMode == OPAQUE && !backgroundFilled)
+        FillBox(dc, clip, left, origin.y, left + width, origin.y + m.height, s.background);
+    double baseline = origin.y + m.ascent;
+    static std::vector<cairo_glyph_t> glyphs; // under the lock
+    // Glyphs that leave no ink (spaces, mostly) are not handed to cairo: a piece of
+    // them alone then costs no drawing at all.
+    bool inked = false;
+    for (size_t k = from; k < end; ++k) {
+        const Glyph& g = layout.glyphs[k];
+        dc.lastGlyphs.emplace_back(g.face, g.index);
+        inked = inked || !Inkless(*g.face, g.index);
+    }
+    if (inked) {
+        // A clip that holds the whole bitmap clips nothing: cairo is spared making one.
+        const bool clipped = clip && (box.left > 0 || box.top > 0 || box.right < bitmap.width ||
+                                      box.bottom < bitmap.height);
+        // The colour stays chosen, as the face: a new one is a new pattern for cairo.
+        double red = 0, green = 0, blue = 0, alpha = 0;
+        cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha);
+        if (red != GetRValue(s.text) / 255.0 || green != GetGValue(s.text) / 255.0 ||
+            blue != GetBValue(s.text) / 255.0 || alpha != 1)
+            SetColour(cr, s.text);
+        if (clipped) {
+            cairo_save(cr);
+            cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+            cairo_clip(cr);
+        }
+        // Glyphs of a linked face are shown in that face, at the same size.
+        FaceRecord* showing = scaled.record;
+        auto show = [&]() {
+            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            glyphs.clear();
+        };
+        for (size_t k = from; k < end; ++k) {
+            const Glyph& g = layout.glyphs[k];
+            if (Inkless(*g.face, g.index))
+                continue;
+            if (g.face != showing) {
+                show();
+                showing = g.face;
+                cairo_set_font_face(cr, showing->cairo);
+                cairo_set_font_size(cr, scaled.ppem);
+            }
+            glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
+        }
+        show();
+        if (showing != scaled.record) {
+            cairo_set_font_face(cr, scaled.record->cairo);
+            cairo_set_font_size(cr, scaled.ppem);
+        }
+        if (clipped)
+            cairo_restore(cr);
+    }
+    if (refills)
+        for (const Layout::Refill& refill : *refills)
+            if (refill.after > from && refill.after <= end)
+                FillBox(dc, clip, origin.x + refill.from, origin.y, origin.x + refill.to,
+                        origin.y + m.height, s.background);
+    if (s.font->logFont.lfUnderline) {
+        FT_Face face = scaled.record->face;
+        double perUnit = scaled.ppem / (face->units_per_EM > 0 ? face->units_per_EM : 1000);
+        double thickness = std::max(1.0, std::round(face->underline_thickness * perUnit));
+        double top = std::round(baseline - face->underline_position * perUnit - thickness / 2);
+        top =
+            std::clamp(top, baseline + 1, std::max(baseline + 1, origin.y + m.height - thickness));
+        FillBox(dc, clip, left, top, left + width, top + thickness, s.text);
+    }
+}
+
+// Where a text drawn word by word with a background must begin a new output (Layout::cuts).
+// Drawn one by one, each word and each space fills its box and then draws its ink; drawn
+// together, the boxes are filled first and the ink drawn over them in one go. The two
+// agree where no piece's ink reaches into the box of a piece drawn after it in the same
+// output (its fill would cover that ink) and no two pieces' inks of one output meet (one
+// output adds up the coverage of overlapping glyphs before blending). A piece is the glyphs
+// of a word or of one space, side by side in display order; where a piece's glyphs are not,
+// the text goes out whole. The ink of a piece: the bounds of its glyphs' outlines as cairo
+// draws them, in whole pixels, widened by a pixel each side where a glyph sits between
+// pixels, which cairo may round either way. Pieces also begin at the ascending text
+// positions starts. Ink that reaches past its piece's box into the boxes after it, where
+// nothing drawn after it goes, is covered by filling that stretch again after the glyphs,
+// as the next boxes' fills would (Layout::refills); under an underline, which those fills
+// would leave drawn, a new output begins there instead.
+void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text,
+              const std::vector<std::uint32_t>& starts, const Layout& layout, bool underline) {
+    const std::vector<Glyph>& glyphs = layout.glyphs;
+    std::vector<std::uint32_t>& cuts = layout.cuts;
+    cuts.clear();
+    layout.refills.clear();
+    // Each glyph's piece: the position of its piece's first character.
+    static std::vector<std::uint32_t> firsts; // under the lock, as every call
+    static std::vector<std::uint32_t> pieces;
+    static std::vector<std::uint8_t> seen;
+    firsts.resize(text.size());
+    seen.assign(text.size() + 1, 0);
+    std::uint32_t first = 0;
+    size_t next = 0; // of starts
+    for (size_t i = 0; i < text.size(); ++i) {
+        while (next < starts.size() && starts[next] < i)
+            ++next;
+        if (text[i] == U' ' || (i > 0 && text[i - 1] == U' ') ||
+            (next < starts.size() && starts[next] == i))
+            first = static_cast<std::uint32_t>(i);
+        firsts[i] = first;
+    }
+    pieces.resize(glyphs.size());
+    const auto none = static_cast<std::uint32_t>(text.size());
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+        const std::uint32_t at = glyphs[k].cluster;
+        const std::uint32_t own = at >= none ? none : firsts[at];
+        pieces[k] = own;
+        if (k > 0 && pieces[k - 1] == own)
+            continue;
+        if (seen[own])
+            return; // whole
+        seen[own] = 1;
+    }
+    static std::vector<cairo_glyph_t> run; // under the lock
+    FaceRecord* current = scaled.record;
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    double inkEnd = -INFINITY; // of the pieces of the output so far
+    long long pen = 0;
+    for (size_t k = 0; k < glyphs.size();) {
+        const size_t from = k;
+        const std::uint32_t own = pieces[k];
+        bool inked = false;
+        for (; k < glyphs.size() && pieces[k] == own; ++k) {
+            pen += glyphs[k].advance;
+            inked = inked || !Inkless(*glyphs[k].face, glyphs[k].index);
+        }
+        if (!inked)
+            continue;
+        double left = INFINITY;
+        double right = -INFINITY;
+        for (size_t g = from; g < k;) {
+            FaceRecord* face = glyphs[g].face;
+            run.clear();
+            double slack = 0;
+            for (; g < k && glyphs[g].face == face; ++g) {
+                run.push_back(cairo_glyph_t{glyphs[g].index, glyphs[g].x, glyphs[g].y});
+                if (glyphs[g].x != std::floor(glyphs[g].x))
+                    slack = 1;
+            }
+            if (face != current) {
+                current = face;
+                cairo_set_font_face(cr, face->cairo);
+                cairo_set_font_size(cr, scaled.ppem);
+                font = cairo_get_scaled_font(cr);
+            }
+            cairo_text_extents_t extents{};
+            cairo_scaled_font_glyph_extents(font, run.data(), static_cast<int>(run.size()),
+                                            &extents);
+            if (extents.width > 0 && extents.height > 0) {
+                // The bearing is from the first glyph's position.
+                const double at = run[0].x + extents.x_bearing;
+                left = std::min(left, std::floor(at) - slack);
+                right = std::max(right, std::ceil(at + extents.width) + slack);
+            }
+        }
+        if (left > right)
+            continue; // no ink after all
+        if (from > 0 && left < inkEnd) {
+            cuts.push_back(static_cast<std::uint32_t>(from));
+            inkEnd = -INFINITY;
+        }
+        inkEnd = std::max(inkEnd, right);
+        if (k < glyphs.size() && right > pen / 64.0) {
+            if (underline) {
+                cuts.push_back(static_cast<std::uint32_t>(k));
+                inkEnd = -INFINITY;
+            } else {
+                layout.refills.push_back(
+                    Layout::Refill{k, pen / 64.0, std::min(right, layout.width)});
+            }
+        }
+    }
+    if (current != scaled.record) {
+        cairo_set_font_face(cr, scaled.record->cairo);
+        cairo_set_font_size(cr, scaled.ppem);
+    }
+}
+
+// Text output on a raster context; with words, of text whose words (the characters between
+// spaces) and spaces would otherwise go out one by one, each where the one before ends: the
+// same pixels from one layout. With an opaque background those are the pixels of each
+// filling its own box in turn before its glyphs, so that ink a word puts past its box is
+// covered by what follows as it would be (CutByInk); without one the text goes out whole.
+// The width laid out, in device pixels, in *width when not null.
+void RasterOutput(DcObject& dc, POINT at, UINT options, const RECT* rect,
+                  const std::u32string& text, bool words, double* width,
+                  const std::vector<std::uint32_t>* starts = nullptr) {
+    DcState& s = dc.state;
+    BitmapObject& bitmap = *s.bitmap;
+    if (width)
+        *width = 0;
     if (bitmap.stock || !SurfaceOf(bitmap))
         return;
     FlushSurface(bitmap);
@@ -958,69 +1206,51 @@ void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
         if (matrix.xx != scaled.ppem || matrix.yy != scaled.ppem)
             cairo_set_font_size(cr, scaled.ppem);
         const Layout& layout = LaidOut(scaled, text, (options & ETO_IGNORELANGUAGE) != 0);
-        const FontMetrics& m = scaled.metrics;
-        if (s.backgroundMode == OPAQUE && !backgroundFilled)
-            FillBox(dc, clip, origin.x, origin.y, origin.x + std::lround(layout.width),
-                    origin.y + m.height, s.background);
-        double baseline = origin.y + m.ascent;
-        static std::vector<cairo_glyph_t> glyphs; // under the lock
+        const std::vector<Glyph>& glyphs = layout.glyphs;
+        if (width)
+            *width = layout.width;
         dc.lastGlyphs.clear();
-        // Glyphs that leave no ink (spaces, mostly) are not handed to cairo: a piece of
-        // them alone then costs no drawing at all.
-        bool inked = false;
-        for (const Glyph& g : layout.glyphs) {
-            dc.lastGlyphs.emplace_back(g.face, g.index);
-            inked = inked || !Inkless(*g.face, g.index);
-        }
-        if (inked) {
-            // A clip that holds the whole bitmap clips nothing: cairo is spared making one.
-            const bool clipped = clip && (box.left > 0 || box.top > 0 || box.right < bitmap.width ||
-                                          box.bottom < bitmap.height);
-            // The colour stays chosen, as the face: a new one is a new pattern for cairo.
-            double red = 0, green = 0, blue = 0, alpha = 0;
-            cairo_pattern_get_rgba(cairo_get_source(cr), &red, &green, &blue, &alpha);
-            if (red != GetRValue(s.text) / 255.0 || green != GetGValue(s.text) / 255.0 ||
-                blue != GetBValue(s.text) / 255.0 || alpha != 1)
-                SetColour(cr, s.text);
-            if (clipped) {
-                cairo_save(cr);
-                cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
-                cairo_clip(cr);
+        const auto whole = static_cast<long long>(std::llround(layout.width * 64));
+        if (!words || s.backgroundMode != OPAQUE || glyphs.size() < 2) {
+            ShowLaidOut(dc, cr, scaled, layout, 0, glyphs.size(), origin, 0, whole, clip, box,
+                        backgroundFilled);
+        } else {
+            static const std::vector<std::uint32_t> none;
+            const std::vector<std::uint32_t>& begin = starts ? *starts : none;
+            std::uint64_t hash = 0x9E3779B97F4A7C15ULL;
+            for (std::uint32_t start : begin)
+                hash = (hash ^ start) * 0x100000001B3ULL;
+            hash ^= s.font->logFont.lfUnderline ? 1 : 0;
+            if (!layout.cutsKnown || layout.cutsFor != hash) {
+                CutByInk(cr, scaled, text, begin, layout, s.font->logFont.lfUnderline != 0);
+                layout.cutsKnown = true;
+                layout.cutsFor = hash;
             }
-            // Glyphs of a linked face are shown in that face, at the same size.
-            FaceRecord* showing = scaled.record;
-            auto show = [&]() {
-                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-                glyphs.clear();
-            };
-            for (const Glyph& g : layout.glyphs) {
-                if (Inkless(*g.face, g.index))
-                    continue;
-                if (g.face != showing) {
-                    show();
-                    showing = g.face;
-                    cairo_set_font_face(cr, showing->cairo);
-                    cairo_set_font_size(cr, scaled.ppem);
-                }
-                glyphs.push_back(cairo_glyph_t{g.index, origin.x + g.x, baseline + g.y});
+            long long pen = 0;
+            size_t from = 0;
+            for (size_t c = 0; c <= layout.cuts.size(); ++c) {
+                const size_t end = c < layout.cuts.size() ? layout.cuts[c] : glyphs.size();
+                const long long penFrom = pen;
+                for (size_t k = from; k < end; ++k)
+                    pen += glyphs[k].advance;
+                // Only the first output finds its background filled by the rectangle's:
+                // nothing is drawn there before it.
+                ShowLaidOut(dc, cr, scaled, layout, from, end, origin, penFrom,
+                            c < layout.cuts.size() ? pen : whole, clip, box,
+                            c == 0 && backgroundFilled, &layout.refills);
+                from = end;
             }
-            show();
-            if (clipped)
-                cairo_restore(cr);
-        }
-        if (s.font->logFont.lfUnderline) {
-            FT_Face face = scaled.record->face;
-            double perUnit = scaled.ppem / (face->units_per_EM > 0 ? face->units_per_EM : 1000);
-            double thickness = std::max(1.0, std::round(face->underline_thickness * perUnit));
-            double top = std::round(baseline - face->underline_position * perUnit - thickness / 2);
-            top = std::clamp(top, baseline + 1,
-                             std::max(baseline + 1, origin.y + m.height - thickness));
-            FillBox(dc, clip, origin.x, top, origin.x + std::lround(layout.width), top + thickness,
-                    s.text);
         }
     }
     FlushSurface(bitmap);
     MarkDirty(bitmap);
+}
+
+} // namespace
+
+void RasterText(DcObject& dc, POINT at, UINT options, const RECT* rect,
+                const std::u32string& text) {
+    RasterOutput(dc, at, options, rect, text, false, nullptr);
 }
 
 } // namespace gdi
@@ -1143,6 +1373,47 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     static auto* wide = new std::u32string; // under the lock, reused
     FromUtf16(text, count, *wide);
     return TextOut(dc, "ExtTextOutW", x, y, options, rect, *wide);
+}
+
+BOOL ExtTextOutWordsW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
+                      UINT count, int* width, const UINT* starts, UINT startCount) {
+    std::lock_guard<std::mutex> hold(Lock());
+    if ((count > 0 && !text) || count > 0x7FFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DcObject* context = FindDc(dc);
+    if (!context)
+        return FALSE;
+    static auto* wide = new std::u32string; // under the lock, reused
+    FromUtf16(text, count, *wide);
+    if (context->recording) {
+        // Drawn as nothing, each word within its box: logged as the one output it is.
+        if (width)
+            *width = TextWidth(*context, *wide);
+        return TextOut(dc, "ExtTextOutW", x, y, options, rect, *wide);
+    }
+    // The pieces' starts, in code points.
+    static auto* points = new std::vector<std::uint32_t>; // under the lock, reused
+    points->clear();
+    if (starts && startCount > 0) {
+        std::uint32_t point = 0;
+        UINT unit = 0;
+        for (UINT k = 0; k < startCount; ++k) {
+            const UINT start = std::min(starts[k], count);
+            for (; unit < start; ++unit)
+                if (!(text[unit] >= 0xDC00 && text[unit] < 0xE000 && unit > 0 &&
+                      text[unit - 1] >= 0xD800 && text[unit - 1] < 0xDC00))
+                    ++point;
+            if (points->empty() || points->back() < point)
+                points->push_back(point);
+        }
+    }
+    double laidOut = 0;
+    RasterOutput(*context, POINT{x, y}, options, rect, *wide, true, &laidOut, points);
+    if (width)
+        *width = LogicalWidth(context->state, laidOut);
+    return TRUE;
 }
 
 BOOL GetTextInkWithinWords(HDC dc, LPCWSTR text, int count) {

@@ -14,6 +14,8 @@
 // CChainedException: 4153 too many fonts, 4154 a face that is not installed, 4152 a font
 // that cannot be made, 4155 no memory context for GetHeight.
 
+#include <memory>
+
 #include "platform/Collections.h"
 #include "platform/Geometry.h"
 #include "platform/Gdi.h"
@@ -71,10 +73,6 @@ private:
         int ascent = 0;
         int descent = 0;
         CFontSignature signature;
-        // Groups with a background still to draw piece by piece, without asking whether
-        // their words' ink stays in their boxes, since it last did not: the asking lays the
-        // group out once more, wasted where the face's words often reach out.
-        int inkChecksSkipped = 0;
     };
 
     // Under the platform's own complex-language handling: the per-face runs of logical
@@ -101,4 +99,8 @@ private:
     // Largest ascent and descent of the fonts on the attached context; -1 when not measured.
     int m_lineAscent;
     int m_lineDescent;
+    // Working space of the drawing calls, made on the first.
+    struct Buffers;
+    Buffers& Work();
+    std::unique_ptr<Buffers> m_buffers;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TavrelStrings.h"
@@ -22,9 +23,6 @@ namespace {
 
 constexpr BYTE kDraftQuality = 1;
 constexpr int kNotRightToLeft = -1;
-// After a group of a face whose ink reached out of a word's box, that many of the face's
-// next groups with a background are drawn piece by piece without asking again.
-constexpr int kInkChecksSkippedAfterMiss = 8;
 
 // Positions and widths past the int range (the runs of a font of absurd height) stop at
 // its ends.
@@ -81,6 +79,14 @@ bool IsHebrewLetter(WCHAR ch) {
     return (ch >= 0x05D0 && ch <= 0x05EA) || (ch >= 0x05EF && ch <= 0x05F2);
 }
 
+// Without the combining marks below the right-to-left scripts, which shaping would put on
+// the letter before them.
+bool WithoutMarks(std::u16string_view text) {
+    return std::none_of(text.begin(), text.end(), [](WCHAR ch) {
+        return (ch >= 0x0300 && ch <= 0x036F) || (ch >= 0x0483 && ch <= 0x0489);
+    });
+}
+
 PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
     auto all = [&text](auto test) { return std::all_of(text.begin(), text.end(), test); };
     if (all([](WCHAR ch) { return ch == u' '; }))
@@ -96,7 +102,49 @@ PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
     return PieceKind::Other;
 }
 
+// A mark drawn over the run after it is drawn.
+struct Mark {
+    std::u16string text;
+    int x; // from the start of its run
+};
+
+// A run waiting to go out with the runs after it: its text is the stretch [start, start +
+// length) of the pieces' text.
+struct Piece {
+    int x;
+    UINT options;
+    size_t start;
+    size_t length;
+    PieceKind kind;
+};
+
 } // namespace
+
+// Working space of the drawing calls, kept with the renderer so that a line drawn
+// allocates next to nothing once a few lines have been drawn.
+struct CUniRender::Buffers {
+    // DrawLogicalString
+    BidiReordering reordering;
+    std::u16string copy;
+    StringW glyphs;
+    CArray<int, int> sources;
+    CArray<int, int> classes;
+    // DrawGlyphString
+    std::u16string runText;
+    std::vector<int> runClasses;
+    std::vector<Mark> marks;
+    StringW urdu;
+    std::vector<Piece> pending;
+    std::u16string pieceText;
+    std::u16string joined;
+    std::vector<UINT> starts;
+};
+
+CUniRender::Buffers& CUniRender::Work() {
+    if (!m_buffers)
+        m_buffers = std::make_unique<Buffers>();
+    return *m_buffers;
+}
 
 CUniRender::CUniRender()
     : m_fontCount(0), m_dc(nullptr), m_lineHeight(0), m_selectedSlot(-1), m_previousFont(nullptr),
@@ -282,24 +330,34 @@ void CUniRender::DrawLogicalString(int x, int y, UINT options, const CRect& clip
         DrawRunsInVisualOrder(x, y, options, clip, text, length, spacing);
         return;
     }
-    CArray<int, int> classes;
-    std::vector<WCHAR> copy(text, text + length);
-    std::vector<int> logicalClasses;
+    Buffers& work = Work();
+    CArray<int, int>& classes = work.classes;
+    classes.RemoveAll();
+    // The text is reordered (or copied) into the kept buffers, and converted from there;
+    // the shapers read up to a zero past its end.
+    const WCHAR* shown = nullptr;
+    const std::vector<int>* logicalClasses = nullptr;
     if (manager->IsBIDIEnabled(1)) {
-        BidiReordering reordering;
-        BidiReorder(copy.data(), length, reordering);
-        copy = reordering.text;
-        logicalClasses = reordering.classes;
+        BidiReorder(text, length, work.reordering);
+        work.reordering.text.push_back(0);
+        shown = work.reordering.text.data();
+        logicalClasses = &work.reordering.classes;
+    } else {
+        work.copy.assign(text, static_cast<size_t>(length));
+        shown = work.copy.c_str();
     }
-    copy.push_back(0);
-    StringW glyphs;
-    CArray<int, int> sources;
-    manager->ConvertToGlyphs(copy.data(), length, glyphs, sources);
+    // The conversion appends: emptied, its room kept.
+    StringW& glyphs = work.glyphs;
+    glyphs.GetBuffer(0);
+    glyphs.ReleaseBuffer(0);
+    CArray<int, int>& sources = work.sources;
+    manager->ConvertToGlyphs(shown, length, glyphs, sources);
     // One class a glyph: that of the character it came from.
-    if (!logicalClasses.empty())
+    if (logicalClasses && !logicalClasses->empty())
         for (INT_PTR g = 0; g < sources.GetSize(); ++g) {
             int source = sources[g];
-            classes.Add(source >= 0 && source < length ? logicalClasses[source] : kNotRightToLeft);
+            classes.Add(source >= 0 && source < length ? (*logicalClasses)[source]
+                                                       : kNotRightToLeft);
         }
     DrawGlyphString(x, y, options, clip, glyphs, classes, glyphs.GetLength(), spacing);
 }
@@ -404,10 +462,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     }
     const bool bidi = CUnicodeManager::GetObjectA()->IsBIDIEnabled(1) != 0;
     MeasureFaces();
-    struct Mark {
-        std::u16string text;
-        int x; // from the start of its run
-    };
+    Buffers& work = Work();
     int state = 0;
     INT_PTR inserted = 0; // entries added to classes so far
     // The class of glyph i's entry, where the insertions have moved it.
@@ -415,29 +470,26 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         INT_PTR at = i + inserted;
         return at < classes.GetSize() ? classes[at] : kNotRightToLeft;
     };
-    std::u16string runText;
-    std::vector<int> runClasses;
-    std::vector<Mark> marks;
-    StringW urdu;
+    std::u16string& runText = work.runText;
+    std::vector<int>& runClasses = work.runClasses;
+    std::vector<Mark>& marks = work.marks;
+    StringW& urdu = work.urdu;
     // Runs that the platform lays out the same together as apart go out in one call:
     // pieces of one face on one level, separated by spaces, drawn without an underline on
     // an unscaled context, where the measured widths add up to the drawn positions
     // exactly. The platform neither kerns nor joins letters into ligatures, so without a
     // background the pixels are the same. With one, each piece would fill its own box
-    // and cover what the piece before drew into it: a group goes out whole only when no
-    // word's ink leaves its box that way.
+    // and cover what the piece before drew into it: the platform's output of words does
+    // the same from one layout of the group.
     LOGFONTA style{};
     const bool joinable =
         bidi && GetMapMode(m_dc) == MM_TEXT && m_fontCount > 0 && m_slots[0].font &&
         GetObjectA(m_slots[0].font, sizeof style, &style) == sizeof style && !style.lfUnderline;
     bool joining = joinable;
-    struct Piece {
-        int x;
-        UINT options;
-        std::u16string text;
-        PieceKind kind;
-    };
-    std::vector<Piece> pending;
+    std::vector<Piece>& pending = work.pending;
+    std::u16string& pieceText = work.pieceText;
+    pending.clear();
+    pieceText.clear();
     int pendingSlot = -1;
     // The space between words, measured once a font: nothing in the context that widths
     // depend on changes within the call.
@@ -446,7 +498,8 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     // Of the pending pieces' letters; Space while they have none. Numbers go with either:
     // between right-to-left letters the platform keeps them left to right.
     PieceKind pendingKind = PieceKind::Space;
-    std::u16string joined;
+    std::u16string& joined = work.joined;
+    std::vector<UINT>& starts = work.starts; // of the joined pieces
     // In the slot's font, selected.
     auto measure = [&](int slot, const std::u16string& text) {
         const bool space = text.size() == 1 && text[0] == u' ';
@@ -461,14 +514,22 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     // Pending pieces are measured as they are drawn, together, and x moves past them:
     // a line not drawn before is then laid out once a group, not once a piece and again
     // as a group. after: whether anything is drawn after them.
-    auto drawPending = [&](bool after) {
+    // keepTrailing: the spaces and numbers after a right-to-left group's last letters stay
+    // pending, to begin the next group, rather than go out on their own.
+    auto drawPending = [&](bool after, bool keepTrailing) {
         if (pending.empty())
             return;
         SelectFont(pendingSlot);
         const int top = AddClamped(y, BaselineDrop(pendingSlot));
-        auto drawOne = [&](const Piece& p) {
-            ExtTextOutW(m_dc, p.x, top, p.options, &clip, p.text.c_str(),
-                        static_cast<int>(p.text.size()), nullptr);
+        // One output draws and measures a piece, or the pieces as they would be drawn one
+        // by one, each filling its own box with a background.
+        auto drawWords = [&](int at, UINT drawOptions, const WCHAR* text, size_t count,
+                             bool measured) {
+            int width = 0;
+            ExtTextOutWordsW(m_dc, at, top, drawOptions, &clip, text, static_cast<UINT>(count),
+                             &width, starts.data(), static_cast<UINT>(starts.size()));
+            if (measured)
+                x = AddClamped(x, width);
         };
         // A right-to-left group begins with letters; spaces and numbers after its last
         // letters would take the line's level, not that of the letters: those go on their
@@ -477,42 +538,36 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         size_t last = pending.size() - 1;
         while (rightToLeft && pending[last].kind != PieceKind::RightToLeft)
             --last;
-        if (last > 0) {
+        const bool keep = keepTrailing && rightToLeft && last + 1 < pending.size();
+        starts.clear();
+        if (last == 0) {
+            drawWords(pending[0].x, pending[0].options, pieceText.data() + pending[0].start,
+                      pending[0].length, after || last + 1 < pending.size());
+        } else {
             // Right-to-left pieces are in display order, each in reading order (numbers
             // always are): the whole in reading order is the pieces' texts from the last
             // to the first.
             joined.clear();
-            for (size_t k = 0; k <= last; ++k)
-                joined += pending[rightToLeft ? last - k : k].text;
-            if (GetBkMode(m_dc) == OPAQUE) {
-                int& skipped = m_slots[pendingSlot].inkChecksSkipped;
-                if (skipped > 0) {
-                    --skipped;
-                    last = 0; // each piece on its own
-                } else if (!GetTextInkWithinWords(m_dc, joined.c_str(),
-                                                  static_cast<int>(joined.size()))) {
-                    skipped = kInkChecksSkippedAfterMiss;
-                    last = 0;
-                }
+            for (size_t k = 0; k <= last; ++k) {
+                const Piece& piece = pending[rightToLeft ? last - k : k];
+                starts.push_back(static_cast<UINT>(joined.size()));
+                joined.append(pieceText, piece.start, piece.length);
             }
+            drawWords(pending[0].x, pending[0].options, joined.data(), joined.size(),
+                      after || last + 1 < pending.size());
         }
-        if (last == 0) {
-            drawOne(pending[0]);
-            if (after || last + 1 < pending.size())
-                x = AddClamped(x, measure(pendingSlot, pending[0].text));
-        } else {
-            ExtTextOutW(m_dc, pending[0].x, top, pending[0].options, &clip, joined.c_str(),
-                        static_cast<int>(joined.size()), nullptr);
-            if (after || last + 1 < pending.size())
-                x = AddClamped(x, measure(pendingSlot, joined));
+        if (keep) {
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(last + 1));
+            pending[0].x = x;
+            pendingKind = PieceKind::Space;
+            return;
         }
-        for (size_t k = last + 1; k < pending.size(); ++k) {
-            pending[k].x = x;
-            drawOne(pending[k]);
-            if (after || k + 1 < pending.size())
-                x = AddClamped(x, measure(pendingSlot, pending[k].text));
-        }
+        starts.clear();
+        for (size_t k = last + 1; k < pending.size(); ++k)
+            drawWords(x, pending[k].options, pieceText.data() + pending[k].start, pending[k].length,
+                      after || k + 1 < pending.size());
         pending.clear();
+        pieceText.clear();
     };
     int i = 0;
     while (i < length) {
@@ -623,31 +678,57 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         if (kind != PieceKind::Other) {
             // Right-to-left letters begin a group of their own, so that nothing before
             // them goes with them.
-            const bool fits =
-                kind == PieceKind::Digits ||
-                (kind == PieceKind::LeftToRight && pendingKind != PieceKind::RightToLeft) ||
-                (kind == PieceKind::RightToLeft && pendingKind == kind);
-            const bool joins =
-                !pending.empty() && pendingSlot == slot &&
-                (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
-                (kind == PieceKind::Space || (pending.back().kind == PieceKind::Space && fits));
-            if (!joins) {
-                drawPending(true);
-                pendingSlot = slot;
-                pendingKind = PieceKind::Space;
+            auto joins = [&]() {
+                const bool fits =
+                    kind == PieceKind::Digits ||
+                    (kind == PieceKind::LeftToRight && pendingKind != PieceKind::RightToLeft) ||
+                    (kind == PieceKind::RightToLeft && pendingKind == kind);
+                // Left-to-right pieces that touch (a word and its stop) go out together too,
+                // as pieces of their own, where none holds a mark that would go onto the
+                // other.
+                const auto leftToRight = [](PieceKind k) {
+                    return k == PieceKind::LeftToRight || k == PieceKind::Digits;
+                };
+                const bool touching =
+                    !pending.empty() && pendingKind != PieceKind::RightToLeft &&
+                    leftToRight(kind) && leftToRight(pending.back().kind) &&
+                    WithoutMarks(runText) &&
+                    WithoutMarks(std::u16string_view(pieceText).substr(pending.back().start));
+                return !pending.empty() && pendingSlot == slot &&
+                       (pending.back().options & ~ETO_OPAQUE) == (options & ~ETO_OPAQUE) &&
+                       (kind == PieceKind::Space ||
+                        (pending.back().kind == PieceKind::Space && fits) || touching);
+            };
+            if (!joins()) {
+                drawPending(true, true);
+                if (!joins()) {
+                    drawPending(true, false);
+                    pendingSlot = slot;
+                    pendingKind = PieceKind::Space;
+                }
             }
-            pending.push_back(Piece{x, options, runText, kind});
+            pending.push_back(Piece{x, options, pieceText.size(), runText.size(), kind});
+            pieceText += runText;
             if (kind == PieceKind::LeftToRight || kind == PieceKind::RightToLeft)
                 pendingKind = kind;
         } else {
-            drawPending(true);
+            drawPending(true, false);
             SelectFont(slot);
-            ExtTextOutW(m_dc, x, AddClamped(y, BaselineDrop(slot)), options, &clip, runText.c_str(),
-                        static_cast<int>(runText.size()), nullptr);
-            // The run's width only places the next run: the last one is not measured, which
-            // would shape it a second time.
-            if (i < length)
-                width = AddClamped(measure(slot, runText), urduRun ? urduExtra : 0);
+            const int top = AddClamped(y, BaselineDrop(slot));
+            if (runText.find(u' ') == std::u16string::npos) {
+                // One word: drawn and measured by one output.
+                int drawn = 0;
+                ExtTextOutWordsW(m_dc, x, top, options, &clip, runText.c_str(),
+                                 static_cast<UINT>(runText.size()), &drawn);
+                width = AddClamped(drawn, urduRun ? urduExtra : 0);
+            } else {
+                ExtTextOutW(m_dc, x, top, options, &clip, runText.c_str(),
+                            static_cast<int>(runText.size()), nullptr);
+                // The run's width only places the next run: the last one is not measured,
+                // which would shape it a second time.
+                if (i < length)
+                    width = AddClamped(measure(slot, runText), urduRun ? urduExtra : 0);
+            }
         }
         if (bidi) {
             for (const Mark& mark : marks) {
@@ -663,7 +744,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         options &= ~ETO_OPAQUE;
         x = AddClamped(x, width);
     }
-    drawPending(false);
+    drawPending(false, false);
     // Nothing drawn (only marks, or characters shown as nothing): the rectangle is filled
     // all the same.
     if (options & ETO_OPAQUE)

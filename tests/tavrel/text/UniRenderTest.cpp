@@ -142,13 +142,12 @@ TEST_F(UniRenderTest, RunsWithoutABackgroundAreJoinedAcrossSpaces) {
         // A number between right-to-left words stays left to right within them.
         {alefBet + u" 12 " + gimelDalet,
          {{10, 5, 4, Utf8(alefBet + u" 12 " + gimelDalet), "DejaVu Sans", "TRANSPARENT"}}},
-        // A space after right-to-left letters, and a stop against a word, stay apart.
+        // A space after right-to-left letters goes with what follows it, not with them; a
+        // stop against a word goes with the word, as a piece of its own.
         {u"ab " + alefBet + u" " + gimelDalet + u" cd.",
          {{10, 5, 4, "ab ", "DejaVu Sans", "TRANSPARENT"},
           {40, 5, 4, Utf8(alefBet + u" " + gimelDalet), "DejaVu Sans", "TRANSPARENT"},
-          {90, 5, 4, " ", "DejaVu Sans", "TRANSPARENT"},
-          {100, 5, 4, "cd", "DejaVu Sans", "TRANSPARENT"},
-          {120, 5, 4, ".", "DejaVu Sans", "TRANSPARENT"}}},
+          {90, 5, 4, " cd.", "DejaVu Sans", "TRANSPARENT"}}},
         // Runs drawn on their own, and their marks, come after the joined ones.
         {u"ab cd \u0628\u064E\u0633",
          {{10, 5, 4, "ab cd ", "DejaVu Sans", "TRANSPARENT"},
@@ -177,6 +176,8 @@ TEST_F(UniRenderTest, JoinedRunsDrawTheSamePixels) {
         u"\u05D4\u05DC\u05D9\u05DC\u05D4 \u05D1\u05E2\u05D3 \u05D4\u05EA\u05E7\u05E6\u05D9\u05D1.",
         u"Reuters: \u05D4\u05DE\u05D5\u05E2\u05E6\u05D4 \u05D0\u05D9\u05E9\u05E8\u05D4 7 "
         u"\u05DE\u05EA\u05D5\u05DA 9 plans at 10:30, \u05D0\u05DE\u05E8 the mayor today.",
+        // Words whose ink reaches into the box of the stop or the space after them.
+        u"Off. Kirk: for(ref) at 10:30, work\u00E9f; after-r/k? yes! 7f.",
     };
     struct Font {
         const char* face;
