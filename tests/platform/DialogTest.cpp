@@ -1932,4 +1932,29 @@ TEST_F(Dialogs, APressOnASimpleComboBoxsListGivesItsFieldTheKeys) {
     ::DestroyWindow(combo);
 }
 
+// The arrows move through a radio group on rows past the labels between its buttons, which
+// take no keys, checking each button they reach; Up undoes Down.
+TEST_F(Dialogs, TheArrowsPassTheLabelsOfARadioGroupOnRows) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(9006));
+    dialog.ShowWindow(SW_SHOW);
+    const HWND d = dialog.m_hWnd;
+    CheckDlgButton(d, 1051, BST_CHECKED);
+    SetFocus(GetDlgItem(d, 1051));
+    auto press = [&](int key) {
+        PostKey(GetFocus(), key);
+        Pump(d);
+        return static_cast<int>(GetWindowLongPtrA(GetFocus(), GWLP_ID));
+    };
+    EXPECT_EQ(press(VK_DOWN), 1053);
+    EXPECT_EQ(IsDlgButtonChecked(d, 1053), BST_CHECKED);
+    EXPECT_EQ(press(VK_RIGHT), 1055);
+    EXPECT_EQ(press(VK_DOWN), 1051) << "round to the first";
+    EXPECT_EQ(press(VK_UP), 1055);
+    EXPECT_EQ(press(VK_UP), 1053);
+    EXPECT_EQ(IsDlgButtonChecked(d, 1053), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, 1051), BST_UNCHECKED);
+    dialog.DestroyWindow();
+}
+
 } // namespace
