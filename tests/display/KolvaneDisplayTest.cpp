@@ -25,9 +25,12 @@
 
 #include "ReadBack.h"
 #include "XvfbServer.h"
+#include "platform/ControlBars.h"
+#include "platform/FrameWnd.h"
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/ListBox.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/SystemMetrics.h"
 #include "platform/Window.h"
@@ -41,6 +44,7 @@
 #include "kolvane/PresenterTable.h"
 #include "kolvane/TextColourTable.h"
 #include "kolvane/UESProfilePages.h"
+#include "tavrel/DockingWindows.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/SplitterWndEx.h"
 #include "tavrel/UnicodeManager.h"
@@ -1262,6 +1266,105 @@ TEST(KolvaneDisplayChild, ASplitterBarsTrackerShowsOverThePanesWhileDraggedAndLe
     EXPECT_GT(firstRow().bottom - firstRow().top, rowBefore + 50) << "the release moves the bar";
     EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u) << "no trace of the tracker is left";
     host.DestroyWindow();
+}
+
+// ---- A docked list keeps the keys
+
+// A panel whose content is a list of five names.
+class CListPanel : public CDockableWindow {
+public:
+    int OnCreateContents(LPCREATESTRUCT, CCreateContext*) override {
+        if (!list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY,
+                         RECT{0, 0, 1, 1}, this, AFX_IDW_PANE_FIRST))
+            return 0;
+        for (const char* name : {"Anna", "Bert", "Cleo", "Dirk", "Ella"})
+            list.AddString(name);
+        return 1;
+    }
+    CSize CalcFloatingSize(int width, int height) override { return CSize(width, height); }
+    CSize CalcDockedSize(BOOL horz, int width, int height) override {
+        return horz ? CSize(width, 120) : CSize(140, height);
+    }
+    CSize CalcFixedSize(BOOL, BOOL horz) override {
+        return horz ? CSize(200, 120) : CSize(140, 200);
+    }
+    CListBox list;
+};
+
+TEST(KolvaneDisplay, ADockedListThatHadTheKeysTakesThemAfterAClickOnTheStatusBarAndAMessageBox) {
+    EXPECT_EQ(RunChild("ADockedListThatHadTheKeysTakesThemAfterAClickOnTheStatusBarAndAMessageBox"),
+              0);
+}
+
+// A frame with a list in a panel docked at its left, a view and a status bar, driven by
+// the pointer and by keys the server delivers to the window with the input focus: a click
+// on the list's first item, Down, a click on the status bar, Down, a message box over the
+// frame answered with Return, Down: the selection moves each time.
+TEST(KolvaneDisplayChild,
+     ADockedListThatHadTheKeysTakesThemAfterAClickOnTheStatusBarAndAMessageBox) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(
+        frame->Create(nullptr, "Docked Names", WS_OVERLAPPEDWINDOW, RECT{40, 40, 560, 440}));
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, "Static", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, frame,
+                              AFX_IDW_PANE_FIRST));
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(frame));
+    EnableExtendedDocking(frame, CBRS_ALIGN_ANY);
+    auto* panel = new CListPanel;
+    panel->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(panel->Create(frame, 0xE901, "Names", RECT{0, 0, 152, 208},
+                              WS_CHILD | WS_VISIBLE | CBRS_LEFT));
+    panel->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(panel, AFX_IDW_DOCKBAR_LEFT);
+    frame->RecalcLayout();
+    frame->ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (x = FindWindow("Docked Names")) != 0 && InputFocus() == x; }));
+    CListBox& list = panel->list;
+    const std::string window = std::to_string(x);
+    auto click = [&](POINT at) {
+        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + " click 1 2>&1");
+        Pump();
+    };
+    auto down = [&](int selected) {
+        Keys("Down");
+        return PumpUntil([&] { return list.GetCurSel() == selected; });
+    };
+
+    CRect item;
+    list.GetItemRect(0, &item);
+    ::MapWindowPoints(list.m_hWnd, frame->m_hWnd, reinterpret_cast<POINT*>(&item), 2);
+    click(POINT{item.left + 10, (item.top + item.bottom) / 2});
+    EXPECT_TRUE(PumpUntil([&] { return list.GetCurSel() == 0; }));
+    EXPECT_TRUE(down(1));
+    CRect strip;
+    status->GetWindowRect(&strip);
+    ::MapWindowPoints(nullptr, frame->m_hWnd, reinterpret_cast<POINT*>(&strip), 2);
+    click(POINT{(strip.left + strip.right) / 2, (strip.top + strip.bottom) / 2});
+    EXPECT_TRUE(down(2)) << "after a click on the status bar: " << list.GetCurSel();
+
+    std::thread person([] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        xcb_window_t box = 0;
+        while (std::chrono::steady_clock::now() < deadline && !(box = FindWindow("About Names")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (box && std::chrono::steady_clock::now() < deadline && InputFocus() != box)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Keys("Return");
+    });
+    EXPECT_EQ(MessageBoxA(frame->m_hWnd, "Five names.", "About Names", MB_OK), IDOK);
+    person.join();
+    EXPECT_TRUE(PumpUntil([&] { return InputFocus() == x; }));
+    EXPECT_TRUE(down(3)) << "after the message box: " << list.GetCurSel();
+    EXPECT_EQ(::GetFocus(), list.m_hWnd);
+    frame->DestroyWindow();
+    Pump();
 }
 
 } // namespace

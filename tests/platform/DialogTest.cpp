@@ -1897,4 +1897,64 @@ TEST_F(Dialogs, ADialogHasItsFieldsFocusBackAfterAModalDialogItOpened) {
     outer.DestroyWindow();
 }
 
+// A simple combo box's list lies open beside its field: a press on one of its items gives
+// the combo's field the keys with the item's text, as a press on the field does.
+TEST_F(Dialogs, APressOnASimpleComboBoxsListGivesItsFieldTheKeys) {
+    Parent parent;
+    CEdit field;
+    ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &parent, 1));
+    HWND combo = CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | CBS_SIMPLE, 10, 50,
+                                 120, 120, parent.m_hWnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    for (const char* item : {"6", "9", "12", "15"})
+        ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    HWND list = nullptr;
+    HWND edit = nullptr;
+    for (HWND w = ::GetWindow(combo, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+        char name[32] = {};
+        ::GetClassNameA(w, name, sizeof name);
+        (std::string(name) == WC_EDITA ? edit : list) = w;
+    }
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(edit, nullptr);
+    field.SetFocus();
+    RECT item{};
+    ::SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+    POINT at{item.left + 4, (item.top + item.bottom) / 2};
+    ::ClientToScreen(list, &at);
+    InjectMouseButton(MouseButton::Left, true, at);
+    InjectMouseButton(MouseButton::Left, false, at);
+    Pump(nullptr);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(::SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(TextOf(edit), "12");
+    EXPECT_EQ(GetCapture(), nullptr);
+    ::DestroyWindow(combo);
+}
+
+// The arrows move through a radio group on rows past the labels between its buttons, which
+// take no keys, checking each button they reach; Up undoes Down.
+TEST_F(Dialogs, TheArrowsPassTheLabelsOfARadioGroupOnRows) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(9006));
+    dialog.ShowWindow(SW_SHOW);
+    const HWND d = dialog.m_hWnd;
+    CheckDlgButton(d, 1051, BST_CHECKED);
+    SetFocus(GetDlgItem(d, 1051));
+    auto press = [&](int key) {
+        PostKey(GetFocus(), key);
+        Pump(d);
+        return static_cast<int>(GetWindowLongPtrA(GetFocus(), GWLP_ID));
+    };
+    EXPECT_EQ(press(VK_DOWN), 1053);
+    EXPECT_EQ(IsDlgButtonChecked(d, 1053), BST_CHECKED);
+    EXPECT_EQ(press(VK_RIGHT), 1055);
+    EXPECT_EQ(press(VK_DOWN), 1051) << "round to the first";
+    EXPECT_EQ(press(VK_UP), 1055);
+    EXPECT_EQ(press(VK_UP), 1053);
+    EXPECT_EQ(IsDlgButtonChecked(d, 1053), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(d, 1051), BST_UNCHECKED);
+    dialog.DestroyWindow();
+}
+
 } // namespace

@@ -647,6 +647,11 @@ LRESULT ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 } // namespace
 
+HWND user::SimpleComboField(HWND combo) {
+    Combo* c = FindCombo(combo);
+    return c && KindOf(combo) == CBS_SIMPLE ? c->edit : nullptr;
+}
+
 void user::ComboListReleased(HWND combo) {
     Combo* c = FindCombo(combo);
     if (!c || !c->dropped)

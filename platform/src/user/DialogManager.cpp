@@ -512,6 +512,13 @@ BOOL IsDialogMessageA(HWND dialog, MSG* msg) {
                         break;
                     const bool previous = key == VK_LEFT || key == VK_UP;
                     HWND next = GetNextDlgGroupItem(dialog, control, previous);
+                    // Labels and group boxes in the group take no keys: the arrows pass
+                    // them, as they would otherwise leave the focus where nothing shows it.
+                    for (HWND first = next; next && (CodeOf(next) & DLGC_STATIC);) {
+                        next = GetNextDlgGroupItem(dialog, next, previous);
+                        if (next == first)
+                            next = nullptr;
+                    }
                     if (next && next != control) {
                         Focus(next);
                         // An automatic radio button is checked as the arrows reach it.

@@ -203,22 +203,24 @@ HWND SetFocus(HWND window) {
     return previous;
 }
 
-bool user::TakeFocusForPress(HWND control, HWND taker) {
+bool user::TakeFocusForPress(HWND control, HWND taker, HWND pressed) {
     if (!taker)
         taker = control;
-    // The press goes on while the button is held or its release waits for the control.
-    const auto goesOn = [control] {
+    if (!pressed)
+        pressed = control;
+    // The press goes on while the button is held or its release waits for the window pressed.
+    const auto goesOn = [pressed] {
         MSG release{};
         return Down(VK_LBUTTON) ||
-               PeekMessageA(&release, control, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) != FALSE;
+               PeekMessageA(&release, pressed, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) != FALSE;
     };
-    const bool pressed = goesOn();
+    const bool held = goesOn();
     if (GetFocus() != taker)
         SetFocus(control);
-    if (!IsWindow(control) || GetFocus() != taker)
+    if (!IsWindow(control) || !IsWindow(pressed) || GetFocus() != taker)
         return false;
     // A box raised as the focus moved may have taken the release with its loop.
-    return !pressed || goesOn();
+    return !held || goesOn();
 }
 
 HWND GetFocus() {

@@ -745,8 +745,15 @@ void OnChar(HWND window, ListBox& lb, char c) {
 }
 
 void OnPress(HWND window, ListBox& lb, POINT p, WPARAM flags, bool twice) {
-    if (!lb.combo && !user::TakeFocusForPress(window))
+    // A dropped list leaves the keys with its combo; a simple combo's list, open beside the
+    // field, gives the field the keys as the field itself does.
+    if (!lb.combo) {
+        if (!user::TakeFocusForPress(window))
+            return;
+    } else if (HWND field = user::SimpleComboField(lb.combo);
+               field && !user::TakeFocusForPress(lb.combo, field, window)) {
         return;
+    }
     int index = ItemAt(window, lb, p);
     lb.pressed = true;
     SetCapture(window);

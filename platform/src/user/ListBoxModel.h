@@ -11,5 +11,7 @@ inline constexpr const char* kComboListClass = "ComboLBox";
 
 // The combo's list let go of a press: a dropped list closes with the choice made.
 void ComboListReleased(HWND combo);
+// The field of a simple combo box, whose list lies open beside it; null for the others.
+HWND SimpleComboField(HWND combo);
 
 } // namespace user
