@@ -452,6 +452,116 @@ TEST(Display, MessageBoxWithoutHandlerIsTheLayersDialog) {
     EXPECT_TRUE(person.Done());
 }
 
+// The X window's place and size (its client area's, with no window manager).
+RECT GeometryOf(xcb_window_t x) {
+    RECT r{0, 0, 0, 0};
+    if (xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, x), nullptr)) {
+        r = RECT{g->x, g->y, g->x + g->width, g->y + g->height};
+        std::free(g);
+    }
+    return r;
+}
+
+// A long text is broken at its spaces into lines no wider than five eighths of the work
+// area, a word longer than that inside, with its own line breaks kept; the box grows for the
+// lines, lies whole in the work area, and the server shows the last line too.
+TEST(Display, AMessageBoxBreaksALongTextIntoLinesWithinTheWorkArea) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    const int wrap = (work.right - work.left) * 5 / 8;
+    const std::string word(240, 'x');
+    const std::string text =
+        "Use the system's Complex Language Handling for the scripts that need it? Stories in "
+        "those languages are then shaped and ordered as their writing asks, and every open "
+        "story is laid out again. The stories shown in other programs keep their layout until "
+        "those programs start again; a story being edited keeps its place and its selection.\n"
+        "\nName: " +
+        word;
+    RECT frame{};
+    RECT label{};
+    std::string shown;
+    std::atomic<bool> lastLineShown{false};
+    Person person([&] {
+        const xcb_window_t x = WaitForWindow("Complex Language Handling");
+        const HWND box = x ? GetActiveWindow() : nullptr;
+        if (!box)
+            return false;
+        frame = GeometryOf(x);
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char name[32] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (std::string(name) == WC_STATICA) {
+                GetWindowRect(child, &label);
+                MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&label), 2);
+                std::vector<char> buffer(static_cast<size_t>(GetWindowTextLengthA(child)) + 1);
+                GetWindowTextA(child, buffer.data(), static_cast<int>(buffer.size()));
+                shown = buffer.data();
+            }
+        }
+        // Ink in the label's last line band, once the server shows the box painted.
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!lastLineShown && std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::uint32_t> pixels = Shown(x, width, height);
+            for (int y = std::max<int>(label.top, label.bottom - 16); y < label.bottom; ++y)
+                for (int px = label.left; px < label.right && px < width; ++px) {
+                    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) +
+                                      static_cast<size_t>(px);
+                    if (at < pixels.size() && (pixels[at] & 0x808080) == 0)
+                        lastLineShown = true;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return TypeAndClickOk("Complex Language Handling", {});
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, text.c_str(), "Complex Language Handling", MB_OK), IDOK);
+    ASSERT_TRUE(person.Done());
+
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = shown.find('\n', start);
+        lines.push_back(shown.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    ASSERT_GE(lines.size(), 6u) << shown;
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const std::string& line : lines) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+        EXPECT_LE(size.cx, wrap) << line;
+        EXPECT_LE(size.cx, label.right - label.left) << line;
+    }
+    SIZE sentence{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.find('\n')), &sentence);
+    EXPECT_GT(sentence.cx, wrap); // the sentence takes two lines at least
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    DeleteDC(dc);
+    // Every word is there in its order, the explicit empty line too, the long word whole
+    // across its lines.
+    auto letters = [](std::string s) {
+        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\n'; }),
+                s.end());
+        return s;
+    };
+    EXPECT_EQ(letters(shown), letters(text));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ""), lines.end()) << shown;
+    EXPECT_NE(shown.find("it? Stories"), std::string::npos) << shown;
+    EXPECT_EQ(lines.back().find_first_not_of('x'), std::string::npos) << lines.back();
+    EXPECT_GE(label.bottom - label.top, static_cast<int>(lines.size()) * metrics.tmHeight);
+    EXPECT_LE(frame.right - frame.left, wrap + 40);
+    EXPECT_GE(frame.left, work.left);
+    EXPECT_GE(frame.top, work.top);
+    EXPECT_LE(frame.right, work.right);
+    EXPECT_LE(frame.bottom, work.bottom);
+    EXPECT_LE(label.bottom, frame.bottom - frame.top);
+    EXPECT_TRUE(lastLineShown);
+}
+
 TEST(Display, FolderDialogAnswersThePathTyped) {
     Person person([] { return TypeAndClickOk("Browse for Folder", {'/', 't', 'm', 'p'}); });
     BROWSEINFOA info{};
@@ -1284,17 +1394,6 @@ TEST(Display, TheScreenIsTheXScreen) {
     EXPECT_TRUE(person.Done());
     EXPECT_NEAR(centreX, g_screen->width_in_pixels / 2, 8);
     EXPECT_NEAR(centreY, g_screen->height_in_pixels / 2, 24);
-}
-
-// The X window's place and size (its client area's, with no window manager).
-RECT GeometryOf(xcb_window_t x) {
-    RECT r{0, 0, 0, 0};
-    if (xcb_get_geometry_reply_t* g =
-            xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, x), nullptr)) {
-        r = RECT{g->x, g->y, g->x + g->width, g->y + g->height};
-        std::free(g);
-    }
-    return r;
 }
 
 // A sheet centred on a small owner at the screen's origin, and the test dialog, placed 20

@@ -1438,6 +1438,7 @@ TEST_F(Dialogs, OwnerDrawRequestsReachTheControlsObjectByReflection) {
 class Drawing : public ::testing::Test {
 protected:
     void SetUp() override {
+        screen = GetScreen();
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 640, 480});
         dc = CreateCompatibleDC(nullptr);
         font = CreateFontA(-20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
@@ -1447,6 +1448,7 @@ protected:
     void TearDown() override {
         DeleteDC(dc);
         DeleteObject(font);
+        SetScreen(screen);
     }
     std::vector<std::string> Texts() {
         std::vector<std::string> out;
@@ -1455,6 +1457,7 @@ protected:
                 out.push_back(line.substr(0, line.find(" font(")));
         return out;
     }
+    SCREEN_SETTINGS screen;
     HDC dc = nullptr;
     HFONT font = nullptr;
 };
@@ -1561,7 +1564,12 @@ TEST_F(Drawing, ADialogPaintsItsControlsThroughTheContext) {
 
 // What a control paints, on the recording back end, in its own client coordinates.
 std::vector<std::string> PaintedBy(HWND control) {
+    // A context keeps the back end it was made with: make a recording one whatever the
+    // screen is, and leave the screen as it was.
+    const SCREEN_SETTINGS screen = GetScreen();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, screen.width, screen.height});
     HDC dc = CreateCompatibleDC(nullptr);
+    SetScreen(screen);
     EXPECT_TRUE(RenderWindow(control, dc));
     std::vector<std::string> log = GetDrawingLog(dc);
     DeleteDC(dc);

@@ -14,11 +14,14 @@
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemMetrics.h"
+#include "framework/Placement.h"
 #include "user/Display.h"
 #include "user/LocalLoop.h"
 #include "user/MessageBoxInternal.h"
 
 using namespace user;
+using framework::KeptInWorkArea;
+using framework::WorkArea;
 
 namespace {
 
@@ -91,8 +94,99 @@ SIZE TextSize(const std::string& text) {
     return size;
 }
 
-// Makes a captioned top-level window whose client area is width x height, centred on the
-// screen.
+int WidthOf(HDC dc, const std::string& text) {
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+bool ContinuesCodePoint(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Where the code point after the one starting at i starts.
+size_t NextCodePoint(const std::string& text, size_t i) {
+    ++i;
+    while (i < text.size() && ContinuesCodePoint(text[i]))
+        ++i;
+    return i;
+}
+
+// How many bytes of word's start fit in width: whole code points, at least one (all of it
+// when it fits). The prefix grows by doubling and is then halved down, so that breaking a
+// pasted run without a space measures little more than the run itself.
+size_t FittingPrefix(HDC dc, const std::string& word, int width) {
+    if (word.empty())
+        return 0;
+    size_t fits = NextCodePoint(word, 0);
+    size_t tooLong = std::string::npos;
+    for (size_t count = fits * 2; tooLong == std::string::npos; count *= 2) {
+        size_t end = fits;
+        while (end < count && end < word.size())
+            end = NextCodePoint(word, end);
+        if (WidthOf(dc, word.substr(0, end)) > width)
+            tooLong = end;
+        else if (end >= word.size())
+            return word.size();
+        else
+            fits = end;
+    }
+    for (;;) {
+        size_t middle = fits + (tooLong - fits) / 2;
+        while (middle < tooLong && ContinuesCodePoint(word[middle]))
+            ++middle;
+        if (middle <= fits)
+            middle = NextCodePoint(word, fits);
+        if (middle >= tooLong)
+            return fits;
+        if (WidthOf(dc, word.substr(0, middle)) > width)
+            tooLong = middle;
+        else
+            fits = middle;
+    }
+}
+
+// The lines a box shows its text in: its own line breaks kept, each paragraph broken at
+// spaces to at most width, and a word wider than that broken inside.
+std::vector<std::string> WrappedLines(HDC dc, const std::string& text, int width) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        std::string paragraph =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!paragraph.empty() && paragraph.back() == '\r')
+            paragraph.pop_back();
+        std::string line;
+        size_t i = 0;
+        for (bool first = true; first || i <= paragraph.size(); first = false) {
+            size_t wordEnd = paragraph.find(' ', i);
+            if (wordEnd == std::string::npos)
+                wordEnd = paragraph.size();
+            std::string word = paragraph.substr(i, wordEnd - i);
+            i = wordEnd + 1;
+            const std::string joined = first ? word : std::string(line).append(" ").append(word);
+            if (WidthOf(dc, joined) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!first)
+                lines.push_back(line);
+            for (size_t fits; (fits = FittingPrefix(dc, word, width)) < word.size();
+                 word.erase(0, fits))
+                lines.push_back(word.substr(0, fits));
+            line = word;
+        }
+        lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Makes a captioned top-level window whose client area is width x height (less where the
+// window would not fit in the work area), centred in the work area.
 HWND MakeBox(const std::string& caption, HWND owner, int width, int height) {
     RegisterOnce(kBoxClass, BoxProc, COLOR_BTNFACE);
     const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
@@ -105,9 +199,15 @@ HWND MakeBox(const std::string& caption, HWND owner, int width, int height) {
     RECT client{};
     GetWindowRect(box, &frame);
     GetClientRect(box, &client);
-    SetWindowPos(box, nullptr, 0, 0, width + (frame.right - frame.left) - client.right,
-                 height + (frame.bottom - frame.top) - client.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT work = WorkArea();
+    const int frameWidth =
+        std::min<int>(width + (frame.right - frame.left) - client.right, work.right - work.left);
+    const int frameHeight =
+        std::min<int>(height + (frame.bottom - frame.top) - client.bottom, work.bottom - work.top);
+    const POINT at = KeptInWorkArea(work.left + (work.right - work.left - frameWidth) / 2,
+                                    work.top + (work.bottom - work.top - frameHeight) / 2,
+                                    frameWidth, frameHeight);
+    SetWindowPos(box, nullptr, at.x, at.y, frameWidth, frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     return box;
 }
 
@@ -202,19 +302,40 @@ ButtonSet ButtonsOf(UINT type) {
 
 int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
     const ButtonSet set = ButtonsOf(request.type);
-    const SIZE text = TextSize(request.text);
     const int count = static_cast<int>(set.buttons.size());
     const int buttonsWidth = count * kButtonWidth + (count - 1) * kGap;
+    // The text is broken into lines no wider than five eighths of the work area, and the
+    // label shows them as they are (each fits, so it breaks none again).
+    const RECT work = WorkArea();
+    std::string shown;
+    SIZE text{0, 0};
+    if (HDC dc = CreateCompatibleDC(nullptr)) {
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        const std::vector<std::string> lines = WrappedLines(
+            dc, request.text, std::max<int>(buttonsWidth, (work.right - work.left) * 5 / 8));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            text.cx = std::max(text.cx, WidthOf(dc, lines[i]));
+            shown.append(i ? "\n" : "").append(lines[i]);
+        }
+        text.cy = static_cast<int>(lines.size()) * std::max<int>(metrics.tmHeight, 1);
+        DeleteDC(dc);
+    }
     const int width = std::max<int>(text.cx, buttonsWidth) + 2 * kMargin;
-    const int height = kMargin + text.cy + kMargin + kButtonHeight + kMargin;
     const int unanswered = UnansweredMessageBoxResult(request.type);
-    HWND box = MakeBox(request.caption, request.owner, width, height);
+    HWND box = MakeBox(request.caption, request.owner, width,
+                       kMargin + text.cy + kMargin + kButtonHeight + kMargin);
     if (!box) {
         SetModalEndedUnanswered(true);
         return unanswered;
     }
-    AddControl(box, WC_STATICA, request.text, SS_LEFT, -1,
-               RECT{kMargin, kMargin, kMargin + text.cx, kMargin + text.cy});
+    // A box taller than the work area was made smaller: the buttons stay, the text is cut.
+    RECT client{};
+    GetClientRect(box, &client);
+    const int height = client.bottom;
+    AddControl(box, WC_STATICA, shown, SS_LEFT | SS_NOPREFIX, -1,
+               RECT{kMargin, kMargin, kMargin + text.cx,
+                    std::min<int>(kMargin + text.cy, height - 2 * kMargin - kButtonHeight)});
     size_t def = (request.type & MB_DEFMASK) >> 8;
     if (def >= set.buttons.size())
         def = 0;
