@@ -146,8 +146,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.base = true;
             context.mirrored = false;
             context.singleRun = false;
-            const int type = ClassOf(unit.code);
-            if (unit.direction || type == Types::bidiR || type == Types::bidiAN)
+            if (ReordersLine(unit.code, unit.isString))
                 context.inOrder = false;
             return;
         }
@@ -163,9 +162,9 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.lastState = unit.state;
             if (!ZeroWidth(c))
                 context.base = Plain(c);
-            const int type = ClassOf(c);
-            if (type == Types::bidiR || type == Types::bidiAN)
+            if (ReordersLine(c, false))
                 context.inOrder = false;
+            const int type = ClassOf(c);
             if (Mirrored(c))
                 context.mirrored = true;
             else if (type == Types::bidiL || type == Types::bidiR || type == Types::bidiEN ||
@@ -213,7 +212,7 @@ bool CGrowingLine::Cuts(const sContext& context, const std::vector<sUnit>& units
         return type == Types::bidiL || type == Types::bidiWS;
     };
     if (inOrder && (context.lastIsItem || keepsLevel(context.last)) &&
-        (d.kind != eUnit::Character || keepsLevel(d.code)) && !d.direction &&
+        (d.kind != eUnit::Character || keepsLevel(d.code)) && !ReordersLine(d.code, d.isString) &&
         (!bothCharacters || clean)) {
         if (bothCharacters && sameState)
             excess = m_rules.runAllowance;

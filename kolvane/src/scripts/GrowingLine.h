@@ -44,7 +44,7 @@ public:
     struct sUnit {
         eUnit kind = eUnit::Character;
         WCHAR code = 0;
-        bool direction = false; // a direction item
+        bool isString = false; // an item of a code and data (a direction item, an event)
         // The attributes it is measured in, as the target numbers them: equal numbers for
         // attributes the renderer measures as one run.
         int state = 0;

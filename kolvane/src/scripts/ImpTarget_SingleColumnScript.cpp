@@ -245,7 +245,7 @@ public:
                 unit.kind = CGrowingLine::eUnit::Character;
             } else {
                 unit.kind = CGrowingLine::eUnit::Item;
-                unit.direction = e.code == SCRIPT_DIRECTION_ITEM;
+                unit.isString = e.kind == eScriptElementKind::EmbeddedObject;
             }
             unit.state = StateNumber(state);
             units.push_back(unit);
