@@ -850,6 +850,13 @@ CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& first, const 
     return MeasureItems(mcdtEditorLayout, both, section, dir, baseDir);
 }
 
+CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItem* first, int firstCount,
+                                               const CMCItem* second, int secondCount, int section,
+                                               __mc_direction_state& dir, int baseDir) {
+    const ItemRange both{first, std::max(firstCount, 0), second, std::max(secondCount, 0)};
+    return MeasureItems(mcdtEditorLayout, both, section, dir, baseDir);
+}
+
 CSize CMCScriptDraw::Prompt_CalcDataStringSize(const CMCItemArray& first,
                                                const CMCItemArray& second,
                                                __mc_direction_state& dir, int baseDir) {
