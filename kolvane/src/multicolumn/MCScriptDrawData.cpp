@@ -709,9 +709,9 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
                                       : CalcSizeSimpleControl(target, code);
             if (last < 0)
                 last = VisualLastItem(items, dir, baseDir);
-            if (i == last)
-                s.cx += kEndAllowance;
             width += s.cx;
+            if (i == last)
+                width += kEndAllowance;
             height = std::max(height, s.cy);
             continue;
         }

@@ -1388,6 +1388,13 @@ TEST_F(MCScriptDrawTest, SizesInAFontOfAbsurdSizeStopAtTheEndOfTheRange) {
         EXPECT_EQ(probe.ComplexSize(mcdtEditorLayout, item), CSize(16, INT_MAX))
             << std::hex << static_cast<int>(item[0]);
     draw.DetachSIPlugin();
+    // Without a context a line of plain text and controls on a right-to-left level is
+    // summed item by item, the allowance after the control shown last included.
+    manager->SetBIDIEnabled(1);
+    draw.DetachDC();
+    __mc_direction_state dir;
+    EXPECT_EQ(draw.Editor_CalcDataStringSize(MakeEntry(u"{F300Ann}", in).GetArray(), 0, dir, 1).cx,
+              INT_MAX);
 }
 
 TEST_F(MCScriptDrawTest, VerboseFormsChangeSomeKindsOnly) {
