@@ -47,6 +47,19 @@ inline void WriteFile(const std::string& path, const void* data, size_t size) {
     std::fclose(out);
 }
 
+// A size (a width, a font size, a count) from 16 bits of input. With the top bit clear it
+// is the bits modulo common + 1, the sizes most inputs should try; with it set, any
+// magnitude out to both ends of the int range: 9 bits shifted left by 0 to 31, stopped at
+// the range's end, negative with the sign bit.
+inline int SpreadSize(uint16_t bits, int common) {
+    if ((bits & 0x8000) == 0)
+        return static_cast<int>(bits % (static_cast<unsigned>(common) + 1));
+    const int64_t shifted = int64_t{bits & 0x1FF} << ((bits >> 9) & 0x1F);
+    const int64_t magnitude = shifted < INT32_MAX ? shifted : int64_t{INT32_MAX};
+    return static_cast<int>((bits & 0x4000) != 0 ? -magnitude - (magnitude == INT32_MAX)
+                                                 : magnitude);
+}
+
 // Takes the input from the front: small numbers for choices, then pieces of text.
 class Input {
 public:

@@ -1,9 +1,11 @@
 // Arbitrary UTF-16 as single-column script text, parsed into both import targets (the
-// single-column one at a width from 0 to 2,000 chosen by the first two bytes), and
-// arbitrary bytes as an assignment text record whose print lines are prepared at widths
-// from 0 to 500 with and without tab expansion. The same units as an assignment text's
-// text are printed, exported and counted too. Every import ends with a document whose
-// last line ends with the file end; nothing may crash, hang or leak.
+// single-column one at a width chosen by the first two bytes: mostly 0 to 2,000, else any
+// width out to both ends of the int range; its default font at size 20, or, when the top
+// bit of the fourth byte is set, at any size out to both ends), and arbitrary bytes as an
+// assignment text record whose print lines are prepared at widths from 0 to 500 with and
+// without tab expansion. The same units as an assignment text's text are printed, exported
+// and counted too. Every import ends with a document whose last line ends with the file
+// end; nothing may crash, hang or leak.
 
 #include <cstddef>
 #include <cstdint>
@@ -74,8 +76,9 @@ struct Setup {
     CUniRender render;
 };
 
-void ImportScript(Setup& setup, const std::u16string& text, int width) {
+void ImportScript(Setup& setup, const std::u16string& text, int width, int fontSize) {
     setup.owner.width = width;
+    setup.owner.font.SetSize(fontSize);
     CFieldStore fields;
     std::unique_ptr<CImportTarget> target(
         CSingleColumnText::CreateImportTarget(&setup.owner, &fields));
@@ -116,8 +119,10 @@ void Print(Setup& setup, CAssignmentText& text, int width, int tabs) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup* setup = new Setup;
     const int choice = size >= 2 ? data[0] | data[1] << 8 : 0;
-    const int width = choice % 2001;
+    const int width = fuzz::SpreadSize(static_cast<uint16_t>(choice), 2000);
     const int printWidth = choice % 501;
+    const uint16_t fontChoice = size >= 4 ? static_cast<uint16_t>(data[2] | data[3] << 8) : 0;
+    const int fontSize = (fontChoice & 0x8000) != 0 ? fuzz::SpreadSize(fontChoice, 0) : 20;
     const int tabs = size >= 3 ? data[2] % 6 : 0;
     // Bidirectional ordering changes how lines are measured.
     const int bidi = size >= 3 && (data[2] & 0x80) != 0 ? 1 : 0;
@@ -127,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 2; i + 1 < size; i += 2)
         units.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
 
-    ImportScript(*setup, units, width);
+    ImportScript(*setup, units, width, fontSize);
 
     CAssignmentText text;
     text.SetData(units.c_str());

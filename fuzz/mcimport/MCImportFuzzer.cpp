@@ -1,16 +1,22 @@
 // Drives the multi-column import target with call sequences decoded from arbitrary bytes.
 // The first byte chooses the presenter table's locks, the second the script column's
-// width (0 to 1,020) and whether the import gets a field store. Then each call is an
+// width (0 to 760 in steps of 8, or 32,767 halved 0 to 31 times: every magnitude a stored
+// column holds) and whether the import gets a field store. Then each call is an
 // operation byte, two 16-bit arguments and a text of up to 15 units (its length in the
 // low nibble of a byte): any operation in any order, text before BeginText, several
 // BeginText, columns chosen beyond the edges, fonts from any embedding text, events from
-// any data. Every import then ends with EndText and Complete, and one target in two is
-// destroyed still holding its document.
+// any data. Bytes left over that make no call choose, from the last: bidirectional
+// ordering and the script column's wrap character count (none, 1 to 63, or any count out
+// to both ends of the int range); from the two before, when the top bit of the nearer is
+// set, the size of the columns' font (any size out to both ends). Every import then ends with
+// EndText and Complete, and one target in two is destroyed still holding its document.
 //
 // Checks: a text call answers success exactly while there is a document (a bug check
 // otherwise); the document has one text section; every plain character written since the
 // last BeginText is in one of its columns, once.
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -115,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     FuzzOwner owner;
     owner.layout.CreateDefault();
-    owner.layout.SetColumnWidth(6, (data[1] & 0x7F) * 8);
+    const int widthChoice = data[1] & 0x7F;
+    owner.layout.SetColumnWidth(6,
+                                widthChoice < 96 ? widthChoice * 8 : 32767 >> (127 - widthChoice));
     owner.presenters.CreateDefault(0, 180);
     auto* anna = new CPresenter;
     anna->SetName(u"A");
@@ -139,9 +147,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             call.text.push_back(static_cast<char16_t>(data[at] | data[at + 1] << 8));
         calls.push_back(call);
     }
-    // Bidirectional ordering, which changes how lines are measured, from a last byte that
-    // makes no call.
+    // Bidirectional ordering, which changes how lines are measured, the wrap count and the
+    // font from last bytes that make no call.
     const int bidi = at < size && (data[size - 1] & 1) != 0 ? 1 : 0;
+    if (at < size) {
+        const int count = data[size - 1] >> 1;
+        if (count < 64)
+            owner.layout.SetWrapCharCount(6, count);
+        else if (count < 96)
+            owner.layout.SetWrapCharCount(
+                6, static_cast<int>(std::min<int64_t>(int64_t{64} << (count - 64), INT32_MAX)));
+        else
+            owner.layout.SetWrapCharCount(6, count == 127 ? INT32_MIN : -(1 << (count - 96)));
+    }
+    if (at + 1 < size && (data[size - 2] & 0x80) != 0)
+        owner.layout.SetDefaultFont(
+            "DejaVu Sans",
+            fuzz::SpreadSize(static_cast<uint16_t>(data[size - 2] << 8 | data[size - 3]), 0), -1);
     if (CUnicodeManager::GetObjectA()->IsBIDIEnabled(1) != bidi)
         CUnicodeManager::GetObjectA()->SetBIDIEnabled(bidi);
 

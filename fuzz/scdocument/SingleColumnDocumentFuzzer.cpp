@@ -1,11 +1,12 @@
 // Arbitrary bytes as a single-column script document, through both readers (the current
 // record and the older container's). A document that reads is written, read back and
 // written again (both writes the same bytes), rewrapped at widths from -1 to 2,000 with
-// bidirectional support on and off (a width taken from the input among them; no line of
-// a negative size, editor positions the heights above summed to at most INT_MAX), has its
-// fields calculated from the start and from a position, is validated, exported to the
-// recording filter, and made into a prompt text that builds its tokens and renders a
-// window of every mode on a recording context.
+// bidirectional support on and off (a width taken from the input among them, which may lie
+// anywhere in the int range, and the owner's default font at 20 or, from the input, at any
+// size out to both ends; no line of a negative size, editor positions the heights above
+// summed to at most INT_MAX), has its fields calculated from the start and from a
+// position, is validated, exported to the recording filter, and made into a prompt text
+// that builds its tokens and renders a window of every mode on a recording context.
 
 #include <algorithm>
 #include <climits>
@@ -103,6 +104,10 @@ void CheckLayout(CSingleColumnText& text) {
 }
 
 void Document(Setup& setup, const uint8_t* data, size_t size, bool older) {
+    // The owner's default font, from the third byte from the end and the one after it.
+    const uint8_t third = size > 2 ? data[size - 3] : 0;
+    const uint16_t fontChoice = static_cast<uint16_t>(third << 8 | (size > 1 ? data[size - 2] : 0));
+    setup.owner.font.SetSize((third & 0x80) != 0 ? fuzz::SpreadSize(fontChoice, 0) : 20);
     CSingleColumnText text(&setup.owner);
     if (!Read(text, data, size, older))
         return;
@@ -118,7 +123,9 @@ void Document(Setup& setup, const uint8_t* data, size_t size, bool older) {
     // Choices from the last bytes, which the record rarely needs.
     const uint8_t last = size > 0 ? data[size - 1] : 0;
     const uint8_t before = size > 1 ? data[size - 2] : 0;
-    const int chosen = (last | before << 8) % 2002 - 1;
+    // Mostly -1 to 2,000, else any width out to both ends of the int range.
+    const int spread = fuzz::SpreadSize(static_cast<uint16_t>(last | before << 8), 2001);
+    const int chosen = spread >= 0 && spread <= 2001 ? spread - 1 : spread;
     CFieldStore fields;
     if (last & 1)
         fields.SetValue(7, u"Default");

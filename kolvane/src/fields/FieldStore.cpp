@@ -182,18 +182,38 @@ void WriteValue(CRecordWriter& out, const sFieldStoreEntry& entry) {
     }
 }
 
-LONG StartOfLocalDay(LONG t) {
-    LONG local = time_UTCToLocal(t);
-    return time_LocalToUTC(local - local % kSecondsPerDay);
+// Local time minus UTC, in seconds, as the calendar conversions apply it. It is read at an
+// instant in the middle of the range, where the conversion neither wraps nor moves a
+// negative time on by a day.
+LONGLONG LocalOffset() {
+    constexpr LONG kProbe = 1 << 30;
+    return LONGLONG{time_UTCToLocal(kProbe)} - kProbe;
 }
 
-// In the last day of the 32-bit range the day's end lies past it, or the shift to local
-// time wraps to 1901 and the end comes out before t: either way the range's end bounds it.
+// The UTC instant of the local midnight that starts t's day, in 64 bits: it may lie before
+// the range. The day is found by flooring, so times before 1970 fall in their own day.
+LONGLONG LocalDayStart(LONG t) {
+    const LONGLONG offset = LocalOffset();
+    const LONGLONG local = t + offset;
+    LONGLONG day = local / kSecondsPerDay;
+    if (local % kSecondsPerDay < 0)
+        --day;
+    return day * kSecondsPerDay - offset;
+}
+
+LONG ClampToRange(LONGLONG t) {
+    return static_cast<LONG>(std::clamp<LONGLONG>(t, std::numeric_limits<LONG>::min(),
+                                                  std::numeric_limits<LONG>::max()));
+}
+
+// A day that starts before the range starts at its first second, one that ends after it ends
+// at its last.
+LONG StartOfLocalDay(LONG t) {
+    return ClampToRange(LocalDayStart(t));
+}
+
 LONG EndOfLocalDay(LONG t) {
-    const LONGLONG end = LONGLONG{StartOfLocalDay(t)} + (kSecondsPerDay - 1);
-    if (end > std::numeric_limits<LONG>::max() || end < t)
-        return std::numeric_limits<LONG>::max();
-    return static_cast<LONG>(end);
+    return ClampToRange(LocalDayStart(t) + (kSecondsPerDay - 1));
 }
 
 StringW Trimmed(const StringW& text) {

@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "kolvane/DirectionState.h"
 #include "kolvane/MultiColumnText.h"
+#include "multicolumn/MCSizeSums.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/RegistryKey.h"
 #include "tavrel/Stream.h"
@@ -123,6 +124,7 @@ void CMCTextSection::UpdateIndex() {
         return;
     }
     m_lineIndex.assign(static_cast<size_t>(lines), Line{});
+    // Lines in a font of absurd size still lie in order.
     int position = 0;
     for (int i = 0; i < lines; ++i) {
         int height = 0;
@@ -130,7 +132,7 @@ void CMCTextSection::UpdateIndex() {
             if (column)
                 height = std::max(height, column->GetLineHeight(i));
         m_lineIndex[static_cast<size_t>(i)] = Line{position, height};
-        position += height;
+        position = mcsizes::AddClamped(position, height);
     }
     m_totalHeight = position;
     if (GetOwner() != nullptr)

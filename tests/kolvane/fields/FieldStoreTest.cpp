@@ -482,6 +482,65 @@ TEST(FieldStore, WholeDayUpperBoundsInTheLastDayOfTheRangeEndAtItsEnd) {
     }
 }
 
+// Each bound's local day, written out: stored times match the lower bound from the day's
+// first second and the upper bound up to its last, clipped to the 32-bit range. Before
+// 1970 and at both ends of the range the day must not move by a day nor wrap to the
+// other end.
+TEST(FieldStore, WholeDayBoundsAtTheEndsOfTheTimeRange) {
+    constexpr LONGLONG kFirst = std::numeric_limits<LONG>::min(); // 1901-12-13 20:45:52 UTC
+    constexpr LONGLONG kLast = std::numeric_limits<LONG>::max();  // 2038-01-19 03:14:07 UTC
+    constexpr LONG kUtc = 0, kNewYork = 300, kTokyo = -540;       // minutes, UTC = local + bias
+    constexpr LONGLONG k19690601 = -18'489'600;                   // 00:00 UTC
+    constexpr LONGLONG k19011213 = -2'147'558'400;
+    constexpr LONGLONG k20380119 = 2'147'472'000;
+    constexpr LONGLONG kHour = 3600, kDay = 86'400;
+    const struct {
+        LONG zone;
+        LONGLONG bound;    // UTC
+        LONGLONG dayStart; // UTC of the bound's local midnight (may lie before the range)
+    } cases[] = {
+        {kUtc, k19690601 + 12 * kHour, k19690601},
+        {kNewYork, k19690601 + 17 * kHour, k19690601 + 5 * kHour},
+        {kTokyo, k19690601 + 3 * kHour, k19690601 - 9 * kHour},
+        {kUtc, -1, -kDay},
+        {kNewYork, 3 * kHour, -19 * kHour}, // 1969-12-31 22:00 local
+        {kTokyo, -4 * kHour, -9 * kHour},   // 1970-01-01 05:00 local
+        {kUtc, k20380119 + kHour, k20380119},
+        {kNewYork, k20380119 + kHour, k20380119 - kDay + 5 * kHour},
+        {kTokyo, k20380119 + kHour, k20380119 - 9 * kHour},
+        {kTokyo, kLast, k20380119 - 9 * kHour},
+        {kUtc, kFirst, k19011213},
+        {kNewYork, kFirst, k19011213 + 5 * kHour},
+        {kTokyo, kFirst, k19011213 + 15 * kHour},
+    };
+    for (const auto& c : cases) {
+        PinnedTime time;
+        time.SetZone(c.zone);
+        const LONGLONG dayEnd = c.dayStart + kDay - 1;
+        const LONGLONG times[] = {c.dayStart - 1, c.dayStart, c.bound,     c.dayStart + 13 * kHour,
+                                  dayEnd,         dayEnd + 1, 946'684'800, kFirst,
+                                  kLast};
+        const struct {
+            int field, stored;
+            bool lower;
+        } bounds[] = {{513, 40, true}, {514, 40, false}, {640, 639, true}, {641, 638, false}};
+        for (const auto& b : bounds) {
+            CFieldStore query;
+            query.SetValue(b.field, static_cast<LONG>(c.bound));
+            for (LONGLONG t : times) {
+                if (t < kFirst || t > kLast)
+                    continue;
+                CFieldStore store;
+                store.SetValue(b.stored, static_cast<LONG>(t));
+                const bool expected = b.lower ? t >= c.dayStart : t <= dayEnd;
+                EXPECT_EQ(expected, store.MatchesSearchFields(query, false))
+                    << "zone " << c.zone << ", field " << b.field << " at " << c.bound
+                    << ", stored " << t;
+            }
+        }
+    }
+}
+
 TEST(FieldStore, TapeAndAssignmentSearches) {
     CFieldStore tapes;
     tapes.SetValue(240, u" T-100 ");

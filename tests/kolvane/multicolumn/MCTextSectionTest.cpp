@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,23 @@ TEST_F(MCTextSectionTest, DefaultLayoutGeometryAndIndex) {
     EXPECT_EQ(section->FindLineFromYPos(section->GetLinePos(3)), 3);
     EXPECT_EQ(section->FindLineFromYPos(10000), 3);
     EXPECT_EQ(section->FindLineFromYPos(30), 2);
+}
+
+// Lines in a font of absurd size (a stored layout's font may have any size) are placed
+// one after another, their positions stopped at the end of the int range.
+TEST_F(MCTextSectionTest, LinesOfAbsurdHeightStopAtTheEndOfTheRange) {
+    auto* section = new CMCTextSection(&document, owner.layout);
+    document.AppendSection(section);
+    constexpr int kMax = std::numeric_limits<int>::max();
+    section->GetEntryCreate(6, 0)->SetSize(CSize(10, kMax - 5));
+    section->GetEntryCreate(6, 2)->SetSize(CSize(10, kMax));
+    section->UpdateIndex();
+    ASSERT_EQ(section->GetLineCount(), 4);
+    const int positions[] = {0, kMax - 5, kMax, kMax};
+    for (int line = 0; line < 4; ++line)
+        EXPECT_EQ(section->GetLinePos(line), positions[line]) << line;
+    EXPECT_EQ(section->GetEditorHeight(), kMax);
+    EXPECT_EQ(document.GetTotalHeight(), kMax);
 }
 
 TEST_F(MCTextSectionTest, ReadRateSettingsComeFromTheRegistry) {

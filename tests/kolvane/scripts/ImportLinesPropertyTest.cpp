@@ -1,0 +1,391 @@
+// Random script texts through both import targets: every stored line's size is the size
+// of that line measured whole, and the lines are the ones recorded in ImportLines.txt.
+//
+// The texts mix Latin, Hebrew and Arabic letters, both kinds of digits, combining marks,
+// direction marks, zero-width spaces, joiners and the word joiner, spaces, tabs, bold and
+// italic codes, hard returns, markers, and font, locale and presenter groups, as an import
+// stream carries them. Each case is a seed; its width (or character count for a column
+// that wraps by count) and the bidirectional ordering follow from its number. Every case
+// runs on the recording back end (fixed advances) and on the raster back end with the test
+// fonts, whose real advances (shaping, marks that join, direction) a join can get wrong.
+//
+// To record the lines again (after a deliberate change of how lines break):
+//   RAVLIN_WRITE_IMPORT_LINES=1 ctest --preset asan -R ImportLinesProperty
+// rewrites tests/kolvane/scripts/ImportLines.txt in the source tree. Each of its lines is
+// "<target> <case> <line count> <hash>" (target sc or mc, then -rec or -ras for the back
+// end; the hash is the FNV-1a hash of every line's units, each line ended by U+000A), then
+// per stored line its length in units, for multi-column "<column>.<line>:<items>".
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "kolvane/FieldStore.h"
+#include "kolvane/ImportTarget.h"
+#include "kolvane/MCEntry.h"
+#include "kolvane/MCScriptDraw.h"
+#include "kolvane/MCTextSection.h"
+#include "kolvane/MultiColumnText.h"
+#include "kolvane/Presenter.h"
+#include "kolvane/SingleColumnText.h"
+#include "kolvane/TextColourTable.h"
+#include "kolvane/support/MultiColumnDoubles.h"
+#include "kolvane/support/SingleColumnDoubles.h"
+#include "platform/HostSettings.h"
+
+namespace {
+
+constexpr int kCases = 100; // per target and back end
+constexpr int kWidths[] = {60, 140, 260, 460};
+
+// SplitMix64: the same numbers on every library and machine. The seed is mixed first, so
+// that neighbouring seeds do not give the same numbers one step apart.
+class Random {
+public:
+    explicit Random(uint64_t seed) : m_state(Mix(seed + 0x1234567ull)) {}
+    uint64_t Next() { return Mix(m_state += 0x9E3779B97F4A7C15ull); }
+    static uint64_t Mix(uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // 0 to n - 1.
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+    char16_t From(char16_t first, char16_t last) {
+        return static_cast<char16_t>(first + Below(last - first + 1));
+    }
+
+private:
+    uint64_t m_state;
+};
+
+std::u16string Group(char16_t opener, const std::u16string& data) {
+    return opener + data + opener;
+}
+
+// A text of 20 to 239 units, in runs so that words and scripts hold together for a while.
+std::u16string RandomText(uint64_t seed) {
+    Random r(seed);
+    const int length = 20 + r.Below(220);
+    std::u16string text;
+    while (static_cast<int>(text.size()) < length) {
+        const int pick = r.Below(100);
+        if (pick < 22) { // a Latin word
+            for (int n = 1 + r.Below(8); n > 0; --n)
+                text += r.Below(5) == 0 ? r.From(u'A', u'Z') : r.From(u'a', u'z');
+        } else if (pick < 34) { // a Hebrew word, sometimes pointed
+            for (int n = 1 + r.Below(7); n > 0; --n) {
+                text += r.From(0x05D0, 0x05EA);
+                if (r.Below(6) == 0)
+                    text += r.From(0x05B0, 0x05B9);
+            }
+        } else if (pick < 44) { // an Arabic word, sometimes with a vowel mark
+            for (int n = 1 + r.Below(7); n > 0; --n) {
+                text += r.Below(2) == 0 ? r.From(0x0627, 0x063A) : r.From(0x0641, 0x064A);
+                if (r.Below(6) == 0)
+                    text += r.From(0x064B, 0x0652);
+            }
+        } else if (pick < 50) { // a number
+            const bool indic = r.Below(3) == 0;
+            for (int n = 1 + r.Below(5); n > 0; --n)
+                text += indic ? r.From(0x0660, 0x0669) : r.From(u'0', u'9');
+        } else if (pick < 66) {
+            text += u' ';
+        } else if (pick < 69) {
+            text += u"\u0301\u0308\u05B4\u064E"[r.Below(4)]; // a mark after anything
+        } else if (pick < 73) {
+            text += r.Below(2) == 0 ? u'\u200E' : u'\u200F';
+        } else if (pick < 79) {
+            text += u"\u200B\u200B\u200C\u200D\u2060"[r.Below(5)];
+        } else if (pick < 82) {
+            text += u".,-:!?"[r.Below(6)];
+        } else if (pick < 84) {
+            text += u'\t';
+        } else if (pick < 90) {
+            text += u"\uF000\uF001\uF004\uF005"[r.Below(4)]; // bold and italic off and on
+        } else if (pick < 93) {
+            text += u'\uF100';
+        } else if (pick < 94) {
+            text += u'\uF101';
+        } else if (pick < 97) {
+            static const char16_t* const kFonts[] = {u"14\n1\nArial\n", u"28\n1\nArial\n",
+                                                     u"20\n1\nDejaVu Sans\n",
+                                                     u"24\n1\nNoto Sans Arabic\n"};
+            text += Group(u'\uF200', kFonts[r.Below(4)]);
+        } else if (pick < 99) {
+            static const char16_t* const kLocales[] = {u"1037", u"1025", u"1033"};
+            text += Group(u'\uF201', kLocales[r.Below(3)]);
+        } else {
+            text += Group(u'\uF300', r.Below(2) == 0 ? u"A" : u"Nobody");
+        }
+    }
+    return text;
+}
+
+bool BidiFor(int index) {
+    return (index / 4) % 2 == 1;
+}
+
+uint32_t Hash(const std::u16string& units) {
+    uint32_t h = 2166136261u;
+    for (char16_t u : units) {
+        h = (h ^ (u & 0xFF)) * 16777619u;
+        h = (h ^ (u >> 8)) * 16777619u;
+    }
+    return h;
+}
+
+// One stored line: where it is and what it holds.
+struct Line {
+    int column = 0;
+    int line = 0;
+    std::u16string units;
+    size_t length = 0; // units, or items of a multi-column line
+};
+
+std::string Describe(const std::string& target, int index, const std::vector<Line>& lines) {
+    std::u16string all;
+    for (const Line& l : lines)
+        all += l.units + u'\n';
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", Hash(all));
+    std::ostringstream out;
+    out << target << ' ' << index << ' ' << lines.size() << ' ' << hash;
+    for (const Line& l : lines) {
+        out << ' ';
+        if (target.rfind("mc", 0) == 0)
+            out << l.column << '.' << l.line << ':';
+        out << l.length;
+    }
+    return out.str();
+}
+
+std::string FixturePath() {
+    const char* source = std::getenv("RAVLIN_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/tests/kolvane/scripts/ImportLines.txt";
+}
+
+bool Writing() {
+    return std::getenv("RAVLIN_WRITE_IMPORT_LINES") != nullptr;
+}
+
+// The recorded lines of every case, by target and case.
+std::map<std::pair<std::string, int>, std::string> Recorded() {
+    std::map<std::pair<std::string, int>, std::string> recorded;
+    std::ifstream in(FixturePath());
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream fields(text);
+        std::string target;
+        int index = -1;
+        if (fields >> target >> index)
+            recorded[{target, index}] = text;
+    }
+    return recorded;
+}
+
+// Writes the cases of one target into the fixture, keeping the other target's.
+void Record(const std::string& target, const std::vector<std::string>& described) {
+    std::map<std::pair<std::string, int>, std::string> recorded = Recorded();
+    for (auto it = recorded.begin(); it != recorded.end();)
+        it = it->first.first == target ? recorded.erase(it) : std::next(it);
+    for (const std::string& d : described) {
+        std::istringstream fields(d);
+        std::string t;
+        int index = -1;
+        fields >> t >> index;
+        recorded[{t, index}] = d;
+    }
+    std::ofstream out(FixturePath(), std::ios::trunc);
+    for (const auto& [key, text] : recorded)
+        out << text << '\n';
+    ASSERT_TRUE(out.good()) << FixturePath();
+}
+
+// Lines stored with a size other than the line measured whole, as (target, case, column,
+// line). These checks are expected to fail until the measure of a growing line is mended;
+// a listed line whose sizes agree must leave the list.
+// All are first lines of their column, with the ordering on.
+const std::set<std::tuple<std::string, int, int, int>> kStoredSizeDiffers = {
+    {"sc-rec", 46, 0, 0}, {"sc-rec", 95, 0, 0}, {"sc-ras", 95, 0, 0},
+    {"mc-rec", 36, 6, 0}, {"mc-rec", 84, 6, 0}, {"mc-rec", 95, 6, 0},
+    {"mc-ras", 36, 6, 0}, {"mc-ras", 84, 6, 0}, {"mc-ras", 95, 6, 0},
+};
+
+void CheckStoredSize(const std::string& target, int index, const Line& line, CSize stored,
+                     CSize whole) {
+    if (kStoredSizeDiffers.count({target, index, line.column, line.line}) != 0) {
+        EXPECT_NE(stored, whole) << target << " case " << index << " column " << line.column
+                                 << " line " << line.line << " now matches: take it off the list";
+        return;
+    }
+    EXPECT_EQ(stored, whole) << target << " case " << index << " column " << line.column << " line "
+                             << line.line << " (stored " << stored.cx << "x" << stored.cy
+                             << ", whole " << whole.cx << "x" << whole.cy << ")";
+}
+
+void CompareOrRecord(const std::string& target, const std::vector<std::string>& described) {
+    if (Writing()) {
+        Record(target, described);
+        return;
+    }
+    const auto recorded = Recorded();
+    ASSERT_FALSE(recorded.empty()) << "no lines recorded in " << FixturePath();
+    for (size_t i = 0; i < described.size(); ++i) {
+        const auto it = recorded.find({target, static_cast<int>(i)});
+        ASSERT_NE(it, recorded.end()) << target << " case " << i << " is not recorded";
+        EXPECT_EQ(described[i], it->second) << "the lines of " << target << " case " << i;
+    }
+}
+
+class ImportLinesProperty : public ::testing::TestWithParam<ScreenBackEnd> {
+protected:
+    void SetUp() override {
+        SetScreen(SCREEN_SETTINGS{GetParam(), 800, 600});
+        manager = StartUnicodeManager(0);
+    }
+    void TearDown() override { manager->SetBIDIEnabled(0); }
+    std::string Target(const char* kind) {
+        return std::string(kind) + (GetParam() == ScreenBackEnd::Raster ? "-ras" : "-rec");
+    }
+    void Bidi(bool on) {
+        if (manager->IsBIDIEnabled(1) != (on ? 1 : 0))
+            manager->SetBIDIEnabled(on ? 1 : 0);
+    }
+
+    RegistryFolder registry;
+    CUnicodeManager* manager = nullptr;
+};
+
+} // namespace
+
+TEST_P(ImportLinesProperty, SingleColumn) {
+    const std::string name = Target("sc");
+    std::vector<std::string> described;
+    for (int index = 0; index < kCases; ++index) {
+        Bidi(BidiFor(index));
+        FakeSCOwner owner;
+        owner.table.CreateDefault(0, 180);
+        owner.width = kWidths[index % 4];
+        CFieldStore fields;
+        const std::u16string text = RandomText(static_cast<uint64_t>(index));
+        std::unique_ptr<CImportTarget> target(
+            CSingleColumnText::CreateImportTarget(&owner, &fields));
+        ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
+        ASSERT_TRUE(target->BeginText(100, 0x0409).Success());
+        ASSERT_TRUE(target->WriteScriptFormatString(text.c_str()).Success()) << index;
+        ASSERT_TRUE(target->EndText().Success());
+        ASSERT_TRUE(target->Complete().Success());
+        std::unique_ptr<CTextObject> result(target->DetachResult());
+        auto* document = dynamic_cast<CSingleColumnText*>(result.get());
+        ASSERT_NE(document, nullptr);
+
+        std::vector<Line> lines;
+        std::vector<CSize> stored;
+        for (int i = 0; i < document->GetLineCount(); ++i) {
+            const StringW& data = document->GetLine(i)->GetData();
+            const size_t length = static_cast<size_t>(data.GetLength());
+            lines.push_back(
+                {0, i, std::u16string(static_cast<const WCHAR*>(data), length), length});
+            stored.push_back(document->GetLine(i)->GetSize());
+        }
+        described.push_back(Describe(name, index, lines));
+
+        // Measured again whole: at width 0 nothing is cut or pulled.
+        owner.width = 0;
+        int rewrapped = 0;
+        ASSERT_TRUE(document->ValidateData(nullptr, nullptr, 1, rewrapped, fields, 0).Success());
+        ASSERT_EQ(document->GetLineCount(), static_cast<int>(lines.size())) << index;
+        for (int i = 0; i < document->GetLineCount(); ++i)
+            CheckStoredSize(name, index, lines[static_cast<size_t>(i)],
+                            stored[static_cast<size_t>(i)], document->GetLine(i)->GetSize());
+    }
+    CompareOrRecord(name, described);
+}
+
+TEST_P(ImportLinesProperty, MultiColumn) {
+    const std::string name = Target("mc");
+    std::vector<std::string> described;
+    for (int index = 0; index < kCases; ++index) {
+        Bidi(BidiFor(index));
+        TestOwner owner;
+        owner.presenters.CreateDefault(0, 180);
+        auto* presenter = new CPresenter;
+        presenter->SetName(u"A");
+        owner.presenters.AddPresenter(presenter);
+        owner.layout.SetDefaultFont("Arial", 12, -1);
+        // One case in five wraps its script column by a count of characters.
+        const int column = owner.layout.GetScriptColumn();
+        if (index % 5 == 4) {
+            owner.layout.SetColumnWidth(column, 460);
+            owner.layout.SetWrapCharCount(column, 8 + 8 * (index / 5 % 4));
+        } else {
+            owner.layout.SetColumnWidth(column, kWidths[index % 4]);
+        }
+        CFieldStore fields;
+        const std::u16string text = RandomText(static_cast<uint64_t>(index));
+        std::unique_ptr<CImportTarget> target(
+            CMultiColumnText::CreateImportTarget(&owner, &fields));
+        ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
+        ASSERT_TRUE(target->BeginText(100, 0x0409).Success());
+        ASSERT_TRUE(target->WriteScriptFormatString(text.c_str()).Success()) << index;
+        ASSERT_TRUE(target->EndText().Success());
+        ASSERT_TRUE(target->Complete().Success());
+        std::unique_ptr<CMultiColumnText> document(
+            static_cast<CMultiColumnText*>(target->DetachResult()));
+        ASSERT_NE(document, nullptr);
+        ASSERT_EQ(document->GetSectionCount(), 1);
+        auto* section = static_cast<CMCTextSection*>(document->GetSection(0));
+
+        // Every stored line measured whole, as the section measures its lines again: the
+        // direction read on from the column's top, line after line.
+        CTextColourTable colours;
+        colours.InitDefaultValues(1);
+        CMCScriptDraw draw;
+        draw.Initialise(colours, document->GetControlFont(), -1);
+        draw.AttachText(document.get());
+        std::vector<Line> lines;
+        for (int c = 0; c < MC_MAX_COLUMNS; ++c) {
+            if (!section->ColumnEnabled(c))
+                continue;
+            __mc_direction_state dir;
+            section->GetDirectionStatus(c, 0, dir);
+            const int baseDir = document->GetBaseDirection(c);
+            for (int k = 0; k < section->GetLineCount(); ++k) {
+                const CMCEntry* entry = section->GetEntry(c, k);
+                if (entry == nullptr || entry->IsEmpty())
+                    continue;
+                Line line{c, k, {}, static_cast<size_t>(entry->GetCharCount())};
+                for (const CMCItem& item : entry->GetArray()) {
+                    if (item.IsString())
+                        for (const WCHAR* s = item.GetString(); *s != 0; ++s)
+                            line.units += static_cast<char16_t>(*s);
+                    else
+                        line.units += static_cast<char16_t>(item.GetChar());
+                    line.units += u'\u0001'; // items apart
+                }
+                const CSize whole = draw.Editor_CalcDataStringSize(
+                    entry->GetArray(), section->GetSectionNumber(), dir, baseDir);
+                CheckStoredSize(name, index, line, entry->GetSize(), whole);
+                lines.push_back(std::move(line));
+            }
+        }
+        described.push_back(Describe(name, index, lines));
+    }
+    CompareOrRecord(name, described);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, ImportLinesProperty,
+                         ::testing::Values(ScreenBackEnd::Recording, ScreenBackEnd::Raster),
+                         [](const auto& info) {
+                             return info.param == ScreenBackEnd::Raster ? "Raster" : "Recording";
+                         });
