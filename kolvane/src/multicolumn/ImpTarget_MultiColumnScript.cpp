@@ -332,6 +332,7 @@ resultCode CImpTarget_MultiColumnScript::BeginText(int fontScale, WORD locale) {
     for (int column = 0; column < MC_MAX_COLUMNS; ++column) {
         m_columnState[column] = __mc_item_flags();
         m_columnDirection[column] = __mc_direction_state();
+        m_linesDirection[column] = -1;
         m_linePosition[column] = 0;
         if (!m_section->ColumnEnabled(column))
             continue;
@@ -726,9 +727,31 @@ int CImpTarget_MultiColumnScript::BaseDirection() {
         }
         scan.read = count;
     }
+    // Items about to be placed with the column's first strong character set its direction
+    // for the lines they go to as well.
+    for (const CMCItem& item : m_pending) {
+        if (item.IsString())
+            continue;
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+        if (type == 0 || type == 1)
+            return type;
+    }
     if (scan.fallback < 0)
         scan.fallback = m_document->GetBaseDirection(column);
     return scan.fallback;
+}
+
+void CImpTarget_MultiColumnScript::MeasureLinesAgain(int baseDir) {
+    // Only the column's first strong character changes its direction, once: the lines
+    // before it hold none, and were measured in the direction of a column without one.
+    const int column = m_currentColumn;
+    m_linesDirection[column] = baseDir;
+    __mc_direction_state dir;
+    for (int line = 0; line < m_section->GetLineCount(); ++line) {
+        CMCEntry* entry = m_section->GetEntry(column, line);
+        if (entry != nullptr && !entry->IsEmpty())
+            entry->SetSize(m_draw.Editor_CalcDataStringSize(entry->GetArray(), 0, dir, baseDir));
+    }
 }
 
 void CImpTarget_MultiColumnScript::ResetDirectionScans() {
@@ -919,6 +942,13 @@ void CImpTarget_MultiColumnScript::WrapPending() {
     bool movedOn = false;
     while (!m_pending.IsEmpty()) {
         const int column = m_currentColumn;
+        if (BidiEnabled()) {
+            const int baseDir = BaseDirection();
+            if (m_linesDirection[column] < 0)
+                m_linesDirection[column] = baseDir;
+            else if (baseDir != m_linesDirection[column])
+                MeasureLinesAgain(baseDir);
+        }
         CMCEntry* entry = m_section->GetEntryCreate(column, m_linePosition[column]);
         if (entry == nullptr) {
             // No column to take it (not reachable through the column operations).

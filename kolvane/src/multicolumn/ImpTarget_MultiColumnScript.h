@@ -114,6 +114,9 @@ private:
     // override.
     bool StartsInOrder();
     void ResetDirectionScans();
+    // Measures the current column's lines again in its direction, once its first strong
+    // character sets it.
+    void MeasureLinesAgain(int baseDir);
     // The size of the entry's items followed by the pending ones: the line the pending
     // items were last joined to is measured by the growing line, as far as a join can
     // change it.
@@ -136,6 +139,7 @@ private:
     int m_lineSpacing;
     __mc_item_flags m_columnState[MC_MAX_COLUMNS];
     __mc_direction_state m_columnDirection[MC_MAX_COLUMNS];
+    int m_linesDirection[MC_MAX_COLUMNS]; // the direction its lines were measured in, or -1
     int m_linePosition[MC_MAX_COLUMNS];
     Run m_pending;
     // The entry text was last joined to, as the growing line reads and measures it.
