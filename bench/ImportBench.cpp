@@ -19,6 +19,14 @@
 //  - ...Bidi/n: the shapes above with bidirectional support on, which orders every line
 //    it measures.
 //
+//  - Shape/<name>/<target>/<ordering>/n: the shapes of lines that never fill and of runs
+//    cut line by line, through both targets, with the ordering off and on: one Hebrew
+//    letter or one Arabic-Indic digit then zero-width spaces; zero-width spaces each
+//    followed by a right-to-left mark, a left-to-right mark, a zero-width joiner or a word
+//    joiner; Hebrew letters without a break, and separated by tabs; Hebrew words into a
+//    prompt or column wider than the paragraph; a long word into a column that wraps at 40
+//    characters (the single-column target has no such column: a 600-wide prompt).
+//
 // All report units per second: per-unit times at two sizes show how the work grows.
 
 #include <benchmark/benchmark.h>
@@ -58,7 +66,8 @@ CFontDescriptor Font() {
 class SCOwner : public CSCTextOwnerInterface {
 public:
     CPresenterTable presenters;
-    int GetPromptWidth() override { return kPromptWidth; }
+    int width = kPromptWidth;
+    int GetPromptWidth() override { return width; }
     CPresenterTable* GetPresenterTable() override { return &presenters; }
     CFontDescriptor GetDefaultFont() override { return Font(); }
     int GetDefaultReadRate() override { return 180; }
@@ -115,9 +124,12 @@ void Import(benchmark::State& state, CImportTarget& target, const std::u16string
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void SingleColumnText(benchmark::State& state, const std::u16string& text, bool bidi = false) {
+void SingleColumnText(benchmark::State& state, const std::u16string& text, bool bidi = false,
+                      int width = 0) {
     Setup(bidi);
     SCOwner owner;
+    if (width > 0)
+        owner.width = width;
     CFieldStore fields;
     std::unique_ptr<CImportTarget> target(CSingleColumnText::CreateImportTarget(&owner, &fields));
     Import(state, *target, text, [](CTextObject& result) {
@@ -184,11 +196,13 @@ std::u16string Paragraph(int64_t units) {
 }
 
 void MultiColumnText(benchmark::State& state, const std::u16string& text, int columnWidth = 0,
-                     bool bidi = false) {
+                     bool bidi = false, int wrapCount = 0) {
     Setup(bidi);
     MCOwner owner;
     if (columnWidth > 0)
         owner.layout.SetColumnWidth(6, columnWidth);
+    if (wrapCount > 0)
+        owner.layout.SetWrapCharCount(6, wrapCount);
     CFieldStore fields;
     std::unique_ptr<CImportTarget> target(CMultiColumnText::CreateImportTarget(&owner, &fields));
     Import(state, *target, text, [](CTextObject& result) {
@@ -232,6 +246,60 @@ void BM_MultiColumnClosedPresenterBidi(benchmark::State& state) {
 void BM_MultiColumnZeroWidthBreaksBidi(benchmark::State& state) {
     MultiColumnText(state, ZeroWidthBreaks(state.range(0)), 0, true);
 }
+
+// n units of first followed by what repeats.
+std::u16string Units(const std::u16string& first, const std::u16string& repeated, int64_t n) {
+    std::u16string text = first;
+    while (static_cast<int64_t>(text.size()) < n)
+        text += repeated;
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+struct Shape {
+    const char* name;
+    std::u16string first;
+    std::u16string repeated;
+    int width;     // of the prompt and the column; 0 for the default
+    int wrapCount; // of the column
+};
+
+const Shape kShapes[] = {
+    {"HebrewLetterThenBreaks", u"\u05D0", u"\u200B", 0, 0},
+    {"ArabicDigitThenBreaks", u"\u0661", u"\u200B", 0, 0},
+    {"BreaksAndRightToLeftMarks", u"", u"\u200B\u200F", 0, 0},
+    {"BreaksAndLeftToRightMarks", u"", u"\u200B\u200E", 0, 0},
+    {"BreaksAndJoiners", u"", u"\u200B\u200D", 0, 0},
+    {"BreaksAndWordJoiners", u"", u"\u200B\u2060", 0, 0},
+    {"HebrewRun", u"", u"\u05D0", 0, 0},
+    {"HebrewTabs", u"", u"\u05D0\t", 0, 0},
+    {"HebrewWordsWide", u"", u"\u05D0\u05D1\u05D2 ", 100000000, 0},
+    {"LongWordWrapAt40", u"", u"m", 0, 40},
+};
+
+[[maybe_unused]] const bool kShapesRegistered = [] {
+    for (const Shape& shape : kShapes)
+        for (int multi : {0, 1})
+            for (int bidi : {0, 1}) {
+                const std::string name = std::string("Shape/") + shape.name +
+                                         (multi ? "/MultiColumn" : "/SingleColumn") +
+                                         (bidi ? "/On" : "/Off");
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [shape, multi, bidi](benchmark::State& state) {
+                        const std::u16string text =
+                            Units(shape.first, shape.repeated, state.range(0));
+                        if (multi)
+                            MultiColumnText(state, text, shape.width, bidi != 0, shape.wrapCount);
+                        else
+                            SingleColumnText(state, text, bidi != 0, shape.width);
+                    })
+                    ->Arg(2000)
+                    ->Arg(20000)
+                    ->Unit(benchmark::kMillisecond);
+            }
+    return true;
+}();
 
 void BM_AssignmentTextParagraph(benchmark::State& state) {
     Setup();

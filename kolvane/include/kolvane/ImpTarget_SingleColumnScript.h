@@ -10,6 +10,8 @@
 // Font scale of BeginText: 0 makes fonts 7 times their size, a negative scale keeps them,
 // n gives n x 7 percent (so the single-column export's factor 14 gives 98 percent).
 
+#include <memory>
+
 #include "platform/Dc.h"
 #include "platform/Types.h"
 #include "kolvane/Export.h"
@@ -95,27 +97,20 @@ private:
     // The line the pending text goes into: the last line while the current line is it,
     // otherwise a new line inserted at the current line.
     SCTEntry* LineToFill();
-    // The document's base direction, as GetBaseDirection answers it.
+    // The document's base direction, as GetBaseDirection answers it once the pending text
+    // is placed.
     int BaseDirection();
+    // Measures the lines again in the document's direction, once its first strong
+    // character sets it.
+    void MeasureLinesAgain(int baseLevel);
     // CSingleColumnText::LineBaseDirection of the last line, read on from where the last
     // call stopped.
     int LastLineDirection(const SCTEntry& line);
-    // What the line's text and the pending text meet as: a character, an element that
-    // measures as an item of its own (a control, an embedded object) or formatting.
-    enum class eEdge { Character, Item, Format };
-    static eEdge EdgeOf(const sScriptElement& e);
-    // Whether the pending text added to the line measures as the line's kept size and its
-    // own with the answer added (JoinedMeasure; -1 when not), else the two are measured
-    // whole; either gives the state after.
-    int JoinedMeasure(const SCTEntry& line, int baseLevel) const;
-    CSize MeasureJoined(CScriptState& after, int baseLevel, int adjust);
-    CSize MeasureWhole(const SCTEntry& line, CScriptState& after, int baseLevel);
-    // True when the text's last element is a group without its closer; last is the
-    // edge of its last element.
-    static bool EndsInsideGroup(const StringW& text, eEdge& last);
-    // Whether the bidirectional ordering leaves text as it is, as far as its units go
-    // (InOrder) and by the direction it starts in (StartsInOrder).
-    static bool InOrder(const StringW& text);
+    // The size of the line with the pending text joined to it, measured by the growing
+    // line (the pending text is added to its copy of the line).
+    CSize MeasureJoined(const SCTEntry& line, int baseLevel);
+    // Whether the bidirectional ordering starts the line on an even level, without an
+    // override.
     static bool StartsInOrder(const CScriptState& state, int baseLevel);
     // Places pending text too wide for the empty line, and whatever follows it, line by
     // line.
@@ -143,17 +138,11 @@ private:
     // no strongly directed character are not read again for the base direction.
     int m_neutralLines = 0;
     int m_emptyDirection = 0;                  // the document's base direction without lines
+    int m_linesDirection = 0;                  // the direction the lines were measured in
     const SCTEntry* m_directionLine = nullptr; // the line LastLineDirection read
     int m_directionRead = 0;                   // and how far
-    // The line text was last put into, as measured then: joining more to it measures only
-    // what is added.
-    struct sFilledLine {
-        const SCTEntry* line = nullptr;
-        int length = 0;
-        CSize size;
-        CScriptState state; // the attributes at its end
-        bool open = false;  // its text ends inside a group
-        eEdge last = eEdge::Format;
-        bool inOrder = false; // measured in logical order with the ordering on
-    } m_filled;
+    // The line text was last put into, and its measure: joining more to it measures only
+    // what the join can change.
+    class CFilledLine;
+    std::unique_ptr<CFilledLine> m_filled;
 };

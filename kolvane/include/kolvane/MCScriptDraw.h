@@ -124,6 +124,10 @@ public:
     // The size of the items of first followed by those of second, as one line.
     CSize Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItemArray& second,
                                     int section, __mc_direction_state& dir, int baseDir);
+    // The items of two stretches, one after the other.
+    CSize Editor_CalcDataStringSize(const CMCItem* first, int firstCount, const CMCItem* second,
+                                    int secondCount, int section, __mc_direction_state& dir,
+                                    int baseDir);
     CSize Editor_CalcDataStringSize(const CMCItemArray& first, const CMCItem* second,
                                     int secondCount, int section, __mc_direction_state& dir,
                                     int baseDir);

@@ -15,6 +15,12 @@
 
 inline constexpr WCHAR SCRIPT_DIRECTION_ITEM = 0xF321;
 
+// Whether an item of the code (a string item when isString) may make the ordering move or
+// mirror a line around it: a direction item, or a right-to-left or Arabic-number character.
+// A line without one, starting on an even level without an override, is left in logical
+// order.
+KOLVANE_API bool ReordersLine(WCHAR code, bool isString);
+
 // Puts items into visual order: afterwards order[k] is the logical index of the item at k
 // and types[k] its resolved class. The direction state is read at the start and holds the
 // state after the line. No items: nothing changes.

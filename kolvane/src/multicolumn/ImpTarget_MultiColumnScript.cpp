@@ -24,6 +24,7 @@
 #include "kolvane/VideoClipTextEvent.h"
 #include "multicolumn/MCBreakOpportunities.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "scripts/GrowingLine.h"
 #include "kolvane/ScriptBidiOrder.h"
 #include "platform/Exception.h"
 #include "tavrel/UnicodeCharTypes.h"
@@ -94,10 +95,96 @@ CImportTarget* CMultiColumnText::CreateImportTarget(CMCScriptOwnerInterface* own
     return target;
 }
 
+// The entry being filled, with the pending items while a join is tried, as the growing
+// line reads and measures it.
+class CImpTarget_MultiColumnScript::CFilledEntry : public CGrowingLine::CLineText {
+public:
+    explicit CFilledEntry(CMCScriptDraw& draw) : m_draw(draw) {}
+
+    CGrowingLine growing;
+
+    void Reset() {
+        m_entry = nullptr;
+        m_pending = nullptr;
+        growing.Start(nullptr, CGrowingLine::sRules());
+    }
+    void Start(const CMCEntry* entry, const __mc_direction_state& dir, int baseDir) {
+        m_entry = entry;
+        m_pending = nullptr;
+        m_count = entry->GetCharCount();
+        m_start = dir;
+        m_settledDir = dir;
+        m_baseDir = baseDir;
+    }
+    const CMCEntry* Entry() const { return m_entry; }
+    INT_PTR Count() const { return m_count; }
+    // The items tried after the entry's, or none.
+    void Try(const Run* pending) { m_pending = pending; }
+    // The items tried are now the entry's.
+    void Joined() {
+        m_pending = nullptr;
+        m_count = m_entry->GetCharCount();
+    }
+    // The direction state after the line, as the last measure of its end gave it.
+    const __mc_direction_state& After() const { return m_measured; }
+
+    void ReadUnits(int from, std::vector<CGrowingLine::sUnit>& units) override {
+        units.clear();
+        const int size = Size();
+        for (int i = from; i < size; ++i) {
+            const CMCItem& item = At(i);
+            CGrowingLine::sUnit unit;
+            unit.code = item.GetCode();
+            unit.end = i + 1;
+            // Runs go on across a change of selection alone.
+            unit.state = static_cast<int>(item.GetFlags().value & ~MC_ITEM_SELECTED);
+            if (item.GetFlags().IsBoxed())
+                unit.kind = CGrowingLine::eUnit::Blocker;
+            else if (item.IsControl() || item.IsString())
+                unit.kind = CGrowingLine::eUnit::Item;
+            unit.isString = item.IsString();
+            units.push_back(unit);
+        }
+    }
+
+    CSize Measure(int from, int to) override {
+        if (to < 0)
+            to = Size();
+        const int own = static_cast<int>(m_count);
+        const CMCItem* items = m_entry->GetArray().GetData();
+        const int firstEnd = std::min(to, own);
+        const int secondStart = std::max(from, own);
+        m_measured = from == 0 ? m_start : m_settledDir;
+        return m_draw.Editor_CalcDataStringSize(
+            items + std::min(from, own), std::max(firstEnd - from, 0),
+            m_pending != nullptr ? m_pending->GetData() + (secondStart - own) : nullptr,
+            std::max(to - secondStart, 0), 0, m_measured, m_baseDir);
+    }
+
+    void Settle(int) override { m_settledDir = m_measured; }
+
+private:
+    int Size() const {
+        return static_cast<int>(m_count + (m_pending != nullptr ? m_pending->GetSize() : 0));
+    }
+    const CMCItem& At(int i) const {
+        return i < m_count ? m_entry->GetArray()[i] : (*m_pending)[i - static_cast<int>(m_count)];
+    }
+
+    CMCScriptDraw& m_draw;
+    const CMCEntry* m_entry = nullptr;
+    const Run* m_pending = nullptr;
+    INT_PTR m_count = 0; // the entry's items measured
+    __mc_direction_state m_start;
+    __mc_direction_state m_settledDir;
+    __mc_direction_state m_measured;
+    int m_baseDir = 0;
+};
+
 CImpTarget_MultiColumnScript::CImpTarget_MultiColumnScript()
     : m_fields(nullptr), m_owner(nullptr), m_document(nullptr), m_section(nullptr), m_locks(0),
       m_fontScalePercent(100), m_scriptColumn(0), m_currentColumn(0),
-      m_lineSpacing(1), m_linePosition{} {}
+      m_lineSpacing(1), m_linePosition{}, m_filled(std::make_unique<CFilledEntry>(m_draw)) {}
 
 CImpTarget_MultiColumnScript::~CImpTarget_MultiColumnScript() {
     ReleaseDocument();
@@ -241,10 +328,11 @@ resultCode CImpTarget_MultiColumnScript::BeginText(int fontScale, WORD locale) {
     m_currentColumn = m_scriptColumn;
     m_lineSpacing = m_section->GetLineSpacing(m_currentColumn);
     ResetDirectionScans();
-    m_filled.entry = nullptr;
+    m_filled->Reset();
     for (int column = 0; column < MC_MAX_COLUMNS; ++column) {
         m_columnState[column] = __mc_item_flags();
         m_columnDirection[column] = __mc_direction_state();
+        m_linesDirection[column] = -1;
         m_linePosition[column] = 0;
         if (!m_section->ColumnEnabled(column))
             continue;
@@ -639,18 +727,36 @@ int CImpTarget_MultiColumnScript::BaseDirection() {
         }
         scan.read = count;
     }
+    // Items about to be placed with the column's first strong character set its direction
+    // for the lines they go to as well.
+    for (const CMCItem& item : m_pending) {
+        if (item.IsString())
+            continue;
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+        if (type == 0 || type == 1)
+            return type;
+    }
     if (scan.fallback < 0)
         scan.fallback = m_document->GetBaseDirection(column);
     return scan.fallback;
 }
 
+void CImpTarget_MultiColumnScript::MeasureLinesAgain(int baseDir) {
+    // Only the column's first strong character changes its direction, once: the lines
+    // before it hold none, and were measured in the direction of a column without one.
+    const int column = m_currentColumn;
+    m_linesDirection[column] = baseDir;
+    __mc_direction_state dir;
+    for (int line = 0; line < m_section->GetLineCount(); ++line) {
+        CMCEntry* entry = m_section->GetEntry(column, line);
+        if (entry != nullptr && !entry->IsEmpty())
+            entry->SetSize(m_draw.Editor_CalcDataStringSize(entry->GetArray(), 0, dir, baseDir));
+    }
+}
+
 void CImpTarget_MultiColumnScript::ResetDirectionScans() {
     for (sDirectionScan& scan : m_directionScan)
         scan = sDirectionScan();
-}
-
-bool CImpTarget_MultiColumnScript::InOrder(const CMCItem* items, INT_PTR count) {
-    return std::none_of(items, items + count, mcdraw::ReordersLine);
 }
 
 bool CImpTarget_MultiColumnScript::StartsInOrder() {
@@ -674,58 +780,25 @@ bool CImpTarget_MultiColumnScript::AnyBoxed(const CMCItem* items, INT_PTR count)
     return false;
 }
 
-bool CImpTarget_MultiColumnScript::AnyBoxed(const CMCEntry& entry) {
-    return AnyBoxed(entry.GetArray().GetData(), entry.GetCharCount());
-}
-
-bool CImpTarget_MultiColumnScript::InOrder(const CMCEntry& entry) {
-    return InOrder(entry.GetArray().GetData(), entry.GetCharCount());
-}
-
-void CImpTarget_MultiColumnScript::Filled(const CMCEntry* entry, CSize size, bool boxed,
-                                          bool inOrder) {
-    m_filled.entry = entry;
-    m_filled.count = entry->GetCharCount();
-    m_filled.size = size;
-    m_filled.boxed = boxed;
-    m_filled.inOrder = inOrder;
-}
-
-bool CImpTarget_MultiColumnScript::JoinsSizes(const CMCEntry& entry) {
-    // Measured in logical order, a line is the sum of its runs of characters in one state,
-    // its controls, boxes and the allowance after a control at its end. Without boxes, what
-    // is added measures on its own when it starts a run, or when the run it continues is
-    // cut after a break character before a character no shaping joins to it (a basic
-    // letter, or another break character). With bidirectional ordering that holds where
-    // the ordering leaves the line as it is (nothing right-to-left, no direction item, an
-    // even start), as it then measures in logical order too.
-    if (m_filled.entry != &entry || m_filled.count != entry.GetCharCount() || m_filled.boxed ||
-        entry.GetCharCount() == 0 || m_pending.IsEmpty() ||
-        AnyBoxed(m_pending.GetData(), m_pending.GetSize()))
-        return false;
-    if (BidiEnabled() &&
-        !(m_filled.inOrder && StartsInOrder() && InOrder(m_pending.GetData(), m_pending.GetSize())))
-        return false;
-    const CMCItem& last = entry.Item(entry.GetCharCount() - 1);
-    const CMCItem& next = m_pending[0];
-    if (last.IsControl() || last.IsString() || next.IsControl() || next.IsString())
-        return true;
-    const WCHAR code = next.GetCode();
-    return mcbreak::AllowBreakAfter(last.GetCode()) &&
-           ((code >= 0x20 && code < 0x0300) || mcbreak::AllowBreakAfter(code));
-}
-
 CSize CImpTarget_MultiColumnScript::MeasureJoined(const CMCEntry& entry,
                                                   __mc_direction_state& dir) {
-    const int baseDir = BaseDirection();
-    if (!JoinsSizes(entry))
-        return m_draw.Editor_CalcDataStringSize(entry.GetArray(), m_pending.GetData(),
-                                                static_cast<int>(m_pending.GetSize()), 0, dir,
-                                                baseDir);
-    const CMCItem& last = entry.Item(entry.GetCharCount() - 1);
-    const LONG allowance = last.IsControl() || last.IsString() ? mcdraw::kEndAllowance : 0;
-    const CSize added = Measure(m_pending, dir);
-    return CSize(m_filled.size.cx - allowance + added.cx, std::max(m_filled.size.cy, added.cy));
+    // The entry is measured again whole when it is not the one joined to last, or its
+    // direction or the ordering changed since.
+    CGrowingLine::sRules rules;
+    rules.ordered = BidiEnabled();
+    rules.evenStart = StartsInOrder();
+    rules.baseLevel = BaseDirection();
+    rules.itemAllowance = mcdraw::kEndAllowance;
+    if (m_filled->Entry() != &entry || m_filled->Count() != entry.GetCharCount() ||
+        !m_filled->growing.Same(m_filled.get(), rules)) {
+        m_filled->Start(&entry, dir, rules.baseLevel);
+        m_filled->growing.Start(m_filled.get(), rules);
+        m_filled->growing.Grown();
+    }
+    m_filled->Try(&m_pending);
+    const CSize size = m_filled->growing.Size();
+    dir = m_filled->After();
+    return size;
 }
 
 void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
@@ -748,6 +821,8 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
     const CMCItemArray none;
     const int baseDir = BaseDirection();
     const int width = m_section->GetLayout()->GetWidth(column);
+    // A column that wraps by count takes as many items as it counts, whatever they measure.
+    const int wrapCount = m_section->GetLayout()->GetWrapCharCount(column);
     auto allowance = [&](int end) {
         const CMCItem& last = items[end - 1];
         return last.IsControl() || last.IsString() ? static_cast<int>(mcdraw::kEndAllowance) : 0;
@@ -760,6 +835,10 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
     // with one that is (found by doubling, so pieces measured stay about a line long).
     int horizon = 0;
     auto findHorizon = [&](int from) {
+        if (wrapCount > 0) {
+            horizon = length + 1;
+            return;
+        }
         int count = 1;
         for (;; count *= 2) {
             const int end = std::min(from + count, length);
@@ -774,6 +853,8 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
     auto within = [&](int from, int count, int limit, auto end) {
         auto holds = [&](int i) {
             const int e = end(i);
+            if (wrapCount > 0)
+                return e - from <= wrapCount;
             if (e - from < 2)
                 return true;
             return e < horizon && measure(from, e).cx - allowance(e) <= limit;
@@ -839,11 +920,9 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
         placed.SetSize(end - from);
         for (int i = from; i < end; ++i)
             placed[i - from] = items[i];
-        const bool boxed = AnyBoxed(*entry);
         entry->AppendData(std::move(placed));
         entry->SetSize(size);
         if (end == length) {
-            Filled(entry, size, boxed, InOrder(*entry) && StartsInOrder());
             m_pending.RemoveAll();
             return;
         }
@@ -863,6 +942,13 @@ void CImpTarget_MultiColumnScript::WrapPending() {
     bool movedOn = false;
     while (!m_pending.IsEmpty()) {
         const int column = m_currentColumn;
+        if (BidiEnabled()) {
+            const int baseDir = BaseDirection();
+            if (m_linesDirection[column] < 0)
+                m_linesDirection[column] = baseDir;
+            else if (baseDir != m_linesDirection[column])
+                MeasureLinesAgain(baseDir);
+        }
         CMCEntry* entry = m_section->GetEntryCreate(column, m_linePosition[column]);
         if (entry == nullptr) {
             // No column to take it (not reachable through the column operations).
@@ -874,18 +960,14 @@ void CImpTarget_MultiColumnScript::WrapPending() {
             const CSize size = MeasureJoined(*entry, dir);
             if (m_section->DataOfCountFitsInColumn(
                     column, entry->GetCharCount() + m_pending.GetSize(), size)) {
-                const bool joins = JoinsSizes(*entry);
-                const bool boxed = (joins ? m_filled.boxed : AnyBoxed(*entry)) ||
-                                   AnyBoxed(m_pending.GetData(), m_pending.GetSize());
-                const bool inOrder = (joins ? m_filled.inOrder : InOrder(*entry)) &&
-                                     InOrder(m_pending.GetData(), m_pending.GetSize()) &&
-                                     StartsInOrder();
                 entry->AppendData(ItemsOf(m_pending));
                 entry->SetSize(size);
-                Filled(entry, size, boxed, inOrder);
+                m_filled->Joined();
+                m_filled->growing.Grown();
                 m_pending.RemoveAll();
                 return;
             }
+            m_filled->Try(nullptr);
             m_columnDirection[column] = dir;
             AdvanceLine();
             movedOn = true;
@@ -896,28 +978,22 @@ void CImpTarget_MultiColumnScript::WrapPending() {
         __mc_direction_state whole = m_columnDirection[column];
         const CSize size = Measure(m_pending, whole);
         if (Fits(m_pending, size)) {
-            const bool boxed =
-                AnyBoxed(*entry) || AnyBoxed(m_pending.GetData(), m_pending.GetSize());
-            const bool inOrder = InOrder(*entry) &&
-                                 InOrder(m_pending.GetData(), m_pending.GetSize()) &&
-                                 StartsInOrder();
             entry->AppendData(ItemsOf(m_pending));
             entry->SetSize(size);
-            Filled(entry, size, boxed, inOrder);
             m_pending.RemoveAll();
             return;
         }
-        // With bidirectional ordering only where the ordering leaves the run as it is.
-        if ((!BidiEnabled() ||
-             (StartsInOrder() && InOrder(m_pending.GetData(), m_pending.GetSize()))) &&
-            !AnyBoxed(m_pending.GetData(), m_pending.GetSize()) &&
-            m_section->GetLayout()->GetWrapCharCount(column) <= 0) {
+        // Line by line, each piece measured on its own; the direction the whole run leaves
+        // goes on to the lines after it.
+        if (!AnyBoxed(m_pending.GetData(), m_pending.GetSize())) {
             WrapLongRun(entry);
+            m_columnDirection[column] = whole;
             return;
         }
 
-        // The run is too wide for a whole line: take chunks off its end until what is left
-        // fits, cutting a first chunk that is too wide by itself between items.
+        // A run with boxes, whose pieces measure with their boxes' edges, is too wide for a
+        // whole line: take chunks off its end until what is left fits, cutting a first chunk
+        // that is too wide by itself between items.
         CMCEntry scratch;
         scratch.AppendData(ItemsOf(m_pending));
         Run rest;

@@ -11,6 +11,7 @@
 // naming the operation. Made only by CMultiColumnText::CreateImportTarget.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/Collections.h"
 #include "platform/Geometry.h"
@@ -109,18 +110,16 @@ private:
     // The current column's base direction for measuring.
     int BaseDirection();
     static bool AnyBoxed(const CMCItem* items, INT_PTR count);
-    static bool AnyBoxed(const CMCEntry& entry);
-    // Whether the bidirectional ordering leaves the items as they are, as far as they go
-    // (InOrder) and by where the current column's line starts (StartsInOrder).
-    static bool InOrder(const CMCItem* items, INT_PTR count);
-    static bool InOrder(const CMCEntry& entry);
+    // Whether the ordering starts the current column's line on an even level without an
+    // override.
     bool StartsInOrder();
     void ResetDirectionScans();
-    // Keeps the size of the entry text was last put into (Filled), so that joining more
-    // to it measures only what is added where that gives the same (JoinsSizes).
-    void Filled(const CMCEntry* entry, CSize size, bool boxed, bool inOrder);
-    bool JoinsSizes(const CMCEntry& entry);
-    // The size of the entry's items followed by the pending ones.
+    // Measures the current column's lines again in its direction, once its first strong
+    // character sets it.
+    void MeasureLinesAgain(int baseDir);
+    // The size of the entry's items followed by the pending ones: the line the pending
+    // items were last joined to is measured by the growing line, as far as a join can
+    // change it.
     CSize MeasureJoined(const CMCEntry& entry, __mc_direction_state& dir);
     // Places pending items too wide for the empty entry, and what follows them, line by
     // line; measuring in logical order.
@@ -140,15 +139,12 @@ private:
     int m_lineSpacing;
     __mc_item_flags m_columnState[MC_MAX_COLUMNS];
     __mc_direction_state m_columnDirection[MC_MAX_COLUMNS];
+    int m_linesDirection[MC_MAX_COLUMNS]; // the direction its lines were measured in, or -1
     int m_linePosition[MC_MAX_COLUMNS];
     Run m_pending;
-    struct sFilledEntry {
-        const CMCEntry* entry = nullptr;
-        int count = 0;
-        CSize size;
-        bool boxed = false;   // it holds a boxed item
-        bool inOrder = false; // measured in logical order with the ordering on
-    } m_filled;
+    // The entry text was last joined to, as the growing line reads and measures it.
+    class CFilledEntry;
+    std::unique_ptr<CFilledEntry> m_filled;
     // How far BaseDirection read each column: the line and item it stopped at, and the
     // line the column was writing at then.
     struct sDirectionScan {

@@ -8,11 +8,13 @@
 #include "kolvane/PowerPointTextEvent.h"
 #include "kolvane/TR55TextEvent.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "multicolumn/MCSizeSums.h"
 #include "tavrel/BitmapDrawCache.h"
 #include "tavrel/UniRender.h"
 #include "tavrel/UnicodeManager.h"
 
 using namespace mcdraw;
+using mcsizes::AddClamped;
 
 namespace {
 
@@ -295,7 +297,7 @@ void CMCScriptDraw::DrawHiddenWordBreak(int target, WCHAR code, int& x, const CR
 
 CSize CMCScriptDraw::CalcPresenterNameSize(int target, const WCHAR* data) {
     const CSize s = RawUnicodeCalcSize(target, data, -1);
-    return CSize(s.cx + 20, s.cy + 4);
+    return CSize(AddClamped(s.cx, 20), AddClamped(s.cy, 4));
 }
 
 void CMCScriptDraw::DrawPresenterName(int target, int& x, const WCHAR* data, const CRect& textRect,
@@ -359,7 +361,7 @@ CSize CMCScriptDraw::CalcCameraInfoCodeSize(int target, const WCHAR* data) {
         const std::u16string text = Field(data, 1);
         return RawUnicodeCalcSize(target, text.c_str(), Len(text));
     }
-    return CSize(1, RawUnicodeCalcSize(target, u"X", 1).cy + 2);
+    return CSize(1, AddClamped(RawUnicodeCalcSize(target, u"X", 1).cy, 2));
 }
 
 void CMCScriptDraw::DrawCameraInfoCode(int target, int& x, const WCHAR* data, const CRect& textRect,
@@ -402,7 +404,7 @@ CSize CMCScriptDraw::CalcCameraCardCodeSize(int target, const WCHAR* data) {
             target == mcdtPrint ? Field(data, 0) + u" " + Field(data, 1) : Field(data, 1);
         return RawUnicodeCalcSize(target, label.c_str(), Len(label));
     }
-    return CSize(1, RawUnicodeCalcSize(target, u"X", 1).cy + 4);
+    return CSize(1, AddClamped(RawUnicodeCalcSize(target, u"X", 1).cy, 4));
 }
 
 void CMCScriptDraw::DrawCameraCardCode(int target, int& x, const WCHAR* data, const CRect& textRect,
@@ -521,7 +523,7 @@ unsigned SlidesIcon(int target) {
 CSize CMCScriptDraw::CalcIconEventSize(int target, const StringW& comment, unsigned icon) {
     const CSize picture = Bitmap(icon);
     const CSize text = RawUnicodeCalcSize(target, comment, comment.GetLength());
-    return CSize(picture.cx + text.cx, std::max(picture.cy, text.cy));
+    return CSize(AddClamped(picture.cx, text.cx), std::max(picture.cy, text.cy));
 }
 
 void CMCScriptDraw::DrawIconEvent(int target, int& x, const StringW& comment, unsigned icon,

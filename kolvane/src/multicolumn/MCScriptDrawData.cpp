@@ -10,6 +10,7 @@
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/ScriptBidiOrder.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "multicolumn/MCSizeSums.h"
 #include "tavrel/BidiReorder.h"
 #include "tavrel/StringW.h"
 #include "tavrel/UniRender.h"
@@ -17,6 +18,7 @@
 #include "tavrel/UnicodeManager.h"
 
 using namespace mcdraw;
+using mcsizes::AddClamped;
 
 namespace {
 
@@ -445,9 +447,9 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& i
                 s = renderer->CalcLogicalStringSize(run.c_str(), static_cast<int>(run.size()),
                                                     spaced);
         }
-        width += static_cast<int>(s.cx);
+        width = AddClamped(width, s.cx);
         if (outputTarget && reachesEnd)
-            width += allowance;
+            width = AddClamped(width, allowance);
         height = std::max(height, static_cast<int>(s.cy));
         run.clear();
     };
@@ -457,12 +459,12 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& i
         const bool control = item.IsControl() || item.IsString();
         if (!inBox && flags.IsBoxed()) {
             endRun(false);
-            width += 4;
+            width = AddClamped(width, 4);
             inBox = true;
         } else if (inBox && (!flags.IsBoxed() || (i == size - 1 && control))) {
             endRun(false);
             CRect empty;
-            width += static_cast<int>(CalcBoxSize(empty).cx);
+            width = AddClamped(width, CalcBoxSize(empty).cx);
             inBox = false;
         }
         if (control) {
@@ -471,9 +473,9 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& i
                 return CSize(allowance, 0);
             CSize s = item.IsString() ? CalcSizeComplexControl(target, item.GetString())
                                       : CalcSizeSimpleControl(target, item.GetCode());
+            width = AddClamped(width, s.cx);
             if (i == size - 1)
-                s.cx += allowance;
-            width += static_cast<int>(s.cx);
+                width = AddClamped(width, allowance);
             height = std::max(height, static_cast<int>(s.cy));
             continue;
         }
@@ -489,7 +491,7 @@ CSize CMCScriptDraw::CalcPreOrderedDataStringSize(int target, const ItemRange& i
     }
     endRun(count == size);
     if (inBox)
-        width += 4;
+        width = AddClamped(width, 4);
     return CSize(width, height);
 }
 
@@ -707,9 +709,9 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
                                       : CalcSizeSimpleControl(target, code);
             if (last < 0)
                 last = VisualLastItem(items, dir, baseDir);
-            if (i == last)
-                s.cx += kEndAllowance;
             width += s.cx;
+            if (i == last)
+                width += kEndAllowance;
             height = std::max(height, s.cy);
             continue;
         }
@@ -847,6 +849,13 @@ CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItemArray& first, const 
                                                __mc_direction_state& dir, int baseDir) {
     const ItemRange both{first.GetData(), static_cast<int>(first.GetSize()), second,
                          std::max(secondCount, 0)};
+    return MeasureItems(mcdtEditorLayout, both, section, dir, baseDir);
+}
+
+CSize CMCScriptDraw::Editor_CalcDataStringSize(const CMCItem* first, int firstCount,
+                                               const CMCItem* second, int secondCount, int section,
+                                               __mc_direction_state& dir, int baseDir) {
+    const ItemRange both{first, std::max(firstCount, 0), second, std::max(secondCount, 0)};
     return MeasureItems(mcdtEditorLayout, both, section, dir, baseDir);
 }
 

@@ -13,9 +13,11 @@
 #include "kolvane/VTRTextEvent.h"
 #include "kolvane/VideoClipTextEvent.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "multicolumn/MCSizeSums.h"
 #include "tavrel/BitmapDrawCache.h"
 
 using namespace mcdraw;
+using mcsizes::AddClamped;
 
 namespace {
 
@@ -119,8 +121,8 @@ void CMCScriptDraw::GetDorvGraphicLines(const WCHAR* data, Lines& lines) {
 CSize CMCScriptDraw::CalcEventBoxSize(int target, const Lines& lines, unsigned icon) {
     int height = 0;
     for (const StringW& line : lines)
-        height += static_cast<int>(RawUnicodeCalcSize(target, line, line.GetLength()).cy);
-    return CSize(Bitmap(icon).cx, height + 4);
+        height = AddClamped(height, RawUnicodeCalcSize(target, line, line.GetLength()).cy);
+    return CSize(Bitmap(icon).cx, AddClamped(height, 4));
 }
 
 void CMCScriptDraw::DrawEventBox(int target, int& x, const Lines& lines, unsigned icon,
@@ -238,7 +240,7 @@ CSize CMCScriptDraw::CalcBriefAudioClipEventSize(int target, CAudioClipTextEvent
     const CSize icon = Bitmap(PromptTarget(target) ? kAudioPrompterIcon : kAudioIcon);
     const StringW name = event.GetClipName();
     const CSize text = RawUnicodeCalcSize(target, name, name.GetLength());
-    return CSize(icon.cx + text.cx, std::max(icon.cy, text.cy));
+    return CSize(AddClamped(icon.cx, text.cx), std::max(icon.cy, text.cy));
 }
 
 CSize CMCScriptDraw::CalcVerboseAudioClipEventSize(int target, CAudioClipTextEvent& event) {
@@ -326,9 +328,9 @@ CSize CMCScriptDraw::CalcDorvGraphicEventSize(int target, const Lines& lines) {
     for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
         if (i > 0 && !m_verboseAutomationControls)
             break;
-        height += static_cast<int>(RawUnicodeCalcSize(target, lines[i], lines[i].GetLength()).cy);
+        height = AddClamped(height, RawUnicodeCalcSize(target, lines[i], lines[i].GetLength()).cy);
     }
-    return CSize(Bitmap(kGraphicIcon).cx, height + 4);
+    return CSize(Bitmap(kGraphicIcon).cx, AddClamped(height, 4));
 }
 
 CSize CMCScriptDraw::CalcDorvGraphicEventSize(int target, const WCHAR* data) {

@@ -36,14 +36,9 @@ inline bool PrintTarget(int target) {
     return target == mcdtCameraCardPrint || target == mcdtPrint;
 }
 
-// An item that the ordering may move or mirror a line around: a direction item, or a
-// right-to-left or Arabic-number character. A line without one, starting on an even level
-// without an override, is left in logical order.
+// An item that the ordering may move or mirror a line around (::ReordersLine).
 inline bool ReordersLine(const CMCItem& item) {
-    if (item.IsString() && item.GetCode() == SCRIPT_DIRECTION_ITEM)
-        return true;
-    const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetCode());
-    return type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN;
+    return ::ReordersLine(item.GetCode(), item.IsString());
 }
 
 // Saves a context's state and puts it back when the scope ends, also when an exception

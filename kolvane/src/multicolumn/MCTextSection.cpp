@@ -1,13 +1,13 @@
 #include "kolvane/MCTextSection.h"
 
 #include <algorithm>
-#include <limits>
 #include <map>
 #include <numeric>
 
 #include "platform/Registry.h"
 #include "kolvane/DirectionState.h"
 #include "kolvane/MultiColumnText.h"
+#include "multicolumn/MCSizeSums.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/RegistryKey.h"
 #include "tavrel/Stream.h"
@@ -124,18 +124,17 @@ void CMCTextSection::UpdateIndex() {
         return;
     }
     m_lineIndex.assign(static_cast<size_t>(lines), Line{});
-    // The sum stops at the end of the int range: lines in a font of absurd size still lie
-    // in order.
-    long long position = 0;
+    // Lines in a font of absurd size still lie in order.
+    int position = 0;
     for (int i = 0; i < lines; ++i) {
         int height = 0;
         for (const auto& column : m_columns)
             if (column)
                 height = std::max(height, column->GetLineHeight(i));
-        m_lineIndex[static_cast<size_t>(i)] = Line{static_cast<int>(position), height};
-        position = std::min<long long>(position + height, std::numeric_limits<int>::max());
+        m_lineIndex[static_cast<size_t>(i)] = Line{position, height};
+        position = mcsizes::AddClamped(position, height);
     }
-    m_totalHeight = static_cast<int>(position);
+    m_totalHeight = position;
     if (GetOwner() != nullptr)
         GetOwner()->UpdateIndex();
 }

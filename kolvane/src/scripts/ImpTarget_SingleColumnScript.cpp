@@ -15,6 +15,7 @@
 #include "kolvane/SingleColumnText.h"
 #include "kolvane/TR55TextEvent.h"
 #include "platform/Geometry.h"
+#include "scripts/GrowingLine.h"
 #include "scripts/ScriptElementScanner.h"
 #include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
@@ -190,6 +191,106 @@ private:
 
 } // namespace
 
+// The line being filled, as the growing line reads and measures it: its text, and the state
+// at its start and where it settled.
+class CImpTarget_SingleColumnScript::CFilledLine : public CGrowingLine::CLineText {
+public:
+    explicit CFilledLine(CScriptRenderer& renderer) : m_renderer(renderer) {}
+
+    CGrowingLine growing;
+
+    void Start(const SCTEntry* line, const CScriptState& start, int baseLevel, bool ordered) {
+        m_line = line;
+        m_text.assign(static_cast<const WCHAR*>(line->GetData()),
+                      static_cast<size_t>(line->GetData().GetLength()));
+        m_start = start;
+        m_settledState = start;
+        m_settled = 0;
+        m_baseLevel = baseLevel;
+        m_ordered = ordered;
+        m_states.clear();
+    }
+    // No line yet.
+    void Reset() {
+        m_line = nullptr;
+        m_text.clear();
+        growing.Start(nullptr, CGrowingLine::sRules());
+    }
+    const SCTEntry* Line() const { return m_line; }
+    size_t Length() const { return m_text.size(); }
+    void Append(const StringW& piece) {
+        m_text.append(static_cast<const WCHAR*>(piece), static_cast<size_t>(piece.GetLength()));
+    }
+    void Truncate(size_t length) { m_text.resize(length); }
+
+    void ReadUnits(int from, std::vector<CGrowingLine::sUnit>& units) override {
+        units.clear();
+        const WCHAR* text = m_text.data() + from;
+        const int length = static_cast<int>(m_text.size()) - from;
+        const CScriptElementScanner scan(text, length, eScriptGroupEnd::NextControl);
+        // The renderer gives the ordering's items the attributes the format codes set.
+        CScriptState state = from == 0 ? m_start : m_settledState;
+        sScriptElement e;
+        for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
+            CGrowingLine::sUnit unit;
+            unit.code = e.code;
+            unit.end = from + e.end;
+            if (e.IsGroup() && !e.closed) {
+                unit.kind = CGrowingLine::eUnit::Open;
+            } else if (e.IsFormatting()) {
+                unit.kind = CGrowingLine::eUnit::Format;
+                m_renderer.ApplyEmbeddedStates(kMeasureMode, state,
+                                               StringW(text + e.start, e.end - e.start));
+            } else if (e.kind == eScriptElementKind::Character) {
+                unit.kind = CGrowingLine::eUnit::Character;
+            } else {
+                unit.kind = CGrowingLine::eUnit::Item;
+                unit.isString = e.kind == eScriptElementKind::EmbeddedObject;
+            }
+            unit.state = StateNumber(state);
+            units.push_back(unit);
+        }
+    }
+
+    CSize Measure(int from, int to) override {
+        if (to < 0)
+            to = static_cast<int>(m_text.size());
+        m_measured = from == 0 ? m_start : m_settledState;
+        return m_renderer.CalcStringSizeApply(
+            kMeasureMode, m_measured, StringW(m_text.data() + from, to - from), m_baseLevel);
+    }
+
+    void Settle(int at) override {
+        m_settled = at;
+        m_settledState = m_measured;
+    }
+
+private:
+    // Equal numbers for the attributes the renderer gives one item state.
+    int StateNumber(const CScriptState& state) {
+        if (!m_ordered)
+            return 0;
+        for (size_t i = 0; i < m_states.size(); ++i)
+            if (m_states[i].GetFlags() == state.GetFlags() &&
+                m_states[i].GetLocale() == state.GetLocale() &&
+                !(m_states[i].GetFont() != state.GetFont()))
+                return static_cast<int>(i);
+        m_states.push_back(state);
+        return static_cast<int>(m_states.size()) - 1;
+    }
+
+    CScriptRenderer& m_renderer;
+    const SCTEntry* m_line = nullptr;
+    std::u16string m_text;
+    CScriptState m_start;
+    CScriptState m_settledState;
+    CScriptState m_measured;
+    int m_settled = 0;
+    int m_baseLevel = 0;
+    bool m_ordered = false;
+    std::vector<CScriptState> m_states;
+};
+
 CImportTarget* CSingleColumnText::CreateImportTarget(CSCTextOwnerInterface* owner,
                                                      CFieldStore* fields) {
     auto* target = new CImpTarget_SingleColumnScript;
@@ -199,7 +300,8 @@ CImportTarget* CSingleColumnText::CreateImportTarget(CSCTextOwnerInterface* owne
 
 CImpTarget_SingleColumnScript::CImpTarget_SingleColumnScript()
     : m_document(nullptr), m_fields(nullptr), m_owner(nullptr), m_locks(0), m_line(0),
-      m_fontScale(100), m_otherColumn(false), m_textOpen(false), m_attached(false) {}
+      m_fontScale(100), m_otherColumn(false), m_textOpen(false), m_attached(false),
+      m_filled(std::make_unique<CFilledLine>(m_renderer)) {}
 
 CImpTarget_SingleColumnScript::~CImpTarget_SingleColumnScript() {
     ReleaseDocument();
@@ -332,8 +434,9 @@ resultCode CImpTarget_SingleColumnScript::BeginText(int fontScale, WORD locale) 
 
     m_neutralLines = 0;
     m_emptyDirection = m_document->GetBaseDirection(0);
+    m_linesDirection = m_emptyDirection;
     m_directionLine = nullptr;
-    m_filled.line = nullptr;
+    m_filled->Reset();
     m_document->GetColumnTopState(m_requested);
     StringW presenter;
     if (m_fields != nullptr && m_fields->GetValue(kPresenterNameField, presenter))
@@ -520,7 +623,23 @@ int CImpTarget_SingleColumnScript::BaseDirection() {
         if (i < count - 1)
             m_neutralLines = i + 1;
     }
-    return m_emptyDirection;
+    // Text about to be placed with the document's first strong character in it sets the
+    // direction for the lines it goes to as well.
+    const int pending = CSingleColumnText::LineBaseDirection(m_pending);
+    return pending >= 0 ? pending : m_emptyDirection;
+}
+
+void CImpTarget_SingleColumnScript::MeasureLinesAgain(int baseLevel) {
+    // Only the document's first strong character changes its direction, once: the lines
+    // before it hold none, and were measured in the direction of a document without one.
+    m_linesDirection = baseLevel;
+    for (int i = 0; i < m_document->GetLineCount(); ++i) {
+        SCTEntry* line = m_document->GetLine(i);
+        CScriptState state;
+        if (line->GetData().IsEmpty() || !line->GetCachedState(state))
+            continue;
+        line->SetSize(m_renderer.CalcStringSize(kMeasureMode, state, line->GetData(), baseLevel));
+    }
 }
 
 int CImpTarget_SingleColumnScript::LastLineDirection(const SCTEntry& line) {
@@ -549,43 +668,6 @@ int CImpTarget_SingleColumnScript::LastLineDirection(const SCTEntry& line) {
     return -1;
 }
 
-bool CImpTarget_SingleColumnScript::EndsInsideGroup(const StringW& text, eEdge& last) {
-    const CScriptElementScanner scan(text, eScriptGroupEnd::NextControl);
-    sScriptElement e;
-    bool open = false;
-    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
-        open = e.IsGroup() && !e.closed;
-        last = EdgeOf(e);
-    }
-    return open;
-}
-
-CImpTarget_SingleColumnScript::eEdge
-CImpTarget_SingleColumnScript::EdgeOf(const sScriptElement& e) {
-    switch (e.kind) {
-        case eScriptElementKind::Character:
-            return eEdge::Character;
-        case eScriptElementKind::HardControl:
-        case eScriptElementKind::EmbeddedObject:
-            return eEdge::Item;
-        default:
-            return eEdge::Format;
-    }
-}
-
-bool CImpTarget_SingleColumnScript::InOrder(const StringW& text) {
-    // Conservative: the units inside groups count as well.
-    const WCHAR* units = text;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (units[i] == SCRIPT_DIRECTION_ITEM)
-            return false;
-        const int type = CUnicodeCharTypes::GetBiDirectionalType(units[i]);
-        if (type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN)
-            return false;
-    }
-    return true;
-}
-
 bool CImpTarget_SingleColumnScript::StartsInOrder(const CScriptState& state, int baseLevel) {
     const __mc_direction_state dir = state.GetDirectionState();
     const long long level =
@@ -593,87 +675,48 @@ bool CImpTarget_SingleColumnScript::StartsInOrder(const CScriptState& state, int
     return dir.override == 0 && (level & 1) == 0;
 }
 
-int CImpTarget_SingleColumnScript::JoinedMeasure(const SCTEntry& line, int baseLevel) const {
-    // Without bidirectional ordering the renderer measures a line as the sum of its
-    // elements, each run of characters as a whole: the pending text adds its own size
-    // when the line's text ends with a whole element, and a run it would continue is cut
-    // after a break character before a character no shaping joins to it (a basic letter,
-    // or another break character).
-    //
-    // With bidirectional ordering the same holds where the ordering leaves the line as it
-    // is (nothing right-to-left, no direction item, an even start): it then measures runs
-    // of items in one state, each with an allowance, so a run the pending text continues
-    // (characters on both sides, in the same state) counts its allowance once. Where
-    // formatting meets, whether the run continues is not known: the line is measured
-    // whole. Answers -1 for measuring whole, else what to add to the two sizes.
-    const StringW& text = line.GetData();
+CSize CImpTarget_SingleColumnScript::MeasureJoined(const SCTEntry& line, int baseLevel) {
+    // The line is measured again whole when it is not the one filled last, or its base
+    // level or the ordering changed since (its first strong character sets the document's
+    // direction, say).
     CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
-    if (m_filled.line != &line || m_filled.length != text.GetLength() || m_filled.open ||
-        unicode == nullptr || text.IsEmpty() || m_pending.IsEmpty())
-        return -1;
-    const WCHAR last = text.GetAt(text.GetLength() - 1);
-    const WCHAR next = m_pending.GetAt(0);
-    const bool textAdds = chAllowBreakAfter(last) &&
-                          ((next >= 0x20 && next < 0x0300) || chAllowBreakAfter(next) != 0);
-    if (!unicode->IsBIDIEnabled(1)) {
-        if (scIsControl(last) || scIsControl(next))
-            return 0;
-        return textAdds ? 0 : -1;
+    CScriptState start;
+    line.GetCachedState(start);
+    CGrowingLine::sRules rules;
+    rules.ordered = unicode != nullptr && unicode->IsBIDIEnabled(1) != 0;
+    rules.evenStart = StartsInOrder(start, baseLevel);
+    rules.baseLevel = baseLevel;
+    rules.runAllowance = rules.ordered ? CScriptRenderer::kOrderedRunAllowance : 0;
+    if (m_filled->Line() != &line ||
+        m_filled->Length() != static_cast<size_t>(line.GetData().GetLength()) ||
+        !m_filled->growing.Same(m_filled.get(), rules)) {
+        m_filled->Start(&line, start, baseLevel, rules.ordered);
+        m_filled->growing.Start(m_filled.get(), rules);
+        m_filled->growing.Grown();
     }
-    if (!m_filled.inOrder || !StartsInOrder(m_filled.state, baseLevel) || !InOrder(m_pending))
-        return -1;
-    const CScriptElementScanner scan(m_pending, eScriptGroupEnd::NextControl);
-    sScriptElement e;
-    if (!scan.ElementAt(0, e))
-        return -1;
-    const eEdge first = EdgeOf(e);
-    if (m_filled.last == eEdge::Format || first == eEdge::Format)
-        return -1;
-    if (m_filled.last == eEdge::Item || first == eEdge::Item)
-        return 0;
-    return textAdds ? -CScriptRenderer::kOrderedRunAllowance : -1;
-}
-
-CSize CImpTarget_SingleColumnScript::MeasureJoined(CScriptState& after, int baseLevel, int adjust) {
-    after = m_filled.state;
-    const CSize piece = m_renderer.CalcStringSizeApply(kMeasureMode, after, m_pending, baseLevel);
-    return CSize(m_filled.size.cx + piece.cx + adjust, std::max(m_filled.size.cy, piece.cy));
-}
-
-CSize CImpTarget_SingleColumnScript::MeasureWhole(const SCTEntry& line, CScriptState& after,
-                                                  int baseLevel) {
-    line.GetCachedState(after);
-    StringW combined = line.GetData();
-    combined += m_pending;
-    return m_renderer.CalcStringSizeApply(kMeasureMode, after, combined, baseLevel);
+    m_filled->Append(m_pending);
+    return m_filled->growing.Size();
 }
 
 void CImpTarget_SingleColumnScript::Flush() {
     const int width = m_document->GetWidth();
     while (!m_pending.IsEmpty()) {
         const int baseLevel = BaseDirection();
+        if (baseLevel != m_linesDirection)
+            MeasureLinesAgain(baseLevel);
         SCTEntry* line = LineToFill();
 
         if (!line->GetData().IsEmpty()) {
-            CScriptState after;
-            const int adjust = JoinedMeasure(*line, baseLevel);
-            const bool joined = adjust != -1;
-            const CSize size = joined ? MeasureJoined(after, baseLevel, adjust)
-                                      : MeasureWhole(*line, after, baseLevel);
+            const size_t before = static_cast<size_t>(line->GetData().GetLength());
+            const CSize size = MeasureJoined(*line, baseLevel);
             if (size.cx > width) {
+                m_filled->Truncate(before);
                 NextLine();
                 continue;
             }
             line->GetData() += m_pending;
             line->SetSize(size);
-            m_filled.line = line;
-            m_filled.length = line->GetData().GetLength();
-            m_filled.size = size;
-            m_filled.state = after;
-            m_filled.open = EndsInsideGroup(joined ? m_pending : line->GetData(), m_filled.last);
-            m_filled.inOrder =
-                (joined ? m_filled.inOrder && InOrder(m_pending) : InOrder(line->GetData())) &&
-                StartsInOrder(after, baseLevel);
+            m_filled->growing.Grown();
             m_pending.Empty();
             m_written = m_requested;
             return;
@@ -685,12 +728,6 @@ void CImpTarget_SingleColumnScript::Flush() {
             line->SetData(m_pending);
             line->SetCachedState(m_written);
             line->SetSize(size);
-            m_filled.line = line;
-            m_filled.length = m_pending.GetLength();
-            m_filled.size = size;
-            m_filled.state = after;
-            m_filled.open = EndsInsideGroup(m_pending, m_filled.last);
-            m_filled.inOrder = InOrder(m_pending) && StartsInOrder(after, baseLevel);
             m_pending.Empty();
             m_written = m_requested;
             return;

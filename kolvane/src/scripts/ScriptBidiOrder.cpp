@@ -69,6 +69,13 @@ Work& ThreadWork(std::unique_ptr<Work>& spare) {
 
 } // namespace
 
+bool ReordersLine(WCHAR code, bool isString) {
+    if (isString)
+        return code == SCRIPT_DIRECTION_ITEM;
+    const int type = CUnicodeCharTypes::GetBiDirectionalType(code);
+    return type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN;
+}
+
 void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,
                       __mc_direction_state& direction, CArray<int, int>& types, int baseLevel) {
     const int n = static_cast<int>(items.GetSize());

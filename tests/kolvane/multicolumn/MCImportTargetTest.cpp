@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/Presenter.h"
+#include "kolvane/TextColourTable.h"
 #include "kolvane/UserTextEvent.h"
 #include "kolvane/support/ImportCallReplay.h"
 #include "kolvane/support/MultiColumnDoubles.h"
@@ -423,9 +425,35 @@ TEST_F(MCImportTargetTest, LongLinesAndLongRunsTakeEachPieceAtItsOwnCost) {
 }
 
 void MCImportTargetTest::LongLinesAndLongRuns() {
+    const int width = owner.layout.GetWidth(6);
     const std::u16string breaks(20000, u'\u200B');
-    Import(Chars(breaks));
-    EXPECT_EQ(Column(6), std::vector<std::u16string>{breaks});
+    // Zero-width breaks alone, after one right-to-left letter or Arabic-Indic digit, and
+    // each followed by a direction mark, a joiner or a word joiner.
+    for (const std::u16string& text :
+         {breaks, u"\u05D0" + breaks, u"\u0661" + breaks, Repeat(u"\u200B\u200F", 10000),
+          Repeat(u"\u200B\u200E", 10000), Repeat(u"\u200B\u200D", 10000),
+          Repeat(u"\u200B\u2060", 10000)}) {
+        Import(Chars(text));
+        EXPECT_EQ(Column(6), std::vector<std::u16string>{text});
+    }
+
+    // Runs cut line by line: right-to-left letters without a break, and separated by tabs;
+    // a long word in a column that wraps at 40 characters.
+    for (const std::u16string& text :
+         {std::u16string(20000, u'\u05D0'), Repeat(u"\u05D0\t", 10000)}) {
+        Import(Chars(text));
+        const std::vector<std::u16string> lines = Column(6);
+        std::u16string joined;
+        for (const std::u16string& line : lines)
+            joined += line;
+        EXPECT_GT(lines.size(), 100u);
+        EXPECT_EQ(joined.size(), text.size());
+    }
+    owner.layout.SetWrapCharCount(6, 40);
+    Import(Chars(std::u16string(20000, u'x')));
+    EXPECT_EQ(Column(6), std::vector<std::u16string>(500, std::u16string(40, u'x')));
+    owner.layout.SetWrapCharCount(6, 0);
+    owner.layout.SetColumnWidth(6, width);
 
     owner.layout.SetColumnWidth(6, 10000000);
     const std::u16string words = Repeat(u"word ", 4000);
@@ -664,6 +692,68 @@ TEST_F(MCImportTargetTest, AnExportReplayedIntoTheTargetGivesTheSameScriptText) 
         EXPECT_EQ(text, script) << perColumn;
         if (perColumn) {
             EXPECT_EQ(scriptText(*back, 2).substr(0, 10), u"camera two");
+        }
+    }
+}
+
+// Every entry an import stores in the script column has the size of its items measured
+// whole from the direction the column's lines before it leave, with the ordering on and
+// off: joining items to a line measures only what the join can change.
+TEST_F(MCImportTargetTest, StoredSizesAreThoseOfTheLinesMeasuredWhole) {
+    static const char16_t kAlphabet[] =
+        u"abcxyz \u05D0\u05D1\u05D2 \u0627\u0628\u0639\u0645 0123\u0661\u0662 \u0301\u05B7"
+        u"\u064E\u200E\u200F\u200B\u200B\u200C\u200D\u2060()-,.";
+    std::mt19937 random(94);
+    for (int round = 0; round < 400; ++round) {
+        if (round == 200)
+            SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+        const int bidi = round % 2;
+        StartUnicodeManager(bidi);
+        owner.layout.SetColumnWidth(6, 40 + static_cast<int>(random() % 300));
+        std::vector<ImportCall> calls;
+        const int length = std::uniform_int_distribution<int>(1, 60)(random);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 8 == 0)
+                calls.push_back({Op::SetBold, static_cast<int>(random() % 2)});
+            calls.push_back({Op::WriteChar, kAlphabet[random() % (std::size(kAlphabet) - 1)]});
+        }
+        Import(calls);
+        CTextColourTable colours;
+        colours.InitDefaultValues(1);
+        CMCScriptDraw draw;
+        draw.Initialise(colours, doc->GetControlFont(), -1);
+        draw.AttachText(doc.get());
+        __mc_direction_state dir;
+        const int base = bidi ? doc->GetBaseDirection(6) : 0;
+        const int step = section->GetLineSpacing(6);
+        for (int line = 0; line < section->GetColumn(6)->GetLineCount(); line += step) {
+            const CMCEntry* entry = section->GetEntry(6, line);
+            if (entry == nullptr || entry->IsEmpty())
+                continue;
+            EXPECT_EQ(entry->GetSize(),
+                      draw.Editor_CalcDataStringSize(entry->GetArray(), 0, dir, base))
+                << "round " << round << " line " << line << " bidi " << bidi << "\n"
+                << Dump(Column(6));
+        }
+    }
+}
+
+// A word whose width passes the end of the int range, in the largest font, does not fit
+// after a word on a line: the join's sum stops at the end of the range.
+TEST_F(MCImportTargetTest, AJoinPastTheEndOfTheRangeDoesNotFit) {
+    owner.layout.SetDefaultFont("DejaVu Sans", 4096, -1);
+    owner.layout.SetColumnWidth(6, 100000);
+    const std::u16string text = u"a " + std::u16string(1100000, u'm');
+    for (int bidi : {0, 1}) {
+        StartUnicodeManager(bidi);
+        Import(Chars(text));
+        const std::vector<std::u16string> lines = Column(6);
+        ASSERT_GT(lines.size(), 1u) << bidi;
+        EXPECT_EQ(lines.front(), u"a ") << bidi;
+        const int step = section->GetLineSpacing(6);
+        for (int line = 0; line < section->GetColumn(6)->GetLineCount(); line += step) {
+            const CMCEntry* entry = section->GetEntry(6, line);
+            ASSERT_TRUE(entry == nullptr || entry->GetSize().cx >= 0) << bidi << " line " << line;
         }
     }
 }

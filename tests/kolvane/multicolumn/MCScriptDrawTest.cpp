@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -1331,6 +1332,69 @@ TEST_F(MCScriptDrawTest, EventBoxesKeepTheirIconBlock) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.front(), "Rectangle 26,0,300,30");
     EXPECT_EQ(log.back().rfind("StretchDIBits 10,", 0), 0u) << log.back();
+}
+
+// A stored layout may give its fonts any size. Measured in the largest, lines of several
+// runs, boxes, line-end allowances and controls stop at the end of the int range.
+TEST_F(MCScriptDrawTest, SizesInAFontOfAbsurdSizeStopAtTheEndOfTheRange) {
+    __mc_item_flags absurd;
+    absurd.SetFontIndex(section->MapFont(Font(INT_MIN)));
+    const DWORD in = absurd.value;
+    draw.Initialise(colours, Font(INT_MIN), -1); // labels and names
+    auto join = [](Items a, const Items& b) {
+        for (const CMCItem& item : b) {
+            CMCItem copy(item);
+            a.Add(copy);
+        }
+        return a;
+    };
+    const struct {
+        const char* what;
+        int target;
+        Items items;
+    } lines[] = {
+        {"two runs", mcdtEditorLayout, join(ItemsOf(u"ab", in), ItemsOf(u"cd", in | MC_ITEM_BOLD))},
+        {"text and a control", mcdtEditorLayout, ItemsOf(u"ab[F102]", in)},
+        {"a boxed run", mcdtEditorLayout, ItemsOf(u"abc", in | MC_ITEM_BOXED)},
+        {"the end allowance", mcdtEditor, ItemsOf(u"abc", in)},
+        {"a control last", mcdtEditor, ItemsOf(u"{F300Ann}", in)},
+    };
+    for (const auto& line : lines) {
+        Items items = line.items;
+        EXPECT_EQ(probe.Measure(line.target, items).cx, INT_MAX) << line.what;
+    }
+    ASSERT_TRUE(probe.Activate(mcdtEditorLayout, in, 0));
+    const struct {
+        std::u16string control;
+        CSize size;
+    } controls[] = {
+        {u"\uF300Ann", {INT_MAX, INT_MAX}},        // presenter name
+        {u"\uF322N\nTT", {1, INT_MAX}},            // camera information
+        {u"\uF320A\nBB\nC", {1, INT_MAX}},         // camera card
+        {u"\uF304p\nCam\n1A", {INT_MAX, INT_MAX}}, // robotic stand: icon and comment
+        {AudioItem(u"clip"), {INT_MAX, INT_MAX}},  // audio clip: icon and name
+    };
+    draw.SetParam_VerboseAutomationControls(0);
+    for (const auto& control : controls)
+        EXPECT_EQ(probe.ComplexSize(mcdtEditorLayout, control.control), control.size)
+            << (&control - controls);
+    // Event boxes of several lines: an event's own, a graphic's from the plug-in.
+    CountingPluginCore core;
+    CountingControlEngine engine(core);
+    engine.m_lines = {u"first", u"second", u"third"};
+    draw.AttachSIPlugin(&core, &engine);
+    draw.SetParam_VerboseAutomationControls(1);
+    for (const std::u16string& item : {CGItem(), std::u16string(u"\uF3100000002A")})
+        EXPECT_EQ(probe.ComplexSize(mcdtEditorLayout, item), CSize(16, INT_MAX))
+            << std::hex << static_cast<int>(item[0]);
+    draw.DetachSIPlugin();
+    // Without a context a line of plain text and controls on a right-to-left level is
+    // summed item by item, the allowance after the control shown last included.
+    manager->SetBIDIEnabled(1);
+    draw.DetachDC();
+    __mc_direction_state dir;
+    EXPECT_EQ(draw.Editor_CalcDataStringSize(MakeEntry(u"{F300Ann}", in).GetArray(), 0, dir, 1).cx,
+              INT_MAX);
 }
 
 TEST_F(MCScriptDrawTest, VerboseFormsChangeSomeKindsOnly) {

@@ -212,14 +212,9 @@ void Record(const std::string& target, const std::vector<std::string>& described
 }
 
 // Lines stored with a size other than the line measured whole, as (target, case, column,
-// line). These checks are expected to fail until the measure of a growing line is mended;
-// a listed line whose sizes agree must leave the list.
-// All are first lines of their column, with the ordering on.
-const std::set<std::tuple<std::string, int, int, int>> kStoredSizeDiffers = {
-    {"sc-rec", 46, 0, 0}, {"sc-rec", 95, 0, 0}, {"sc-ras", 95, 0, 0},
-    {"mc-rec", 36, 6, 0}, {"mc-rec", 84, 6, 0}, {"mc-rec", 95, 6, 0},
-    {"mc-ras", 36, 6, 0}, {"mc-ras", 84, 6, 0}, {"mc-ras", 95, 6, 0},
-};
+// line): none since the measure of a growing line was mended; a listed line whose sizes
+// agree must leave the list.
+const std::set<std::tuple<std::string, int, int, int>> kStoredSizeDiffers = {};
 
 void CheckStoredSize(const std::string& target, int index, const Line& line, CSize stored,
                      CSize whole) {

@@ -3,15 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "kolvane/CGTextEvent.h"
 #include "kolvane/ImpTarget_SingleColumnScript.h"
 #include "kolvane/Presenter.h"
+#include "kolvane/ScriptRenderer.h"
+#include "kolvane/SingleColumnText.h"
+#include "kolvane/TextColourTable.h"
 #include "kolvane/TR55TextEvent.h"
 #include "kolvane/UserTextEvent.h"
 #include "kolvane/support/LoggingExportFilter.h"
@@ -578,7 +583,8 @@ TEST_F(SingleColumnImportTest, LongRunsAfterGroupsOfEveryShapeFillLineAfterLine)
     }
 }
 
-// A line that never fills takes each piece at the cost of the piece, not of the line.
+// A line that never fills takes each piece at the cost of the piece and of what the join
+// can change at the line's end, not of the line.
 TEST_F(SingleColumnImportTest, LinesThatNeverFillTakeRunsOfBreaksAndWords) {
     const int width = owner.width;
     for (int bidi : {0, 1}) {
@@ -586,8 +592,14 @@ TEST_F(SingleColumnImportTest, LinesThatNeverFillTakeRunsOfBreaksAndWords) {
         manager->SetBIDIEnabled(bidi);
         owner.width = width;
         const std::u16string breaks(20000, u'\u200B');
-        EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, breaks.c_str()); }),
-                  Texts_t{breaks + u"\uF103"});
+        // Zero-width breaks after one right-to-left letter or Arabic-Indic digit, and each
+        // followed by a direction mark, a joiner or a word joiner.
+        for (const std::u16string& text :
+             {breaks, u"\u05D0" + breaks, u"\u0661" + breaks, Repeat(u"\u200B\u200F", 10000),
+              Repeat(u"\u200B\u200E", 10000), Repeat(u"\u200B\u200D", 10000),
+              Repeat(u"\u200B\u2060", 10000)})
+            EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, text.c_str()); }),
+                      Texts_t{text + u"\uF103"});
         owner.width = 10000000;
         const std::u16string words = Repeat(u"word ", 4000);
         EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, words.c_str()); }),
@@ -747,3 +759,128 @@ TEST_F(SingleColumnImportTest, UndetachedDocumentsAreDeleted) {
 }
 
 } // namespace
+
+namespace {
+
+// Random texts of Latin, Hebrew and Arabic letters, digits of both kinds, marks, direction
+// marks, zero-width spaces and joiners, brackets and spaces, in bold and italic by turns.
+struct RandomText {
+    std::u16string units;
+    std::vector<std::pair<size_t, int>> styles; // before unit: 0 plain, 1 bold, 2 italic
+};
+
+RandomText MakeRandomText(std::mt19937& random) {
+    static const char16_t kAlphabet[] =
+        u"abcxyz \u05D0\u05D1\u05D2 \u0627\u0628\u0639\u0645 0123\u0661\u0662 \u0301\u05B7"
+        u"\u064E\u200E\u200F\u200B\u200B\u200C\u200D\u2060()-,.";
+    RandomText text;
+    const int length = std::uniform_int_distribution<int>(1, 60)(random);
+    for (int i = 0; i < length; ++i) {
+        if (random() % 8 == 0)
+            text.styles.emplace_back(text.units.size(), static_cast<int>(random() % 3));
+        text.units += kAlphabet[random() % (std::size(kAlphabet) - 1)];
+    }
+    return text;
+}
+
+} // namespace
+
+class SingleColumnSizesTest : public SingleColumnImportTest {
+protected:
+    // The document an import of the body builds.
+    std::unique_ptr<CSingleColumnText>
+    ImportDocument(const std::function<void(CImportTarget&)>& body) {
+        std::unique_ptr<CImportTarget> target = Target();
+        EXPECT_TRUE(target->BeginText(100, 0x0409).Success());
+        body(*target);
+        EXPECT_TRUE(target->EndText().Success());
+        std::unique_ptr<CSingleColumnText> document(
+            dynamic_cast<CSingleColumnText*>(target->DetachResult()));
+        EXPECT_NE(document, nullptr);
+        return document;
+    }
+
+    // Every stored size is that of the line's text measured whole in the document's
+    // direction, from the line's state.
+    void ExpectSizesOfWholeLines(CSingleColumnText& document, const std::string& label) {
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CTextColourTable colours;
+        CScriptRenderer renderer;
+        renderer.Initialise(&owner.table, &colours, owner.font);
+        renderer.AttachDC(dc.GetSafeHdc());
+        for (int i = 0; i < document.GetLineCount(); ++i) {
+            CScriptState state;
+            ASSERT_TRUE(document.GetLine(i)->GetCachedState(state));
+            EXPECT_EQ(document.GetLine(i)->GetSize(),
+                      renderer.CalcStringSize(sdmPromptEditor, state,
+                                              document.GetLine(i)->GetData(),
+                                              document.GetBaseDirection(0)))
+                << label << " line " << i << "\n"
+                << Dump(Texts(document));
+        }
+        renderer.DetachDC();
+    }
+};
+
+// A first line whose first strong character is right-to-left, placed whole before the
+// document has a direction, is measured in the direction that character gives it.
+TEST_F(SingleColumnSizesTest, AFirstLineIsMeasuredInTheDirectionItsTextGives) {
+    manager->SetBIDIEnabled(1);
+    owner.width = 40;
+    std::unique_ptr<CSingleColumnText> document = ImportDocument([](CImportTarget& t) {
+        t.SetBold(1);
+        Write(t, u"\u05D0a");
+        t.SetBold(0);
+        Write(t, u" yyyyyyyy");
+    });
+    ExpectSizesOfWholeLines(*document, "first line");
+}
+
+// Every line an import stores has the size of its text measured whole, with the ordering
+// on and off: joining a piece to a line measures only what the join can change.
+TEST_F(SingleColumnSizesTest, StoredSizesAreThoseOfTheLinesMeasuredWhole) {
+    std::mt19937 random(94);
+    for (ScreenBackEnd backEnd : {ScreenBackEnd::Raster, ScreenBackEnd::Recording}) {
+        SetScreen(SCREEN_SETTINGS{backEnd, 800, 600});
+        for (int round = 0; round < 300; ++round) {
+            const int bidi = round % 2;
+            manager->SetBIDIEnabled(bidi);
+            owner.width = 60 + static_cast<int>(random() % 400);
+            const RandomText text = MakeRandomText(random);
+            std::unique_ptr<CSingleColumnText> document = ImportDocument([&](CImportTarget& t) {
+                size_t style = 0;
+                for (size_t i = 0; i < text.units.size(); ++i) {
+                    for (; style < text.styles.size() && text.styles[style].first == i; ++style) {
+                        t.SetBold(text.styles[style].second == 1);
+                        t.SetItalic(text.styles[style].second == 2);
+                    }
+                    t.WriteChar(text.units[i]);
+                }
+            });
+            ExpectSizesOfWholeLines(*document, "round " + std::to_string(round) + " bidi " +
+                                                   std::to_string(bidi) + " width " +
+                                                   std::to_string(owner.width));
+        }
+    }
+}
+
+// An event whose label passes the end of the int range in the largest font does not fit
+// after a word on a line: the join's sum stops at the end of the range.
+TEST_F(SingleColumnSizesTest, AJoinPastTheEndOfTheRangeDoesNotFit) {
+    owner.width = 100000;
+    owner.font.SetSize(4096);
+    CTR55TextEvent stand;
+    const std::u16string label(1100000, u'm');
+    stand.SetData((u"P\n" + label + u"\n1A").c_str());
+    for (int bidi : {0, 1}) {
+        manager->SetBIDIEnabled(bidi);
+        std::unique_ptr<CSingleColumnText> document = ImportDocument([&](CImportTarget& t) {
+            Write(t, u"a ");
+            t.WriteTR55Code(stand);
+        });
+        ASSERT_GE(document->GetLineCount(), 2) << bidi;
+        EXPECT_EQ(Texts(*document).front(), u"a ") << bidi;
+        EXPECT_EQ(document->GetLine(1)->GetSize().cx, INT_MAX) << bidi;
+    }
+}
