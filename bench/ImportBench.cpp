@@ -275,6 +275,9 @@ const Shape kShapes[] = {
     {"HebrewTabs", u"", u"\u05D0\t", 0, 0},
     {"HebrewWordsWide", u"", u"\u05D0\u05D1\u05D2 ", 100000000, 0},
     {"LongWordWrapAt40", u"", u"m", 0, 40},
+    {"ArabicLetterThenBreaks", u"\u0628", u"\u200B", 0, 0},
+    {"ArabicLettersAndBreaks", u"", u"\u0628\u200B", 0, 0},
+    {"ArabicWordsWide", u"", u"\u0628\u064A\u062A ", 100000000, 0},
 };
 
 [[maybe_unused]] const bool kShapesRegistered = [] {
