@@ -1049,6 +1049,61 @@ void ShowLaidOut(DcObject& dc, cairo_t* cr, const Scaled& scaled, const Layout& 
     }
 }
 
+// The ink of glyphs [from, end) of a layout in whole device pixels: the bounds of the
+// glyphs' outlines as cairo draws them, which cover every pixel they touch, at the places
+// the text is drawn at; widened by a pixel each side where a glyph sits between pixels,
+// which cairo may round either way. left > right where they have no ink. The context's face
+// is switched only where a run's face differs; Restore sets the layout's own face back.
+class CInkMeasure {
+public:
+    CInkMeasure(cairo_t* cr, const Scaled& scaled)
+        : m_cr(cr), m_scaled(scaled), m_current(scaled.record), m_font(cairo_get_scaled_font(cr)) {}
+
+    void Of(const std::vector<Glyph>& glyphs, size_t from, size_t end, double& left,
+            double& right) {
+        static std::vector<cairo_glyph_t> run; // under the lock, as every call
+        left = INFINITY;
+        right = -INFINITY;
+        for (size_t g = from; g < end;) {
+            FaceRecord* face = glyphs[g].face;
+            run.clear();
+            double slack = 0;
+            for (; g < end && glyphs[g].face == face; ++g) {
+                run.push_back(cairo_glyph_t{glyphs[g].index, glyphs[g].x, glyphs[g].y});
+                if (glyphs[g].x != std::floor(glyphs[g].x))
+                    slack = 1;
+            }
+            Use(face);
+            cairo_text_extents_t extents{};
+            cairo_scaled_font_glyph_extents(m_font, run.data(), static_cast<int>(run.size()),
+                                            &extents);
+            if (extents.width > 0 && extents.height > 0) {
+                // The bearing is from the first glyph's position.
+                const double at = run[0].x + extents.x_bearing;
+                left = std::min(left, std::floor(at) - slack);
+                right = std::max(right, std::ceil(at + extents.width) + slack);
+            }
+        }
+    }
+
+    void Restore() { Use(m_scaled.record); }
+
+private:
+    void Use(FaceRecord* face) {
+        if (face == m_current)
+            return;
+        m_current = face;
+        cairo_set_font_face(m_cr, face->cairo);
+        cairo_set_font_size(m_cr, m_scaled.ppem);
+        m_font = cairo_get_scaled_font(m_cr);
+    }
+
+    cairo_t* m_cr;
+    const Scaled& m_scaled;
+    FaceRecord* m_current;
+    cairo_scaled_font_t* m_font;
+};
+
 // Where a text drawn word by word with a background must begin a new output (Layout::cuts).
 // Drawn one by one, each word and each space fills its box and then draws its ink; drawn
 // together, the boxes are filled first and the ink drawn over them in one go. The two
@@ -1097,9 +1152,7 @@ void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text,
             return; // whole
         seen[own] = 1;
     }
-    static std::vector<cairo_glyph_t> run; // under the lock
-    FaceRecord* current = scaled.record;
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    CInkMeasure ink(cr, scaled);
     double inkEnd = -INFINITY; // of the pieces of the output so far
     long long pen = 0;
     for (size_t k = 0; k < glyphs.size();) {
@@ -1112,33 +1165,9 @@ void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text,
         }
         if (!inked)
             continue;
-        double left = INFINITY;
-        double right = -INFINITY;
-        for (size_t g = from; g < k;) {
-            FaceRecord* face = glyphs[g].face;
-            run.clear();
-            double slack = 0;
-            for (; g < k && glyphs[g].face == face; ++g) {
-                run.push_back(cairo_glyph_t{glyphs[g].index, glyphs[g].x, glyphs[g].y});
-                if (glyphs[g].x != std::floor(glyphs[g].x))
-                    slack = 1;
-            }
-            if (face != current) {
-                current = face;
-                cairo_set_font_face(cr, face->cairo);
-                cairo_set_font_size(cr, scaled.ppem);
-                font = cairo_get_scaled_font(cr);
-            }
-            cairo_text_extents_t extents{};
-            cairo_scaled_font_glyph_extents(font, run.data(), static_cast<int>(run.size()),
-                                            &extents);
-            if (extents.width > 0 && extents.height > 0) {
-                // The bearing is from the first glyph's position.
-                const double at = run[0].x + extents.x_bearing;
-                left = std::min(left, std::floor(at) - slack);
-                right = std::max(right, std::ceil(at + extents.width) + slack);
-            }
-        }
+        double left = 0;
+        double right = 0;
+        ink.Of(glyphs, from, k, left, right);
         if (left > right)
             continue; // no ink after all
         if (from > 0 && left < inkEnd) {
@@ -1156,10 +1185,7 @@ void CutByInk(cairo_t* cr, const Scaled& scaled, const std::u32string& text,
             }
         }
     }
-    if (current != scaled.record) {
-        cairo_set_font_face(cr, scaled.record->cairo);
-        cairo_set_font_size(cr, scaled.ppem);
-    }
+    ink.Restore();
 }
 
 // Text output on a raster context; with words, of text whose words (the characters between
@@ -1449,37 +1475,10 @@ BOOL GetTextInkWithinWords(HDC dc, LPCWSTR text, int count) {
         }
         return spaceGlyph != 0 && g.index == spaceGlyph;
     };
-    // The ink of glyphs [from, end) in whole device pixels: the bounds of the glyphs'
-    // outlines as cairo draws them, which cover every pixel they touch, at the whole pixels
-    // the text is drawn at; widened by a pixel each side where a glyph sits between
-    // pixels, which cairo may round either way.
-    static std::vector<cairo_glyph_t> run; // under the lock
-    auto ink = [&](size_t from, size_t end, double& left, double& right) {
-        left = INFINITY;
-        right = -INFINITY;
-        size_t k = from;
-        while (k < end) {
-            FaceRecord* face = glyphs[k].face;
-            run.clear();
-            double slack = 0;
-            for (; k < end && glyphs[k].face == face; ++k) {
-                run.push_back(cairo_glyph_t{glyphs[k].index, glyphs[k].x, glyphs[k].y});
-                if (glyphs[k].x != std::floor(glyphs[k].x))
-                    slack = 1;
-            }
-            cairo_set_font_face(cr, face->cairo);
-            cairo_set_font_size(cr, scaled.ppem);
-            cairo_text_extents_t extents{};
-            cairo_scaled_font_glyph_extents(cairo_get_scaled_font(cr), run.data(),
-                                            static_cast<int>(run.size()), &extents);
-            if (extents.width > 0 && extents.height > 0) {
-                // The bearing is from the first glyph's position.
-                const double from = run[0].x + extents.x_bearing;
-                left = std::min(left, std::floor(from) - slack);
-                right = std::max(right, std::ceil(from + extents.width) + slack);
-            }
-        }
-    };
+    // The measure starts from the text's own face, as the drawing leaves it chosen.
+    cairo_set_font_face(cr, scaled.record->cairo);
+    cairo_set_font_size(cr, scaled.ppem);
+    CInkMeasure ink(cr, scaled);
     bool within = true;
     double previousEnd = -INFINITY; // where the word before ends
     for (size_t i = 0; i < glyphs.size() && within;) {
@@ -1494,14 +1493,13 @@ BOOL GetTextInkWithinWords(HDC dc, LPCWSTR text, int count) {
             ++i;
         double left = 0;
         double right = 0;
-        ink(start, i, left, right);
+        ink.Of(glyphs, start, i, left, right);
         const double end = i < glyphs.size() ? glyphs[i].x : layout.width;
         if (left < previousEnd || (i < glyphs.size() && right > end))
             within = false;
         previousEnd = end;
     }
-    cairo_set_font_face(cr, scaled.record->cairo);
-    cairo_set_font_size(cr, scaled.ppem);
+    ink.Restore();
     return within ? TRUE : FALSE;
 }
 
