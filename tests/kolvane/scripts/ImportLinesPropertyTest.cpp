@@ -4,7 +4,9 @@
 // The texts mix Latin, Hebrew and Arabic letters, both kinds of digits, combining marks,
 // direction marks, zero-width spaces, joiners and the word joiner, spaces, tabs, bold and
 // italic codes, hard returns, markers, and font, locale and presenter groups, as an import
-// stream carries them. Each case is a seed; its width (or character count for a column
+// stream carries them; a second set of cases is of Arabic letters and what decides how they
+// join across a line (runs of zero-width spaces, joiners, the soft hyphen), some in a width no
+// line fills. Each case is a seed; its width (or character count for a column
 // that wraps by count) and the bidirectional ordering follow from its number. Every case
 // runs on the recording back end (fixed advances) and on the raster back end with the test
 // fonts, whose real advances (shaping, marks that join, direction) a join can get wrong.
@@ -45,8 +47,10 @@
 
 namespace {
 
-constexpr int kCases = 100; // per target and back end
+constexpr int kCases = 100; // per target and back end, of each alphabet
 constexpr int kWidths[] = {60, 140, 260, 460};
+// Joined letters: widths up to one that no line fills.
+constexpr int kJoiningWidths[] = {60, 140, 460, 100000};
 
 // SplitMix64: the same numbers on every library and machine. The seed is mixed first, so
 // that neighbouring seeds do not give the same numbers one step apart.
@@ -130,6 +134,68 @@ std::u16string RandomText(uint64_t seed) {
         }
     }
     return text;
+}
+
+// A text of 20 to 339 units of Arabic letters and the characters that decide how they join
+// across a line (zero-width spaces in runs, joiners, the soft hyphen, direction marks, marks),
+// with spaces, Latin, digits, brackets and codes between.
+std::u16string JoiningText(uint64_t seed) {
+    Random r(seed);
+    const int length = 20 + r.Below(320);
+    std::u16string text;
+    while (static_cast<int>(text.size()) < length) {
+        const int pick = r.Below(100);
+        if (pick < 30) { // Arabic letters, lam-alef among them
+            for (int n = 1 + r.Below(6); n > 0; --n) {
+                if (r.Below(8) == 0)
+                    text += u"\u0644\u0627";
+                else
+                    text += r.Below(2) == 0 ? r.From(0x0627, 0x063A) : r.From(0x0641, 0x064A);
+                if (r.Below(8) == 0)
+                    text += r.From(0x064B, 0x0652);
+            }
+        } else if (pick < 45) { // zero-width spaces, a few or many
+            for (int n = 1 + (r.Below(3) == 0 ? r.Below(30) : r.Below(3)); n > 0; --n)
+                text += u'\u200B';
+        } else if (pick < 55) {
+            text += u"\u200C\u200D\u00AD\u2060\uFEFF\u200E\u200F"[r.Below(7)];
+        } else if (pick < 58) {
+            text += u"\u0301\u064E\u0670"[r.Below(3)];
+        } else if (pick < 70) {
+            text += u' ';
+        } else if (pick < 76) { // a Latin word
+            for (int n = 1 + r.Below(6); n > 0; --n)
+                text += r.From(u'a', u'z');
+        } else if (pick < 80) {
+            text += r.Below(2) == 0 ? r.From(0x0660, 0x0669) : r.From(u'0', u'9');
+        } else if (pick < 84) {
+            text += u".,()[]"[r.Below(6)];
+        } else if (pick < 86) {
+            text += u'\t';
+        } else if (pick < 92) {
+            text += u"\uF000\uF001\uF004\uF005"[r.Below(4)];
+        } else if (pick < 93) {
+            text += u'\uF101';
+        } else if (pick < 97) {
+            static const char16_t* const kFonts[] = {u"20\n1\nDejaVu Sans\n",
+                                                     u"24\n1\nNoto Sans Arabic\n"};
+            text += Group(u'\uF200', kFonts[r.Below(2)]);
+        } else {
+            static const char16_t* const kLocales[] = {u"1025", u"1033"};
+            text += Group(u'\uF201', kLocales[r.Below(2)]);
+        }
+    }
+    return text;
+}
+
+// The cases past the first alphabet's are of joined letters.
+std::u16string TextFor(int index) {
+    return index < kCases ? RandomText(static_cast<uint64_t>(index))
+                          : JoiningText(static_cast<uint64_t>(index));
+}
+
+int WidthFor(int index) {
+    return index < kCases ? kWidths[index % 4] : kJoiningWidths[index % 4];
 }
 
 bool BidiFor(int index) {
@@ -266,13 +332,13 @@ protected:
 TEST_P(ImportLinesProperty, SingleColumn) {
     const std::string name = Target("sc");
     std::vector<std::string> described;
-    for (int index = 0; index < kCases; ++index) {
+    for (int index = 0; index < 2 * kCases; ++index) {
         Bidi(BidiFor(index));
         FakeSCOwner owner;
         owner.table.CreateDefault(0, 180);
-        owner.width = kWidths[index % 4];
+        owner.width = WidthFor(index);
         CFieldStore fields;
-        const std::u16string text = RandomText(static_cast<uint64_t>(index));
+        const std::u16string text = TextFor(index);
         std::unique_ptr<CImportTarget> target(
             CSingleColumnText::CreateImportTarget(&owner, &fields));
         ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
@@ -310,7 +376,7 @@ TEST_P(ImportLinesProperty, SingleColumn) {
 TEST_P(ImportLinesProperty, MultiColumn) {
     const std::string name = Target("mc");
     std::vector<std::string> described;
-    for (int index = 0; index < kCases; ++index) {
+    for (int index = 0; index < 2 * kCases; ++index) {
         Bidi(BidiFor(index));
         TestOwner owner;
         owner.presenters.CreateDefault(0, 180);
@@ -324,10 +390,10 @@ TEST_P(ImportLinesProperty, MultiColumn) {
             owner.layout.SetColumnWidth(column, 460);
             owner.layout.SetWrapCharCount(column, 8 + 8 * (index / 5 % 4));
         } else {
-            owner.layout.SetColumnWidth(column, kWidths[index % 4]);
+            owner.layout.SetColumnWidth(column, WidthFor(index));
         }
         CFieldStore fields;
-        const std::u16string text = RandomText(static_cast<uint64_t>(index));
+        const std::u16string text = TextFor(index);
         std::unique_ptr<CImportTarget> target(
             CMultiColumnText::CreateImportTarget(&owner, &fields));
         ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
