@@ -162,6 +162,8 @@ public:
     }
 
     void Settle(int) override { m_settledDir = m_measured; }
+    void Keep() override { m_keptDir = m_settledDir; }
+    void Return() override { m_settledDir = m_keptDir; }
 
 private:
     int Size() const {
@@ -177,6 +179,7 @@ private:
     INT_PTR m_count = 0; // the entry's items measured
     __mc_direction_state m_start;
     __mc_direction_state m_settledDir;
+    __mc_direction_state m_keptDir;
     __mc_direction_state m_measured;
     int m_baseDir = 0;
 };

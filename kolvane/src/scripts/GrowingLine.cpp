@@ -12,9 +12,18 @@ using Types = CUnicodeCharTypes;
 
 constexpr WCHAR kZeroWidthNonJoiner = 0x200C;
 constexpr WCHAR kZeroWidthJoiner = 0x200D;
+constexpr WCHAR kSoftHyphen = 0x00AD;
 
 int ClassOf(WCHAR c) {
     return Types::GetBiDirectionalType(c);
+}
+
+// A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
+// character they do not know (a mark of a later version among them).
+bool StartsAWord(WCHAR c) {
+    const int type = Types::GetGeneralType(c);
+    return (type >= Types::typeLu && type <= Types::typeSo) || type == Types::typeNd ||
+           type == Types::typeNo;
 }
 
 } // namespace
@@ -38,36 +47,98 @@ bool CGrowingLine::Mirrored(WCHAR c) {
 }
 
 bool CGrowingLine::Plain(WCHAR c) {
-    // Below U+0300 no character combines with, joins to or is shaped by its neighbours;
-    // Hebrew letters and the Arabic-Indic digits join nothing either. The mirrored ones
-    // change with the level the ordering gives them.
+    // Below U+0300 no character combines with, joins to or is shaped by its neighbours (but
+    // the soft hyphen, shown as nothing); Hebrew letters and the Arabic-Indic digits join
+    // nothing either. The mirrored ones change with the level the ordering gives them.
     if (c >= 0x20 && c < 0x0300)
-        return !Mirrored(c);
+        return c != kSoftHyphen && !Mirrored(c);
     return (c >= 0x05D0 && c <= 0x05EA) || (c >= 0x0660 && c <= 0x0669) ||
            (c >= 0x06F0 && c <= 0x06F9);
 }
 
 bool CGrowingLine::Joining(WCHAR c) {
-    // The Arabic, Syriac and N'Ko blocks but for their digits, and the presentation forms.
-    if (c >= 0x0600 && c < 0x0900)
-        return !((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9));
-    return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
+    // The letters of the Arabic block, the tatweel among them, and the presentation forms.
+    // The block's marks, signs and punctuation, and the other scripts whose letters join,
+    // are shaped in ways not known here.
+    return (c >= 0x0620 && c <= 0x064A) || (c >= 0x066E && c <= 0x066F) ||
+           (c >= 0x0671 && c <= 0x06D3) || c == 0x06D5 || (c >= 0x06EE && c <= 0x06EF) ||
+           (c >= 0x06FA && c <= 0x06FC) || c == 0x06FF || (c >= 0xFB50 && c <= 0xFBB1) ||
+           (c >= 0xFBD3 && c <= 0xFD3D) || (c >= 0xFD50 && c <= 0xFDC7) ||
+           (c >= 0xFDF0 && c <= 0xFDFB) || (c >= 0xFE70 && c <= 0xFE74) ||
+           (c >= 0xFE76 && c <= 0xFEFC);
 }
 
 bool CGrowingLine::ZeroWidth(WCHAR c) {
-    // Zero-width space, non-joiner, joiner, the direction marks, word joiner and the
-    // zero-width no-break space: shown as nothing.
-    return (c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0xFEFF;
+    // Zero-width space, non-joiner, joiner, the direction marks, the Arabic letter mark,
+    // word joiner, the zero-width no-break space and the soft hyphen: shown as nothing.
+    return (c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0xFEFF || c == 0x061C ||
+           c == kSoftHyphen;
 }
 
-bool CGrowingLine::CutsCleanly(WCHAR c, bool base, WCHAR d) {
-    // Joining reaches across the zero-width characters to the last one that takes room
-    // (base), and a joiner or non-joiner at the cut decides the form of what follows it.
-    if (!(Plain(d) || ZeroWidth(d)))
-        return false;
+CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c) {
+    if (c == kZeroWidthJoiner)
+        return eJoin::Joiner;
+    if (c == kZeroWidthNonJoiner)
+        return eJoin::Plain; // ends a joining
+    if (c == u'~')
+        return eJoin::Tilde; // the renderer's Arabic shaper joins letters across it
+    if (ZeroWidth(c))
+        return eJoin::Transparent;
     if (Plain(c))
-        return true;
-    return ZeroWidth(c) && c != kZeroWidthJoiner && c != kZeroWidthNonJoiner && base;
+        return eJoin::Plain;
+    if (Joining(c))
+        return eJoin::Joining;
+    const int type = Types::GetGeneralType(c);
+    if (type == Types::typeMn || type == Types::typeMc)
+        return eJoin::Mark;
+    return eJoin::Other;
+}
+
+namespace {
+
+using eJoin = CGrowingLine::eJoin;
+
+// Whether a joining from a character of base reaches across c: every character shown as
+// nothing, marks and the tilde for a letter or the joiner; characters shown as nothing
+// for one shaped in ways not known here.
+bool ReachesAcross(eJoin base, eJoin c) {
+    switch (base) {
+        case eJoin::Joining:
+        case eJoin::Joiner:
+            return c == eJoin::Transparent || c == eJoin::Mark || c == eJoin::Tilde;
+        case eJoin::Other:
+            return c == eJoin::Transparent;
+        default:
+            return false;
+    }
+}
+
+// Whether c, the first character after a character of base that a joining does not reach
+// across, leaves base as it is whatever follows.
+bool Ends(eJoin base, eJoin c) {
+    return c == eJoin::Plain || (base == eJoin::Joiner && c == eJoin::Joiner);
+}
+
+} // namespace
+
+CGrowingLine::eCut CGrowingLine::CutsCleanly(WCHAR c, eJoin base, WCHAR d) {
+    // What follows the cut is measured from its start: it must not combine with what is
+    // before, nor take its form from it, nor give one to it.
+    const eJoin after = JoinOf(d);
+    if (after == eJoin::Mark)
+        return eCut::No;
+    if (base == eJoin::Plain) {
+        if (after != eJoin::Other)
+            return eCut::Yes;
+        // A word of another script after a space or a Latin word: its own run.
+        return JoinOf(c) == eJoin::Plain && StartsAWord(d) ? eCut::Yes : eCut::No;
+    }
+    if (ReachesAcross(base, after))
+        return eCut::Provisional;
+    if (base == eJoin::Other)
+        // A space ends what the characters before it are shaped with.
+        return d == u' ' && JoinOf(c) != eJoin::Transparent ? eCut::Yes : eCut::No;
+    return Ends(base, after) ? eCut::Yes : eCut::No;
 }
 
 LONG CGrowingLine::Sum(LONG a, LONG b) {
@@ -91,6 +162,7 @@ void CGrowingLine::Start(CLineText* text, const sRules& rules) {
     m_settledSize = CSize(0, 0);
     m_excess = 0;
     m_context = sContext();
+    m_provisional = false;
 }
 
 bool CGrowingLine::Same(CLineText* text, const sRules& rules) const {
@@ -100,19 +172,63 @@ bool CGrowingLine::Same(CLineText* text, const sRules& rules) const {
            m_rules.itemAllowance == rules.itemAllowance;
 }
 
+void CGrowingLine::CheckProvisional() {
+    if (!m_provisional)
+        return;
+    // The first character after the settled part that the joining does not reach across
+    // decides: a plain one (or a joiner after a joiner) proves the guess, any other undoes
+    // it.
+    m_text->ReadUnits(m_settled, m_units);
+    for (const sUnit& unit : m_units) {
+        bool proven = false;
+        switch (unit.kind) {
+            case eUnit::Character: {
+                const eJoin join = JoinOf(unit.code);
+                if (ReachesAcross(m_provisionalBase, join))
+                    continue;
+                proven = Ends(m_provisionalBase, join);
+                break;
+            }
+            case eUnit::Format:
+                // Without the ordering a format code ends the renderer's run; with it, the
+                // run may go on in the same attributes.
+                if (m_rules.ordered)
+                    continue;
+                proven = true;
+                break;
+            case eUnit::Item:
+                proven = true;
+                break;
+            case eUnit::Open:
+            case eUnit::Blocker:
+                break;
+        }
+        if (proven) {
+            m_provisional = false;
+        } else {
+            m_settled = m_kept.settled;
+            m_singleRunSettled = m_kept.singleRunSettled;
+            m_settledSize = m_kept.settledSize;
+            m_excess = m_kept.excess;
+            m_context = m_kept.context;
+            m_provisional = false;
+            m_text->Return();
+        }
+        return;
+    }
+}
+
 CSize CGrowingLine::Size() {
     if (m_text == nullptr)
         return CSize(0, 0);
-    if (m_rules.ordered && m_settled > 0) {
-        // The renderer orders each run of the ordered line again on its own, from the
-        // run's first letter: where that puts the neutrals around a letter that joins
-        // differs as the line is measured whole or in parts. What was settled as one run
-        // holds only while the line stays one.
+    CheckProvisional();
+    if (m_rules.ordered && m_singleRunSettled) {
+        // What was settled as one run holds only while the line stays one.
         m_text->ReadUnits(m_settled, m_units);
         sContext context = m_context;
         for (const sUnit& unit : m_units) {
             Take(context, unit);
-            if (context.joining || (m_singleRunSettled && !context.singleRun)) {
+            if (!context.singleRun) {
                 Start(m_text, m_rules);
                 break;
             }
@@ -129,7 +245,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
         case eUnit::Format:
             // Without the ordering a format code ends the renderer's run.
             if (!m_rules.ordered) {
-                context.base = true;
+                context.base = eJoin::Plain;
                 context.mirrored = false;
             }
             return;
@@ -143,7 +259,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.lastIsItem = true;
             context.last = unit.code;
             context.lastState = unit.state;
-            context.base = true;
+            context.base = eJoin::Plain;
             context.mirrored = false;
             context.singleRun = false;
             if (ReordersLine(unit.code, unit.isString))
@@ -154,14 +270,15 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             const WCHAR c = unit.code;
             if (Mirrored(c) || (context.any && unit.state != context.lastState))
                 context.singleRun = false;
-            if (m_rules.ordered && Joining(c))
-                context.joining = true;
             context.any = true;
             context.lastIsItem = false;
             context.last = c;
             context.lastState = unit.state;
-            if (!ZeroWidth(c))
-                context.base = Plain(c);
+            const eJoin join = JoinOf(c);
+            if (join == eJoin::Mark && context.base == eJoin::Plain)
+                context.base = eJoin::Other; // a mark on nothing, or on a character ended
+            else if (join != eJoin::Transparent && join != eJoin::Mark && join != eJoin::Tilde)
+                context.base = join; // the tilde is plain, or reached across
             if (ReordersLine(c, false))
                 context.inOrder = false;
             const int type = ClassOf(c);
@@ -175,17 +292,17 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
     }
 }
 
-bool CGrowingLine::Cuts(const sContext& context, const std::vector<sUnit>& units, int at, int next,
-                        LONG& excess, bool& singleRun) const {
+CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector<sUnit>& units,
+                                      int at, int next, LONG& excess, bool& singleRun) const {
     excess = 0;
     singleRun = false;
     if (context.blocked || next < 0)
-        return false;
+        return eCut::No;
     const sUnit& before = units[static_cast<size_t>(at - 1)];
     const sUnit& after = units[static_cast<size_t>(at)];
     const sUnit& d = units[static_cast<size_t>(next)];
     if (d.kind == eUnit::Open || d.kind == eUnit::Blocker)
-        return false;
+        return eCut::No;
     if (!m_rules.ordered) {
         // The renderer ends its run at anything but a character; within a run, the run
         // measures as its two parts where the cut is clean. A part ending with an item
@@ -193,16 +310,14 @@ bool CGrowingLine::Cuts(const sContext& context, const std::vector<sUnit>& units
         if (context.any && context.lastIsItem)
             excess = m_rules.itemAllowance;
         if (before.kind != eUnit::Character || after.kind != eUnit::Character)
-            return true;
-        return !context.mirrored && CutsCleanly(before.code, context.base, after.code);
+            return eCut::Yes;
+        return context.mirrored ? eCut::No : CutsCleanly(before.code, context.base, after.code);
     }
-    if (context.joining)
-        return false;
     if (!context.any)
-        return true; // nothing before that takes room or has a place in the order
+        return eCut::Yes; // nothing before that takes room or has a place in the order
     const bool bothCharacters = !context.lastIsItem && d.kind == eUnit::Character;
     const bool sameState = d.state == context.lastState;
-    const bool clean = bothCharacters && CutsCleanly(context.last, context.base, d.code);
+    const eCut clean = bothCharacters ? CutsCleanly(context.last, context.base, d.code) : eCut::No;
     const bool inOrder = context.inOrder && m_rules.evenStart && (m_rules.baseLevel & 1) == 0;
     // The line so far stays on the base level in logical order whatever follows, when what
     // meets at the cut takes its level from neither side: the ordering then shows the
@@ -213,26 +328,28 @@ bool CGrowingLine::Cuts(const sContext& context, const std::vector<sUnit>& units
     };
     if (inOrder && (context.lastIsItem || keepsLevel(context.last)) &&
         (d.kind != eUnit::Character || keepsLevel(d.code)) && !ReordersLine(d.code, d.isString) &&
-        (!bothCharacters || clean)) {
+        (!bothCharacters || clean != eCut::No)) {
         if (bothCharacters && sameState)
             excess = m_rules.runAllowance;
         else if (context.lastIsItem)
             excess = m_rules.itemAllowance;
-        return true;
+        return bothCharacters ? clean : eCut::Yes;
     }
-    if (context.singleRun && bothCharacters && sameState && !Mirrored(d.code) && clean) {
+    if (context.singleRun && bothCharacters && sameState && !Mirrored(d.code) &&
+        clean != eCut::No) {
         // One run whatever the order, while the line stays one: its width is that of its
         // characters.
         excess = m_rules.runAllowance;
         singleRun = true;
-        return true;
+        return clean;
     }
-    return false;
+    return eCut::No;
 }
 
 void CGrowingLine::Grown() {
     if (m_text == nullptr)
         return;
+    CheckProvisional();
     m_text->ReadUnits(m_settled, m_units);
     const int count = static_cast<int>(m_units.size());
     if (count < 2)
@@ -247,15 +364,18 @@ void CGrowingLine::Grown() {
     sContext context = m_context;
     sContext settledContext;
     int cut = -1;
+    eCut cutKind = eCut::No;
     LONG cutExcess = 0;
     bool singleRun = m_singleRunSettled;
     for (int at = 0; at < count; ++at) {
         if (at > 0) {
             LONG excess = 0;
             bool onlyAsOneRun = false;
-            if (Cuts(context, m_units, at, nextItem[static_cast<size_t>(at)], excess,
-                     onlyAsOneRun)) {
+            const eCut kind =
+                Cuts(context, m_units, at, nextItem[static_cast<size_t>(at)], excess, onlyAsOneRun);
+            if (kind != eCut::No) {
                 cut = at;
+                cutKind = kind;
                 cutExcess = excess;
                 settledContext = context;
                 singleRun = singleRun || onlyAsOneRun;
@@ -267,6 +387,15 @@ void CGrowingLine::Grown() {
     }
     if (cut < 0)
         return;
+    if (cutKind == eCut::Provisional && !m_provisional) {
+        // The place to go back to if a letter joins across what is settled now.
+        m_kept = sPlace{m_settled, m_singleRunSettled, m_settledSize, m_excess, m_context};
+        m_text->Keep();
+        m_provisional = true;
+        m_provisionalBase = settledContext.base;
+    } else if (cutKind == eCut::Yes) {
+        m_provisional = false;
+    }
     const int end = m_units[static_cast<size_t>(cut) - 1].end;
     const CSize part = m_text->Measure(m_settled, end);
     m_settledSize = m_settled == 0 ? part : Join(m_settledSize, part, m_excess);

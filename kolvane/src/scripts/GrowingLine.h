@@ -16,9 +16,12 @@
 //    order then changes nothing but which character stands where), between two such
 //    characters; or where the line so far is left in logical order (nothing right-to-left,
 //    no direction item, an even start) and what meets there keeps its level whatever
-//    follows. The renderer orders each run once more on its own from the run's first
-//    letter, which can move the neutrals around a letter that joins: a line with such a
-//    letter settles nowhere.
+//    follows.
+// A letter that joins takes its form from the next character its joining does not reach
+// across (one shown as nothing, a mark, the tilde): a place in a run of such characters
+// after it settles provisionally, on the guess that no letter joins it across them. The
+// first character after the run that decides proves the guess or undoes it: the line then
+// goes back to where it last settled for good and is measured from there.
 // The part the ordering may still change (the weak and neutral characters after the last
 // strong one), the last cluster and whatever stands inside a group left open stay in the
 // rest. Sums stop at the ends of the int range, as the renderer's do.
@@ -62,6 +65,10 @@ public:
         // The line settles up to at: the text before it will not be measured again, so the
         // state at at (which measuring [previous, at) just gave) is kept.
         virtual void Settle(int at) = 0;
+        // The place settled last is kept to go back to (Return), while what is settled after
+        // it is provisional.
+        virtual void Keep() = 0;
+        virtual void Return() = 0;
     };
 
     struct sRules {
@@ -87,35 +94,50 @@ public:
     static LONG Sum(LONG a, LONG b);
     static CSize Join(CSize first, CSize second, LONG excess);
 
-    // Whether the line may be cut between characters c and d for every text that may
-    // follow, where base says whether the last character before d that takes room (c,
-    // or one before the zero-width ones) is one that nothing around changes.
-    static bool CutsCleanly(WCHAR c, bool base, WCHAR d);
+    // What a character is to the characters around it, as the renderer's shapers (its own
+    // Arabic shaper, or the platform's) may see it.
+    enum class eJoin : unsigned char {
+        Plain,       // no shaping, joining, composing or mirroring; ends a joining
+        Joining,     // a letter that takes its form from its neighbours
+        Joiner,      // the zero-width joiner: the letters on either side join it
+        Transparent, // shown as nothing: a joining may reach across it
+        Tilde,       // the tilde: plain, but a joining reaches across it
+        Mark,        // combines with the character before it; a joining reaches across it
+        Other,       // shaped with its neighbours in ways not known here
+    };
+    static eJoin JoinOf(WCHAR c);
+    // Whether the line may be cut between characters c and d: for every text that may
+    // follow (Yes), or unless a letter that joins follows after nothing but characters a
+    // joining reaches across (Provisional). base is what the last character before d is
+    // that a joining does not reach across (Plain for none).
+    enum class eCut : unsigned char { No, Yes, Provisional };
+    static eCut CutsCleanly(WCHAR c, eJoin base, WCHAR d);
     static bool Plain(WCHAR c);     // no shaping, joining, composing or mirroring
-    static bool ZeroWidth(WCHAR c); // shown as nothing, joins nothing
+    static bool ZeroWidth(WCHAR c); // shown as nothing
     static bool Mirrored(WCHAR c);
-    static bool Joining(WCHAR c); // a letter of a script whose letters join
+    static bool Joining(WCHAR c); // a letter whose form follows its neighbours
 
 private:
     // What the settled part leaves to the rest, at the place reached.
     struct sContext {
         bool any = false; // a character or item before
         bool lastIsItem = false;
-        WCHAR last = 0;        // its code
-        bool base = true;      // the last character taking room before is plain (or none)
-        bool singleRun = true; // ordered: characters only, in one state, none mirrored
-        bool inOrder = true;   // ordered: nothing the ordering moves
-        bool mirrored = false; // unordered: a mirrored character after the run's last strong
-        bool blocked = false;  // a blocker before
-        bool joining = false;  // ordered: a letter that joins
-        int lastState = 0;     // the state of the last character or item
+        WCHAR last = 0;            // its code
+        eJoin base = eJoin::Plain; // the last character before a joining does not reach across
+        bool singleRun = true;     // ordered: characters only, in one state, none mirrored
+        bool inOrder = true;       // ordered: nothing the ordering moves
+        bool mirrored = false;     // unordered: a mirrored character after the run's last strong
+        bool blocked = false;      // a blocker before
+        int lastState = 0;         // the state of the last character or item
     };
     void Take(sContext& context, const sUnit& unit) const;
     // Whether the line may settle before units[at] with the context before it; excess is
     // what measuring the two parts apart adds there.
     // singleRun: only because the line is one run so far.
-    bool Cuts(const sContext& context, const std::vector<sUnit>& units, int at, int next,
+    eCut Cuts(const sContext& context, const std::vector<sUnit>& units, int at, int next,
               LONG& excess, bool& singleRun) const;
+    // Proves or undoes a provisional settling by what follows it now.
+    void CheckProvisional();
 
     CLineText* m_text = nullptr;
     sRules m_rules;
@@ -125,5 +147,15 @@ private:
     CSize m_settledSize;
     LONG m_excess = 0; // what measuring the rest apart from the settled part adds
     sContext m_context;
+    // Settled provisionally after a character of base: the place to go back to.
+    bool m_provisional = false;
+    eJoin m_provisionalBase = eJoin::Plain;
+    struct sPlace {
+        int settled = 0;
+        bool singleRunSettled = false;
+        CSize settledSize;
+        LONG excess = 0;
+        sContext context;
+    } m_kept;
     std::vector<sUnit> m_units;
 };

@@ -264,6 +264,14 @@ public:
         m_settled = at;
         m_settledState = m_measured;
     }
+    void Keep() override {
+        m_kept = m_settled;
+        m_keptState = m_settledState;
+    }
+    void Return() override {
+        m_settled = m_kept;
+        m_settledState = m_keptState;
+    }
 
 private:
     // Equal numbers for the attributes the renderer gives one item state.
@@ -286,6 +294,8 @@ private:
     CScriptState m_settledState;
     CScriptState m_measured;
     int m_settled = 0;
+    CScriptState m_keptState;
+    int m_kept = 0;
     int m_baseLevel = 0;
     bool m_ordered = false;
     std::vector<CScriptState> m_states;

@@ -5,11 +5,11 @@
 // direction marks, zero-width spaces, joiners and the word joiner, spaces, tabs, bold and
 // italic codes, hard returns, markers, and font, locale and presenter groups, as an import
 // stream carries them; a second set of cases is of Arabic letters and what decides how they
-// join across a line (runs of zero-width spaces, joiners, the soft hyphen), some in a width no
-// line fills. Each case is a seed; its width (or character count for a column
-// that wraps by count) and the bidirectional ordering follow from its number. Every case
-// runs on the recording back end (fixed advances) and on the raster back end with the test
-// fonts, whose real advances (shaping, marks that join, direction) a join can get wrong.
+// join across a line (runs of zero-width spaces, joiners, the soft hyphen, the tilde), some in a
+// width no line fills. Each case is a seed; its width (or character count for a column that wraps
+// by count) and the bidirectional ordering follow from its number. Every case runs on the recording
+// back end (fixed advances) and on the raster back end with the test fonts, whose real advances
+// (shaping, marks that join, direction) a join can get wrong.
 //
 // To record the lines again (after a deliberate change of how lines break):
 //   RAVLIN_WRITE_IMPORT_LINES=1 ctest --preset asan -R ImportLinesProperty
@@ -158,7 +158,7 @@ std::u16string JoiningText(uint64_t seed) {
             for (int n = 1 + (r.Below(3) == 0 ? r.Below(30) : r.Below(3)); n > 0; --n)
                 text += u'\u200B';
         } else if (pick < 55) {
-            text += u"\u200C\u200D\u00AD\u2060\uFEFF\u200E\u200F"[r.Below(7)];
+            text += u"\u200C\u200D\u00AD\u2060\uFEFF\u200E\u200F~"[r.Below(8)];
         } else if (pick < 58) {
             text += u"\u0301\u064E\u0670"[r.Below(3)];
         } else if (pick < 70) {

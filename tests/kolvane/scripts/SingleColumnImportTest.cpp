@@ -884,3 +884,34 @@ TEST_F(SingleColumnSizesTest, AJoinPastTheEndOfTheRangeDoesNotFit) {
         EXPECT_EQ(document->GetLine(1)->GetSize().cx, INT_MAX) << bidi;
     }
 }
+
+// Letters that join across zero-width spaces, joiners and marks, in lines that never fill:
+// a line settled in a run of zero-width spaces after a letter is measured again when a
+// letter joins it across them, in faces that hold the letters and one that does not.
+TEST_F(SingleColumnSizesTest, LettersThatJoinAcrossZeroWidthCharactersAreMeasuredJoined) {
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+    owner.width = 10000000;
+    const std::u16string breaks(12, u'\u200B');
+    const std::u16string texts[] = {
+        u"\u0628" + breaks + u"\u0628",
+        u"\u0628~~\u0628 \u0628~" + breaks + u"~\u0628",
+        u"\u0628\u064E~\u064E~\u0644\u0627",
+        u"\u0628" + breaks + u"\u064E" + breaks + u"\u0644\u0627",
+        u"\u0628" + breaks + u"\u200D" + breaks + u"\u0628",
+        u"x \u0628\u200B\u00AD\u200F\u2060\uFEFF\u0628 \u0628" + breaks + u"a\u0628",
+    };
+    for (int bidi : {0, 1})
+        for (bool whole : {false, true})
+            for (const std::u16string& text : texts) {
+                manager->SetBIDIEnabled(bidi);
+                std::unique_ptr<CSingleColumnText> document = ImportDocument([&](CImportTarget& t) {
+                    if (whole) {
+                        Write(t, text.c_str());
+                        return;
+                    }
+                    for (char16_t c : text)
+                        t.WriteChar(c);
+                });
+                ExpectSizesOfWholeLines(*document, "bidi " + std::to_string(bidi));
+            }
+}
