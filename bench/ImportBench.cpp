@@ -25,7 +25,11 @@
 //    followed by a right-to-left mark, a left-to-right mark, a zero-width joiner or a word
 //    joiner; Hebrew letters without a break, and separated by tabs; Hebrew words into a
 //    prompt or column wider than the paragraph; a long word into a column that wraps at 40
-//    characters (the single-column target has no such column: a 600-wide prompt).
+//    characters (the single-column target has no such column: a 600-wide prompt); one
+//    Arabic letter then zero-width spaces, and Arabic letters each followed by one; Arabic
+//    words, Arabic words with a tilde between letters (which the Arabic shaper joins across)
+//    and pairs of ideographs between zero-width spaces, into a prompt or column wider than
+//    the paragraph.
 //
 // All report units per second: per-unit times at two sizes show how the work grows.
 
@@ -278,6 +282,9 @@ const Shape kShapes[] = {
     {"ArabicLetterThenBreaks", u"\u0628", u"\u200B", 0, 0},
     {"ArabicLettersAndBreaks", u"", u"\u0628\u200B", 0, 0},
     {"ArabicWordsWide", u"", u"\u0628\u064A\u062A ", 100000000, 0},
+    {"ArabicTildesWide", u"", u"\u0628~\u0628 ", 100000000, 0},
+    {"ArabicLettersAndBreaksWide", u"", u"\u0628\u200B", 100000000, 0},
+    {"IdeographsAndBreaksWide", u"", u"\u6F22\u5B57\u200B", 100000000, 0},
 };
 
 [[maybe_unused]] const bool kShapesRegistered = [] {

@@ -789,6 +789,8 @@ CSize CImpTarget_MultiColumnScript::MeasureJoined(const CMCEntry& entry,
     // direction or the ordering changed since.
     CGrowingLine::sRules rules;
     rules.ordered = BidiEnabled();
+    const CUnicodeManager* unicode = CUnicodeManager::GetObjectA();
+    rules.ownShaper = unicode == nullptr || unicode->WindowsComplexLanguageHandlingEnabled() == 0;
     rules.evenStart = StartsInOrder();
     rules.baseLevel = BaseDirection();
     rules.itemAllowance = mcdraw::kEndAllowance;

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "kolvane/ScriptBidiOrder.h"
+#include "tavrel/ArabicJoiningClasses.h"
 #include "tavrel/UnicodeCharTypes.h"
 
 namespace {
@@ -19,8 +20,11 @@ int ClassOf(WCHAR c) {
 }
 
 // A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
-// character they do not know (a mark of a later version among them).
+// character they do not know (a mark of a later version among them). The tables give the
+// ideographs and the Hangul syllables by the ends of their ranges.
 bool StartsAWord(WCHAR c) {
+    if ((c >= 0x4E00 && c <= 0x9FA5) || (c >= 0xAC00 && c <= 0xD7A3))
+        return true;
     const int type = Types::GetGeneralType(c);
     return (type >= Types::typeLu && type <= Types::typeSo) || type == Types::typeNd ||
            type == Types::typeNo;
@@ -75,19 +79,21 @@ bool CGrowingLine::ZeroWidth(WCHAR c) {
            c == kSoftHyphen;
 }
 
-CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c) {
+CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c, bool ownShaper) {
     if (c == kZeroWidthJoiner)
         return eJoin::Joiner;
     if (c == kZeroWidthNonJoiner)
         return eJoin::Plain; // ends a joining
     if (c == u'~')
-        return eJoin::Tilde; // the renderer's Arabic shaper joins letters across it
+        return eJoin::Tilde; // the system's Arabic shaper joins letters across it
     if (ZeroWidth(c))
         return eJoin::Transparent;
     if (Plain(c))
         return eJoin::Plain;
     if (Joining(c))
-        return eJoin::Joining;
+        return ownShaper && c < 0x0700 && CArabicJoiningClasses::NominalForm(c) >= 0xFB50
+                   ? eJoin::Shaped
+                   : eJoin::Joining;
     const int type = Types::GetGeneralType(c);
     if (type == Types::typeMn || type == Types::typeMc)
         return eJoin::Mark;
@@ -98,47 +104,68 @@ namespace {
 
 using eJoin = CGrowingLine::eJoin;
 
-// Whether a joining from a character of base reaches across c: every character shown as
-// nothing, marks and the tilde for a letter or the joiner; characters shown as nothing
-// for one shaped in ways not known here.
-bool ReachesAcross(eJoin base, eJoin c) {
+// Whether a joining from a character of base reaches across c (of join): for a letter of
+// the system's Arabic shaper, the Arabic marks and the tilde; for another letter or the
+// joiner, what the platform's shaper may reach across too, every character shown as
+// nothing and every mark; for a character shaped in ways not known here, characters shown
+// as nothing.
+bool ReachesAcross(eJoin base, WCHAR c, eJoin join) {
     switch (base) {
+        case eJoin::Shaped:
+            return join == eJoin::Tilde ||
+                   (join == eJoin::Mark && CArabicJoiningClasses::IsTransparent(c) != 0);
         case eJoin::Joining:
         case eJoin::Joiner:
-            return c == eJoin::Transparent || c == eJoin::Mark || c == eJoin::Tilde;
+            return join == eJoin::Transparent || join == eJoin::Mark || join == eJoin::Tilde;
         case eJoin::Other:
-            return c == eJoin::Transparent;
+            return join == eJoin::Transparent;
         default:
             return false;
     }
 }
 
-// Whether c, the first character after a character of base that a joining does not reach
-// across, leaves base as it is whatever follows.
-bool Ends(eJoin base, eJoin c) {
-    return c == eJoin::Plain || (base == eJoin::Joiner && c == eJoin::Joiner);
+// Whether c (of join), the first character after a character of base that a joining does
+// not reach across, leaves base as it is whatever follows. The system's Arabic shaper joins
+// letters only to letters and the joiner. After a character shaped in ways not known here,
+// a run of characters shown as nothing ends a word, as the shapers end a syllable or
+// cluster at such a break: a plain character, or a letter, digit or sign of any script
+// that starts the next word, proves it.
+bool Ends(eJoin base, WCHAR c, eJoin join) {
+    if (join == eJoin::Plain)
+        return true;
+    switch (base) {
+        case eJoin::Shaped:
+            return join != eJoin::Shaped && join != eJoin::Joining && join != eJoin::Joiner;
+        case eJoin::Joiner:
+            return join == eJoin::Joiner;
+        case eJoin::Other:
+            return join == eJoin::Other && StartsAWord(c);
+        default:
+            return false;
+    }
 }
 
 } // namespace
 
-CGrowingLine::eCut CGrowingLine::CutsCleanly(WCHAR c, eJoin base, WCHAR d) {
+CGrowingLine::eCut CGrowingLine::CutsCleanly(WCHAR c, eJoin base, WCHAR d, bool ownShaper) {
     // What follows the cut is measured from its start: it must not combine with what is
     // before, nor take its form from it, nor give one to it.
-    const eJoin after = JoinOf(d);
+    const eJoin after = JoinOf(d, ownShaper);
     if (after == eJoin::Mark)
         return eCut::No;
+    const eJoin before = JoinOf(c, ownShaper);
     if (base == eJoin::Plain) {
         if (after != eJoin::Other)
             return eCut::Yes;
         // A word of another script after a space or a Latin word: its own run.
-        return JoinOf(c) == eJoin::Plain && StartsAWord(d) ? eCut::Yes : eCut::No;
+        return before == eJoin::Plain && StartsAWord(d) ? eCut::Yes : eCut::No;
     }
-    if (ReachesAcross(base, after))
+    if (ReachesAcross(base, d, after))
         return eCut::Provisional;
-    if (base == eJoin::Other)
+    if (base == eJoin::Other && before != eJoin::Transparent)
         // A space ends what the characters before it are shaped with.
-        return d == u' ' && JoinOf(c) != eJoin::Transparent ? eCut::Yes : eCut::No;
-    return Ends(base, after) ? eCut::Yes : eCut::No;
+        return d == u' ' ? eCut::Yes : eCut::No;
+    return Ends(base, d, after) ? eCut::Yes : eCut::No;
 }
 
 LONG CGrowingLine::Sum(LONG a, LONG b) {
@@ -167,8 +194,8 @@ void CGrowingLine::Start(CLineText* text, const sRules& rules) {
 
 bool CGrowingLine::Same(CLineText* text, const sRules& rules) const {
     return m_text == text && m_rules.ordered == rules.ordered &&
-           m_rules.evenStart == rules.evenStart && m_rules.baseLevel == rules.baseLevel &&
-           m_rules.runAllowance == rules.runAllowance &&
+           m_rules.evenStart == rules.evenStart && m_rules.ownShaper == rules.ownShaper &&
+           m_rules.baseLevel == rules.baseLevel && m_rules.runAllowance == rules.runAllowance &&
            m_rules.itemAllowance == rules.itemAllowance;
 }
 
@@ -183,10 +210,10 @@ void CGrowingLine::CheckProvisional() {
         bool proven = false;
         switch (unit.kind) {
             case eUnit::Character: {
-                const eJoin join = JoinOf(unit.code);
-                if (ReachesAcross(m_provisionalBase, join))
+                const eJoin join = JoinOf(unit.code, m_rules.ownShaper);
+                if (ReachesAcross(m_provisionalBase, unit.code, join))
                     continue;
-                proven = Ends(m_provisionalBase, join);
+                proven = Ends(m_provisionalBase, unit.code, join);
                 break;
             }
             case eUnit::Format:
@@ -274,11 +301,17 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.lastIsItem = false;
             context.last = c;
             context.lastState = unit.state;
-            const eJoin join = JoinOf(c);
-            if (join == eJoin::Mark && context.base == eJoin::Plain)
-                context.base = eJoin::Other; // a mark on nothing, or on a character ended
-            else if (join != eJoin::Transparent && join != eJoin::Mark && join != eJoin::Tilde)
-                context.base = join; // the tilde is plain, or reached across
+            const eJoin join = JoinOf(c, m_rules.ownShaper);
+            if (ReachesAcross(context.base, c, join) || join == eJoin::Tilde)
+                ; // reached across, or plain
+            else if (join == eJoin::Mark)
+                // A mark on nothing, or on a character ended, is shaped in ways not known
+                // here; one the system's Arabic shaper does not join across ends a joining.
+                context.base = context.base == eJoin::Shaped ? eJoin::Plain : eJoin::Other;
+            else if (join == eJoin::Transparent)
+                context.base = eJoin::Plain; // ends a joining
+            else
+                context.base = join;
             if (ReordersLine(c, false))
                 context.inOrder = false;
             const int type = ClassOf(c);
@@ -311,13 +344,17 @@ CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector
             excess = m_rules.itemAllowance;
         if (before.kind != eUnit::Character || after.kind != eUnit::Character)
             return eCut::Yes;
-        return context.mirrored ? eCut::No : CutsCleanly(before.code, context.base, after.code);
+        return context.mirrored
+                   ? eCut::No
+                   : CutsCleanly(before.code, context.base, after.code, m_rules.ownShaper);
     }
     if (!context.any)
         return eCut::Yes; // nothing before that takes room or has a place in the order
     const bool bothCharacters = !context.lastIsItem && d.kind == eUnit::Character;
     const bool sameState = d.state == context.lastState;
-    const eCut clean = bothCharacters ? CutsCleanly(context.last, context.base, d.code) : eCut::No;
+    const eCut clean = bothCharacters
+                           ? CutsCleanly(context.last, context.base, d.code, m_rules.ownShaper)
+                           : eCut::No;
     const bool inOrder = context.inOrder && m_rules.evenStart && (m_rules.baseLevel & 1) == 0;
     // The line so far stays on the base level in logical order whatever follows, when what
     // meets at the cut takes its level from neither side: the ordering then shows the

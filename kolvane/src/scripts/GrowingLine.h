@@ -74,6 +74,7 @@ public:
     struct sRules {
         bool ordered = false;   // the bidirectional ordering is on
         bool evenStart = false; // ordered from an even level without an override
+        bool ownShaper = true;  // Arabic shaped by the system's own shaper
         int baseLevel = 0;
         // What measuring in two parts adds where they meet: a run of characters in one
         // state cut in two (runAllowance), a part that ends with an item (itemAllowance).
@@ -98,20 +99,23 @@ public:
     // Arabic shaper, or the platform's) may see it.
     enum class eJoin : unsigned char {
         Plain,       // no shaping, joining, composing or mirroring; ends a joining
-        Joining,     // a letter that takes its form from its neighbours
+        Shaped,      // a letter the system's own Arabic shaper gives its presentation forms
+        Joining,     // another letter that takes its form from its neighbours
         Joiner,      // the zero-width joiner: the letters on either side join it
         Transparent, // shown as nothing: a joining may reach across it
         Tilde,       // the tilde: plain, but a joining reaches across it
         Mark,        // combines with the character before it; a joining reaches across it
         Other,       // shaped with its neighbours in ways not known here
     };
-    static eJoin JoinOf(WCHAR c);
+    // ownShaper: Arabic is shaped by the system's own shaper (not the platform's), which
+    // joins letters across marks and the tilde only.
+    static eJoin JoinOf(WCHAR c, bool ownShaper);
     // Whether the line may be cut between characters c and d: for every text that may
     // follow (Yes), or unless a letter that joins follows after nothing but characters a
     // joining reaches across (Provisional). base is what the last character before d is
     // that a joining does not reach across (Plain for none).
     enum class eCut : unsigned char { No, Yes, Provisional };
-    static eCut CutsCleanly(WCHAR c, eJoin base, WCHAR d);
+    static eCut CutsCleanly(WCHAR c, eJoin base, WCHAR d, bool ownShaper);
     static bool Plain(WCHAR c);     // no shaping, joining, composing or mirroring
     static bool ZeroWidth(WCHAR c); // shown as nothing
     static bool Mirrored(WCHAR c);

@@ -694,6 +694,7 @@ CSize CImpTarget_SingleColumnScript::MeasureJoined(const SCTEntry& line, int bas
     line.GetCachedState(start);
     CGrowingLine::sRules rules;
     rules.ordered = unicode != nullptr && unicode->IsBIDIEnabled(1) != 0;
+    rules.ownShaper = unicode == nullptr || unicode->WindowsComplexLanguageHandlingEnabled() == 0;
     rules.evenStart = StartsInOrder(start, baseLevel);
     rules.baseLevel = baseLevel;
     rules.runAllowance = rules.ordered ? CScriptRenderer::kOrderedRunAllowance : 0;

@@ -4,12 +4,14 @@
 // The texts mix Latin, Hebrew and Arabic letters, both kinds of digits, combining marks,
 // direction marks, zero-width spaces, joiners and the word joiner, spaces, tabs, bold and
 // italic codes, hard returns, markers, and font, locale and presenter groups, as an import
-// stream carries them; a second set of cases is of Arabic letters and what decides how they
-// join across a line (runs of zero-width spaces, joiners, the soft hyphen, the tilde), some in a
-// width no line fills. Each case is a seed; its width (or character count for a column that wraps
-// by count) and the bidirectional ordering follow from its number. Every case runs on the recording
-// back end (fixed advances) and on the raster back end with the test fonts, whose real advances
-// (shaping, marks that join, direction) a join can get wrong.
+// stream carries them; a second set of cases is of Arabic letters and what decides how
+// they join across a line (runs of zero-width spaces, joiners, the soft hyphen, the
+// tilde), some in a width no line fills, half of them shaped by the platform's shaper
+// instead of the system's own. Each case is a seed; its width (or character count for a
+// column that wraps by count) and the bidirectional ordering follow from its number. Every
+// case runs on the recording back end (fixed advances) and on the raster back end with
+// the test fonts, whose real advances (shaping, marks that join, direction) a join can get
+// wrong.
 //
 // To record the lines again (after a deliberate change of how lines break):
 //   RAVLIN_WRITE_IMPORT_LINES=1 ctest --preset asan -R ImportLinesProperty
@@ -202,6 +204,12 @@ bool BidiFor(int index) {
     return (index / 4) % 2 == 1;
 }
 
+// Half the cases of joined letters are shaped by the platform's shaper instead of the
+// system's own Arabic shaper.
+bool PlatformShapesFor(int index) {
+    return index >= kCases && (index / 8) % 2 == 1;
+}
+
 uint32_t Hash(const std::u16string& units) {
     uint32_t h = 2166136261u;
     for (char16_t u : units) {
@@ -314,13 +322,21 @@ protected:
         SetScreen(SCREEN_SETTINGS{GetParam(), 800, 600});
         manager = StartUnicodeManager(0);
     }
-    void TearDown() override { manager->SetBIDIEnabled(0); }
+    void TearDown() override {
+        manager->SetBIDIEnabled(0);
+        manager->SetWindowsComplexLanguageHandling(0);
+    }
     std::string Target(const char* kind) {
         return std::string(kind) + (GetParam() == ScreenBackEnd::Raster ? "-ras" : "-rec");
     }
     void Bidi(bool on) {
         if (manager->IsBIDIEnabled(1) != (on ? 1 : 0))
             manager->SetBIDIEnabled(on ? 1 : 0);
+    }
+    void Shaping(int index) {
+        const int platform = PlatformShapesFor(index) ? 1 : 0;
+        if (manager->WindowsComplexLanguageHandlingEnabled() != platform)
+            manager->SetWindowsComplexLanguageHandling(platform);
     }
 
     RegistryFolder registry;
@@ -334,6 +350,7 @@ TEST_P(ImportLinesProperty, SingleColumn) {
     std::vector<std::string> described;
     for (int index = 0; index < 2 * kCases; ++index) {
         Bidi(BidiFor(index));
+        Shaping(index);
         FakeSCOwner owner;
         owner.table.CreateDefault(0, 180);
         owner.width = WidthFor(index);
@@ -378,6 +395,7 @@ TEST_P(ImportLinesProperty, MultiColumn) {
     std::vector<std::string> described;
     for (int index = 0; index < 2 * kCases; ++index) {
         Bidi(BidiFor(index));
+        Shaping(index);
         TestOwner owner;
         owner.presenters.CreateDefault(0, 180);
         auto* presenter = new CPresenter;

@@ -885,9 +885,10 @@ TEST_F(SingleColumnSizesTest, AJoinPastTheEndOfTheRangeDoesNotFit) {
     }
 }
 
-// Letters that join across zero-width spaces, joiners and marks, in lines that never fill:
-// a line settled in a run of zero-width spaces after a letter is measured again when a
-// letter joins it across them, in faces that hold the letters and one that does not.
+// Letters that join across marks, the tilde and (as the platform shapes them) zero-width
+// characters, in lines that never fill: a line settled after a letter in a run of what a
+// joining reaches across is measured again when a letter joins it across them, with the
+// system's own Arabic shaper and the platform's.
 TEST_F(SingleColumnSizesTest, LettersThatJoinAcrossZeroWidthCharactersAreMeasuredJoined) {
     SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
     owner.width = 10000000;
@@ -900,18 +901,24 @@ TEST_F(SingleColumnSizesTest, LettersThatJoinAcrossZeroWidthCharactersAreMeasure
         u"\u0628" + breaks + u"\u200D" + breaks + u"\u0628",
         u"x \u0628\u200B\u00AD\u200F\u2060\uFEFF\u0628 \u0628" + breaks + u"a\u0628",
     };
-    for (int bidi : {0, 1})
-        for (bool whole : {false, true})
-            for (const std::u16string& text : texts) {
-                manager->SetBIDIEnabled(bidi);
-                std::unique_ptr<CSingleColumnText> document = ImportDocument([&](CImportTarget& t) {
-                    if (whole) {
-                        Write(t, text.c_str());
-                        return;
-                    }
-                    for (char16_t c : text)
-                        t.WriteChar(c);
-                });
-                ExpectSizesOfWholeLines(*document, "bidi " + std::to_string(bidi));
-            }
+    for (int platformShapes : {0, 1})
+        for (int bidi : {0, 1})
+            for (bool whole : {false, true})
+                for (const std::u16string& text : texts) {
+                    manager->SetWindowsComplexLanguageHandling(platformShapes);
+                    manager->SetBIDIEnabled(bidi);
+                    std::unique_ptr<CSingleColumnText> document =
+                        ImportDocument([&](CImportTarget& t) {
+                            if (whole) {
+                                Write(t, text.c_str());
+                                return;
+                            }
+                            for (char16_t c : text)
+                                t.WriteChar(c);
+                        });
+                    ExpectSizesOfWholeLines(*document, "bidi " + std::to_string(bidi) +
+                                                           " platform shapes " +
+                                                           std::to_string(platformShapes));
+                }
+    manager->SetWindowsComplexLanguageHandling(0);
 }
