@@ -19,6 +19,13 @@ int ClassOf(WCHAR c) {
     return Types::GetBiDirectionalType(c);
 }
 
+// A right-to-left letter or white space: what the renderer's ordering of a run shows in
+// reverse in a right-to-left run.
+bool RightToLeftOrSpace(WCHAR c) {
+    const int type = ClassOf(c);
+    return type == Types::bidiR || type == Types::bidiWS;
+}
+
 // A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
 // character they do not know (a mark of a later version among them). The tables give the
 // ideographs and the Hangul syllables by the ends of their ranges.
@@ -70,6 +77,13 @@ bool CGrowingLine::Joining(WCHAR c) {
            (c >= 0xFBD3 && c <= 0xFD3D) || (c >= 0xFD50 && c <= 0xFDC7) ||
            (c >= 0xFDF0 && c <= 0xFDFB) || (c >= 0xFE70 && c <= 0xFE74) ||
            (c >= 0xFE76 && c <= 0xFEFC);
+}
+
+bool CGrowingLine::OfJoiningScript(WCHAR c) {
+    // The Arabic, Syriac and N'Ko blocks but for their digits, and the presentation forms.
+    if (c >= 0x0600 && c < 0x0900)
+        return !((c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9));
+    return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
 }
 
 bool CGrowingLine::ZeroWidth(WCHAR c) {
@@ -249,13 +263,17 @@ CSize CGrowingLine::Size() {
     if (m_text == nullptr)
         return CSize(0, 0);
     CheckProvisional();
-    if (m_rules.ordered && m_singleRunSettled) {
-        // What was settled as one run holds only while the line stays one.
+    if (m_rules.ordered && m_settled > 0) {
+        // The renderer orders each run of the ordered line again on its own, from the
+        // run's first letter: where that puts the neutrals around a letter that joins
+        // differs as the line is measured whole or in parts, unless the line is all
+        // right-to-left. What was settled as one run holds only while the line stays one.
         m_text->ReadUnits(m_settled, m_units);
         sContext context = m_context;
         for (const sUnit& unit : m_units) {
             Take(context, unit);
-            if (!context.singleRun) {
+            if ((context.joining && !context.rightToLeft) ||
+                (m_singleRunSettled && !context.singleRun)) {
                 Start(m_text, m_rules);
                 break;
             }
@@ -280,6 +298,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
         case eUnit::Blocker:
             context.blocked = true;
             context.singleRun = false;
+            context.rightToLeft = false;
             return;
         case eUnit::Item: {
             context.any = true;
@@ -289,6 +308,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.base = eJoin::Plain;
             context.mirrored = false;
             context.singleRun = false;
+            context.rightToLeft = false;
             if (ReordersLine(unit.code, unit.isString))
                 context.inOrder = false;
             return;
@@ -301,6 +321,10 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.lastIsItem = false;
             context.last = c;
             context.lastState = unit.state;
+            if (m_rules.ordered && OfJoiningScript(c))
+                context.joining = true;
+            if (!RightToLeftOrSpace(c))
+                context.rightToLeft = false;
             const eJoin join = JoinOf(c, m_rules.ownShaper);
             if (ReachesAcross(context.base, c, join) || join == eJoin::Tilde)
                 ; // reached across, or plain
@@ -350,6 +374,10 @@ CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector
     }
     if (!context.any)
         return eCut::Yes; // nothing before that takes room or has a place in the order
+    // After a letter that joins, only where the line stays right-to-left.
+    if (context.joining &&
+        !(context.rightToLeft && d.kind == eUnit::Character && RightToLeftOrSpace(d.code)))
+        return eCut::No;
     const bool bothCharacters = !context.lastIsItem && d.kind == eUnit::Character;
     const bool sameState = d.state == context.lastState;
     const eCut clean = bothCharacters

@@ -16,7 +16,10 @@
 //    order then changes nothing but which character stands where), between two such
 //    characters; or where the line so far is left in logical order (nothing right-to-left,
 //    no direction item, an even start) and what meets there keeps its level whatever
-//    follows.
+//    follows. The renderer orders each run once more on its own, from the run's first
+//    letter, which can move the neutrals around a letter that joins: a line with such a
+//    letter settles only while all of it is right-to-left letters and white space, which
+//    that ordering shows in reverse whatever follows.
 // A letter that joins takes its form from the next character its joining does not reach
 // across (one shown as nothing, a mark, the tilde): a place in a run of such characters
 // after it settles provisionally, on the guess that no letter joins it across them. The
@@ -120,6 +123,8 @@ public:
     static bool ZeroWidth(WCHAR c); // shown as nothing
     static bool Mirrored(WCHAR c);
     static bool Joining(WCHAR c); // a letter whose form follows its neighbours
+    // A character of the scripts whose letters join (their digits aside).
+    static bool OfJoiningScript(WCHAR c);
 
 private:
     // What the settled part leaves to the rest, at the place reached.
@@ -130,6 +135,8 @@ private:
         eJoin base = eJoin::Plain; // the last character before a joining does not reach across
         bool singleRun = true;     // ordered: characters only, in one state, none mirrored
         bool inOrder = true;       // ordered: nothing the ordering moves
+        bool joining = false;      // ordered: a character of a script whose letters join
+        bool rightToLeft = true;   // ordered: right-to-left letters and white space only
         bool mirrored = false;     // unordered: a mirrored character after the run's last strong
         bool blocked = false;      // a blocker before
         int lastState = 0;         // the state of the last character or item
