@@ -19,11 +19,22 @@ int ClassOf(WCHAR c) {
     return Types::GetBiDirectionalType(c);
 }
 
-// A right-to-left letter or white space: what the renderer's ordering of a run shows in
-// reverse in a right-to-left run.
-bool RightToLeftOrSpace(WCHAR c) {
-    const int type = ClassOf(c);
-    return type == Types::bidiR || type == Types::bidiWS;
+// A right-to-left letter, white space or a neutral (the separators of numbers are neutral
+// where there are no numbers): in a line of nothing else, the ordering gives every one of
+// them the right-to-left level of the line, so a run of them shows in reverse, however it
+// is cut.
+bool RightToLeftOrNeutral(WCHAR c) {
+    switch (ClassOf(c)) {
+        case Types::bidiR:
+        case Types::bidiWS:
+        case Types::bidiON:
+        case Types::bidiCS:
+        case Types::bidiES:
+        case Types::bidiET:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
@@ -267,7 +278,8 @@ CSize CGrowingLine::Size() {
         // The renderer orders each run of the ordered line again on its own, from the
         // run's first letter: where that puts the neutrals around a letter that joins
         // differs as the line is measured whole or in parts, unless the line is all
-        // right-to-left. What was settled as one run holds only while the line stays one.
+        // right-to-left letters and neutrals. What was settled as one run holds only while
+        // the line stays one.
         m_text->ReadUnits(m_settled, m_units);
         sContext context = m_context;
         for (const sUnit& unit : m_units) {
@@ -323,7 +335,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.lastState = unit.state;
             if (m_rules.ordered && OfJoiningScript(c))
                 context.joining = true;
-            if (!RightToLeftOrSpace(c))
+            if (!RightToLeftOrNeutral(c))
                 context.rightToLeft = false;
             const eJoin join = JoinOf(c, m_rules.ownShaper);
             if (ReachesAcross(context.base, c, join) || join == eJoin::Tilde)
@@ -376,7 +388,7 @@ CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector
         return eCut::Yes; // nothing before that takes room or has a place in the order
     // After a letter that joins, only where the line stays right-to-left.
     if (context.joining &&
-        !(context.rightToLeft && d.kind == eUnit::Character && RightToLeftOrSpace(d.code)))
+        !(context.rightToLeft && d.kind == eUnit::Character && RightToLeftOrNeutral(d.code)))
         return eCut::No;
     const bool bothCharacters = !context.lastIsItem && d.kind == eUnit::Character;
     const bool sameState = d.state == context.lastState;

@@ -18,8 +18,8 @@
 //    no direction item, an even start) and what meets there keeps its level whatever
 //    follows. The renderer orders each run once more on its own, from the run's first
 //    letter, which can move the neutrals around a letter that joins: a line with such a
-//    letter settles only while all of it is right-to-left letters and white space, which
-//    that ordering shows in reverse whatever follows.
+//    letter settles only while all of it is right-to-left letters, white space and
+//    neutrals, which that ordering shows in reverse whatever follows.
 // A letter that joins takes its form from the next character its joining does not reach
 // across (one shown as nothing, a mark, the tilde): a place in a run of such characters
 // after it settles provisionally, on the guess that no letter joins it across them. The
@@ -136,7 +136,7 @@ private:
         bool singleRun = true;     // ordered: characters only, in one state, none mirrored
         bool inOrder = true;       // ordered: nothing the ordering moves
         bool joining = false;      // ordered: a character of a script whose letters join
-        bool rightToLeft = true;   // ordered: right-to-left letters and white space only
+        bool rightToLeft = true;   // ordered: right-to-left letters and neutrals only
         bool mirrored = false;     // unordered: a mirrored character after the run's last strong
         bool blocked = false;      // a blocker before
         int lastState = 0;         // the state of the last character or item
