@@ -21,10 +21,13 @@
 //    letter settles only while all of it is right-to-left letters, white space and
 //    neutrals, which that ordering shows in reverse whatever follows.
 // A letter that joins takes its form from the next character its joining does not reach
-// across (one shown as nothing, a mark, the tilde): a place in a run of such characters
-// after it settles provisionally, on the guess that no letter joins it across them. The
-// first character after the run that decides proves the guess or undoes it: the line then
-// goes back to where it last settled for good and is measured from there.
+// across (marks and the tilde with the system's own Arabic shaper; with the platform's,
+// also characters shown as nothing): a place in a run of such characters after it settles
+// provisionally, on the guess that no letter joins it across them. The first character
+// after the run that decides proves the guess or undoes it: the line then goes back to
+// where it last settled for good and is measured from there. After a character shaped in
+// ways not known here, a place in a run of characters shown as nothing settles the same
+// way, proven by a character that starts a word.
 // The part the ordering may still change (the weak and neutral characters after the last
 // strong one), the last cluster and whatever stands inside a group left open stay in the
 // rest. Sums stop at the ends of the int range, as the renderer's do.
