@@ -29,7 +29,8 @@
 //    Arabic letter then zero-width spaces, and Arabic letters each followed by one; Arabic
 //    words, Arabic words with a tilde between letters (which the Arabic shaper joins across)
 //    and pairs of ideographs between zero-width spaces, into a prompt or column wider than
-//    the paragraph.
+//    the paragraph; Arabic and Latin words by turns into one (with the ordering on, a line
+//    of both is measured whole for each piece).
 //
 // All report units per second: per-unit times at two sizes show how the work grows.
 
@@ -285,6 +286,7 @@ const Shape kShapes[] = {
     {"ArabicTildesWide", u"", u"\u0628~\u0628 ", 100000000, 0},
     {"ArabicLettersAndBreaksWide", u"", u"\u0628\u200B", 100000000, 0},
     {"IdeographsAndBreaksWide", u"", u"\u6F22\u5B57\u200B", 100000000, 0},
+    {"ArabicAndLatinWordsWide", u"", u"\u0628\u064A\u062A word ", 100000000, 0},
 };
 
 [[maybe_unused]] const bool kShapesRegistered = [] {
