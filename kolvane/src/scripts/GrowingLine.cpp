@@ -37,6 +37,23 @@ bool RightToLeftOrNeutral(WCHAR c) {
     }
 }
 
+// Whether c's place in the order the renderer gives a run can change what a letter joins:
+// the joiner and the tilde, which move with the level the ordering gives them, and letters
+// the platform shapes. Of the Arabic block, the system's own shaper joins its letters to
+// their neighbours in the order shown, which keeps a letter's neighbours that join.
+bool MovesAJoining(WCHAR c, bool ownShaper) {
+    if (c == kZeroWidthJoiner || c == u'~')
+        return true;
+    if (!CGrowingLine::OfJoiningScript(c))
+        return false;
+    if (!ownShaper || c < 0x0600 || c > 0x06FF)
+        return true;
+    if (CArabicJoiningClasses::IsTransparent(c) != 0 ||
+        CArabicJoiningClasses::GetJoiningType(c) == CArabicJoiningClasses::joinNone)
+        return false;
+    return CArabicJoiningClasses::NominalForm(c) < 0xFB50;
+}
+
 // A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
 // character they do not know (a mark of a later version among them). The tables give the
 // ideographs and the Hangul syllables by the ends of their ranges.
@@ -278,13 +295,13 @@ CSize CGrowingLine::Size() {
         // The renderer orders each run of the ordered line again on its own, from the
         // run's first letter: where that puts the neutrals around a letter that joins
         // differs as the line is measured whole or in parts, unless the line is all
-        // right-to-left letters and neutrals. What was settled as one run holds only while
-        // the line stays one.
+        // right-to-left letters and neutrals or holds nothing whose place changes a
+        // joining. What was settled as one run holds only while the line stays one.
         m_text->ReadUnits(m_settled, m_units);
         sContext context = m_context;
         for (const sUnit& unit : m_units) {
             Take(context, unit);
-            if ((context.joining && !context.rightToLeft) ||
+            if ((context.joining && !context.rightToLeft && context.moves) ||
                 (m_singleRunSettled && !context.singleRun)) {
                 Start(m_text, m_rules);
                 break;
@@ -311,6 +328,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.blocked = true;
             context.singleRun = false;
             context.rightToLeft = false;
+            context.moves = true;
             return;
         case eUnit::Item: {
             context.any = true;
@@ -321,6 +339,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.mirrored = false;
             context.singleRun = false;
             context.rightToLeft = false;
+            context.moves = true;
             if (ReordersLine(unit.code, unit.isString))
                 context.inOrder = false;
             return;
@@ -337,6 +356,8 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
                 context.joining = true;
             if (!RightToLeftOrNeutral(c))
                 context.rightToLeft = false;
+            if (m_rules.ordered && MovesAJoining(c, m_rules.ownShaper))
+                context.moves = true;
             const eJoin join = JoinOf(c, m_rules.ownShaper);
             if (ReachesAcross(context.base, c, join) || join == eJoin::Tilde)
                 ; // reached across, or plain
@@ -386,10 +407,15 @@ CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector
     }
     if (!context.any)
         return eCut::Yes; // nothing before that takes room or has a place in the order
-    // After a letter that joins, only where the line stays right-to-left.
-    if (context.joining &&
-        !(context.rightToLeft && d.kind == eUnit::Character && RightToLeftOrNeutral(d.code)))
-        return eCut::No;
+    // After a letter that joins, only where the line stays right-to-left, or holds nothing
+    // whose place in the order can change what a letter joins.
+    if (context.joining) {
+        const bool character = d.kind == eUnit::Character;
+        const bool rightToLeft = context.rightToLeft && character && RightToLeftOrNeutral(d.code);
+        const bool kept = !context.moves && character && !MovesAJoining(d.code, m_rules.ownShaper);
+        if (!rightToLeft && !kept)
+            return eCut::No;
+    }
     const bool bothCharacters = !context.lastIsItem && d.kind == eUnit::Character;
     const bool sameState = d.state == context.lastState;
     const eCut clean = bothCharacters

@@ -19,7 +19,10 @@
 //    follows. The renderer orders each run once more on its own, from the run's first
 //    letter, which can move the neutrals around a letter that joins: a line with such a
 //    letter settles only while all of it is right-to-left letters, white space and
-//    neutrals, which that ordering shows in reverse whatever follows.
+//    neutrals, which that ordering shows in reverse whatever follows, or while it holds
+//    nothing whose place in that order can change what a letter joins (a joiner, a tilde,
+//    an item, a letter the platform shapes): a letter then takes its form from the same
+//    neighbours in every order.
 // A letter that joins takes its form from the next character its joining does not reach
 // across (marks and the tilde with the system's own Arabic shaper; with the platform's,
 // also characters shown as nothing): a place in a run of such characters after it settles
@@ -140,6 +143,7 @@ private:
         bool inOrder = true;       // ordered: nothing the ordering moves
         bool joining = false;      // ordered: a character of a script whose letters join
         bool rightToLeft = true;   // ordered: right-to-left letters and neutrals only
+        bool moves = false;        // ordered: something whose place can change a joining
         bool mirrored = false;     // unordered: a mirrored character after the run's last strong
         bool blocked = false;      // a blocker before
         int lastState = 0;         // the state of the last character or item

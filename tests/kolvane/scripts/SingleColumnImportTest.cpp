@@ -923,25 +923,29 @@ TEST_F(SingleColumnSizesTest, LettersThatJoinAcrossZeroWidthCharactersAreMeasure
     manager->SetWindowsComplexLanguageHandling(0);
 }
 
-// Lines of Arabic letters and neutrals alone, which the ordering may settle in parts, and
-// with a Latin letter or a digit among them, which it may not: written unit by unit, with
+// Lines of Arabic letters and neutrals alone, which the ordering may settle in parts; with
+// Latin letters and digits among them and nothing that moves a joining, which it may too;
+// and with a joiner or a tilde among those, which it may not: written unit by unit, with
 // the ordering on, in a width no line fills, through both Arabic shapers.
-TEST_F(SingleColumnSizesTest, RightToLeftLinesWithNeutralsAreMeasuredAsWhole) {
-    static const char16_t kAlphabet[] = u"\u0628\u0644\u0627\u0639\u0645\u064A\u064E~ -.\u060C"
-                                        u"\u200B\u200D\u200C\u061F!";
+TEST_F(SingleColumnSizesTest, OrderedLinesOfJoinedLettersAreMeasuredAsWhole) {
+    static const std::u16string kRightToLeft = u"\u0628\u0644\u0627\u0639\u0645\u064A\u064E~ -."
+                                               u"\u060C\u200B\u200D\u200C\u061F!";
+    static const std::u16string kMixed = u"\u0628\u0644\u0627\u0639\u064A\u064E  -.\u060C"
+                                         u"\u200B\u200Cab xy 12\u0661";
     std::mt19937 random(9494);
     SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
     manager->SetBIDIEnabled(1);
     owner.width = 10000000;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
         const int platformShapes = round % 2;
         manager->SetWindowsComplexLanguageHandling(platformShapes);
+        const std::u16string& alphabet = round % 3 == 0 ? kRightToLeft : kMixed;
         std::u16string text;
-        const int length = std::uniform_int_distribution<int>(2, 40)(random);
+        const int length = std::uniform_int_distribution<int>(2, 60)(random);
         for (int i = 0; i < length; ++i)
-            text += kAlphabet[random() % (std::size(kAlphabet) - 1)];
-        if (round % 4 >= 2)
-            text.insert(random() % text.size(), 1, round % 8 >= 4 ? u'a' : u'7');
+            text += alphabet[random() % alphabet.size()];
+        if (round % 3 == 1) // a joiner or a tilde among the mixed
+            text.insert(random() % text.size(), 1, round % 2 ? u'\u200D' : u'~');
         std::unique_ptr<CSingleColumnText> document = ImportDocument([&](CImportTarget& t) {
             for (char16_t c : text)
                 t.WriteChar(c);
