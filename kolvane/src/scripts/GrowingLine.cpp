@@ -37,6 +37,12 @@ bool RightToLeftOrNeutral(WCHAR c) {
     }
 }
 
+// Whether the system's Arabic shaper gives c presentation forms: a letter of the Arabic
+// block with a row of forms. The platform shapes the block's other letters.
+bool HasPresentationForms(WCHAR c) {
+    return c >= 0x0600 && c <= 0x06FF && CArabicJoiningClasses::NominalForm(c) >= 0xFB50;
+}
+
 // Whether c's place in the order the renderer gives a run can change what a letter joins:
 // the joiner and the tilde, which move with the level the ordering gives them, and letters
 // the platform shapes. Of the Arabic block, the system's own shaper joins its letters to
@@ -51,7 +57,7 @@ bool MovesAJoining(WCHAR c, bool ownShaper) {
     if (CArabicJoiningClasses::IsTransparent(c) != 0 ||
         CArabicJoiningClasses::GetJoiningType(c) == CArabicJoiningClasses::joinNone)
         return false;
-    return CArabicJoiningClasses::NominalForm(c) < 0xFB50;
+    return !HasPresentationForms(c);
 }
 
 // A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
@@ -133,9 +139,7 @@ CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c, bool ownShaper) {
     if (Plain(c))
         return eJoin::Plain;
     if (Joining(c))
-        return ownShaper && c < 0x0700 && CArabicJoiningClasses::NominalForm(c) >= 0xFB50
-                   ? eJoin::Shaped
-                   : eJoin::Joining;
+        return ownShaper && HasPresentationForms(c) ? eJoin::Shaped : eJoin::Joining;
     const int type = Types::GetGeneralType(c);
     if (type == Types::typeMn || type == Types::typeMc)
         return eJoin::Mark;
@@ -226,11 +230,7 @@ CSize CGrowingLine::Join(CSize first, CSize second, LONG excess) {
 void CGrowingLine::Start(CLineText* text, const sRules& rules) {
     m_text = text;
     m_rules = rules;
-    m_settled = 0;
-    m_singleRunSettled = false;
-    m_settledSize = CSize(0, 0);
-    m_excess = 0;
-    m_context = sContext();
+    m_place = sPlace();
     m_provisional = false;
 }
 
@@ -247,7 +247,7 @@ void CGrowingLine::CheckProvisional() {
     // The first character after the settled part that the joining does not reach across
     // decides: a plain one (or a joiner after a joiner) proves the guess, any other undoes
     // it.
-    m_text->ReadUnits(m_settled, m_units);
+    m_text->ReadUnits(m_place.settled, m_units);
     for (const sUnit& unit : m_units) {
         bool proven = false;
         switch (unit.kind) {
@@ -275,11 +275,7 @@ void CGrowingLine::CheckProvisional() {
         if (proven) {
             m_provisional = false;
         } else {
-            m_settled = m_kept.settled;
-            m_singleRunSettled = m_kept.singleRunSettled;
-            m_settledSize = m_kept.settledSize;
-            m_excess = m_kept.excess;
-            m_context = m_kept.context;
+            m_place = m_kept;
             m_provisional = false;
             m_text->Return();
         }
@@ -291,27 +287,27 @@ CSize CGrowingLine::Size() {
     if (m_text == nullptr)
         return CSize(0, 0);
     CheckProvisional();
-    if (m_rules.ordered && m_settled > 0) {
+    if (m_rules.ordered && m_place.settled > 0) {
         // The renderer orders each run of the ordered line again on its own, from the
         // run's first letter: where that puts the neutrals around a letter that joins
         // differs as the line is measured whole or in parts, unless the line is all
         // right-to-left letters and neutrals or holds nothing whose place changes a
         // joining. What was settled as one run holds only while the line stays one.
-        m_text->ReadUnits(m_settled, m_units);
-        sContext context = m_context;
+        m_text->ReadUnits(m_place.settled, m_units);
+        sContext context = m_place.context;
         for (const sUnit& unit : m_units) {
             Take(context, unit);
             if ((context.joining && !context.rightToLeft && context.moves) ||
-                (m_singleRunSettled && !context.singleRun)) {
+                (m_place.singleRunSettled && !context.singleRun)) {
                 Start(m_text, m_rules);
                 break;
             }
         }
     }
-    const CSize rest = m_text->Measure(m_settled, -1);
-    if (m_settled == 0)
+    const CSize rest = m_text->Measure(m_place.settled, -1);
+    if (m_place.settled == 0)
         return rest;
-    return Join(m_settledSize, rest, m_excess);
+    return Join(m_place.size, rest, m_place.excess);
 }
 
 void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
@@ -453,7 +449,7 @@ void CGrowingLine::Grown() {
     if (m_text == nullptr)
         return;
     CheckProvisional();
-    m_text->ReadUnits(m_settled, m_units);
+    m_text->ReadUnits(m_place.settled, m_units);
     const int count = static_cast<int>(m_units.size());
     if (count < 2)
         return;
@@ -464,12 +460,12 @@ void CGrowingLine::Grown() {
         nextItem[static_cast<size_t>(i)] =
             unit.kind == eUnit::Format ? nextItem[static_cast<size_t>(i) + 1] : i;
     }
-    sContext context = m_context;
+    sContext context = m_place.context;
     sContext settledContext;
     int cut = -1;
     eCut cutKind = eCut::No;
     LONG cutExcess = 0;
-    bool singleRun = m_singleRunSettled;
+    bool singleRun = m_place.singleRunSettled;
     for (int at = 0; at < count; ++at) {
         if (at > 0) {
             LONG excess = 0;
@@ -492,7 +488,7 @@ void CGrowingLine::Grown() {
         return;
     if (cutKind == eCut::Provisional && !m_provisional) {
         // The place to go back to if a letter joins across what is settled now.
-        m_kept = sPlace{m_settled, m_singleRunSettled, m_settledSize, m_excess, m_context};
+        m_kept = m_place;
         m_text->Keep();
         m_provisional = true;
         m_provisionalBase = settledContext.base;
@@ -500,11 +496,11 @@ void CGrowingLine::Grown() {
         m_provisional = false;
     }
     const int end = m_units[static_cast<size_t>(cut) - 1].end;
-    const CSize part = m_text->Measure(m_settled, end);
-    m_settledSize = m_settled == 0 ? part : Join(m_settledSize, part, m_excess);
+    const CSize part = m_text->Measure(m_place.settled, end);
+    m_place.size = m_place.settled == 0 ? part : Join(m_place.size, part, m_place.excess);
     m_text->Settle(end);
-    m_settled = end;
-    m_excess = cutExcess;
-    m_context = settledContext;
-    m_singleRunSettled = singleRun;
+    m_place.settled = end;
+    m_place.excess = cutExcess;
+    m_place.context = settledContext;
+    m_place.singleRunSettled = singleRun;
 }

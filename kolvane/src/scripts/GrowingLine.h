@@ -159,21 +159,19 @@ private:
 
     CLineText* m_text = nullptr;
     sRules m_rules;
-    int m_settled = 0; // the settled part's end in the text
-    // A place settled only because the line was one run: it holds while the line stays so.
-    bool m_singleRunSettled = false;
-    CSize m_settledSize;
-    LONG m_excess = 0; // what measuring the rest apart from the settled part adds
-    sContext m_context;
+    // Where the line has settled, and what it leaves to the rest.
+    struct sPlace {
+        int settled = 0; // the settled part's end in the text
+        // Settled only because the line was one run: it holds while the line stays so.
+        bool singleRunSettled = false;
+        CSize size = CSize(0, 0); // of the settled part
+        LONG excess = 0;          // what measuring the rest apart from the settled part adds
+        sContext context;
+    };
+    sPlace m_place;
     // Settled provisionally after a character of base: the place to go back to.
     bool m_provisional = false;
     eJoin m_provisionalBase = eJoin::Plain;
-    struct sPlace {
-        int settled = 0;
-        bool singleRunSettled = false;
-        CSize settledSize;
-        LONG excess = 0;
-        sContext context;
-    } m_kept;
+    sPlace m_kept;
     std::vector<sUnit> m_units;
 };
