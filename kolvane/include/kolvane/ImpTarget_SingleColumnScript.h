@@ -108,7 +108,7 @@ private:
     int LastLineDirection(const SCTEntry& line);
     // The size of the line with the pending text joined to it, measured by the growing
     // line (the pending text is added to its copy of the line).
-    CSize MeasureJoined(const SCTEntry& line, int baseLevel);
+    CSize MeasureJoined(SCTEntry& line, int baseLevel);
     // Whether the bidirectional ordering starts the line on an even level, without an
     // override.
     static bool StartsInOrder(const CScriptState& state, int baseLevel);

@@ -101,3 +101,8 @@ private:
     resultCode WriteFormatChar(WCHAR code);
     resultCode WriteFormatString(WCHAR code, const WCHAR* data);
 };
+
+// The units of text that the script targets of this thread (single-column and
+// multi-column) have measured, in all, to fit the lines they fill: the work of filling
+// lines, which grows with the text imported, never with its square.
+KOLVANE_API long long GetImportMeasuredUnits();

@@ -103,12 +103,20 @@ public:
 
     CGrowingLine growing;
 
+    // The entry is left: one the growing line no longer measures exactly is measured whole,
+    // so that its stored size is its own.
+    void Finish() {
+        m_pending = nullptr;
+        if (m_entry != nullptr && !growing.Exact() && m_entry->GetCharCount() == m_count)
+            m_entry->SetSize(growing.Whole());
+        Reset();
+    }
     void Reset() {
         m_entry = nullptr;
         m_pending = nullptr;
         growing.Start(nullptr, CGrowingLine::sRules());
     }
-    void Start(const CMCEntry* entry, const __mc_direction_state& dir, int baseDir) {
+    void Start(CMCEntry* entry, const __mc_direction_state& dir, int baseDir) {
         m_entry = entry;
         m_pending = nullptr;
         m_count = entry->GetCharCount();
@@ -174,7 +182,7 @@ private:
     }
 
     CMCScriptDraw& m_draw;
-    const CMCEntry* m_entry = nullptr;
+    CMCEntry* m_entry = nullptr;
     const Run* m_pending = nullptr;
     INT_PTR m_count = 0; // the entry's items measured
     __mc_direction_state m_start;
@@ -194,6 +202,7 @@ CImpTarget_MultiColumnScript::~CImpTarget_MultiColumnScript() {
 }
 
 void CImpTarget_MultiColumnScript::ReleaseDocument() {
+    m_filled->Reset();
     m_draw.DetachText();
     delete m_document;
     m_document = nullptr;
@@ -221,6 +230,7 @@ resultCode CImpTarget_MultiColumnScript::Complete() {
         return resultCode();
     // An import that ends without EndText keeps its last words.
     WrapPending();
+    m_filled->Finish();
     m_draw.DetachText();
     m_section->SetIndexDeferred(false);
     m_section->UpdateIndex();
@@ -231,6 +241,8 @@ resultCode CImpTarget_MultiColumnScript::Complete() {
 }
 
 CTextObject* CImpTarget_MultiColumnScript::DetachResult() {
+    if (m_document != nullptr)
+        m_filled->Finish();
     m_draw.DetachText();
     if (m_section != nullptr)
         m_section->SetIndexDeferred(false);
@@ -349,6 +361,7 @@ resultCode CImpTarget_MultiColumnScript::EndText() {
     if (m_document == nullptr)
         return NoDocument("CImpTarget_MultiColumnScript::EndText", __LINE__);
     WrapPending();
+    m_filled->Finish();
     return resultCode();
 }
 
@@ -749,6 +762,7 @@ void CImpTarget_MultiColumnScript::MeasureLinesAgain(int baseDir) {
     // before it hold none, and were measured in the direction of a column without one.
     const int column = m_currentColumn;
     m_linesDirection[column] = baseDir;
+    m_filled->Reset(); // measured whole here, and again from the start when it grows
     __mc_direction_state dir;
     for (int line = 0; line < m_section->GetLineCount(); ++line) {
         CMCEntry* entry = m_section->GetEntry(column, line);
@@ -783,8 +797,7 @@ bool CImpTarget_MultiColumnScript::AnyBoxed(const CMCItem* items, INT_PTR count)
     return false;
 }
 
-CSize CImpTarget_MultiColumnScript::MeasureJoined(const CMCEntry& entry,
-                                                  __mc_direction_state& dir) {
+CSize CImpTarget_MultiColumnScript::MeasureJoined(CMCEntry& entry, __mc_direction_state& dir) {
     // The entry is measured again whole when it is not the one joined to last, or its
     // direction or the ordering changed since.
     CGrowingLine::sRules rules;
@@ -796,6 +809,7 @@ CSize CImpTarget_MultiColumnScript::MeasureJoined(const CMCEntry& entry,
     rules.itemAllowance = mcdraw::kEndAllowance;
     if (m_filled->Entry() != &entry || m_filled->Count() != entry.GetCharCount() ||
         !m_filled->growing.Same(m_filled.get(), rules)) {
+        m_filled->Finish();
         m_filled->Start(&entry, dir, rules.baseLevel);
         m_filled->growing.Start(m_filled.get(), rules);
         m_filled->growing.Grown();

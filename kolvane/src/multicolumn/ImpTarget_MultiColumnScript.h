@@ -120,7 +120,7 @@ private:
     // The size of the entry's items followed by the pending ones: the line the pending
     // items were last joined to is measured by the growing line, as far as a join can
     // change it.
-    CSize MeasureJoined(const CMCEntry& entry, __mc_direction_state& dir);
+    CSize MeasureJoined(CMCEntry& entry, __mc_direction_state& dir);
     // Places pending items too wide for the empty entry, and what follows them, line by
     // line; measuring in logical order.
     void WrapLongRun(CMCEntry* entry);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "kolvane/ImportTarget.h"
 #include "kolvane/ScriptBidiOrder.h"
 #include "tavrel/ArabicJoiningClasses.h"
 #include "tavrel/UnicodeCharTypes.h"
@@ -227,11 +228,38 @@ CSize CGrowingLine::Join(CSize first, CSize second, LONG excess) {
     return CSize(cx, std::max(first.cy, second.cy));
 }
 
+namespace {
+
+thread_local long long t_measuredUnits = 0;
+
+} // namespace
+
+long long GetImportMeasuredUnits() {
+    return t_measuredUnits;
+}
+
+CSize CGrowingLine::Measure(int from, int to) {
+    t_measuredUnits += std::max((to < 0 ? m_end : to) - from, 0);
+    return m_text->Measure(from, to);
+}
+
+void CGrowingLine::Read() {
+    m_text->ReadUnits(m_place.settled, m_units);
+    m_end = m_units.empty() ? m_place.settled : m_units.back().end;
+}
+
 void CGrowingLine::Start(CLineText* text, const sRules& rules) {
     m_text = text;
     m_rules = rules;
     m_place = sPlace();
     m_provisional = false;
+    m_exact = true;
+}
+
+CSize CGrowingLine::Whole() {
+    if (m_text == nullptr)
+        return CSize(0, 0);
+    return Measure(0, -1);
 }
 
 bool CGrowingLine::Same(CLineText* text, const sRules& rules) const {
@@ -247,7 +275,7 @@ void CGrowingLine::CheckProvisional() {
     // The first character after the settled part that the joining does not reach across
     // decides: a plain one (or a joiner after a joiner) proves the guess, any other undoes
     // it.
-    m_text->ReadUnits(m_place.settled, m_units);
+    Read();
     for (const sUnit& unit : m_units) {
         bool proven = false;
         switch (unit.kind) {
@@ -287,13 +315,14 @@ CSize CGrowingLine::Size() {
     if (m_text == nullptr)
         return CSize(0, 0);
     CheckProvisional();
-    if (m_rules.ordered && m_place.settled > 0) {
+    Read();
+    if (m_rules.ordered && m_place.settled > 0 && m_exact) {
         // The renderer orders each run of the ordered line again on its own, from the
         // run's first letter: where that puts the neutrals around a letter that joins
         // differs as the line is measured whole or in parts, unless the line is all
         // right-to-left letters and neutrals or holds nothing whose place changes a
-        // joining. What was settled as one run holds only while the line stays one.
-        m_text->ReadUnits(m_place.settled, m_units);
+        // joining. What was settled as one run holds only while the line stays one. A line
+        // settled past the cap is no longer exact, and stays settled.
         sContext context = m_place.context;
         for (const sUnit& unit : m_units) {
             Take(context, unit);
@@ -304,7 +333,7 @@ CSize CGrowingLine::Size() {
             }
         }
     }
-    const CSize rest = m_text->Measure(m_place.settled, -1);
+    const CSize rest = Measure(m_place.settled, -1);
     if (m_place.settled == 0)
         return rest;
     return Join(m_place.size, rest, m_place.excess);
@@ -449,7 +478,12 @@ void CGrowingLine::Grown() {
     if (m_text == nullptr)
         return;
     CheckProvisional();
-    m_text->ReadUnits(m_place.settled, m_units);
+    SettleByRules();
+    Bound();
+}
+
+void CGrowingLine::SettleByRules() {
+    Read();
     const int count = static_cast<int>(m_units.size());
     if (count < 2)
         return;
@@ -496,11 +530,56 @@ void CGrowingLine::Grown() {
         m_provisional = false;
     }
     const int end = m_units[static_cast<size_t>(cut) - 1].end;
-    const CSize part = m_text->Measure(m_place.settled, end);
+    const CSize part = Measure(m_place.settled, end);
     m_place.size = m_place.settled == 0 ? part : Join(m_place.size, part, m_place.excess);
     m_text->Settle(end);
     m_place.settled = end;
     m_place.excess = cutExcess;
     m_place.context = settledContext;
     m_place.singleRunSettled = singleRun;
+}
+
+void CGrowingLine::Bound() {
+    const int firm = m_provisional ? m_kept.settled : m_place.settled;
+    if (m_end - firm <= kUnsettledCap)
+        return;
+    if (m_provisional) {
+        // Past the cap the guess stands: the line goes on from where it last settled for
+        // good, and settles anyway from there.
+        m_place = m_kept;
+        m_provisional = false;
+        m_text->Return();
+    }
+    Read();
+    const int count = static_cast<int>(m_units.size());
+    if (count < 2)
+        return;
+    // Before the last unit, or a few units further back where that would part a mark, a
+    // low surrogate or a character shown as nothing from what it follows.
+    int cut = count - 1;
+    for (int at = count - 1; at > 0 && at >= count - 8; --at) {
+        const sUnit& unit = m_units[static_cast<size_t>(at)];
+        if (unit.kind != eUnit::Character ||
+            ((unit.code < 0xDC00 || unit.code > 0xDFFF) &&
+             JoinOf(unit.code, m_rules.ownShaper) != eJoin::Mark && !ZeroWidth(unit.code))) {
+            cut = at;
+            break;
+        }
+    }
+    const int from = m_place.settled;
+    const int at = m_units[static_cast<size_t>(cut) - 1].end;
+    const CSize whole = Measure(from, -1);
+    const CSize first = Measure(from, at);
+    m_text->Settle(at);
+    const CSize second = Measure(at, -1);
+    sContext context = m_place.context;
+    for (int i = 0; i < cut; ++i)
+        Take(context, m_units[static_cast<size_t>(i)]);
+    m_place.size = from == 0 ? first : Join(m_place.size, first, m_place.excess);
+    m_place.settled = at;
+    // The parts measure as the rest measured whole did.
+    m_place.excess = Sum(Sum(first.cx, second.cx), -whole.cx);
+    m_place.context = context;
+    m_place.singleRunSettled = false;
+    m_exact = false;
 }

@@ -35,9 +35,18 @@
 // strong one), the last cluster and whatever stands inside a group left open stay in the
 // rest. Sums stop at the ends of the int range, as the renderer's do.
 //
+// What bounds the cost, whatever the text: the rest is never longer than kUnsettledCap
+// units past the place last settled for good. A line the rules leave unsettled longer than
+// that settles anyway, before its last unit, and what measuring in two parts adds there is
+// taken from the rest measured whole just then, so that the size stays the one the line
+// had. Text added later may still join, compose or be ordered across such a place, which
+// measuring in parts no longer sees: from then on the line is no longer exact (Exact), and
+// the target measures it whole once when it leaves it (Whole). Every piece so measures at
+// most the cap and the piece, and a line of n units measures in all a small multiple of n.
+//
 // The target keeps the line's text and answers for it through CLineText: the units from a
 // place on, and the size of a stretch measured as a line of its own from the state at its
-// start.
+// start. Every unit it asks a text to measure is counted (GetImportMeasuredUnits).
 
 #include <vector>
 
@@ -100,7 +109,14 @@ public:
     // The text now ends with what Size measured last: places past the settled part may
     // settle.
     void Grown();
+    // Whether every size given since Start was the one of the line measured whole: false
+    // once the line settled anyway past the cap.
+    bool Exact() const { return m_exact; }
+    // The size of the line's whole text measured at once.
+    CSize Whole();
 
+    // The longest rest, in units of the text, that the line keeps unsettled.
+    static constexpr int kUnsettledCap = 32;
     static LONG Sum(LONG a, LONG b);
     static CSize Join(CSize first, CSize second, LONG excess);
 
@@ -156,6 +172,14 @@ private:
               LONG& excess, bool& singleRun) const;
     // Proves or undoes a provisional settling by what follows it now.
     void CheckProvisional();
+    // Settles where the rules let a place settle.
+    void SettleByRules();
+    // Settles before the last unit when the rest is longer than the cap.
+    void Bound();
+    // Reads the units from the settled place on, and where the text ends.
+    void Read();
+    // Measures through the text, counting the units measured.
+    CSize Measure(int from, int to);
 
     CLineText* m_text = nullptr;
     sRules m_rules;
@@ -174,4 +198,6 @@ private:
     eJoin m_provisionalBase = eJoin::Plain;
     sPlace m_kept;
     std::vector<sUnit> m_units;
+    int m_end = 0; // where the text ended when its units were read last
+    bool m_exact = true;
 };

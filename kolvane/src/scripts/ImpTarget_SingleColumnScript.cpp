@@ -199,7 +199,7 @@ public:
 
     CGrowingLine growing;
 
-    void Start(const SCTEntry* line, const CScriptState& start, int baseLevel, bool ordered) {
+    void Start(SCTEntry* line, const CScriptState& start, int baseLevel, bool ordered) {
         m_line = line;
         m_text.assign(static_cast<const WCHAR*>(line->GetData()),
                       static_cast<size_t>(line->GetData().GetLength()));
@@ -209,6 +209,14 @@ public:
         m_baseLevel = baseLevel;
         m_ordered = ordered;
         m_states.clear();
+    }
+    // The line is left: one the growing line no longer measures exactly is measured whole,
+    // so that its stored size is its own.
+    void Finish() {
+        if (m_line != nullptr && !growing.Exact() &&
+            static_cast<size_t>(m_line->GetData().GetLength()) == m_text.size())
+            m_line->SetSize(growing.Whole());
+        Reset();
     }
     // No line yet.
     void Reset() {
@@ -288,7 +296,7 @@ private:
     }
 
     CScriptRenderer& m_renderer;
-    const SCTEntry* m_line = nullptr;
+    SCTEntry* m_line = nullptr;
     std::u16string m_text;
     CScriptState m_start;
     CScriptState m_settledState;
@@ -318,6 +326,7 @@ CImpTarget_SingleColumnScript::~CImpTarget_SingleColumnScript() {
 }
 
 void CImpTarget_SingleColumnScript::ReleaseDocument() {
+    m_filled->Reset();
     if (m_attached) {
         m_renderer.DetachDC();
         m_attached = false;
@@ -340,6 +349,7 @@ resultCode CImpTarget_SingleColumnScript::Prepare(CProgressSink*, int) {
 resultCode CImpTarget_SingleColumnScript::Complete() {
     if (m_document == nullptr)
         return resultCode(rcSuccess);
+    m_filled->Finish();
     if (m_attached) {
         m_renderer.DetachDC();
         m_attached = false;
@@ -351,6 +361,8 @@ resultCode CImpTarget_SingleColumnScript::Complete() {
 }
 
 CTextObject* CImpTarget_SingleColumnScript::DetachResult() {
+    if (m_document != nullptr)
+        m_filled->Finish();
     if (m_attached) {
         m_renderer.DetachDC();
         m_attached = false;
@@ -461,6 +473,7 @@ resultCode CImpTarget_SingleColumnScript::EndText() {
         Flush();
         AddElement(SCCH_FILE_END);
         Flush();
+        m_filled->Finish();
     }
     m_textOpen = false;
     return resultCode(rcSuccess);
@@ -643,6 +656,7 @@ void CImpTarget_SingleColumnScript::MeasureLinesAgain(int baseLevel) {
     // Only the document's first strong character changes its direction, once: the lines
     // before it hold none, and were measured in the direction of a document without one.
     m_linesDirection = baseLevel;
+    m_filled->Reset(); // measured whole here, and again from the start when it grows
     for (int i = 0; i < m_document->GetLineCount(); ++i) {
         SCTEntry* line = m_document->GetLine(i);
         CScriptState state;
@@ -685,7 +699,7 @@ bool CImpTarget_SingleColumnScript::StartsInOrder(const CScriptState& state, int
     return dir.override == 0 && (level & 1) == 0;
 }
 
-CSize CImpTarget_SingleColumnScript::MeasureJoined(const SCTEntry& line, int baseLevel) {
+CSize CImpTarget_SingleColumnScript::MeasureJoined(SCTEntry& line, int baseLevel) {
     // The line is measured again whole when it is not the one filled last, or its base
     // level or the ordering changed since (its first strong character sets the document's
     // direction, say).
@@ -701,6 +715,7 @@ CSize CImpTarget_SingleColumnScript::MeasureJoined(const SCTEntry& line, int bas
     if (m_filled->Line() != &line ||
         m_filled->Length() != static_cast<size_t>(line.GetData().GetLength()) ||
         !m_filled->growing.Same(m_filled.get(), rules)) {
+        m_filled->Finish();
         m_filled->Start(&line, start, baseLevel, rules.ordered);
         m_filled->growing.Start(m_filled.get(), rules);
         m_filled->growing.Grown();

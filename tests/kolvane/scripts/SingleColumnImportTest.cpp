@@ -13,6 +13,7 @@
 
 #include "kolvane/CGTextEvent.h"
 #include "kolvane/ImpTarget_SingleColumnScript.h"
+#include "kolvane/ImportTarget.h"
 #include "kolvane/Presenter.h"
 #include "kolvane/ScriptRenderer.h"
 #include "kolvane/SingleColumnText.h"
@@ -584,9 +585,15 @@ TEST_F(SingleColumnImportTest, LongRunsAfterGroupsOfEveryShapeFillLineAfterLine)
 }
 
 // A line that never fills takes each piece at the cost of the piece and of what the join
-// can change at the line's end, not of the line.
+// can change at the line's end, not of the line: a few units measured a unit.
 TEST_F(SingleColumnImportTest, LinesThatNeverFillTakeRunsOfBreaksAndWords) {
     const int width = owner.width;
+    auto expectCheap = [&](const std::u16string& text) {
+        const long long before = GetImportMeasuredUnits();
+        EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, text.c_str()); }),
+                  Texts_t{text + u"\uF103"});
+        EXPECT_LE(GetImportMeasuredUnits() - before, 6 * static_cast<long long>(text.size()));
+    };
     for (int bidi : {0, 1}) {
         SCOPED_TRACE(bidi);
         manager->SetBIDIEnabled(bidi);
@@ -598,12 +605,9 @@ TEST_F(SingleColumnImportTest, LinesThatNeverFillTakeRunsOfBreaksAndWords) {
              {breaks, u"\u05D0" + breaks, u"\u0661" + breaks, Repeat(u"\u200B\u200F", 10000),
               Repeat(u"\u200B\u200E", 10000), Repeat(u"\u200B\u200D", 10000),
               Repeat(u"\u200B\u2060", 10000)})
-            EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, text.c_str()); }),
-                      Texts_t{text + u"\uF103"});
+            expectCheap(text);
         owner.width = 10000000;
-        const std::u16string words = Repeat(u"word ", 4000);
-        EXPECT_EQ(Import([&](CImportTarget& t) { Write(t, words.c_str()); }),
-                  Texts_t{words + u"\uF103"});
+        expectCheap(Repeat(u"word ", 4000));
     }
 }
 

@@ -1,0 +1,145 @@
+// The work of filling lines, counted: both script targets measure, to fit the lines of an
+// import, a number of units that grows with the text, whatever the text, the width, the
+// ordering and the Arabic shaper.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "kolvane/FieldStore.h"
+#include "kolvane/ImportTarget.h"
+#include "kolvane/MCLayout.h"
+#include "kolvane/MultiColumnText.h"
+#include "kolvane/Presenter.h"
+#include "kolvane/SingleColumnText.h"
+#include "kolvane/support/MultiColumnDoubles.h"
+#include "kolvane/support/SingleColumnDoubles.h"
+#include "platform/HostSettings.h"
+#include "support/UnicodeManager.h"
+
+namespace {
+
+// The most units a line of n units may have measured, in all, per unit: the growing line
+// keeps at most 32 units unsettled, measures each piece with them, and measures each
+// line whole once more where it had to settle past that.
+constexpr long long kUnitsPerUnit = 40;
+
+// n units of first followed by what repeats.
+std::u16string Units(const std::u16string& first, const std::u16string& repeated, size_t n) {
+    std::u16string text = first;
+    while (text.size() < n)
+        text += repeated;
+    text.resize(n);
+    return text;
+}
+
+struct Shape {
+    const char* name;
+    std::u16string first;
+    std::u16string repeated;
+    // The most units measured per unit, in every target, mode and width: the shapes the
+    // rules settle as they go measure a few units a unit, not the cap's.
+    long long perUnit;
+};
+
+const Shape kShapes[] = {
+    // Characters that take no room after each zero-width space.
+    {"PointsAndBreaks", u"", u"\u05B7\u200B", kUnitsPerUnit},
+    {"AccentsAndBreaks", u"", u"\u0301\u200B", kUnitsPerUnit},
+    {"GraphemeJoinersAndBreaks", u"", u"\u034F\u200B", kUnitsPerUnit},
+    {"VariationSelectorsAndBreaks", u"", u"\uFE0F\u200B", kUnitsPerUnit},
+    // Right-to-left words among left-to-right ones.
+    {"ArabicAndLatinWords", u"", u"\u0628\u064A\u062A word ", kUnitsPerUnit},
+    {"HebrewAndLatinWords", u"", u"\u05D0\u05D1\u05D2 word ", kUnitsPerUnit},
+    {"JoinedLetterThenHebrewWords", u"\u0628\u200D", u"\u05D0\u05D1\u05D2 ", kUnitsPerUnit},
+    {"JoinedLetterThenArabicIndicDigits", u"\u0628\u200D", u"\u0661\u0662 ", kUnitsPerUnit},
+    {"ArabicLettersAndBreaks", u"", u"\u0628\u200B", kUnitsPerUnit},
+    {"JoinerAmongLatinWords", u"\u0628\u200D", u" word", kUnitsPerUnit},
+    {"TildeAmongLatinWords", u"\u0628~", u" word", kUnitsPerUnit},
+    {"SyriacAmongLatinWords", u"\u0712\u0710", u" word", kUnitsPerUnit},
+    {"ArabicWordThenBracketedWords", u"\u0628\u064A\u062A ", u"(word) ", kUnitsPerUnit},
+    {"SyriacLettersAndBreaks", u"", u"\u0712\u200B", kUnitsPerUnit},
+    {"NkoLettersAndBreaks", u"", u"\u07CA\u200B", kUnitsPerUnit},
+    {"SupplementaryCharactersAndBreaks", u"", u"\U0001F600\u200B", kUnitsPerUnit},
+    // What the rules settle as the line grows: each piece measured with a unit or two.
+    {"LatinWords", u"", u"word ", 3},
+    {"Breaks", u"", u"\u200B", 4},
+    {"HebrewLetterThenBreaks", u"\u05D0", u"\u200B", 6},
+    {"ArabicWords", u"", u"\u0628\u064A\u062A ", 6},
+    {"HebrewWords", u"", u"\u05D0\u05D1\u05D2 ", 6},
+    {"IdeographsAndBreaks", u"", u"\u6F22\u5B57\u200B", 6},
+    {"BreaksAndDirectionMarks", u"", u"\u200B\u200F\u200B\u200E", 6},
+};
+
+class ImportCostTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+        manager = StartUnicodeManager(0);
+    }
+    void TearDown() override {
+        manager->SetBIDIEnabled(0);
+        manager->SetWindowsComplexLanguageHandling(0);
+    }
+    void Modes(bool ordered, bool platformShapes) {
+        manager->SetBIDIEnabled(ordered ? 1 : 0);
+        manager->SetWindowsComplexLanguageHandling(platformShapes ? 1 : 0);
+    }
+    // The units measured to import the text at the width (0 for the target's default).
+    long long Measured(const std::u16string& text, int width) {
+        CFieldStore fields;
+        FakeSCOwner scOwner;
+        TestOwner mcOwner;
+        std::unique_ptr<CImportTarget> target;
+        if (GetParam()) {
+            mcOwner.presenters.CreateDefault(0, 180);
+            if (width > 0)
+                mcOwner.layout.SetColumnWidth(mcOwner.layout.GetScriptColumn(), width);
+            target.reset(CMultiColumnText::CreateImportTarget(&mcOwner, &fields));
+        } else {
+            scOwner.table.CreateDefault(0, 180);
+            if (width > 0)
+                scOwner.width = width;
+            target.reset(CSingleColumnText::CreateImportTarget(&scOwner, &fields));
+        }
+        const long long before = GetImportMeasuredUnits();
+        EXPECT_TRUE(target->Prepare(nullptr, 0).Success());
+        EXPECT_TRUE(target->BeginText(100, 0x0409).Success());
+        EXPECT_TRUE(target->WriteScriptFormatString(text.c_str()).Success());
+        EXPECT_TRUE(target->EndText().Success());
+        EXPECT_TRUE(target->Complete().Success());
+        std::unique_ptr<CTextObject> result(target->DetachResult());
+        EXPECT_NE(result, nullptr);
+        return GetImportMeasuredUnits() - before;
+    }
+
+    RegistryFolder registry;
+    CUnicodeManager* manager = nullptr;
+};
+
+} // namespace
+
+// Every shape, in a width that fills lines and one that no line fills, with the ordering
+// on and off, with either Arabic shaper.
+TEST_P(ImportCostTest, EveryShapeMeasuresAFewUnitsAUnit) {
+    constexpr size_t kLength = 2000;
+    for (const Shape& shape : kShapes) {
+        const std::u16string text = Units(shape.first, shape.repeated, kLength);
+        for (int width : {0, 1000000})
+            for (bool ordered : {false, true})
+                for (bool platformShapes : {false, true}) {
+                    Modes(ordered, platformShapes);
+                    const long long measured = Measured(text, width);
+                    EXPECT_LE(measured, shape.perUnit * static_cast<long long>(kLength))
+                        << shape.name << " width " << width << " ordered " << ordered
+                        << " platform shaper " << platformShapes << ": "
+                        << static_cast<double>(measured) / kLength << " units a unit";
+                }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ImportCostTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "MultiColumn" : "SingleColumn";
+                         });
