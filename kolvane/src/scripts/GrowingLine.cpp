@@ -61,6 +61,14 @@ bool MovesAJoining(WCHAR c, bool ownShaper) {
     return !HasPresentationForms(c);
 }
 
+// A unit of a character of the supplementary planes, which the character tables do not
+// know: the renderer may measure one that no face holds with what stands before it, across
+// spaces and words, so nothing settles before one while it is in the line.
+bool Supplementary(const CGrowingLine::sUnit& unit) {
+    return unit.kind == CGrowingLine::eUnit::Character && unit.code >= 0xD800 &&
+           unit.code <= 0xDFFF;
+}
+
 // A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
 // character they do not know (a mark of a later version among them). The tables give the
 // ideographs and the Hangul syllables by the ends of their ranges.
@@ -316,8 +324,9 @@ CSize CGrowingLine::Size() {
         return CSize(0, 0);
     CheckProvisional();
     Read();
-    if (m_rules.ordered && m_place.settled > 0 && m_exact) {
-        // The renderer orders each run of the ordered line again on its own, from the
+    if (m_place.settled > 0 && m_exact) {
+        // A supplementary character come after the settled part may measure with it. With
+        // the ordering, the renderer orders each run of the line again on its own, from the
         // run's first letter: where that puts the neutrals around a letter that joins
         // differs as the line is measured whole or in parts, unless the line is all
         // right-to-left letters and neutrals or holds nothing whose place changes a
@@ -326,8 +335,9 @@ CSize CGrowingLine::Size() {
         sContext context = m_place.context;
         for (const sUnit& unit : m_units) {
             Take(context, unit);
-            if ((context.joining && !context.rightToLeft && context.moves) ||
-                (m_place.singleRunSettled && !context.singleRun)) {
+            if (Supplementary(unit) ||
+                (m_rules.ordered && ((context.joining && !context.rightToLeft && context.moves) ||
+                                     (m_place.singleRunSettled && !context.singleRun)))) {
                 Start(m_text, m_rules);
                 break;
             }
@@ -494,6 +504,10 @@ void CGrowingLine::SettleByRules() {
         nextItem[static_cast<size_t>(i)] =
             unit.kind == eUnit::Format ? nextItem[static_cast<size_t>(i) + 1] : i;
     }
+    int lastSupplementary = -1;
+    for (int i = 0; i < count; ++i)
+        if (Supplementary(m_units[static_cast<size_t>(i)]))
+            lastSupplementary = i;
     sContext context = m_place.context;
     sContext settledContext;
     int cut = -1;
@@ -501,7 +515,7 @@ void CGrowingLine::SettleByRules() {
     LONG cutExcess = 0;
     bool singleRun = m_place.singleRunSettled;
     for (int at = 0; at < count; ++at) {
-        if (at > 0) {
+        if (at > lastSupplementary + 1) { // nor right after one
             LONG excess = 0;
             bool onlyAsOneRun = false;
             const eCut kind =

@@ -7,8 +7,11 @@
 // stream carries them; a second set of cases is of Arabic letters and what decides how
 // they join across a line (runs of zero-width spaces, joiners, the soft hyphen, the
 // tilde), some in a width no line fills, half of them shaped by the platform's shaper
-// instead of the system's own. Each case is a seed; its width (or character count for a
-// column that wraps by count) and the bidirectional ordering follow from its number. Every
+// instead of the system's own; a third set is of a wide alphabet of characters that take
+// no room, letters of the scripts whose letters join and of others, mirrored characters,
+// groups and supplementary characters (WideText). The units each import measures to fill
+// its lines stay a small multiple of its length. Each case is a seed; its width (or character count
+// for a column that wraps by count) and the bidirectional ordering follow from its number. Every
 // case runs on the recording back end (fixed advances) and on the raster back end with
 // the test fonts, whose real advances (shaping, marks that join, direction) a join can get
 // wrong.
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -190,22 +194,95 @@ std::u16string JoiningText(uint64_t seed) {
     return text;
 }
 
-// The cases past the first alphabet's are of joined letters.
+// A text of 20 to 339 units from a wide alphabet: characters that take no room (marks of
+// several scripts, variation selectors and tags of both planes, the zero-width characters,
+// direction marks and isolates, the soft hyphen), letters of the scripts whose letters
+// join (Arabic with and without presentation forms, Syriac, N'Ko), Thai, Devanagari,
+// Hebrew, Latin, both kinds of digits, brackets and mirrored characters, the tilde, tabs,
+// markers, groups and supplementary characters, in runs of a kind or one by one.
+std::u16string WideText(uint64_t seed) {
+    static const std::u16string kNoRoom[] = {
+        u"\u0301", u"\u0308", u"\u05B7", u"\u064E", u"\u0670",     u"\u093F",     u"\u094D",
+        u"\u0E31", u"\u034F", u"\uFE0F", u"\uFE00", u"\U000E0100", u"\U000E0041", u"\u200B",
+        u"\u200C", u"\u200D", u"\u2060", u"\uFEFF", u"\u200E",     u"\u200F",     u"\u061C",
+        u"\u2066", u"\u2067", u"\u2068", u"\u2069", u"\u00AD"};
+    static const char16_t kRanges[][2] = {{0x0628, 0x063A}, {0x0641, 0x064A}, {0x0750, 0x0756},
+                                          {0x0710, 0x072C}, {0x07CA, 0x07EA}, {0x0E01, 0x0E2E},
+                                          {0x0915, 0x0939}, {0x05D0, 0x05EA}, {u'a', u'z'},
+                                          {u'0', u'9'},     {0x0660, 0x0669}};
+    static const std::u16string kOthers[] = {u"(",
+                                             u")",
+                                             u"[",
+                                             u"]",
+                                             u"{",
+                                             u"}",
+                                             u"<",
+                                             u">",
+                                             u"\u00AB",
+                                             u"\u00BB",
+                                             u"~",
+                                             u" ",
+                                             u" ",
+                                             u"\t",
+                                             u"\uF101",
+                                             u"\U0001F600",
+                                             u"\U00020000",
+                                             u"\uF000",
+                                             u"\uF005",
+                                             u"\uF200"
+                                             u"24\n1\nNoto Sans Arabic\n\uF200",
+                                             u"\uF201"
+                                             u"1025\uF201",
+                                             u"\uF300"
+                                             u"A\uF300"};
+    Random r(seed);
+    const int length = 20 + r.Below(320);
+    const bool oneByOne = r.Below(3) == 0;
+    std::u16string text;
+    while (static_cast<int>(text.size()) < length) {
+        const int pick = r.Below(100);
+        const int run = oneByOne ? 1 : 1 + r.Below(6);
+        if (pick < 35) {
+            for (int n = run; n > 0; --n)
+                text += kNoRoom[r.Below(static_cast<int>(std::size(kNoRoom)))];
+        } else if (pick < 75) {
+            const auto& range = kRanges[r.Below(static_cast<int>(std::size(kRanges)))];
+            for (int n = run; n > 0; --n)
+                text += r.From(range[0], range[1]);
+        } else {
+            text += kOthers[r.Below(static_cast<int>(std::size(kOthers)))];
+        }
+    }
+    return text;
+}
+
+// The cases past the first alphabet's are of joined letters, then of the wide alphabet.
 std::u16string TextFor(int index) {
-    return index < kCases ? RandomText(static_cast<uint64_t>(index))
-                          : JoiningText(static_cast<uint64_t>(index));
+    if (index < kCases)
+        return RandomText(static_cast<uint64_t>(index));
+    return index < 2 * kCases ? JoiningText(static_cast<uint64_t>(index))
+                              : WideText(static_cast<uint64_t>(index));
 }
 
 int WidthFor(int index) {
     return index < kCases ? kWidths[index % 4] : kJoiningWidths[index % 4];
 }
 
+// The most units the targets may measure to fill the lines of a text, per unit of it.
+constexpr long long kMeasuredPerUnit = 40;
+
+void CheckMeasured(const std::string& target, int index, const std::u16string& text,
+                   long long measured) {
+    EXPECT_LE(measured, kMeasuredPerUnit * static_cast<long long>(text.size() + 16))
+        << target << " case " << index << " measured " << measured << " units for " << text.size();
+}
+
 bool BidiFor(int index) {
     return (index / 4) % 2 == 1;
 }
 
-// Half the cases of joined letters are shaped by the platform's shaper instead of the
-// system's own Arabic shaper.
+// Half the cases of joined letters and of the wide alphabet are shaped by the platform's
+// shaper instead of the system's own Arabic shaper.
 bool PlatformShapesFor(int index) {
     return index >= kCases && (index / 8) % 2 == 1;
 }
@@ -348,7 +425,7 @@ protected:
 TEST_P(ImportLinesProperty, SingleColumn) {
     const std::string name = Target("sc");
     std::vector<std::string> described;
-    for (int index = 0; index < 2 * kCases; ++index) {
+    for (int index = 0; index < 3 * kCases; ++index) {
         Bidi(BidiFor(index));
         Shaping(index);
         FakeSCOwner owner;
@@ -358,11 +435,13 @@ TEST_P(ImportLinesProperty, SingleColumn) {
         const std::u16string text = TextFor(index);
         std::unique_ptr<CImportTarget> target(
             CSingleColumnText::CreateImportTarget(&owner, &fields));
+        const long long before = GetImportMeasuredUnits();
         ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
         ASSERT_TRUE(target->BeginText(100, 0x0409).Success());
         ASSERT_TRUE(target->WriteScriptFormatString(text.c_str()).Success()) << index;
         ASSERT_TRUE(target->EndText().Success());
         ASSERT_TRUE(target->Complete().Success());
+        CheckMeasured(name, index, text, GetImportMeasuredUnits() - before);
         std::unique_ptr<CTextObject> result(target->DetachResult());
         auto* document = dynamic_cast<CSingleColumnText*>(result.get());
         ASSERT_NE(document, nullptr);
@@ -393,7 +472,7 @@ TEST_P(ImportLinesProperty, SingleColumn) {
 TEST_P(ImportLinesProperty, MultiColumn) {
     const std::string name = Target("mc");
     std::vector<std::string> described;
-    for (int index = 0; index < 2 * kCases; ++index) {
+    for (int index = 0; index < 3 * kCases; ++index) {
         Bidi(BidiFor(index));
         Shaping(index);
         TestOwner owner;
@@ -414,11 +493,13 @@ TEST_P(ImportLinesProperty, MultiColumn) {
         const std::u16string text = TextFor(index);
         std::unique_ptr<CImportTarget> target(
             CMultiColumnText::CreateImportTarget(&owner, &fields));
+        const long long before = GetImportMeasuredUnits();
         ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
         ASSERT_TRUE(target->BeginText(100, 0x0409).Success());
         ASSERT_TRUE(target->WriteScriptFormatString(text.c_str()).Success()) << index;
         ASSERT_TRUE(target->EndText().Success());
         ASSERT_TRUE(target->Complete().Success());
+        CheckMeasured(name, index, text, GetImportMeasuredUnits() - before);
         std::unique_ptr<CMultiColumnText> document(
             static_cast<CMultiColumnText*>(target->DetachResult()));
         ASSERT_NE(document, nullptr);
