@@ -948,8 +948,8 @@ TEST_F(SingleColumnSizesTest, OrderedLinesOfJoinedLettersAreMeasuredAsWhole) {
         const int length = std::uniform_int_distribution<int>(2, 60)(random);
         for (int i = 0; i < length; ++i)
             text += alphabet[random() % alphabet.size()];
-        if (round % 3 == 1) // a joiner or a tilde among the mixed
-            text.insert(random() % text.size(), 1, round % 2 ? u'\u200D' : u'~');
+        if (round % 3 == 1) // a joiner or a tilde among the mixed, with either shaper
+            text.insert(random() % text.size(), 1, round / 2 % 2 == 0 ? u'\u200D' : u'~');
         std::unique_ptr<CSingleColumnText> document = ImportDocument([&](CImportTarget& t) {
             for (char16_t c : text)
                 t.WriteChar(c);
