@@ -93,7 +93,7 @@ public:
     void UpdateAudioEventStatusList(int, int) override {}
 };
 
-void Setup(bool bidi = false) {
+void Setup(bool bidi = false, bool platformShapes = false) {
     static const bool done = [] {
         char folder[] = "/tmp/ravlin-bench-XXXXXX";
         if (!mkdtemp(folder))
@@ -105,11 +105,11 @@ void Setup(bool bidi = false) {
         } catch (CException* e) {
             e->Delete();
         }
-        CUnicodeManager::GetObjectA()->SetWindowsComplexLanguageHandling(0);
         return true;
     }();
     (void)done;
     CUnicodeManager::GetObjectA()->SetBIDIEnabled(bidi ? 1 : 0);
+    CUnicodeManager::GetObjectA()->SetWindowsComplexLanguageHandling(platformShapes ? 1 : 0);
 }
 
 // Imports the text into the target and answers how many lines or units the result holds.
@@ -130,8 +130,8 @@ void Import(benchmark::State& state, CImportTarget& target, const std::u16string
 }
 
 void SingleColumnText(benchmark::State& state, const std::u16string& text, bool bidi = false,
-                      int width = 0) {
-    Setup(bidi);
+                      int width = 0, bool platformShapes = false) {
+    Setup(bidi, platformShapes);
     SCOwner owner;
     if (width > 0)
         owner.width = width;
@@ -201,8 +201,8 @@ std::u16string Paragraph(int64_t units) {
 }
 
 void MultiColumnText(benchmark::State& state, const std::u16string& text, int columnWidth = 0,
-                     bool bidi = false, int wrapCount = 0) {
-    Setup(bidi);
+                     bool bidi = false, int wrapCount = 0, bool platformShapes = false) {
+    Setup(bidi, platformShapes);
     MCOwner owner;
     if (columnWidth > 0)
         owner.layout.SetColumnWidth(6, columnWidth);
@@ -265,8 +265,9 @@ struct Shape {
     const char* name;
     std::u16string first;
     std::u16string repeated;
-    int width;     // of the prompt and the column; 0 for the default
-    int wrapCount; // of the column
+    int width;                   // of the prompt and the column; 0 for the default
+    int wrapCount;               // of the column
+    bool platformShapes = false; // Arabic shaped by the platform's shaper
 };
 
 const Shape kShapes[] = {
@@ -287,6 +288,25 @@ const Shape kShapes[] = {
     {"ArabicLettersAndBreaksWide", u"", u"\u0628\u200B", 100000000, 0},
     {"IdeographsAndBreaksWide", u"", u"\u6F22\u5B57\u200B", 100000000, 0},
     {"ArabicAndLatinWordsWide", u"", u"\u0628\u064A\u062A word ", 100000000, 0},
+    // Characters that take no room after each zero-width space.
+    {"PointsAndBreaks", u"", u"\u05B7\u200B", 0, 0},
+    {"AccentsAndBreaks", u"", u"\u0301\u200B", 0, 0},
+    {"GraphemeJoinersAndBreaks", u"", u"\u034F\u200B", 0, 0},
+    {"VariationSelectorsAndBreaks", u"", u"\uFE0F\u200B", 0, 0},
+    {"PointsAndBreaksPlatformShaper", u"", u"\u05B7\u200B", 0, 0, true},
+    // Lines that no line width fills.
+    {"HebrewAndLatinWordsWide", u"", u"\u05D0\u05D1\u05D2 word ", 1000000, 0},
+    {"ArabicAndLatinWordsWideColumn", u"", u"\u0628\u064A\u062A word ", 1000000, 0},
+    {"JoinedLetterThenHebrewWordsWide", u"\u0628\u200D", u"\u05D0\u05D1\u05D2 ", 1000000, 0},
+    {"JoinedLetterThenDigitsWide", u"\u0628\u200D", u"\u0661\u0662 ", 1000000, 0},
+    {"ArabicLettersAndBreaksPlatformShaper", u"", u"\u0628\u200B", 1000000, 0, true},
+    {"JoinerAmongLatinWordsWide", u"\u0628\u200D", u" word", 1000000, 0},
+    {"TildeAmongLatinWordsWide", u"\u0628~", u" word", 1000000, 0},
+    {"SyriacAmongLatinWordsWide", u"\u0712\u0710", u" word", 1000000, 0},
+    {"ArabicWordThenBracketedWordsWide", u"\u0628\u064A\u062A ", u"(word) ", 1000000, 0},
+    {"SyriacLettersAndBreaksWide", u"", u"\u0712\u200B", 1000000, 0},
+    {"NkoLettersAndBreaksWide", u"", u"\u07CA\u200B", 1000000, 0},
+    {"SupplementaryAndBreaksWide", u"", u"\U0001F600\u200B", 1000000, 0},
 };
 
 [[maybe_unused]] const bool kShapesRegistered = [] {
@@ -302,9 +322,11 @@ const Shape kShapes[] = {
                         const std::u16string text =
                             Units(shape.first, shape.repeated, state.range(0));
                         if (multi)
-                            MultiColumnText(state, text, shape.width, bidi != 0, shape.wrapCount);
+                            MultiColumnText(state, text, shape.width, bidi != 0, shape.wrapCount,
+                                            shape.platformShapes);
                         else
-                            SingleColumnText(state, text, bidi != 0, shape.width);
+                            SingleColumnText(state, text, bidi != 0, shape.width,
+                                             shape.platformShapes);
                     })
                     ->Arg(2000)
                     ->Arg(20000)

@@ -151,76 +151,118 @@ CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c, bool ownShaper) {
         return ownShaper && HasPresentationForms(c) ? eJoin::Shaped : eJoin::Joining;
     const int type = Types::GetGeneralType(c);
     if (type == Types::typeMn || type == Types::typeMc)
-        return eJoin::Mark;
-    return eJoin::Other;
+        return CArabicJoiningClasses::IsTransparent(c) != 0 ? eJoin::ArabicMark : eJoin::Mark;
+    return StartsAWord(c) ? eJoin::Word : eJoin::Other;
 }
 
 namespace {
 
 using eJoin = CGrowingLine::eJoin;
+using eStep = CGrowingLine::eStep;
 
-// Whether a joining from a character of base reaches across c (of join): for a letter of
-// the system's Arabic shaper, the Arabic marks and the tilde; for another letter or the
-// joiner, what the platform's shaper may reach across too, every character shown as
-// nothing and every mark; for a character shaped in ways not known here, characters shown
-// as nothing.
-bool ReachesAcross(eJoin base, WCHAR c, eJoin join) {
-    switch (base) {
-        case eJoin::Shaped:
-            return join == eJoin::Tilde ||
-                   (join == eJoin::Mark && CArabicJoiningClasses::IsTransparent(c) != 0);
-        case eJoin::Joining:
-        case eJoin::Joiner:
-            return join == eJoin::Transparent || join == eJoin::Mark || join == eJoin::Tilde;
-        case eJoin::Other:
-            return join == eJoin::Transparent;
-        default:
-            return false;
-    }
-}
+constexpr int kJoinClasses = 10;
+constexpr int kBases = 5;
 
-// Whether c (of join), the first character after a character of base that a joining does
-// not reach across, leaves base as it is whatever follows. The system's Arabic shaper joins
-// letters only to letters and the joiner. After a character shaped in ways not known here,
-// a run of characters shown as nothing ends a word, as the shapers end a syllable or
-// cluster at such a break: a plain character, or a letter, digit or sign of any script
-// that starts the next word, proves it.
-bool Ends(eJoin base, WCHAR c, eJoin join) {
-    if (join == eJoin::Plain)
-        return true;
-    switch (base) {
-        case eJoin::Shaped:
-            return join != eJoin::Shaped && join != eJoin::Joining && join != eJoin::Joiner;
-        case eJoin::Joiner:
-            return join == eJoin::Joiner;
-        case eJoin::Other:
-            return join == eJoin::Other && StartsAWord(c);
-        default:
-            return false;
-    }
+// The one table of how joinings reach: a row for each base, a column for each class of
+// the character that follows, as the shapers join.
+//  - The system's Arabic shaper joins its letters (Shaped) only to letters and the joiner,
+//    across the tilde and the Arabic marks.
+//  - Another joining letter, or the joiner, joins across everything shown as nothing, every
+//    mark and the tilde (the platform's shaper may); a joiner after a joiner ends nothing.
+//  - After a character shaped in ways not known here (Other), a run of characters shown as
+//    nothing ends a word, as the shapers end a syllable or cluster at such a break: a plain
+//    character or a letter, digit or sign that starts a word (Word) proves it.
+//  - A plain character ends every joining.
+// The base a character leaves: the one before where the joining reaches across it, or it
+// is the tilde; a mark after a character ended is shaped in ways not known here (Other),
+// but one the system's Arabic shaper does not join across ends its joining (Plain); a
+// character shown as nothing ends a joining; any other is its own.
+// Rules that let a place settle (Across, Ends) are there for speed alone: a place left
+// unsettled only costs measuring it again, up to the cap. Undoes keeps the sizes exact.
+constexpr CGrowingLine::sStep kSteps[kBases][kJoinClasses] = {
+    // Plain, Shaped, Joining, Joiner, Other, Transparent, Tilde, ArabicMark, Mark, Word
+    {{eStep::Ends, eJoin::Plain},
+     {eStep::Undoes, eJoin::Shaped},
+     {eStep::Undoes, eJoin::Joining},
+     {eStep::Undoes, eJoin::Joiner},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Undoes, eJoin::Plain},
+     {eStep::Undoes, eJoin::Plain},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Undoes, eJoin::Other}}, // after Plain
+    {{eStep::Ends, eJoin::Plain},
+     {eStep::Undoes, eJoin::Shaped},
+     {eStep::Undoes, eJoin::Joining},
+     {eStep::Undoes, eJoin::Joiner},
+     {eStep::Ends, eJoin::Other},
+     {eStep::Ends, eJoin::Plain},
+     {eStep::Across, eJoin::Shaped},
+     {eStep::Across, eJoin::Shaped},
+     {eStep::Ends, eJoin::Plain},
+     {eStep::Ends, eJoin::Other}}, // after Shaped
+    {{eStep::Ends, eJoin::Plain},
+     {eStep::Undoes, eJoin::Shaped},
+     {eStep::Undoes, eJoin::Joining},
+     {eStep::Undoes, eJoin::Joiner},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Across, eJoin::Joining},
+     {eStep::Across, eJoin::Joining},
+     {eStep::Across, eJoin::Joining},
+     {eStep::Across, eJoin::Joining},
+     {eStep::Undoes, eJoin::Other}}, // after Joining
+    {{eStep::Ends, eJoin::Plain},
+     {eStep::Undoes, eJoin::Shaped},
+     {eStep::Undoes, eJoin::Joining},
+     {eStep::Ends, eJoin::Joiner},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Across, eJoin::Joiner},
+     {eStep::Across, eJoin::Joiner},
+     {eStep::Across, eJoin::Joiner},
+     {eStep::Across, eJoin::Joiner},
+     {eStep::Undoes, eJoin::Other}}, // after Joiner
+    {{eStep::Ends, eJoin::Plain},
+     {eStep::Undoes, eJoin::Shaped},
+     {eStep::Undoes, eJoin::Joining},
+     {eStep::Undoes, eJoin::Joiner},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Across, eJoin::Other},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Undoes, eJoin::Other},
+     {eStep::Ends, eJoin::Other}}, // after Other
+};
+
+bool IsMark(eJoin join) {
+    return join == eJoin::Mark || join == eJoin::ArabicMark;
 }
 
 } // namespace
+
+CGrowingLine::sStep CGrowingLine::StepOf(eJoin base, eJoin join) {
+    return kSteps[static_cast<int>(base)][static_cast<int>(join)];
+}
 
 CGrowingLine::eCut CGrowingLine::CutsCleanly(WCHAR c, eJoin base, WCHAR d, bool ownShaper) {
     // What follows the cut is measured from its start: it must not combine with what is
     // before, nor take its form from it, nor give one to it.
     const eJoin after = JoinOf(d, ownShaper);
-    if (after == eJoin::Mark)
+    if (IsMark(after))
         return eCut::No;
     const eJoin before = JoinOf(c, ownShaper);
     if (base == eJoin::Plain) {
-        if (after != eJoin::Other)
+        if (after != eJoin::Other && after != eJoin::Word)
             return eCut::Yes;
         // A word of another script after a space or a Latin word: its own run.
-        return before == eJoin::Plain && StartsAWord(d) ? eCut::Yes : eCut::No;
+        return before == eJoin::Plain && after == eJoin::Word ? eCut::Yes : eCut::No;
     }
-    if (ReachesAcross(base, d, after))
+    const eStep step = StepOf(base, after).step;
+    if (step == eStep::Across)
         return eCut::Provisional;
     if (base == eJoin::Other && before != eJoin::Transparent)
         // A space ends what the characters before it are shaped with.
         return d == u' ' ? eCut::Yes : eCut::No;
-    return Ends(base, d, after) ? eCut::Yes : eCut::No;
+    return step == eStep::Ends ? eCut::Yes : eCut::No;
 }
 
 LONG CGrowingLine::Sum(LONG a, LONG b) {
@@ -288,10 +330,11 @@ void CGrowingLine::CheckProvisional() {
         bool proven = false;
         switch (unit.kind) {
             case eUnit::Character: {
-                const eJoin join = JoinOf(unit.code, m_rules.ownShaper);
-                if (ReachesAcross(m_provisionalBase, unit.code, join))
+                const eStep step =
+                    StepOf(m_provisionalBase, JoinOf(unit.code, m_rules.ownShaper)).step;
+                if (step == eStep::Across)
                     continue;
-                proven = Ends(m_provisionalBase, unit.code, join);
+                proven = step == eStep::Ends;
                 break;
             }
             case eUnit::Format:
@@ -393,17 +436,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
                 context.rightToLeft = false;
             if (m_rules.ordered && MovesAJoining(c, m_rules.ownShaper))
                 context.moves = true;
-            const eJoin join = JoinOf(c, m_rules.ownShaper);
-            if (ReachesAcross(context.base, c, join) || join == eJoin::Tilde)
-                ; // reached across, or plain
-            else if (join == eJoin::Mark)
-                // A mark on nothing, or on a character ended, is shaped in ways not known
-                // here; one the system's Arabic shaper does not join across ends a joining.
-                context.base = context.base == eJoin::Shaped ? eJoin::Plain : eJoin::Other;
-            else if (join == eJoin::Transparent)
-                context.base = eJoin::Plain; // ends a joining
-            else
-                context.base = join;
+            context.base = StepOf(context.base, JoinOf(c, m_rules.ownShaper)).base;
             if (ReordersLine(c, false))
                 context.inOrder = false;
             const int type = ClassOf(c);
@@ -575,7 +608,7 @@ void CGrowingLine::Bound() {
         const sUnit& unit = m_units[static_cast<size_t>(at)];
         if (unit.kind != eUnit::Character ||
             ((unit.code < 0xDC00 || unit.code > 0xDFFF) &&
-             JoinOf(unit.code, m_rules.ownShaper) != eJoin::Mark && !ZeroWidth(unit.code))) {
+             !IsMark(JoinOf(unit.code, m_rules.ownShaper)) && !ZeroWidth(unit.code))) {
             cut = at;
             break;
         }

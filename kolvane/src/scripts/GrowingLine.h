@@ -122,16 +122,30 @@ public:
 
     // What a character is to the characters around it, as the renderer's shapers (its own
     // Arabic shaper, or the platform's) may see it.
+    // The first five are also what a line's last character that a joining does not
+    // reach across leaves to what follows (its base).
     enum class eJoin : unsigned char {
         Plain,       // no shaping, joining, composing or mirroring; ends a joining
         Shaped,      // a letter the system's own Arabic shaper gives its presentation forms
         Joining,     // another letter that takes its form from its neighbours
         Joiner,      // the zero-width joiner: the letters on either side join it
+        Other,       // shaped with its neighbours in ways not known here
         Transparent, // shown as nothing: a joining may reach across it
         Tilde,       // the tilde: plain, but a joining reaches across it
-        Mark,        // combines with the character before it; a joining reaches across it
-        Other,       // shaped with its neighbours in ways not known here
+        ArabicMark,  // a mark the system's Arabic shaper joins letters across
+        Mark,        // another mark: combines with the character before it
+        Word,        // of Other, a letter, digit or sign that starts a word of its script
     };
+    // What a character of class join does to a joining from a base before it: the joining
+    // reaches across it, it ends the joining whatever follows, or a letter may still join
+    // across it (a place settled provisionally before it is undone); and the base it
+    // leaves.
+    enum class eStep : unsigned char { Across, Ends, Undoes };
+    struct sStep {
+        eStep step;
+        eJoin base;
+    };
+    static sStep StepOf(eJoin base, eJoin join);
     // ownShaper: Arabic is shaped by the system's own shaper (not the platform's), which
     // joins letters across marks and the tilde only.
     static eJoin JoinOf(WCHAR c, bool ownShaper);
