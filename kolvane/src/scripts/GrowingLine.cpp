@@ -379,7 +379,7 @@ CSize CGrowingLine::Size() {
         for (const sUnit& unit : m_units) {
             Take(context, unit);
             if (Supplementary(unit) ||
-                (m_rules.ordered && ((context.joining && !context.rightToLeft && context.moves) ||
+                (m_rules.ordered && (!OrderedStaysSettled(context) ||
                                      (m_place.singleRunSettled && !context.singleRun)))) {
                 Start(m_text, m_rules);
                 break;
@@ -390,6 +390,15 @@ CSize CGrowingLine::Size() {
     if (m_place.settled == 0)
         return rest;
     return Join(m_place.size, rest, m_place.excess);
+}
+
+bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
+    // The renderer orders each run of the ordered line again on its own, from the run's
+    // first letter, which can move the neutrals around a letter that joins: a line with
+    // such a letter stays as settled while all of it is right-to-left letters and
+    // neutrals, which that ordering shows in reverse whatever follows, or while it holds
+    // nothing whose place in that order can change what a letter joins.
+    return !context.joining || context.rightToLeft || !context.moves;
 }
 
 void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
@@ -475,13 +484,11 @@ CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector
     }
     if (!context.any)
         return eCut::Yes; // nothing before that takes room or has a place in the order
-    // After a letter that joins, only where the line stays right-to-left, or holds nothing
-    // whose place in the order can change what a letter joins.
+    // After a letter that joins, only where the line stays settled with what follows.
     if (context.joining) {
-        const bool character = d.kind == eUnit::Character;
-        const bool rightToLeft = context.rightToLeft && character && RightToLeftOrNeutral(d.code);
-        const bool kept = !context.moves && character && !MovesAJoining(d.code, m_rules.ownShaper);
-        if (!rightToLeft && !kept)
+        sContext next = context;
+        Take(next, d);
+        if (!OrderedStaysSettled(next))
             return eCut::No;
     }
     const bool bothCharacters = !context.lastIsItem && d.kind == eUnit::Character;

@@ -179,6 +179,9 @@ private:
         int lastState = 0;         // the state of the last character or item
     };
     void Take(sContext& context, const sUnit& unit) const;
+    // Ordered: whether what settled in a line that reached this context measures as it
+    // did; where the line settles and where what settled stays, alike.
+    static bool OrderedStaysSettled(const sContext& context);
     // Whether the line may settle before units[at] with the context before it; excess is
     // what measuring the two parts apart adds there.
     // singleRun: only because the line is one run so far.
