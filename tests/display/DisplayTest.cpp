@@ -2331,4 +2331,96 @@ TEST(Display, ADraggedToolbarsOutlineShowsOverTheFrameAndLeavesNoTrace) {
     Pump();
 }
 
+// ---- Drop-down lists
+
+// The presses a drop-down list was given, as they came: a press or a double click.
+std::vector<UINT> g_comboPresses;
+WNDPROC g_comboProc = nullptr;
+
+LRESULT PressCountingComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        g_comboPresses.push_back(message);
+    return CallWindowProcA(g_comboProc, window, message, wParam, lParam);
+}
+
+// Two clicks 120 ms apart on a closed drop-down list, the second of them a double click,
+// drop its list and close it again. A letter typed on the list picks the next item that
+// starts with it, closed as dropped, and the field and the dropped list show it.
+TEST(Display, TwoQuickClicksLeaveADropDownListClosedAndALetterPicksAnItem) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    RECT r{7, 60, 107, 110};
+    MapDialogRect(dialog, &r);
+    const HWND combo =
+        CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST,
+                        r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1105)), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    for (const char* text : {"Alpha", "Beta", "Gamma", "Delta", "Glass"})
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    g_comboPresses.clear();
+    g_comboProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PressCountingComboProc)));
+    Pump();
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    const std::string window = std::to_string(shown.x);
+    // The person's steps run while the loop takes what they do, at the pace they do it.
+    auto person = [&](const std::string& steps, const std::function<bool()>& done) {
+        std::thread hands([&] { RunCommand("xdotool " + steps + " 2>&1"); });
+        const bool seen = PumpUntil(done);
+        hands.join();
+        Pump();
+        return seen;
+    };
+    ASSERT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    const POINT at = PlaceOf(dialog, combo);
+    EXPECT_TRUE(person("mousemove --window " + window + " " + std::to_string(at.x) + " " +
+                           std::to_string(at.y) + " click --repeat 2 --delay 120 1",
+                       [] { return g_comboPresses.size() >= 2; }));
+    EXPECT_EQ(g_comboPresses, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_TRUE(PumpUntil([] { return FindWindow("", true) == 0; })) << "the list shows no more";
+    EXPECT_EQ(GetFocus(), combo);
+
+    auto selected = [&] { return static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0)); };
+    EXPECT_TRUE(person("type --window " + window + " --delay 20 g", [&] {
+        return selected() == 2;
+    })) << selected();
+    EXPECT_TRUE(person("type --window " + window + " --delay 20 G", [&] {
+        return selected() == 4;
+    })) << selected();
+    EXPECT_EQ(shown.Differences(), 0u) << "the field shows the item picked";
+
+    EXPECT_TRUE(person("key --window " + window + " F4", [] { return FindWindow("", true) != 0; }));
+    ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_TRUE(person("type --window " + window + " --delay 20 d", [&] {
+        return selected() == 3;
+    })) << selected();
+    EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << "the list stays dropped";
+    HWND list = nullptr;
+    for (HWND w = GetWindow(dialog, GW_HWNDFIRST); w && !list; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) &&
+            (GetWindow(w, GW_OWNER) == dialog || GetWindow(w, GW_OWNER) == combo))
+            list = w;
+    EXPECT_NE(list, nullptr);
+    if (list) {
+        EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3) << "the list's highlight moved";
+        RECT frame{};
+        GetWindowRect(list, &frame);
+        const xcb_window_t popup = FindWindow("", true);
+        EXPECT_TRUE(PumpUntil([&] {
+            return displaytest::RenderedWhole(list) ==
+                   Shown(popup, frame.right - frame.left, frame.bottom - frame.top);
+        })) << "and shows where";
+    }
+    EXPECT_TRUE(person("key --window " + window + " Return",
+                       [&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) == FALSE; }));
+    EXPECT_EQ(selected(), 3);
+    EXPECT_TRUE(IsWindowVisible(dialog)) << "Return closed the list, not the dialog";
+    DestroyWindow(combo);
+    Pump();
+}
+
 } // namespace

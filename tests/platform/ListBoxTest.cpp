@@ -754,6 +754,91 @@ TEST_F(ListBoxes, ReturnEscapeAndTabCloseADroppedListAndLeaveTheDialogOpen) {
     }
 }
 
+// Two clicks close together on a closed drop-down list (on a drop-down combo, on its
+// button) are two presses: the first drops the list, the second, which comes as a double
+// click, closes it again; a third drops it once more.
+TEST_F(ListBoxes, TwoQuickClicksOnADropDownDropAndCloseItsList) {
+    for (DWORD kind : {DWORD{CBS_DROPDOWNLIST}, DWORD{CBS_DROPDOWN}}) {
+        SCOPED_TRACE(kind);
+        HWND combo = Make(WC_COMBOBOXA, kind, RECT{10, 10, 130, 150}, 26);
+        Add(combo, {"alpha", "beta", "gamma"}, CB_ADDSTRING);
+        RECT field{};
+        GetWindowRect(combo, &field);
+        const POINT button{field.right - 4, (field.top + field.bottom) / 2};
+        AdvanceClock(1000); // no press before counts as the first of a pair
+        std::vector<bool> dropped;
+        for (int click = 0; click < 3; ++click) {
+            if (click)
+                AdvanceClock(120);
+            ClickAt(button);
+            dropped.push_back(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != FALSE);
+        }
+        EXPECT_EQ(dropped, (std::vector<bool>{true, false, true}));
+        DestroyWindow(combo);
+    }
+}
+
+// A letter typed on a drop-down list, closed or dropped, picks the next item that starts
+// with it in either case, after the one chosen and round to the first; each pick is told as
+// an arrow's move is, and a letter nothing starts with picks nothing. Dropped, the list's
+// highlight moves with the choice and stays open, and Escape puts back what was chosen.
+TEST_F(ListBoxes, ALetterTypedOnADropDownListPicksTheNextItemStartingWithIt) {
+    const std::string selchange = "27:" + std::to_string(CBN_SELCHANGE);
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop);
+        HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST | WS_TABSTOP, RECT{10, 10, 130, 150}, 27);
+        Add(combo, {"Beta", "alpha", "Bravo", "Apple", "charlie"}, CB_ADDSTRING);
+        SetFocus(combo);
+        if (drop) {
+            DialogKey(parent, 0x73 /* F4 */);
+            ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        }
+        HWND list = GetDlgItem(combo, 1000);
+        if (!list)
+            for (HWND w = GetWindow(parent, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+                if (GetWindow(w, GW_OWNER) == parent)
+                    list = w;
+        ASSERT_NE(list, nullptr);
+        struct Step {
+            int key;
+            bool shift;
+            int selected;
+            bool told;
+        };
+        const Step steps[] = {
+            {'A', false, 1, true},  {'A', true, 3, true},  {'A', false, 1, true},
+            {'B', false, 2, true},  {'B', false, 0, true}, {'C', false, 4, true},
+            {'Z', false, 4, false},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(1, static_cast<char>(step.key)));
+            g_heard.notices.clear();
+            if (step.shift)
+                SetKeyState(VK_SHIFT, static_cast<SHORT>(0x8000));
+            DialogKey(parent, step.key);
+            SetKeyState(VK_SHIFT, 0);
+            EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), step.selected);
+            EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), step.selected);
+            char text[32] = "";
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(step.selected),
+                         reinterpret_cast<LPARAM>(text));
+            char shown[32] = "";
+            GetWindowTextA(combo, shown, sizeof shown);
+            EXPECT_STREQ(shown, text);
+            EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), selchange),
+                      step.told ? 1 : 0);
+            EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != FALSE, drop);
+        }
+        if (drop) {
+            DialogKey(parent, VK_ESCAPE);
+            EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+            EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), -1);
+        }
+        SetFocus(parent);
+        DestroyWindow(combo);
+    }
+}
+
 TEST_F(ListBoxes, TheFrameworksWrappersSendTheirMessages) {
     CWnd* owner = CWnd::FromHandle(parent);
     CListBox box;

@@ -3,10 +3,10 @@
 // What the dialogs share: the Unicode controls' texts as VARIANTs, a caption from the
 // string table, and what counts as no name at all.
 
-#include <cwctype>
 #include <string>
 
 #include "platform/CString.h"
+#include "platform/Crt.h"
 #include "platform/Variant.h"
 #include "platform/Window.h"
 #include "kolvane/UnicodeEditCtrl.h"
@@ -62,21 +62,17 @@ inline void SetCaption(CWnd& window, UINT captionId) {
 }
 
 // A name of nothing but blanks is as good as none: the dialogs that refuse an empty name
-// refuse it as well.
-inline bool IsBlankName(const CString& name) {
-    for (int i = 0; i < name.GetLength(); ++i) {
-        const char c = name[i];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f')
+// refuse it as well. A blank is a Unicode white-space character, whatever the process's
+// locale; narrow text is read in the ANSI code page it is written in.
+inline bool IsBlankName(const StringW& name) {
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (!::iswspace(name[i]))
             return false;
-    }
     return true;
 }
 
-inline bool IsBlankName(const StringW& name) {
-    for (int i = 0; i < name.GetLength(); ++i)
-        if (!std::iswspace(static_cast<wint_t>(name[i])))
-            return false;
-    return true;
+inline bool IsBlankName(const CString& name) {
+    return IsBlankName(StringW(static_cast<LPCSTR>(name)));
 }
 
 // The text of a dialog's control.

@@ -37,6 +37,15 @@ constexpr Lock kLocks[] = {
     {presLockInverse, kInverse},   {presLockColour, kColour},           {presLockFont, kFont},
     {presLockReadRate, kReadRate}, {presLockStandHeight, kStandHeight},
 };
+
+// The sheet's OK is offered only while the name is more than blanks, as in the other
+// dialogs that name something.
+void OfferOk(HWND page, CUnicodeEditCtrl& name) {
+    if (!page || !name.m_hWnd)
+        return;
+    if (HWND ok = ::GetDlgItem(::GetParent(page), IDOK))
+        ::EnableWindow(ok, dialogs::IsBlankName(dialogs::EditText(name)) ? FALSE : TRUE);
+}
 } // namespace
 
 IMPLEMENT_DYNAMIC(PPage_Pres_Attributes, CWJPropertyPage)
@@ -128,9 +137,11 @@ void PPage_Pres_Attributes::SetControlStates() {
     for (const Lock& lock : kLocks)
         ::EnableWindow(::GetDlgItem(m_hWnd, lock.control), (locks & lock.bit) ? TRUE : FALSE);
     ::EnableWindow(::GetDlgItem(m_hWnd, kName), TRUE);
+    OfferOk(m_hWnd, m_nameEdit);
 }
 
 void PPage_Pres_Attributes::OnChanged() {
+    OfferOk(m_hWnd, m_nameEdit);
     if (m_ready)
         SetModified(TRUE);
 }
@@ -159,6 +170,12 @@ bool PPage_Pres_Attributes::RaiseLowReadRate() {
 }
 
 BOOL PPage_Pres_Attributes::OnKillActive() {
+    // A name of blanks is no name: the sheet stays, with the focus back in the name (OK is
+    // greyed meanwhile, but Return may reach the sheet from the field itself).
+    if (m_nameEdit.m_hWnd && dialogs::IsBlankName(dialogs::EditText(m_nameEdit))) {
+        m_nameEdit.SetFocus();
+        return FALSE;
+    }
     if (!CWJPropertyPage::OnKillActive())
         return FALSE;
     // Return presses OK with the focus still in the read rate, so the check of its leaving

@@ -202,6 +202,26 @@ void MoveSelection(HWND window, Combo& c, int by) {
     Notify(window, CBN_SELCHANGE);
 }
 
+// A letter typed on a drop-down list picks the next item that starts with it, after the
+// one chosen and round to the first, whether the list is dropped or not; the field shows it
+// and the parent hears of it as of a move by the arrows.
+void PickByLetter(HWND window, Combo& c, char letter) {
+    const DWORD style = StyleOf(window);
+    const bool strings =
+        !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS);
+    if (!c.list || !strings || static_cast<unsigned char>(letter) < ' ')
+        return;
+    const int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+    const char prefix[2] = {letter, '\0'};
+    const int found = static_cast<int>(SendMessageA(c.list, LB_FINDSTRING, static_cast<WPARAM>(cur),
+                                                    reinterpret_cast<LPARAM>(prefix)));
+    if (found < 0 || found == cur)
+        return;
+    SendMessageA(c.list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+    ShowSelection(window, c);
+    Notify(window, CBN_SELCHANGE);
+}
+
 // Return chooses the entry the list shows; Escape puts back what was chosen before it
 // dropped. Either way the list closes and the dialog runs on.
 void CloseUp(HWND window, Combo& c, bool choose) {
@@ -492,7 +512,10 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
                 Notify(window, CBN_KILLFOCUS);
             }
             return 0;
-        case WM_LBUTTONDOWN: {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            // A second press soon after the first is a press all the same: it closes the
+            // list the first one dropped.
             if (kind == CBS_SIMPLE || !user::TakeFocusForPress(window, c.edit))
                 return 0;
             RECT r{};
@@ -528,6 +551,11 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
                 MoveSelection(window, c, 1);
             return alt ? DefWindowProcA(window, message, wParam, lParam) : 0;
         }
+        case WM_CHAR:
+            if (kind != CBS_DROPDOWNLIST)
+                return DefWindowProcA(window, message, wParam, lParam);
+            PickByLetter(window, c, static_cast<char>(wParam));
+            return 0;
         case WM_COMMAND: {
             auto from = reinterpret_cast<HWND>(lParam);
             UINT code = HIWORD(wParam);

@@ -764,4 +764,67 @@ TEST_F(PresenterPages, LoadFromProfileReplacesTheTableOnlyWhenLoadAndValidationS
     EXPECT_EQ(boxes.Shown().size(), 3u);
 }
 
+// A presenter named by blanks, or by nothing, would be an invisible row: while the name is
+// no more than that the sheet's OK is greyed, and OK reached anyway (Return from the field
+// itself, or from another field) leaves the sheet open with the focus back in the name, in
+// Add and in Modify alike. A name then typed is taken with its blanks.
+TEST_F(PresenterPages, ANameOfBlanksIsRefusedAndTheSheetStaysWithTheFocusInTheName) {
+    for (const char16_t* blanks : {u"", u"   ", u"\u3000", u" \u2003\u1680"}) {
+        for (bool add : {true, false}) {
+            SCOPED_TRACE(std::to_string(Text(blanks).size()) + (add ? " add" : " modify"));
+            CPresenterTable table = Table({u"Anna", u"Bert"});
+            MessageBoxRecorder boxes;
+            std::vector<bool> open;
+            std::vector<bool> focused;
+            HWND nameField = nullptr;
+            auto look = [&](HWND sheet) {
+                open.push_back(::IsWindowVisible(sheet) && PageOf(sheet) &&
+                               ::GetDlgItem(PageOf(sheet), kName));
+                focused.push_back(nameField && ::GetFocus() == nameField);
+            };
+            RunTable(table, nullptr, nullptr, 0,
+                     {[&](HWND sheet) {
+                          HWND p = Entries(sheet);
+                          if (add) {
+                              PressLater(p, kAdd);
+                          } else {
+                              dialogtest::ClickEntry(p, kList, 1);
+                              PressLater(p, kModify);
+                          }
+                      },
+                      [&](HWND sheet) {
+                          HWND p = PageOf(sheet);
+                          nameField = dialogtest::Inner(p, kName);
+                          // The last letter of a name typed is taken back, as a person
+                          // does.
+                          Rename(p, Text(blanks) + u"x");
+                          EXPECT_TRUE(Enabled(sheet, IDOK));
+                          ::SendMessageA(nameField, WM_KEYDOWN, VK_BACK, 1);
+                          EXPECT_EQ(dialogtest::EditString(p, kName), Text(blanks));
+                          EXPECT_FALSE(Enabled(sheet, IDOK));
+                          ::SendMessageA(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+                      },
+                      [&](HWND sheet) {
+                          look(sheet);
+                          ::SetFocus(::GetDlgItem(PageOf(sheet), kReadRate));
+                          ::SendMessageA(sheet, WM_COMMAND, IDOK, 0);
+                      },
+                      [&](HWND sheet) {
+                          look(sheet);
+                          HWND p = PageOf(sheet);
+                          Rename(p, u" Carla ");
+                          EXPECT_TRUE(Enabled(sheet, IDOK));
+                          Press(sheet, IDOK);
+                      },
+                      [&](HWND sheet) { Press(sheet, IDOK); }});
+            EXPECT_EQ(open, (std::vector<bool>{true, true}));
+            EXPECT_EQ(focused, (std::vector<bool>{true, true}));
+            EXPECT_TRUE(boxes.Shown().empty());
+            EXPECT_EQ(Names(table),
+                      add ? (std::vector<std::u16string>{u"Anna", u"Bert", u" Carla "})
+                          : (std::vector<std::u16string>{u"Anna", u" Carla "}));
+        }
+    }
+}
+
 } // namespace

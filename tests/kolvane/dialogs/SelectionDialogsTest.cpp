@@ -1,6 +1,10 @@
 // The configuration-object and presenter choosers and the naming dialogs, run modally with
 // a user's input from the scripted loops.
 
+#include <clocale>
+#include <string>
+#include <vector>
+
 #include "kolvane/Presenter.h"
 #include "kolvane/PresenterTable.h"
 #include "kolvane/SelectionDialogs.h"
@@ -192,6 +196,45 @@ TEST_F(SelectionDialogs, ANameOfBlanksIsRefusedAsAnEmptyName) {
                          }});
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(dialog.m_name)), u"   Late");
+}
+
+// What is a blank is Unicode's white space, the same in every locale of the process: the
+// ideographic, em and ogham spaces and the no-break space are blanks under "C" as under a
+// UTF-8 locale, and a zero-width space is none under either.
+TEST_F(SelectionDialogs, BlanksAreUnicodeWhiteSpaceInEveryLocale) {
+    struct Case {
+        const char16_t* name;
+        bool blank;
+    };
+    const Case cases[] = {
+        {u"\u3000", true},         {u"\u2003 ", true},
+        {u"\u1680", true},         {u"\u00A0\u202F\u205F", true},
+        {u"\u0085\u2028", true},   {u"\u200B", false},
+        {u"\u3000x\u3000", false},
+    };
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    std::vector<std::string> locales{"C"};
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_ALL, name)) {
+            locales.emplace_back(name);
+            break;
+        }
+    for (const std::string& locale : locales) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale.c_str()), nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale + " " + std::to_string(&c - cases));
+            DLG_NewObjectName dialog(kCaption, 31, &m_parent);
+            bool offered = !c.blank;
+            ScriptedLoops steps([&](HWND d) {
+                dialogtest::Type(d, kNameEdit, c.name);
+                offered = Enabled(d, IDOK);
+                dialoghost::Press(d, IDOK);
+            });
+            EXPECT_EQ(dialog.DoModal(), c.blank ? IDCANCEL : IDOK);
+            EXPECT_EQ(offered, !c.blank);
+        }
+    }
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The server and cluster pages and dialogs, and the calls that run them.
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/HostSettings.h"
 #include "platform/ListBox.h"
 #include "kolvane/ClusterInfo.h"
@@ -547,6 +549,51 @@ TEST_F(ServerPages, NamesOfBlanksAreRefusedAsEmptyNames) {
         EXPECT_EQ(cluster.DoModal(), IDOK);
         EXPECT_EQ(std::string(cluster.m_name), "Sport ");
     }
+}
+
+// Narrow names are read in the ANSI code page they are written in, by the same rule as
+// wide ones whatever the locale: a no-break space of 1252 is a blank, its ellipsis (the
+// byte of a next-line control) is none; in UTF-8 the ideographic space is a blank.
+TEST_F(ServerPages, NarrowBlanksAreReadInTheirCodePageInEveryLocale) {
+    struct Case {
+        UINT codePage;
+        const char* name;
+        bool blank;
+    };
+    const Case cases[] = {
+        {1252, "\xA0\xA0", true},
+        {1252, "\x85", false},
+        {CP_UTF8, "\xE3\x80\x80 \xE2\x80\x83", true},
+        {CP_UTF8, "\xE2\x80\x8B", false},
+    };
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const UINT ansi = GetACP();
+    std::vector<std::string> locales{"C"};
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_ALL, name)) {
+            locales.emplace_back(name);
+            break;
+        }
+    for (const std::string& locale : locales) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale.c_str()), nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale + " " + std::to_string(&c - cases));
+            if (!SetAnsiCodePage(c.codePage)) {
+                ADD_FAILURE() << "no code page " << c.codePage;
+                continue;
+            }
+            DLG_NewCluster cluster(&m_parent);
+            bool offered = !c.blank;
+            ScriptedLoops steps([&](HWND d) {
+                SetText(d, 1007, c.name);
+                offered = Enabled(d, IDOK);
+            });
+            cluster.DoModal();
+            EXPECT_EQ(offered, !c.blank);
+        }
+    }
+    SetAnsiCodePage(ansi);
+    std::setlocale(LC_ALL, saved.c_str());
 }
 
 } // namespace
