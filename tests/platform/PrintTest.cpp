@@ -150,7 +150,7 @@ TEST_F(PrintTest, ALinkOrAPipeIsWrittenThroughAndKeptAsItIs) {
 
 // The file a name stands for gets the document: under the longest name the folder takes,
 // at the end of links whose file is not there yet (made there, the links kept), and under
-// every name a file has.
+// every name a file has. Links that go round stand for no file.
 TEST_F(PrintTest, TheFileANameStandsForIsPrintedWhateverItsNameAndLinks) {
     const std::string longName = std::string(246, 'n') + ".pdf";
     std::filesystem::create_directory(m_folder / "later");
@@ -174,12 +174,19 @@ TEST_F(PrintTest, TheFileANameStandsForIsPrintedWhateverItsNameAndLinks) {
         EXPECT_EQ(error, ERROR_SUCCESS);
         EXPECT_EQ(TempFolder::ReadText(m_folder / c.printed).substr(0, 5), "%PDF-");
     }
-    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "chain.pdf"));
-    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "link.pdf"));
+    // Links that go round name no file: nothing is printed, and they stay links.
+    std::filesystem::create_symlink("round2.pdf", m_folder / "round1.pdf");
+    std::filesystem::create_symlink("round1.pdf", m_folder / "round2.pdf");
+    DWORD error = 0;
+    EXPECT_LE(PrintTo(m_folder / "round1.pdf", error), 0);
+    EXPECT_NE(error, ERROR_SUCCESS);
+    for (const char* link : {"chain.pdf", "link.pdf", "round1.pdf", "round2.pdf"})
+        EXPECT_TRUE(std::filesystem::is_symlink(m_folder / link)) << link;
     EXPECT_EQ(std::filesystem::hard_link_count(m_folder / "one.pdf"), 2u);
     EXPECT_TRUE(std::filesystem::equivalent(m_folder / "one.pdf", m_folder / "two.pdf"));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"chain.pdf", "later", "link.pdf", longName,
-                                                 "one.pdf", "two.pdf"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"chain.pdf", "later", "link.pdf", longName, "one.pdf",
+                                        "round1.pdf", "round2.pdf", "two.pdf"}));
     EXPECT_EQ(Names(m_folder / "later"), std::vector<std::string>{"new.pdf"});
 }
 
