@@ -35,9 +35,12 @@ void ReadEverything(CIniFile& ini) {
 
 void RoundTrips(CIniFile& ini, fuzz::Input& input) {
     std::string text = input.Text(200);
-    // Values are one line of the file: what a line cannot hold is not asked back.
+    // Values are one line of the file: what a line cannot hold is not asked back, nor a
+    // value in a pair of quotes of either kind, which the reader takes off.
+    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+                        text.back() == text.front();
     bool plain = text.find_first_of("\r\n") == std::string::npos && !text.empty() &&
-                 text.front() > ' ' && text.back() > ' ' && text.front() != '"';
+                 text.front() > ' ' && text.back() > ' ' && !quoted;
     ini.SetString("W", "s", text.c_str());
     CString read;
     if (plain && text.size() <= 255) {

@@ -533,6 +533,23 @@ TEST(DcRaster, WordsDrawAsWordByWord) {
                 EXPECT_TRUE(drawn[0] == drawn[1]);
                 EXPECT_TRUE(drawn[0] == drawn[2]);
             }
+    // A raster context with no bitmap of its own draws nothing and still measures the text.
+    {
+        CDC bare;
+        ASSERT_TRUE(bare.CreateCompatibleDC(nullptr));
+        CFont font;
+        ASSERT_TRUE(font.Attach(CreateFontA(-15, 0, 0, 0, FW_NORMAL, FALSE, 0, 0, ANSI_CHARSET, 0,
+                                            0, 0, 0, "DejaVu Sans")));
+        CFont* old = bare.SelectObject(&font);
+        bare.SetBkMode(OPAQUE);
+        for (UINT options : {0u, static_cast<UINT>(ETO_OPAQUE | ETO_CLIPPED)}) {
+            int width = -1;
+            EXPECT_TRUE(ExtTextOutWordsW(bare, 4, 4, options, &rect, u"off the", 7, &width));
+            EXPECT_EQ(width, bare.GetTextExtent(u"off the", 7).cx);
+            EXPECT_GT(width, 0);
+        }
+        bare.SelectObject(old);
+    }
     // A recording context logs one output and measures the text; a handle that is no
     // context draws nothing.
     SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});

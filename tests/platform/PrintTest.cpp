@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,10 +54,11 @@ protected:
         return ended;
     }
 
-    // The names in the folder, sorted.
-    std::vector<std::string> Names() const {
+    // The names in the folder (the test's own by default), sorted.
+    std::vector<std::string> Names(const std::string& folder = {}) const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(folder.empty() ? m_folder.Path() : folder))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -144,6 +146,128 @@ TEST_F(PrintTest, ALinkOrAPipeIsWrittenThroughAndKeptAsItIs) {
     EXPECT_EQ(read.substr(0, 5), "%PDF-");
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.pdf", "pipe", "real.pdf"}));
+}
+
+// The file a name stands for gets the document: under the longest name the folder takes,
+// at the end of links whose file is not there yet (made there, the links kept), and under
+// every name a file has. Links that go round stand for no file.
+TEST_F(PrintTest, TheFileANameStandsForIsPrintedWhateverItsNameAndLinks) {
+    const std::string longName = std::string(246, 'n') + ".pdf";
+    std::filesystem::create_directory(m_folder / "later");
+    std::filesystem::create_symlink("later/new.pdf", m_folder / "link.pdf");
+    std::filesystem::create_symlink("link.pdf", m_folder / "chain.pdf");
+    TempFolder::WriteText(m_folder / "one.pdf", "an older file");
+    std::filesystem::create_hard_link(m_folder / "one.pdf", m_folder / "two.pdf");
+    struct Case {
+        std::string name;    // printed to
+        std::string printed; // where the document is then found
+    } cases[] = {
+        {longName, longName},           // a new file
+        {longName, longName},           // printed over
+        {"chain.pdf", "later/new.pdf"}, // two links, the file not there yet
+        {"one.pdf", "two.pdf"},         // a file with a second name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DWORD error = 0;
+        EXPECT_EQ(PrintTo(m_folder / c.name, error), 1);
+        EXPECT_EQ(error, ERROR_SUCCESS);
+        EXPECT_EQ(TempFolder::ReadText(m_folder / c.printed).substr(0, 5), "%PDF-");
+    }
+    // Links that go round name no file: nothing is printed, and they stay links.
+    std::filesystem::create_symlink("round2.pdf", m_folder / "round1.pdf");
+    std::filesystem::create_symlink("round1.pdf", m_folder / "round2.pdf");
+    DWORD error = 0;
+    EXPECT_LE(PrintTo(m_folder / "round1.pdf", error), 0);
+    EXPECT_NE(error, ERROR_SUCCESS);
+    for (const char* link : {"chain.pdf", "link.pdf", "round1.pdf", "round2.pdf"})
+        EXPECT_TRUE(std::filesystem::is_symlink(m_folder / link)) << link;
+    EXPECT_EQ(std::filesystem::hard_link_count(m_folder / "one.pdf"), 2u);
+    EXPECT_TRUE(std::filesystem::equivalent(m_folder / "one.pdf", m_folder / "two.pdf"));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"chain.pdf", "later", "link.pdf", longName, "one.pdf",
+                                        "round1.pdf", "round2.pdf", "two.pdf"}));
+    EXPECT_EQ(Names(m_folder / "later"), std::vector<std::string>{"new.pdf"});
+}
+
+// For the length of its life this thread reaches files as a user other than the
+// superuser, where the tests run as the superuser, whom permission bits do not stop.
+class AsAnotherUser {
+public:
+    static constexpr uid_t kUser = 65534;
+    static constexpr gid_t kGroup = 65534;
+    AsAnotherUser() {
+        if (::geteuid() == 0) {
+            ::setfsgid(kGroup);
+            ::setfsuid(kUser);
+        }
+    }
+    ~AsAnotherUser() {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    AsAnotherUser(const AsAnotherUser&) = delete;
+    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+};
+
+// A file printed over keeps its owner, group and permissions. Where no new file can take
+// its place, it is written where it is: its folder takes no new file, or its owner could
+// not be kept by a new one. Written there or not at all, it is told.
+TEST_F(PrintTest, AFileThatCannotBeReplacedIsWrittenWhereItIs) {
+    const bool root = ::geteuid() == 0;
+    std::filesystem::permissions(m_folder.Path(), std::filesystem::perms::owner_all |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::group_exec |
+                                                      std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+    const uid_t user = root ? AsAnotherUser::kUser : ::geteuid();
+    const gid_t group = root ? AsAnotherUser::kGroup : ::getegid();
+    struct Case {
+        const char* name;
+        uid_t owner;   // of the file
+        gid_t group;   // of the file
+        mode_t mode;   // of the file
+        mode_t folder; // the folder's permissions
+        bool another;  // printed as another user than the superuser
+        DWORD error;   // what printing ends with
+    } cases[] = {
+        {"kept", user, group, 0640, 0755, false, ERROR_SUCCESS},
+        {"locked", user, group, 0640, 0555, true, ERROR_SUCCESS},
+        {"read-only", user, group, 0440, 0555, true, ERROR_ACCESS_DENIED},
+        {"others'", 0, 0, 0666, 0777, true, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!root && c.owner != user)
+            continue; // only the superuser gives a file away
+        const std::string folder = m_folder / c.name;
+        const std::string file = folder + "/report.pdf";
+        std::filesystem::create_directory(folder);
+        TempFolder::WriteText(file, "an older file");
+        ASSERT_EQ(::chown(folder.c_str(), user, group), 0);
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+        DWORD error = 0;
+        if (c.another) {
+            AsAnotherUser another;
+            EXPECT_EQ(PrintTo(file, error), c.error == ERROR_SUCCESS ? 1 : -1);
+        } else {
+            EXPECT_EQ(PrintTo(file, error), c.error == ERROR_SUCCESS ? 1 : -1);
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(TempFolder::ReadText(file).substr(0, 5),
+                  c.error == ERROR_SUCCESS ? "%PDF-" : "an ol");
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"report.pdf"});
+        ::chmod(folder.c_str(), 0755);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "kolvane/ResultCode.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,59 @@ CString ExpandTemplate(const CString& format, std::vector<CString> elements) {
     return result;
 }
 
+// Whether the template's first insert of the element numbered `number` (from 1) stands
+// within a sentence: after words, rather than at the start of the text, of a line or of a
+// sentence (after a full stop, a question or exclamation mark or a colon).
+bool InsertedWithinSentence(const char* format, int number) {
+    bool sentenceStart = true;
+    for (const char* c = format; *c;) {
+        if (*c != '%') {
+            if (std::strchr(".!?:\r\n", *c))
+                sentenceStart = true;
+            else if (*c != ' ' && *c != '\t')
+                sentenceStart = false;
+            ++c;
+            continue;
+        }
+        ++c;
+        if (*c >= '1' && *c <= '9') {
+            int insert = *c++ - '0';
+            if (*c >= '0' && *c <= '9')
+                insert = insert * 10 + (*c++ - '0');
+            if (insert == number)
+                return !sentenceStart;
+            if (*c == '!')
+                if (const char* end = std::strchr(c + 1, '!'))
+                    c = end + 1;
+            sentenceStart = false;
+        } else if (*c == 'n' || *c == 'r') {
+            sentenceStart = true;
+            ++c;
+        } else if (*c) {
+            if (*c != 't' && *c != 'b')
+                sentenceStart = false;
+            ++c;
+        }
+    }
+    return false;
+}
+
+// A system's reason, a sentence of its own, as it reads within another: its first word in
+// lower case, unless that word is a name or an abbreviation ("I/O", "WSAStartup").
+CString AsPartOfSentence(const CString& reason) {
+    std::string text = reason.str();
+    const size_t wordEnd = std::min(text.find(' '), text.size());
+    if (wordEnd == 0 || text[0] < 'A' || text[0] > 'Z')
+        return reason;
+    for (size_t i = 1; i < wordEnd; ++i)
+        if (!(text[i] >= 'a' && text[i] <= 'z'))
+            return reason;
+    if (text.compare(0, wordEnd, "I") == 0)
+        return reason;
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return CString(text.c_str(), static_cast<int>(text.size()));
+}
+
 CString GenericMessage(resultCodeNumber code, const std::vector<CString>& elements) {
     CString text = scFormatString(IDS_RESULT_UNRECOGNISED, static_cast<int>(code));
     for (const CString& element : elements)
@@ -137,19 +192,26 @@ CString resultCode::GetMessageString() const {
     // Each parameter is narrowed through the ANSI code page, so a name in the user's
     // script reaches the message whole wherever the code page holds its characters.
     std::vector<CString> elements;
+    std::vector<bool> systemReasons;
     for (const StringW& parameter : SplitParameters(m_extraData)) {
         CString element(static_cast<const WCHAR*>(parameter));
+        const bool systemReason = HasPrefix(element, "#SYS#");
         if (HasPrefix(element, "#RES#"))
             element = LoadResourceString(static_cast<UINT>(std::atoi(element.Mid(5))));
-        else if (HasPrefix(element, "#SYS#"))
+        else if (systemReason)
             element =
                 GetSystemErrorString(static_cast<DWORD>(std::strtoul(element.Mid(5), nullptr, 0)));
         elements.push_back(element);
+        systemReasons.push_back(systemReason);
     }
     UINT messageId = MessageIdOf(m_code);
     if (messageId == 0)
         return GenericMessage(m_code, elements);
-    return ExpandTemplate(LoadResourceString(messageId), std::move(elements));
+    const CString format = LoadResourceString(messageId);
+    for (size_t i = 0; i < elements.size() && i < kMaxParameters; ++i)
+        if (systemReasons[i] && InsertedWithinSentence(format, static_cast<int>(i) + 1))
+            elements[i] = AsPartOfSentence(elements[i]);
+    return ExpandTemplate(format, std::move(elements));
 }
 
 CString resultCode::GetEncodedMessageForDorv() const {

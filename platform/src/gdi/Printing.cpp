@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <climits>
 #include <string>
 
 #include "platform/DriveMap.h"
@@ -116,15 +116,76 @@ DWORD CloseError(int fd) {
     return ::close(fd) == 0 || errno == EINTR ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
 }
 
-// Writes the pages as a PDF file under the printer's file name. They go into a new file
-// beside it first, which takes the name only once it is whole: a print that fails leaves
-// no part of a document behind and spoils no file already there. A link to a file
-// replaces the file it names and stays a link; a device or a pipe is written as it is,
-// having no file to spoil. false with the reason as the last error.
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Draws the pages into the descriptor, made durable where asked, and closes it;
+// ERROR_SUCCESS or the reason it failed.
+DWORD DrawAndClose(const PrinterState& printer, int fd, bool durable) {
+    DWORD error = DrawPdf(printer, fd);
+    if (error == ERROR_SUCCESS && durable && ::fsync(fd) != 0)
+        error = Win32ErrorFromErrno(errno);
+    const DWORD closed = CloseError(fd);
+    return error == ERROR_SUCCESS ? closed : error;
+}
+
+// The file a name stands for: the name itself, or, where it is a link, the file at the end
+// of its links, whether that file is there yet or not. false with errno where the links
+// go round.
+bool FollowLinks(std::string& path) {
+    // As many links as the system itself follows in one name.
+    constexpr int kMostLinks = 40;
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        struct stat link;
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return true;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), to.data(), to.size());
+        if (length < 0)
+            return true; // gone meanwhile: the name is the file
+        to.resize(static_cast<size_t>(length));
+        // A relative link is read from the folder that holds it.
+        if (to.empty() || to[0] != '/')
+            to.insert(0, path, 0, path.rfind('/') + 1);
+        path = std::move(to);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Writes the pages over the file where it is, for a file that cannot be replaced by a new
+// one; a failure then leaves it short.
+bool WriteInPlace(const PrinterState& printer, const std::string& target) {
+    const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        SetLastError(Win32ErrorFromErrno(errno));
+        return false;
+    }
+    const DWORD error = DrawAndClose(printer, fd, true);
+    SetLastError(error);
+    return error == ERROR_SUCCESS;
+}
+
+// Writes the pages as a PDF file under the printer's file name, through its links to the
+// file they end at. They go into a new file beside that file first, which takes its name
+// only once it is whole: a print that fails leaves no part of a document behind and spoils
+// no file already there. A file printed over keeps its owner, group and permissions. Where
+// no such new file can take its place (its folder takes no new file, it has other names,
+// its owner could not be kept) it is written where it is; a device or a pipe is written as
+// it is, having no file to spoil. false with the reason as the last error.
 bool WritePdf(const PrinterState& printer) {
     std::string target;
     if (!MapPathName(printer.pdfFile.c_str(), target))
         return false;
+    if (!FollowLinks(target)) {
+        SetLastError(Win32ErrorFromErrno(errno));
+        return false;
+    }
     struct stat existing;
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
@@ -132,37 +193,29 @@ bool WritePdf(const PrinterState& printer) {
         return false;
     }
     if (exists && !S_ISREG(existing.st_mode)) {
-        int fd;
-        do {
-            fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             SetLastError(Win32ErrorFromErrno(errno));
             return false;
         }
-        DWORD error = DrawPdf(printer, fd);
-        const DWORD closed = CloseError(fd);
-        if (error == ERROR_SUCCESS)
-            error = closed;
+        const DWORD error = DrawAndClose(printer, fd, false);
         SetLastError(error);
         return error == ERROR_SUCCESS;
     }
-    if (exists) {
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    if (exists && existing.st_nlink > 1)
+        return WriteInPlace(printer, target);
+    // A short name of its own, so that any name the folder takes has one beside it.
     static std::atomic<unsigned> s_serial{0};
+    const std::string folder = target.substr(0, target.rfind('/') + 1);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".~" + std::to_string(::getpid()) + "-" +
+        temp = folder + ".~print-" + std::to_string(::getpid()) + "-" +
                std::to_string(s_serial.fetch_add(1));
-        do {
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
+            if (exists)
+                return WriteInPlace(printer, target);
             SetLastError(CreateError(errno));
             return false;
         }
@@ -171,15 +224,20 @@ bool WritePdf(const PrinterState& printer) {
         SetLastError(ERROR_FILE_EXISTS);
         return false;
     }
-    DWORD error = DrawPdf(printer, fd);
-    if (error == ERROR_SUCCESS && ::fsync(fd) != 0)
-        error = Win32ErrorFromErrno(errno);
-    // A file printed over keeps its permissions.
-    if (error == ERROR_SUCCESS && exists)
+    if (exists) {
+        struct stat made;
+        const bool kept = ::fstat(fd, &made) == 0 &&
+                          ((made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
+                           ::fchown(fd, existing.st_uid, existing.st_gid) == 0);
+        if (!kept) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return WriteInPlace(printer, target);
+        }
+        // After the owner, whose change may take the set-id bits.
         ::fchmod(fd, existing.st_mode & 07777);
-    const DWORD closed = CloseError(fd);
-    if (error == ERROR_SUCCESS)
-        error = closed;
+    }
+    DWORD error = DrawAndClose(printer, fd, true);
     if (error == ERROR_SUCCESS && ::rename(temp.c_str(), target.c_str()) != 0)
         error = Win32ErrorFromErrno(errno);
     if (error != ERROR_SUCCESS) {

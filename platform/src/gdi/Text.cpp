@@ -1201,8 +1201,13 @@ void RasterOutput(DcObject& dc, POINT at, UINT options, const RECT* rect,
     BitmapObject& bitmap = *s.bitmap;
     if (width)
         *width = 0;
-    if (bitmap.stock || !SurfaceOf(bitmap))
+    if (bitmap.stock || !SurfaceOf(bitmap)) {
+        // Nothing to draw into: the text is measured all the same.
+        if (width && !text.empty())
+            if (Scaled scaled = ScaleFont(s, *s.font); scaled.record)
+                *width = LaidOut(scaled, text, (options & ETO_IGNORELANGUAGE) != 0, true).width;
         return;
+    }
     FlushSurface(bitmap);
     POINT origin = ToDevice(s, at);
     RECT box{};

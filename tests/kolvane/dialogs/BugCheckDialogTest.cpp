@@ -178,10 +178,10 @@ TEST_F(BugCheckDialog, AFailedPrintIsToldWithItsReasonAndLeavesNoFile) {
     PRINTER_CHOICE refusing;
     refusing.refuseDocument = true;
     const Case cases[] = {
-        {pdf(folder / "missing/report.pdf"), "The system cannot find the path specified."},
-        {pdf(folder / "plain/report.pdf"), "The system cannot find the path specified."},
-        {pdf(folder.Path()), "Access is denied."},
-        {refusing, "The parameter is incorrect."},
+        {pdf(folder / "missing/report.pdf"), "the system cannot find the path specified."},
+        {pdf(folder / "plain/report.pdf"), "the system cannot find the path specified."},
+        {pdf(folder.Path()), "access is denied."},
+        {refusing, "the parameter is incorrect."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printer.pdfFile);

@@ -111,6 +111,32 @@ TEST(ResultCode, ResourceAndSystemParameters) {
     EXPECT_EQ(resultCode::GetLastError(), StringW(u"#SYS#2"));
 }
 
+// A system's reason joined into a sentence reads as part of it; one that starts a
+// sentence or stands alone is as the system gives it, and so is a first word of capitals.
+TEST(ResultCode, ASystemReasonWithinASentenceStartsInLowerCase) {
+    struct Case {
+        resultCode code;
+        std::string message;
+    } cases[] = {
+        {resultCode(rcPrintJobAborted, u"Job", resultCode::SysErr(3)),
+         "The print job [Job] has been aborted because the system cannot find the path "
+         "specified.\r\n"},
+        {resultCode(rcConfigDatabaseCorrupt, u"db", resultCode::SysErr(5)),
+         "The configuration database file [db] is corrupt; access is denied.\r\n"},
+        {resultCode(rcFileAccessProblem, u"f", resultCode::SysErr(87)),
+         "There was a problem accessing the file [f] - the parameter is incorrect.\r\n"},
+        {resultCode(rcDeviceHardwareError, u"d", resultCode::SysErr(5)),
+         "Hardware I/O error detected on device [d].  Error was: Access is denied.\r\n"},
+        {resultCode(rcPrintJobAborted, u"Job", resultCode::SysErr(10091)),
+         "The print job [Job] has been aborted because " + GetSystemErrorString(10091).str()},
+        {resultCode(rcPrintJobAborted, u"Job", u"Access denied"),
+         "The print job [Job] has been aborted because Access denied"},
+        {resultCode(rcMessage, resultCode::SysErr(5)), GetSystemErrorString(5).str()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Message(c.code), c.message);
+}
+
 TEST(ResultCode, CodesWithoutAMessageUseTheGenericText) {
     EXPECT_EQ(Message(resultCode(static_cast<resultCodeNumber>(300), u"a", u"b")),
               Generic(300) + "[a]\n[b]\n");
