@@ -353,7 +353,7 @@ const CUnicodeEditLayout& CMultilineUnicodeEditCtl::GetLayout() {
 void CMultilineUnicodeEditCtl::LimitPositions() {
     // A new layout can end before positions kept from the old one.
     const int end = m_layout.GetLastPosition();
-    m_caret = std::clamp(m_caret, 0, end);
+    m_caret = m_layout.GetCaretPlace(std::clamp(m_caret, 0, end));
     m_selectionAnchor = std::clamp(m_selectionAnchor, 0, end);
     m_selectionEnd = std::clamp(m_selectionEnd, 0, end);
     m_horizontalOffset = std::max(m_horizontalOffset, 0);
@@ -447,7 +447,9 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     m_onLastLine = line >= lines - 1 ? 1 : 0;
     m_onFirstLine = line == 0 ? 1 : 0;
 
-    const std::u16string text = layout.GetLineText(line);
+    // The line as it is drawn: without its paragraph's line end.
+    std::u16string text = layout.GetLineText(line);
+    text.resize(static_cast<size_t>(std::max(layout.GetLineEnd(line) - start, 0)));
     const int column = std::clamp(m_caret - start, 0, static_cast<int>(text.size()));
     const bool atEnd = column == static_cast<int>(text.size());
     CEditDisplayLine display;
@@ -627,7 +629,7 @@ void CMultilineUnicodeEditCtl::UpdateSelection(int before, bool shift) {
 void CMultilineUnicodeEditCtl::MoveBackward(bool control) {
     const CUnicodeEditLayout& layout = GetLayout();
     if (!control) {
-        m_caret = std::max(m_caret - 1, 0);
+        m_caret = layout.GetCaretPlace(std::max(m_caret - 1, 0), true);
         return;
     }
     const CEditText& text = layout.GetText();
@@ -647,7 +649,7 @@ void CMultilineUnicodeEditCtl::MoveForward(bool control) {
     // in display positions only.
     const int bound = layout.IsWrapped() ? length + layout.GetLineOfPosition(m_caret) : length;
     if (!control) {
-        m_caret = std::min(m_caret + 1, bound);
+        m_caret = layout.GetCaretPlace(std::min(m_caret + 1, bound));
         return;
     }
     if (m_caret >= bound)
@@ -659,7 +661,7 @@ void CMultilineUnicodeEditCtl::MoveForward(bool control) {
             m_caret = layout.GetDisplayPosition(i);
             return;
         }
-    m_caret = layout.GetEndOfText();
+    m_caret = layout.GetLastPosition();
 }
 
 void CMultilineUnicodeEditCtl::DoCursorLeft(bool control, bool shift) {
@@ -719,16 +721,16 @@ void CMultilineUnicodeEditCtl::DoCursorEnd(bool control, bool shift) {
     const CUnicodeEditLayout& layout = GetLayout();
     const int line = layout.GetLineOfPosition(m_caret);
     if (control)
-        m_caret = layout.GetEndOfText();
+        m_caret = layout.GetLastPosition();
     else if (line < layout.GetLineCount())
-        m_caret = layout.GetLineStart(line) + layout.GetLineLength(line);
+        m_caret = layout.GetLineEnd(line);
     PlaceCaret();
     UpdateSelection(before, shift);
 }
 
 BOOL CMultilineUnicodeEditCtl::SelectAllText() {
     m_selectionAnchor = 0;
-    m_selectionEnd = GetLayout().GetEndOfText();
+    m_selectionEnd = GetLayout().GetLastPosition();
     m_caret = m_selectionEnd;
     return TRUE;
 }
@@ -750,9 +752,9 @@ std::pair<int, int> CMultilineUnicodeEditCtl::SelectionText() {
 int CMultilineUnicodeEditCtl::DisplayPositionFor(int t, int preferred) {
     const CUnicodeEditLayout& layout = GetLayout();
     if (preferred >= 0 && preferred <= layout.GetLastPosition() &&
-        layout.GetTextPosition(preferred) == t)
+        layout.GetTextPosition(preferred) == t && layout.GetCaretPlace(preferred) == preferred)
         return preferred;
-    return layout.GetDisplayPosition(t);
+    return layout.GetCaretPlace(layout.GetDisplayPosition(t));
 }
 
 void CMultilineUnicodeEditCtl::ReplaceText(int at, int removed, const WCHAR* inserted, int count) {
@@ -989,7 +991,7 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
     const int t = GetLayout().GetTextPosition(m_caret);
     const int count = pasted.GetLength();
     ReplaceText(t, 0, pasted, count);
-    m_caret = GetLayout().GetDisplayPosition(t + count);
+    m_caret = DisplayPositionFor(t + count, -1);
     TextChanged();
     return TRUE;
 }
@@ -1145,21 +1147,11 @@ void CMultilineUnicodeEditCtl::OnPaint() {
         if (y + h > rect.bottom)
             break;
         std::u16string text = layout.GetLineText(line);
+        const int start = layout.GetLineStart(line);
         // The paragraph's line end (CR LF, the feed shown as a space) is not drawn: it has
         // no glyph of its own.
-        {
-            const CEditText& whole = layout.GetText();
-            size_t end = static_cast<size_t>(layout.GetLineTextStart(line)) +
-                         static_cast<size_t>(layout.GetLineLength(line));
-            end = std::min(end, whole.size());
-            size_t ends = 0;
-            while (ends < text.size() && ends < end &&
-                   (whole[end - 1 - ends] == u'\r' || whole[end - 1 - ends] == u'\n'))
-                ++ends;
-            text.resize(text.size() - ends);
-        }
+        text.resize(static_cast<size_t>(std::max(layout.GetLineEnd(line) - start, 0)));
         const int length = static_cast<int>(text.size());
-        const int start = layout.GetLineStart(line);
         const int a = std::clamp(low - start, 0, length);
         const int b = std::clamp(high - start, 0, length);
 

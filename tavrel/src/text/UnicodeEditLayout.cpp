@@ -8,6 +8,7 @@
 namespace {
 
 constexpr WCHAR kLineFeed = 0x000A;
+constexpr WCHAR kReturn = 0x000D;
 constexpr WCHAR kSpace = 0x0020;
 constexpr int kClassR = 1;
 constexpr int kClassAN = 5;
@@ -351,7 +352,7 @@ int CUnicodeEditLayout::GetDisplayPosition(int t) const {
     if (!m_wrap || m_starts.empty())
         return t;
     if (t == n)
-        return t + GetLineCount() - 1;
+        return GetLastPosition();
     auto holder = std::upper_bound(m_starts.begin(), m_starts.end(), t) - 1;
     return t + static_cast<int>(holder - m_starts.begin());
 }
@@ -368,6 +369,29 @@ int CUnicodeEditLayout::GetLastPosition() const {
     if (m_wrap && n > 0 && m_text[n - 1] == kLineFeed)
         return n + GetLineCount();
     return GetEndOfText();
+}
+
+int CUnicodeEditLayout::GetLineEnd(int line) const {
+    if (line < 0 || line >= GetLineCount())
+        return GetLineStart(line);
+    const int start = m_starts[line];
+    int end = start + m_lengths[line];
+    while (end > start && (m_text[end - 1] == kLineFeed || m_text[end - 1] == kReturn))
+        --end;
+    return m_displayStarts[line] + (end - start);
+}
+
+int CUnicodeEditLayout::GetCaretPlace(int p, bool back) const {
+    const int line = GetLineOfPosition(p);
+    if (line < 0 || line >= GetLineCount())
+        return p;
+    const int end = GetLineEnd(line);
+    if (p <= end)
+        return p;
+    if (back)
+        return end;
+    // Unwrapped, a text ending in a CR has no line behind it.
+    return std::max(std::min(GetLineStart(line + 1), GetLastPosition()), end);
 }
 
 // ---- Display order
@@ -491,6 +515,8 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
         line = 0;
     }
     const int s = layout.GetLineStart(line);
+    // Right of a paragraph's last line the caret goes before its line end.
+    const int end = layout.GetLineEnd(line);
     const std::u16string text = layout.GetLineText(line);
     const int length = static_cast<int>(text.size());
     offset = Clamp(offset, 0, length);
@@ -508,7 +534,7 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
                 k = c;
                 break;
             }
-        return std::max(s + offset + k - 1, s + offset);
+        return std::min(std::max(s + offset + k - 1, s + offset), end);
     }
     if (alignment == 2) {
         const int copyLength = length - offset;
@@ -518,7 +544,7 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
                 k = c;
                 break;
             }
-        return std::max(s + (copyLength - k) - 1, s);
+        return std::min(std::max(s + (copyLength - k) - 1, s), end);
     }
     return 0;
 }

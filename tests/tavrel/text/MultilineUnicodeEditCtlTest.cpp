@@ -841,11 +841,11 @@ TEST_F(EditCtl, LineBreaks) {
     Key(VK_RETURN);
     EXPECT_EQ(Text(), u"abc");
     EXPECT_EQ(sink.events, std::vector<std::string>{"return"});
-    // Shift: the end of the first display line; Ctrl: the start of the second.
+    // Shift or Ctrl: the caret on the new line, where what is typed next goes.
     Key(VK_RETURN, true);
     EXPECT_EQ(Text(), u"abc\n");
-    EXPECT_EQ(edit.GetCaretPosition(), 4);
-    EXPECT_EQ(edit.GetCaretPoint().y, 2);
+    EXPECT_EQ(edit.GetCaretPosition(), 5);
+    EXPECT_EQ(edit.GetCaretPoint().y, 20);
     SetText(u"abc");
     Key(VK_END);
     Key(VK_RETURN, false, true);
@@ -981,7 +981,7 @@ TEST_F(EditCtl, Paste) {
     Key(VK_END, false, true);
     Key('V', false, true);
     EXPECT_EQ(Text(), u"abx\ty\ncdx\ty\n");
-    EXPECT_EQ(edit.GetCaretPosition(), 13); // the end of the text
+    EXPECT_EQ(edit.GetCaretPosition(), 14); // the end of the text, on the empty line below
 }
 
 TEST_F(EditCtl, CutIsCopyAndDelete) {
@@ -1118,3 +1118,61 @@ TEST_F(EditCtl, SettingsBeforeTheWindow) {
 }
 
 } // namespace
+
+// At a paragraph's end, reached by End, by a click right of the line or by the arrows, with
+// the ordering on and off: the caret shows behind the paragraph's last letter and what is
+// typed goes there, not to the next paragraph's start.
+TEST_F(EditCtl, TypingAtAParagraphsEndGoesWhereTheCaretShows) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    for (int bidi : {0, 1})
+        for (const char* way : {"End", "click", "arrows"}) {
+            SCOPED_TRACE(std::string(way) + (bidi ? " ordered" : ""));
+            manager->SetBIDIEnabled(bidi);
+            SetText(u"Plain one.\nSecond two.");
+            Mouse(WM_LBUTTONDOWN, 20, 5);
+            Mouse(WM_LBUTTONUP, 20, 5);
+            if (way == std::string("End")) {
+                Key(VK_END);
+            } else if (way == std::string("click")) {
+                Mouse(WM_LBUTTONDOWN, 190, 5);
+                Mouse(WM_LBUTTONUP, 190, 5);
+            } else {
+                // On to the next line's start in one step, and back.
+                Key(VK_END, false, true);
+                Key(VK_HOME);
+                EXPECT_EQ(edit.GetCaretPosition(), 12);
+                Key(VK_LEFT);
+                Key(VK_RIGHT);
+                EXPECT_EQ(edit.GetCaretPosition(), 12);
+                Key(VK_LEFT);
+            }
+            EXPECT_EQ(edit.GetCaretPosition(), 10);
+            EXPECT_EQ(edit.GetCaretPoint().x, 6 + 80);
+            EXPECT_EQ(edit.GetCaretPoint().y, 2);
+            Char(u'X');
+            EXPECT_EQ(Text(), u"Plain one.X\nSecond two.");
+            EXPECT_EQ(edit.GetCaretPoint().x, 6 + 88);
+            EXPECT_EQ(edit.GetCaretPoint().y, 2);
+        }
+    // A right-to-left paragraph ends at its left.
+    manager->SetBIDIEnabled(1);
+    edit.SetBorder(0);
+    SetText(u"\u05D0\u05D1\u05D2\nabc");
+    Key(VK_HOME, false, true);
+    Key(VK_END);
+    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().y, 2);
+    Char(0x05D3);
+    EXPECT_EQ(Text(), u"\u05D0\u05D1\u05D2\u05D3\nabc");
+    manager->SetBIDIEnabled(0);
+    // The end of a text ending in a line feed is on the empty line below.
+    SetText(u"ab\n");
+    Key('A', false, true);
+    EXPECT_EQ(edit.GetCaretPoint().y, 20);
+    Key(VK_HOME, false, true);
+    Key(VK_END, false, true);
+    EXPECT_EQ(edit.GetCaretPoint().y, 20);
+    Char(u'c');
+    EXPECT_EQ(Text(), u"ab\nc");
+}

@@ -327,4 +327,49 @@ TEST(UnicodeEditLayout, TheLastPositionOfATextEndingInALineFeed) {
     EXPECT_EQ(Build(u"", true, 80).GetLastPosition(), 0);
 }
 
+TEST(UnicodeEditLayout, AParagraphsEndIsNeverTheNextParagraphsStart) {
+    // Each line's last place for the caret, and where the caret goes from each place behind
+    // it, on and back: behind a line feed (and within a CR LF) is the next line's start.
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool wrap;
+        std::vector<int> ends;
+        std::vector<std::vector<int>> behind; // position, on, back
+    } cases[] = {
+        {"wrapped paragraphs", u"ab\ncd", true, {2, 6}, {{3, 4, 2}}},
+        {"CR LF", u"ab\r\ncd", true, {2, 7}, {{3, 5, 2}, {4, 5, 2}}},
+        {"a final line feed", u"abc\n", true, {3}, {{4, 5, 3}}},
+        {"a wrap keeps its end", u"aaaa bbbb cccc", true, {10, 15}, {}},
+        {"unwrapped CR LF", u"ab\r\ncd", false, {2, 6}, {{3, 4, 2}}},
+    };
+    for (const Case& c : cases) {
+        CUnicodeEditLayout layout = Build(c.text, c.wrap, WrapWidth(103));
+        std::vector<int> ends;
+        for (int line = 0; line < layout.GetLineCount(); ++line)
+            ends.push_back(layout.GetLineEnd(line));
+        EXPECT_EQ(ends, c.ends) << c.name;
+        for (int p = 0; p <= layout.GetLastPosition(); ++p) {
+            int on = p;
+            int back = p;
+            for (const std::vector<int>& b : c.behind)
+                if (b[0] == p) {
+                    on = b[1];
+                    back = b[2];
+                }
+            EXPECT_EQ(layout.GetCaretPlace(p), on) << c.name << " at " << p;
+            EXPECT_EQ(layout.GetCaretPlace(p, true), back) << c.name << " at " << p;
+        }
+        // The text's end is where typing at it shows.
+        const int n = static_cast<int>(c.text.size());
+        EXPECT_EQ(layout.GetDisplayPosition(n), layout.GetLastPosition()) << c.name;
+    }
+    // A point right of a paragraph's line, in every alignment, is before its line end.
+    CUnicodeEditLayout layout = Build(u"ab\ncd", true, WrapWidth(103));
+    for (int alignment : {0, 1, 2})
+        EXPECT_EQ(
+            EditPositionFromPoint(layout, 100, 5, 18, 0, 0, alignment, 103, Advance8, Advance8), 2)
+            << alignment;
+}
+
 } // namespace
