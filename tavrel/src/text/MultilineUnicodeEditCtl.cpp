@@ -17,6 +17,7 @@
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/SystemFunctions.h"
 #include "tavrel/UniRender.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNAMIC(CMultilineUnicodeEditCtlSink, CObject)
@@ -85,7 +86,7 @@ END_MESSAGE_MAP()
 CMultilineUnicodeEditCtl::CMultilineUnicodeEditCtl() {
     if (!s_className)
         s_className = AfxRegisterWndClass(
-            0, nullptr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), nullptr);
+            CS_DBLCLKS, nullptr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), nullptr);
 }
 
 CMultilineUnicodeEditCtl::~CMultilineUnicodeEditCtl() {
@@ -116,6 +117,8 @@ int CMultilineUnicodeEditCtl::OnCreate(CREATESTRUCTA*) {
     MakeRenderers(0, 0);
     m_textColour = 0;
     m_backgroundColour = 0xFFFFFF;
+    // The selection shows in the system's highlight colours.
+    UpdateSysColourMetricCache();
     m_verticalBar = (GetStyle() & WS_VSCROLL) != 0;
     SCROLLINFO bar{
         sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
@@ -1065,12 +1068,19 @@ void CMultilineUnicodeEditCtl::OnLButtonDblClk(UINT, CPoint point) {
     const CEditText& text = layout.GetText();
     const int length = static_cast<int>(text.size());
     const int t = layout.GetTextPosition(m_caret);
-    if (t < length && text[t] != u' ') {
+    // A word runs between white space: spaces, tabs and line ends.
+    auto apart = [&](int i) {
+        const WCHAR c = text[i];
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(c);
+        return (c >= 0x0009 && c <= 0x000D) || type == CUnicodeCharTypes::bidiWS ||
+               type == CUnicodeCharTypes::bidiS || type == CUnicodeCharTypes::bidiB;
+    };
+    if (t < length && !apart(t)) {
         int first = t;
-        while (first > 0 && text[first - 1] != u' ')
+        while (first > 0 && !apart(first - 1))
             --first;
         int last = t;
-        while (last < length && text[last] != u' ')
+        while (last < length && !apart(last))
             ++last;
         m_selectionAnchor = layout.GetDisplayPosition(first);
         m_selectionEnd = layout.GetDisplayPosition(last);

@@ -1176,3 +1176,33 @@ TEST_F(EditCtl, TypingAtAParagraphsEndGoesWhereTheCaretShows) {
     Char(u'c');
     EXPECT_EQ(Text(), u"ab\nc");
 }
+
+// Two presses at one place, as the layer's input delivers them, select the word there: the
+// letters between white space, line ends included.
+TEST_F(EditCtl, ADoubleClickSelectsTheWord) {
+    Make(200, 100, u"one two\nthree");
+    edit.SetInitialHighlightOff();
+    POINT at{45, 5}; // in "two"
+    ::ClientToScreen(edit.m_hWnd, &at);
+    for (bool down : {true, false, true, false})
+        InjectMouseButton(MouseButton::Left, down, at);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(Selection(), std::make_pair(4, 7));
+    EXPECT_EQ(edit.GetCaretPosition(), 7);
+}
+
+// A control made in a program where nothing has read the system's colours yet shows its
+// selection in the highlight colours the system has then.
+TEST_F(EditCtl, ASelectionShowsInTheSystemsHighlightColours) {
+    SetSystemColour(COLOR_HIGHLIGHT, RGB(0x20, 0x40, 0x60));
+    SetSystemColour(COLOR_HIGHLIGHTTEXT, RGB(0xF0, 0xE0, 0xD0));
+    Make(200, 100, u"one two");
+    edit.SetFocus(); // selects it all
+    std::vector<Output> outputs = Paint();
+    ASSERT_EQ(outputs.size(), 4u);
+    EXPECT_EQ(outputs[2].text, "one two");
+    EXPECT_EQ(outputs[2].background, "#204060");
+    EXPECT_EQ(outputs[2].colour, "#F0E0D0");
+}
