@@ -103,6 +103,9 @@ public:
     // line's start (the empty line below the last with a wrapped text ending in a line
     // feed), or with back to the line's end.
     int GetCaretPlace(int p, bool back = false) const;
+    // The base level of the paragraph that holds the line: 1 when its first letter (L or R
+    // by the character table) is right-to-left, else 0. Every line of a paragraph keeps it.
+    int GetParagraphLevel(int line) const;
 
 private:
     // Where the last searches for a unit started and what they found: the next search from
@@ -144,8 +147,9 @@ public:
     static constexpr WCHAR EndMarker = 0x200C;
 
     // line: logical text; marker appends the end marker; bidi reorders (no classes
-    // otherwise).
-    void Build(const std::u16string& line, bool marker, bool bidi);
+    // otherwise) on the paragraph's base level (negative: found from the line's first
+    // letter), and shows the characters that have a mirror mirrored in right-to-left runs.
+    void Build(const std::u16string& line, bool marker, bool bidi, int baseLevel = -1);
     // The display boundary of logical position x (0 to the copy's length).
     int Boundary(int x) const;
     // Drops the end marker from the display text and its class entry; boundaries behind it

@@ -456,7 +456,7 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     const int column = std::clamp(m_caret - start, 0, static_cast<int>(text.size()));
     const bool atEnd = column == static_cast<int>(text.size());
     CEditDisplayLine display;
-    display.Build(text, atEnd, Bidi());
+    display.Build(text, atEnd, Bidi(), layout.GetParagraphLevel(line));
     const int v = display.Boundary(column);
 
     // Keep the caret's line in view; with no height there is nothing to scroll by.
@@ -1169,7 +1169,7 @@ void CMultilineUnicodeEditCtl::OnPaint() {
         int lo = a;
         int hi = b;
         if (bidi) {
-            display.Build(text, true, true);
+            display.Build(text, true, true, layout.GetParagraphLevel(line));
             lo = display.RemoveMarker(display.Boundary(a));
             hi = display.RemoveMarker(display.Boundary(b));
             display.DropMarker();

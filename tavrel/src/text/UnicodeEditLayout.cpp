@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tavrel/BidiReorder.h"
+#include "tavrel/UnicodeCharTypes.h"
 
 namespace {
 
@@ -394,9 +395,30 @@ int CUnicodeEditLayout::GetCaretPlace(int p, bool back) const {
     return std::max(std::min(GetLineStart(line + 1), GetLastPosition()), end);
 }
 
+int CUnicodeEditLayout::GetParagraphLevel(int line) const {
+    const int lines = GetLineCount();
+    if (lines == 0)
+        return 0;
+    line = Clamp(line, 0, lines - 1);
+    // Wrapped, a paragraph runs over lines up to the one ending in its line feed; unwrapped
+    // each line is one.
+    if (m_wrap)
+        while (line > 0 && m_text[m_starts[line - 1] + m_lengths[line - 1] - 1] != kLineFeed)
+            --line;
+    const int n = static_cast<int>(m_text.size());
+    for (int i = m_starts[line]; i < n && m_text[i] != kLineFeed; ++i) {
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(m_text[i]);
+        if (type == CUnicodeCharTypes::bidiL)
+            return 0;
+        if (type == CUnicodeCharTypes::bidiR)
+            return 1;
+    }
+    return 0;
+}
+
 // ---- Display order
 
-void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi) {
+void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi, int baseLevel) {
     m_text = line;
     m_marker = marker;
     if (marker)
@@ -407,8 +429,11 @@ void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi)
     if (!bidi || m_text.empty())
         return;
     BidiReordering reordering;
-    BidiReorder(m_text.data(), static_cast<int>(m_text.size()), reordering);
+    BidiReorder(m_text.data(), static_cast<int>(m_text.size()), reordering, baseLevel);
     m_text.assign(reordering.text.begin(), reordering.text.end());
+    for (size_t j = 0; j < m_text.size(); ++j)
+        if (reordering.levels[static_cast<size_t>(reordering.indexMap[j])] & 1)
+            m_text[j] = BidiMirror(m_text[j]);
     m_classes = reordering.classes;
     m_indexMap = reordering.indexMap;
     if (marker)

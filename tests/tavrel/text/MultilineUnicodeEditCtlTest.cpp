@@ -1193,6 +1193,25 @@ TEST_F(EditCtl, ADoubleClickSelectsTheWord) {
     EXPECT_EQ(edit.GetCaretPosition(), 7);
 }
 
+// With the ordering on, a line that a left-to-right paragraph wraps onto Arabic words keeps
+// the paragraph's direction: the words read right to left, the Latin after them on the
+// right, as in the paragraph's other lines; brackets on a right-to-left level are mirrored.
+TEST_F(EditCtl, AWrappedLineKeepsItsParagraphsDirection) {
+    manager->SetBIDIEnabled(1);
+    // Twenty-six letters a line.
+    Make(231, 100,
+         u"abcdefghijklmnopqrst \u0645\u0631\u062D\u0628\u0627 "
+         u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645 (marhaban).\n\u05D0 (\u05D1) a");
+    ASSERT_EQ(edit.GetLayout().GetLineCount(), 3);
+    std::map<int, std::string> lines;
+    for (const Output& output : Paint())
+        lines[output.rect.top] += output.text;
+    const std::string latin = " (marhaban).";
+    ASSERT_GT(lines[20].size(), latin.size());
+    EXPECT_EQ(lines[20].substr(lines[20].size() - latin.size()), latin) << lines[20];
+    EXPECT_EQ(lines[38], "a (\xD7\x91) \xD7\x90");
+}
+
 // A control made in a program where nothing has read the system's colours yet shows its
 // selection in the highlight colours the system has then.
 TEST_F(EditCtl, ASelectionShowsInTheSystemsHighlightColours) {

@@ -372,4 +372,29 @@ TEST(UnicodeEditLayout, AParagraphsEndIsNeverTheNextParagraphsStart) {
             << alignment;
 }
 
+TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightToLeftBrackets) {
+    // A left-to-right paragraph whose second line starts with two Arabic words.
+    const std::u16string arabic =
+        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
+    const std::u16string reversed =
+        u"\u0645\u0644\u0627\u0639\u0644\u0627\u0628 \u0627\u0628\u062D\u0631\u0645";
+    CUnicodeEditLayout layout =
+        Build(u"abcdefghijklmnopqrst " + arabic + u" (marhaban).\n\u05D0 (\u05D1) a", true, 208);
+    ASSERT_EQ(layout.GetLineCount(), 3);
+    ASSERT_EQ(layout.GetLineText(1), arabic + u" (marhaban). ");
+    EXPECT_EQ(layout.GetParagraphLevel(0), 0);
+    EXPECT_EQ(layout.GetParagraphLevel(1), 0);
+    EXPECT_EQ(layout.GetParagraphLevel(2), 1);
+    CEditDisplayLine line;
+    line.Build(arabic + u" (marhaban).", false, true, layout.GetParagraphLevel(1));
+    EXPECT_EQ(line.m_text, reversed + u" (marhaban).");
+    // Brackets on a right-to-left level show mirrored, whatever the paragraph.
+    line.Build(u"\u05D0 (\u05D1) a", false, true, layout.GetParagraphLevel(2));
+    EXPECT_EQ(line.m_text, u"a (\u05D1) \u05D0");
+    line.Build(u"a \u05D0(\u05D1)\u05D2", false, true, 0);
+    EXPECT_EQ(line.m_text, u"a \u05D2(\u05D1)\u05D0");
+    line.Build(u"a (b) [c]", false, true, 0);
+    EXPECT_EQ(line.m_text, u"a (b) [c]");
+}
+
 } // namespace
