@@ -456,7 +456,8 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     const int column = std::clamp(m_caret - start, 0, static_cast<int>(text.size()));
     const bool atEnd = column == static_cast<int>(text.size());
     CEditDisplayLine display;
-    display.Build(text, atEnd, Bidi(), layout.GetParagraphLevel(line));
+    const bool bidi = Bidi();
+    display.Build(text, atEnd, bidi, bidi ? layout.GetParagraphLevel(line) : -1);
     const int v = display.Boundary(column);
 
     // Keep the caret's line in view; with no height there is nothing to scroll by.
