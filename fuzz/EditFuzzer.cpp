@@ -6,9 +6,10 @@
 // make-upper, ignored where the control ignores it), erased before or at the caret's text
 // position, broken, cut, pasted or undone. After each step: the text is the model's, the
 // display lines joined give it back (wrapped: line feeds as spaces), the kept layout equals
-// a fresh build, and every position the control keeps lies within the text's display
-// positions; after each step that renews the vertical bar (not a resize, not a border
-// change) its range is 0 to lines - 1. Two undos in a row give the text back.
+// a fresh build, every position the control keeps lies within the text's display
+// positions and the caret is never behind a paragraph's line end; after each step that renews the
+// vertical bar (not a resize, not a border change) its range is 0 to lines - 1. Two undos in a row
+// give the text back.
 
 #include <algorithm>
 #include <cstddef>
@@ -268,6 +269,9 @@ void Check(CMultilineUnicodeEditCtl& edit, const std::u16string& text) {
     const int end = layout.GetLastPosition();
     for (int p : {edit.GetCaretPosition(), edit.GetSelectionAnchor(), edit.GetSelectionEnd()})
         FUZZ_CHECK(p >= 0 && p <= end);
+    // The caret is never behind a paragraph's line end, where it would show on one line
+    // while typing goes to the next.
+    FUZZ_CHECK(layout.GetCaretPlace(edit.GetCaretPosition()) == edit.GetCaretPosition());
     FUZZ_CHECK(edit.GetHorizontalOffset() >= 0);
 }
 

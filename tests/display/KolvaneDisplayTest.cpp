@@ -46,6 +46,7 @@
 #include "kolvane/UESProfilePages.h"
 #include "tavrel/DockingWindows.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/MultilineUnicodeEditCtl.h"
 #include "tavrel/SplitterWndEx.h"
 #include "tavrel/UnicodeManager.h"
 #include "tavrel/WJPropertySheet.h"
@@ -1364,6 +1365,167 @@ TEST(KolvaneDisplayChild,
     EXPECT_TRUE(down(3)) << "after the message box: " << list.GetCurSel();
     EXPECT_EQ(::GetFocus(), list.m_hWnd);
     frame->DestroyWindow();
+    Pump();
+}
+
+// The Unicode edit noting the parts of lines it draws, in display order.
+class CNotedUnicodeEdit : public CMultilineUnicodeEditCtl {
+public:
+    std::vector<std::u16string> parts;
+
+protected:
+    void DrawStringPortion(CDC& dc, const CRect& rect, const std::u16string& part,
+                           const std::vector<int>& classes, bool selected) override {
+        parts.push_back(part);
+        CMultilineUnicodeEditCtl::DrawStringPortion(dc, rect, part, classes, selected);
+    }
+};
+
+TEST(KolvaneDisplay, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSelectsAWord) {
+    EXPECT_EQ(RunChild("TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSelectsAWord"), 0);
+}
+
+// The multi-line Unicode edit in a window of its own, driven by the pointer and by keys the
+// server delivers: a click in the first paragraph, End and three letters, with the ordering
+// off and on: the caret shows behind "one.", the letters go there and the X window shows
+// them on that line, and the next paragraph keeps its start. A double click on "Latin"
+// selects it. Then letters typed at a line's start until two Arabic words wrap onto the
+// next line of the left-to-right paragraph: that line shows the words first and the Latin
+// after them on the right.
+TEST(KolvaneDisplayChild, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSelectsAWord) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    CUnicodeManager* manager = StartUnicodeManager(0);
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "Unicode Edit", WS_OVERLAPPED | WS_CAPTION,
+                              CRect(100, 100, 560, 320), nullptr, 0));
+    CNotedUnicodeEdit edit;
+    ASSERT_TRUE(edit.Create(&host, 100, CRect(10, 10, 430, 190)));
+    edit.SetInitialHighlightOff();
+    host.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (x = FindWindow("Unicode Edit")) != 0 && InputFocus() == x; }));
+    const std::string window = std::to_string(x);
+    // A point of the edit's client area, in the window's.
+    auto place = [&](POINT at) {
+        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
+        return at;
+    };
+    auto click = [&](POINT at, int count = 1) {
+        at = place(at);
+        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + " click --repeat " + std::to_string(count) +
+                   " --delay 60 1 2>&1");
+        Pump();
+    };
+    auto text = [&] {
+        const StringW t = edit.GetString();
+        return std::u16string(t, static_cast<size_t>(t.GetLength()));
+    };
+    const int h = edit.GetTextHeight();
+    ASSERT_GT(h, 0);
+    CRect client;
+    edit.GetClientRect(&client);
+    // The dark pixels the X window shows in the edit's first line from x on.
+    auto darkRightOf = [&](int from) {
+        CRect band(from, 2, client.right - 4, 2 + h);
+        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, reinterpret_cast<POINT*>(&band), 2);
+        CRect whole;
+        host.GetClientRect(&whole);
+        const std::vector<std::uint32_t> all = Shown(x, whole.right, whole.bottom);
+        std::vector<std::uint32_t> part;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int c = band.left; c < band.right; ++c)
+                if (static_cast<size_t>(y * whole.right + c) < all.size())
+                    part.push_back(all[static_cast<size_t>(y * whole.right + c)]);
+        return DarkPixels(part);
+    };
+    for (const int bidi : {0, 1}) {
+        SCOPED_TRACE(bidi ? "ordering on" : "ordering off");
+        manager->SetBIDIEnabled(bidi);
+        edit.SetString(reinterpret_cast<const unsigned short*>(
+            u"Plain Latin paragraph one.\nSecond paragraph."));
+        click(POINT{30, 2 + h / 2});
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }));
+        Keys("End");
+        EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 26; }));
+        const POINT caret = edit.GetCaretPoint();
+        EXPECT_EQ(caret.y, 2);
+        EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+        EXPECT_EQ(darkRightOf(caret.x + 2), 0u);
+        Keys("x y z");
+        EXPECT_TRUE(PumpUntil(
+            [&] { return text() == u"Plain Latin paragraph one.xyz\nSecond paragraph."; }));
+        EXPECT_EQ(edit.GetCaretPoint().y, 2);
+        EXPECT_GT(edit.GetCaretPoint().x, caret.x);
+        EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+        // The letters on the first line, right of where the caret was.
+        EXPECT_GT(darkRightOf(caret.x + 2), 20u);
+    }
+    // "Latin", letters 6 to 11 of the first line.
+    manager->SetBIDIEnabled(0);
+    edit.SetString(reinterpret_cast<const unsigned short*>(u"Plain Latin paragraph one."));
+    click(POINT{30, 2 + h / 2});
+    Keys("Home Right Right Right Right Right Right Right Right");
+    ASSERT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 8; }));
+    click(POINT{edit.GetCaretPoint().x + 2, 2 + h / 2}, 2);
+    EXPECT_TRUE(PumpUntil([&] {
+        return edit.GetSelectionAnchor() == 6 && edit.GetSelectionEnd() == 11;
+    })) << edit.GetSelectionAnchor()
+        << " to " << edit.GetSelectionEnd();
+    EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+    // The word shows in the highlight, its letters in the highlight's text colour.
+    {
+        auto rgb = [](COLORREF c) { // to 0x00RRGGBB
+            return static_cast<std::uint32_t>(((c & 0xFF) << 16) | (c & 0xFF00) |
+                                              ((c >> 16) & 0xFF));
+        };
+        const std::vector<std::uint32_t> field = ShownControl(host.m_hWnd, x, edit.m_hWnd, 3);
+        EXPECT_GT(std::count(field.begin(), field.end(), rgb(GetSysColor(COLOR_HIGHLIGHT))), 100);
+        EXPECT_GT(std::count(field.begin(), field.end(), rgb(GetSysColor(COLOR_HIGHLIGHTTEXT))),
+                  20);
+    }
+
+    // Letters at a line's start until the Arabic words wrap.
+    manager->SetBIDIEnabled(1);
+    const std::u16string arabic =
+        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
+    edit.SetString(reinterpret_cast<const unsigned short*>(
+        (u"Plain Latin paragraph one and more words " + arabic + u" (marhaban).").c_str()));
+    click(POINT{30, 2 + h / 2});
+    Keys("ctrl+Home");
+    auto wrapped = [&] {
+        const CUnicodeEditLayout& layout = edit.GetLayout();
+        for (int line = 1; line < layout.GetLineCount(); ++line)
+            if (layout.GetLineText(line).substr(0, 1) == u"\u0645")
+                return true;
+        return false;
+    };
+    for (int typed = 0; typed < 60 && !wrapped(); ++typed) {
+        const size_t length = text().size();
+        Keys("w");
+        ASSERT_TRUE(PumpUntil([&] { return text().size() == length + 1; }));
+    }
+    ASSERT_TRUE(wrapped());
+    edit.parts.clear();
+    EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+    edit.Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return !edit.parts.empty(); }));
+    // Three parts a line (before, in and after the selection), the first paint's lines.
+    std::u16string shown;
+    for (size_t i = 0; i + 2 < edit.parts.size() && shown.empty(); i += 3) {
+        const std::u16string line = edit.parts[i] + edit.parts[i + 1] + edit.parts[i + 2];
+        if (line.find(u"marhaban") != std::u16string::npos)
+            shown = line;
+    }
+    const std::u16string latin = u" (marhaban).";
+    ASSERT_GT(shown.size(), latin.size());
+    EXPECT_EQ(shown.substr(shown.size() - latin.size()), latin);
+    EXPECT_EQ(shown.substr(0, 1), u"\u0645"); // the second word's last letter, at the left
+    EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+    edit.DestroyWindow();
+    host.DestroyWindow();
     Pump();
 }
 

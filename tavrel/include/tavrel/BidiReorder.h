@@ -2,9 +2,9 @@
 
 // The system's bidirectional reordering of one line of logical text for display. It knows
 // no explicit embeddings or overrides (those characters are neutrals), mirrors nothing
-// and gives trailing white space no treatment of its own. Classes are the codes of the
-// character table (CUnicodeCharTypes): 0 L, 1 R, 2 EN, 3 ES, 4 ET, 5 AN, 6 CS, 7 B, 8 S,
-// 9 WS, 10 ON, -1 for a character without data.
+// (BidiMirror gives the mirror a caller shows at an odd level) and gives trailing white space no
+// treatment of its own. Classes are the codes of the character table (CUnicodeCharTypes): 0 L, 1 R,
+// 2 EN, 3 ES, 4 ET, 5 AN, 6 CS, 7 B, 8 S, 9 WS, 10 ON, -1 for a character without data.
 
 #include <vector>
 
@@ -62,6 +62,10 @@ struct BidiLineRules {
 TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& result,
                             int baseLevel = -1, int directionOverride = 0,
                             const BidiLineRules* lineRules = nullptr);
+
+// The character a right-to-left (odd) level shows for ch: the other of its pair for the
+// brackets, comparison signs and quotation marks that have a mirror image, else ch itself.
+TAVREL_API WCHAR BidiMirror(WCHAR ch);
 
 // Bounds the pieces a reordering shows without making it. Each unit of text has a key
 // (breakKey: the unit belongs to no piece and ends the one before it); a piece is a

@@ -150,8 +150,8 @@ private:
     // Changes the text (removed units at text position at give way to count units) and
     // renews the kept layout from the change on.
     void ReplaceText(int at, int removed, const WCHAR* inserted, int count);
-    // The display position for text position t: preferred when it stands for t, else the
-    // layout's own.
+    // The display position for text position t: preferred when it stands for t and is a
+    // place the caret may take, else the layout's own (or the place the caret takes there).
     int DisplayPositionFor(int t, int preferred);
     void TextChanged();
     bool LayoutIsCurrent() const;
@@ -160,7 +160,8 @@ private:
     int TextLength() const;
 
     void MakeRenderers(int bold, int italic);
-    // Every text position in the control back within 0 to the text length.
+    // Every text position in the control back within 0 to the text length, the caret on a
+    // place it may take.
     void LimitPositions();
     void PlaceCaret();
     void UpdateScrollBar();

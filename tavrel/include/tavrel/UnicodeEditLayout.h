@@ -83,7 +83,8 @@ public:
     // The text position of display position p, limited to 0 to the text length.
     int GetTextPosition(int p) const;
     // The display position of text position t (limited to the text first): a position at
-    // a line break is shown at the start of the following line.
+    // a line break is shown at the start of the following line (the text's end behind a
+    // final line feed, wrapped, at the start of the empty line below the last).
     int GetDisplayPosition(int t) const;
     // The display position of the text's end (0 for an empty text).
     int GetEndOfText() const;
@@ -91,6 +92,20 @@ public:
     // text ending in a line feed, the start of the empty line below the last line (where
     // a line break leaves the caret).
     int GetLastPosition() const;
+
+    // The last place on the line the caret may take: behind its last character shown, before
+    // the line end (CR and LF) that ends its paragraph, which is not shown. Behind a line
+    // feed is the next paragraph's start, shown at the next line's start; a line's end at a
+    // wrap is the text position of the next line's start, shown at the end of the line.
+    int GetLineEnd(int line) const;
+    // The place the caret takes for display position p: p itself, but for a place behind
+    // its line's end (within or behind a paragraph's line end), which goes on to the next
+    // line's start (the empty line below the last with a wrapped text ending in a line
+    // feed), or with back to the line's end.
+    int GetCaretPlace(int p, bool back = false) const;
+    // The base level of the paragraph that holds the line: 1 when its first letter (L or R
+    // by the character table) is right-to-left, else 0. Every line of a paragraph keeps it.
+    int GetParagraphLevel(int line) const;
 
 private:
     // Where the last searches for a unit started and what they found: the next search from
@@ -132,8 +147,9 @@ public:
     static constexpr WCHAR EndMarker = 0x200C;
 
     // line: logical text; marker appends the end marker; bidi reorders (no classes
-    // otherwise).
-    void Build(const std::u16string& line, bool marker, bool bidi);
+    // otherwise) on the paragraph's base level (negative: found from the line's first
+    // letter), and shows the characters that have a mirror mirrored in right-to-left runs.
+    void Build(const std::u16string& line, bool marker, bool bidi, int baseLevel = -1);
     // The display boundary of logical position x (0 to the copy's length).
     int Boundary(int x) const;
     // Drops the end marker from the display text and its class entry; boundaries behind it

@@ -255,6 +255,23 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
     ReverseRuns(result);
 }
 
+WCHAR BidiMirror(WCHAR ch) {
+    // Pairs, each of an opening character and its closing one.
+    static constexpr WCHAR kPairs[][2] = {
+        {u'(', u')'},     {u'<', u'>'},     {u'[', u']'},     {u'{', u'}'},     {0x00AB, 0x00BB},
+        {0x2039, 0x203A}, {0x2045, 0x2046}, {0x207D, 0x207E}, {0x208D, 0x208E}, {0x2264, 0x2265},
+        {0x2329, 0x232A}, {0x3008, 0x3009}, {0x300A, 0x300B}, {0x300C, 0x300D}, {0x300E, 0x300F},
+        {0x3010, 0x3011}, {0xFF08, 0xFF09}, {0xFF1C, 0xFF1E}, {0xFF3B, 0xFF3D}, {0xFF5B, 0xFF5D},
+    };
+    for (const auto& pair : kPairs) {
+        if (ch == pair[0])
+            return pair[1];
+        if (ch == pair[1])
+            return pair[0];
+    }
+    return ch;
+}
+
 // The reversals move each stretch of one level as a whole, so a stretch of units of one
 // key and one level shows as one piece: a prefix shows no more pieces than it has such
 // stretches. The level is known to stay the same only from a letter to the next of the

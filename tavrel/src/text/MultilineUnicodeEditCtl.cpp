@@ -17,6 +17,7 @@
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/SystemFunctions.h"
 #include "tavrel/UniRender.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNAMIC(CMultilineUnicodeEditCtlSink, CObject)
@@ -85,7 +86,7 @@ END_MESSAGE_MAP()
 CMultilineUnicodeEditCtl::CMultilineUnicodeEditCtl() {
     if (!s_className)
         s_className = AfxRegisterWndClass(
-            0, nullptr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), nullptr);
+            CS_DBLCLKS, nullptr, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), nullptr);
 }
 
 CMultilineUnicodeEditCtl::~CMultilineUnicodeEditCtl() {
@@ -116,6 +117,8 @@ int CMultilineUnicodeEditCtl::OnCreate(CREATESTRUCTA*) {
     MakeRenderers(0, 0);
     m_textColour = 0;
     m_backgroundColour = 0xFFFFFF;
+    // The selection shows in the system's highlight colours.
+    UpdateSysColourMetricCache();
     m_verticalBar = (GetStyle() & WS_VSCROLL) != 0;
     SCROLLINFO bar{
         sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
@@ -353,7 +356,7 @@ const CUnicodeEditLayout& CMultilineUnicodeEditCtl::GetLayout() {
 void CMultilineUnicodeEditCtl::LimitPositions() {
     // A new layout can end before positions kept from the old one.
     const int end = m_layout.GetLastPosition();
-    m_caret = std::clamp(m_caret, 0, end);
+    m_caret = m_layout.GetCaretPlace(std::clamp(m_caret, 0, end));
     m_selectionAnchor = std::clamp(m_selectionAnchor, 0, end);
     m_selectionEnd = std::clamp(m_selectionEnd, 0, end);
     m_horizontalOffset = std::max(m_horizontalOffset, 0);
@@ -447,11 +450,14 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     m_onLastLine = line >= lines - 1 ? 1 : 0;
     m_onFirstLine = line == 0 ? 1 : 0;
 
-    const std::u16string text = layout.GetLineText(line);
+    // The line as it is drawn: without its paragraph's line end.
+    std::u16string text = layout.GetLineText(line);
+    text.resize(static_cast<size_t>(std::max(layout.GetLineEnd(line) - start, 0)));
     const int column = std::clamp(m_caret - start, 0, static_cast<int>(text.size()));
     const bool atEnd = column == static_cast<int>(text.size());
     CEditDisplayLine display;
-    display.Build(text, atEnd, Bidi());
+    const bool bidi = Bidi();
+    display.Build(text, atEnd, bidi, bidi ? layout.GetParagraphLevel(line) : -1);
     const int v = display.Boundary(column);
 
     // Keep the caret's line in view; with no height there is nothing to scroll by.
@@ -627,7 +633,7 @@ void CMultilineUnicodeEditCtl::UpdateSelection(int before, bool shift) {
 void CMultilineUnicodeEditCtl::MoveBackward(bool control) {
     const CUnicodeEditLayout& layout = GetLayout();
     if (!control) {
-        m_caret = std::max(m_caret - 1, 0);
+        m_caret = layout.GetCaretPlace(std::max(m_caret - 1, 0), true);
         return;
     }
     const CEditText& text = layout.GetText();
@@ -647,7 +653,7 @@ void CMultilineUnicodeEditCtl::MoveForward(bool control) {
     // in display positions only.
     const int bound = layout.IsWrapped() ? length + layout.GetLineOfPosition(m_caret) : length;
     if (!control) {
-        m_caret = std::min(m_caret + 1, bound);
+        m_caret = layout.GetCaretPlace(std::min(m_caret + 1, bound));
         return;
     }
     if (m_caret >= bound)
@@ -659,7 +665,7 @@ void CMultilineUnicodeEditCtl::MoveForward(bool control) {
             m_caret = layout.GetDisplayPosition(i);
             return;
         }
-    m_caret = layout.GetEndOfText();
+    m_caret = layout.GetLastPosition();
 }
 
 void CMultilineUnicodeEditCtl::DoCursorLeft(bool control, bool shift) {
@@ -719,16 +725,16 @@ void CMultilineUnicodeEditCtl::DoCursorEnd(bool control, bool shift) {
     const CUnicodeEditLayout& layout = GetLayout();
     const int line = layout.GetLineOfPosition(m_caret);
     if (control)
-        m_caret = layout.GetEndOfText();
+        m_caret = layout.GetLastPosition();
     else if (line < layout.GetLineCount())
-        m_caret = layout.GetLineStart(line) + layout.GetLineLength(line);
+        m_caret = layout.GetLineEnd(line);
     PlaceCaret();
     UpdateSelection(before, shift);
 }
 
 BOOL CMultilineUnicodeEditCtl::SelectAllText() {
     m_selectionAnchor = 0;
-    m_selectionEnd = GetLayout().GetEndOfText();
+    m_selectionEnd = GetLayout().GetLastPosition();
     m_caret = m_selectionEnd;
     return TRUE;
 }
@@ -750,9 +756,9 @@ std::pair<int, int> CMultilineUnicodeEditCtl::SelectionText() {
 int CMultilineUnicodeEditCtl::DisplayPositionFor(int t, int preferred) {
     const CUnicodeEditLayout& layout = GetLayout();
     if (preferred >= 0 && preferred <= layout.GetLastPosition() &&
-        layout.GetTextPosition(preferred) == t)
+        layout.GetTextPosition(preferred) == t && layout.GetCaretPlace(preferred) == preferred)
         return preferred;
-    return layout.GetDisplayPosition(t);
+    return layout.GetCaretPlace(layout.GetDisplayPosition(t));
 }
 
 void CMultilineUnicodeEditCtl::ReplaceText(int at, int removed, const WCHAR* inserted, int count) {
@@ -989,7 +995,7 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
     const int t = GetLayout().GetTextPosition(m_caret);
     const int count = pasted.GetLength();
     ReplaceText(t, 0, pasted, count);
-    m_caret = GetLayout().GetDisplayPosition(t + count);
+    m_caret = DisplayPositionFor(t + count, -1);
     TextChanged();
     return TRUE;
 }
@@ -1063,12 +1069,19 @@ void CMultilineUnicodeEditCtl::OnLButtonDblClk(UINT, CPoint point) {
     const CEditText& text = layout.GetText();
     const int length = static_cast<int>(text.size());
     const int t = layout.GetTextPosition(m_caret);
-    if (t < length && text[t] != u' ') {
+    // A word runs between white space: spaces, tabs and line ends.
+    auto apart = [&](int i) {
+        const WCHAR c = text[i];
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(c);
+        return (c >= 0x0009 && c <= 0x000D) || type == CUnicodeCharTypes::bidiWS ||
+               type == CUnicodeCharTypes::bidiS || type == CUnicodeCharTypes::bidiB;
+    };
+    if (t < length && !apart(t)) {
         int first = t;
-        while (first > 0 && text[first - 1] != u' ')
+        while (first > 0 && !apart(first - 1))
             --first;
         int last = t;
-        while (last < length && text[last] != u' ')
+        while (last < length && !apart(last))
             ++last;
         m_selectionAnchor = layout.GetDisplayPosition(first);
         m_selectionEnd = layout.GetDisplayPosition(last);
@@ -1145,21 +1158,11 @@ void CMultilineUnicodeEditCtl::OnPaint() {
         if (y + h > rect.bottom)
             break;
         std::u16string text = layout.GetLineText(line);
+        const int start = layout.GetLineStart(line);
         // The paragraph's line end (CR LF, the feed shown as a space) is not drawn: it has
         // no glyph of its own.
-        {
-            const CEditText& whole = layout.GetText();
-            size_t end = static_cast<size_t>(layout.GetLineTextStart(line)) +
-                         static_cast<size_t>(layout.GetLineLength(line));
-            end = std::min(end, whole.size());
-            size_t ends = 0;
-            while (ends < text.size() && ends < end &&
-                   (whole[end - 1 - ends] == u'\r' || whole[end - 1 - ends] == u'\n'))
-                ++ends;
-            text.resize(text.size() - ends);
-        }
+        text.resize(static_cast<size_t>(std::max(layout.GetLineEnd(line) - start, 0)));
         const int length = static_cast<int>(text.size());
-        const int start = layout.GetLineStart(line);
         const int a = std::clamp(low - start, 0, length);
         const int b = std::clamp(high - start, 0, length);
 
@@ -1167,7 +1170,7 @@ void CMultilineUnicodeEditCtl::OnPaint() {
         int lo = a;
         int hi = b;
         if (bidi) {
-            display.Build(text, true, true);
+            display.Build(text, true, true, layout.GetParagraphLevel(line));
             lo = display.RemoveMarker(display.Boundary(a));
             hi = display.RemoveMarker(display.Boundary(b));
             display.DropMarker();

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "tavrel/BidiReorder.h"
+#include "tavrel/UnicodeCharTypes.h"
 
 namespace {
 
 constexpr WCHAR kLineFeed = 0x000A;
+constexpr WCHAR kReturn = 0x000D;
 constexpr WCHAR kSpace = 0x0020;
 constexpr int kClassR = 1;
 constexpr int kClassAN = 5;
@@ -351,7 +353,7 @@ int CUnicodeEditLayout::GetDisplayPosition(int t) const {
     if (!m_wrap || m_starts.empty())
         return t;
     if (t == n)
-        return t + GetLineCount() - 1;
+        return GetLastPosition();
     auto holder = std::upper_bound(m_starts.begin(), m_starts.end(), t) - 1;
     return t + static_cast<int>(holder - m_starts.begin());
 }
@@ -370,9 +372,53 @@ int CUnicodeEditLayout::GetLastPosition() const {
     return GetEndOfText();
 }
 
+int CUnicodeEditLayout::GetLineEnd(int line) const {
+    if (line < 0 || line >= GetLineCount())
+        return GetLineStart(line);
+    const int start = m_starts[line];
+    int end = start + m_lengths[line];
+    while (end > start && (m_text[end - 1] == kLineFeed || m_text[end - 1] == kReturn))
+        --end;
+    return m_displayStarts[line] + (end - start);
+}
+
+int CUnicodeEditLayout::GetCaretPlace(int p, bool back) const {
+    const int line = GetLineOfPosition(p);
+    if (line < 0 || line >= GetLineCount())
+        return p;
+    const int end = GetLineEnd(line);
+    if (p <= end)
+        return p;
+    if (back)
+        return end;
+    // Unwrapped, a text ending in a CR has no line behind it.
+    return std::max(std::min(GetLineStart(line + 1), GetLastPosition()), end);
+}
+
+int CUnicodeEditLayout::GetParagraphLevel(int line) const {
+    const int lines = GetLineCount();
+    if (lines == 0)
+        return 0;
+    line = Clamp(line, 0, lines - 1);
+    // Wrapped, a paragraph runs over lines up to the one ending in its line feed; unwrapped
+    // each line is one.
+    if (m_wrap)
+        while (line > 0 && m_text[m_starts[line - 1] + m_lengths[line - 1] - 1] != kLineFeed)
+            --line;
+    const int n = static_cast<int>(m_text.size());
+    for (int i = m_starts[line]; i < n && m_text[i] != kLineFeed; ++i) {
+        const int type = CUnicodeCharTypes::GetBiDirectionalType(m_text[i]);
+        if (type == CUnicodeCharTypes::bidiL)
+            return 0;
+        if (type == CUnicodeCharTypes::bidiR)
+            return 1;
+    }
+    return 0;
+}
+
 // ---- Display order
 
-void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi) {
+void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi, int baseLevel) {
     m_text = line;
     m_marker = marker;
     if (marker)
@@ -383,8 +429,11 @@ void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi)
     if (!bidi || m_text.empty())
         return;
     BidiReordering reordering;
-    BidiReorder(m_text.data(), static_cast<int>(m_text.size()), reordering);
+    BidiReorder(m_text.data(), static_cast<int>(m_text.size()), reordering, baseLevel);
     m_text.assign(reordering.text.begin(), reordering.text.end());
+    for (size_t j = 0; j < m_text.size(); ++j)
+        if (reordering.levels[static_cast<size_t>(reordering.indexMap[j])] & 1)
+            m_text[j] = BidiMirror(m_text[j]);
     m_classes = reordering.classes;
     m_indexMap = reordering.indexMap;
     if (marker)
@@ -491,6 +540,8 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
         line = 0;
     }
     const int s = layout.GetLineStart(line);
+    // Right of a paragraph's last line the caret goes before its line end.
+    const int end = layout.GetLineEnd(line);
     const std::u16string text = layout.GetLineText(line);
     const int length = static_cast<int>(text.size());
     offset = Clamp(offset, 0, length);
@@ -508,7 +559,7 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
                 k = c;
                 break;
             }
-        return std::max(s + offset + k - 1, s + offset);
+        return std::min(std::max(s + offset + k - 1, s + offset), end);
     }
     if (alignment == 2) {
         const int copyLength = length - offset;
@@ -518,7 +569,7 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
                 k = c;
                 break;
             }
-        return std::max(s + (copyLength - k) - 1, s);
+        return std::min(std::max(s + (copyLength - k) - 1, s), end);
     }
     return 0;
 }

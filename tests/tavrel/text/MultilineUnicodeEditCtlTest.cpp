@@ -841,11 +841,11 @@ TEST_F(EditCtl, LineBreaks) {
     Key(VK_RETURN);
     EXPECT_EQ(Text(), u"abc");
     EXPECT_EQ(sink.events, std::vector<std::string>{"return"});
-    // Shift: the end of the first display line; Ctrl: the start of the second.
+    // Shift or Ctrl: the caret on the new line, where what is typed next goes.
     Key(VK_RETURN, true);
     EXPECT_EQ(Text(), u"abc\n");
-    EXPECT_EQ(edit.GetCaretPosition(), 4);
-    EXPECT_EQ(edit.GetCaretPoint().y, 2);
+    EXPECT_EQ(edit.GetCaretPosition(), 5);
+    EXPECT_EQ(edit.GetCaretPoint().y, 20);
     SetText(u"abc");
     Key(VK_END);
     Key(VK_RETURN, false, true);
@@ -981,7 +981,7 @@ TEST_F(EditCtl, Paste) {
     Key(VK_END, false, true);
     Key('V', false, true);
     EXPECT_EQ(Text(), u"abx\ty\ncdx\ty\n");
-    EXPECT_EQ(edit.GetCaretPosition(), 13); // the end of the text
+    EXPECT_EQ(edit.GetCaretPosition(), 14); // the end of the text, on the empty line below
 }
 
 TEST_F(EditCtl, CutIsCopyAndDelete) {
@@ -1118,3 +1118,110 @@ TEST_F(EditCtl, SettingsBeforeTheWindow) {
 }
 
 } // namespace
+
+// At a paragraph's end, reached by End, by a click right of the line or by the arrows, with
+// the ordering on and off: the caret shows behind the paragraph's last letter and what is
+// typed goes there, not to the next paragraph's start.
+TEST_F(EditCtl, TypingAtAParagraphsEndGoesWhereTheCaretShows) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    for (int bidi : {0, 1})
+        for (const char* way : {"End", "click", "arrows"}) {
+            SCOPED_TRACE(std::string(way) + (bidi ? " ordered" : ""));
+            manager->SetBIDIEnabled(bidi);
+            SetText(u"Plain one.\nSecond two.");
+            Mouse(WM_LBUTTONDOWN, 20, 5);
+            Mouse(WM_LBUTTONUP, 20, 5);
+            if (way == std::string("End")) {
+                Key(VK_END);
+            } else if (way == std::string("click")) {
+                Mouse(WM_LBUTTONDOWN, 190, 5);
+                Mouse(WM_LBUTTONUP, 190, 5);
+            } else {
+                // On to the next line's start in one step, and back.
+                Key(VK_END, false, true);
+                Key(VK_HOME);
+                EXPECT_EQ(edit.GetCaretPosition(), 12);
+                Key(VK_LEFT);
+                Key(VK_RIGHT);
+                EXPECT_EQ(edit.GetCaretPosition(), 12);
+                Key(VK_LEFT);
+            }
+            EXPECT_EQ(edit.GetCaretPosition(), 10);
+            EXPECT_EQ(edit.GetCaretPoint().x, 6 + 80);
+            EXPECT_EQ(edit.GetCaretPoint().y, 2);
+            Char(u'X');
+            EXPECT_EQ(Text(), u"Plain one.X\nSecond two.");
+            EXPECT_EQ(edit.GetCaretPoint().x, 6 + 88);
+            EXPECT_EQ(edit.GetCaretPoint().y, 2);
+        }
+    // A right-to-left paragraph ends at its left.
+    manager->SetBIDIEnabled(1);
+    edit.SetBorder(0);
+    SetText(u"\u05D0\u05D1\u05D2\nabc");
+    Key(VK_HOME, false, true);
+    Key(VK_END);
+    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().y, 2);
+    Char(0x05D3);
+    EXPECT_EQ(Text(), u"\u05D0\u05D1\u05D2\u05D3\nabc");
+    manager->SetBIDIEnabled(0);
+    // The end of a text ending in a line feed is on the empty line below.
+    SetText(u"ab\n");
+    Key('A', false, true);
+    EXPECT_EQ(edit.GetCaretPoint().y, 20);
+    Key(VK_HOME, false, true);
+    Key(VK_END, false, true);
+    EXPECT_EQ(edit.GetCaretPoint().y, 20);
+    Char(u'c');
+    EXPECT_EQ(Text(), u"ab\nc");
+}
+
+// Two presses at one place, as the layer's input delivers them, select the word there: the
+// letters between white space, line ends included.
+TEST_F(EditCtl, ADoubleClickSelectsTheWord) {
+    Make(200, 100, u"one two\nthree");
+    edit.SetInitialHighlightOff();
+    POINT at{45, 5}; // in "two"
+    ::ClientToScreen(edit.m_hWnd, &at);
+    for (bool down : {true, false, true, false})
+        InjectMouseButton(MouseButton::Left, down, at);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(Selection(), std::make_pair(4, 7));
+    EXPECT_EQ(edit.GetCaretPosition(), 7);
+}
+
+// With the ordering on, a line that a left-to-right paragraph wraps onto Arabic words keeps
+// the paragraph's direction: the words read right to left, the Latin after them on the
+// right, as in the paragraph's other lines; brackets on a right-to-left level are mirrored.
+TEST_F(EditCtl, AWrappedLineKeepsItsParagraphsDirection) {
+    manager->SetBIDIEnabled(1);
+    // Twenty-six letters a line.
+    Make(231, 100,
+         u"abcdefghijklmnopqrst \u0645\u0631\u062D\u0628\u0627 "
+         u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645 (marhaban).\n\u05D0 (\u05D1) a");
+    ASSERT_EQ(edit.GetLayout().GetLineCount(), 3);
+    std::map<int, std::string> lines;
+    for (const Output& output : Paint())
+        lines[output.rect.top] += output.text;
+    const std::string latin = " (marhaban).";
+    ASSERT_GT(lines[20].size(), latin.size());
+    EXPECT_EQ(lines[20].substr(lines[20].size() - latin.size()), latin) << lines[20];
+    EXPECT_EQ(lines[38], "a (\xD7\x91) \xD7\x90");
+}
+
+// A control made in a program where nothing has read the system's colours yet shows its
+// selection in the highlight colours the system has then.
+TEST_F(EditCtl, ASelectionShowsInTheSystemsHighlightColours) {
+    SetSystemColour(COLOR_HIGHLIGHT, RGB(0x20, 0x40, 0x60));
+    SetSystemColour(COLOR_HIGHLIGHTTEXT, RGB(0xF0, 0xE0, 0xD0));
+    Make(200, 100, u"one two");
+    edit.SetFocus(); // selects it all
+    std::vector<Output> outputs = Paint();
+    ASSERT_EQ(outputs.size(), 4u);
+    EXPECT_EQ(outputs[2].text, "one two");
+    EXPECT_EQ(outputs[2].background, "#204060");
+    EXPECT_EQ(outputs[2].colour, "#F0E0D0");
+}

@@ -327,4 +327,74 @@ TEST(UnicodeEditLayout, TheLastPositionOfATextEndingInALineFeed) {
     EXPECT_EQ(Build(u"", true, 80).GetLastPosition(), 0);
 }
 
+TEST(UnicodeEditLayout, AParagraphsEndIsNeverTheNextParagraphsStart) {
+    // Each line's last place for the caret, and where the caret goes from each place behind
+    // it, on and back: behind a line feed (and within a CR LF) is the next line's start.
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool wrap;
+        std::vector<int> ends;
+        std::vector<std::vector<int>> behind; // position, on, back
+    } cases[] = {
+        {"wrapped paragraphs", u"ab\ncd", true, {2, 6}, {{3, 4, 2}}},
+        {"CR LF", u"ab\r\ncd", true, {2, 7}, {{3, 5, 2}, {4, 5, 2}}},
+        {"a final line feed", u"abc\n", true, {3}, {{4, 5, 3}}},
+        {"a wrap keeps its end", u"aaaa bbbb cccc", true, {10, 15}, {}},
+        {"unwrapped CR LF", u"ab\r\ncd", false, {2, 6}, {{3, 4, 2}}},
+    };
+    for (const Case& c : cases) {
+        CUnicodeEditLayout layout = Build(c.text, c.wrap, WrapWidth(103));
+        std::vector<int> ends;
+        for (int line = 0; line < layout.GetLineCount(); ++line)
+            ends.push_back(layout.GetLineEnd(line));
+        EXPECT_EQ(ends, c.ends) << c.name;
+        for (int p = 0; p <= layout.GetLastPosition(); ++p) {
+            int on = p;
+            int back = p;
+            for (const std::vector<int>& b : c.behind)
+                if (b[0] == p) {
+                    on = b[1];
+                    back = b[2];
+                }
+            EXPECT_EQ(layout.GetCaretPlace(p), on) << c.name << " at " << p;
+            EXPECT_EQ(layout.GetCaretPlace(p, true), back) << c.name << " at " << p;
+        }
+        // The text's end is where typing at it shows.
+        const int n = static_cast<int>(c.text.size());
+        EXPECT_EQ(layout.GetDisplayPosition(n), layout.GetLastPosition()) << c.name;
+    }
+    // A point right of a paragraph's line, in every alignment, is before its line end.
+    CUnicodeEditLayout layout = Build(u"ab\ncd", true, WrapWidth(103));
+    for (int alignment : {0, 1, 2})
+        EXPECT_EQ(
+            EditPositionFromPoint(layout, 100, 5, 18, 0, 0, alignment, 103, Advance8, Advance8), 2)
+            << alignment;
+}
+
+TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightToLeftBrackets) {
+    // A left-to-right paragraph whose second line starts with two Arabic words.
+    const std::u16string arabic =
+        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
+    const std::u16string reversed =
+        u"\u0645\u0644\u0627\u0639\u0644\u0627\u0628 \u0627\u0628\u062D\u0631\u0645";
+    CUnicodeEditLayout layout =
+        Build(u"abcdefghijklmnopqrst " + arabic + u" (marhaban).\n\u05D0 (\u05D1) a", true, 208);
+    ASSERT_EQ(layout.GetLineCount(), 3);
+    ASSERT_EQ(layout.GetLineText(1), arabic + u" (marhaban). ");
+    EXPECT_EQ(layout.GetParagraphLevel(0), 0);
+    EXPECT_EQ(layout.GetParagraphLevel(1), 0);
+    EXPECT_EQ(layout.GetParagraphLevel(2), 1);
+    CEditDisplayLine line;
+    line.Build(arabic + u" (marhaban).", false, true, layout.GetParagraphLevel(1));
+    EXPECT_EQ(line.m_text, reversed + u" (marhaban).");
+    // Brackets on a right-to-left level show mirrored, whatever the paragraph.
+    line.Build(u"\u05D0 (\u05D1) a", false, true, layout.GetParagraphLevel(2));
+    EXPECT_EQ(line.m_text, u"a (\u05D1) \u05D0");
+    line.Build(u"a \u05D0(\u05D1)\u05D2", false, true, 0);
+    EXPECT_EQ(line.m_text, u"a \u05D2(\u05D1)\u05D0");
+    line.Build(u"a (b) [c]", false, true, 0);
+    EXPECT_EQ(line.m_text, u"a (b) [c]");
+}
+
 } // namespace
