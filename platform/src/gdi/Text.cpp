@@ -367,6 +367,18 @@ const std::vector<Run>& VisualRuns(const std::u32string& text,
 // around one (a few code points), and some more.
 constexpr size_t kShapingContext = 16;
 
+// A mark, or a character shown as nothing: HarfBuzz seeks a mark's base back across every
+// one of them, so a run of n of them costs it n * n steps. A piece is cut after this many in
+// a row, where no base is any nearer and the marks take no room whichever they attach to.
+constexpr size_t kLongestReach = 64;
+
+bool ReachedAcross(char32_t c) {
+    const int type = u_charType(static_cast<UChar32>(c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK ||
+           type == U_COMBINING_SPACING_MARK ||
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
 // Whether HarfBuzz shapes a character the same whatever text follows the piece it is in:
 // below the scripts whose letters join (or form syllables).
 bool ShapedWithoutContext(char32_t c) {
@@ -429,13 +441,19 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
         // Each run shaped in pieces of one face, in the run's direction.
         parts.clear();
         FaceRecord* previous = nullptr;
+        size_t reached = 0; // marks and characters shown as nothing in a row, in the part
         for (size_t i = run.start; i < run.start + run.length; ++i) {
             FaceRecord* face = FaceOf(scaled, font, text[i], previous);
             previous = face;
-            if (!parts.empty() && parts.back().face == face)
+            const bool across = ReachedAcross(text[i]);
+            if (!parts.empty() && parts.back().face == face &&
+                !(across && reached >= kLongestReach)) {
                 ++parts.back().length;
-            else
+            } else {
                 parts.push_back(Part{i, 1, face});
+                reached = 0;
+            }
+            reached = across ? reached + 1 : 0;
         }
         if (run.level % 2)
             std::reverse(parts.begin(), parts.end());
