@@ -2423,4 +2423,101 @@ TEST(Display, TwoQuickClicksLeaveADropDownListClosedAndALetterPicksAnItem) {
     Pump();
 }
 
+// ---- The right button, with the pointer and keys of the X server
+
+// What a window's controls and the right button bring it.
+struct RightHeard {
+    std::vector<int> rclicks;    // NM_RCLICK: the list's row pressed
+    std::vector<HWND> menusFrom; // WM_CONTEXTMENU: the window it came from
+    std::vector<LPARAM> menusAt; // and its point
+};
+RightHeard g_right;
+
+LRESULT RightHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == NM_RCLICK) {
+        g_right.rclicks.push_back(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
+        return 0;
+    }
+    if (message == WM_CONTEXTMENU) {
+        g_right.menusFrom.push_back(reinterpret_cast<HWND>(wParam));
+        g_right.menusAt.push_back(lParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// With the keys in a field, a right click on a list view's row selects the row and gives the
+// list the keys; the window hears NM_RCLICK for the row, then is asked for a context menu at
+// the point clicked. Shift+F10 and the menu key then ask it for one from the list, at no point.
+TEST(Display, ARightClickOnAListRowSelectsItAndTheMenuKeysAskTheWindowForAMenu) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RightHostProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = "DisplayRightHost";
+    RegisterClassA(&wc);
+    g_right = RightHeard{};
+    const HWND host = CreateWindowExA(0, "DisplayRightHost", "Right Button", WS_OVERLAPPEDWINDOW,
+                                      100, 100, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    const HWND field = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10,
+                                       200, 22, host, nullptr, nullptr, nullptr);
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | WS_BORDER | LVS_REPORT, CRect(10, 40, 290, 190),
+                            CWnd::FromHandle(host), 70));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 200);
+    for (const char* text : {"One", "Two", "Three"}) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = list.GetItemCount();
+        item.pszText = const_cast<LPSTR>(text);
+        list.InsertItem(&item);
+    }
+    ShowWindow(host, SW_SHOW);
+    SetFocus(field);
+    const xcb_window_t x = ShownWindow("Right Button");
+    ASSERT_NE(x, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; }));
+
+    RECT row{};
+    ASSERT_TRUE(list.GetItemRect(1, &row, LVIR_BOUNDS));
+    POINT at{row.left + 20, (row.top + row.bottom) / 2};
+    MapWindowPoints(list.m_hWnd, host, &at, 1);
+    RunCommand("xdotool mousemove --window " + std::to_string(x) + " " + std::to_string(at.x) +
+               " " + std::to_string(at.y) + " click 3 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return !g_right.menusFrom.empty(); }));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+    EXPECT_EQ(g_right.rclicks, std::vector<int>{1});
+    EXPECT_EQ(g_right.menusFrom, std::vector<HWND>{list.m_hWnd});
+    ClientToScreen(host, &at);
+    EXPECT_EQ(g_right.menusAt,
+              std::vector<LPARAM>{MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y))});
+
+    // Shift is held down while F10 is pressed, as a person does.
+    const std::string window = " --window " + std::to_string(x);
+    auto shift = [&](const char* action) {
+        RunCommand("xdotool " + std::string(action) + window + " shift 2>&1");
+        const bool down = std::string(action) == "keydown";
+        return PumpUntil([&] { return (GetKeyState(VK_SHIFT) < 0) == down; });
+    };
+    for (const char* key : {"F10", "Menu"}) {
+        const bool shifted = std::string(key) == "F10";
+        g_right = RightHeard{};
+        if (shifted) {
+            ASSERT_TRUE(shift("keydown"));
+        }
+        RunCommand("xdotool key" + window + " " + key + " 2>&1");
+        EXPECT_TRUE(PumpUntil([&] { return !g_right.menusFrom.empty(); })) << key;
+        if (shifted) {
+            ASSERT_TRUE(shift("keyup"));
+        }
+        EXPECT_EQ(g_right.menusFrom, std::vector<HWND>{list.m_hWnd}) << key;
+        EXPECT_EQ(g_right.menusAt, std::vector<LPARAM>{-1}) << key;
+        EXPECT_TRUE(g_right.rclicks.empty()) << key;
+    }
+    list.DestroyWindow();
+    DestroyWindow(host);
+    Pump();
+}
+
 } // namespace

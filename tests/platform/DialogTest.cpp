@@ -25,6 +25,7 @@
 #include "platform/HotKey.h"
 #include "platform/Keyboard.h"
 #include "platform/ListBox.h"
+#include "platform/ListView.h"
 #include "platform/MessageQueue.h"
 #include "platform/RangeControls.h"
 #include "platform/ScrollBar.h"
@@ -1963,6 +1964,143 @@ TEST_F(Dialogs, TheArrowsPassTheLabelsOfARadioGroupOnRows) {
     EXPECT_EQ(IsDlgButtonChecked(d, 1053), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(d, 1051), BST_UNCHECKED);
     dialog.DestroyWindow();
+}
+
+// ---- The right button
+
+constexpr int kList = 5;
+constexpr int kTree = 6;
+
+// A window of the framework that keeps what the right button brings it: its controls'
+// NM_RCLICK (answered with `answer`) and, through its message map, the context menus asked
+// of it, each with the window it came from and the point.
+class MenuHost : public CWnd {
+public:
+    MenuHost() {
+        EXPECT_TRUE(CreateEx(0, nullptr, "host", WS_VISIBLE, RECT{0, 0, 400, 300}, nullptr, 0));
+    }
+    std::vector<std::string> heard;
+    LRESULT answer = 0;
+
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        const auto* n = reinterpret_cast<const NMHDR*>(lParam);
+        if (n->code != NM_RCLICK)
+            return CWnd::OnNotify(wParam, lParam, result);
+        heard.push_back(
+            n->idFrom == kList
+                ? "rclick list " +
+                      std::to_string(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem)
+                : "rclick " + std::to_string(n->idFrom));
+        *result = answer;
+        return TRUE;
+    }
+    afx_msg void OnContextMenu(CWnd* window, CPoint at) {
+        heard.push_back("menu " + std::to_string(window->GetDlgCtrlID()) + " " +
+                        std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MenuHost, CWnd)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+// A person's click: the press is taken before the release comes.
+void RightClick(POINT press, POINT release) {
+    InjectMouseButton(MouseButton::Right, true, press);
+    Pump(nullptr);
+    InjectMouseButton(MouseButton::Right, false, release);
+    Pump(nullptr);
+}
+
+std::string Point(POINT p) {
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+// A right click on a list view's row takes the keys from the field, selects the row alone
+// unless it is selected already, and tells the parent NM_RCLICK with the row, then asks it
+// for a context menu at the point clicked, unless the parent answered NM_RCLICK.
+TEST_F(Dialogs, ARightClickOnAListViewSelectsTheRowTellsTheParentAndAsksForAMenu) {
+    MenuHost host;
+    CEdit field;
+    ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &host, 1));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(10, 50, 210, 250), &host, kList));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
+    for (const char* text : {"one", "two", "three"}) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = list.GetItemCount();
+        item.pszText = const_cast<LPSTR>(text);
+        list.InsertItem(&item);
+    }
+    struct Case {
+        int row; // -1: below the rows
+        std::vector<int> selectedBefore;
+        LRESULT answer;
+        std::vector<int> selectedAfter;
+        bool menu;
+    };
+    const Case cases[] = {
+        {1, {}, 0, {1}, true},     {1, {0, 1}, 0, {0, 1}, true}, // a menu for all the rows selected
+        {2, {0, 1}, 0, {2}, true}, {-1, {0}, 0, {}, true},
+        {0, {2}, 1, {0}, false}, // the parent dealt with it
+    };
+    for (const Case& c : cases) {
+        list.SetItemState(-1, 0, LVIS_SELECTED);
+        for (int row : c.selectedBefore)
+            list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        field.SetFocus();
+        host.heard.clear();
+        host.answer = c.answer;
+        RECT r{};
+        ASSERT_TRUE(list.GetItemRect(c.row < 0 ? 2 : c.row, &r, LVIR_BOUNDS));
+        POINT at{r.left + 20, c.row < 0 ? r.bottom + 20 : (r.top + r.bottom) / 2};
+        list.ClientToScreen(&at);
+        RightClick(at, at);
+        EXPECT_EQ(GetFocus(), list.m_hWnd) << c.row;
+        EXPECT_EQ(GetCapture(), nullptr) << c.row;
+        std::vector<int> selected;
+        for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0;
+             i = list.GetNextItem(i, LVNI_SELECTED))
+            selected.push_back(i);
+        EXPECT_EQ(selected, c.selectedAfter) << c.row;
+        if (c.row >= 0) {
+            EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), c.row);
+        }
+        std::vector<std::string> heard{"rclick list " + std::to_string(c.row)};
+        if (c.menu)
+            heard.push_back("menu 5 " + Point(at));
+        EXPECT_EQ(host.heard, heard) << c.row;
+    }
+}
+
+// A right click on a tree's item selects it and gives the tree the keys; the parent hears
+// NM_RCLICK, then is asked for a context menu. A release away from the tree does neither.
+TEST_F(Dialogs, ARightClickOnATreeItemSelectsItTellsTheParentAndAsksForAMenu) {
+    MenuHost host;
+    CEdit field;
+    ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &host, 1));
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_VISIBLE, CRect(10, 50, 210, 250), &host, kTree));
+    tree.InsertItem("one");
+    HTREEITEM two = tree.InsertItem("two");
+    field.SetFocus();
+    RECT r{};
+    ASSERT_TRUE(tree.GetItemRect(two, &r, TRUE));
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    tree.ClientToScreen(&at);
+    RightClick(at, at);
+    EXPECT_EQ(GetFocus(), tree.m_hWnd);
+    EXPECT_EQ(tree.GetSelectedItem(), two);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(host.heard, (std::vector<std::string>{"rclick 6", "menu 6 " + Point(at)}));
+
+    host.heard.clear();
+    POINT away{300, 20};
+    host.ClientToScreen(&away);
+    RightClick(at, away);
+    EXPECT_TRUE(host.heard.empty());
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 } // namespace

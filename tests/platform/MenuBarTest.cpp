@@ -26,7 +26,18 @@ std::vector<UINT> g_commands;
 std::vector<HMENU> g_opened;
 int g_sizes = 0;
 
+// A context menu asked of a window: the window asked, the one it came from, the point.
+struct ContextMenu {
+    HWND to;
+    HWND from;
+    LPARAM at;
+    bool operator==(const ContextMenu&) const = default;
+};
+std::vector<ContextMenu> g_contextMenus;
+
 LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CONTEXTMENU)
+        g_contextMenus.push_back({window, reinterpret_cast<HWND>(wParam), lParam});
     if (message == WM_COMMAND)
         g_commands.push_back(LOWORD(wParam));
     else if (message == WM_INITMENUPOPUP)
@@ -235,6 +246,73 @@ TEST_F(MenuBar, KeysOpenTheBarItsPopupsAndSubMenus) {
         EXPECT_EQ(GetLoopScriptLength(), 0u) << c.name;
         EXPECT_EQ(g_commands, c.command ? std::vector<UINT>{c.command} : std::vector<UINT>{})
             << c.name;
+        ClearLoopScript();
+        ClearKeyStates();
+    }
+}
+
+// A right click asks the window released on for its context menu, Shift+F10 and the menu key
+// the window with the focus (at -1, -1), and each window passes it up to its parent: the
+// bar stays closed.
+TEST_F(MenuBar, TheRightButtonAndTheMenuKeysAskForAContextMenuUpFromTheirWindow) {
+    HWND child = CreateWindowExA(0, "MenuBarTestFrame", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50,
+                                 frame, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    POINT at{20, 30};
+    ClientToScreen(child, &at);
+    const LPARAM screen = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+    // Each key is taken before the next comes, as a person types.
+    const auto keys = [](std::vector<int> held, int key) {
+        return [held, key] {
+            const auto press = [](int k, bool down) {
+                InjectKey(k, down);
+                Pump();
+            };
+            for (int k : held)
+                press(k, true);
+            press(key, true);
+            press(key, false);
+            for (int k : held)
+                press(k, false);
+        };
+    };
+    struct Case {
+        const char* name;
+        HWND focus;
+        std::function<void()> act;
+        std::vector<ContextMenu> asked;
+    } cases[] = {
+        {"a right click on the child",
+         frame,
+         [at] {
+             InjectMouseButton(MouseButton::Right, true, at);
+             Pump();
+             InjectMouseButton(MouseButton::Right, false, at);
+         },
+         {{child, child, screen}, {frame, child, screen}}},
+        {"Shift+F10 in the child",
+         child,
+         keys({VK_SHIFT}, VK_F10),
+         {{child, child, -1}, {frame, child, -1}}},
+        {"the menu key in the child",
+         child,
+         keys({}, VK_APPS),
+         {{child, child, -1}, {frame, child, -1}}},
+        {"Shift+F10 in the frame", frame, keys({VK_SHIFT}, VK_F10), {{frame, frame, -1}}},
+        {"a right press alone",
+         frame,
+         [at] { InjectMouseButton(MouseButton::Right, true, at); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SetFocus(c.focus);
+        Pump();
+        g_contextMenus.clear();
+        QueueLoopInput({LoopKey(VK_ESCAPE)}); // taken only if the bar opened
+        c.act();
+        Pump();
+        EXPECT_EQ(g_contextMenus, c.asked) << c.name;
+        EXPECT_EQ(GetLoopScriptLength(), 1u) << c.name;
         ClearLoopScript();
         ClearKeyStates();
     }

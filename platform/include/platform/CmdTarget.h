@@ -70,6 +70,7 @@ enum AfxSig : UINT_PTR {
     AfxSig_vbw,      // void (BOOL, UINT)
     AfxSig_vb,       // void (BOOL)
     AfxSig_vwwS,     // void (UINT code, UINT pos, CScrollBar*)
+    AfxSig_vWp,      // void (CWnd*, CPoint)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -412,6 +413,10 @@ protected:                                                                      
     AFX_WM_ENTRY_(WM_MBUTTONDOWN, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), OnMButtonDown)
 #define ON_WM_MBUTTONUP()                                                                          \
     AFX_WM_ENTRY_(WM_MBUTTONUP, AfxSig_vwp, void (CWnd::*)(UINT, CPoint), OnMButtonUp)
+// The window clicked or with the focus, and the point on the screen ((-1, -1) from the
+// keyboard).
+#define ON_WM_CONTEXTMENU()                                                                        \
+    AFX_WM_ENTRY_(WM_CONTEXTMENU, AfxSig_vWp, void (CWnd::*)(CWnd*, CPoint), OnContextMenu)
 #define ON_WM_MOUSEWHEEL()                                                                         \
     AFX_WM_ENTRY_(WM_MOUSEWHEEL, AfxSig_bwsp, BOOL (CWnd::*)(UINT, short, CPoint), OnMouseWheel)
 #define ON_WM_KEYDOWN()                                                                            \

@@ -33,6 +33,7 @@ inline constexpr int VK_RIGHT = 0x27;
 inline constexpr int VK_DOWN = 0x28;
 inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
+inline constexpr int VK_APPS = 0x5D; // the menu key
 inline constexpr int VK_F10 = 0x79;
 inline constexpr int VK_RMENU = 0xA5;
 

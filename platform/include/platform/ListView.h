@@ -22,7 +22,10 @@
 // focused item and the selection mark; Up and Down move the focus and the selection; Space
 // selects the focused item as a click does (Control+Space toggles it unless LVS_SINGLESEL).
 // While no item is focused, the focus shows on the first. The parent hears LVN_ITEMCHANGED
-// for each item whose state the user or a message changed.
+// for each item whose state the user or a message changed. A right press takes the focus
+// and selects the item under the pointer alone, unless it is selected already (a press on
+// no item clears the selection); its release on the list tells the parent NM_RCLICK (an
+// NMITEMACTIVATE), then asks for a context menu (WM_CONTEXTMENU) unless the parent answered.
 
 #include "platform/Controls.h"
 
@@ -192,6 +195,19 @@ struct NMLISTVIEW {
     UINT uChanged;
     POINT ptAction;
     LPARAM lParam;
+};
+
+// NM_RCLICK's record: the item pressed (-1: none) and the point in client coordinates.
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+    UINT uKeyFlags;
 };
 
 // ---- The framework's wrappers

@@ -8,9 +8,11 @@
 // (TVN_SELCHANGINGA: a non-zero answer keeps the old item), then tells it
 // TVN_SELCHANGEDA, both through WM_NOTIFY with an NMTREEVIEWA. A press on an item's
 // button expands or collapses it; a press on the item selects it; a double click toggles
-// it. Up and Down move along the items shown, Left collapses or goes to the parent,
-// Right expands or goes to the first child. An item handle is valid while its item
-// lives; handles the control did not give out are refused.
+// it. A right press takes the focus and selects the item as a press does; its release on
+// the tree tells the parent NM_RCLICK (an NMHDR), then asks for a context menu
+// (WM_CONTEXTMENU) unless the parent answered. Up and Down move along the items shown, Left
+// collapses or goes to the parent, Right expands or goes to the first child. An item handle is
+// valid while its item lives; handles the control did not give out are refused.
 
 #include <cstring>
 

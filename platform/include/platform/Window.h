@@ -87,6 +87,11 @@ inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_INPUTLANGCHANGEREQUEST = 0x0050;
 inline constexpr UINT WM_INPUTLANGCHANGE = 0x0051;
+// Asks for a window's context menu: wParam the window clicked or with the focus, lParam the
+// point on the screen, or -1 (x and y both -1) when it came from the keyboard (Shift+F10, the
+// menu key). A right release's default sends it to the window released on, the keys' default
+// to the window with the focus; a child's default passes it on to its parent.
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_NCCREATE = 0x0081;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_KEYFIRST = 0x0100;
@@ -190,6 +195,10 @@ struct NMHDR {
     UINT_PTR idFrom;
     UINT code;
 };
+
+// A control's right click, told its parent before the control asks for a context menu; a
+// non-zero answer means the parent has dealt with it, and no WM_CONTEXTMENU follows.
+inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 
 struct MSG {
     HWND hwnd;

@@ -168,6 +168,10 @@ bool CallHandler(CWnd* window, const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM w
                 dynamic_cast<CScrollBar*>(
                     CWnd::FromHandlePermanent(reinterpret_cast<HWND>(lParam))));
             break;
+        case AfxSig_vWp:
+            (window->*As<void (CWnd::*)(CWnd*, CPoint)>(e->pfn))(
+                CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
+            break;
         default:
             return false;
     }

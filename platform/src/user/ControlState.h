@@ -43,7 +43,7 @@ private:
     std::unordered_map<HWND, std::unique_ptr<State>> m_states;
 };
 
-// A control pressed with the left button takes the focus, as the controls that take keys
+// A control pressed with either button takes the focus, as the controls that take keys
 // do: true when the focus is the control's afterwards and the press still goes on. The field
 // left may keep the focus (it refuses what was typed there), or a box it raised may have
 // taken the release: the control then leaves the press alone and takes no capture. A

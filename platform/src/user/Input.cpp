@@ -208,11 +208,13 @@ bool user::TakeFocusForPress(HWND control, HWND taker, HWND pressed) {
         taker = control;
     if (!pressed)
         pressed = control;
-    // The press goes on while the button is held or its release waits for the window pressed.
+    // The press goes on while the button is held or its release waits for the window pressed
+    // (the left button's or the right's: a right press takes the focus too).
     const auto goesOn = [pressed] {
         MSG release{};
-        return Down(VK_LBUTTON) ||
-               PeekMessageA(&release, pressed, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) != FALSE;
+        return Down(VK_LBUTTON) || Down(VK_RBUTTON) ||
+               PeekMessageA(&release, pressed, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) != FALSE ||
+               PeekMessageA(&release, pressed, WM_RBUTTONUP, WM_RBUTTONUP, PM_NOREMOVE) != FALSE;
     };
     const bool held = goesOn();
     if (GetFocus() != taker)

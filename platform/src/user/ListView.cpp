@@ -37,6 +37,10 @@ struct ListView {
     HFONT font = nullptr;
     int rowHeight = 0; // 0 until first needed: an owner-drawn list asks its parent then
     int mark = -1;
+    // A right press waiting for its release: the row pressed (-1: none) and where.
+    bool rightPressed = false;
+    int rightRow = -1;
+    POINT rightAt{0, 0};
 };
 
 ControlStates<ListView>& Lists() {
@@ -298,6 +302,51 @@ void Click(HWND window, ListView& lv, POINT p, WPARAM keys) {
     Choose(window, lv, index, toggle);
 }
 
+// A right press selects the row pressed alone, unless it is selected already (a menu then
+// acts on all the rows selected), and makes it the focused row; a press on no row clears the
+// selection. The list keeps the pointer until the release, which tells the parent.
+void RightPress(HWND window, ListView& lv, POINT p) {
+    if (!user::TakeFocusForPress(window))
+        return;
+    const int index = RowAt(window, lv, p);
+    if (index < 0) {
+        for (size_t i = 0; i < lv.rows.size(); ++i)
+            SetState(window, lv, static_cast<int>(i), 0, LVIS_SELECTED);
+    } else if (lv.rows[static_cast<size_t>(index)].state & LVIS_SELECTED) {
+        SetState(window, lv, index, LVIS_FOCUSED, LVIS_FOCUSED);
+    } else {
+        Choose(window, lv, index, false);
+    }
+    lv.rightPressed = true;
+    lv.rightRow = index;
+    lv.rightAt = p;
+    SetCapture(window);
+}
+
+// The release of a right press on the list tells the parent NM_RCLICK, then, unless the
+// parent answered it, asks for a context menu as any window's right click does. A release
+// away from the list, or without a press on it, does neither.
+LRESULT RightRelease(HWND window, ListView& lv, WPARAM wParam, LPARAM lParam) {
+    const bool pressed = lv.rightPressed;
+    lv.rightPressed = false;
+    if (GetCapture() == window)
+        ReleaseCapture();
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RECT client{0, 0, 0, 0};
+    GetClientRect(window, &client);
+    if (!pressed || p.x < client.left || p.x >= client.right || p.y < client.top ||
+        p.y >= client.bottom)
+        return 0;
+    NMITEMACTIVATE n{};
+    n.hdr = NMHDR{window, IdOf(window), NM_RCLICK};
+    n.iItem = lv.rightRow;
+    n.ptAction = lv.rightAt;
+    const HWND parent = GetParent(window);
+    if (parent && SendMessageA(parent, WM_NOTIFY, n.hdr.idFrom, reinterpret_cast<LPARAM>(&n)))
+        return 0;
+    return IsWindow(window) ? DefWindowProcA(window, WM_RBUTTONUP, wParam, lParam) : 0;
+}
+
 void Step(HWND window, ListView& lv, int by) {
     if (lv.rows.empty())
         return;
@@ -376,6 +425,15 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
         case WM_LBUTTONDBLCLK:
             Click(window, lv, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam);
             return 0;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+            RightPress(window, lv, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case WM_RBUTTONUP:
+            return RightRelease(window, lv, wParam, lParam);
+        case WM_CAPTURECHANGED:
+            lv.rightPressed = false;
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_KEYDOWN:
             if (wParam == VK_UP)
                 Step(window, lv, -1);
@@ -384,6 +442,8 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
             else if (wParam == VK_SPACE && !lv.rows.empty())
                 Choose(window, lv, FocusRow(lv),
                        GetKeyState(VK_CONTROL) < 0 && !(StyleOf(window) & LVS_SINGLESEL));
+            else // other keys have the default: the menu key asks for a context menu
+                return DefWindowProcA(window, message, wParam, lParam);
             return 0;
         case LVM_GETITEMCOUNT:
             return count;

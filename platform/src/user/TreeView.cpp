@@ -37,6 +37,7 @@ struct TreeState {
     HTREEITEM caret = nullptr;
     int top = 0; // the first row shown
     HFONT font = nullptr;
+    bool rightPressed = false; // a right press waiting for its release
 };
 
 user::ControlStates<TreeState>& States() {
@@ -560,6 +561,47 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 Expand(window, *state, item, TVE_TOGGLE);
             return 0;
         }
+        // A right press selects the item as a press does and keeps the pointer until the
+        // release, which tells the parent NM_RCLICK and then, unless the parent answered it,
+        // asks for a context menu as any window's right click does.
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK: {
+            if (!user::TakeFocusForPress(window))
+                return 0;
+            UINT flags = 0;
+            state = States().Find(window);
+            HTREEITEM item =
+                state ? HitTest(window, *state, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                                &flags)
+                      : nullptr;
+            if (item && flags == TVHT_ONITEMLABEL)
+                Select(window, item, TVC_BYMOUSE);
+            state = States().Find(window);
+            if (!state)
+                return 0;
+            state->rightPressed = true;
+            SetCapture(window);
+            return 0;
+        }
+        case WM_RBUTTONUP: {
+            const bool pressed = state->rightPressed;
+            state->rightPressed = false;
+            if (GetCapture() == window)
+                ReleaseCapture();
+            RECT client{0, 0, 0, 0};
+            GetClientRect(window, &client);
+            if (!pressed || !Inside(client, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
+                return 0;
+            const NMHDR n{window, static_cast<UINT_PTR>(GetWindowLongPtrA(window, GWLP_ID)),
+                          NM_RCLICK};
+            const HWND parent = GetParent(window);
+            if (parent && SendMessageA(parent, WM_NOTIFY, n.idFrom, reinterpret_cast<LPARAM>(&n)))
+                return 0;
+            return IsWindow(window) ? DefWindowProcA(window, message, wParam, lParam) : 0;
+        }
+        case WM_CAPTURECHANGED:
+            state->rightPressed = false;
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_MOUSEWHEEL:
             state->top -= 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
             ClampTop(window, *state);
@@ -596,8 +638,8 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     else if (!caret->kids.empty())
                         Select(window, caret->kids.front(), TVC_BYKEYBOARD);
                     break;
-                default:
-                    break;
+                default: // other keys have the default: the menu key asks for a context menu
+                    return DefWindowProcA(window, message, wParam, lParam);
             }
             return 0;
         }

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "platform/Controls.h"
+#include "platform/Keyboard.h"
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
 #include "user/ScrollBarModel.h"
@@ -798,12 +799,38 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (GetCapture() == window)
                 ReleaseCapture();
             return 0;
+        // Shift+F10 and the menu key ask the window with the focus for its context menu, at
+        // no point of the screen.
+        case WM_KEYDOWN:
+            if (wParam == static_cast<WPARAM>(VK_APPS))
+                SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
+            return 0;
         case WM_SYSKEYDOWN:
+            if (wParam == static_cast<WPARAM>(VK_APPS) ||
+                (wParam == static_cast<WPARAM>(VK_F10) && GetKeyState(VK_SHIFT) < 0)) {
+                SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
+                return 0;
+            }
+            [[fallthrough]];
         case WM_SYSKEYUP:
         case WM_SYSCHAR:
             // Alt, F10 and Alt with a mnemonic work the top-level window's menu bar.
             MenuBarKey(window, message, wParam);
             return 0;
+        // A right click asks the window released on for its context menu.
+        case WM_RBUTTONUP: {
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(window, &at);
+            SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window),
+                         MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+            return 0;
+        }
+        case WM_CONTEXTMENU: {
+            // Unhandled, it goes up to the parent, still naming the window it came from.
+            const HWND parent =
+                (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
+            return parent ? SendMessageA(parent, message, wParam, lParam) : 0;
+        }
         // A window's own scroll bars are worked here, and a press on the menu bar opens it.
         case WM_NCLBUTTONDOWN:
             if (wParam == static_cast<WPARAM>(HTMENU)) {

@@ -34,7 +34,6 @@ constexpr UINT kNextTab = 4401;
 constexpr UINT kPrevTab = 4402;
 constexpr UINT kAccelerators = 4001;
 constexpr UINT kFirstDragCursor = 4007;
-constexpr UINT kContextMenu = 0x007B; // WM_CONTEXTMENU: lParam the point on the screen
 constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kRepeatEvery = 250;
 constexpr int kSplitterMargin = 80;
@@ -131,7 +130,7 @@ ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
-ON_MESSAGE(kContextMenu, &CTabbedOverlayWnd::OnContextMenu)
+ON_MESSAGE(WM_CONTEXTMENU, &CTabbedOverlayWnd::OnContextMenu)
 ON_WM_TIMER()
 ON_COMMAND(kNextTab, &CTabbedOverlayWnd::OnNextTab)
 ON_COMMAND(kPrevTab, &CTabbedOverlayWnd::OnPrevTab)
@@ -981,14 +980,27 @@ void CTabbedOverlayWnd::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
     }
 }
 
+// A right click on a tab, or Shift+F10 and the menu key in a pane that has no menu of its
+// own (for the active tab, at its corner), asks for the tab's menu; elsewhere the parent is
+// asked.
 LRESULT CTabbedOverlayWnd::OnContextMenu(WPARAM wParam, LPARAM lParam) {
     (void)wParam;
     CPoint screen(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    CPoint client = screen;
-    ScreenToClient(&client);
-    int tab = TabFromPoint(client);
+    int tab = -1;
+    if (screen.x == -1 && screen.y == -1) {
+        tab = m_tabsHeight > 0 ? m_activeIndex : -1;
+        if (tab >= 0) {
+            const CRect r = TabRect(tab);
+            screen = CPoint(r.left, r.top);
+            ClientToScreen(&screen);
+        }
+    } else {
+        CPoint client = screen;
+        ScreenToClient(&client);
+        tab = TabFromPoint(client);
+    }
     if (tab < 0)
-        return 0;
+        return Default();
     if (tab != m_activeIndex)
         SetActivePane(tab);
     OnTabContextMenu(GetPane(tab), screen);

@@ -436,22 +436,31 @@ TEST_F(OverlayTest, HoveringStillOverATabForHalfASecondActivatesIt) {
     EXPECT_EQ(again.Move(tab), 0u);
 }
 
+// A right click on a tab (its release asks for the context menu) activates the tab and asks
+// for its menu; the keys' form (at -1, -1) asks for the active tab's, at its corner.
 TEST_F(OverlayTest, RightClickOnATabActivatesItAndAsksForItsMenu) {
     Make();
     Add(u"One");
     Add(u"Two");
     int y = 300 - overlay.m_tabsHeight / 2;
-    CPoint p = Screen(overlay.TabRect(1).left + 5, y);
+    const int x = overlay.TabRect(1).left + 5;
+    CPoint p = Screen(x, y);
     overlay.events.clear();
-    overlay.SendMessage(0x007B, reinterpret_cast<WPARAM>(overlay.m_hWnd),
-                        MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+    Mouse(WM_RBUTTONDOWN, x, y, MK_RBUTTON);
+    Mouse(WM_RBUTTONUP, x, y);
     EXPECT_EQ(overlay.events,
               (std::vector<std::string>{"change 1 TRUE", "menu 1 " + std::to_string(p.x) + "," +
                                                              std::to_string(p.y)}));
     overlay.events.clear();
     CPoint off = Screen(100, 10);
-    overlay.SendMessage(0x007B, 0, MAKELPARAM(static_cast<WORD>(off.x), static_cast<WORD>(off.y)));
+    overlay.SendMessage(WM_CONTEXTMENU, 0,
+                        MAKELPARAM(static_cast<WORD>(off.x), static_cast<WORD>(off.y)));
     EXPECT_TRUE(overlay.events.empty());
+
+    overlay.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(overlay.GetPane(1)->m_hWnd), -1);
+    CPoint corner = Screen(overlay.TabRect(1).left, overlay.TabRect(1).top);
+    EXPECT_EQ(overlay.events, (std::vector<std::string>{"menu 1 " + std::to_string(corner.x) + "," +
+                                                        std::to_string(corner.y)}));
 }
 
 TEST_F(OverlayTest, PaintingDrawsInactiveTabsThenTheActiveOneInBold) {
