@@ -38,38 +38,49 @@ struct Shape {
     const char* name;
     std::u16string first;
     std::u16string repeated;
-    // The most units measured per unit, in every target, mode and width: the shapes the
-    // rules settle as they go measure a few units a unit, not the cap's.
+    // The most units measured per unit, in every target, mode and width, with the system's
+    // own Arabic shaper and with the platform's: where the rules settle the line as it
+    // grows, a few units a unit, not the cap's.
     long long perUnit;
+    long long perUnitPlatformShaper;
 };
+
+// Where the rules settle as the line grows, in both targets, whatever the ordering.
+constexpr long long kSettled = 10;
 
 const Shape kShapes[] = {
     // Characters that take no room after each zero-width space.
-    {"PointsAndBreaks", u"", u"\u05B7\u200B", kUnitsPerUnit},
-    {"AccentsAndBreaks", u"", u"\u0301\u200B", kUnitsPerUnit},
-    {"GraphemeJoinersAndBreaks", u"", u"\u034F\u200B", kUnitsPerUnit},
-    {"VariationSelectorsAndBreaks", u"", u"\uFE0F\u200B", kUnitsPerUnit},
+    {"PointsAndBreaks", u"", u"\u05B7\u200B", kUnitsPerUnit, kUnitsPerUnit},
+    {"AccentsAndBreaks", u"", u"\u0301\u200B", kUnitsPerUnit, kUnitsPerUnit},
+    {"GraphemeJoinersAndBreaks", u"", u"\u034F\u200B", kUnitsPerUnit, kUnitsPerUnit},
+    {"VariationSelectorsAndBreaks", u"", u"\uFE0F\u200B", kUnitsPerUnit, kUnitsPerUnit},
     // Right-to-left words among left-to-right ones.
-    {"ArabicAndLatinWords", u"", u"\u0628\u064A\u062A word ", kUnitsPerUnit},
-    {"HebrewAndLatinWords", u"", u"\u05D0\u05D1\u05D2 word ", kUnitsPerUnit},
-    {"JoinedLetterThenHebrewWords", u"\u0628\u200D", u"\u05D0\u05D1\u05D2 ", kUnitsPerUnit},
-    {"JoinedLetterThenArabicIndicDigits", u"\u0628\u200D", u"\u0661\u0662 ", kUnitsPerUnit},
-    {"ArabicLettersAndBreaks", u"", u"\u0628\u200B", kUnitsPerUnit},
-    {"JoinerAmongLatinWords", u"\u0628\u200D", u" word", kUnitsPerUnit},
-    {"TildeAmongLatinWords", u"\u0628~", u" word", kUnitsPerUnit},
-    {"SyriacAmongLatinWords", u"\u0712\u0710", u" word", kUnitsPerUnit},
-    {"ArabicWordThenBracketedWords", u"\u0628\u064A\u062A ", u"(word) ", kUnitsPerUnit},
-    {"SyriacLettersAndBreaks", u"", u"\u0712\u200B", kUnitsPerUnit},
-    {"NkoLettersAndBreaks", u"", u"\u07CA\u200B", kUnitsPerUnit},
-    {"SupplementaryCharactersAndBreaks", u"", u"\U0001F600\u200B", kUnitsPerUnit},
+    {"ArabicAndLatinWords", u"", u"\u0628\u064A\u062A word ", kSettled, kSettled},
+    {"HebrewAndLatinWords", u"", u"\u05D0\u05D1\u05D2 word ", kSettled, kSettled},
+    {"JoinedLetterThenHebrewWords", u"\u0628\u200D", u"\u05D0\u05D1\u05D2 ", kSettled, kSettled},
+    {"JoinedLetterThenArabicIndicDigits", u"\u0628\u200D", u"\u0661\u0662 ", kSettled, kSettled},
+    {"ArabicLettersAndBreaks", u"", u"\u0628\u200B", kSettled, kUnitsPerUnit},
+    {"JoinerAmongLatinWords", u"\u0628\u200D", u" word", kSettled, kSettled},
+    {"TildeAmongLatinWords", u"\u0628~", u" word", kSettled, kSettled},
+    {"SyriacAmongLatinWords", u"\u0712\u0710", u" word", kSettled, kSettled},
+    {"ArabicWordThenBracketedWords", u"\u0628\u064A\u062A ", u"(word) ", kSettled, kSettled},
+    {"SyriacLettersAndBreaks", u"", u"\u0712\u200B", kUnitsPerUnit, kUnitsPerUnit},
+    {"NkoLettersAndBreaks", u"", u"\u07CA\u200B", kUnitsPerUnit, kUnitsPerUnit},
+    {"SupplementaryCharactersAndBreaks", u"", u"\U0001F600\u200B", kUnitsPerUnit, kUnitsPerUnit},
     // What the rules settle as the line grows: each piece measured with a unit or two.
-    {"LatinWords", u"", u"word ", 3},
-    {"Breaks", u"", u"\u200B", 4},
-    {"HebrewLetterThenBreaks", u"\u05D0", u"\u200B", 6},
-    {"ArabicWords", u"", u"\u0628\u064A\u062A ", 6},
-    {"HebrewWords", u"", u"\u05D0\u05D1\u05D2 ", 6},
-    {"IdeographsAndBreaks", u"", u"\u6F22\u5B57\u200B", 6},
-    {"BreaksAndDirectionMarks", u"", u"\u200B\u200F\u200B\u200E", 6},
+    {"LatinWords", u"", u"word ", 3, 3},
+    {"Breaks", u"", u"\u200B", 4, 4},
+    {"HebrewLetterThenBreaks", u"\u05D0", u"\u200B", 6, 6},
+    {"ArabicWords", u"", u"\u0628\u064A\u062A ", 6, 6},
+    {"HebrewWords", u"", u"\u05D0\u05D1\u05D2 ", 6, 6},
+    {"IdeographsAndBreaks", u"", u"\u6F22\u5B57\u200B", 6, 6},
+    {"BreaksAndDirectionMarks", u"", u"\u200B\u200F\u200B\u200E", 6, 6},
+    // Places settled on the guess that no letter joins across what follows, proven.
+    {"ArabicLettersAndTildes", u"", u"\u0628~ ", kSettled, kSettled},
+    {"ArabicLettersWithVowelMarks", u"", u"\u0628\u064E ", kSettled, kSettled},
+    {"ArabicLettersBreaksAndSpaces", u"", u"\u0628\u200B ", kSettled, kSettled},
+    {"DevanagariLettersAndBreaks", u"", u"\u0915\u200B", kSettled, kSettled},
+    {"ThaiLettersAndBreaks", u"", u"\u0E01\u200B", kSettled, kSettled},
 };
 
 class ImportCostTest : public ::testing::TestWithParam<bool> {
@@ -131,7 +142,9 @@ TEST_P(ImportCostTest, EveryShapeMeasuresAFewUnitsAUnit) {
                 for (bool platformShapes : {false, true}) {
                     Modes(ordered, platformShapes);
                     const long long measured = Measured(text, width);
-                    EXPECT_LE(measured, shape.perUnit * static_cast<long long>(kLength))
+                    const long long perUnit =
+                        platformShapes ? shape.perUnitPlatformShaper : shape.perUnit;
+                    EXPECT_LE(measured, perUnit * static_cast<long long>(kLength))
                         << shape.name << " width " << width << " ordered " << ordered
                         << " platform shaper " << platformShapes << ": "
                         << static_cast<double>(measured) / kLength << " units a unit";
