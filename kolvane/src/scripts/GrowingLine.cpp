@@ -179,6 +179,8 @@ constexpr int kBases = 5;
 // character shown as nothing ends a joining; any other is its own.
 // Rules that let a place settle (Across, Ends) are there for speed alone: a place left
 // unsettled only costs measuring it again, up to the cap. Undoes keeps the sizes exact.
+// The steps of the first row are never read: nothing settles provisionally after a plain
+// character, and the cut there has rules of its own (CutsCleanly); its bases are.
 constexpr CGrowingLine::sStep kSteps[kBases][kJoinClasses] = {
     // Plain, Shaped, Joining, Joiner, Other, Transparent, Tilde, ArabicMark, Mark, Word
     {{eStep::Ends, eJoin::Plain},
