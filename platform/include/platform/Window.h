@@ -417,6 +417,17 @@ PLATFORM_API HWND WindowFromPoint(POINT point);
 // WM_SETFOCUS to the one getting it, and activates the new one's top-level window.
 PLATFORM_API HWND SetFocus(HWND window);
 PLATFORM_API HWND GetFocus();
+// This layer's own: a control pressed with the left button takes the focus with the press,
+// as the layer's controls do, and asks here in its handling of the press, before it takes
+// the capture: TRUE when the focus is the control's afterwards and the press still goes on.
+// The field left may keep the focus (it refuses what was typed there), or a box it raised
+// may have taken the release: the control then leaves the press alone and takes no capture.
+// A control whose focus lives in a part of it (a combo box's field, a pane) names that part
+// as taker and passes the focus on to it (or to a window within it). A press on another
+// window than control (a simple combo box's list, an up-down whose buddy takes the keys)
+// names the window pressed. A press sent without the button held (a test's, a program's)
+// goes on whenever the focus is taken.
+PLATFORM_API BOOL TakeFocusForPress(HWND control, HWND taker = nullptr, HWND pressed = nullptr);
 // Mouse input goes to the capture window, wherever the pointer is, until it is released.
 // A change sends WM_CAPTURECHANGED (lParam the new window) to the one losing it.
 PLATFORM_API HWND SetCapture(HWND window);

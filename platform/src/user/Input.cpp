@@ -203,7 +203,7 @@ HWND SetFocus(HWND window) {
     return previous;
 }
 
-bool user::TakeFocusForPress(HWND control, HWND taker, HWND pressed) {
+BOOL TakeFocusForPress(HWND control, HWND taker, HWND pressed) {
     if (!taker)
         taker = control;
     if (!pressed)
@@ -214,13 +214,18 @@ bool user::TakeFocusForPress(HWND control, HWND taker, HWND pressed) {
         return Down(VK_LBUTTON) ||
                PeekMessageA(&release, pressed, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) != FALSE;
     };
+    // The taker may pass the focus on to a window of its own (a pane's list).
+    const auto taken = [taker] {
+        const HWND focus = GetFocus();
+        return focus && (focus == taker || IsChild(taker, focus));
+    };
     const bool held = goesOn();
-    if (GetFocus() != taker)
+    if (!taken())
         SetFocus(control);
-    if (!IsWindow(control) || !IsWindow(pressed) || GetFocus() != taker)
-        return false;
+    if (!IsWindow(control) || !IsWindow(pressed) || !taken())
+        return FALSE;
     // A box raised as the focus moved may have taken the release with its loop.
-    return !held || goesOn();
+    return !held || goesOn() ? TRUE : FALSE;
 }
 
 HWND GetFocus() {

@@ -1020,10 +1020,9 @@ void CMultilineUnicodeEditCtl::OnCCut() {
 // ---- Mouse
 
 void CMultilineUnicodeEditCtl::OnLButtonDown(UINT, CPoint point) {
-    // The field takes the keys with the press, unless the field left keeps them.
-    if (::GetFocus() != m_hWnd)
-        SetFocus();
-    if (::GetFocus() != m_hWnd)
+    // The field takes the keys with the press, unless the field left keeps them or a box
+    // it raised took the release: the press is then over, and the field holds no capture.
+    if (!::TakeFocusForPress(m_hWnd))
         return;
     m_caret = CursorPosFromPoint(point);
     PlaceCaret();
