@@ -167,13 +167,16 @@ inline constexpr UINT WA_INACTIVE = 0;
 inline constexpr UINT WA_ACTIVE = 1;
 inline constexpr UINT WA_CLICKACTIVE = 2;
 
-// Sent to the window a press reaches once its top-level window is active (wParam that
+// Sent to the window a press reaches before its top-level window is activated (wParam that
 // window, lParam the hit code and the button's message): a window that takes keys takes the
 // focus here or in its own handling of the press. A child's default asks its parent. The
-// answer MA_ACTIVATEANDEAT ends the press there.
+// answers MA_NOACTIVATE and MA_NOACTIVATEANDEAT leave the active window as it is (and the
+// focus in it); MA_ACTIVATEANDEAT and MA_NOACTIVATEANDEAT end the press there.
 inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 inline constexpr LRESULT MA_ACTIVATE = 1;
 inline constexpr LRESULT MA_ACTIVATEANDEAT = 2;
+inline constexpr LRESULT MA_NOACTIVATE = 3;
+inline constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
 
 // wParam of WM_SIZE.
 inline constexpr UINT SIZE_RESTORED = 0;

@@ -382,24 +382,24 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
         PostInternal(target, base + 1, ModifierFlags(), Packed(client));
         return;
     }
-    // A press activates the window's top-level window; the focus moves only where the
-    // window pressed takes it in its own handling of the press.
+    // A press activates the window's top-level window, unless the window pressed answers
+    // that it leaves the active window as it is (a floating bar's buttons); the focus moves
+    // only where the window pressed takes it in its own handling of the press.
     if (!captured) {
         HWND top = nullptr;
         {
             std::lock_guard guard(m.lock);
             top = TopLevelOf(m, target);
         }
-        if (top != GetActiveWindow())
+        const LRESULT answer = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                            MAKELPARAM(HTCLIENT, base));
+        if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && IsWindow(top) &&
+            top != GetActiveWindow())
             SetActive(top, WA_CLICKACTIVE);
-        const LRESULT answer =
-            IsWindow(target) && IsWindow(top)
-                ? SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
-                               MAKELPARAM(HTCLIENT, base))
-                : 0;
         // The window left behind may have raised a box as it went, whose loop took the
         // release: the press is then over.
-        if (!IsWindow(target) || !Down(key) || answer == MA_ACTIVATEANDEAT)
+        if (!IsWindow(target) || !Down(key) || answer == MA_ACTIVATEANDEAT ||
+            answer == MA_NOACTIVATEANDEAT)
             return;
     }
     UINT message = base;
