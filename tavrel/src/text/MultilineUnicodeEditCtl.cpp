@@ -1047,6 +1047,14 @@ void CMultilineUnicodeEditCtl::OnMouseMove(UINT, CPoint point) {
 }
 
 void CMultilineUnicodeEditCtl::OnLButtonUp(UINT, CPoint) {
+    // Only the release of the field's own press ends it. One whose press ended as the field
+    // took the focus (a box raised by the field left took the release, or is showing while
+    // its loop hands on a release that came before it) takes neither the focus nor the
+    // window active over the box.
+    if (!m_dragging) {
+        Default();
+        return;
+    }
     m_dragging = 0;
     Invalidate();
     ::ReleaseCapture();

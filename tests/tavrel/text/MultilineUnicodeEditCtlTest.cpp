@@ -1119,8 +1119,9 @@ TEST_F(EditCtl, SettingsBeforeTheWindow) {
 }
 
 // A press on the field leaves a field whose check raises a box, and the person lets go of
-// the button while the box shows: the press ended in the box. The field has the keys but
-// holds no capture, and the pointer moved on afterwards selects nothing.
+// the button while the box shows: the press ended in the box. A release that came before
+// the box, handed on by its loop, leaves the box active; once it is answered the field has
+// the keys but holds no capture, and the pointer moved on afterwards selects nothing.
 TEST_F(EditCtl, APressThatRaisedABoxLeavingAFieldEndsWithIt) {
     struct Checking : CWnd {
         LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -1138,9 +1139,17 @@ TEST_F(EditCtl, APressThatRaisedABoxLeavingAFieldEndsWithIt) {
     edit.ClientToScreen(&press);
     edit.ClientToScreen(&later);
     int boxes = 0;
+    HWND activeOverTheBox = nullptr;
     const MessageBoxHandler before = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST&) {
         ++boxes;
+        HWND box = CreateWindowExA(0, "Static", "box", WS_POPUP | WS_VISIBLE, 300, 300, 100, 50,
+                                   parent.m_hWnd, nullptr, nullptr, nullptr);
+        SetFocus(box);
         InjectMouseButton(MouseButton::Left, false, press); // let go over the box
+        // A release that came before the box, handed on by the box's loop.
+        edit.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(13, 5));
+        activeOverTheBox = GetActiveWindow();
+        DestroyWindow(box);
         return IDOK;
     });
     field.SetFocus();
@@ -1148,6 +1157,7 @@ TEST_F(EditCtl, APressThatRaisedABoxLeavingAFieldEndsWithIt) {
     RunLoop();
     SetMessageBoxHandler(before);
     EXPECT_EQ(boxes, 1);
+    EXPECT_NE(activeOverTheBox, parent.m_hWnd) << "the box stays active while it shows";
     EXPECT_EQ(GetFocus(), edit.m_hWnd);
     EXPECT_EQ(GetCapture(), nullptr);
     InjectMouseMove(later);
