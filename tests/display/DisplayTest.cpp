@@ -39,6 +39,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/PropertySheet.h"
+#include "platform/RangeControls.h"
 #include "platform/RectTracker.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
@@ -2517,6 +2518,100 @@ TEST(Display, ARightClickOnAListRowSelectsItAndTheMenuKeysAskTheWindowForAMenu) 
     }
     list.DestroyWindow();
     DestroyWindow(host);
+    Pump();
+}
+
+// ---- Where the keys go after a press on an up-down or a floating bar
+
+// A click on an up-down's upper arrow, with the keys in another field: the number beside it
+// goes up, and the digits typed next go into that number's field.
+TEST(Display, TheDigitsTypedAfterAClickOnAnUpDownsArrowGoToItsField) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    RECT r{7, 60, 67, 74};
+    MapDialogRect(dialog, &r);
+    const HWND field =
+        CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, dialog, nullptr, nullptr, nullptr);
+    const HWND spin =
+        CreateWindowExA(0, UPDOWN_CLASSA, "",
+                        WS_CHILD | WS_VISIBLE | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0,
+                        0, 16, 20, dialog, nullptr, nullptr, nullptr);
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(spin, UDM_GETBUDDY, 0, 0)), field);
+    SendMessageA(spin, UDM_SETRANGE32, 0, 100);
+    SendMessageA(spin, UDM_SETPOS32, 0, 7);
+    const HWND other = GetDlgItem(dialog, kEdit);
+    SetFocus(other);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    RECT arrow{};
+    GetWindowRect(spin, &arrow);
+    POINT at{(arrow.left + arrow.right) / 2, arrow.top + 3};
+    ScreenToClient(dialog, &at);
+    ClickWithPointer(shown.x, at);
+    EXPECT_TRUE(PumpUntil([&] { return EditText(field) == "8"; })) << EditText(field);
+    EXPECT_EQ(GetFocus(), field);
+    SendMessageA(field, EM_SETSEL, 0, -1);
+    RunCommand("xdotool type --delay 20 42 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(field) == "42"; })) << EditText(field);
+    EXPECT_EQ(EditText(other), "Hello");
+    DestroyWindow(spin);
+    DestroyWindow(field);
+}
+
+// A frame whose list has the keys, and its toolbar floating beside it: a click on the
+// toolbar's button sends the command to the frame, which stays active with its focus, so
+// that Down typed next moves the list's selection.
+TEST(Display, AClickOnAFloatingToolbarLeavesTheKeysInItsFramesList) {
+    struct Frame : CFrameWnd {
+        std::vector<UINT> commands;
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+            if (LOWORD(wParam) == 100)
+                commands.push_back(LOWORD(wParam));
+            return CFrameWnd::OnCommand(wParam, lParam);
+        }
+    };
+    auto* frame = new Frame;
+    ASSERT_TRUE(
+        frame->Create(nullptr, "Floating Bar", WS_OVERLAPPEDWINDOW, RECT{50, 50, 450, 350}));
+    frame->ShowWindow(SW_SHOW);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    auto* bar = new CToolBar;
+    bar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR));
+    const UINT ids[] = {100, 101};
+    bar->SetButtons(ids, 2);
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(bar);
+    frame->FloatControlBar(bar, CPoint(600, 200), CBRS_ALIGN_TOP);
+    RECT client{};
+    frame->GetClientRect(&client);
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, client, frame, 60));
+    for (const char* text : {"One", "Two", "Three", "Four"})
+        list.AddString(text);
+    list.SetCurSel(0);
+    list.SetFocus();
+    const xcb_window_t x = ShownWindow("Floating Bar");
+    ASSERT_NE(x, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; }));
+    const HWND mini = ::GetParent(::GetParent(bar->m_hWnd));
+    POINT origin{0, 0};
+    ClientToScreen(mini, &origin);
+    xcb_window_t floating = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (floating = FindWindowAt(origin)) != 0; }));
+    RECT button{};
+    bar->GetItemRect(0, &button);
+    MapWindowPoints(bar->m_hWnd, mini, reinterpret_cast<POINT*>(&button), 2);
+    ClickWithPointer(floating, POINT{button.left + 4, button.top + 4});
+    EXPECT_TRUE(PumpUntil([&] { return frame->commands.size() == 1; }));
+    EXPECT_EQ(GetActiveWindow(), frame->m_hWnd);
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+    RunCommand("xdotool key Down 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return list.GetCurSel() == 1; })) << list.GetCurSel();
+    EXPECT_EQ(InputFocusNow(), x);
+    list.DestroyWindow();
+    frame->DestroyWindow();
     Pump();
 }
 

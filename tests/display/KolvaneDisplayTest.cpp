@@ -1529,4 +1529,98 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSe
     Pump();
 }
 
+TEST(KolvaneDisplay, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPressBehind) {
+    EXPECT_EQ(RunChild("AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPressBehind"), 0);
+}
+
+// Too low a read rate typed, then a click on the Presenter Name field with the server's
+// pointer: the range box comes up as the rate is left, and the release lands in it. The box
+// takes Return; then the name field has the keys but holds no press (no capture, the
+// pointer nobody's), and one click on Cancel ends the sheet, the rate unchanged.
+TEST(KolvaneDisplayChild, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPressBehind) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kName = 1000;
+    constexpr int kReadRate = 1061;
+    StartUnicodeManager(0);
+    AfxSetAppName("Range Check");
+    CPresenterTable table;
+    table.CreateDefault(0, 180);
+    CPresLocks locks;
+    locks.m_bits = 0xFF; // every field may be changed
+    table.SetLocks(locks);
+    CPresenter presenter;
+    presenter.CreateDefault(0, 180);
+    presenter.SetName(u"Anna");
+    CWJPropertySheet sheet("Presenter", nullptr, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+    bool boxShown = false;
+    bool boxAnswered = false;
+    bool nameHasTheKeys = false;
+    bool noCapture = false;
+    bool pointerFree = false;
+    bool endedByOneClick = false;
+    std::thread person;
+    dialoghost::ScriptedLoops loops([&](HWND shown) {
+        xcb_window_t x = 0;
+        if (!PumpUntil([&] { return (x = FindWindow("Presenter")) != 0 && InputFocus() == x; }))
+            return;
+        HWND page = dialoghost::PageOf(shown);
+        HWND rate = page ? ::GetDlgItem(page, kReadRate) : nullptr;
+        HWND name = page ? ::GetDlgItem(page, kName) : nullptr;
+        if (!rate || !name)
+            return;
+        ::SetFocus(rate);
+        ::SetDlgItemTextA(page, kReadRate, "");
+        const POINT field = PlaceOf(shown, name);
+        const POINT cancel = PlaceOf(shown, ::GetDlgItem(shown, IDCANCEL));
+        person = std::thread([&, x, name, field, cancel] {
+            auto waitFor = [](const std::function<bool()>& done) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!done() && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return done();
+            };
+            auto click = [x](POINT at) {
+                RunCommand("xdotool mousemove --window " + std::to_string(x) + " " +
+                           std::to_string(at.x) + " " + std::to_string(at.y) + " click 1 2>&1");
+            };
+            Keys("3");
+            click(field);
+            xcb_window_t box = 0;
+            boxShown = waitFor([&] { return (box = FindWindow("Range Check")) != 0; });
+            if (!boxShown) {
+                PressKey(x, 0xFF1B);
+                return;
+            }
+            waitFor([&] { return InputFocus() == box; });
+            Keys("Return");
+            boxAnswered = waitFor([] { return FindWindow("Range Check") == 0; });
+            if (!boxAnswered)
+                PressKey(box, 0xFF1B);
+            waitFor([&] { return InputFocus() == x; });
+            noCapture = waitFor([] { return ::GetCapture() == nullptr; });
+            const HWND focus = ::GetFocus();
+            nameHasTheKeys = focus && (focus == name || ::IsChild(name, focus));
+            pointerFree = PointerFree();
+            click(cancel);
+            endedByOneClick = waitFor([] { return FindWindow("Presenter") == 0; });
+            if (!endedByOneClick)
+                PressKey(x, 0xFF1B); // Escape ends it all the same
+        });
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    if (person.joinable())
+        person.join();
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(boxAnswered);
+    EXPECT_TRUE(nameHasTheKeys);
+    EXPECT_TRUE(noCapture);
+    EXPECT_TRUE(pointerFree);
+    EXPECT_TRUE(endedByOneClick);
+    EXPECT_EQ(presenter.GetLockableData().m_readRate, 180);
+    PumpUntil([] { return FindWindow("Presenter") == 0; });
+}
+
 } // namespace

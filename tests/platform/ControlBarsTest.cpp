@@ -9,8 +9,11 @@
 #include "platform/ControlBars.h"
 #include "platform/Dc.h"
 #include "platform/DeferWindowPos.h"
+#include "platform/Docking.h"
 #include "platform/HostSettings.h"
 #include "platform/ImageList.h"
+#include "platform/Keyboard.h"
+#include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
@@ -612,6 +615,44 @@ TEST_F(ControlBars, ADisabledButtonIsDrawnGreyedAndNeverLooksPressed) {
     EXPECT_TRUE(frame->commands.empty());
     DeleteDC(dc);
     SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 1024, 768});
+}
+
+// A click on a floating toolbar's button sends its command to the frame and leaves the
+// frame active with its focus: the frame's list still takes Down.
+TEST_F(ControlBars, AFloatingToolbarsButtonLeavesItsFrameActiveWithItsFocus) {
+    CToolBar* tools = MakeToolBar();
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    tools->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(tools);
+    frame->FloatControlBar(tools, CPoint(600, 500), CBRS_ALIGN_TOP);
+    ASSERT_TRUE(tools->IsFloating());
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, frame, 5));
+    for (const char* text : {"one", "two", "three"})
+        list.AddString(text);
+    list.SetCurSel(0);
+    list.SetFocus();
+    ASSERT_EQ(GetActiveWindow(), frame->m_hWnd);
+    RECT item{};
+    tools->GetItemRect(0, &item);
+    POINT inside{item.left + 3, item.top + 3};
+    ClientToScreen(tools->m_hWnd, &inside);
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    InjectMouseButton(MouseButton::Left, true, inside);
+    InjectMouseButton(MouseButton::Left, false, inside);
+    pump();
+    EXPECT_EQ(frame->commands, std::vector<UINT>{kOpen});
+    EXPECT_EQ(GetActiveWindow(), frame->m_hWnd);
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+    InjectKey(VK_DOWN, true);
+    InjectKey(VK_DOWN, false);
+    pump();
+    EXPECT_EQ(list.GetCurSel(), 1);
+    list.DestroyWindow();
 }
 
 } // namespace

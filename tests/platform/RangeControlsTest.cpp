@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Controls.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
@@ -299,6 +300,45 @@ TEST_F(RangeControls, ATrackbarWithTheFocusShowsTheFocusFrame) {
     SetFocus(parent);
     EXPECT_TRUE(invalid());
     EXPECT_EQ(painted(), "");
+}
+
+// A press on an up-down's arrow gives the keys to its buddy field, where the number shows:
+// the digits typed next go there. A label beside it takes no keys: the up-down keeps them.
+TEST_F(RangeControls, APressOnAnUpDownsArrowGivesTheKeysToItsBuddyField) {
+    for (const char* buddyClass : {WC_EDITA, WC_STATICA}) {
+        SCOPED_TRACE(buddyClass);
+        const bool field = buddyClass == WC_EDITA;
+        HWND buddy = Make(buddyClass, 0, RECT{10, 50, 110, 70}, 1010);
+        HWND spin = Make(UPDOWN_CLASSA, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT,
+                         RECT{0, 0, 14, 16}, 1011);
+        ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(spin, UDM_GETBUDDY, 0, 0)), buddy);
+        SendMessageA(spin, UDM_SETRANGE32, 0, 100);
+        SendMessageA(spin, UDM_SETPOS32, 0, 5);
+        SetFocus(parent);
+        InjectMouseButton(MouseButton::Left, true, POINT{100, 54});
+        InjectMouseButton(MouseButton::Left, false, POINT{100, 54});
+        Pump();
+        char text[32];
+        GetWindowTextA(buddy, text, sizeof text);
+        EXPECT_STREQ(text, "6");
+        EXPECT_EQ(GetFocus(), field ? buddy : spin);
+        if (field) {
+            SendMessageA(buddy, EM_SETSEL, 0, -1);
+            for (int key : {'4', '2'}) {
+                InjectKey(key, true);
+                InjectKey(key, false);
+            }
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            GetWindowTextA(buddy, text, sizeof text);
+            EXPECT_STREQ(text, "42");
+        }
+        DestroyWindow(spin);
+        DestroyWindow(buddy);
+    }
 }
 
 } // namespace

@@ -172,13 +172,16 @@ inline constexpr UINT WA_INACTIVE = 0;
 inline constexpr UINT WA_ACTIVE = 1;
 inline constexpr UINT WA_CLICKACTIVE = 2;
 
-// Sent to the window a press reaches once its top-level window is active (wParam that
+// Sent to the window a press reaches before its top-level window is activated (wParam that
 // window, lParam the hit code and the button's message): a window that takes keys takes the
 // focus here or in its own handling of the press. A child's default asks its parent. The
-// answer MA_ACTIVATEANDEAT ends the press there.
+// answers MA_NOACTIVATE and MA_NOACTIVATEANDEAT leave the active window as it is (and the
+// focus in it); MA_ACTIVATEANDEAT and MA_NOACTIVATEANDEAT end the press there.
 inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 inline constexpr LRESULT MA_ACTIVATE = 1;
 inline constexpr LRESULT MA_ACTIVATEANDEAT = 2;
+inline constexpr LRESULT MA_NOACTIVATE = 3;
+inline constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
 
 // wParam of WM_SIZE.
 inline constexpr UINT SIZE_RESTORED = 0;
@@ -426,6 +429,17 @@ PLATFORM_API HWND WindowFromPoint(POINT point);
 // WM_SETFOCUS to the one getting it, and activates the new one's top-level window.
 PLATFORM_API HWND SetFocus(HWND window);
 PLATFORM_API HWND GetFocus();
+// This layer's own: a control pressed with either button takes the focus with the press,
+// as the layer's controls do, and asks here in its handling of the press, before it takes
+// the capture: TRUE when the focus is the control's afterwards and the press still goes on.
+// The field left may keep the focus (it refuses what was typed there), or a box it raised
+// may have taken the release: the control then leaves the press alone and takes no capture.
+// A control whose focus lives in a part of it (a combo box's field, a pane) names that part
+// as taker and passes the focus on to it (or to a window within it). A press on another
+// window than control (a simple combo box's list, an up-down whose buddy takes the keys)
+// names the window pressed. A press sent without the button held (a test's, a program's)
+// goes on whenever the focus is taken.
+PLATFORM_API BOOL TakeFocusForPress(HWND control, HWND taker = nullptr, HWND pressed = nullptr);
 // Mouse input goes to the capture window, wherever the pointer is, until it is released.
 // A change sends WM_CAPTURECHANGED (lParam the new window) to the one losing it.
 PLATFORM_API HWND SetCapture(HWND window);

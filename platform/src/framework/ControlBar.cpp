@@ -309,6 +309,19 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return ::SendMessageA(m_pDockSite->m_hWnd, message, wParam, lParam);
         return DefWindowProc(message, wParam, lParam);
     }
+    if (message == WM_MOUSEACTIVATE) {
+        // A press on a floating bar leaves its frame active with its focus: the bar's
+        // buttons act on the frame, and a control of the bar that takes keys takes the focus
+        // (and its floating frame) in its own handling of the press.
+        const LRESULT answer = CWnd::WindowProc(message, wParam, lParam);
+        const bool floating =
+            IsFloating() || (IsDockBar() && static_cast<CDockBar*>(this)->m_bFloating);
+        if (floating && answer == MA_ACTIVATE)
+            return MA_NOACTIVATE;
+        if (floating && answer == MA_ACTIVATEANDEAT)
+            return MA_NOACTIVATEANDEAT;
+        return answer;
+    }
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

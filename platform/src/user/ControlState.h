@@ -43,13 +43,9 @@ private:
     std::unordered_map<HWND, std::unique_ptr<State>> m_states;
 };
 
-// A control pressed with either button takes the focus, as the controls that take keys
-// do: true when the focus is the control's afterwards and the press still goes on. The field
-// left may keep the focus (it refuses what was typed there), or a box it raised may have
-// taken the release: the control then leaves the press alone and takes no capture. A
-// control whose focus lives in a part of it (a combo box's field) names that part as taker;
-// a press on another part of it (a simple combo box's list) names the window pressed.
-bool TakeFocusForPress(HWND control, HWND taker = nullptr, HWND pressed = nullptr);
+// The layer's controls take the focus with a press as the controls outside it do
+// (Window.h).
+using ::TakeFocusForPress;
 // Tells the control's parent of a notification through WM_COMMAND.
 void NotifyParentCommand(HWND control, UINT code);
 // The siblings of control's group, in order: from the WS_GROUP control at or before it up

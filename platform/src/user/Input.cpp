@@ -203,7 +203,7 @@ HWND SetFocus(HWND window) {
     return previous;
 }
 
-bool user::TakeFocusForPress(HWND control, HWND taker, HWND pressed) {
+BOOL TakeFocusForPress(HWND control, HWND taker, HWND pressed) {
     if (!taker)
         taker = control;
     if (!pressed)
@@ -216,13 +216,18 @@ bool user::TakeFocusForPress(HWND control, HWND taker, HWND pressed) {
                PeekMessageA(&release, pressed, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) != FALSE ||
                PeekMessageA(&release, pressed, WM_RBUTTONUP, WM_RBUTTONUP, PM_NOREMOVE) != FALSE;
     };
+    // The taker may pass the focus on to a window of its own (a pane's list).
+    const auto taken = [taker] {
+        const HWND focus = GetFocus();
+        return focus && (focus == taker || IsChild(taker, focus));
+    };
     const bool held = goesOn();
-    if (GetFocus() != taker)
+    if (!taken())
         SetFocus(control);
-    if (!IsWindow(control) || !IsWindow(pressed) || GetFocus() != taker)
-        return false;
+    if (!IsWindow(control) || !IsWindow(pressed) || !taken())
+        return FALSE;
     // A box raised as the focus moved may have taken the release with its loop.
-    return !held || goesOn();
+    return !held || goesOn() ? TRUE : FALSE;
 }
 
 HWND GetFocus() {
@@ -379,24 +384,24 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
         PostInternal(target, base + 1, ModifierFlags(), Packed(client));
         return;
     }
-    // A press activates the window's top-level window; the focus moves only where the
-    // window pressed takes it in its own handling of the press.
+    // A press activates the window's top-level window, unless the window pressed answers
+    // that it leaves the active window as it is (a floating bar's buttons); the focus moves
+    // only where the window pressed takes it in its own handling of the press.
     if (!captured) {
         HWND top = nullptr;
         {
             std::lock_guard guard(m.lock);
             top = TopLevelOf(m, target);
         }
-        if (top != GetActiveWindow())
+        const LRESULT answer = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                                            MAKELPARAM(HTCLIENT, base));
+        if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && IsWindow(top) &&
+            top != GetActiveWindow())
             SetActive(top, WA_CLICKACTIVE);
-        const LRESULT answer =
-            IsWindow(target) && IsWindow(top)
-                ? SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
-                               MAKELPARAM(HTCLIENT, base))
-                : 0;
         // The window left behind may have raised a box as it went, whose loop took the
         // release: the press is then over.
-        if (!IsWindow(target) || !Down(key) || answer == MA_ACTIVATEANDEAT)
+        if (!IsWindow(target) || !Down(key) || answer == MA_ACTIVATEANDEAT ||
+            answer == MA_NOACTIVATEANDEAT)
             return;
     }
     UINT message = base;

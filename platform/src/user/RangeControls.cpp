@@ -26,6 +26,7 @@ namespace {
 
 constexpr UINT kGetDlgCode = 0x0087;    // WM_GETDLGCODE: which keys the control takes
 constexpr LRESULT kWantArrows = 0x0001; // its answer: the arrow keys
+constexpr LRESULT kStatic = 0x0100;     // its answer: a label, which takes no keys
 
 template <class State> class StateTable {
 public:
@@ -686,7 +687,13 @@ LRESULT UpDownProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
-            if (!IsWindowEnabled(window) || !user::TakeFocusForPress(window))
+            // The keys typed after a press on an arrow go where the number shows: to the
+            // buddy field (the up-down itself shows no focus), unless it is a label.
+            HWND taker = window;
+            if (HWND buddy = u->buddy; buddy && IsWindowVisible(buddy) && IsWindowEnabled(buddy) &&
+                                       !(SendMessageA(buddy, kGetDlgCode, 0, 0) & kStatic))
+                taker = buddy;
+            if (!IsWindowEnabled(window) || !user::TakeFocusForPress(taker, taker, window))
                 return 0;
             RECT r = ClientOf(window);
             int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);

@@ -1026,10 +1026,9 @@ void CMultilineUnicodeEditCtl::OnCCut() {
 // ---- Mouse
 
 void CMultilineUnicodeEditCtl::OnLButtonDown(UINT, CPoint point) {
-    // The field takes the keys with the press, unless the field left keeps them.
-    if (::GetFocus() != m_hWnd)
-        SetFocus();
-    if (::GetFocus() != m_hWnd)
+    // The field takes the keys with the press, unless the field left keeps them or a box
+    // it raised took the release: the press is then over, and the field holds no capture.
+    if (!::TakeFocusForPress(m_hWnd))
         return;
     m_caret = CursorPosFromPoint(point);
     PlaceCaret();
@@ -1054,6 +1053,14 @@ void CMultilineUnicodeEditCtl::OnMouseMove(UINT, CPoint point) {
 }
 
 void CMultilineUnicodeEditCtl::OnLButtonUp(UINT, CPoint) {
+    // Only the release of the field's own press ends it. One whose press ended as the field
+    // took the focus (a box raised by the field left took the release, or is showing while
+    // its loop hands on a release that came before it) takes neither the focus nor the
+    // window active over the box.
+    if (!m_dragging) {
+        Default();
+        return;
+    }
     m_dragging = 0;
     Invalidate();
     ::ReleaseCapture();

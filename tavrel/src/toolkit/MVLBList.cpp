@@ -267,6 +267,10 @@ void CMVLBList::ButtonDown(int button, UINT flags, CPoint point) {
                 continue;
             if (GetSel(i) > 0) {
                 // A press on the selection may start a drag; it leaves the selection alone.
+                // The left button's takes the keys as any press on the list does, and arms
+                // nothing once the field left kept them or its box took the release.
+                if (button == 1 && !::TakeFocusForPress(m_hWnd))
+                    return;
                 m_dragStart = std::make_unique<CRect>(point.x - kDragSlop, point.y - kDragSlop,
                                                       point.x + kDragSlop, point.y + kDragSlop);
                 m_pendingButton = button;

@@ -1028,8 +1028,14 @@ void CSplitterWndEx::StartTracking(int hit) {
     if (CView* view = DYNAMIC_DOWNCAST(CView, GetActivePane()))
         view->OnActivateFrame(WA_INACTIVE, view->GetParentFrame());
 
+    // The splitter takes the keys for the tracking (the arrows, Return, Escape), and the
+    // capture only while the press goes on: a box the field left raised may have taken the
+    // release, and a field that keeps the keys keeps the splitter from tracking.
+    if (!::TakeFocusForPress(m_hWnd)) {
+        m_bTracking2 = FALSE;
+        return;
+    }
     SetCapture();
-    SetFocus();
     ::UpdateWindow(m_hWnd);
 
     m_bTracking = TRUE;
@@ -1269,6 +1275,8 @@ BOOL CSplitterWndEx::DoKeyboardSplit() {
     if (hit == noHit)
         return FALSE;
     StartTracking(hit);
+    if (!m_bTracking)
+        return FALSE;
     POINT point{(m_rectTracker.right - m_rectTracker.left) / 2,
                 (m_rectTracker.bottom - m_rectTracker.top) / 2};
     if (m_ptTrackOffset.y != 0)

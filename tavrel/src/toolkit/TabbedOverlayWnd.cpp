@@ -834,8 +834,19 @@ void CTabbedOverlayWnd::OnLButtonDown(UINT flags, CPoint point) {
     }
     int tab = TabFromPoint(point);
     if (tab >= 0) {
-        if (tab != m_activeIndex)
-            SetActivePane(tab);
+        if (tab != m_activeIndex) {
+            // The pane shown takes the keys with the press (passed on from here) and is the
+            // active one once it has them; the press is over when the field left keeps them
+            // or a box it raised took the release, and no drag is armed.
+            ShowPane(tab);
+            const CWnd* pane = GetPane(tab);
+            const BOOL goesOn = pane ? ::TakeFocusForPress(m_hWnd, pane->m_hWnd) : TRUE;
+            const HWND focus = ::GetFocus();
+            if (!pane || focus == pane->m_hWnd || ::IsChild(pane->m_hWnd, focus))
+                SetActivePane(tab);
+            if (!goesOn)
+                return;
+        }
         if (m_tabDraggingEnabled) {
             m_tabPressPending = TRUE;
             m_dragStart = CRect(point.x - 4, point.y - 4, point.x + 4, point.y + 4);

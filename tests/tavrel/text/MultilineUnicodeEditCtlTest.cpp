@@ -17,6 +17,7 @@
 #include "platform/Exception.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Thread.h"
 #include "platform/ScrollBar.h"
@@ -1115,6 +1116,54 @@ TEST_F(EditCtl, SettingsBeforeTheWindow) {
     loose.SetLimitText(4);
     loose.SetMakeUpper(1);
     EXPECT_EQ(loose.GetString(), StringW(u"ABCD"));
+}
+
+// A press on the field leaves a field whose check raises a box, and the person lets go of
+// the button while the box shows: the press ended in the box. A release that came before
+// the box, handed on by its loop, leaves the box active; once it is answered the field has
+// the keys but holds no capture, and the pointer moved on afterwards selects nothing.
+TEST_F(EditCtl, APressThatRaisedABoxLeavingAFieldEndsWithIt) {
+    struct Checking : CWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_KILLFOCUS)
+                AfxMessageBox("Out of range");
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } field;
+    ASSERT_TRUE(field.CreateEx(0, nullptr, "field", WS_CHILD | WS_VISIBLE, CRect(300, 0, 400, 30),
+                               &parent, 3));
+    Make(200, 100, u"one two three");
+    edit.SetInitialHighlightOff();
+    POINT press{13, 5};
+    POINT later{90, 5};
+    edit.ClientToScreen(&press);
+    edit.ClientToScreen(&later);
+    int boxes = 0;
+    HWND activeOverTheBox = nullptr;
+    const MessageBoxHandler before = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST&) {
+        ++boxes;
+        HWND box = CreateWindowExA(0, "Static", "box", WS_POPUP | WS_VISIBLE, 300, 300, 100, 50,
+                                   parent.m_hWnd, nullptr, nullptr, nullptr);
+        SetFocus(box);
+        InjectMouseButton(MouseButton::Left, false, press); // let go over the box
+        // A release that came before the box, handed on by the box's loop.
+        edit.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(13, 5));
+        activeOverTheBox = GetActiveWindow();
+        DestroyWindow(box);
+        return IDOK;
+    });
+    field.SetFocus();
+    InjectMouseButton(MouseButton::Left, true, press);
+    RunLoop();
+    SetMessageBoxHandler(before);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(activeOverTheBox, parent.m_hWnd) << "the box stays active while it shows";
+    EXPECT_EQ(GetFocus(), edit.m_hWnd);
+    EXPECT_EQ(GetCapture(), nullptr);
+    InjectMouseMove(later);
+    RunLoop();
+    EXPECT_EQ(Selection().first, Selection().second);
+    field.DestroyWindow();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ToolkitFixture.h"
 #include "platform/ImageList.h"
 #include "platform/ListBox.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -244,6 +245,56 @@ TEST_F(MultiViewTest, DraggingSelectedItemsWithEitherButton) {
     EXPECT_EQ(box.events, (std::vector<std::string>{"cancelled", "begin 2", "drop 2 right"}));
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(GetImageListDragState().image, -1);
+}
+
+// With dragging on, a press on an item already selected takes the keys from the field that
+// had them, as a press elsewhere on the list does; when that field's check raises a box
+// that takes the release, the press is over and arms no drag.
+TEST_F(MultiViewTest, APressOnTheSelectionTakesTheKeys) {
+    struct Checking : CWnd {
+        bool check = false;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_KILLFOCUS && check)
+                AfxMessageBox("Out of range");
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } field;
+    ASSERT_TRUE(field.CreateEx(0, nullptr, "field", WS_CHILD | WS_VISIBLE, CRect(450, 0, 550, 30),
+                               &host, 3));
+    Make(0x0002);
+    box.EnableDragging(TRUE);
+    for (int id : {1, 2, 3})
+        box.AppendItem(id);
+    CMVLBList& list = box.List();
+    list.SetSel(1, TRUE);
+    CRect r;
+    list.GetItemRect(1, &r);
+    const int y = (r.top + r.bottom) / 2;
+    field.SetFocus();
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, y));
+    list.SendMessage(WM_LBUTTONUP, 0, At(10, y));
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+
+    field.SetFocus();
+    field.check = true;
+    POINT press{10, y};
+    list.ClientToScreen(&press);
+    const MessageBoxHandler before = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST&) {
+        InjectMouseButton(MouseButton::Left, false, press); // let go over the box
+        return IDOK;
+    });
+    box.events.clear();
+    InjectMouseButton(MouseButton::Left, true, press);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    SetMessageBoxHandler(before);
+    field.check = false;
+    list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(40, y));
+    EXPECT_EQ(GetFocus(), list.m_hWnd);
+    EXPECT_TRUE(box.events.empty());
+    EXPECT_EQ(GetCapture(), nullptr);
+    field.DestroyWindow();
 }
 
 } // namespace

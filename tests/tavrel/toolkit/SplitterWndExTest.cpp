@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
@@ -1717,6 +1718,40 @@ TEST_F(FrameTest, CommandsGoToTheActivePaneThenTheFrameAndNotificationsToTheFram
     NMHDR header{m_splitter.m_hWnd, 77, 0xFFFFFF00u};
     EXPECT_EQ(m_splitter.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&header)), 42);
     EXPECT_EQ(m_frame->m_notifications, 1);
+}
+
+// A press on the bar leaves a field whose check raises a box, and the person lets go of the
+// button while the box shows and runs its loop: the press ended in the box, and the
+// splitter tracks nothing and holds no capture.
+TEST_F(TrackingTest, APressThatRaisedABoxLeavingAFieldTracksNothing) {
+    struct Checking : CWnd {
+        int boxes = 0;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_KILLFOCUS) {
+                ++boxes;
+                AfxMessageBox("Out of range");
+            }
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } field;
+    ASSERT_TRUE(field.CreateEx(0, nullptr, "field", WS_CHILD | WS_VISIBLE, CRect(310, 0, 400, 30),
+                               &m_host, 3));
+    POINT bar{10, 102};
+    m_splitter.ClientToScreen(&bar);
+    const MessageBoxHandler before = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST&) {
+        InjectMouseButton(MouseButton::Left, false, bar); // let go over the box
+        Pump();                                           // as the box's loop does
+        return IDOK;
+    });
+    field.SetFocus();
+    InjectMouseButton(MouseButton::Left, true, bar);
+    Pump();
+    SetMessageBoxHandler(before);
+    EXPECT_EQ(field.boxes, 1);
+    EXPECT_FALSE(m_splitter.IsTracking());
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_TRUE(m_inverts.empty());
+    field.DestroyWindow();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "ToolkitFixture.h"
 #include "platform/DragDrop.h"
 #include "platform/Menu.h"
+#include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/ScrollBar.h"
 #include "platform/View.h"
@@ -552,6 +553,44 @@ TEST_F(OverlayTest, RasterPictureOfThreeScriptsInTheTabs) {
     dc.SelectObject(old);
     EXPECT_TRUE(SaveBitmapAsPng(bitmap, path.c_str()));
     SetScreen(before);
+}
+
+// A press on another tab leaves a field whose check raises a box, and the person lets go of
+// the button while the box shows: the press ended in the box, and no tab drag waits for a
+// move with the capture held.
+TEST_F(OverlayTest, APressOnATabThatRaisedABoxArmsNoDrag) {
+    struct Checking : CWnd {
+        int boxes = 0;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_KILLFOCUS) {
+                ++boxes;
+                AfxMessageBox("Out of range");
+            }
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } field;
+    ASSERT_TRUE(field.CreateEx(0, nullptr, "field", WS_CHILD | WS_VISIBLE, CRect(450, 0, 550, 30),
+                               &host, 3));
+    Make();
+    Add(u"One");
+    CWnd* two = Add(u"Two");
+    overlay.EnableTabDragging(TRUE);
+    const CPoint tab = Screen(overlay.TabRect(1).left + 10, 300 - overlay.m_tabsHeight / 2);
+    const MessageBoxHandler before = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST&) {
+        InjectMouseButton(MouseButton::Left, false, tab); // let go over the box
+        return IDOK;
+    });
+    field.SetFocus();
+    InjectMouseButton(MouseButton::Left, true, tab);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    SetMessageBoxHandler(before);
+    EXPECT_EQ(field.boxes, 1);
+    EXPECT_EQ(overlay.m_activeIndex, 1);
+    EXPECT_EQ(::GetFocus(), two->m_hWnd);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    field.DestroyWindow();
 }
 
 } // namespace

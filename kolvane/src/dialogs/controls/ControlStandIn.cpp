@@ -209,9 +209,12 @@ LRESULT ControlStandIn::SiteProcedure(HWND window, UINT message, WPARAM wParam, 
             return 0;
         }
         case WM_LBUTTONDOWN:
-            // A stand-in with a part that takes keys gives it the focus with the press.
-            if (HWND focus = self->FocusWindow(); focus && focus != window && ::GetFocus() != focus)
-                ::SetFocus(window);
+            // A stand-in with a part that takes keys gives it the focus with the press; the
+            // press is over when the field left keeps the keys or a box it raised took the
+            // release.
+            if (HWND focus = self->FocusWindow();
+                focus && focus != window && !::TakeFocusForPress(window, focus))
+                return 0;
             self->OnClick();
             return 0;
         case WM_SETFOCUS:
