@@ -496,6 +496,34 @@ TEST_F(PresenterPages, ListMarksTheDefaultAndEnablesByTheSelection) {
     EXPECT_EQ(Text(table.GetDefaultName()), u"Anna");
 }
 
+// A right press selects the row pressed as a left one does, and the page's buttons follow it.
+TEST_F(PresenterPages, ARightPressOnARowEnablesByTheSelection) {
+    CPresenterTable table = Table({u"Anna", u"Bert"});
+    RunTable(table, nullptr, nullptr, 0, {[&](HWND sheet) {
+                 HWND p = Entries(sheet);
+                 HWND list = dialogtest::Inner(p, kList);
+                 const auto rightClick = [&](int index) {
+                     RECT r{};
+                     r.left = LVIR_BOUNDS;
+                     ::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(index),
+                                    reinterpret_cast<LPARAM>(&r));
+                     const LPARAM at = MAKELPARAM(static_cast<WORD>(r.left + 4),
+                                                  static_cast<WORD>((r.top + r.bottom) / 2));
+                     ::SendMessageA(list, WM_RBUTTONDOWN, MK_RBUTTON, at);
+                     ::SendMessageA(list, WM_RBUTTONUP, 0, at);
+                 };
+                 for (int id : {kModify, kDelete, kSetDefault})
+                     EXPECT_FALSE(Enabled(p, id)) << id;
+                 rightClick(1);
+                 for (int id : {kModify, kDelete, kSetDefault})
+                     EXPECT_TRUE(Enabled(p, id)) << id;
+                 rightClick(0);
+                 EXPECT_TRUE(Enabled(p, kModify));
+                 EXPECT_FALSE(Enabled(p, kSetDefault));
+                 Press(sheet, IDCANCEL);
+             }});
+}
+
 TEST_F(PresenterPages, AddRefusesANameInUseAndRunsTheSheetAgainWithTheUsersValues) {
     CPresenterTable table = Table({u"Anna", u"Bert"});
     table.GetPresenter(u"Anna", 0)->SetReadRate(222);

@@ -73,7 +73,9 @@ protected:
     }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        // A right press selects the row pressed, as a left one does, so it is told alike.
         const bool input = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
+                           message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK ||
                            message == WM_KEYDOWN || message == WM_CHAR;
         if (!input)
             return CUnicodeListCtrl::WindowProc(message, wParam, lParam);
