@@ -232,6 +232,30 @@ TEST_F(SheetTest, APressAsksTheParentFirstAndARefusalKeepsTheTab) {
     EXPECT_EQ(parent.codes.size(), 2u);
 }
 
+// A press on the strip beside the last tab leaves the focus where it is; one on a tab takes it.
+TEST_F(SheetTest, APressBesideTheTabsLeavesTheFocus) {
+    NotifyParent parent;
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(WS_VISIBLE, RECT{0, 0, 300, 100}, &parent, 5));
+    tabs.InsertItem(0, "A");
+    tabs.InsertItem(1, "B");
+    tabs.SetCurSel(0);
+    HWND field = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 120, 100, 20, parent,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(field, nullptr);
+    SetFocus(field);
+    ASSERT_EQ(GetFocus(), field);
+    RECT last{};
+    tabs.GetItemRect(1, &last);
+    Click(tabs, POINT{last.right + 20, Centre(last).y});
+    EXPECT_EQ(GetFocus(), field);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    EXPECT_TRUE(parent.codes.empty());
+    Click(tabs, Centre(last));
+    EXPECT_EQ(GetFocus(), tabs.m_hWnd);
+    EXPECT_EQ(tabs.GetCurSel(), 1);
+}
+
 // ---- Tree view
 
 TEST_F(SheetTest, TreeItemsGoSortedOrLastAndAnswerTheirFields) {

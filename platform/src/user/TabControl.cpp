@@ -396,7 +396,10 @@ LRESULT TabProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     return 0;
                 }
             }
+            // A press beside the tabs is a press on the background: the focus stays.
             const int index = HitTest(window, *state, point);
+            if (index < 0)
+                return 0;
             if (!user::TakeFocusForPress(window))
                 return 0;
             Choose(window, index);
