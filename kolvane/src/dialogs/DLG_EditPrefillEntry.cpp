@@ -60,9 +60,16 @@ DLG_EditPrefillEntry::DLG_EditPrefillEntry(const StringW& text, CWnd* parent)
 void DLG_EditPrefillEntry::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     DDX_Control(dx, kEdit, m_edit);
-    if (dx->m_bSaveAndValidate)
-        m_text = dialogs::EditText(m_edit);
-    else
+    if (dx->m_bSaveAndValidate) {
+        // An entry of blanks would be a row nobody sees: OK is greyed for it, and OK reached
+        // anyway (Return in the field) leaves the dialog with the focus back in the text.
+        const StringW text = dialogs::EditText(m_edit);
+        if (dialogs::IsBlankName(text)) {
+            dx->PrepareCtrl(kEdit);
+            dx->Fail();
+        }
+        m_text = text;
+    } else
         dialogs::SetEditText(m_edit, m_text);
 }
 
@@ -73,7 +80,7 @@ BOOL DLG_EditPrefillEntry::OnInitDialog() {
 }
 
 void DLG_EditPrefillEntry::SetControlStates() {
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), dialogs::EditText(m_edit).GetLength() > 0);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), !dialogs::IsBlankName(dialogs::EditText(m_edit)));
 }
 
 void DLG_EditPrefillEntry::OnTextChanged() {

@@ -272,6 +272,36 @@ TEST_F(PrefillDialogs, ShotLockInsertsTheChosenColumnAndEmptyTextDisablesOk) {
     EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(dialog.m_text)), u"\\s7");
 }
 
+// An entry of blanks is no entry: OK stays greyed, and OK reached anyway keeps the dialog
+// open with the focus back in the text.
+TEST_F(PrefillDialogs, AnEntryOfBlanksIsRefused) {
+    for (const std::u16string blanks : {u"   ", u"\u3000 "}) {
+        DLG_EditPrefillEntry dialog(StringW(), &m_parent);
+        bool okForBlanks = true;
+        bool focusBack = false;
+        Steps steps = {
+            [&](HWND d) {
+                dialogtest::Type(d, kEntry, blanks);
+                okForBlanks = Enabled(d, IDOK);
+                ::SetFocus(::GetDlgItem(d, kShotLock));
+                ::SendMessageA(d, WM_COMMAND, IDOK, 0);
+            },
+            [&](HWND d) {
+                focusBack = ::GetFocus() == dialogtest::Inner(d, kEntry);
+                ::SendMessageA(dialogtest::Inner(d, kEntry), WM_KEYDOWN, VK_END, 0);
+                dialogtest::Type(d, kEntry, u"x");
+                EXPECT_TRUE(Enabled(d, IDOK));
+                Press(d, IDOK);
+            },
+        };
+        ScriptedLoops loops(steps);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_FALSE(okForBlanks);
+        EXPECT_TRUE(focusBack);
+        EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(dialog.m_text)), blanks + u"x");
+    }
+}
+
 TEST_F(PrefillDialogs, NewTableListsQualifyingFieldsLessThoseGiven) {
     // Pick a bit that some fields carry.
     ULONGLONG mask = 0;
