@@ -9,19 +9,24 @@
 // tilde), some in a width no line fills, half of them shaped by the platform's shaper
 // instead of the system's own; a third set is of a wide alphabet of characters that take
 // no room, letters of the scripts whose letters join and of others, mirrored characters,
-// groups and supplementary characters (WideText). The units each import measures to fill
-// its lines stay a small multiple of its length. Each case is a seed; its width (or character count
-// for a column that wraps by count) and the bidirectional ordering follow from its number. Every
-// case runs on the recording back end (fixed advances) and on the raster back end with
-// the test fonts, whose real advances (shaping, marks that join, direction) a join can get
-// wrong.
+// groups and supplementary characters (WideText); a fourth is of short sequences that try
+// each way a joining may go from one character to the next, ended where a piece of a line
+// ends (CellText). The units each import measures to fill its lines stay a small multiple
+// of its length, and are the units recorded for the case. Each case is a seed; its
+// width (or character count for a column that wraps by count) and the bidirectional
+// ordering follow from its number. Every case runs on the recording back end (fixed
+// advances) and on the raster back end with the test fonts, whose real advances (shaping,
+// marks that join, direction) a join can get wrong.
 //
-// To record the lines again (after a deliberate change of how lines break):
+// To record the lines again (after a deliberate change of how lines break, or of what a
+// growing line measures):
 //   RAVLIN_WRITE_IMPORT_LINES=1 ctest --preset asan -R ImportLinesProperty
-// rewrites tests/kolvane/scripts/ImportLines.txt in the source tree. Each of its lines is
-// "<target> <case> <line count> <hash>" (target sc or mc, then -rec or -ras for the back
-// end; the hash is the FNV-1a hash of every line's units, each line ended by U+000A), then
-// per stored line its length in units, for multi-column "<column>.<line>:<items>".
+// rewrites tests/kolvane/scripts/ImportLines.txt and ImportMeasured.txt in the source tree.
+// Each line of the first is "<target> <case> <line count> <hash>" (target sc or mc, then
+// -rec or -ras for the back end; the hash is the FNV-1a hash of every line's units, each
+// line ended by U+000A), then (but for CellText, a line a sequence) per stored line its
+// length in units, for multi-column "<column>.<line>:<items>"; each line of the second is
+// "<target> <case> <units measured>".
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,7 @@
 namespace {
 
 constexpr int kCases = 100; // per target and back end, of each alphabet
+constexpr int kAlphabets = 4;
 constexpr int kWidths[] = {60, 140, 260, 460};
 // Joined letters: widths up to one that no line fills.
 constexpr int kJoiningWidths[] = {60, 140, 460, 100000};
@@ -256,16 +262,93 @@ std::u16string WideText(uint64_t seed) {
     return text;
 }
 
-// The cases past the first alphabet's are of joined letters, then of the wide alphabet.
-std::u16string TextFor(int index) {
-    if (index < kCases)
-        return RandomText(static_cast<uint64_t>(index));
-    return index < 2 * kCases ? JoiningText(static_cast<uint64_t>(index))
-                              : WideText(static_cast<uint64_t>(index));
+bool BidiFor(int index) {
+    return (index / 4) % 2 == 1;
 }
 
+// Half the cases of joined letters and of the wide alphabet are shaped by the platform's
+// shaper instead of the system's own Arabic shaper.
+bool PlatformShapesFor(int index) {
+    return index >= kCases && (index / 8) % 2 == 1;
+}
+
+// Every way a joining may go from one character to the next, in every ordering and shaper
+// mode: each sequence is a character of a kind a joining starts from (a letter the system's
+// Arabic shaper gives its forms, other joining letters, the joiner, a character shaped in
+// ways not known here, a letter that starts a word of another script, a plain one), a few
+// characters a joining may reach across or none, then a character of any kind, ended by
+// what ends a piece of a line there (a space or another break, an event, a style code), by
+// a letter that joins, or by nothing. The cases of one mode share the sequences out between
+// them.
+struct Cells {
+    std::vector<std::u16string> from = {u"\u0628", u"\u0627", u"\u06CC", u"\u0640", u"\uFE91",
+                                        u"\u200D", u"\u2002", u"\u0600", u"\u0712", u"\u0915",
+                                        u"\u0750", u"a",      u"\u200C"};
+    std::vector<std::u16string> across = {u"",        u"~",       u"\u064E",
+                                          u"\u200B",  u"\u0301",  u"~\u200B",
+                                          u"~\u064E", u"~\u0301", u"\u200B\u0301"};
+    std::vector<std::u16string> next = {u"~",      u"\u064E", u"\u0670", u"\u200B", u"\u200F",
+                                        u"\u0301", u"\u05B7", u"\uFE0F", u"\u093F"};
+    std::vector<std::u16string> ends = {u"",       u" ",      u"\u200B", u"\u2002",
+                                        u"\u0628", u"\uF001", u"\uF000", u"\uF303P\nx\n1A\uF303"};
+    Cells() { next.insert(next.begin(), from.begin(), from.end()); }
+    size_t Count() const { return from.size() * across.size() * next.size() * ends.size(); }
+    std::u16string At(size_t i) const {
+        const std::u16string& end = ends[i % ends.size()];
+        i /= ends.size();
+        const std::u16string& second = next[i % next.size()];
+        i /= next.size();
+        const std::u16string& run = across[i % across.size()];
+        i /= across.size();
+        return from[i] + run + second + end;
+    }
+};
+
+std::u16string CellText(int index) {
+    static const Cells cells;
+    // This case's place among the cases of its mode, and how many those are.
+    const auto mode = [](int i) { return BidiFor(i) * 2 + PlatformShapesFor(i); };
+    int place = 0;
+    int cases = 0;
+    for (int i = 3 * kCases; i < 4 * kCases; ++i) {
+        if (mode(i) != mode(index))
+            continue;
+        place += i < index ? 1 : 0;
+        ++cases;
+    }
+    // A line each, so that what one sequence leaves unsettled does not hide another's
+    // sizes, in the plain style, after a space or a word of one kind or another.
+    static const std::u16string kBefore[] = {u"", u"a ", u"\u05D0 ", u"\u0628 "};
+    std::u16string text;
+    for (size_t i = static_cast<size_t>(place); i < cells.Count(); i += static_cast<size_t>(cases))
+        text += u"\uF000" + kBefore[i / cells.ends.size() % std::size(kBefore)] + cells.At(i) +
+                u"\uF100";
+    return text;
+}
+
+// The cases past the first alphabet's are of joined letters, then of the wide alphabet,
+// then of joinings tried a character at a time.
+std::u16string TextFor(int index) {
+    const auto seed = static_cast<uint64_t>(index);
+    switch (index / kCases) {
+        case 0:
+            return RandomText(seed);
+        case 1:
+            return JoiningText(seed);
+        case 2:
+            return WideText(seed);
+        default:
+            return CellText(index);
+    }
+}
+
+// The joinings tried a character at a time: mostly in lines no text fills.
+constexpr int kCellWidths[] = {1000000, 100000, 460, 1000000};
+
 int WidthFor(int index) {
-    return index < kCases ? kWidths[index % 4] : kJoiningWidths[index % 4];
+    if (index < kCases)
+        return kWidths[index % 4];
+    return index < 3 * kCases ? kJoiningWidths[index % 4] : kCellWidths[index % 4];
 }
 
 // The most units the targets may measure to fill the lines of a text, per unit of it.
@@ -275,16 +358,6 @@ void CheckMeasured(const std::string& target, int index, const std::u16string& t
                    long long measured) {
     EXPECT_LE(measured, kMeasuredPerUnit * static_cast<long long>(text.size() + 16))
         << target << " case " << index << " measured " << measured << " units for " << text.size();
-}
-
-bool BidiFor(int index) {
-    return (index / 4) % 2 == 1;
-}
-
-// Half the cases of joined letters and of the wide alphabet are shaped by the platform's
-// shaper instead of the system's own Arabic shaper.
-bool PlatformShapesFor(int index) {
-    return index >= kCases && (index / 8) % 2 == 1;
 }
 
 uint32_t Hash(const std::u16string& units) {
@@ -312,6 +385,8 @@ std::string Describe(const std::string& target, int index, const std::vector<Lin
     std::snprintf(hash, sizeof hash, "%08x", Hash(all));
     std::ostringstream out;
     out << target << ' ' << index << ' ' << lines.size() << ' ' << hash;
+    if (index >= 3 * kCases)
+        return out.str(); // a line a sequence: the hash alone
     for (const Line& l : lines) {
         out << ' ';
         if (target.rfind("mc", 0) == 0)
@@ -379,6 +454,50 @@ void CheckStoredSize(const std::string& target, int index, const Line& line, CSi
                              << ", whole " << whole.cx << "x" << whole.cy << ")";
 }
 
+std::string MeasuredPath() {
+    const char* source = std::getenv("RAVLIN_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") +
+           "/tests/kolvane/scripts/ImportMeasured.txt";
+}
+
+// The units each case measured when it was recorded, by target and case.
+std::map<std::pair<std::string, int>, long long> RecordedMeasured() {
+    std::map<std::pair<std::string, int>, long long> recorded;
+    std::ifstream in(MeasuredPath());
+    std::string target;
+    int index = -1;
+    long long units = 0;
+    while (in >> target >> index >> units)
+        recorded[{target, index}] = units;
+    return recorded;
+}
+
+// The units measured to fill each case's lines are those recorded. More means a rule that
+// lets a growing line settle was lost. Fewer means the line now settles where it did not:
+// the sizes above show that safe only where the test fonts measure a joining apart from
+// its parts, so such a change is made on purpose, and recorded again.
+void CompareOrRecordMeasured(const std::string& target, const std::vector<long long>& measured) {
+    std::map<std::pair<std::string, int>, long long> recorded = RecordedMeasured();
+    if (Writing()) {
+        for (auto it = recorded.begin(); it != recorded.end();)
+            it = it->first.first == target ? recorded.erase(it) : std::next(it);
+        for (size_t i = 0; i < measured.size(); ++i)
+            recorded[{target, static_cast<int>(i)}] = measured[i];
+        std::ofstream out(MeasuredPath(), std::ios::trunc);
+        for (const auto& [key, units] : recorded)
+            out << key.first << ' ' << key.second << ' ' << units << '\n';
+        ASSERT_TRUE(out.good()) << MeasuredPath();
+        return;
+    }
+    for (size_t i = 0; i < measured.size(); ++i) {
+        const auto it = recorded.find({target, static_cast<int>(i)});
+        ASSERT_NE(it, recorded.end())
+            << target << " case " << i << " has no units recorded in " << MeasuredPath();
+        EXPECT_EQ(measured[i], it->second)
+            << target << " case " << i << " measured other than the units recorded";
+    }
+}
+
 void CompareOrRecord(const std::string& target, const std::vector<std::string>& described) {
     if (Writing()) {
         Record(target, described);
@@ -406,8 +525,9 @@ protected:
     std::string Target(const char* kind) {
         return std::string(kind) + (GetParam() == ScreenBackEnd::Raster ? "-ras" : "-rec");
     }
+    // The setting itself: drawing reports the ordering off while the platform shapes.
     void Bidi(bool on) {
-        if (manager->IsBIDIEnabled(1) != (on ? 1 : 0))
+        if (manager->IsBIDIEnabled(0) != (on ? 1 : 0))
             manager->SetBIDIEnabled(on ? 1 : 0);
     }
     void Shaping(int index) {
@@ -425,7 +545,8 @@ protected:
 TEST_P(ImportLinesProperty, SingleColumn) {
     const std::string name = Target("sc");
     std::vector<std::string> described;
-    for (int index = 0; index < 3 * kCases; ++index) {
+    std::vector<long long> measured;
+    for (int index = 0; index < kAlphabets * kCases; ++index) {
         Bidi(BidiFor(index));
         Shaping(index);
         FakeSCOwner owner;
@@ -441,7 +562,8 @@ TEST_P(ImportLinesProperty, SingleColumn) {
         ASSERT_TRUE(target->WriteScriptFormatString(text.c_str()).Success()) << index;
         ASSERT_TRUE(target->EndText().Success());
         ASSERT_TRUE(target->Complete().Success());
-        CheckMeasured(name, index, text, GetImportMeasuredUnits() - before);
+        measured.push_back(GetImportMeasuredUnits() - before);
+        CheckMeasured(name, index, text, measured.back());
         std::unique_ptr<CTextObject> result(target->DetachResult());
         auto* document = dynamic_cast<CSingleColumnText*>(result.get());
         ASSERT_NE(document, nullptr);
@@ -467,12 +589,14 @@ TEST_P(ImportLinesProperty, SingleColumn) {
                             stored[static_cast<size_t>(i)], document->GetLine(i)->GetSize());
     }
     CompareOrRecord(name, described);
+    CompareOrRecordMeasured(name, measured);
 }
 
 TEST_P(ImportLinesProperty, MultiColumn) {
     const std::string name = Target("mc");
     std::vector<std::string> described;
-    for (int index = 0; index < 3 * kCases; ++index) {
+    std::vector<long long> measured;
+    for (int index = 0; index < kAlphabets * kCases; ++index) {
         Bidi(BidiFor(index));
         Shaping(index);
         TestOwner owner;
@@ -499,7 +623,8 @@ TEST_P(ImportLinesProperty, MultiColumn) {
         ASSERT_TRUE(target->WriteScriptFormatString(text.c_str()).Success()) << index;
         ASSERT_TRUE(target->EndText().Success());
         ASSERT_TRUE(target->Complete().Success());
-        CheckMeasured(name, index, text, GetImportMeasuredUnits() - before);
+        measured.push_back(GetImportMeasuredUnits() - before);
+        CheckMeasured(name, index, text, measured.back());
         std::unique_ptr<CMultiColumnText> document(
             static_cast<CMultiColumnText*>(target->DetachResult()));
         ASSERT_NE(document, nullptr);
@@ -542,6 +667,7 @@ TEST_P(ImportLinesProperty, MultiColumn) {
         described.push_back(Describe(name, index, lines));
     }
     CompareOrRecord(name, described);
+    CompareOrRecordMeasured(name, measured);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, ImportLinesProperty,
