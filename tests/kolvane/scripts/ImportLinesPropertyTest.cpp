@@ -277,9 +277,9 @@ bool PlatformShapesFor(int index) {
 // Arabic shaper gives its forms, other joining letters, the joiner, a character shaped in
 // ways not known here, a letter that starts a word of another script, a plain one), a few
 // characters a joining may reach across or none, then a character of any kind, ended by
-// what ends a piece of a line there (a space or another break, an event, a style code), by
-// a letter that joins, or by nothing. The cases of one mode share the sequences out between
-// them.
+// what ends a piece of a line there (a space or another break, an event, a style code, a
+// letter that joins then an event) or by nothing. The cases of one mode share the sequences
+// out between them.
 struct Cells {
     std::vector<std::u16string> from = {u"\u0628", u"\u0627", u"\u06CC", u"\u0640", u"\uFE91",
                                         u"\u200D", u"\u2002", u"\u0600", u"\u0712", u"\u0915",
@@ -289,8 +289,14 @@ struct Cells {
                                           u"~\u064E", u"~\u0301", u"\u200B\u0301"};
     std::vector<std::u16string> next = {u"~",      u"\u064E", u"\u0670", u"\u200B", u"\u200F",
                                         u"\u0301", u"\u05B7", u"\uFE0F", u"\u093F"};
-    std::vector<std::u16string> ends = {u"",       u" ",      u"\u200B", u"\u2002",
-                                        u"\u0628", u"\uF001", u"\uF000", u"\uF303P\nx\n1A\uF303"};
+    std::vector<std::u16string> ends = {u"",
+                                        u" ",
+                                        u"\u200B",
+                                        u"\u2002",
+                                        u"\uF001",
+                                        u"\uF000",
+                                        u"\uF303P\nx\n1A\uF303",
+                                        u"\u0628\uF303P\nx\n1A\uF303"};
     Cells() { next.insert(next.begin(), from.begin(), from.end()); }
     size_t Count() const { return from.size() * across.size() * next.size() * ends.size(); }
     std::u16string At(size_t i) const {
