@@ -266,7 +266,7 @@ bool BidiFor(int index) {
     return (index / 4) % 2 == 1;
 }
 
-// Half the cases of joined letters and of the wide alphabet are shaped by the platform's
+// Half the cases past the first alphabet's are shaped by the platform's
 // shaper instead of the system's own Arabic shaper.
 bool PlatformShapesFor(int index) {
     return index >= kCases && (index / 8) % 2 == 1;
@@ -402,9 +402,14 @@ std::string Describe(const std::string& target, int index, const std::vector<Lin
     return out.str();
 }
 
-std::string FixturePath() {
+// A file of this test's fixtures in the source tree.
+std::string SourceFile(const char* name) {
     const char* source = std::getenv("RAVLIN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/tests/kolvane/scripts/ImportLines.txt";
+    return std::string(source != nullptr ? source : ".") + "/tests/kolvane/scripts/" + name;
+}
+
+std::string FixturePath() {
+    return SourceFile("ImportLines.txt");
 }
 
 bool Writing() {
@@ -461,9 +466,7 @@ void CheckStoredSize(const std::string& target, int index, const Line& line, CSi
 }
 
 std::string MeasuredPath() {
-    const char* source = std::getenv("RAVLIN_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") +
-           "/tests/kolvane/scripts/ImportMeasured.txt";
+    return SourceFile("ImportMeasured.txt");
 }
 
 // The units each case measured when it was recorded, by target and case.
