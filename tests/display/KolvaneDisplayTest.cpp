@@ -13,6 +13,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1524,6 +1525,128 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSe
     EXPECT_EQ(shown.substr(shown.size() - latin.size()), latin);
     EXPECT_EQ(shown.substr(0, 1), u"\u0645"); // the second word's last letter, at the left
     EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+    edit.DestroyWindow();
+    host.DestroyWindow();
+    Pump();
+}
+
+TEST(KolvaneDisplay, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgramsLineFeeds) {
+    EXPECT_EQ(RunChild("TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgramsLineFeeds"),
+              0);
+}
+
+// The multi-line Unicode edit beside a list, by keys the server delivers: loaded with CR LF
+// breaks, Backspace at the second paragraph's start and Delete after End each join the
+// paragraphs in one press, and the X window shows the joined line; Backspace after a
+// surrogate pair takes the pair. Ctrl+Z after a letter typed brings back the text the
+// program set. A right click on the edit while the list has the keys gives the edit the
+// keys. Text copied from the edit reaches another X program with line feeds, and text with
+// line feeds pasted from one arrives as it was.
+TEST(KolvaneDisplayChild, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgramsLineFeeds) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "Unicode Breaks", WS_OVERLAPPED | WS_CAPTION,
+                              CRect(100, 100, 560, 320), nullptr, 0));
+    CMultilineUnicodeEditCtl edit;
+    ASSERT_TRUE(edit.Create(&host, 100, CRect(10, 10, 330, 190)));
+    edit.SetInitialHighlightOff();
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY,
+                            CRect(340, 10, 440, 190), &host, 101));
+    list.AddString("first");
+    list.AddString("second");
+    host.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (x = FindWindow("Unicode Breaks")) != 0 && InputFocus() == x; }));
+    const std::string window = std::to_string(x);
+    const int h = edit.GetTextHeight();
+    ASSERT_GT(h, 0);
+    auto click = [&](int button) {
+        POINT at{30, 2 + h / 2};
+        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
+        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + " click " + std::to_string(button) + " 2>&1");
+        Pump();
+    };
+    auto set = [&](const std::u16string& text) {
+        edit.SetString(reinterpret_cast<const unsigned short*>(text.c_str()));
+        Pump();
+    };
+    auto text = [&] {
+        const StringW t = edit.GetString();
+        return std::u16string(t, static_cast<size_t>(t.GetLength()));
+    };
+    // The text for a failure's message, each unit outside ASCII as \uXXXX.
+    auto said = [&] {
+        std::string out;
+        for (char16_t unit : text()) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(unit));
+            out += unit >= 0x20 && unit < 0x7F ? std::string(1, static_cast<char>(unit)) : hex;
+        }
+        return out;
+    };
+    // Keys as a person types them: each handled as it comes, while the modifiers held with
+    // it are still down.
+    auto type = [&](const std::string& keys) {
+        std::atomic<bool> done{false};
+        std::thread typist([&] {
+            Keys(keys);
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); });
+        typist.join();
+        Pump();
+    };
+    click(1);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }));
+
+    const std::u16string paragraphs = u"Plain one.\r\nSecond two.";
+    for (const char* keys : {"ctrl+End Home BackSpace", "ctrl+Home End Delete"}) {
+        SCOPED_TRACE(keys);
+        set(paragraphs);
+        type(keys);
+        EXPECT_TRUE(PumpUntil([&] { return text() == u"Plain one.Second two."; })) << said();
+        EXPECT_EQ(edit.GetLayout().GetLineCount(), 1);
+        EXPECT_EQ(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()), 10);
+        EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+    }
+    set(u"a\U0001F600b");
+    type("ctrl+End Left BackSpace");
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"ab"; })) << said();
+
+    set(u"Anna");
+    type("ctrl+End x ctrl+z");
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"Anna" && edit.GetCaretPosition() <= 4; }))
+        << said();
+
+    // The right button on the edit while the list has the keys.
+    list.SetFocus();
+    Pump();
+    ASSERT_EQ(::GetFocus(), list.m_hWnd);
+    click(3);
+    EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }));
+    type("Escape ctrl+End y");
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"Annay"; })) << said();
+
+    // To and from another X program.
+    set(u"one\r\ntwo");
+    type("ctrl+a ctrl+c");
+    ASSERT_TRUE(PumpUntil([&] { return edit.GetSelectionEnd() != edit.GetSelectionAnchor(); }));
+    Pump();
+    std::string read;
+    std::thread reader([&] { read = RunCommand("xclip -selection clipboard -o 2>&1"); });
+    PumpUntil([&] { return !read.empty(); });
+    reader.join();
+    EXPECT_EQ(read, "one\ntwo");
+    RunCommand("printf 'x\\ny' | xclip -selection clipboard -i -loops 1 >/dev/null 2>&1 &");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    set(u"ab");
+    type("ctrl+End ctrl+v");
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"abx\ny"; })) << said();
     edit.DestroyWindow();
     host.DestroyWindow();
     Pump();

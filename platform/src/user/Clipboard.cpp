@@ -133,10 +133,18 @@ void TakeSharedText() {
     FreeAll(freed);
 }
 
-// Offers the clipboard's text to other programs on the display.
+// Offers the clipboard's text to other programs on the display, its lines ended by line
+// feeds alone as theirs are: a CR LF here is one line end there.
 void OfferSharedText(const std::string& utf8) {
-    if (user::Display* display = user::ActiveDisplay())
-        display->OfferClipboard(utf8);
+    user::Display* display = user::ActiveDisplay();
+    if (!display)
+        return;
+    std::string shared;
+    shared.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i)
+        if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n'))
+            shared.push_back(utf8[i]);
+    display->OfferClipboard(shared);
 }
 
 } // namespace

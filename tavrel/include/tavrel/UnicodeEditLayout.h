@@ -93,6 +93,14 @@ public:
     // a line break leaves the caret).
     int GetLastPosition() const;
 
+    // Whether text position t parts two units that are one character: the halves of a
+    // surrogate pair, or a CR and the LF behind it.
+    bool IsInsideCharacter(int t) const;
+    // The text position of the character before t and of the one behind the character at t
+    // (limited to the text): a surrogate pair and a CR LF are one character of two units.
+    int GetPreviousCharacter(int t) const;
+    int GetNextCharacter(int t) const;
+
     // The last place on the line the caret may take: behind its last character shown, before
     // the line end (CR and LF) that ends its paragraph, which is not shown. Behind a line
     // feed is the next paragraph's start, shown at the next line's start; a line's end at a

@@ -76,6 +76,7 @@ ON_COMMAND(kCommandCut, &CMultilineUnicodeEditCtl::OnCCut)
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
@@ -179,6 +180,9 @@ int CMultilineUnicodeEditCtl::TextLength() const {
 void CMultilineUnicodeEditCtl::SetString(const unsigned short* text) {
     m_text = reinterpret_cast<const WCHAR*>(text);
     m_textInLayout = false;
+    // A text the program sets is where undo starts: undo never brings back an earlier text
+    // (nor an empty one) in its place.
+    m_undoText = m_text;
     ++m_layoutGeneration;
     m_caret = std::min(m_caret, m_text.GetLength());
     m_horizontalOffset = std::min(m_horizontalOffset, m_text.GetLength());
@@ -257,9 +261,9 @@ void CMultilineUnicodeEditCtl::SetLimitText(short limit) {
     m_limit = limit;
     Text();
     if (m_limit > 0 && m_text.GetLength() > m_limit)
-        m_text = m_text.Left(m_limit);
+        m_undoText = m_text = m_text.Left(m_limit);
     else if (m_limit < 0)
-        m_text.Empty();
+        m_undoText = m_text = StringW();
     ++m_layoutGeneration;
     m_caret = 0;
     m_horizontalOffset = 0;
@@ -271,6 +275,7 @@ void CMultilineUnicodeEditCtl::SetMakeUpper(int makeUpper) {
     if (m_makeUpper) {
         Text();
         m_text.MakeUpper();
+        m_undoText = m_text;
         ++m_layoutGeneration;
     }
     m_caret = 0;
@@ -748,8 +753,13 @@ LRESULT CMultilineUnicodeEditCtl::OnGetDlgCode(WPARAM, LPARAM) {
 std::pair<int, int> CMultilineUnicodeEditCtl::SelectionText() {
     const CUnicodeEditLayout& layout = GetLayout();
     // Ends past the text (a shorter replacement leaves them there) take what lies inside.
-    const int low = layout.GetTextPosition(std::min(m_selectionAnchor, m_selectionEnd));
-    const int high = layout.GetTextPosition(std::max(m_selectionAnchor, m_selectionEnd));
+    int low = layout.GetTextPosition(std::min(m_selectionAnchor, m_selectionEnd));
+    int high = layout.GetTextPosition(std::max(m_selectionAnchor, m_selectionEnd));
+    // An end a new text left inside a surrogate pair or a CR LF takes it whole.
+    if (layout.IsInsideCharacter(low))
+        --low;
+    if (layout.IsInsideCharacter(high))
+        ++high;
     return {low, std::max(low, high)};
 }
 
@@ -853,9 +863,11 @@ void CMultilineUnicodeEditCtl::DoBackspace() {
     if (caret <= 0 || t <= 0)
         return;
     const int before = old.GetLineOfPosition(caret);
-    ReplaceText(t - 1, 1, nullptr, 0);
+    // A surrogate pair or a CR LF goes whole.
+    const int from = old.GetPreviousCharacter(t);
+    ReplaceText(from, t - from, nullptr, 0);
     const CUnicodeEditLayout& layout = GetLayout();
-    int position = caret - 1;
+    int position = caret - (t - from);
     // Wrapped, a line's end and the next line's start are one text position: stepping back
     // onto an earlier line (or off the last one) takes one more step. Unwrapped, display
     // positions are text positions.
@@ -864,7 +876,7 @@ void CMultilineUnicodeEditCtl::DoBackspace() {
         if (line < before || line >= layout.GetLineCount())
             --position;
     }
-    m_caret = DisplayPositionFor(t - 1, position);
+    m_caret = DisplayPositionFor(from, position);
     TextChanged();
 }
 
@@ -879,7 +891,7 @@ void CMultilineUnicodeEditCtl::DoDelete() {
     const int t = old.GetTextPosition(caret);
     if (t >= TextLength())
         return;
-    ReplaceText(t, 1, nullptr, 0);
+    ReplaceText(t, old.GetNextCharacter(t) - t, nullptr, 0);
     m_caret = DisplayPositionFor(t, caret);
     TextChanged();
 }
@@ -1096,6 +1108,13 @@ void CMultilineUnicodeEditCtl::OnLButtonDblClk(UINT, CPoint point) {
     }
     PlaceCaret();
     Invalidate();
+    Default();
+}
+
+void CMultilineUnicodeEditCtl::OnRButtonDown(UINT, CPoint) {
+    // The field pressed takes the keys, so that what is typed after its context menu goes
+    // there; the caret and the selection stay.
+    ::TakeFocusForPress(m_hWnd);
     Default();
 }
 

@@ -18,6 +18,14 @@ int Clamp(int value, int low, int high) {
     return std::max(low, std::min(value, high));
 }
 
+bool IsHighSurrogate(WCHAR c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(WCHAR c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 } // namespace
 
 // Widths of prefixes may fall back where shaping joins a cluster (a surrogate pair, a
@@ -205,9 +213,13 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
             reach = std::max(reach, from + piece);
             if (line == 0 && piece > kGuard) {
                 // A long piece at the line's start: its longest fitting prefix decides both
-                // whether it fits and where it is cut, without measuring all of it.
-                const int keep =
-                    LongestFit(piece, m_width, [&](int count) { return widthOf(pos, count); });
+                // whether it fits and where it is cut, without measuring all of it. A prefix
+                // ending inside a character is measured, and cut, with all of it.
+                const auto whole = [&](int count) {
+                    return count < piece && IsInsideCharacter(pos + count) ? count + 1 : count;
+                };
+                const int keep = whole(LongestFit(
+                    piece, m_width, [&](int count) { return widthOf(pos, whole(count)); }));
                 if (keep < piece)
                     return keep;
                 fits = true;
@@ -225,10 +237,12 @@ int CUnicodeEditLayout::WrapLine(int pos, const EditMeasure& measure, int& reach
         if (line > 0)
             return line;
         // One piece wider than the line: cut it at a character, keeping at least one so
-        // that a narrow control still moves on (a long one was cut above).
+        // that a narrow control still moves on (a long one was cut above); a surrogate pair
+        // or a CR LF is one character.
+        const int first = std::min(GetNextCharacter(pos) - pos, piece);
         int keep = piece;
-        while (keep > 1 && widthOf(pos, keep) > m_width)
-            --keep;
+        while (keep > first && widthOf(pos, keep) > m_width)
+            keep = std::max(GetPreviousCharacter(pos + keep) - pos, first);
         return std::max(keep, 1);
     }
 }
@@ -372,6 +386,31 @@ int CUnicodeEditLayout::GetLastPosition() const {
     return GetEndOfText();
 }
 
+bool CUnicodeEditLayout::IsInsideCharacter(int t) const {
+    const int n = static_cast<int>(m_text.size());
+    if (t <= 0 || t >= n)
+        return false;
+    const WCHAR before = m_text[static_cast<size_t>(t - 1)];
+    const WCHAR after = m_text[static_cast<size_t>(t)];
+    return (IsHighSurrogate(before) && IsLowSurrogate(after)) ||
+           (before == kReturn && after == kLineFeed);
+}
+
+int CUnicodeEditLayout::GetPreviousCharacter(int t) const {
+    t = Clamp(t, 0, static_cast<int>(m_text.size()));
+    if (t == 0)
+        return 0;
+    return IsInsideCharacter(t - 1) ? t - 2 : t - 1;
+}
+
+int CUnicodeEditLayout::GetNextCharacter(int t) const {
+    const int n = static_cast<int>(m_text.size());
+    t = Clamp(t, 0, n);
+    if (t == n)
+        return n;
+    return IsInsideCharacter(t + 1) ? t + 2 : t + 1;
+}
+
 int CUnicodeEditLayout::GetLineEnd(int line) const {
     if (line < 0 || line >= GetLineCount())
         return GetLineStart(line);
@@ -387,8 +426,12 @@ int CUnicodeEditLayout::GetCaretPlace(int p, bool back) const {
     if (line < 0 || line >= GetLineCount())
         return p;
     const int end = GetLineEnd(line);
-    if (p <= end)
+    if (p <= end) {
+        // Never inside a surrogate pair: a line holds its pairs whole.
+        if (p > GetLineStart(line) && IsInsideCharacter(GetTextPosition(p)))
+            return back ? p - 1 : p + 1;
         return p;
+    }
     if (back)
         return end;
     // Unwrapped, a text ending in a CR has no line behind it.
@@ -559,7 +602,8 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
                 k = c;
                 break;
             }
-        return std::min(std::max(s + offset + k - 1, s + offset), end);
+        // A point on either half of a surrogate pair is before it.
+        return layout.GetCaretPlace(std::min(std::max(s + offset + k - 1, s + offset), end), true);
     }
     if (alignment == 2) {
         const int copyLength = length - offset;
@@ -569,7 +613,7 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
                 k = c;
                 break;
             }
-        return std::min(std::max(s + (copyLength - k) - 1, s), end);
+        return layout.GetCaretPlace(std::min(std::max(s + (copyLength - k) - 1, s), end), true);
     }
     return 0;
 }

@@ -732,10 +732,11 @@ TEST_F(EditCtl, KeyRows) {
         {"Ctrl+Z", 'Z', false, true, false, u"old", u"Q"},
     };
     for (const Row& row : rows) {
+        // "ab cd" pasted over "old": undo gives "old" back.
         Make(200, 100, u"old");
         Select(0, 3);
-        Key(VK_DELETE);
-        SetText(u"ab cd");
+        PutUnicode(u"ab cd");
+        Key('V', false, true);
         Select(1, 3);
         PutUnicode(u"Q");
         Key(row.key, row.shift, row.control, row.alt);
@@ -934,6 +935,107 @@ TEST_F(EditCtl, BackspaceAndDelete) {
     EXPECT_EQ(edit.GetCaretPosition(), 2);
 }
 
+// A CR LF and a surrogate pair are one character each to Backspace, Delete and the
+// arrows, wrapped or not: nothing leaves half of one in the text or the caret inside one.
+TEST_F(EditCtl, ACrLfAndASurrogatePairAreOneCharacter) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    for (int wrap : {1, 0}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        edit.SetWrap(wrap);
+        auto textPosition = [&] {
+            return edit.GetLayout().GetTextPosition(edit.GetCaretPosition());
+        };
+        // Backspace at the second paragraph's start joins the paragraphs.
+        SetText(u"ab\r\ncd");
+        Key(VK_END, false, true);
+        Key(VK_HOME);
+        Key(VK_BACK);
+        EXPECT_EQ(Text(), u"abcd");
+        EXPECT_EQ(textPosition(), 2);
+        // End then Delete joins them too.
+        SetText(u"ab\r\ncd");
+        Key(VK_HOME, false, true);
+        Key(VK_END);
+        Key(VK_DELETE);
+        EXPECT_EQ(Text(), u"abcd");
+        EXPECT_EQ(textPosition(), 2);
+        // Right from the first paragraph's end goes to the next one's start in one step.
+        SetText(u"ab\r\ncd");
+        Key(VK_HOME, false, true);
+        Key(VK_END);
+        Key(VK_RIGHT);
+        EXPECT_EQ(textPosition(), 4);
+        Key(VK_LEFT);
+        EXPECT_EQ(textPosition(), 2);
+
+        // A surrogate pair: the arrows step over it whole, Backspace and Delete take it whole.
+        const std::u16string pair = u"a\U0001F600b";
+        SetText(pair.c_str());
+        Key(VK_HOME, false, true);
+        std::vector<int> steps;
+        for (int i = 0; i < 3; ++i) {
+            Key(VK_RIGHT);
+            steps.push_back(textPosition());
+        }
+        EXPECT_EQ(steps, (std::vector<int>{1, 3, 4}));
+        Key(VK_LEFT);
+        Key(VK_LEFT);
+        EXPECT_EQ(textPosition(), 1);
+        Key(VK_DELETE);
+        EXPECT_EQ(Text(), u"ab");
+        SetText(pair.c_str());
+        Key(VK_END, false, true);
+        Key(VK_LEFT);
+        Key(VK_BACK);
+        EXPECT_EQ(Text(), u"ab");
+        EXPECT_EQ(textPosition(), 1);
+        // A selection that a new text leaves ending inside the pair takes it whole.
+        SetText(u"abcd");
+        Select(0, 2);
+        SetText(pair.c_str());
+        Key(VK_DELETE);
+        EXPECT_EQ(Text(), u"b");
+    }
+}
+
+// Undo exchanges the text with the one before the last recorded change, and a text the
+// program set is where it starts: Ctrl+Z after typing in a field given "Anna" brings back
+// "Anna", never an empty field.
+TEST_F(EditCtl, UndoStartsFromTheTextTheProgramSet) {
+    Make(200, 100, u"Anna");
+    Key(VK_END, false, true);
+    Char(u'x');
+    Key('Z', false, true);
+    EXPECT_EQ(Text(), u"Anna");
+    Key('Z', false, true);
+    EXPECT_EQ(Text(), u"Annax");
+    // A new text from the program starts undo again: an earlier change is not brought back.
+    Select(0, 5);
+    PutUnicode(u"Bob");
+    Key('V', false, true);
+    ASSERT_EQ(Text(), u"Bob");
+    SetText(u"Carl");
+    Key('Z', false, true);
+    EXPECT_EQ(Text(), u"Carl");
+}
+
+// A right press takes the focus, as a left one does, so that the keys typed after the
+// context menu go to the field pressed; the caret and the text stay.
+TEST_F(EditCtl, ARightPressTakesTheFocus) {
+    Make(200, 100, u"abc");
+    edit.SetInitialHighlightOff();
+    sibling.SetFocus();
+    ASSERT_EQ(GetFocus(), sibling.m_hWnd);
+    Mouse(WM_RBUTTONDOWN, 20, 5);
+    Mouse(WM_RBUTTONUP, 20, 5);
+    EXPECT_EQ(GetFocus(), edit.m_hWnd);
+    EXPECT_EQ(edit.GetCaretPosition(), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    Char(u'x');
+    EXPECT_EQ(Text(), u"xabc");
+}
+
 TEST_F(EditCtl, CopyPutsBothFormats) {
     Make(200, 100, u"ab \u00E9\u05D0");
     PutUnicode(u"kept");
@@ -1010,8 +1112,8 @@ TEST_F(EditCtl, ClipboardHeldOpenByAnotherWindow) {
     EXPECT_EQ(Text(), u"one two");
     EXPECT_EQ(Selection(), std::make_pair(0, 3));
     EXPECT_EQ(Clipboard(CF_UNICODETEXT), std::u16string(u"Q\0", 2));
-    Key('Z', false, true); // nothing was recorded for undo
-    EXPECT_EQ(Text(), u"");
+    Key('Z', false, true); // nothing was recorded: undo has only the text the field was given
+    EXPECT_EQ(Text(), u"one two");
 }
 
 TEST_F(EditCtl, ClipboardTextEndsAtItsBlock) {

@@ -260,6 +260,13 @@ TEST(UnicodeEditLayout, RenewingMeasuresOnlyNearTheChange) {
     EXPECT_EQ(layout.GetLineText(200), u"words word ");
 }
 
+std::vector<int> Repeated(const std::vector<int>& piece, int times) {
+    std::vector<int> out;
+    for (int i = 0; i < times; ++i)
+        out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+}
+
 // A measure whose widths fall back as shaping can make them: a high surrogate alone at
 // the end is a wide box (24) and 8 with its low one, a combining acute is 0, and a 'b'
 // at the end takes a final form 12 wider.
@@ -291,7 +298,7 @@ TEST(UnicodeEditLayout, WideWordsAreCutWhereTheLongestPrefixFits) {
         {"final forms, wider", finals, 161, {19, 20, 20, 1}},
         {"marks after a final form", marks, 44, {11, 14, 11, 14, 10}},
         {"after words", u"ab cd " + pairs + u" ef", 80, {6, 15, 15, 15, 15, 15, 15, 3}},
-        {"below a character", pairs, 0, std::vector<int>(90, 1)},
+        {"below a character: a whole one a line", pairs, 0, Repeated(std::vector<int>{1, 2}, 30)},
     };
     for (const Case& c : cases) {
         CUnicodeEditLayout layout;
@@ -395,6 +402,45 @@ TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightTo
     EXPECT_EQ(line.m_text, u"a \u05D2(\u05D1)\u05D0");
     line.Build(u"a (b) [c]", false, true, 0);
     EXPECT_EQ(line.m_text, u"a (b) [c]");
+}
+
+// Two units that are one character: the caret never stands between them, and no line is
+// cut between them however narrow, whatever the measure says of half of one.
+TEST(UnicodeEditLayout, ASurrogatePairAndACrLfAreOneCharacter) {
+    const std::u16string text = u"a\U0001F600b\r\nc";
+    for (bool wrap : {true, false}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        CUnicodeEditLayout layout = Build(text, wrap, WrapWidth(103));
+        // Text positions 2 (inside the pair) and 5 (between CR and LF).
+        EXPECT_TRUE(layout.IsInsideCharacter(2));
+        EXPECT_TRUE(layout.IsInsideCharacter(5));
+        for (int t : {0, 1, 3, 4, 6, 7})
+            EXPECT_FALSE(layout.IsInsideCharacter(t)) << t;
+        EXPECT_EQ(layout.GetPreviousCharacter(3), 1);
+        EXPECT_EQ(layout.GetNextCharacter(1), 3);
+        EXPECT_EQ(layout.GetPreviousCharacter(6), 4);
+        EXPECT_EQ(layout.GetNextCharacter(4), 6);
+        EXPECT_EQ(layout.GetPreviousCharacter(1), 0);
+        EXPECT_EQ(layout.GetNextCharacter(6), 7);
+        // The caret's place inside the pair: on behind it, or back before it.
+        EXPECT_EQ(layout.GetCaretPlace(2), 3);
+        EXPECT_EQ(layout.GetCaretPlace(2, true), 1);
+        // No point puts the caret inside the pair, in any alignment.
+        for (int alignment : {0, 1, 2})
+            for (int x = 0; x < 103; ++x) {
+                const int p = EditPositionFromPoint(layout, x, 5, 18, 0, 0, alignment, 103,
+                                                    Advance8, Advance8);
+                EXPECT_FALSE(layout.IsInsideCharacter(layout.GetTextPosition(p)))
+                    << "alignment " << alignment << " x " << x;
+            }
+    }
+    // However narrow, a line holds whole characters.
+    for (const std::u16string& narrow :
+         {std::u16string(u"\U0001F600\U0001F600"), std::u16string(u"ab\r\ncd\r\n")}) {
+        CUnicodeEditLayout layout = Build(narrow, true, 0);
+        for (int line = 1; line < layout.GetLineCount(); ++line)
+            EXPECT_FALSE(layout.IsInsideCharacter(layout.GetLineTextStart(line))) << line;
+    }
 }
 
 } // namespace
