@@ -1,15 +1,16 @@
 // Drives the multi-line Unicode edit control with random keys, characters, mouse and scroll
-// messages, sizes, focus changes, texts (line feeds, spaces, Hebrew, Arabic, surrogates),
-// clipboard contents, commands, replacements of the selection, limits, upper-casing and
-// changes of wrap, border, alignment, font and bidirectional support, on the recording back
-// end. A model of the text follows every step: what was set, typed (upper-cased under
-// make-upper, ignored where the control ignores it), erased before or at the caret's text
-// position, broken, cut, pasted or undone. After each step: the text is the model's, the
-// display lines joined give it back (wrapped: line feeds as spaces), the kept layout equals
-// a fresh build, every position the control keeps lies within the text's display
-// positions and the caret is never behind a paragraph's line end; after each step that renews the
-// vertical bar (not a resize, not a border change) its range is 0 to lines - 1. Two undos in a row
-// give the text back.
+// messages, sizes, focus changes, texts (line feeds, carriage returns, spaces, Hebrew,
+// Arabic, surrogates), clipboard contents, commands, replacements of the selection, limits,
+// upper-casing and changes of wrap, border, alignment, font and bidirectional support, on the
+// recording back end. A model of the text follows every step: what was set (where undo
+// starts), typed (upper-cased under make-upper, ignored where the control ignores it), erased
+// before or at the caret's text position (a surrogate pair or a CR LF whole), broken, cut,
+// pasted or undone. After each step: the text is the model's, the display lines joined give
+// it back (wrapped: line feeds as spaces), the kept layout equals a fresh build, every
+// position the control keeps lies within the text's display positions, the caret is never
+// behind a paragraph's line end nor inside a surrogate pair or a CR LF, and no line starts
+// inside one; after each step that renews the vertical bar (not a resize, not a border
+// change) its range is 0 to lines - 1. Two undos in a row give the text back.
 
 #include <algorithm>
 #include <cstddef>
@@ -44,7 +45,7 @@ WCHAR Unit(std::uint8_t kind, std::uint8_t value) {
         case 3:
             return u' ';
         case 4:
-            return u'\n';
+            return value % 3 == 0 ? u'\r' : u'\n';
         case 5:
             return static_cast<WCHAR>(0x05D0 + value % 27); // Hebrew letters
         case 6:
@@ -108,6 +109,16 @@ struct Model {
     int limit = 0;
 };
 
+// Whether text position t parts a surrogate pair or a CR LF, one character to the control.
+bool Inside(const std::u16string& text, int t) {
+    if (t <= 0 || t >= static_cast<int>(text.size()))
+        return false;
+    const char16_t before = text[static_cast<size_t>(t - 1)];
+    const char16_t after = text[static_cast<size_t>(t)];
+    return (before >= 0xD800 && before <= 0xDBFF && after >= 0xDC00 && after <= 0xDFFF) ||
+           (before == u'\r' && after == u'\n');
+}
+
 // The text positions of the caret and of the selection's ends, and whether there is one.
 struct Positions {
     int caret;
@@ -120,8 +131,15 @@ Positions Read(CMultilineUnicodeEditCtl& edit) {
     const CUnicodeEditLayout& layout = edit.GetLayout();
     const int anchor = edit.GetSelectionAnchor();
     const int end = edit.GetSelectionEnd();
-    const int low = layout.GetTextPosition(std::min(anchor, end));
-    const int high = layout.GetTextPosition(std::max(anchor, end));
+    const StringW content = edit.GetString();
+    const std::u16string text(content, static_cast<size_t>(content.GetLength()));
+    int low = layout.GetTextPosition(std::min(anchor, end));
+    int high = layout.GetTextPosition(std::max(anchor, end));
+    // An end inside a character takes it whole.
+    if (Inside(text, low))
+        --low;
+    if (Inside(text, high))
+        ++high;
     return {layout.GetTextPosition(edit.GetCaretPosition()), low, std::max(low, high),
             anchor != end};
 }
@@ -170,8 +188,11 @@ void PredictKey(Model& model, const Positions& at, int key, bool shift, bool con
                 Undo(model);
             else if (at.selected)
                 EraseSelection(model, at);
-            else if (at.caret > 0)
-                model.text.erase(static_cast<size_t>(at.caret - 1), 1);
+            else if (at.caret > 0) {
+                // A surrogate pair or a CR LF goes whole.
+                const int from = Inside(model.text, at.caret - 1) ? at.caret - 2 : at.caret - 1;
+                model.text.erase(static_cast<size_t>(from), static_cast<size_t>(at.caret - from));
+            }
             break;
         case VK_DELETE:
             if (shift)
@@ -179,7 +200,8 @@ void PredictKey(Model& model, const Positions& at, int key, bool shift, bool con
             else if (at.selected)
                 EraseSelection(model, at);
             else if (at.caret < length)
-                model.text.erase(static_cast<size_t>(at.caret), 1);
+                model.text.erase(static_cast<size_t>(at.caret),
+                                 Inside(model.text, at.caret + 1) ? 2 : 1);
             break;
         case VK_RETURN:
             if (shift || control)
@@ -216,6 +238,14 @@ void PredictCharacter(Model& model, const Positions& at, WCHAR unit) {
     if (model.limit != 0 && static_cast<int>(model.text.size()) >= model.limit)
         return;
     if (unit < 0x20 || unit == 0x7F)
+        return;
+    // A pair's first half only where both fit, its second only behind its first.
+    if (unit >= 0xD800 && unit <= 0xDBFF && model.limit != 0 &&
+        static_cast<int>(model.text.size()) + 2 > model.limit)
+        return;
+    if (unit >= 0xDC00 && unit <= 0xDFFF &&
+        (at.selected || at.caret == 0 || model.text[static_cast<size_t>(at.caret - 1)] < 0xD800 ||
+         model.text[static_cast<size_t>(at.caret - 1)] > 0xDBFF))
         return;
     int t = at.caret;
     if (at.selected) {
@@ -270,8 +300,12 @@ void Check(CMultilineUnicodeEditCtl& edit, const std::u16string& text) {
     for (int p : {edit.GetCaretPosition(), edit.GetSelectionAnchor(), edit.GetSelectionEnd()})
         FUZZ_CHECK(p >= 0 && p <= end);
     // The caret is never behind a paragraph's line end, where it would show on one line
-    // while typing goes to the next.
+    // while typing goes to the next, nor inside a surrogate pair or a CR LF; no line starts
+    // inside one.
     FUZZ_CHECK(layout.GetCaretPlace(edit.GetCaretPosition()) == edit.GetCaretPosition());
+    FUZZ_CHECK(!Inside(text, layout.GetTextPosition(edit.GetCaretPosition())));
+    for (int line = 1; line < layout.GetLineCount(); ++line)
+        FUZZ_CHECK(!Inside(text, layout.GetLineTextStart(line)));
     FUZZ_CHECK(edit.GetHorizontalOffset() >= 0);
 }
 
@@ -340,6 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 case 5: {
                     model.text = RandomText(input, input.Byte() * 2 % 300);
+                    model.undo = model.text; // a text the program sets is where undo starts
                     edit.SetString(reinterpret_cast<const unsigned short*>(model.text.c_str()));
                     renewed = true;
                     break;
@@ -470,9 +505,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 case 21: {
                     const std::u16string replacement = RandomText(input, input.Byte() % 12);
                     const Positions at = Read(edit);
-                    if (at.selected)
+                    if (at.selected) {
                         model.text = model.text.substr(0, static_cast<size_t>(at.low)) +
                                      replacement + model.text.substr(static_cast<size_t>(at.high));
+                        model.undo = model.text;
+                    }
                     edit.ReplaceSel(reinterpret_cast<const unsigned short*>(replacement.c_str()));
                     renewed = at.selected;
                     break;
@@ -481,18 +518,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const auto limit = static_cast<short>(static_cast<int>(input.Byte()) - 40);
                     model.limit = limit;
                     if (limit > 0 && static_cast<int>(model.text.size()) > limit)
-                        model.text.resize(static_cast<size_t>(limit));
+                        // Not inside a surrogate pair or a CR LF.
+                        model.undo = model.text = model.text.substr(
+                            0, static_cast<size_t>(Inside(model.text, limit) ? limit - 1 : limit));
                     else if (limit < 0)
-                        model.text.clear();
+                        model.undo = model.text = std::u16string();
                     edit.SetLimitText(limit);
                     renewed = true;
                     break;
                 }
                 case 23: {
                     model.makeUpper = input.Byte() & 1;
-                    if (model.makeUpper)
+                    if (model.makeUpper) {
                         for (char16_t& unit : model.text)
                             unit = towupper(unit);
+                        model.undo = model.text;
+                    }
                     edit.SetMakeUpper(model.makeUpper ? 1 : 0);
                     renewed = true;
                     break;

@@ -45,6 +45,14 @@ constexpr UINT kCommandCut = 13046;
 
 constexpr WCHAR kLineFeed = 0x000A;
 
+bool IsHighSurrogate(WCHAR unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(WCHAR unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 bool Held(int key) {
     return GetKeyState(key) < 0;
 }
@@ -260,10 +268,17 @@ void CMultilineUnicodeEditCtl::ReplaceSel(const unsigned short* text) {
 void CMultilineUnicodeEditCtl::SetLimitText(short limit) {
     m_limit = limit;
     Text();
-    if (m_limit > 0 && m_text.GetLength() > m_limit)
-        m_undoText = m_text = m_text.Left(m_limit);
-    else if (m_limit < 0)
+    if (m_limit > 0 && m_text.GetLength() > m_limit) {
+        // Not between the halves of a surrogate pair or a CR and its LF.
+        int keep = m_limit;
+        const WCHAR last = m_text[keep - 1];
+        const WCHAR next = m_text[keep];
+        if ((IsHighSurrogate(last) && IsLowSurrogate(next)) || (last == u'\r' && next == kLineFeed))
+            --keep;
+        m_undoText = m_text = m_text.Left(keep);
+    } else if (m_limit < 0) {
         m_undoText = m_text = StringW();
+    }
     ++m_layoutGeneration;
     m_caret = 0;
     m_horizontalOffset = 0;
@@ -835,6 +850,17 @@ void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
                            : static_cast<WCHAR>(character & 0xFFFF);
     if (unit < 0x0020 || unit == 0x007F)
         return;
+    // A surrogate pair comes as two characters and goes in whole or not at all: its first
+    // half only where both fit, its second only directly behind its first.
+    if (IsHighSurrogate(unit) && m_limit != 0 && TextLength() + 2 > m_limit)
+        return;
+    if (IsLowSurrogate(unit)) {
+        const CUnicodeEditLayout& layout = GetLayout();
+        const int t = layout.GetTextPosition(m_caret);
+        if (HasSelection() || t == 0 ||
+            !IsHighSurrogate(layout.GetText()[static_cast<size_t>(t - 1)]))
+            return;
+    }
     if (HasSelection())
         DeleteSelection();
     if (m_makeUpper)

@@ -997,6 +997,25 @@ TEST_F(EditCtl, ACrLfAndASurrogatePairAreOneCharacter) {
         Key(VK_DELETE);
         EXPECT_EQ(Text(), u"b");
     }
+    // Typed, a pair goes in whole where both halves fit under the limit, else not at all;
+    // a half alone is not taken. A limit that would part a pair or a CR LF cuts before it.
+    SetText(u"abcd");
+    edit.SetLimitText(5);
+    Key(VK_END, false, true);
+    Char(0xD83D);
+    Char(0xDE00);
+    Char(0xDE00);
+    EXPECT_EQ(Text(), u"abcd");
+    edit.SetLimitText(6);
+    Key(VK_END, false, true);
+    Char(0xD83D);
+    Char(0xDE00);
+    EXPECT_EQ(Text(), u"abcd\U0001F600");
+    edit.SetLimitText(5);
+    EXPECT_EQ(Text(), u"abcd");
+    SetText(u"abc\r\nd");
+    edit.SetLimitText(4);
+    EXPECT_EQ(Text(), u"abc");
 }
 
 // Undo exchanges the text with the one before the last recorded change, and a text the
