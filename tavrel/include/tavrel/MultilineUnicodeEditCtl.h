@@ -113,6 +113,10 @@ protected:
     afx_msg LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
 
+    // Sets the text as SetString does but keeps the undo text: for a control that tidies what
+    // the person's own edit left (a paste's line breaks taken out), which Ctrl+Z still undoes.
+    void TidyString(const unsigned short* text);
+
     // Draws one part of a line (before, in or after the selection) into its rectangle.
     virtual void DrawStringPortion(CDC& dc, const CRect& rect, const std::u16string& part,
                                    const std::vector<int>& classes, bool selected);

@@ -201,6 +201,12 @@ void CMultilineUnicodeEditCtl::SetString(const unsigned short* text) {
     Invalidate();
 }
 
+void CMultilineUnicodeEditCtl::TidyString(const unsigned short* text) {
+    StringW undo = m_undoText;
+    SetString(text);
+    m_undoText = std::move(undo);
+}
+
 void CMultilineUnicodeEditCtl::SetFontData(const char* font, int bold, int italic) {
     StringW text(font ? font : "");
     m_font = CFontDescriptor(static_cast<const WCHAR*>(text));

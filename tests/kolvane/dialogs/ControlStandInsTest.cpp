@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clipboard.h"
 #include "platform/Controls.h"
+#include "platform/HostSettings.h"
 #include "kolvane/ColourSelectCtrl.h"
 #include "kolvane/FancyTextCtrl.h"
 #include "kolvane/UnicodeEditCtrl.h"
@@ -158,6 +160,46 @@ TEST_F(ControlStandIns, UnicodeEditBarsLineBreaksAndLeavesTabReturnEscapeToTheDi
     EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(StringW(back))), u"\u0928\u092exy");
     VariantClear(&back);
     EXPECT_EQ(m_events.events, (std::vector<std::string>{"edit", "ok", "cancel"}));
+}
+
+// A paste whose lines the field joins stays one change: Ctrl+Z brings back the text from
+// before it, and again the pasted one.
+TEST_F(ControlStandIns, UnicodeEditUndoesAPasteWhoseBreaksItTookOut) {
+    CUnicodeEditCtrl edit;
+    ASSERT_TRUE(edit.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 60, 200, 80},
+                            &m_events, kEdit));
+    {
+        VARIANT text = StringW(u"Anna");
+        edit.SetString(text);
+        VariantClear(&text);
+    }
+    std::vector<BYTE> bytes;
+    for (char16_t unit : std::u16string(u" one\r\ntwo") + u'\0') {
+        bytes.push_back(static_cast<BYTE>(unit & 0xFF));
+        bytes.push_back(static_cast<BYTE>(unit >> 8));
+    }
+    SetClipboardBytes(CF_UNICODETEXT, bytes);
+    HWND inner = ::GetWindow(edit.m_hWnd, GW_CHILD);
+    ::SetFocus(inner);
+    const auto text = [&edit] {
+        VARIANT back = edit.GetString();
+        std::u16string value(static_cast<const WCHAR*>(StringW(back)));
+        VariantClear(&back);
+        return value;
+    };
+    ::SendMessageA(inner, WM_KEYDOWN, VK_END, 0);
+    SetKeyState(VK_CONTROL, static_cast<SHORT>(0x8000));
+    ::SendMessageA(inner, WM_KEYDOWN, 'V', 0x1D0000);
+    Pump();
+    EXPECT_EQ(text(), u"Anna onetwo");
+    ::SendMessageA(inner, WM_KEYDOWN, 'Z', 0x1D0000);
+    Pump();
+    EXPECT_EQ(text(), u"Anna");
+    ::SendMessageA(inner, WM_KEYDOWN, 'Z', 0x1D0000);
+    Pump();
+    EXPECT_EQ(text(), u"Anna onetwo");
+    SetKeyState(VK_CONTROL, 0);
+    ResetClipboard();
 }
 
 // A double click selects the word under the pointer and Ctrl+A the whole text, as the

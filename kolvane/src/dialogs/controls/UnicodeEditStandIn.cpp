@@ -151,7 +151,9 @@ protected:
             return answer;
         StringW after = GetString();
         if (after.Find(u'\n') >= 0 || after.Find(u'\r') >= 0) {
-            Put(after);
+            // The breaks a paste brought are taken out; the paste stays what Ctrl+Z undoes.
+            const StringW clean = WithoutBreaks(after);
+            TidyString(reinterpret_cast<const unsigned short*>(static_cast<const WCHAR*>(clean)));
             MoveCursorToEnd();
             after = GetString();
         }
