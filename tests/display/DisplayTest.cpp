@@ -2940,8 +2940,9 @@ TEST(Display, KeysQueuedForAWindowBeforeABoxDisabledItDoNotReachIt) {
 
 // Under a window manager, a box over its owner is a dialog held to the owner, of a size of
 // its own: its frame offers no maximise and no resizing, and the hints offer no minimise
-// either (openbox offers minimising every dialog all the same: it reads no minimise from the
-// hints, and no hint of a dialog takes it away).
+// either. Openbox offers minimising every dialog all the same (it reads no minimise from the
+// hints, and no hint of a dialog takes it away): the box minimised shows again, so that its
+// disabled owner is never left with nothing to answer.
 TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
     if (ChildMode() != "managed")
         GTEST_SKIP() << "run by Display.AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise";
@@ -2952,6 +2953,7 @@ TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
     std::vector<std::uint32_t> motif;
     std::vector<std::uint32_t> type;
     std::vector<std::uint32_t> transientFor;
+    bool shownAgain = false;
     Person person([&] {
         xcb_window_t box = 0;
         const auto deadline = std::chrono::steady_clock::now() + kWait;
@@ -2965,6 +2967,17 @@ TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
         motif = PropertyOf(box, AtomOf("_MOTIF_WM_HINTS"));
         type = PropertyOf(box, AtomOf("_NET_WM_WINDOW_TYPE"));
         transientFor = PropertyOf(box, XCB_ATOM_WM_TRANSIENT_FOR);
+        // Minimised all the same, the box shows again.
+        const auto viewable = [box] {
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, box), nullptr);
+            const bool seen = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            return seen;
+        };
+        RunCommand("xdotool windowminimize " + std::to_string(box) + " 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shownAgain = viewable();
         RunCommand("xdotool key --window " + std::to_string(box) + " Return 2>&1");
         return true;
     });
@@ -2974,6 +2987,7 @@ TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
         return std::find(actions.begin(), actions.end(), AtomOf(action)) != actions.end();
     };
     EXPECT_TRUE(offers("_NET_WM_ACTION_CLOSE"));
+    EXPECT_TRUE(shownAgain);
     for (const char* action :
          {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_FALSE(offers(action)) << action;

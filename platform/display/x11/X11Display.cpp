@@ -81,6 +81,8 @@ struct WindowRecord {
     bool reparented =
         false;         // a window manager's frame holds it: its events' places are not the screen's
     bool tool = false; // the keyboard only when the program activates it (a floating bar)
+    bool shown = false;      // mapped by the program
+    bool minimizable = true; // its frame has a minimise box
 };
 
 class X11Display final : public user::Display {
@@ -218,6 +220,11 @@ public:
 
     void Show(NativeWindow native, bool shown) override {
         const auto id = static_cast<xcb_window_t>(native);
+        {
+            std::lock_guard guard(m_lock);
+            if (WindowRecord* record = nullptr; WindowOf(id, &record))
+                record->shown = shown;
+        }
         if (shown)
             xcb_map_window(m_connection, id);
         else
@@ -248,8 +255,10 @@ public:
         const auto id = static_cast<xcb_window_t>(native);
         {
             std::lock_guard guard(m_lock);
-            if (WindowRecord* record = nullptr; WindowOf(id, &record))
+            if (WindowRecord* record = nullptr; WindowOf(id, &record)) {
                 record->tool = hints.tool;
+                record->minimizable = hints.minimizeBox;
+            }
         }
         SetInputHint(id, !hints.tool);
         // WM_NORMAL_HINTS: flags, the place, the size, the least and the greatest size, the
@@ -770,6 +779,24 @@ private:
             WindowRecord* record = nullptr;
             if (WindowOf(e->window, &record))
                 record->reparented = e->parent != m_screen->root;
+            return;
+        }
+        if (type == XCB_UNMAP_NOTIFY) {
+            // A window manager that minimises a window whose frame has no minimise box (it
+            // may offer one whatever the hints say) is asked to show it again: a message
+            // box minimised would leave its disabled owner and nothing to answer.
+            auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+            bool again = false;
+            {
+                std::lock_guard guard(m_lock);
+                WindowRecord* record = nullptr;
+                again = WindowOf(e->window, &record) && record->shown && !record->minimizable &&
+                        record->reparented;
+            }
+            if (again) {
+                xcb_map_window(m_connection, e->window);
+                xcb_flush(m_connection);
+            }
             return;
         }
         if (type == XCB_CONFIGURE_NOTIFY) {
