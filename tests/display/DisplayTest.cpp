@@ -45,6 +45,7 @@
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
 #include "platform/SystemMetrics.h"
+#include "platform/TabControl.h"
 #include "platform/Window.h"
 
 extern const RESOURCE_MODULE_DATA g_test_display_dialogsResources;
@@ -2613,6 +2614,396 @@ TEST(Display, AClickOnAFloatingToolbarLeavesTheKeysInItsFramesList) {
     list.DestroyWindow();
     frame->DestroyWindow();
     Pump();
+}
+
+// ---- The menu key in every control, and a right click on a field
+
+// The menu key asks the window for a context menu from whichever control has the keys, as
+// Shift+F10 does; a right click on a field gives it the keys, so that what is typed after
+// the menu goes there.
+TEST(Display, TheMenuKeyAsksForAMenuFromEveryControlAndARightClickGivesAFieldTheKeys) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RightHostProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = "DisplayMenuKeyHost";
+    RegisterClassA(&wc);
+    const HWND host = CreateWindowExA(0, "DisplayMenuKeyHost", "Menu Key", WS_OVERLAPPEDWINDOW, 100,
+                                      100, 420, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    struct Kind {
+        const char* name;
+        DWORD style;
+    } kinds[] = {
+        {"Edit", WS_BORDER},       {"ListBox", WS_BORDER | LBS_NOTIFY},
+        {"Button", BS_PUSHBUTTON}, {"ComboBox", CBS_DROPDOWNLIST},
+        {WC_TABCONTROLA, 0},       {TRACKBAR_CLASSA, 0},
+        {UPDOWN_CLASSA, 0},        {"ScrollBar", 0},
+    };
+    std::vector<HWND> controls;
+    int y = 10;
+    for (const Kind& kind : kinds) {
+        controls.push_back(CreateWindowExA(0, kind.name, "", WS_CHILD | WS_VISIBLE | kind.style, 10,
+                                           y, 200, 22, host, nullptr, nullptr, nullptr));
+        ASSERT_NE(controls.back(), nullptr) << kind.name;
+        y += 30;
+    }
+    ShowWindow(host, SW_SHOW);
+    const xcb_window_t x = ShownWindow("Menu Key");
+    ASSERT_NE(x, 0u);
+    SetFocus(controls[1]);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; }));
+    const std::string window = " --window " + std::to_string(x);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        SetFocus(controls[i]);
+        Pump();
+        g_right = RightHeard{};
+        RunCommand("xdotool key" + window + " Menu 2>&1");
+        EXPECT_TRUE(PumpUntil([&] { return !g_right.menusFrom.empty(); })) << kinds[i].name;
+        EXPECT_EQ(g_right.menusFrom, std::vector<HWND>{controls[i]}) << kinds[i].name;
+        EXPECT_EQ(g_right.menusAt, std::vector<LPARAM>{-1}) << kinds[i].name;
+        EXPECT_EQ(GetFocus(), controls[i]) << kinds[i].name;
+    }
+
+    // A right click on the field while the list has the keys, Escape as the menu would be
+    // closed, then letters.
+    SetFocus(controls[1]);
+    Pump();
+    g_right = RightHeard{};
+    POINT at{20, 10 + 11};
+    RunCommand("xdotool mousemove" + window + " " + std::to_string(at.x) + " " +
+               std::to_string(at.y) + " click 3 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return !g_right.menusFrom.empty(); }));
+    EXPECT_EQ(GetFocus(), controls[0]);
+    EXPECT_EQ(g_right.menusFrom, std::vector<HWND>{controls[0]});
+    RunCommand("xdotool key" + window + " Escape 2>&1");
+    RunCommand("xdotool type --delay 20 ab 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(controls[0]) == "ab"; })) << EditText(controls[0]);
+    DestroyWindow(host);
+    Pump();
+}
+
+// ---- A floating toolbar and the window manager
+
+// A window manager on a server of its own: openbox, where it is installed, once it has taken
+// the screen (it names its window on the root).
+class ManagedServer {
+public:
+    ManagedServer() : m_server("1280x800x24") {
+        if (!m_server.Running() || RunCommand("command -v openbox").empty())
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            setenv("DISPLAY", m_server.Name().c_str(), 1);
+            if (int null = open("/dev/null", O_WRONLY); null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        xcb_connection_t* x = xcb_connect(m_server.Name().c_str(), nullptr);
+        if (xcb_connection_has_error(x)) {
+            xcb_disconnect(x);
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        xcb_intern_atom_reply_t* check = xcb_intern_atom_reply(
+            x, xcb_intern_atom(x, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (check && !m_running && std::chrono::steady_clock::now() < deadline) {
+            xcb_get_property_reply_t* p = xcb_get_property_reply(
+                x, xcb_get_property(x, 0, root, check->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            m_running = p && xcb_get_property_value_length(p) == 4;
+            std::free(p);
+            if (!m_running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::free(check);
+        xcb_disconnect(x);
+    }
+    ~ManagedServer() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ManagedServer(const ManagedServer&) = delete;
+    ManagedServer& operator=(const ManagedServer&) = delete;
+    bool Running() const { return m_running; }
+    const std::string& Name() const { return m_server.Name(); }
+
+private:
+    XvfbServer m_server;
+    pid_t m_pid = -1;
+    bool m_running = false;
+};
+
+// Runs the child test under a window manager on a server of its own, or skips.
+void RunManaged(const std::string& test) {
+    ManagedServer server;
+    if (!server.Running())
+        GTEST_SKIP() << "openbox is not installed (scripts/setup installs it): no window manager "
+                        "to try this under";
+    std::string errors;
+    EXPECT_EQ(RunChild(test, "managed", &errors, {}, server.Name().c_str()), 0) << errors;
+}
+
+// A viewable window anywhere in the tree (a window manager's frame holds the program's
+// windows) that has the title, or (tool) the floating bar's: no title, a utility window.
+xcb_window_t FindDeep(const std::string& title, xcb_window_t under = 0) {
+    if (!under)
+        under = g_screen->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(g_x, xcb_query_tree(g_x, under), nullptr);
+    if (!tree)
+        return 0;
+    xcb_window_t found = 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+            g_x, xcb_get_window_attributes(g_x, children[i]), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        if (!viewable)
+            continue;
+        if (!PropertyOf(children[i], AtomOf("_NET_WM_PID")).empty() &&
+            TitleOf(children[i]) == title)
+            found = children[i];
+        else
+            found = FindDeep(title, children[i]);
+    }
+    std::free(tree);
+    return found;
+}
+
+// A frame whose list has the keys and its toolbar floating beside it: the bar's window tells
+// the window manager it is a utility window that the manager does not give the keyboard to
+// (its input hint is false), while the frame's takes it. A click on the bar's button sends
+// the command to the frame, which stays active with its focus, so that Down typed next moves
+// the list's selection. Under a window manager, the manager's active window stays the frame.
+void ClickOnAFloatingToolbar(bool managed) {
+    struct Frame : CFrameWnd {
+        std::vector<UINT> commands;
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+            if (LOWORD(wParam) == 100)
+                commands.push_back(LOWORD(wParam));
+            return CFrameWnd::OnCommand(wParam, lParam);
+        }
+    };
+    auto* frame = new Frame;
+    ASSERT_TRUE(frame->Create(nullptr, "Bar Frame", WS_OVERLAPPEDWINDOW, RECT{50, 50, 450, 350}));
+    frame->ShowWindow(SW_SHOW);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    auto* bar = new CToolBar;
+    bar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR));
+    const UINT ids[] = {100, 101};
+    bar->SetButtons(ids, 2);
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(bar);
+    frame->FloatControlBar(bar, CPoint(600, 200), CBRS_ALIGN_TOP);
+    RECT client{};
+    frame->GetClientRect(&client);
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, client, frame, 60));
+    for (const char* text : {"One", "Two", "Three", "Four"})
+        list.AddString(text);
+    list.SetCurSel(0);
+    list.SetFocus();
+    const HWND mini = ::GetParent(::GetParent(bar->m_hWnd));
+    ::SetWindowTextA(mini, "Floating Tools");
+    xcb_window_t x = 0;
+    xcb_window_t floating = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (x = FindDeep("Bar Frame")) != 0 && (floating = FindDeep("Floating Tools")) != 0;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    // WM_HINTS: the flags, then the input hint.
+    const auto input = [](xcb_window_t w) {
+        const std::vector<std::uint32_t> hints = PropertyOf(w, XCB_ATOM_WM_HINTS);
+        return hints.size() >= 2 && (hints[0] & 1) ? static_cast<int>(hints[1]) : -1;
+    };
+    EXPECT_EQ(input(floating), 0);
+    EXPECT_EQ(input(x), 1);
+    EXPECT_EQ(PropertyOf(floating, AtomOf("_NET_WM_WINDOW_TYPE")),
+              std::vector<std::uint32_t>{AtomOf("_NET_WM_WINDOW_TYPE_UTILITY")});
+    const auto managersActive = [] {
+        const std::vector<std::uint32_t> active =
+            PropertyOf(g_screen->root, AtomOf("_NET_ACTIVE_WINDOW"));
+        return active.empty() ? 0u : active[0];
+    };
+    if (managed) {
+        EXPECT_TRUE(PumpUntil([&] { return managersActive() == x; })) << managersActive();
+    }
+    RECT button{};
+    bar->GetItemRect(0, &button);
+    MapWindowPoints(bar->m_hWnd, mini, reinterpret_cast<POINT*>(&button), 2);
+    for (int click = 0; click < 2; ++click) {
+        ClickWithPointer(floating, POINT{button.left + 4, button.top + 4});
+        EXPECT_TRUE(PumpUntil([&] { return frame->commands.size() == size_t(click) + 1; }));
+        // The window manager's answer to the click comes in its own time.
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Pump();
+        EXPECT_EQ(GetActiveWindow(), frame->m_hWnd);
+        EXPECT_EQ(GetFocus(), list.m_hWnd);
+        EXPECT_EQ(InputFocusNow(), x);
+        if (managed) {
+            EXPECT_EQ(managersActive(), x);
+        }
+        RunCommand("xdotool key Down 2>&1");
+        EXPECT_TRUE(PumpUntil([&] { return list.GetCurSel() == click + 1; })) << list.GetCurSel();
+    }
+    list.DestroyWindow();
+    frame->DestroyWindow();
+    Pump();
+}
+
+TEST(Display, AFloatingToolbarTakesNoKeysFromItsFrame) {
+    ClickOnAFloatingToolbar(false);
+}
+
+TEST(DisplayChild, AFloatingToolbarTakesNoKeysFromItsFrameUnderAWindowManager) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP() << "run by Display.AFloatingToolbarTakesNoKeysFromItsFrameUnderAWindowManager";
+    ClickOnAFloatingToolbar(true);
+}
+
+TEST(Display, AFloatingToolbarTakesNoKeysFromItsFrameUnderAWindowManager) {
+    RunManaged("AFloatingToolbarTakesNoKeysFromItsFrameUnderAWindowManager");
+}
+
+// ---- Message boxes: their sign, the input queued before them, and their frame
+
+// How many pixels of the window show the stop sign's red.
+int RedPixels(xcb_window_t x) {
+    const RECT r = GeometryOf(x);
+    int red = 0;
+    for (std::uint32_t pixel : Shown(x, r.right - r.left, r.bottom - r.top))
+        if (((pixel >> 16) & 0xFF) > 180 && ((pixel >> 8) & 0xFF) < 60 && (pixel & 0xFF) < 60)
+            ++red;
+    return red;
+}
+
+// A box asked for with MB_ICONSTOP shows the stop sign beside its text; one without shows
+// none.
+TEST(Display, AStopBoxShowsTheStopSign) {
+    for (UINT type : {UINT(MB_OK | MB_ICONSTOP), UINT(MB_OK)}) {
+        int red = 0;
+        Person person([&red, type] {
+            const xcb_window_t box = WaitForWindow("Stop Sign");
+            if (!box)
+                return false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while ((red = RedPixels(box)) < 100 && std::chrono::steady_clock::now() < deadline &&
+                   type != MB_OK)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Key(box, 0xFF0D); // Return
+            return true;
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "The file could not be read.", "Stop Sign", type), IDOK);
+        EXPECT_TRUE(person.Done());
+        if (type & MB_ICONSTOP) {
+            EXPECT_GE(red, 100);
+        } else {
+            EXPECT_EQ(red, 0);
+        }
+    }
+}
+
+// Keys typed into a field before a box over its dialog shows are not handed to the field
+// while the box holds the dialog disabled.
+TEST(Display, KeysQueuedForAWindowBeforeABoxDisabledItDoNotReachIt) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND edit = GetDlgItem(shown.dialog.m_hWnd, kEdit);
+    SetFocus(edit);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    const std::string before = EditText(edit);
+    // Typed ahead, as the program was busy: the keys wait in the queue.
+    for (int key : {'X', 'Y'}) {
+        InjectKey(key, true);
+        InjectKey(key, false);
+    }
+    Person person([] {
+        const xcb_window_t box = WaitForWindow("Typed Ahead");
+        if (!box)
+            return false;
+        Key(box, 0xFF0D); // Return
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(shown.dialog.m_hWnd, "Busy.", "Typed Ahead", MB_OK), IDOK);
+    EXPECT_TRUE(person.Done());
+    Pump();
+    EXPECT_EQ(EditText(edit), before);
+}
+
+// Under a window manager, a box over its owner is a dialog held to the owner, of a size of
+// its own: its frame offers no maximise and no resizing, and the hints offer no minimise
+// either. Openbox offers minimising every dialog all the same (it reads no minimise from the
+// hints, and no hint of a dialog takes it away): the box minimised shows again, so that its
+// disabled owner is never left with nothing to answer.
+TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP() << "run by Display.AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise";
+    g_probe = Probe{};
+    const HWND owner = MakeProbe("Box Owner");
+    ASSERT_TRUE(PumpUntil([] { return FindDeep("Box Owner") != 0; }));
+    std::vector<std::uint32_t> actions;
+    std::vector<std::uint32_t> motif;
+    std::vector<std::uint32_t> type;
+    std::vector<std::uint32_t> transientFor;
+    bool shownAgain = false;
+    Person person([&] {
+        xcb_window_t box = 0;
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (std::chrono::steady_clock::now() < deadline &&
+               ((box = FindDeep("Managed Box")) == 0 ||
+                PropertyOf(box, AtomOf("_NET_WM_ALLOWED_ACTIONS")).empty()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!box)
+            return false;
+        actions = PropertyOf(box, AtomOf("_NET_WM_ALLOWED_ACTIONS"));
+        motif = PropertyOf(box, AtomOf("_MOTIF_WM_HINTS"));
+        type = PropertyOf(box, AtomOf("_NET_WM_WINDOW_TYPE"));
+        transientFor = PropertyOf(box, XCB_ATOM_WM_TRANSIENT_FOR);
+        // Minimised all the same, the box shows again.
+        const auto viewable = [box] {
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, box), nullptr);
+            const bool seen = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            return seen;
+        };
+        RunCommand("xdotool windowminimize " + std::to_string(box) + " 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shownAgain = viewable();
+        RunCommand("xdotool key --window " + std::to_string(box) + " Return 2>&1");
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(owner, "Go on?", "Managed Box", MB_OKCANCEL), IDOK);
+    EXPECT_TRUE(person.Done());
+    const auto offers = [&actions](const char* action) {
+        return std::find(actions.begin(), actions.end(), AtomOf(action)) != actions.end();
+    };
+    EXPECT_TRUE(offers("_NET_WM_ACTION_CLOSE"));
+    EXPECT_TRUE(shownAgain);
+    for (const char* action :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(offers(action)) << action;
+    EXPECT_EQ(type, std::vector<std::uint32_t>{AtomOf("_NET_WM_WINDOW_TYPE_DIALOG")});
+    EXPECT_EQ(transientFor.size(), 1u);
+    // _MOTIF_WM_HINTS: the functions given, and neither minimise (8) nor maximise (16).
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_TRUE(motif[0] & 1);
+    EXPECT_EQ(motif[1] & (8 | 16), 0u);
+    EXPECT_EQ(motif[2] & (32 | 64), 0u);
+    DestroyWindow(owner);
+    Pump();
+}
+
+TEST(Display, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
+    RunManaged("AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise");
 }
 
 } // namespace

@@ -1746,4 +1746,72 @@ TEST(KolvaneDisplayChild, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPress
     PumpUntil([] { return FindWindow("Presenter") == 0; });
 }
 
+// ---- Escape in a presenter's sheet over the Presenter Table
+
+// Escape in the sheet Add opens over the Presenter Table ends that sheet alone, whether the
+// key is let go at once or only after the sheet is gone (its release then reaches the
+// table): the table stays, with its presenters, until Escape is pressed in it.
+TEST(KolvaneDisplay, EscapeInAPresentersSheetLeavesThePresenterTableOpen) {
+    setenv("RAVLIN_KOLVANE_DISPLAY_CHILD", "1", 1);
+    Program child(
+        {"/proc/self/exe",
+         "--gtest_filter=KolvaneDisplayChild.EscapeInAPresentersSheetLeavesThePresenterTableOpen"});
+    unsetenv("RAVLIN_KOLVANE_DISPLAY_CHILD");
+    PointerAway();
+    Active table;
+    ASSERT_TRUE(WaitForActive(child, table, "Presenter Table"));
+    ASSERT_NE(WaitForFocus(table.title), 0u);
+    Keys("ctrl+Tab"); // the Presenters page
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const char* release : {"at once", "after the sheet"}) {
+        Keys("alt+a");
+        Active sheet;
+        ASSERT_TRUE(WaitForActive(child, sheet)) << release;
+        ASSERT_NE(sheet.title, table.title) << release;
+        ASSERT_NE(WaitForFocus(sheet.title), 0u) << release;
+        if (std::string(release) == "at once") {
+            Keys("Escape");
+        } else {
+            RunCommand("xdotool keydown Escape 2>&1");
+        }
+        Active back;
+        ASSERT_TRUE(WaitForActive(child, back, table.title)) << release;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        RunCommand("xdotool keyup Escape 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(child.WaitForLine("ended table", std::chrono::seconds(1))) << release;
+        EXPECT_NE(FindWindow(table.title), 0u) << release;
+    }
+    ASSERT_NE(WaitForFocus(table.title), 0u);
+    Keys("Escape");
+    ASSERT_TRUE(child.WaitForLine("ended table", std::chrono::seconds(10)));
+    EXPECT_EQ(child.Lines().back(), "ended table result=2 presenters added=0");
+    EXPECT_EQ(child.WaitForExit(std::chrono::seconds(20)), 0);
+}
+
+TEST(KolvaneDisplayChild, EscapeInAPresentersSheetLeavesThePresenterTableOpen) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, ReportActive);
+    CPresenterTable table;
+    table.CreateDefault(0, 180);
+    for (const char16_t* name : {u"Anna", u"Weather"}) {
+        auto* presenter = new CPresenter;
+        presenter->CreateDefault(0, 180);
+        presenter->SetName(name);
+        table.AddPresenter(presenter);
+    }
+    const int before = table.GetCount();
+    CWJPropertySheet sheet("Presenter Table", nullptr, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    table.AddPropertyPages(sheet, nullptr, nullptr, 0);
+    g_reported = nullptr;
+    const INT_PTR result = sheet.DoModal();
+    std::printf("ended table result=%d presenters added=%d\n", static_cast<int>(result),
+                table.GetCount() - before);
+    std::fflush(stdout);
+    ::KillTimer(nullptr, timer);
+}
+
 } // namespace

@@ -2103,4 +2103,20 @@ TEST_F(Dialogs, ARightClickOnATreeItemSelectsItTellsTheParentAndAsksForAMenu) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A right click on a field gives it the keys, as on the platform, and asks the parent for a
+// context menu from it: what is typed after the menu goes into the field clicked.
+TEST_F(Dialogs, ARightClickOnAFieldGivesItTheKeysAndAsksForAMenu) {
+    MenuHost host;
+    CEdit other;
+    ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 90, 30}, &host, 1));
+    CEdit field;
+    ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE, RECT{10, 50, 190, 70}, &host, 2));
+    other.SetFocus();
+    POINT at{20, 10};
+    field.ClientToScreen(&at);
+    RightClick(at, at);
+    EXPECT_EQ(GetFocus(), field.m_hWnd);
+    EXPECT_EQ(host.heard, std::vector<std::string>{"menu 2 " + Point(at)});
+}
+
 } // namespace

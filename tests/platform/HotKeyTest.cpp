@@ -7,6 +7,7 @@
 #include "platform/HostSettings.h"
 #include "platform/HotKey.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageQueue.h"
 
 namespace {
 
@@ -87,6 +88,46 @@ TEST_F(HotKey, KeysTakeTheModifiersHeldAndBackspaceOrDeleteAloneClear) {
     SendMessageA(field, HKM_SETHOTKEY, Combo('Z', HOTKEYF_CONTROL | HOTKEYF_SHIFT), 0);
     EXPECT_EQ(Value(), Combo('Z', HOTKEYF_CONTROL | HOTKEYF_SHIFT));
     EXPECT_EQ(g_changes, changes);
+}
+
+// Keys typed as a person types them carry the platform's extended mark where its keyboard
+// sets it, so that the field names the menu key and the arrows as the keys they are, not
+// as the punctuation or keypad keys of the same codes.
+TEST_F(HotKey, TypedKeysAreNamedAsTheKeysTheyAre) {
+    struct Case {
+        int key;
+        int held;
+        const char* name;
+    } cases[] = {
+        {VK_APPS, 0, "Application"}, {VK_APPS, VK_CONTROL, "Application"}, {VK_UP, 0, "Up"},
+        {VK_HOME, VK_SHIFT, "Home"}, {kDelete, VK_CONTROL, "Delete"},      {kF5, 0, "F5"},
+        {'Q', VK_CONTROL, "Q"},
+    };
+    // Each key is taken before the next comes, as a person types.
+    const auto press = [](int key, bool down) {
+        InjectKey(key, down);
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    SetFocus(field);
+    for (const Case& c : cases) {
+        if (c.held)
+            press(c.held, true);
+        press(c.key, true);
+        press(c.key, false);
+        if (c.held)
+            press(c.held, false);
+        const auto value = static_cast<WORD>(SendMessageA(field, HKM_GETHOTKEY, 0, 0));
+        EXPECT_EQ((value & 0xFF), c.key) << c.name;
+        EXPECT_EQ((((value >> 8) & 0xFF) & HOTKEYF_CONTROL) != 0, c.held == VK_CONTROL) << c.name;
+        const bool extended = (((value >> 8) & 0xFF) & HOTKEYF_EXT) != 0;
+        char name[32] = {};
+        GetKeyNameTextA(static_cast<LONG>((MapVirtualKeyA((value & 0xFF), MAPVK_VK_TO_VSC) << 16) |
+                                          (extended ? 1u << 24 : 0)),
+                        name, sizeof name);
+        EXPECT_STREQ(name, c.name);
+    }
 }
 
 } // namespace

@@ -6,11 +6,19 @@
 #include <functional>
 #include <vector>
 
+#include "platform/Controls.h"
 #include "platform/HostSettings.h"
+#include "platform/HotKey.h"
 #include "platform/Keyboard.h"
+#include "platform/ListBox.h"
+#include "platform/ListView.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
+#include "platform/RangeControls.h"
+#include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
+#include "platform/TabControl.h"
+#include "platform/TreeView.h"
 #include "platform/Window.h"
 
 namespace {
@@ -316,6 +324,68 @@ TEST_F(MenuBar, TheRightButtonAndTheMenuKeysAskForAContextMenuUpFromTheirWindow)
         ClearLoopScript();
         ClearKeyStates();
     }
+}
+
+// The menu key (alone, with Ctrl or with Alt) and Shift+F10 ask the frame for a context menu
+// from whichever control has the keys, the control's own keys or not; a hot-key field
+// records the menu key instead. A key held down asks once.
+TEST_F(MenuBar, TheMenuKeysAskForAContextMenuFromEveryKindOfControl) {
+    struct Kind {
+        const char* name;
+        DWORD style;
+    } kinds[] = {
+        {WC_EDITA, 0},
+        {WC_EDITA, ES_MULTILINE | ES_WANTRETURN},
+        {WC_LISTBOXA, LBS_NOTIFY},
+        {WC_BUTTONA, BS_PUSHBUTTON},
+        {WC_BUTTONA, BS_AUTOCHECKBOX},
+        {WC_COMBOBOXA, CBS_DROPDOWNLIST},
+        {WC_TABCONTROLA, 0},
+        {TRACKBAR_CLASSA, 0},
+        {UPDOWN_CLASSA, 0},
+        {"ScrollBar", SBS_VERT},
+        {WC_LISTVIEWA, LVS_REPORT},
+        {WC_TREEVIEWA, 0},
+    };
+    const auto press = [](int key, bool down) {
+        InjectKey(key, down);
+        Pump();
+    };
+    for (const Kind& kind : kinds) {
+        HWND control = CreateWindowExA(0, kind.name, "", WS_CHILD | WS_VISIBLE | kind.style, 10, 10,
+                                       120, 60, frame, nullptr, nullptr, nullptr);
+        ASSERT_NE(control, nullptr) << kind.name;
+        SetFocus(control);
+        Pump();
+        for (int held : {0, VK_CONTROL, VK_MENU, VK_SHIFT}) {
+            const int key = held == VK_SHIFT ? VK_F10 : VK_APPS;
+            g_contextMenus.clear();
+            if (held)
+                press(held, true);
+            press(key, true);
+            press(key, true); // the key repeats
+            press(key, false);
+            if (held)
+                press(held, false);
+            const std::vector<ContextMenu> asked{{frame, control, -1}};
+            EXPECT_EQ(g_contextMenus, asked) << kind.name << " " << kind.style << " " << held;
+            EXPECT_EQ(GetFocus(), control) << kind.name;
+        }
+        DestroyWindow(control);
+    }
+    HWND field = CreateWindowExA(0, HOTKEY_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 10, 120, 20,
+                                 frame, nullptr, nullptr, nullptr);
+    SetFocus(field);
+    Pump();
+    g_contextMenus.clear();
+    press(VK_CONTROL, true);
+    press(VK_APPS, true);
+    press(VK_APPS, false);
+    press(VK_CONTROL, false);
+    EXPECT_TRUE(g_contextMenus.empty());
+    EXPECT_EQ((SendMessageA(field, HKM_GETHOTKEY, 0, 0) & 0xFF), VK_APPS);
+    EXPECT_TRUE(((SendMessageA(field, HKM_GETHOTKEY, 0, 0) >> 8) & 0xFF) & HOTKEYF_CONTROL);
+    DestroyWindow(field);
 }
 
 } // namespace

@@ -79,7 +79,10 @@ struct WindowRecord {
     int surfaceWidth = 0;
     int surfaceHeight = 0;
     bool reparented =
-        false; // a window manager's frame holds it: its events' places are not the screen's
+        false;         // a window manager's frame holds it: its events' places are not the screen's
+    bool tool = false; // the keyboard only when the program activates it (a floating bar)
+    bool shown = false;      // mapped by the program
+    bool minimizable = true; // its frame has a minimise box
 };
 
 class X11Display final : public user::Display {
@@ -112,6 +115,7 @@ public:
         m_windowType = Atom("_NET_WM_WINDOW_TYPE");
         m_dialogType = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
         m_normalType = Atom("_NET_WM_WINDOW_TYPE_NORMAL");
+        m_utilityType = Atom("_NET_WM_WINDOW_TYPE_UTILITY");
         m_pid = Atom("_NET_WM_PID");
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_reader = std::thread([this] { Read(); });
@@ -162,12 +166,8 @@ public:
         const xcb_atom_t protocols[] = {m_delete, m_takeFocus};
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_protocols, XCB_ATOM_ATOM, 32,
                             2, protocols);
-        if (!popup) {
-            // WM_HINTS: the window takes the keyboard's input (flags: the input hint alone).
-            const std::uint32_t wmHints[9] = {1, 1};
-            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
-                                XCB_ATOM_WM_HINTS, 32, 9, wmHints);
-        }
+        if (!popup)
+            SetInputHint(id, true);
         WindowRecord record;
         record.window = window;
         record.surface = cairo_xcb_surface_create(m_connection, id, m_visual, width, height);
@@ -220,6 +220,11 @@ public:
 
     void Show(NativeWindow native, bool shown) override {
         const auto id = static_cast<xcb_window_t>(native);
+        {
+            std::lock_guard guard(m_lock);
+            if (WindowRecord* record = nullptr; WindowOf(id, &record))
+                record->shown = shown;
+        }
         if (shown)
             xcb_map_window(m_connection, id);
         else
@@ -237,8 +242,25 @@ public:
         Flush();
     }
 
+    // WM_HINTS: whether the window manager may give the window the keyboard itself (flags:
+    // the input hint alone). A window that says no still hears the manager's offers
+    // (WM_TAKE_FOCUS), and takes one only when the program activated the window.
+    void SetInputHint(xcb_window_t id, bool input) {
+        const std::uint32_t wmHints[9] = {1, input ? 1u : 0u};
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                            XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+    }
+
     void SetHints(NativeWindow native, const user::NativeHints& hints) override {
         const auto id = static_cast<xcb_window_t>(native);
+        {
+            std::lock_guard guard(m_lock);
+            if (WindowRecord* record = nullptr; WindowOf(id, &record)) {
+                record->tool = hints.tool;
+                record->minimizable = hints.minimizeBox;
+            }
+        }
+        SetInputHint(id, !hints.tool);
         // WM_NORMAL_HINTS: flags, the place, the size, the least and the greatest size, the
         // steps, the aspects, the base size and the gravity. A window without a sizing border
         // has both sizes at its own, a sizable one the least its frame needs. A window the
@@ -303,7 +325,11 @@ public:
         }
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_motifHints, m_motifHints, 32,
                             5, motif);
-        const xcb_atom_t type = hints.dialog ? m_dialogType : m_normalType;
+        // A tool window (a floating bar) is a utility window: the manager keeps it with its
+        // owner and leaves the owner active as it is used.
+        const xcb_atom_t type = hints.dialog ? m_dialogType
+                                : hints.tool ? m_utilityType
+                                             : m_normalType;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_windowType, XCB_ATOM_ATOM,
                             32, 1, &type);
         // WM_CLASS: the program's name, then the application's, each ended by a zero.
@@ -334,6 +360,10 @@ public:
 
     void Activate(NativeWindow native) override {
         const auto id = static_cast<xcb_window_t>(native);
+        {
+            std::lock_guard guard(m_lock);
+            m_activated = id;
+        }
         if (WindowManagerRuns()) {
             // The window manager decides: it is asked as a program asks (source 1), with no
             // time and no window of ours active before.
@@ -751,6 +781,24 @@ private:
                 record->reparented = e->parent != m_screen->root;
             return;
         }
+        if (type == XCB_UNMAP_NOTIFY) {
+            // A window manager that minimises a window whose frame has no minimise box (it
+            // may offer one whatever the hints say) is asked to show it again: a message
+            // box minimised would leave its disabled owner and nothing to answer.
+            auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+            bool again = false;
+            {
+                std::lock_guard guard(m_lock);
+                WindowRecord* record = nullptr;
+                again = WindowOf(e->window, &record) && record->shown && !record->minimizable &&
+                        record->reparented;
+            }
+            if (again) {
+                xcb_map_window(m_connection, e->window);
+                xcb_flush(m_connection);
+            }
+            return;
+        }
         if (type == XCB_CONFIGURE_NOTIFY) {
             // The window's size as the server has it now, for the surface to follow.
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
@@ -788,7 +836,12 @@ private:
         if (input && input->takeFocus) {
             {
                 std::lock_guard guard(m_lock);
-                if (!WindowOf(input->window))
+                WindowRecord* record = nullptr;
+                if (!WindowOf(input->window, &record))
+                    return;
+                // A tool window offered the keyboard on a click is refused, so that the
+                // window the person works in keeps it.
+                if (record->tool && m_activated != input->window)
                     return;
             }
             xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, input->window,
@@ -825,6 +878,8 @@ private:
     xcb_atom_t m_windowType = XCB_ATOM_NONE;
     xcb_atom_t m_dialogType = XCB_ATOM_NONE;
     xcb_atom_t m_normalType = XCB_ATOM_NONE;
+    xcb_atom_t m_utilityType = XCB_ATOM_NONE;
+    xcb_window_t m_activated = XCB_NONE; // the window the program last activated
     xcb_atom_t m_pid = XCB_ATOM_NONE;
     xcb_font_t m_cursorFont = 0;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;

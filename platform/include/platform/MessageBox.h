@@ -24,6 +24,7 @@ inline constexpr UINT MB_DEFBUTTON2 = 0x00000100;
 inline constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 inline constexpr UINT MB_DEFMASK = 0x00000F00;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
+inline constexpr UINT MB_ICONMASK = 0x000000F0;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;

@@ -272,6 +272,9 @@ inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 
 inline constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+// A tool window (a floating bar's frame): a click on it activates it only where the window
+// pressed answers so; the window manager never activates it on its own.
+inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000;

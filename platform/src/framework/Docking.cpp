@@ -410,8 +410,8 @@ CMiniDockFrameWnd::~CMiniDockFrameWnd() = default;
 
 BOOL CMiniDockFrameWnd::Create(CFrameWnd* site, DWORD barStyle) {
     m_pDockSite = site;
-    if (!CreateEx(0, DockClass(), "", WS_POPUP | WS_CAPTION | WS_SYSMENU, CRect(0, 0, 0, 0), site,
-                  0))
+    if (!CreateEx(WS_EX_TOOLWINDOW, DockClass(), "", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                  CRect(0, 0, 0, 0), site, 0))
         return FALSE;
     const DWORD side = (barStyle & CBRS_ORIENT_HORZ) || !(barStyle & CBRS_ORIENT_VERT)
                            ? CBRS_ALIGN_TOP

@@ -291,6 +291,7 @@ struct Wanted {
     SIZE least;  // a sizable window's least size
     POINT frame; // the window's place on the screen
     DWORD style;
+    DWORD exStyle;
 };
 
 // Dialogs: the dialog class, the layer's own boxes, and windows with a dialog's frame.
@@ -350,7 +351,8 @@ void Sync(Display& display) {
                 Wanted{top, ImageRect(m, *top), (top->style & WS_VISIBLE) != 0,
                        ShowsWholeWindow(*top), top->text, !(top->style & WS_THICKFRAME),
                        top->owner ? TopLevelOf(m, top->owner) : nullptr, IsDialog(*top),
-                       LeastSize(m, *top), POINT{top->rect.left, top->rect.top}, top->style});
+                       LeastSize(m, *top), POINT{top->rect.left, top->rect.top}, top->style,
+                       top->exStyle});
         }
         if (m.capture)
             if (HWND__* c = Find(m, m.capture); c && c->thread == self)
@@ -399,6 +401,7 @@ void Sync(Display& display) {
             owner != s.natives.end())
             hints.owner = owner->second.id;
         hints.dialog = w.dialog;
+        hints.tool = (w.exStyle & WS_EX_TOOLWINDOW) != 0;
         // The place counts as the window is first mapped. The screen's origin is where the
         // layer puts a window made without a place; anywhere else the program chose.
         if (n.hinted) {

@@ -95,6 +95,9 @@ struct NativeHints {
     int minHeight = 0;
     NativeWindow owner = 0;
     bool dialog = false;
+    // A tool window (a floating bar): the window manager gives it the keyboard only when
+    // the program activates it, never on a click of its own.
+    bool tool = false;
     bool placed = false;
     int x = 0;
     int y = 0;

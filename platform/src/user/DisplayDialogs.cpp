@@ -13,11 +13,13 @@
 #include "platform/Keyboard.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
+#include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "framework/Placement.h"
 #include "user/Display.h"
 #include "user/LocalLoop.h"
 #include "user/MessageBoxInternal.h"
+#include "user/WindowModel.h"
 
 using namespace user;
 using framework::KeptInWorkArea;
@@ -26,6 +28,8 @@ using framework::WorkArea;
 namespace {
 
 constexpr const char* kBoxClass = "LayerBox";
+constexpr const char* kIconClass = "LayerBoxIcon";
+constexpr int kIconSize = 32;
 constexpr int kMargin = 12;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
@@ -53,6 +57,47 @@ LRESULT BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefDlgProcA(window, message, wParam, lParam);
+}
+
+// The box's icon, as its type asks (GWLP_USERDATA): the stop sign, a red octagon with a
+// white cross, or the warning sign, a yellow triangle with a black mark.
+LRESULT IconProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT)
+        return DefWindowProcA(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    const auto icon = static_cast<UINT>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    const int n = kIconSize;
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ brush = nullptr;
+    if (icon == MB_ICONSTOP) {
+        const int c = n * 3 / 10; // the corners cut off
+        const POINT octagon[] = {
+            {c, 0},     {n - 1 - c, 0}, {n - 1, c}, {n - 1, n - 1 - c}, {n - 1 - c, n - 1},
+            {c, n - 1}, {0, n - 1 - c}, {0, c}};
+        pen = SelectObject(dc, CreatePen(PS_SOLID, 1, RGB(128, 0, 0)));
+        brush = SelectObject(dc, CreateSolidBrush(RGB(208, 0, 0)));
+        Polygon(dc, octagon, 8);
+        DeleteObject(SelectObject(dc, CreatePen(PS_SOLID, 4, RGB(255, 255, 255))));
+        MoveToEx(dc, n / 3, n / 3, nullptr);
+        LineTo(dc, n - n / 3, n - n / 3);
+        MoveToEx(dc, n - n / 3, n / 3, nullptr);
+        LineTo(dc, n / 3, n - n / 3);
+    } else {
+        const POINT triangle[] = {{n / 2, 1}, {n - 1, n - 2}, {0, n - 2}};
+        pen = SelectObject(dc, CreatePen(PS_SOLID, 1, RGB(96, 80, 0)));
+        brush = SelectObject(dc, CreateSolidBrush(RGB(255, 208, 0)));
+        Polygon(dc, triangle, 3);
+        DeleteObject(SelectObject(dc, CreatePen(PS_SOLID, 3, RGB(0, 0, 0))));
+        MoveToEx(dc, n / 2, n / 3, nullptr);
+        LineTo(dc, n / 2, n * 2 / 3);
+        MoveToEx(dc, n / 2, n * 2 / 3 + 4, nullptr);
+        LineTo(dc, n / 2, n * 2 / 3 + 6);
+    }
+    DeleteObject(SelectObject(dc, pen));
+    DeleteObject(SelectObject(dc, brush));
+    EndPaint(window, &paint);
+    return 0;
 }
 
 HWND TopOf(HWND window) {
@@ -220,6 +265,13 @@ HWND AddControl(HWND box, const char* className, const std::string& text, DWORD 
     return control;
 }
 
+// What a person gives a window: keys, characters and the mouse's messages.
+bool IsInput(const MSG& msg) {
+    return (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+           (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+           (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCLBUTTONUP);
+}
+
 // Runs the box until it is answered: the owner is disabled meanwhile, as under a modal
 // dialog. Input ending without an answer answers fallback.
 int RunBox(HWND box, HWND owner, HWND first, int fallback,
@@ -257,6 +309,10 @@ int RunBox(HWND box, HWND owner, HWND first, int fallback,
             answer.result = fallback;
             break;
         }
+        // Input queued for a window before the box disabled it (keys typed ahead, the rest
+        // of a double click) is dropped: that window takes none now.
+        if (IsInput(msg) && !TakesInput(msg.hwnd))
+            continue;
         if (!IsDialogMessageA(box, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
@@ -321,10 +377,15 @@ int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
         text.cy = static_cast<int>(lines.size()) * std::max<int>(metrics.tmHeight, 1);
         DeleteDC(dc);
     }
-    const int width = std::max<int>(text.cx, buttonsWidth) + 2 * kMargin;
+    // The stop and warning signs stand left of the text.
+    const UINT icon = request.type & MB_ICONMASK;
+    const bool drawn = icon == MB_ICONSTOP || icon == MB_ICONEXCLAMATION;
+    const int textLeft = drawn ? kMargin + kIconSize + kMargin : kMargin;
+    const int width = std::max<int>(textLeft - kMargin + text.cx, buttonsWidth) + 2 * kMargin;
     const int unanswered = UnansweredMessageBoxResult(request.type);
     HWND box = MakeBox(request.caption, request.owner, width,
-                       kMargin + text.cy + kMargin + kButtonHeight + kMargin);
+                       kMargin + std::max<int>(text.cy, drawn ? kIconSize : 0) + kMargin +
+                           kButtonHeight + kMargin);
     if (!box) {
         SetModalEndedUnanswered(true);
         return unanswered;
@@ -334,8 +395,14 @@ int user::DisplayMessageBox(const MESSAGEBOX_REQUEST& request) {
     GetClientRect(box, &client);
     const int height = client.bottom;
     AddControl(box, WC_STATICA, shown, SS_LEFT | SS_NOPREFIX, -1,
-               RECT{kMargin, kMargin, kMargin + text.cx,
+               RECT{textLeft, kMargin, textLeft + text.cx,
                     std::min<int>(kMargin + text.cy, height - 2 * kMargin - kButtonHeight)});
+    if (drawn) {
+        RegisterOnce(kIconClass, IconProc, COLOR_BTNFACE);
+        HWND sign = AddControl(box, kIconClass, "", 0, -1,
+                               RECT{kMargin, kMargin, kMargin + kIconSize, kMargin + kIconSize});
+        SetWindowLongPtrA(sign, GWLP_USERDATA, static_cast<LONG_PTR>(icon));
+    }
     size_t def = (request.type & MB_DEFMASK) >> 8;
     if (def >= set.buttons.size())
         def = 0;

@@ -912,6 +912,11 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (s)
                 SelectWordAt(window, *s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return 0;
+        // A right press gives the field the keys, as a left one does; its release asks for
+        // the context menu.
+        case WM_RBUTTONDOWN:
+            user::TakeFocusForPress(window);
+            return 0;
         case WM_MOUSEMOVE:
             if (s->tracking)
                 MoveCaret(window, *s,

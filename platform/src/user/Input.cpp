@@ -65,17 +65,6 @@ HWND SetActive(HWND window, UINT state) {
     return previous;
 }
 
-// Whether the window takes input: it and every window above it up to its top-level window
-// are enabled (a modal dialog's disabled owner refuses its children's input too).
-bool TakesInput(HWND window) {
-    Model& m = Windows();
-    std::lock_guard guard(m.lock);
-    for (HWND__* w = Find(m, window); w; w = w->parent ? Find(m, w->parent) : nullptr)
-        if (!Enabled(*w))
-            return false;
-    return true;
-}
-
 // The window that takes the mouse at a point of the screen, and the point in its client
 // coordinates.
 HWND MouseTarget(POINT screen, POINT* client, bool* captured) {
@@ -125,6 +114,17 @@ void DeliverMove(POINT screen) {
     PostInternal(target, WM_MOUSEMOVE, ModifierFlags(), Packed(client));
 }
 
+// The keys the platform's keyboard sends with the extended mark: the arrows, the six keys
+// above them, Print Screen, the Windows and menu keys, the keypad's divide and Num Lock, and
+// the right-hand Ctrl and Alt. A name for the key (a hot-key field's) depends on it.
+bool ExtendedKey(int key) {
+    constexpr int kSnapshot = 0x2C, kLeftWindows = 0x5B, kDivide = 0x6F, kNumLock = 0x90,
+                  kRightControl = 0xA3;
+    return (key >= VK_PRIOR && key <= VK_DOWN) || (key >= kSnapshot && key <= VK_DELETE) ||
+           (key >= kLeftWindows && key <= VK_APPS) || key == kDivide || key == kNumLock ||
+           key == kRightControl || key == VK_RMENU;
+}
+
 bool AcceptsDoubleClicks(HWND window) {
     Model& m = Windows();
     std::lock_guard guard(m.lock);
@@ -133,6 +133,17 @@ bool AcceptsDoubleClicks(HWND window) {
 }
 
 } // namespace
+
+// Whether the window takes input: it and every window above it up to its top-level window
+// are enabled (a modal dialog's disabled owner refuses its children's input too).
+bool user::TakesInput(HWND window) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    for (HWND__* w = Find(m, window); w; w = w->parent ? Find(m, w->parent) : nullptr)
+        if (!Enabled(*w))
+            return false;
+    return true;
+}
 
 void user::InputWindowsDestroyed(const std::vector<HWND>& windows) {
     Model& m = Windows();
@@ -505,5 +516,7 @@ void user::InjectKeyWithScan(int key, bool down, unsigned scan) {
     if (!down)
         lParam |= 1u << 31;
     lParam |= (scan & 0xFFu) << 16;
+    if (ExtendedKey(key))
+        lParam |= 1u << 24;
     PostInternal(target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(lParam));
 }

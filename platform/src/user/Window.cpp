@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "platform/Controls.h"
+#include "platform/HotKey.h"
 #include "platform/Keyboard.h"
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
@@ -703,6 +704,24 @@ LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
 // SendMessageA itself is with the framework's dispatcher (Wnd.cpp), so that its usual case,
 // the thread's last window with an object, is one function.
 
+namespace {
+
+// The menu key and Shift+F10 (a first press, not its repeats) ask the window with the focus
+// for its context menu, whichever control it is. A hot-key field is the one window that
+// takes them as keys: they are what it records.
+bool AsksForContextMenu(const MSG& msg) {
+    const auto key = static_cast<int>(msg.wParam);
+    const bool press = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (!press || (msg.lParam & (1L << 30)) ||
+        !(key == VK_APPS || (key == VK_F10 && GetKeyState(VK_SHIFT) < 0)))
+        return false;
+    char name[32] = {};
+    GetClassNameA(msg.hwnd, name, sizeof name);
+    return strcasecmp(name, HOTKEY_CLASSA) != 0;
+}
+
+} // namespace
+
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg)
         return 0;
@@ -711,6 +730,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
         procedure(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
+    // Every control's keys pass here, so the rule holds for all of them, whatever each
+    // does with the keys it knows.
+    if (AsksForContextMenu(*msg))
+        return SendMessageA(msg->hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(msg->hwnd), -1);
     LRESULT result = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     // A window that did not paint counts as painted: it would be asked again forever.
     if (msg->message == WM_PAINT)
@@ -799,18 +822,12 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             if (GetCapture() == window)
                 ReleaseCapture();
             return 0;
-        // Shift+F10 and the menu key ask the window with the focus for its context menu, at
-        // no point of the screen.
-        case WM_KEYDOWN:
-            if (wParam == static_cast<WPARAM>(VK_APPS))
-                SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
-            return 0;
+        // Shift+F10 and the menu key were taken as they were dispatched: they ask for a
+        // context menu, and F10 with Shift opens no menu bar.
         case WM_SYSKEYDOWN:
             if (wParam == static_cast<WPARAM>(VK_APPS) ||
-                (wParam == static_cast<WPARAM>(VK_F10) && GetKeyState(VK_SHIFT) < 0)) {
-                SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
+                (wParam == static_cast<WPARAM>(VK_F10) && GetKeyState(VK_SHIFT) < 0))
                 return 0;
-            }
             [[fallthrough]];
         case WM_SYSKEYUP:
         case WM_SYSCHAR:

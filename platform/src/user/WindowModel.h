@@ -130,6 +130,8 @@ HWND TopLevelOf(Model& m, HWND window);
 // The window in a top-level window that had the focus last, while it is still there, shown
 // and enabled; else null (Input.cpp).
 HWND LastFocusOf(HWND top);
+// Whether the window takes input: it and every window above it are enabled.
+bool TakesInput(HWND window);
 // The window's procedure and object, looked up without the lock when the thread asked for
 // the same window last (and nothing changed since).
 bool Lookup(HWND window, WNDPROC* procedure, CWnd** object);

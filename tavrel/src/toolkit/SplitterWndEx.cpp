@@ -4,6 +4,7 @@
 #include <climits>
 #include <new>
 
+#include "platform/MessageQueue.h"
 #include "platform/CriticalSection.h"
 #include "platform/Dc.h"
 #include "platform/Exception.h"
@@ -1024,17 +1025,33 @@ void CSplitterWndEx::StartTracking(int hit) {
         GetHitRect(hit, m_rectTracker);
     }
 
-    // Let the active view keep its focus state while the splitter holds the focus.
-    if (CView* view = DYNAMIC_DOWNCAST(CView, GetActivePane()))
-        view->OnActivateFrame(WA_INACTIVE, view->GetParentFrame());
-
     // The splitter takes the keys for the tracking (the arrows, Return, Escape), and the
     // capture only while the press goes on: a box the field left raised may have taken the
-    // release, and a field that keeps the keys keeps the splitter from tracking.
-    if (!::TakeFocusForPress(m_hWnd)) {
+    // release, and a field that keeps the keys keeps the splitter from tracking. A pane's
+    // window gives them up too: the press check alone counts a focus inside the splitter as
+    // taken.
+    CView* view = DYNAMIC_DOWNCAST(CView, GetActivePane());
+    const HWND focus = ::GetFocus();
+    if (focus && focus != m_hWnd && ::IsChild(m_hWnd, focus)) {
+        const auto pressGoesOn = [this] {
+            MSG release{};
+            return ::GetKeyState(VK_LBUTTON) < 0 ||
+                   ::PeekMessageA(&release, m_hWnd, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE);
+        };
+        const bool held = pressGoesOn();
+        ::SetFocus(m_hWnd);
+        if (::GetFocus() != m_hWnd || (held && !pressGoesOn())) {
+            m_bTracking2 = FALSE;
+            return;
+        }
+    } else if (!::TakeFocusForPress(m_hWnd)) {
         m_bTracking2 = FALSE;
         return;
     }
+    // The active view keeps its focus state while the splitter holds the focus, and hears
+    // that its frame is active again as the tracking ends.
+    if (view && ::IsWindow(view->m_hWnd))
+        view->OnActivateFrame(WA_INACTIVE, view->GetParentFrame());
     SetCapture();
     ::UpdateWindow(m_hWnd);
 
@@ -1084,6 +1101,8 @@ void CSplitterWndEx::StopTracking(BOOL accept) {
     }
     CWnd* active = GetActivePane();
     if (remembered && active && active->m_hWnd == remembered && ::IsWindow(remembered)) {
+        if (CView* view = DYNAMIC_DOWNCAST(CView, active))
+            view->OnActivateFrame(WA_ACTIVE, view->GetParentFrame());
         SetActivePane(-1, -1, active);
         ::SetFocus(remembered);
     }

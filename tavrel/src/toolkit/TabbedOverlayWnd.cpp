@@ -842,8 +842,18 @@ void CTabbedOverlayWnd::OnLButtonDown(UINT flags, CPoint point) {
             const CWnd* pane = GetPane(tab);
             const BOOL goesOn = pane ? ::TakeFocusForPress(m_hWnd, pane->m_hWnd) : TRUE;
             const HWND focus = ::GetFocus();
-            if (!pane || focus == pane->m_hWnd || ::IsChild(pane->m_hWnd, focus))
+            const auto holds = [focus](const CWnd* window) {
+                return window && (focus == window->m_hWnd || ::IsChild(window->m_hWnd, focus));
+            };
+            if (!pane || holds(pane)) {
                 SetActivePane(tab);
+            } else {
+                // A field of another pane kept the keys as it was left: that pane is shown
+                // again, so that the keys never go to a field out of sight.
+                for (int i = 0; i < GetPaneCount(); ++i)
+                    if (i != tab && holds(GetPane(i)))
+                        ShowPane(i);
+            }
             if (!goesOn)
                 return;
         }

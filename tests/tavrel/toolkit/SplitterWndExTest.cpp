@@ -1692,16 +1692,55 @@ TEST_F(FrameTest, TheFramesActiveViewIsTheActivePaneAndIsSetWithNotification) {
     EXPECT_EQ(m_frame->GetActiveView(), View(0));
     EXPECT_EQ(View(1)->m_activations, (std::vector<BOOL>{TRUE, FALSE}));
 
-    // Tracking tells the active view that its frame is inactive for the while.
+    // Tracking tells the active view that its frame is inactive for the while, and active
+    // again after.
     m_splitter.StartTracking(201);
     m_splitter.StopTracking(FALSE);
-    EXPECT_EQ(View(0)->m_frameStates, (std::vector<UINT>{WA_INACTIVE}));
-    EXPECT_EQ(View(0)->m_frames, (std::vector<CFrameWnd*>{m_frame}));
+    EXPECT_EQ(View(0)->m_frameStates, (std::vector<UINT>{WA_INACTIVE, WA_ACTIVE}));
+    EXPECT_EQ(View(0)->m_frames, (std::vector<CFrameWnd*>{m_frame, m_frame}));
     EXPECT_EQ(::GetFocus(), View(0)->m_hWnd) << "the active pane gets the focus back";
 
     // A view that goes stops being the frame's active view.
     m_splitter.DeleteView(0, 0);
     EXPECT_EQ(m_frame->GetActiveView(), View(1)) << "the next pane was activated first";
+}
+
+// A press on the bar while a pane has the keys gives them to the splitter, so that Escape
+// ends the drag with nothing moved; the view hears its frame inactive, then active again, and
+// has the keys back.
+TEST_F(FrameTest, APressOnTheBarTakesTheKeysFromAPaneAndEscapeEndsTheDrag) {
+    m_splitter.SetActivePane(0, 0);
+    ASSERT_EQ(::GetFocus(), View(0)->m_hWnd);
+    const auto width = [this] {
+        int current = 0, minimum = 0, percentage = 0;
+        m_splitter.GetColumnInfo(0, current, minimum, percentage);
+        return current;
+    };
+    const int before = width();
+    // The middle of the bar between the columns.
+    std::vector<int> onBar;
+    for (int x = 0; x < 400; ++x)
+        if (m_splitter.HitTest(CPoint(x, 50)) == 201)
+            onBar.push_back(x);
+    ASSERT_FALSE(onBar.empty());
+    POINT bar{onBar[onBar.size() / 2], 50};
+    m_splitter.ClientToScreen(&bar);
+    ASSERT_EQ(::WindowFromPoint(bar), m_splitter.m_hWnd);
+    InjectMouseButton(MouseButton::Left, true, bar);
+    Pump();
+    EXPECT_TRUE(m_splitter.IsTracking());
+    EXPECT_EQ(::GetFocus(), m_splitter.m_hWnd);
+    InjectMouseMove(POINT{bar.x + 40, bar.y});
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_FALSE(m_splitter.IsTracking());
+    InjectMouseButton(MouseButton::Left, false, POINT{bar.x + 40, bar.y});
+    Pump();
+    EXPECT_EQ(width(), before);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_EQ(::GetFocus(), View(0)->m_hWnd);
+    EXPECT_EQ(View(0)->m_frameStates, (std::vector<UINT>{WA_INACTIVE, WA_ACTIVE}));
 }
 
 TEST_F(FrameTest, CommandsGoToTheActivePaneThenTheFrameAndNotificationsToTheFrame) {

@@ -593,4 +593,36 @@ TEST_F(OverlayTest, APressOnATabThatRaisedABoxArmsNoDrag) {
     field.DestroyWindow();
 }
 
+// A press on another tab while a field of the pane shown keeps the keys as it is left (its
+// check takes them back): the field's pane stays the one shown, and the keys stay in sight.
+TEST_F(OverlayTest, APressOnATabLeavesThePaneShownWhoseFieldKeepsTheKeys) {
+    Make();
+    CWnd* one = Add(u"One");
+    CWnd* two = Add(u"Two");
+    struct Keeping : CWnd {
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+            if (message == WM_KILLFOCUS)
+                SetFocus();
+            return result;
+        }
+    } field;
+    ASSERT_TRUE(
+        field.CreateEx(0, nullptr, "field", WS_CHILD | WS_VISIBLE, CRect(5, 5, 100, 30), one, 3));
+    overlay.SetActivePane(0);
+    field.SetFocus();
+    const CPoint tab = Screen(overlay.TabRect(1).left + 10, 300 - overlay.m_tabsHeight / 2);
+    InjectMouseButton(MouseButton::Left, true, tab);
+    InjectMouseButton(MouseButton::Left, false, tab);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(::GetFocus(), field.m_hWnd);
+    EXPECT_EQ(overlay.m_activeIndex, 0);
+    EXPECT_TRUE(one->IsWindowVisible());
+    EXPECT_FALSE(two->IsWindowVisible());
+    EXPECT_EQ(::GetCapture(), nullptr);
+    field.DestroyWindow();
+}
+
 } // namespace
