@@ -598,6 +598,7 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             state->font = reinterpret_cast<HFONT>(wParam);
             if (lParam)
                 InvalidateRect(window, nullptr, TRUE);
+            RenewBar(window, *state); // rows of another height fill another page
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(state->font);
