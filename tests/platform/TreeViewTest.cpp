@@ -128,6 +128,17 @@ TEST(TreeView, ATreeScrollsToShowTheItemSelectedAndDrawsNothingBelowItsBox) {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
+
+    // A font twice as high fills the page with half as many rows.
+    HFONT large = CreateFontA(2 * height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0,
+                              0, 0, 0, "Arial");
+    SendMessageA(tree, WM_SETFONT, reinterpret_cast<WPARAM>(large), TRUE);
+    SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(tree, SB_VERT, &bar));
+    EXPECT_LT(bar.nPage, 4u);
+    EXPECT_GE(bar.nPage, 1u);
+    DestroyWindow(tree);
+    DeleteObject(large);
     DestroyWindow(parent);
     SetScreen(screen);
 }
