@@ -2397,6 +2397,8 @@ TEST(Display, TwoQuickClicksLeaveADropDownListClosedAndALetterPicksAnItem) {
 
     EXPECT_TRUE(person("key --window " + window + " F4", [] { return FindWindow("", true) != 0; }));
     ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    // Letters typed together make one beginning: a pause, and "d" starts afresh.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_TRUE(person("type --window " + window + " --delay 20 d", [&] {
         return selected() == 3;
     })) << selected();

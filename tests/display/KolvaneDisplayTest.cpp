@@ -31,6 +31,7 @@
 #include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/ListBox.h"
+#include "platform/ListView.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/SystemMetrics.h"
@@ -1812,6 +1813,104 @@ TEST(KolvaneDisplayChild, EscapeInAPresentersSheetLeavesThePresenterTableOpen) {
                 table.GetCount() - before);
     std::fflush(stdout);
     ::KillTimer(nullptr, timer);
+}
+
+// ---- A list view that scrolls to the row the keys select
+
+TEST(KolvaneDisplay, PresenterTableShowsTheTwelfthOfSixteenPresentersSelectedByTheKeys) {
+    EXPECT_EQ(RunChild("PresenterTableShowsTheTwelfthOfSixteenPresentersSelectedByTheKeys"), 0);
+}
+
+// The Presenter Table's presenters page with more presenters than its list shows: a click on
+// the first row and eleven Downs the server delivers select the twelfth, which the X window
+// then shows in the list in the selection's colour; four more reach the last, which the list
+// scrolls to show.
+TEST(KolvaneDisplayChild, PresenterTableShowsTheTwelfthOfSixteenPresentersSelectedByTheKeys) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kPresenters = 1001;
+    constexpr int kModify = 1053;
+    StartUnicodeManager(0);
+    CPresenterTable table;
+    table.CreateDefault(0, 180);
+    for (int i = 1; table.GetCount() < 16; ++i) {
+        auto* presenter = new CPresenter;
+        presenter->CreateDefault(0, 180);
+        presenter->SetName(StringW(("Presenter " + std::to_string(100 + i)).c_str()));
+        table.AddPresenter(presenter);
+    }
+    CWJPropertySheet sheet("Presenter Table", nullptr, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    table.AddPropertyPages(sheet, nullptr, nullptr, 0);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(1);
+    sheet.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (x = FindWindow("Presenter Table")) != 0 && InputFocus() == x; }));
+    const HWND page = dialoghost::PageOf(sheet.m_hWnd);
+    ASSERT_NE(page, nullptr);
+    const HWND list = ::GetWindow(::GetDlgItem(page, kPresenters), GW_CHILD);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 16);
+    auto selected = [&] {
+        return static_cast<int>(
+            ::SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    };
+    // The row's rectangle in the client co-ordinates of the sheet, which its X window shows.
+    auto rowOf = [&](int index) {
+        RECT r{};
+        ::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(index),
+                       reinterpret_cast<LPARAM>(&r));
+        ::MapWindowPoints(list, sheet.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT first = rowOf(0);
+    Click(x, POINT{first.left + 10, (first.top + first.bottom) / 2});
+    ASSERT_TRUE(PumpUntil([&] { return selected() == 0 && ::GetFocus() == list; }));
+    ASSERT_LT(::SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0), 16);
+    EXPECT_TRUE(::GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL);
+
+    // The row lies whole in the list's client area, and the X window shows it selected there
+    // and no other row so.
+    RECT client{};
+    ::GetClientRect(list, &client);
+    ::MapWindowPoints(list, sheet.m_hWnd, reinterpret_cast<POINT*>(&client), 2);
+    RECT area{};
+    ::GetClientRect(sheet.m_hWnd, &area);
+    const COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+    const std::uint32_t want =
+        (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+    auto shownSelected = [&](int index) {
+        SCOPED_TRACE(index);
+        const RECT row = rowOf(index);
+        EXPECT_GE(row.top, client.top);
+        EXPECT_LE(row.bottom, client.bottom);
+        EXPECT_EQ(PixelsDiffering(sheet.m_hWnd, x), 0u);
+        const std::vector<std::uint32_t> shown = Shown(x, area.right, area.bottom);
+        int lit = 0;
+        int litElsewhere = 0;
+        for (int y = client.top; y < client.bottom; ++y)
+            for (int c = client.left; c < client.right; ++c) {
+                const size_t at = static_cast<size_t>(y * area.right + c);
+                if (at >= shown.size())
+                    continue;
+                const bool inRow = y >= row.top && y < row.bottom && c >= row.left && c < row.right;
+                (inRow ? lit : litElsewhere) += shown[at] == want;
+            }
+        EXPECT_GT(lit, (row.bottom - row.top) * (std::min(row.right, client.right) - row.left) / 2);
+        EXPECT_EQ(litElsewhere, 0);
+    };
+    Keys("Down Down Down Down Down Down Down Down Down Down Down");
+    EXPECT_TRUE(PumpUntil([&] { return selected() == 11; })) << selected();
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page, kModify)));
+    shownSelected(11);
+    Keys("Down Down Down Down");
+    EXPECT_TRUE(PumpUntil([&] { return selected() == 15; })) << selected();
+    EXPECT_GT(::SendMessageA(list, LVM_GETTOPINDEX, 0, 0), 0);
+    shownSelected(15);
+    sheet.DestroyWindow();
+    Pump();
 }
 
 } // namespace

@@ -2046,6 +2046,7 @@ TEST_F(Dialogs, ARightClickOnAListViewSelectsTheRowTellsTheParentAndAsksForAMenu
         {0, {2}, 1, {0}, false}, // the parent dealt with it
     };
     for (const Case& c : cases) {
+        AdvanceClock(GetDoubleClickTime() + 1); // each case a click of its own
         list.SetItemState(-1, 0, LVIS_SELECTED);
         for (int row : c.selectedBefore)
             list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);

@@ -505,6 +505,28 @@ TEST_F(ListBoxes, AFocusedListShowsItsFocusRectangleWithNothingSelected) {
     EXPECT_TRUE(marks().empty());
 }
 
+// Items added to a sorted list, each before the ones added already, leave the caret on the
+// first item, where the focus shows: the first Down selects it. A caret put on an item
+// follows that item as others come before it.
+TEST_F(ListBoxes, ItemsAddedInSortedOrderLeaveTheCaretOnTheFirst) {
+    HWND list = Make(WC_LISTBOXA, LBS_SORT | LBS_NOTIFY, RECT{0, 0, 120, 100});
+    Add(list, {"delta", "charlie", "bravo", "alpha"});
+    EXPECT_EQ(Texts(list), "alpha,bravo,charlie,delta");
+    EXPECT_EQ(SendMessageA(list, LB_GETCARETINDEX, 0, 0), 0);
+    SetFocus(list);
+    Key(VK_DOWN);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+    Key(VK_DOWN);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+    Add(list, {"aardvark"});
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(list, LB_GETCARETINDEX, 0, 0), 2);
+    // Emptied and filled again, the caret is on the first once more.
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    Add(list, {"zulu", "yankee"});
+    EXPECT_EQ(SendMessageA(list, LB_GETCARETINDEX, 0, 0), 0);
+}
+
 TEST_F(ListBoxes, ComboBoxesOfEachKind) {
     // A simple combo's list is always there, under its field.
     HWND simple = Make(WC_COMBOBOXA, CBS_SIMPLE | WS_VSCROLL, RECT{0, 0, 120, 150}, 21);
@@ -716,7 +738,7 @@ TEST_F(ListBoxes, ReturnEscapeAndTabCloseADroppedListAndLeaveTheDialogOpen) {
         {CBS_DROPDOWNLIST, false, VK_RETURN, 2, "gamma"},
         {CBS_DROPDOWNLIST, true, VK_ESCAPE, 0, "alpha"},
         {CBS_DROPDOWNLIST, false, VK_TAB, 2, "gamma"},
-        {CBS_DROPDOWN, true, VK_RETURN, 2, "gamma"},
+        {CBS_DROPDOWN, true, VK_RETURN, 1, "beta"}, // nothing chosen: Down takes the first
         {CBS_DROPDOWN, false, VK_ESCAPE, -1, "typed"},
     };
     const std::string ok = "1:0", cancel = "2:0";
@@ -815,6 +837,7 @@ TEST_F(ListBoxes, ALetterTypedOnADropDownListPicksTheNextItemStartingWithIt) {
             g_heard.notices.clear();
             if (step.shift)
                 SetKeyState(VK_SHIFT, static_cast<SHORT>(0x8000));
+            AdvanceClock(2000); // each letter typed apart from the one before
             DialogKey(parent, step.key);
             SetKeyState(VK_SHIFT, 0);
             EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), step.selected);

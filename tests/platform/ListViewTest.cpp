@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@
 #include "platform/DragDrop.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageQueue.h"
+#include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
+#include "platform/TreeView.h"
 
 namespace {
 
@@ -22,6 +26,7 @@ namespace {
 class Parent : public CWnd {
 public:
     std::vector<std::string> heard;
+    std::vector<std::string> rightClicks; // NM_RCLICK and NM_RDBLCLK, with the control's id
     int rowHeight = 17;
     int measures = 0;
     std::vector<DRAWITEMSTRUCT> drawn;
@@ -30,6 +35,11 @@ public:
         switch (message) {
             case WM_NOTIFY: {
                 auto* n = reinterpret_cast<NMHDR*>(lParam);
+                if (n->code == NM_RCLICK || n->code == NM_RDBLCLK) {
+                    rightClicks.push_back((n->code == NM_RCLICK ? "rclick " : "rdblclk ") +
+                                          std::to_string(n->idFrom));
+                    return 0;
+                }
                 std::string line;
                 if (n->code == HDN_ENDTRACK || n->code == HDN_ITEMCLICK ||
                     n->code == HDN_BEGINTRACK || n->code == HDN_TRACK) {
@@ -81,6 +91,11 @@ protected:
     }
     static LPARAM At(int x, int y) {
         return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+    }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
     }
     Parent parent;
 };
@@ -266,6 +281,143 @@ TEST_F(Controls, TheFocusShowsOnTheFirstRowAndSpaceSelectsTheFocusedRow) {
                     << "row " << i << (ownerDrawn ? " owner-drawn" : "");
             list.DestroyWindow();
         }
+    }
+}
+
+// A list view shows its rows from a top row: a vertical bar shows while they do not all
+// fit, and the keys, the bar, the wheel and the list's messages move the top; a row the keys
+// select is scrolled into view whole.
+TEST_F(Controls, AListViewScrollsToShowTheRowItSelects) {
+    CListCtrl list;
+    // Five rows of 17 pixels under the 20-pixel header, and 8 pixels of a sixth.
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED,
+                            CRect(0, 0, 300, 20 + 5 * 17 + 8), &parent, 9));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 200);
+    for (int i = 0; i < 16; ++i) {
+        LVITEMA item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = i;
+        item.lParam = i;
+        list.InsertItem(&item);
+    }
+    EXPECT_EQ(list.GetCountPerPage(), 5);
+    EXPECT_TRUE(list.GetStyle() & WS_VSCROLL);
+    auto position = [&] {
+        SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
+        EXPECT_TRUE(GetScrollInfo(list.m_hWnd, SB_VERT, &bar));
+        EXPECT_EQ(bar.nMax, 15);
+        EXPECT_EQ(bar.nPage, 5u);
+        return bar.nPos;
+    };
+    list.SetFocus();
+    struct Step {
+        UINT key;
+        int presses;
+        int focused;
+        int top;
+    };
+    const Step steps[] = {
+        {VK_DOWN, 12, 11, 7},                     // the twelfth row, at the foot
+        {VK_HOME, 1, 0, 0},   {VK_NEXT, 1, 4, 0}, // the last row shown whole
+        {VK_NEXT, 1, 8, 4},                       // a page on
+        {VK_PRIOR, 1, 4, 4},                      // the first row shown
+        {VK_PRIOR, 1, 0, 0},  {VK_END, 1, 15, 11}, {VK_UP, 1, 14, 11},
+    };
+    RECT client{};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.key) + " x" + std::to_string(step.presses));
+        for (int i = 0; i < step.presses; ++i)
+            list.SendMessage(WM_KEYDOWN, step.key, 0);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), step.focused);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), step.focused);
+        EXPECT_EQ(list.GetTopIndex(), step.top);
+        EXPECT_EQ(position(), step.top);
+        RECT row{};
+        ASSERT_TRUE(list.GetItemRect(step.focused, &row, LVIR_BOUNDS));
+        list.GetClientRect(&client);
+        EXPECT_EQ(row.top, 20 + (step.focused - step.top) * 17);
+        EXPECT_LE(row.bottom, client.bottom);
+    }
+    // The rows are drawn from the top one, the first under the header.
+    list.SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+    list.SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+    parent.drawn.clear();
+    CDC canvas;
+    ASSERT_TRUE(canvas.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(RenderWindow(list.m_hWnd, canvas));
+    ASSERT_EQ(parent.drawn.size(), 6u);
+    EXPECT_EQ(parent.drawn[0].itemID, 9u);
+    EXPECT_EQ(parent.drawn[0].rcItem.top, 20);
+    EXPECT_EQ(parent.drawn[5].rcItem.bottom, client.bottom); // the part of a sixth that shows
+
+    // The wheel: three rows a notch; the bar's requests; whole rows for the pixels asked.
+    struct Move {
+        std::function<void()> make;
+        int top;
+    };
+    const Move moves[] = {
+        {[&] { list.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0); }, 6},
+        {[&] { list.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), 0); }, 11},
+        {[&] { list.SendMessage(WM_VSCROLL, SB_TOP, 0); }, 0},
+        {[&] { list.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0); }, 1},
+        {[&] { list.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0); }, 6},
+        {[&] { list.SendMessage(WM_VSCROLL, SB_BOTTOM, 0); }, 11},
+        {[&] { list.SendMessage(WM_VSCROLL, SB_LINEUP, 0); }, 10},
+        {[&] { list.Scroll(CSize(0, -8)); }, 10}, // under half a row: none
+        {[&] { list.Scroll(CSize(0, -9)); }, 9},
+        {[&] { list.Scroll(CSize(0, -17 * 20)); }, 0},
+        {[&] { list.EnsureVisible(15, FALSE); }, 11},
+        {[&] { list.EnsureVisible(2, FALSE); }, 2},
+        {[&] { list.EnsureVisible(7, TRUE); }, 2}, // partly shown will do
+        {[&] { list.EnsureVisible(7, FALSE); }, 3},
+    };
+    for (size_t i = 0; i < std::size(moves); ++i) {
+        moves[i].make();
+        EXPECT_EQ(list.GetTopIndex(), moves[i].top) << "move " << i;
+        EXPECT_EQ(position(), moves[i].top) << "move " << i;
+    }
+    // A click and a hit test find the row shown there.
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 20 + 17 + 5));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 4);
+    EXPECT_EQ(list.HitTest(CPoint(10, 25)), 3);
+    // Once the rows all fit, the bar goes and the first row is at the top again.
+    for (int i = 0; i < 12; ++i)
+        list.DeleteItem(0);
+    EXPECT_FALSE(list.GetStyle() & WS_VSCROLL);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+}
+
+// The second press of a double right click tells the parent NM_RDBLCLK, not NM_RCLICK
+// again, in a list view as in a tree view.
+TEST_F(Controls, ADoubleRightClickTellsTheParentNmRdblclkTheSecondTime) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 200, 100), &parent, 9));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.pszText = const_cast<LPSTR>("one");
+    list.InsertItem(&item);
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_VISIBLE, CRect(200, 0, 400, 100), &parent, 10));
+    HTREEITEM one = tree.InsertItem("one");
+    RECT row{};
+    ASSERT_TRUE(list.GetItemRect(0, &row, LVIR_BOUNDS));
+    POINT onList{row.left + 10, (row.top + row.bottom) / 2};
+    list.ClientToScreen(&onList);
+    ASSERT_TRUE(tree.GetItemRect(one, &row, TRUE));
+    POINT onTree{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    tree.ClientToScreen(&onTree);
+    for (auto [at, id] : {std::pair{onList, 9}, std::pair{onTree, 10}}) {
+        parent.rightClicks.clear();
+        for (int click = 0; click < 2; ++click) {
+            InjectMouseButton(MouseButton::Right, true, at);
+            Pump();
+            InjectMouseButton(MouseButton::Right, false, at);
+            Pump();
+        }
+        const std::string who = std::to_string(id);
+        EXPECT_EQ(parent.rightClicks,
+                  (std::vector<std::string>{"rclick " + who, "rdblclk " + who}));
     }
 }
 

@@ -19,13 +19,17 @@
 // LVS_SORTASCENDING or LVS_SORTDESCENDING places a new item by asking the parent
 // (WM_COMPAREITEM, an item of the list as item 1, the new one as item 2). A click selects
 // the item under the pointer (Control: toggles it, unless LVS_SINGLESEL) and makes it the
-// focused item and the selection mark; Up and Down move the focus and the selection; Space
-// selects the focused item as a click does (Control+Space toggles it unless LVS_SINGLESEL).
-// While no item is focused, the focus shows on the first. The parent hears LVN_ITEMCHANGED
+// focused item and the selection mark; Up, Down, Page Up, Page Down, Home and End move the
+// focus and the selection; Space selects the focused item as a click does (Control+Space
+// toggles it unless LVS_SINGLESEL); letters typed select the next item that begins with them.
+// While no item is focused, the focus shows on the first. Rows are shown from a top row: a
+// vertical scroll bar shows while they do not all fit, the wheel scrolls three rows a notch,
+// and a row the user selects is scrolled into view. The parent hears LVN_ITEMCHANGED
 // for each item whose state the user or a message changed. A right press takes the focus
 // and selects the item under the pointer alone, unless it is selected already (a press on
 // no item clears the selection); its release on the list tells the parent NM_RCLICK (an
-// NMITEMACTIVATE), then asks for a context menu (WM_CONTEXTMENU) unless the parent answered.
+// NMITEMACTIVATE; NM_RDBLCLK for the second press of a double click), then asks for a
+// context menu (WM_CONTEXTMENU) unless the parent answered.
 
 #include "platform/Controls.h"
 
@@ -167,17 +171,22 @@ inline constexpr UINT LVM_SETITEMA = LVM_FIRST + 6;    // lParam LVITEMA*
 inline constexpr UINT LVM_INSERTITEMA = LVM_FIRST + 7; // lParam LVITEMA*: the index, or -1
 inline constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
 inline constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
-inline constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;   // wParam the start, lParam LVNI_ flags
-inline constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;   // wParam the index, lParam RECT*
-inline constexpr UINT LVM_HITTEST = LVM_FIRST + 18;       // lParam LVHITTESTINFO*: the item, or -1
-inline constexpr UINT LVM_GETCOLUMNA = LVM_FIRST + 25;    // wParam the column: FALSE past the last
+inline constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12; // wParam the start, lParam LVNI_ flags
+inline constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14; // wParam the index, lParam RECT*
+inline constexpr UINT LVM_HITTEST = LVM_FIRST + 18;     // lParam LVHITTESTINFO*: the item, or -1
+// wParam the index, lParam TRUE when a row partly shown will do: scrolls the row into view.
+inline constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
+inline constexpr UINT LVM_SCROLL = LVM_FIRST + 20;     // lParam the pixels down, to the nearest row
+inline constexpr UINT LVM_GETCOLUMNA = LVM_FIRST + 25; // wParam the column: FALSE past the last
 inline constexpr UINT LVM_INSERTCOLUMNA = LVM_FIRST + 27; // wParam the index: the index, or -1
 inline constexpr UINT LVM_DELETECOLUMN = LVM_FIRST + 28;
 inline constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
 inline constexpr UINT LVM_SETCOLUMNWIDTH = LVM_FIRST + 30; // wParam the column, lParam the width
 inline constexpr UINT LVM_GETHEADER = LVM_FIRST + 31;
-inline constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43; // wParam the index (-1: all), LVITEMA*
-inline constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44; // wParam the index, lParam the mask
+inline constexpr UINT LVM_GETTOPINDEX = LVM_FIRST + 39;     // the first row shown
+inline constexpr UINT LVM_GETCOUNTPERPAGE = LVM_FIRST + 40; // the rows that fit whole
+inline constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;    // wParam the index (-1: all), LVITEMA*
+inline constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;    // wParam the index, lParam the mask
 inline constexpr UINT LVM_GETITEMTEXTA = LVM_FIRST + 45;
 inline constexpr UINT LVM_SETITEMTEXTA = LVM_FIRST + 46;
 inline constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
@@ -258,6 +267,20 @@ public:
     int InsertColumn(int index, LPCSTR heading, int format = LVCFMT_LEFT, int width = -1);
     BOOL GetColumn(int index, LVCOLUMNA* column) const;
     int GetColumnWidth(int index) const;
+    BOOL EnsureVisible(int index, BOOL partialOK) {
+        return static_cast<BOOL>(
+            ::SendMessageA(m_hWnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), partialOK));
+    }
+    int GetTopIndex() const {
+        return static_cast<int>(::SendMessageA(m_hWnd, LVM_GETTOPINDEX, 0, 0));
+    }
+    int GetCountPerPage() const {
+        return static_cast<int>(::SendMessageA(m_hWnd, LVM_GETCOUNTPERPAGE, 0, 0));
+    }
+    BOOL Scroll(CSize size) {
+        return static_cast<BOOL>(::SendMessageA(m_hWnd, LVM_SCROLL, static_cast<WPARAM>(size.cx),
+                                                static_cast<LPARAM>(size.cy)));
+    }
 
     // An owner-drawn list view draws, measures and compares its items here, reached by
     // reflection of the parent's messages.

@@ -9,10 +9,14 @@
 // TVN_SELCHANGEDA, both through WM_NOTIFY with an NMTREEVIEWA. A press on an item's
 // button expands or collapses it; a press on the item selects it; a double click toggles
 // it. A right press takes the focus and selects the item as a press does; its release on
-// the tree tells the parent NM_RCLICK (an NMHDR), then asks for a context menu
-// (WM_CONTEXTMENU) unless the parent answered. Up and Down move along the items shown, Left
-// collapses or goes to the parent, Right expands or goes to the first child. An item handle is
-// valid while its item lives; handles the control did not give out are refused.
+// the tree tells the parent NM_RCLICK (an NMHDR; NM_RDBLCLK for the second press of a double
+// click), then asks for a context menu (WM_CONTEXTMENU) unless the parent answered. Up and
+// Down move along the items shown, Page Up and Page Down a page, Home and End to the ends,
+// Left collapses or goes to the parent, Right expands or goes to the first child; letters
+// typed select the next item shown that begins with them. The items shown scroll from a top
+// row: a vertical scroll bar shows while they do not all fit, the wheel scrolls three rows a
+// notch, and the selected item is scrolled into view. An item handle is valid while its item
+// lives; handles the control did not give out are refused.
 
 #include <cstring>
 

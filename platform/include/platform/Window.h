@@ -202,6 +202,8 @@ struct NMHDR {
 // A control's right click, told its parent before the control asks for a context menu; a
 // non-zero answer means the parent has dealt with it, and no WM_CONTEXTMENU follows.
 inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+// The same for the second press of a double right click, in NM_RCLICK's place.
+inline constexpr UINT NM_RDBLCLK = static_cast<UINT>(-6);
 
 struct MSG {
     HWND hwnd;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@
 #include "user/ListBoxModel.h"
 #include "user/ControlState.h"
 #include "user/ScrollBarModel.h"
+#include "user/TypeAhead.h"
 #include "user/WindowModel.h"
 
 using namespace user;
@@ -44,6 +46,7 @@ struct Combo {
     // What the list was dropped over, for Escape to put back.
     int selectionBefore = -1;
     std::string textBefore;
+    user::TypeAhead typed; // letters typed on a drop-down list
 };
 
 // The edit class's own procedure, under the keys a combo takes from its edit.
@@ -202,19 +205,25 @@ void MoveSelection(HWND window, Combo& c, int by) {
     Notify(window, CBN_SELCHANGE);
 }
 
-// A letter typed on a drop-down list picks the next item that starts with it, after the
-// one chosen and round to the first, whether the list is dropped or not; the field shows it
-// and the parent hears of it as of a move by the arrows.
+// Letters typed on a drop-down list pick the next item that begins with them, as in a list
+// box, whether the list is dropped or not; the field shows it and the parent hears of it as
+// of a move by the arrows.
 void PickByLetter(HWND window, Combo& c, char letter) {
     const DWORD style = StyleOf(window);
     const bool strings =
         !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS);
-    if (!c.list || !strings || static_cast<unsigned char>(letter) < ' ')
+    if (!c.list || !strings)
         return;
     const int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
-    const char prefix[2] = {letter, '\0'};
-    const int found = static_cast<int>(SendMessageA(c.list, LB_FINDSTRING, static_cast<WPARAM>(cur),
-                                                    reinterpret_cast<LPARAM>(prefix)));
+    const int count = static_cast<int>(SendMessageA(c.list, LB_GETCOUNT, 0, 0));
+    const int found = c.typed.Type(letter, count, cur, [&](int i) {
+        const auto length = SendMessageA(c.list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::string text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+        SendMessageA(c.list, LB_GETTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(text.data()));
+        text.resize(std::strlen(text.c_str()));
+        return text;
+    });
     if (found < 0 || found == cur)
         return;
     SendMessageA(c.list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);

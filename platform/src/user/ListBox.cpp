@@ -19,6 +19,7 @@
 #include "user/ControlState.h"
 #include "user/ListBoxModel.h"
 #include "user/ScrollBarModel.h"
+#include "user/TypeAhead.h"
 #include "user/WindowModel.h"
 
 using namespace user;
@@ -39,6 +40,9 @@ struct ListBox {
     std::vector<Item> items;
     int cur = -1; // the single selection
     int caret = 0;
+    // The caret was put on an item, and follows it as items come and go before it; until
+    // then it stays on the first.
+    bool caretPlaced = false;
     int anchor = -1;
     int top = 0;
     int itemHeight = 13;
@@ -56,6 +60,7 @@ struct ListBox {
     bool renewing = false; // the bars are being set (their WM_SIZE comes back)
     bool fitting = false;  // the box is being cut to whole rows (its WM_SIZE comes back)
     HWND combo = nullptr;  // the combo box the list belongs to
+    user::TypeAhead typed;
 };
 
 std::mutex g_lock;
@@ -507,7 +512,7 @@ int Insert(HWND window, ListBox& lb, int index, LPARAM value) {
     for (int* at : {&lb.cur, &lb.anchor})
         if (*at >= index)
             ++*at;
-    if (lb.caret >= index && lb.items.size() > 1)
+    if (lb.caretPlaced && lb.caret >= index)
         ++lb.caret;
     Changed(window, lb);
     return index;
@@ -548,6 +553,8 @@ LRESULT Delete(HWND window, ListBox& lb, int index) {
         --lb.anchor;
     if (lb.caret > index || lb.caret >= static_cast<int>(lb.items.size()))
         lb.caret = std::max(0, lb.caret - 1);
+    if (lb.items.empty())
+        lb.caretPlaced = false;
     Deleted(window, lb, index, gone);
     Changed(window, lb);
     return static_cast<LRESULT>(lb.items.size());
@@ -558,6 +565,7 @@ void Reset(HWND window, ListBox& lb) {
     lb.items.clear();
     lb.cur = lb.anchor = -1;
     lb.caret = lb.top = lb.offset = 0;
+    lb.caretPlaced = false;
     for (size_t i = 0; i < gone.size(); ++i)
         Deleted(window, lb, static_cast<int>(i), gone[i]);
     Changed(window, lb);
@@ -585,6 +593,11 @@ LRESULT Search(HWND window, const ListBox& lb, int start, LPARAM value, bool exa
 }
 
 // ---- Selection
+
+void PlaceCaret(ListBox& lb, int index) {
+    lb.caret = index;
+    lb.caretPlaced = true;
+}
 
 void Redraw(HWND window) {
     InvalidateRect(window, nullptr, FALSE);
@@ -650,7 +663,7 @@ bool UserSelect(HWND window, ListBox& lb, int index, bool shift, bool control, b
             }
             break;
     }
-    lb.caret = index;
+    PlaceCaret(lb, index);
     ShowItem(window, lb, index);
     Redraw(window);
     std::vector<bool> after = Snapshot(lb);
@@ -713,9 +726,13 @@ void OnKey(HWND window, ListBox& lb, WPARAM key) {
     int to = CaretMove(window, lb, key);
     if (to < 0)
         return;
+    // With nothing selected, the first arrow selects the item the focus shows on.
+    const bool arrow = key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
+    if (kind == Selection::Single && lb.cur < 0 && arrow)
+        to = lb.caret;
     if (kind == Selection::Multiple ||
         (kind == Selection::Extended && KeyDown(VK_CONTROL) && !KeyDown(VK_SHIFT))) {
-        lb.caret = to;
+        PlaceCaret(lb, to);
         ShowItem(window, lb, to);
         Redraw(window);
         return;
@@ -725,22 +742,22 @@ void OnKey(HWND window, ListBox& lb, WPARAM key) {
 }
 
 void OnChar(HWND window, ListBox& lb, char c) {
-    int count = static_cast<int>(lb.items.size());
-    if (!count || !HasStrings(StyleOf(window)))
+    const DWORD style = StyleOf(window);
+    const int count = static_cast<int>(lb.items.size());
+    if (!count || !HasStrings(style))
         return;
-    for (int n = 1; n <= count; ++n) {
-        int i = (lb.caret + n) % count;
-        const std::string& text = lb.items[static_cast<size_t>(i)].text;
-        if (!text.empty() && Lower(text[0]) == Lower(c)) {
-            if (KindOf(StyleOf(window)) == Selection::Multiple) {
-                lb.caret = i;
-                ShowItem(window, lb, i);
-                Redraw(window);
-            } else if (UserSelect(window, lb, i, false, false, false)) {
-                Notify(window, lb, LBN_SELCHANGE);
-            }
-            return;
-        }
+    const Selection kind = KindOf(style);
+    const int current = kind == Selection::Single ? lb.cur : lb.caretPlaced ? lb.caret : -1;
+    const int i = lb.typed.Type(c, count, current,
+                                [&](int at) { return lb.items[static_cast<size_t>(at)].text; });
+    if (i < 0)
+        return;
+    if (kind == Selection::Multiple) {
+        PlaceCaret(lb, i);
+        ShowItem(window, lb, i);
+        Redraw(window);
+    } else if (UserSelect(window, lb, i, false, false, false)) {
+        Notify(window, lb, LBN_SELCHANGE);
     }
 }
 
@@ -1058,7 +1075,7 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
                 lb.cur = i;
             else
                 lb.items[static_cast<size_t>(i)].selected = true;
-            lb.caret = i;
+            PlaceCaret(lb, i);
             ShowItem(window, lb, i);
             Redraw(window);
             return found;
@@ -1071,7 +1088,7 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
                 return LB_ERR;
             lb.cur = i;
             if (i >= 0) {
-                lb.caret = i;
+                PlaceCaret(lb, i);
                 ShowItem(window, lb, i);
             }
             Redraw(window);
@@ -1090,7 +1107,8 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
                     item.selected = wParam != 0;
             } else if (i >= 0 && i < count) {
                 lb.items[static_cast<size_t>(i)].selected = wParam != 0;
-                lb.caret = lb.anchor = i;
+                PlaceCaret(lb, i);
+                lb.anchor = i;
             } else {
                 return LB_ERR;
             }
@@ -1153,7 +1171,7 @@ LRESULT Messages(HWND window, ListBox& lb, UINT message, WPARAM wParam, LPARAM l
         case LB_SETCARETINDEX:
             if (!valid(wParam))
                 return LB_ERR;
-            lb.caret = static_cast<int>(wParam);
+            PlaceCaret(lb, static_cast<int>(wParam));
             ShowItem(window, lb, lb.caret);
             Redraw(window);
             return LB_OKAY;

@@ -1,7 +1,9 @@
 // The list view in its report view: columns mirrored in a header child, rows of items with
-// their states, drawn by the control or, owner-drawn, by the parent.
+// their states, drawn by the control or, owner-drawn, by the parent, from a top row that a
+// vertical scroll bar, the wheel and the keys move.
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/SystemMetrics.h"
 #include "user/ControlState.h"
 #include "user/ScrollBarModel.h"
+#include "user/TypeAhead.h"
 
 using namespace user;
 
@@ -37,10 +40,15 @@ struct ListView {
     HFONT font = nullptr;
     int rowHeight = 0; // 0 until first needed: an owner-drawn list asks its parent then
     int mark = -1;
-    // A right press waiting for its release: the row pressed (-1: none) and where.
+    int top = 0;           // the first row shown
+    bool renewing = false; // the bar is being set (its WM_SIZE comes back)
+    // A right press waiting for its release: the row pressed (-1: none), where, and whether
+    // it was the second of a double click.
     bool rightPressed = false;
+    bool rightTwice = false;
     int rightRow = -1;
     POINT rightAt{0, 0};
+    user::TypeAhead typed;
 };
 
 ControlStates<ListView>& Lists() {
@@ -101,7 +109,7 @@ int TotalWidth(const ListView& lv) {
 
 RECT RowRect(HWND window, ListView& lv, int index) {
     int h = RowHeight(window, lv);
-    int top = HeaderHeight(lv) + index * h;
+    int top = HeaderHeight(lv) + (index - lv.top) * h;
     return RECT{0, top, TotalWidth(lv), top + h};
 }
 
@@ -110,12 +118,113 @@ int RowAt(HWND window, ListView& lv, POINT p) {
     int y = p.y - HeaderHeight(lv);
     if (y < 0 || p.x < 0 || p.x >= TotalWidth(lv))
         return -1;
-    int index = y / h;
+    int index = lv.top + y / h;
     return index < static_cast<int>(lv.rows.size()) ? index : -1;
 }
 
 void Redraw(HWND window) {
     InvalidateRect(window, nullptr, TRUE);
+}
+
+// ---- Scrolling
+
+// The rows that fit whole below the header (at least one).
+int PageRows(HWND window, ListView& lv) {
+    RECT client{0, 0, 0, 0};
+    GetClientRect(window, &client);
+    const int room = static_cast<int>(client.bottom) - HeaderHeight(lv);
+    return std::max(1, room / RowHeight(window, lv));
+}
+
+int MaxTop(HWND window, ListView& lv) {
+    const int count = static_cast<int>(lv.rows.size());
+    return count == 0 ? 0 : std::max(0, count - PageRows(window, lv));
+}
+
+// The vertical bar shows while the rows do not all fit. Showing or hiding it changes the
+// room (the list hears WM_SIZE): the top is kept within the rows once more then.
+void RenewBar(HWND window, ListView& lv) {
+    if (lv.renewing)
+        return;
+    lv.renewing = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        lv.top = std::clamp(lv.top, 0, MaxTop(window, lv));
+        const int count = static_cast<int>(lv.rows.size());
+        SCROLLINFO bar{sizeof bar, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 1, 0, 0};
+        if (count > 0) {
+            bar.nMax = count - 1;
+            bar.nPage = static_cast<UINT>(PageRows(window, lv));
+            bar.nPos = lv.top;
+        }
+        RECT before{0, 0, 0, 0}, after{0, 0, 0, 0};
+        GetClientRect(window, &before);
+        SetScrollInfo(window, SB_VERT, &bar, TRUE);
+        GetClientRect(window, &after);
+        if (before.right == after.right && before.bottom == after.bottom)
+            break;
+    }
+    lv.renewing = false;
+}
+
+void SetTop(HWND window, ListView& lv, int top) {
+    top = std::clamp(top, 0, MaxTop(window, lv));
+    if (top == lv.top)
+        return;
+    lv.top = top;
+    Redraw(window);
+    RenewBar(window, lv);
+}
+
+// Scrolls so that the row shows whole (or, partly, at least some of it).
+void ShowRow(HWND window, ListView& lv, int index, bool partly = false) {
+    if (index < 0 || index >= static_cast<int>(lv.rows.size()))
+        return;
+    const int page = PageRows(window, lv);
+    if (partly && index == lv.top + page) {
+        RECT client{0, 0, 0, 0};
+        GetClientRect(window, &client);
+        if (RowRect(window, lv, index).top < client.bottom)
+            return;
+    }
+    if (index < lv.top)
+        SetTop(window, lv, index);
+    else if (index >= lv.top + page)
+        SetTop(window, lv, index - page + 1);
+}
+
+void OnScroll(HWND window, ListView& lv, UINT code) {
+    const int page = PageRows(window, lv);
+    int at = lv.top;
+    switch (code) {
+        case SB_LINEUP:
+            --at;
+            break;
+        case SB_LINEDOWN:
+            ++at;
+            break;
+        case SB_PAGEUP:
+            at -= page;
+            break;
+        case SB_PAGEDOWN:
+            at += page;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(window, SB_VERT, &info);
+            at = info.nTrackPos;
+            break;
+        }
+        case SB_TOP:
+            at = 0;
+            break;
+        case SB_BOTTOM:
+            at = static_cast<int>(lv.rows.size());
+            break;
+        default:
+            return;
+    }
+    SetTop(window, lv, at);
 }
 
 void NotifyChanged(HWND window, const ListView& lv, int index, UINT before, UINT after) {
@@ -192,6 +301,7 @@ int Insert(HWND window, ListView& lv, const LVITEMA& item) {
     if ((item.mask & LVIF_STATE) && (item.stateMask & item.state))
         SetState(window, lv, at, item.state, item.stateMask);
     Redraw(window);
+    RenewBar(window, lv);
     return at;
 }
 
@@ -233,7 +343,7 @@ void Paint(HWND window, ListView& lv, HDC dc) {
     bool ownerDrawn = (StyleOf(window) & LVS_OWNERDRAWFIXED) != 0;
     const int focusRow = GetFocus() == window ? FocusRow(lv) : -1;
     HGDIOBJ oldFont = lv.font ? SelectObject(dc, lv.font) : nullptr;
-    for (size_t i = 0; i < lv.rows.size(); ++i) {
+    for (size_t i = static_cast<size_t>(std::max(lv.top, 0)); i < lv.rows.size(); ++i) {
         RECT r = RowRect(window, lv, static_cast<int>(i));
         if (r.top >= client.bottom)
             break;
@@ -286,6 +396,7 @@ void Choose(HWND window, ListView& lv, int index, bool toggle) {
         SetState(window, lv, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
     lv.mark = index;
+    ShowRow(window, lv, index);
 }
 
 void Click(HWND window, ListView& lv, POINT p, WPARAM keys) {
@@ -305,7 +416,7 @@ void Click(HWND window, ListView& lv, POINT p, WPARAM keys) {
 // A right press selects the row pressed alone, unless it is selected already (a menu then
 // acts on all the rows selected), and makes it the focused row; a press on no row clears the
 // selection. The list keeps the pointer until the release, which tells the parent.
-void RightPress(HWND window, ListView& lv, POINT p) {
+void RightPress(HWND window, ListView& lv, POINT p, bool twice) {
     if (!user::TakeFocusForPress(window))
         return;
     const int index = RowAt(window, lv, p);
@@ -318,14 +429,16 @@ void RightPress(HWND window, ListView& lv, POINT p) {
         Choose(window, lv, index, false);
     }
     lv.rightPressed = true;
+    lv.rightTwice = twice;
     lv.rightRow = index;
     lv.rightAt = p;
     SetCapture(window);
 }
 
-// The release of a right press on the list tells the parent NM_RCLICK, then, unless the
-// parent answered it, asks for a context menu as any window's right click does. A release
-// away from the list, or without a press on it, does neither.
+// The release of a right press on the list tells the parent NM_RCLICK (NM_RDBLCLK after the
+// second press of a double click), then, unless the parent answered it, asks for a context
+// menu as any window's right click does. A release away from the list, or without a press
+// on it, does neither.
 LRESULT RightRelease(HWND window, ListView& lv, WPARAM wParam, LPARAM lParam) {
     const bool pressed = lv.rightPressed;
     lv.rightPressed = false;
@@ -338,7 +451,7 @@ LRESULT RightRelease(HWND window, ListView& lv, WPARAM wParam, LPARAM lParam) {
         p.y >= client.bottom)
         return 0;
     NMITEMACTIVATE n{};
-    n.hdr = NMHDR{window, IdOf(window), NM_RCLICK};
+    n.hdr = NMHDR{window, IdOf(window), lv.rightTwice ? NM_RDBLCLK : NM_RCLICK};
     n.iItem = lv.rightRow;
     n.ptAction = lv.rightAt;
     const HWND parent = GetParent(window);
@@ -347,19 +460,43 @@ LRESULT RightRelease(HWND window, ListView& lv, WPARAM wParam, LPARAM lParam) {
     return IsWindow(window) ? DefWindowProcA(window, WM_RBUTTONUP, wParam, lParam) : 0;
 }
 
-void Step(HWND window, ListView& lv, int by) {
-    if (lv.rows.empty())
-        return;
+// The row a key moves the focus to from the focused one (none: from the first), or -1 for
+// a key that moves nothing. Page Down goes to the last row shown whole, or a page on from
+// there; Page Up likewise to the first.
+int KeyTarget(HWND window, ListView& lv, WPARAM key) {
+    const int count = static_cast<int>(lv.rows.size());
+    if (count == 0)
+        return -1;
     int focused = -1;
-    for (size_t i = 0; i < lv.rows.size(); ++i)
-        if (lv.rows[i].state & LVIS_FOCUSED)
-            focused = static_cast<int>(i);
-    int to = std::clamp(focused < 0 ? 0 : focused + by, 0, static_cast<int>(lv.rows.size()) - 1);
-    for (size_t i = 0; i < lv.rows.size(); ++i)
-        if (static_cast<int>(i) != to)
-            SetState(window, lv, static_cast<int>(i), 0, LVIS_SELECTED);
-    SetState(window, lv, to, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    lv.mark = to;
+    for (int i = 0; i < count; ++i)
+        if (lv.rows[static_cast<size_t>(i)].state & LVIS_FOCUSED)
+            focused = i;
+    const int page = PageRows(window, lv);
+    const int last = std::min(lv.top + page - 1, count - 1);
+    int to = focused;
+    switch (key) {
+        case VK_UP:
+            to = focused < 0 ? 0 : focused - 1;
+            break;
+        case VK_DOWN:
+            to = focused < 0 ? 0 : focused + 1;
+            break;
+        case VK_PRIOR:
+            to = focused > lv.top ? lv.top : focused - (page - 1);
+            break;
+        case VK_NEXT:
+            to = focused < last ? last : focused + (page - 1);
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = count - 1;
+            break;
+        default:
+            return -1;
+    }
+    return std::clamp(to, 0, count - 1);
 }
 
 LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -381,6 +518,8 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
         case WM_SIZE:
             if (lv.header)
                 MoveWindow(lv.header, 0, 0, LOWORD(lParam), kHeaderHeight, TRUE);
+            if (!lv.rows.empty())
+                RenewBar(window, lv);
             return 0;
         case WM_NOTIFY: {
             // The header's news: a finished divider drag resizes the column; the parent
@@ -412,6 +551,8 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
             if (!(StyleOf(window) & LVS_OWNERDRAWFIXED))
                 lv.rowHeight = 0;
             Redraw(window);
+            if (!lv.rows.empty())
+                RenewBar(window, lv);
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(lv.font);
@@ -427,7 +568,8 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case WM_RBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
-            RightPress(window, lv, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            RightPress(window, lv, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                       message == WM_RBUTTONDBLCLK);
             return 0;
         case WM_RBUTTONUP:
             return RightRelease(window, lv, wParam, lParam);
@@ -435,15 +577,32 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
             lv.rightPressed = false;
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_KEYDOWN:
-            if (wParam == VK_UP)
-                Step(window, lv, -1);
-            else if (wParam == VK_DOWN)
-                Step(window, lv, 1);
+            if (const int to = KeyTarget(window, lv, wParam); to >= 0)
+                Choose(window, lv, to, false);
             else if (wParam == VK_SPACE && !lv.rows.empty())
                 Choose(window, lv, FocusRow(lv),
                        GetKeyState(VK_CONTROL) < 0 && !(StyleOf(window) & LVS_SINGLESEL));
             else // other keys have the default: the menu key asks for a context menu
                 return DefWindowProcA(window, message, wParam, lParam);
+            return 0;
+        case WM_CHAR: {
+            // Letters typed pick the next row that begins with them.
+            int focused = -1;
+            for (int i = 0; i < count && focused < 0; ++i)
+                if (lv.rows[static_cast<size_t>(i)].state & LVIS_FOCUSED)
+                    focused = i;
+            const int to = lv.typed.Type(static_cast<char>(wParam), count, focused, [&](int i) {
+                return lv.rows[static_cast<size_t>(i)].text;
+            });
+            if (to >= 0)
+                Choose(window, lv, to, false);
+            return 0;
+        }
+        case WM_VSCROLL:
+            OnScroll(window, lv, LOWORD(wParam));
+            return 0;
+        case WM_MOUSEWHEEL:
+            SetTop(window, lv, lv.top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
             return 0;
         case LVM_GETITEMCOUNT:
             return count;
@@ -458,11 +617,14 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
             else if (lv.mark > index)
                 --lv.mark;
             Redraw(window);
+            RenewBar(window, lv);
             return TRUE;
         case LVM_DELETEALLITEMS:
             lv.rows.clear();
             lv.mark = -1;
+            lv.top = 0;
             Redraw(window);
+            RenewBar(window, lv);
             return TRUE;
         case LVM_GETITEMA: {
             auto* item = reinterpret_cast<LVITEMA*>(lParam);
@@ -612,6 +774,23 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
             return TRUE;
         case LVM_GETHEADER:
             return reinterpret_cast<LRESULT>(lv.header);
+        case LVM_ENSUREVISIBLE:
+            if (!valid)
+                return FALSE;
+            ShowRow(window, lv, index, lParam != 0);
+            return TRUE;
+        case LVM_GETTOPINDEX:
+            return lv.top;
+        case LVM_GETCOUNTPERPAGE:
+            return PageRows(window, lv);
+        case LVM_SCROLL: {
+            // Whole rows only: the pixels asked for, to the nearest row.
+            const int dy = static_cast<int>(lParam);
+            const int h = RowHeight(window, lv);
+            const int rows = (2 * std::abs(dy) + h) / (2 * h);
+            SetTop(window, lv, lv.top + (dy < 0 ? -rows : rows));
+            return TRUE;
+        }
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -13,8 +13,10 @@
 #include "platform/Controls.h"
 #include "platform/Crt.h"
 #include "platform/Keyboard.h"
+#include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "user/ControlState.h"
+#include "user/TypeAhead.h"
 
 // An item; its handle is its address, checked against the control's items before use.
 struct _TREEITEM {
@@ -35,9 +37,12 @@ struct TreeState {
     std::unordered_map<HTREEITEM, std::unique_ptr<_TREEITEM>> items;
     std::vector<HTREEITEM> roots;
     HTREEITEM caret = nullptr;
-    int top = 0; // the first row shown
+    int top = 0;           // the first row shown
+    bool renewing = false; // the bar is being set (its WM_SIZE comes back)
     HFONT font = nullptr;
     bool rightPressed = false; // a right press waiting for its release
+    bool rightTwice = false;   // ... the second press of a double click
+    user::TypeAhead typed;
 };
 
 user::ControlStates<TreeState>& States() {
@@ -145,19 +150,59 @@ RowParts PartsOf(HWND window, const TreeState& state, HTREEITEM item, int row) {
     return parts;
 }
 
+int MaxTop(HWND window, const TreeState& state) {
+    const int rows = static_cast<int>(Shown(state).size());
+    return std::max(0, rows - PageRows(window, state));
+}
+
+// The vertical bar shows while the rows shown do not all fit. Showing or hiding it changes
+// the room (the tree hears WM_SIZE): the top is kept within the rows once more then.
+void RenewBar(HWND window, TreeState& state) {
+    if (state.renewing)
+        return;
+    state.renewing = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        state.top = std::clamp(state.top, 0, MaxTop(window, state));
+        const int rows = static_cast<int>(Shown(state).size());
+        SCROLLINFO bar{sizeof bar,
+                       SIF_RANGE | SIF_PAGE | SIF_POS,
+                       0,
+                       std::max(0, rows - 1),
+                       static_cast<UINT>(PageRows(window, state)),
+                       state.top,
+                       0};
+        RECT before{0, 0, 0, 0}, after{0, 0, 0, 0};
+        GetClientRect(window, &before);
+        SetScrollInfo(window, SB_VERT, &bar, TRUE);
+        GetClientRect(window, &after);
+        if (before.right == after.right && before.bottom == after.bottom)
+            break;
+    }
+    state.renewing = false;
+}
+
+void SetTop(HWND window, TreeState& state, int top) {
+    top = std::clamp(top, 0, MaxTop(window, state));
+    if (top != state.top) {
+        state.top = top;
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    RenewBar(window, state);
+}
+
 // Scrolls so that the row is shown.
 void ShowRow(HWND window, TreeState& state, int row) {
     const int page = PageRows(window, state);
-    if (row < state.top)
-        state.top = row;
-    else if (row >= state.top + page)
-        state.top = row - page + 1;
-    state.top = std::max(0, state.top);
+    int top = state.top;
+    if (row < top)
+        top = row;
+    else if (row >= top + page)
+        top = row - page + 1;
+    SetTop(window, state, top);
 }
 
 void ClampTop(HWND window, TreeState& state) {
-    const int rows = static_cast<int>(Shown(state).size());
-    state.top = std::clamp(state.top, 0, std::max(0, rows - PageRows(window, state)));
+    SetTop(window, state, state.top);
 }
 
 TVITEMA Describe(HTREEITEM item) {
@@ -285,6 +330,7 @@ HTREEITEM Insert(HWND window, TreeState& state, const TVINSERTSTRUCTA& insert) {
     level.insert(at, item);
     state.items.emplace(item, std::move(owned));
     InvalidateRect(window, nullptr, TRUE);
+    RenewBar(window, state);
     return item;
 }
 
@@ -356,8 +402,36 @@ HTREEITEM HitTest(HWND window, const TreeState& state, POINT point, UINT* flags)
     return item;
 }
 
+// Nothing is drawn past the client area: a row cut by the foot shows its part inside, not
+// over the frame or below the box.
+RECT Inside(const RECT& r, const RECT& client) {
+    return RECT{std::max(r.left, client.left), std::max(r.top, client.top),
+                std::min(r.right, client.right), std::min(r.bottom, client.bottom)};
+}
+
+void Fill(HDC dc, const RECT& r, const RECT& client, HBRUSH brush) {
+    const RECT shown = Inside(r, client);
+    if (shown.right > shown.left && shown.bottom > shown.top)
+        FillRect(dc, &shown, brush);
+}
+
+// A line across (y0 == y1) or down, its end left out as LineTo leaves it.
+void Line(HDC dc, int x0, int y0, int x1, int y1, const RECT& client) {
+    if (y0 == y1) {
+        if (y0 < client.top || y0 >= client.bottom)
+            return;
+    } else {
+        y0 = std::max<int>(y0, client.top);
+        y1 = std::min<int>(y1, client.bottom);
+        if (y1 <= y0)
+            return;
+    }
+    MoveToEx(dc, x0, y0, nullptr);
+    LineTo(dc, x1, y1);
+}
+
 void DrawLines(HDC dc, const TreeState& state, HTREEITEM item, const RowParts& parts,
-               bool linesAtRoot) {
+               bool linesAtRoot, const RECT& client) {
     const int middle = (parts.row.top + parts.row.bottom) / 2;
     const HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     const HGDIOBJ old = SelectObject(dc, pen);
@@ -368,18 +442,16 @@ void DrawLines(HDC dc, const TreeState& state, HTREEITEM item, const RowParts& p
     if (parts.buttonColumn >= 0) {
         const int x = parts.buttonColumn * kIndent + kIndent / 2;
         const bool first = !item->parent && state.roots.front() == item;
-        MoveToEx(dc, x, first ? middle : parts.row.top, nullptr);
-        LineTo(dc, x, hasNext(item) ? parts.row.bottom : middle + 1);
-        MoveToEx(dc, x, middle, nullptr);
-        LineTo(dc, parts.text.left - 2, middle);
+        Line(dc, x, first ? middle : parts.row.top, x,
+             hasNext(item) ? parts.row.bottom : middle + 1, client);
+        Line(dc, x, middle, parts.text.left - 2, middle, client);
     }
     // The lines of the ancestors that have siblings still to come pass through the row.
     int column = parts.buttonColumn - 1;
     for (HTREEITEM p = item->parent; p && column >= 0; p = p->parent, --column)
         if (hasNext(p) && (p->parent || linesAtRoot)) {
             const int x = column * kIndent + kIndent / 2;
-            MoveToEx(dc, x, parts.row.top, nullptr);
-            LineTo(dc, x, parts.row.bottom);
+            Line(dc, x, parts.row.top, x, parts.row.bottom, client);
         }
     SelectObject(dc, old);
     DeleteObject(pen);
@@ -396,6 +468,9 @@ void Paint(HWND window, TreeState& state) {
     std::vector<HTREEITEM> rows = Shown(state);
     HGDIOBJ oldFont = state.font ? SelectObject(dc, state.font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int textHeight = static_cast<int>(metrics.tmHeight);
     const bool focused = GetFocus() == window;
     for (int row = state.top; row < static_cast<int>(rows.size()); ++row) {
         HTREEITEM item = rows[static_cast<size_t>(row)];
@@ -403,38 +478,39 @@ void Paint(HWND window, TreeState& state) {
         if (parts.row.top >= client.bottom)
             break;
         if (style & TVS_HASLINES)
-            DrawLines(dc, state, item, parts, (style & TVS_LINESATROOT) != 0);
+            DrawLines(dc, state, item, parts, (style & TVS_LINESATROOT) != 0, client);
         if ((style & TVS_HASBUTTONS) && parts.buttonColumn >= 0 && HasChildren(*item)) {
             const int cx = parts.buttonColumn * kIndent + kIndent / 2;
             const int cy = (parts.row.top + parts.row.bottom) / 2;
             RECT box{cx - kButton / 2, cy - kButton / 2, cx + kButton / 2 + 1,
                      cy + kButton / 2 + 1};
-            FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+            Fill(dc, box, client, GetSysColorBrush(COLOR_WINDOW));
             const HBRUSH edge = GetSysColorBrush(COLOR_BTNSHADOW);
             const RECT sides[4] = {{box.left, box.top, box.right, box.top + 1},
                                    {box.left, box.bottom - 1, box.right, box.bottom},
                                    {box.left, box.top, box.left + 1, box.bottom},
                                    {box.right - 1, box.top, box.right, box.bottom}};
             for (const RECT& side : sides)
-                FillRect(dc, &side, edge);
-            RECT minus{cx - 2, cy, cx + 3, cy + 1};
-            FillRect(dc, &minus, GetSysColorBrush(COLOR_WINDOWTEXT));
-            if (!Expanded(*item)) {
-                RECT plus{cx, cy - 2, cx + 1, cy + 3};
-                FillRect(dc, &plus, GetSysColorBrush(COLOR_WINDOWTEXT));
-            }
+                Fill(dc, side, client, edge);
+            Fill(dc, RECT{cx - 2, cy, cx + 3, cy + 1}, client, GetSysColorBrush(COLOR_WINDOWTEXT));
+            if (!Expanded(*item))
+                Fill(dc, RECT{cx, cy - 2, cx + 1, cy + 3}, client,
+                     GetSysColorBrush(COLOR_WINDOWTEXT));
         }
         int textColour = COLOR_WINDOWTEXT;
         if (item == state.caret && (focused || (style & TVS_SHOWSELALWAYS))) {
-            FillRect(dc, &parts.text, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+            Fill(dc, parts.text, client,
+                 GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
             if (focused)
                 textColour = COLOR_HIGHLIGHTTEXT;
         }
         SetTextColor(dc, GetSysColor(textColour));
-        RECT text = parts.text;
-        text.left += 2;
-        DrawTextA(dc, item->text.c_str(), -1, &text,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        // The text stands in the middle of its row, cut where the client area ends.
+        const RECT text = Inside(
+            RECT{parts.text.left + 2, parts.text.top, parts.text.right, parts.text.bottom}, client);
+        const int y = parts.text.top + (parts.text.bottom - parts.text.top - textHeight) / 2;
+        ExtTextOutA(dc, text.left, y, ETO_CLIPPED, &text, item->text.c_str(),
+                    static_cast<UINT>(item->text.size()), nullptr);
     }
     if (oldFont)
         SelectObject(dc, oldFont);
@@ -449,6 +525,60 @@ void MoveCaret(HWND window, TreeState& state, int step) {
     long index = at == rows.end() ? 0 : (at - rows.begin()) + step;
     index = std::clamp<long>(index, 0, static_cast<long>(rows.size()) - 1);
     Select(window, rows[static_cast<size_t>(index)], TVC_BYKEYBOARD);
+}
+
+// Page Down goes to the last row shown whole, or a page on from there; Page Up likewise to
+// the first.
+void PageCaret(HWND window, TreeState& state, bool down) {
+    std::vector<HTREEITEM> rows = Shown(state);
+    if (rows.empty())
+        return;
+    const int count = static_cast<int>(rows.size());
+    auto at = std::find(rows.begin(), rows.end(), state.caret);
+    const int caret = at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
+    const int page = PageRows(window, state);
+    const int last = std::min(state.top + page - 1, count - 1);
+    int to = 0;
+    if (down)
+        to = caret < last ? last : caret + (page - 1);
+    else
+        to = caret > state.top ? state.top : caret - (page - 1);
+    Select(window, rows[static_cast<size_t>(std::clamp(to, 0, count - 1))], TVC_BYKEYBOARD);
+}
+
+void OnScroll(HWND window, TreeState& state, UINT code) {
+    const int page = PageRows(window, state);
+    int at = state.top;
+    switch (code) {
+        case SB_LINEUP:
+            --at;
+            break;
+        case SB_LINEDOWN:
+            ++at;
+            break;
+        case SB_PAGEUP:
+            at -= page;
+            break;
+        case SB_PAGEDOWN:
+            at += page;
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(window, SB_VERT, &info);
+            at = info.nTrackPos;
+            break;
+        }
+        case SB_TOP:
+            at = 0;
+            break;
+        case SB_BOTTOM:
+            at = static_cast<int>(Shown(state).size());
+            break;
+        default:
+            return;
+    }
+    SetTop(window, state, at);
 }
 
 LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -468,6 +598,7 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             state->font = reinterpret_cast<HFONT>(wParam);
             if (lParam)
                 InvalidateRect(window, nullptr, TRUE);
+            RenewBar(window, *state); // rows of another height fill another page
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(state->font);
@@ -580,6 +711,7 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!state)
                 return 0;
             state->rightPressed = true;
+            state->rightTwice = message == WM_RBUTTONDBLCLK;
             SetCapture(window);
             return 0;
         }
@@ -593,7 +725,7 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!pressed || !Inside(client, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
                 return 0;
             const NMHDR n{window, static_cast<UINT_PTR>(GetWindowLongPtrA(window, GWLP_ID)),
-                          NM_RCLICK};
+                          state->rightTwice ? NM_RDBLCLK : NM_RCLICK};
             const HWND parent = GetParent(window);
             if (parent && SendMessageA(parent, WM_NOTIFY, n.idFrom, reinterpret_cast<LPARAM>(&n)))
                 return 0;
@@ -603,10 +735,26 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             state->rightPressed = false;
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_MOUSEWHEEL:
-            state->top -= 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-            ClampTop(window, *state);
-            InvalidateRect(window, nullptr, TRUE);
+            SetTop(window, *state, state->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
             return 0;
+        case WM_VSCROLL:
+            OnScroll(window, *state, LOWORD(wParam));
+            return 0;
+        case WM_SIZE:
+            RenewBar(window, *state);
+            return 0;
+        case WM_CHAR: {
+            // Letters typed pick the next item shown that begins with them.
+            const std::vector<HTREEITEM> rows = Shown(*state);
+            const auto at = std::find(rows.begin(), rows.end(), state->caret);
+            const int current = at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
+            const int to =
+                state->typed.Type(static_cast<char>(wParam), static_cast<int>(rows.size()), current,
+                                  [&](int i) { return rows[static_cast<size_t>(i)]->text; });
+            if (to >= 0)
+                Select(window, rows[static_cast<size_t>(to)], TVC_BYKEYBOARD);
+            return 0;
+        }
         case WM_KEYDOWN: {
             HTREEITEM caret = state->caret;
             switch (static_cast<int>(wParam)) {
@@ -618,6 +766,10 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     break;
                 case VK_HOME:
                     MoveCaret(window, *state, -0x7FFFFFF);
+                    break;
+                case VK_PRIOR:
+                case VK_NEXT:
+                    PageCaret(window, *state, wParam == VK_NEXT);
                     break;
                 case VK_END:
                     MoveCaret(window, *state, 0x7FFFFFF);

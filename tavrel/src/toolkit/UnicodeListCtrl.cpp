@@ -9,6 +9,7 @@
 #include "platform/Dc.h"
 #include "platform/Keyboard.h"
 #include "tavrel/FontDescriptor.h"
+#include "tavrel/StringA.h"
 #include "tavrel/SysColourMetricCache.h"
 #include "tavrel/UnicodeManager.h"
 #include "tavrel/WildCard.h"
@@ -96,10 +97,12 @@ int CUnicodeListCtrl::InsertEntry(int index, const StringW& text, eULCItemStyle 
     CUnicodeManager::GetObjectA()->ConvertToGlyphs(text, text.GetLength(), entry->glyphs);
     entry->style = style;
     entry->data = data;
+    // The list view's own text is the entry's in the ANSI code page: letters typed find it.
+    const StringA ansi(static_cast<const WCHAR*>(text));
     LVITEMA item{};
     item.mask = LVIF_PARAM | LVIF_TEXT;
     item.iItem = index;
-    item.pszText = const_cast<LPSTR>("");
+    item.pszText = const_cast<LPSTR>(static_cast<const char*>(ansi));
     item.lParam = reinterpret_cast<LPARAM>(entry.get());
     m_entries.push_back(std::move(entry));
     int at = CListCtrl::InsertItem(&item);
@@ -184,8 +187,11 @@ void CUnicodeListCtrl::SetCurSel(int index) {
          i = CListCtrl::GetNextItem(i, LVNI_SELECTED))
         if (i != index)
             CListCtrl::SetItemState(i, 0, LVIS_SELECTED);
-    if (index >= 0 && index < CListCtrl::GetItemCount())
+    // The entry chosen is shown, as a list box shows the one it selects.
+    if (index >= 0 && index < CListCtrl::GetItemCount()) {
         CListCtrl::SetItemState(index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        CListCtrl::EnsureVisible(index, FALSE);
+    }
 }
 
 BOOL CUnicodeListCtrl::SelectString(const StringW& pattern) {
@@ -260,14 +266,20 @@ void CUnicodeListCtrl::DrawItem(LPDRAWITEMSTRUCT drawItem) {
         LVCOLUMNA column{};
         column.mask = LVCF_WIDTH;
         for (int c = 0; CListCtrl::GetColumn(c, &column); ++c) {
-            CRect cell(x + 2, drawItem->rcItem.top, x + column.cx - 2, drawItem->rcItem.bottom);
+            // Cut at the row's right, which the list's client area ends: nothing of a wider
+            // column is drawn over the list's scroll bar or frame.
+            CRect cell(x + 2, drawItem->rcItem.top,
+                       std::min<LONG>(x + column.cx - 2, drawItem->rcItem.right),
+                       drawItem->rcItem.bottom);
+            x += column.cx;
+            if (cell.right <= cell.left)
+                continue;
             StringW text = GetColumnText(entry->data, c);
             StringW glyphs;
             CUnicodeManager::GetObjectA()->ConvertToGlyphs(text, text.GetLength(), glyphs);
             CArray<int, int> classes;
             renderer.DrawGlyphString(cell.left, cell.top, ETO_OPAQUE | ETO_CLIPPED, cell, glyphs,
                                      classes, glyphs.GetLength(), 0);
-            x += column.cx;
         }
         renderer.DetachDC();
     }

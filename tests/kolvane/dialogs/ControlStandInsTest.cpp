@@ -1,12 +1,14 @@
 // The stand-ins of the dialogs' controls: their members, and events fired into the parent's
 // map on the user's input only, never on a property set or a method called by code.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/Clipboard.h"
 #include "platform/Controls.h"
 #include "platform/HostSettings.h"
+#include "platform/SystemMetrics.h"
 #include "kolvane/ColourSelectCtrl.h"
 #include "kolvane/FancyTextCtrl.h"
 #include "kolvane/UnicodeEditCtrl.h"
@@ -319,6 +321,54 @@ TEST_F(ControlStandIns, UnicodeListShowsRightToLeftEntriesInTheirVisualOrder) {
     ASSERT_EQ(shown.size(), std::size(cases));
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown[i], cases[i].shown) << i;
+}
+
+// The Unicode list with more entries than it shows has a scroll bar beside its entries: the
+// selected entry's colour stops where the bar begins.
+TEST_F(ControlStandIns, UnicodeListDrawsItsEntriesBesideItsScrollBar) {
+    const SCREEN_SETTINGS screen = GetScreen();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+    CUnicodeListBoxCtrl list;
+    ASSERT_TRUE(
+        list.Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 100}, &m_events, kList));
+    for (int i = 0; i < 30; ++i) {
+        VARIANT text = StringW(u"entry");
+        list.AddString(text, 0);
+        VariantClear(&text);
+    }
+    list.SetCurSel(0);
+    const HWND inner = ::GetWindow(list.m_hWnd, GW_CHILD);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(::GetWindowLongPtrA(inner, GWL_STYLE) & WS_VSCROLL);
+    RECT client{};
+    ::GetClientRect(inner, &client);
+    POINT origin{0, 0};
+    ::MapWindowPoints(inner, list.m_hWnd, &origin, 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 200, 100);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ASSERT_TRUE(RenderWindow(list.m_hWnd, dc));
+    BITMAPINFO info{};
+    info.bmiHeader = {40, 200, -100, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<std::uint32_t> pixels(200 * 100);
+    ASSERT_EQ(GetDIBits(dc, bitmap, 0, 100, pixels.data(), &info, DIB_RGB_COLORS), 100);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    const COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+    const std::uint32_t lit =
+        (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+    // Along the first row's middle: lit inside the client area, not past it.
+    const int y = origin.y + 6;
+    int inside = 0;
+    int past = 0;
+    for (int x = 0; x < 200; ++x)
+        ((x < origin.x + client.right) ? inside : past) +=
+            (pixels[static_cast<size_t>(y * 200 + x)] & 0xFFFFFF) == lit;
+    EXPECT_GT(inside, client.right / 2);
+    EXPECT_EQ(past, 0);
+    list.DestroyWindow();
+    SetScreen(screen);
 }
 
 // The Unicode edit is a one-line field: it shows no scroll bar, with a short text or a long

@@ -136,6 +136,32 @@ TEST_F(UnicodeListCtrlTest, ControlWithAOrNumpadOneSelectsAllAndNothingElse) {
     EXPECT_EQ(Selected(), std::vector<int>{0}) << "the list handled the press first";
 }
 
+// Letters typed, after the derived class has seen them, select the entry whose text begins
+// with them, as in any list view.
+TEST_F(UnicodeListCtrlTest, LettersTypedSelectTheEntryBeginningWithThem) {
+    list.AddString(u"beta", ULC_STYLE_PLAIN, 1);
+    list.AddString(u"Alpha", ULC_STYLE_PLAIN, 2);
+    list.AddString(u"bravo", ULC_STYLE_PLAIN, 3);
+    list.SendMessage(WM_CHAR, 'b', 0);
+    EXPECT_EQ(Selected(), std::vector<int>{0});
+    list.SendMessage(WM_CHAR, 'R', 0);
+    EXPECT_EQ(Selected(), std::vector<int>{2});
+    EXPECT_EQ(list.calls, (std::vector<std::string>{"char 98", "char 82"}));
+}
+
+// An entry chosen by the program is scrolled into view, as a list box shows its selection.
+TEST_F(UnicodeListCtrlTest, TheEntryChosenIsShown) {
+    for (int i = 0; i < 40; ++i)
+        list.AddString(u"entry", ULC_STYLE_PLAIN, i);
+    ASSERT_LT(list.GetCountPerPage(), 30);
+    list.SetCurSel(30);
+    EXPECT_EQ(Selected(), std::vector<int>{30});
+    EXPECT_GT(list.GetTopIndex(), 30 - list.GetCountPerPage());
+    EXPECT_LE(list.GetTopIndex(), 30);
+    EXPECT_TRUE(list.SelectByItemData(2));
+    EXPECT_EQ(list.GetTopIndex(), 2);
+}
+
 TEST_F(UnicodeListCtrlTest, RowsAreDrawnPerColumnInTheFontOfTheirStyle) {
     list.AddString(u"a", static_cast<eULCItemStyle>(-2), 4);
     list.AddString(u"b", static_cast<eULCItemStyle>(7), 5);
@@ -164,6 +190,16 @@ TEST_F(UnicodeListCtrlTest, RowsAreDrawnPerColumnInTheFontOfTheirStyle) {
     EXPECT_EQ(texts[4].colour, "#FFFFFF");
     EXPECT_EQ(texts[4].background, "#000080");
     EXPECT_EQ(texts[0].background, "#FFFFFF");
+
+    // A column reaching past the list's client area is cut where the row ends, and one
+    // wholly past it is not drawn.
+    list.InsertColumn(2, "", LVCFMT_LEFT, 250);
+    list.InsertColumn(3, "", LVCFMT_LEFT, 50);
+    texts = Texts(list.m_hWnd);
+    ASSERT_EQ(texts.size(), 9u);
+    RECT client{};
+    list.GetClientRect(&client);
+    EXPECT_EQ(texts[2].clip, CRect(112, 20, client.right, 20 + row));
 }
 
 TEST_F(UnicodeListCtrlTest, ASortedListOrdersItsEntriesByTextWithoutRegardToCase) {

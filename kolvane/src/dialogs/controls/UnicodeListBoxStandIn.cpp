@@ -58,12 +58,17 @@ protected:
             LVCOLUMNA column{};
             column.mask = LVCF_WIDTH;
             for (int c = 0; GetColumn(c, &column); ++c) {
-                const CRect cell(x + 2, drawItem->rcItem.top, x + column.cx - 2,
+                // Cut at the row's right, which the list's client area ends: nothing of a
+                // wider column is drawn over the list's scroll bar or frame.
+                const CRect cell(x + 2, drawItem->rcItem.top,
+                                 std::min<LONG>(x + column.cx - 2, drawItem->rcItem.right),
                                  drawItem->rcItem.bottom);
+                x += column.cx;
+                if (cell.right <= cell.left)
+                    continue;
                 const StringW text = GetColumnText(data, c);
                 renderer.DrawLogicalString(cell.left, cell.top, ETO_OPAQUE | ETO_CLIPPED, cell,
                                            text, text.GetLength(), 0);
-                x += column.cx;
             }
             renderer.DetachDC();
         }
