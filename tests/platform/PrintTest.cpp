@@ -1,6 +1,7 @@
 // A drawing printer's document written as a PDF file: whole under its name, or, when the
 // file cannot be written, nothing at all with the reason told.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
@@ -8,16 +9,74 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Dc.h"
+#include "platform/FormatMessage.h"
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Print.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
+
+// What the printing asks of the system when it sets a file's permissions and syncs,
+// seen by this program standing in front of the C library while a test watches.
+namespace watch {
+struct Chmod {
+    mode_t before; // the file's permissions when they were set
+    off_t size;    // its length then
+};
+std::mutex g_lock;
+std::atomic<bool> g_watching{false};
+std::atomic<int> g_failChmod{0}; // an errno value fchmod fails with, or 0
+std::vector<Chmod> g_chmods;
+std::vector<ino_t> g_syncedFolders; // for each folder synced, the file then under g_name
+std::string g_name;
+
+void Start(const std::string& name) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_chmods.clear();
+    g_syncedFolders.clear();
+    g_name = name;
+    g_watching = true;
+}
+} // namespace watch
+
+extern "C" __attribute__((visibility("default"))) int fchmod(int fd, mode_t mode) noexcept {
+    static const auto real = reinterpret_cast<int (*)(int, mode_t)>(dlsym(RTLD_NEXT, "fchmod"));
+    if (watch::g_watching) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        std::lock_guard<std::mutex> hold(watch::g_lock);
+        watch::g_chmods.push_back({info.st_mode & 07777, info.st_size});
+        if (const int error = watch::g_failChmod) {
+            errno = error;
+            return -1;
+        }
+    }
+    return real(fd, mode);
+}
+
+extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    const int result = real(fd);
+    struct stat info {};
+    if (watch::g_watching && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::lock_guard<std::mutex> hold(watch::g_lock);
+        struct stat named {};
+        ::stat(watch::g_name.c_str(), &named);
+        watch::g_syncedFolders.push_back(named.st_ino);
+    }
+    return result;
+}
 
 namespace {
 
@@ -28,13 +87,15 @@ protected:
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
     }
     void TearDown() override {
+        watch::g_watching = false;
+        watch::g_failChmod = 0;
         SetFileLengthLimit(0);
         SetScreen(m_screen);
     }
 
-    // Prints one page of a line of text into the file; EndDoc's answer, with the last
+    // Prints pages of a line of text each into the file; EndDoc's answer, with the last
     // error it left in error.
-    int PrintTo(const std::string& file, DWORD& error) {
+    int PrintTo(const std::string& file, DWORD& error, int pages = 1) {
         PRINTER_CHOICE choice;
         choice.name = "PDF";
         choice.width = 200;
@@ -44,9 +105,12 @@ protected:
         EXPECT_TRUE(IsPrinterDC(dc));
         DOCINFOA info{sizeof(DOCINFOA), "Test", nullptr, nullptr, 0};
         EXPECT_GT(StartDocA(dc, &info), 0);
-        EXPECT_GT(StartPage(dc), 0);
-        ExtTextOutA(dc, 10, 10, 0, nullptr, "printed", 7, nullptr);
-        EXPECT_GT(EndPage(dc), 0);
+        for (int page = 0; page < pages; ++page) {
+            EXPECT_GT(StartPage(dc), 0);
+            const std::string text = "printed page " + std::to_string(page + 1);
+            ExtTextOutA(dc, 10, 10, 0, nullptr, text.c_str(), UINT(text.size()), nullptr);
+            EXPECT_GT(EndPage(dc), 0);
+        }
         SetLastError(ERROR_SUCCESS);
         const int ended = EndDoc(dc);
         error = GetLastError();
@@ -123,8 +187,8 @@ TEST_F(PrintTest, ADiskThatFillsLeavesNoPartOfTheDocumentAndTheOlderFileAsItWas)
     EXPECT_EQ(Names(), std::vector<std::string>{"report.pdf"});
 }
 
-// A link is left a link, pointing at the printed file; a pipe (as a device) takes the
-// document as it comes and stays a pipe.
+// A link is left a link, pointing at the printed file; a pipe with a reader (as a device)
+// takes the document as it comes and stays a pipe.
 TEST_F(PrintTest, ALinkOrAPipeIsWrittenThroughAndKeptAsItIs) {
     TempFolder::WriteText(m_folder / "real.pdf", "an older file");
     std::filesystem::create_symlink(m_folder / "real.pdf", m_folder / "link.pdf");
@@ -136,14 +200,17 @@ TEST_F(PrintTest, ALinkOrAPipeIsWrittenThroughAndKeptAsItIs) {
 
     const std::string pipe = m_folder / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::string read;
-    std::thread reader([&] { read = TempFolder::ReadText(pipe); });
+    // The reader is there before the print; the pipe holds the whole of a small document.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     EXPECT_EQ(PrintTo(pipe, error), 1);
-    // A reader still waiting for a writer is let go, so that a fault cannot hang the test.
-    if (int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
-        ::close(writer);
-    reader.join();
+    std::string read;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        read.append(buffer, size_t(n));
+    ::close(reader);
     EXPECT_EQ(read.substr(0, 5), "%PDF-");
+    EXPECT_EQ(read.substr(read.size() - 6), "%%EOF\n");
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.pdf", "pipe", "real.pdf"}));
 }
@@ -179,7 +246,12 @@ TEST_F(PrintTest, TheFileANameStandsForIsPrintedWhateverItsNameAndLinks) {
     std::filesystem::create_symlink("round1.pdf", m_folder / "round2.pdf");
     DWORD error = 0;
     EXPECT_LE(PrintTo(m_folder / "round1.pdf", error), 0);
-    EXPECT_NE(error, ERROR_SUCCESS);
+    EXPECT_EQ(error, ERROR_CANT_RESOLVE_FILENAME);
+    char text[256];
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, sizeof text, nullptr);
+    EXPECT_EQ(std::string(text, length),
+              "The name of the file cannot be resolved by the system.\r\n");
     for (const char* link : {"chain.pdf", "link.pdf", "round1.pdf", "round2.pdf"})
         EXPECT_TRUE(std::filesystem::is_symlink(m_folder / link)) << link;
     EXPECT_EQ(std::filesystem::hard_link_count(m_folder / "one.pdf"), 2u);
@@ -268,6 +340,203 @@ TEST_F(PrintTest, AFileThatCannotBeReplacedIsWrittenWhereItIs) {
         EXPECT_EQ(Names(folder), std::vector<std::string>{"report.pdf"});
         ::chmod(folder.c_str(), 0755);
     }
+}
+
+// An older file's bytes, of every value, to be found whole after a print that fails.
+std::vector<unsigned char> OlderBytes() {
+    std::vector<unsigned char> bytes(3000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + i / 256);
+    return bytes;
+}
+
+// A document that needs more room than the older file took, on a disk that has no more:
+// whichever way the file is written, the print fails for want of space and leaves the
+// older file as it was and nothing beside it; given room again, the same print writes the
+// document whole, and a shorter one after it leaves nothing of the longer. On a real small
+// disk where one can be mounted, and under the file layer's length limit.
+TEST_F(PrintTest, APrintThatFindsNoRoomLeavesTheOlderFileAsItWas) {
+    const bool root = ::geteuid() == 0;
+    const uid_t user = root ? AsAnotherUser::kUser : ::geteuid();
+    const gid_t group = root ? AsAnotherUser::kGroup : ::getegid();
+    const std::vector<unsigned char> older = OlderBytes();
+    std::filesystem::permissions(m_folder.Path(), std::filesystem::perms(0755));
+    constexpr int kPages = 30; // a document of several of the disk's pages
+    enum class Way { Replaced, SecondName, LockedFolder, OwnerNotKept, NoNameLeft };
+    const struct Case {
+        const char* name;
+        Way way; // how the file is written
+    } cases[] = {
+        {"replaced by a new file", Way::Replaced},
+        {"with a second name", Way::SecondName},
+        {"in a folder that takes no new file", Way::LockedFolder},
+        {"with an owner a new file cannot keep", Way::OwnerNotKept},
+        {"on a disk with no name left for a new file", Way::NoNameLeft},
+    };
+    bool mounted = true;
+    for (const bool real : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (real ? " (small disk)" : " (length limit)"));
+            if (!root && c.way == Way::OwnerNotKept)
+                continue; // only the superuser gives a file away
+            if (!real && c.way == Way::NoNameLeft)
+                continue; // the limit leaves names
+            // The disk's root, the case's folder, the file and the filler use every name.
+            SmallDisk disk(1 << 20, c.way == Way::NoNameLeft ? 4 : 0);
+            if (real && !disk.IsMounted()) {
+                mounted = false;
+                continue;
+            }
+            const std::string folder = real ? disk / "case" : m_folder / std::to_string(int(c.way));
+            const std::string file = folder + "/report.pdf";
+            std::filesystem::create_directory(folder);
+            WriteAllBytes(file, older);
+            if (c.way == Way::SecondName)
+                std::filesystem::create_hard_link(file, folder + "/other.pdf");
+            const uid_t owner = c.way == Way::OwnerNotKept ? 0 : user;
+            const mode_t mode = c.way == Way::OwnerNotKept ? 0666 : 0640;
+            ASSERT_EQ(::chown(folder.c_str(), user, group), 0);
+            ASSERT_EQ(::chown(file.c_str(), owner, owner == 0 ? 0 : group), 0);
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), c.way == Way::LockedFolder ? 0555 : 0777), 0);
+            const std::vector<std::string> names = Names(folder);
+            auto print = [&](DWORD& error, int pages) {
+                AsAnotherUser another;
+                return PrintTo(file, error, pages);
+            };
+            auto kept = [&] {
+                struct stat after {};
+                ASSERT_EQ(::stat(file.c_str(), &after), 0);
+                EXPECT_EQ(after.st_uid, owner);
+                EXPECT_EQ(after.st_mode & 07777, mode);
+                EXPECT_EQ(Names(folder), names);
+            };
+            if (real)
+                disk.Fill();
+            else
+                SetFileLengthLimit(100);
+            DWORD error = 0;
+            EXPECT_EQ(print(error, kPages), -1);
+            EXPECT_EQ(error, ERROR_DISK_FULL);
+            EXPECT_EQ(ReadAllBytes(file), older);
+            kept();
+
+            disk.Empty();
+            SetFileLengthLimit(0);
+            for (const int pages : {kPages, 1}) {
+                EXPECT_EQ(print(error, pages), 1);
+                EXPECT_EQ(error, ERROR_SUCCESS);
+                const std::string printed = TempFolder::ReadText(file);
+                EXPECT_EQ(printed.substr(0, 5), "%PDF-");
+                EXPECT_EQ(printed.substr(printed.size() - 6), "%%EOF\n");
+                if (pages == kPages)
+                    EXPECT_GT(printed.size(), 3 * 4096u);
+                else
+                    EXPECT_LT(printed.size(), 4096u);
+                kept();
+            }
+            ::chmod(folder.c_str(), 0755);
+        }
+    }
+    if (!mounted)
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
+}
+
+// A document is readable by its maker alone until it is whole in its new file, which then
+// takes the older file's permissions, or a new file's; its new name is synced with its
+// folder. Permissions that cannot be set fail the print and leave the older file.
+TEST_F(PrintTest, ADocumentIsPrivateUntilWholeAndItsNameIsMadeToLast) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const std::string file = m_folder / "report.pdf";
+    const struct Case {
+        const char* name;
+        bool older;  // an older file is printed over
+        mode_t mode; // the file's permissions after
+    } cases[] = {
+        {"over an older file", true, 0644},
+        {"a new file", false, 0666 & ~mask},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        if (c.older) {
+            TempFolder::WriteText(file, "an older file");
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        }
+        watch::Start(file);
+        DWORD error = 0;
+        EXPECT_EQ(PrintTo(file, error), 1);
+        watch::g_watching = false;
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(watch::g_chmods.size(), 1u);
+        for (const watch::Chmod& chmod : watch::g_chmods) {
+            EXPECT_EQ(chmod.before, 0600u);
+            EXPECT_EQ(chmod.size, after.st_size);
+        }
+        EXPECT_NE(
+            std::find(watch::g_syncedFolders.begin(), watch::g_syncedFolders.end(), after.st_ino),
+            watch::g_syncedFolders.end());
+    }
+
+    TempFolder::WriteText(file, "an older file");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    watch::g_failChmod = EPERM;
+    watch::Start(file);
+    DWORD error = 0;
+    EXPECT_EQ(PrintTo(file, error), -1);
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(TempFolder::ReadText(file), "an older file");
+    EXPECT_EQ(std::filesystem::status(m_folder / "report.pdf").permissions(),
+              std::filesystem::perms(0644));
+    EXPECT_EQ(Names(), std::vector<std::string>{"report.pdf"});
+}
+
+// A pipe nobody reads, a socket and a file marked read-only take no document: each is
+// refused at once with the reason and left as it was.
+TEST_F(PrintTest, WhatCannotTakeTheDocumentIsRefusedAtOnceAndLeftAsItWas) {
+    const std::string pipe = m_folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string socket = m_folder / "socket";
+    ASSERT_EQ(::mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
+    const std::string readOnly = m_folder / "read-only.pdf";
+    WriteAllBytes(readOnly, OlderBytes());
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::vector<std::string> names = Names();
+    const struct Case {
+        std::string file;
+        DWORD error;
+    } cases[] = {
+        {pipe, ERROR_PIPE_NOT_CONNECTED},
+        {socket, ERROR_ACCESS_DENIED},
+        {readOnly, ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto printed = std::async(std::launch::async, [&] {
+            DWORD error = 0;
+            const int ended = PrintTo(c.file, error);
+            return std::make_pair(ended, error);
+        });
+        int reader = -1;
+        if (printed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting";
+            // A reader lets a print waiting for one go, so that the test ends.
+            reader = ::open(c.file.c_str(), O_RDONLY | O_NONBLOCK);
+        }
+        const auto [ended, error] = printed.get();
+        if (reader >= 0)
+            ::close(reader);
+        EXPECT_EQ(ended, -1);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(Names(), names);
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_socket(socket));
+    EXPECT_EQ(ReadAllBytes(readOnly), OlderBytes());
+    EXPECT_EQ(std::filesystem::status(readOnly).permissions(), std::filesystem::perms(0444));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-// A small tmpfs mounted on a fresh folder, for tests that need a disk that really fills.
+// A small tmpfs mounted on a fresh folder, for tests that need a disk that really fills,
+// of bytes or, where files is given, of names (the folder itself takes one).
 // Mounting needs the right to mount (root in a namespace that allows it); where that is
 // missing, IsMounted() is false and the test falls back to the file layer's length limit
 // (SetFileLengthLimit) or skips.
@@ -15,8 +16,10 @@
 
 class SmallDisk {
 public:
-    explicit SmallDisk(size_t bytes) {
+    explicit SmallDisk(size_t bytes, size_t files = 0) {
         std::string options = "size=" + std::to_string(bytes);
+        if (files)
+            options += ",nr_inodes=" + std::to_string(files);
         m_mounted = ::mount("tmpfs", m_folder.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~SmallDisk() {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <climits>
+#include <new>
 #include <string>
 
 #include "platform/DriveMap.h"
@@ -42,42 +43,22 @@ void LogDocument(DcObject& dc, std::string line) {
         Log(dc, std::move(line));
 }
 
-// Hands cairo's bytes to a descriptor, keeping the first failure's code. The test limit of
-// the file layer stands for a full disk here as it does for files written there.
-struct PdfSink {
-    int fd;
-    off_t written = 0;
-    DWORD error = ERROR_SUCCESS;
-};
-
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-    auto* sink = static_cast<PdfSink*>(closure);
-    if (const off_t limit = FileLengthLimit(); limit && sink->written + off_t(length) > limit) {
-        sink->error = ERROR_DISK_FULL;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    while (length > 0) {
-        const ssize_t n = ::write(sink->fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            sink->error = n < 0 ? Win32ErrorFromErrno(errno) : ERROR_WRITE_FAULT_CODE;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        data += n;
-        length -= static_cast<unsigned int>(n);
-        sink->written += n;
+// Gathers cairo's bytes, so that the whole document is at hand before any file is touched.
+cairo_status_t Gather(void* closure, const unsigned char* data, unsigned int length) {
+    try {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;
     }
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Draws the pages into the open descriptor; ERROR_SUCCESS or the reason it failed.
-DWORD DrawPdf(const PrinterState& printer, int fd) {
+// Draws the pages as a PDF document into bytes; ERROR_SUCCESS or the reason it failed.
+DWORD DrawPdf(const PrinterState& printer, std::string& bytes) {
     // Device units are pixels at 96 an inch; the file's are points.
     const double scale = 72.0 / 96.0;
-    PdfSink sink{fd};
     cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
-        WriteToFile, &sink, printer.width * scale, printer.height * scale);
+        Gather, &bytes, printer.width * scale, printer.height * scale);
     cairo_t* cr = cairo_create(pdf);
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, printer.width);
     for (const std::vector<std::uint32_t>& page : printer.pages) {
@@ -100,11 +81,32 @@ DWORD DrawPdf(const PrinterState& printer, int fd) {
     cairo_surface_finish(pdf);
     const cairo_status_t status = cairo_surface_status(pdf);
     cairo_surface_destroy(pdf);
-    if (sink.error != ERROR_SUCCESS)
-        return sink.error;
     if (status == CAIRO_STATUS_NO_MEMORY)
         return ERROR_NOT_ENOUGH_MEMORY;
     return status == CAIRO_STATUS_SUCCESS ? ERROR_SUCCESS : ERROR_WRITE_FAULT_CODE;
+}
+
+// Writes the bytes at the descriptor's place; ERROR_SUCCESS or the reason it failed.
+DWORD WriteAll(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    size_t length = bytes.size();
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? Win32ErrorFromErrno(errno) : ERROR_WRITE_FAULT_CODE;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return ERROR_SUCCESS;
+}
+
+// The test limit of the file layer stands for a full disk here as it does for files
+// written there.
+bool PastLengthLimit(off_t length) {
+    const off_t limit = FileLengthLimit();
+    return limit && length > limit;
 }
 
 // The code for a file that could not be made: a missing folder is a missing path.
@@ -124,14 +126,27 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Draws the pages into the descriptor, made durable where asked, and closes it;
-// ERROR_SUCCESS or the reason it failed.
-DWORD DrawAndClose(const PrinterState& printer, int fd, bool durable) {
-    DWORD error = DrawPdf(printer, fd);
-    if (error == ERROR_SUCCESS && durable && ::fsync(fd) != 0)
-        error = Win32ErrorFromErrno(errno);
-    const DWORD closed = CloseError(fd);
-    return error == ERROR_SUCCESS ? closed : error;
+// Whether an error in making or giving away a file is the want of a permission (which
+// writing the file where it is may not need), not of space or anything else.
+bool WantOfPermission(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// The permissions a new file takes from the process's file-creation mask.
+mode_t NewFileMode() {
+    // Read, not set and put back: setting it would race with files other threads make.
+    mode_t mask = 077; // kept private where the mask cannot be read
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
 }
 
 // The file a name stands for: the name itself, or, where it is a link, the file at the end
@@ -158,26 +173,149 @@ bool FollowLinks(std::string& path) {
     return false;
 }
 
-// Writes the pages over the file where it is, for a file that cannot be replaced by a new
-// one; a failure then leaves it short.
-bool WriteInPlace(const PrinterState& printer, const std::string& target) {
-    const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        SetLastError(Win32ErrorFromErrno(errno));
-        return false;
+// Writes the document into a device, or a pipe with a reader, as it comes; neither has a
+// file to spoil. A pipe nobody reads is refused at once rather than waited on for ever.
+DWORD WriteToDevice(const std::string& document, const std::string& target, bool pipe) {
+    const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return pipe && errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : Win32ErrorFromErrno(errno);
+    // Opened without waiting; written at the reader's pace.
+    const int flags = ::fcntl(fd, F_GETFL);
+    DWORD error = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+                      ? Win32ErrorFromErrno(errno)
+                      : WriteAll(fd, document);
+    const DWORD closed = CloseError(fd);
+    return error == ERROR_SUCCESS ? closed : error;
+}
+
+// Reserves room for length bytes from the start of a file of size bytes: over its bytes
+// too, which may lie in holes or on a disk that writes anew, where the file system can;
+// past them at least. 0, or the errno value with the file as it was.
+int Reserve(int fd, off_t length, off_t size) {
+    if (PastLengthLimit(length))
+        return ENOSPC;
+    int error;
+    do {
+        error = ::fallocate(fd, 0, 0, length) == 0 ? 0 : errno;
+    } while (error == EINTR);
+    if (error == EOPNOTSUPP)
+        return ReserveFileLength(fd, length);
+    // A partial reservation may have lengthened the file; put the old length back.
+    if (error != 0 && length > size)
+        while (::ftruncate(fd, size) != 0 && errno == EINTR) {
+        }
+    return error;
+}
+
+// Writes the document over the file where it is, for a file that no new one can replace.
+// The whole document is at hand and room for all of it is reserved before the first byte
+// of the older one is touched, so that a full disk or a quota fails the print and leaves
+// the file as it was. Past that point only an I/O error, a crash or a power cut can stop
+// the write, and that leaves the file's start from the new document and the rest from the
+// older one (or zeros past the older one's end).
+DWORD WriteInPlace(const std::string& document, const std::string& target) {
+    // Not waiting on a name that turned into a pipe since it was looked at.
+    const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return Win32ErrorFromErrno(errno);
+    const off_t length = off_t(document.size());
+    struct stat before;
+    DWORD error = ERROR_SUCCESS;
+    if (::fstat(fd, &before) != 0) {
+        error = Win32ErrorFromErrno(errno);
+    } else if (!S_ISREG(before.st_mode)) {
+        error = ERROR_ACCESS_DENIED;
+    } else {
+        error = Win32ErrorFromErrno(Reserve(fd, length, before.st_size));
     }
-    const DWORD error = DrawAndClose(printer, fd, true);
-    SetLastError(error);
-    return error == ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS)
+        error = WriteAll(fd, document);
+    if (error == ERROR_SUCCESS && ::ftruncate(fd, length) != 0)
+        error = Win32ErrorFromErrno(errno);
+    if (error == ERROR_SUCCESS && ::fsync(fd) != 0)
+        error = Win32ErrorFromErrno(errno);
+    const DWORD closed = CloseError(fd);
+    return error == ERROR_SUCCESS ? closed : error;
+}
+
+// Makes a renamed file's new name last through a power cut. A folder this process may not
+// read cannot be synced; the name then lasts as the system keeps it.
+DWORD SyncFolder(const std::string& folder) {
+    const int fd =
+        OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return ERROR_SUCCESS;
+    // A file system that syncs no folders says so with EINVAL.
+    const DWORD error =
+        ::fsync(fd) == 0 || errno == EINVAL ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+    ::close(fd);
+    return error;
+}
+
+// Writes the document as a new file beside target (private to its maker until the document
+// is whole in it, then with the older file's owner, group and permissions, or a new file's)
+// and gives it target's name. ERROR_SUCCESS; the reason it failed, nothing left beside
+// target; or, with inPlace set, the want of a permission that writing target where it is
+// may not need.
+DWORD WriteBeside(const std::string& document, const std::string& target,
+                  const struct stat* existing, bool& inPlace) {
+    inPlace = false;
+    // A short name of its own, so that any name the folder takes has one beside it.
+    static std::atomic<unsigned> s_serial{0};
+    const std::string folder = target.substr(0, target.rfind('/') + 1);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + ".~print-" + std::to_string(::getpid()) + "-" +
+               std::to_string(s_serial.fetch_add(1));
+        fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            inPlace = existing && WantOfPermission(errno);
+            return CreateError(errno);
+        }
+    }
+    if (fd < 0)
+        return ERROR_FILE_EXISTS;
+    DWORD error = ERROR_SUCCESS;
+    if (existing) {
+        struct stat made;
+        if (::fstat(fd, &made) != 0)
+            error = Win32ErrorFromErrno(errno);
+        else if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
+                 ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+            inPlace = WantOfPermission(errno);
+            error = Win32ErrorFromErrno(errno);
+        }
+    }
+    if (error == ERROR_SUCCESS)
+        error = PastLengthLimit(off_t(document.size())) ? ERROR_DISK_FULL : WriteAll(fd, document);
+    // After the owner, whose change may take the set-id bits.
+    if (error == ERROR_SUCCESS &&
+        ::fchmod(fd, existing ? existing->st_mode & 07777 : NewFileMode()) != 0)
+        error = Win32ErrorFromErrno(errno);
+    if (error == ERROR_SUCCESS && ::fsync(fd) != 0)
+        error = Win32ErrorFromErrno(errno);
+    const DWORD closed = CloseError(fd);
+    if (error == ERROR_SUCCESS)
+        error = closed;
+    if (error == ERROR_SUCCESS && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = Win32ErrorFromErrno(errno);
+    if (error != ERROR_SUCCESS) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    return SyncFolder(folder);
 }
 
 // Writes the pages as a PDF file under the printer's file name, through its links to the
-// file they end at. They go into a new file beside that file first, which takes its name
-// only once it is whole: a print that fails leaves no part of a document behind and spoils
-// no file already there. A file printed over keeps its owner, group and permissions. Where
-// no such new file can take its place (its folder takes no new file, it has other names,
-// its owner could not be kept) it is written where it is; a device or a pipe is written as
-// it is, having no file to spoil. false with the reason as the last error.
+// file they end at: the new document whole, or a file already there as it was. The
+// document goes into a new file beside that file first, which takes its name only once it
+// is whole. Only where such a new file cannot take its place for want of a permission (its
+// folder takes no new file from us, or its owner could not be kept), or where the file
+// has other names, is it written where it is. A device, or a pipe with a reader, is
+// written as it is. A file marked read-only (no write permission for its owner) is
+// refused whoever asks, as is anything else that is not a file. false with the reason as
+// the last error.
 bool WritePdf(const PrinterState& printer) {
     std::string target;
     if (!MapPathName(printer.pdfFile.c_str(), target))
@@ -188,64 +326,27 @@ bool WritePdf(const PrinterState& printer) {
     }
     struct stat existing;
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
+    const bool device = exists && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode));
+    if (exists && !device && (!S_ISREG(existing.st_mode) || !(existing.st_mode & S_IWUSR))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            SetLastError(Win32ErrorFromErrno(errno));
-            return false;
-        }
-        const DWORD error = DrawAndClose(printer, fd, false);
-        SetLastError(error);
-        return error == ERROR_SUCCESS;
-    }
-    if (exists && existing.st_nlink > 1)
-        return WriteInPlace(printer, target);
-    // A short name of its own, so that any name the folder takes has one beside it.
-    static std::atomic<unsigned> s_serial{0};
-    const std::string folder = target.substr(0, target.rfind('/') + 1);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + ".~print-" + std::to_string(::getpid()) + "-" +
-               std::to_string(s_serial.fetch_add(1));
-        fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            if (exists)
-                return WriteInPlace(printer, target);
-            SetLastError(CreateError(errno));
-            return false;
+    std::string document;
+    DWORD error = DrawPdf(printer, document);
+    if (error == ERROR_SUCCESS) {
+        if (device) {
+            error = WriteToDevice(document, target, S_ISFIFO(existing.st_mode));
+        } else if (exists && existing.st_nlink > 1) {
+            error = WriteInPlace(document, target);
+        } else {
+            bool inPlace = false;
+            error = WriteBeside(document, target, exists ? &existing : nullptr, inPlace);
+            if (inPlace)
+                error = WriteInPlace(document, target);
         }
     }
-    if (fd < 0) {
-        SetLastError(ERROR_FILE_EXISTS);
-        return false;
-    }
-    if (exists) {
-        struct stat made;
-        const bool kept = ::fstat(fd, &made) == 0 &&
-                          ((made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
-                           ::fchown(fd, existing.st_uid, existing.st_gid) == 0);
-        if (!kept) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return WriteInPlace(printer, target);
-        }
-        // After the owner, whose change may take the set-id bits.
-        ::fchmod(fd, existing.st_mode & 07777);
-    }
-    DWORD error = DrawAndClose(printer, fd, true);
-    if (error == ERROR_SUCCESS && ::rename(temp.c_str(), target.c_str()) != 0)
-        error = Win32ErrorFromErrno(errno);
-    if (error != ERROR_SUCCESS) {
-        ::unlink(temp.c_str());
-        SetLastError(error);
-        return false;
-    }
-    return true;
+    SetLastError(error);
+    return error == ERROR_SUCCESS;
 }
 
 } // namespace

@@ -42,10 +42,13 @@ DWORD Win32ErrorFromErrno(int error) {
         case EINVAL:
             return ERROR_INVALID_PARAMETER;
         case ENOSPC:
+        case EDQUOT:
         case EFBIG:
             return ERROR_DISK_FULL;
         case ENAMETOOLONG:
             return ERROR_INVALID_NAME;
+        case ELOOP:
+            return ERROR_CANT_RESOLVE_FILENAME;
         case ENOTEMPTY:
             return ERROR_DIR_NOT_EMPTY;
         case ENOSYS:
