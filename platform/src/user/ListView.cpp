@@ -582,7 +582,7 @@ LRESULT Messages(HWND window, ListView& lv, UINT message, WPARAM wParam, LPARAM 
             else if (wParam == VK_SPACE && !lv.rows.empty())
                 Choose(window, lv, FocusRow(lv),
                        GetKeyState(VK_CONTROL) < 0 && !(StyleOf(window) & LVS_SINGLESEL));
-            else // other keys have the default: the menu key asks for a context menu
+            else // other keys have the default handling
                 return DefWindowProcA(window, message, wParam, lParam);
             return 0;
         case WM_CHAR: {

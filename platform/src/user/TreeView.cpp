@@ -790,7 +790,7 @@ LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     else if (!caret->kids.empty())
                         Select(window, caret->kids.front(), TVC_BYKEYBOARD);
                     break;
-                default: // other keys have the default: the menu key asks for a context menu
+                default: // other keys have the default handling
                     return DefWindowProcA(window, message, wParam, lParam);
             }
             return 0;
