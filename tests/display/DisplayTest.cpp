@@ -2708,6 +2708,66 @@ TEST(Display, APressOnTheBareScreenClosesADroppedList) {
     Pump();
 }
 
+// Another program's window: one of the test's own connection, with a title, shown at a
+// place of the screen and hearing its presses.
+xcb_window_t MapAnotherProgram(POINT at) {
+    const xcb_window_t other = xcb_generate_id(g_x);
+    const std::uint32_t values[] = {g_screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(g_x, XCB_COPY_FROM_PARENT, other, g_screen->root,
+                      static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y), 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, g_screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const std::string title = "Another Program";
+    xcb_change_property(g_x, XCB_PROP_MODE_REPLACE, other, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.data());
+    xcb_map_window(g_x, other);
+    xcb_flush(g_x);
+    return other;
+}
+
+// Another program takes the keyboard (as a window manager gives it on Alt+Tab, or as a
+// program that starts takes it): a dropped list closes and a context menu ends, rather than
+// float over the other program and keep the pointer.
+TEST(Display, AnotherProgramTakingTheKeyboardClosesADroppedListAndEndsAMenu) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    const HWND combo = MakeDropDownList(dialog);
+    const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
+    auto takeKeyboard = [other] {
+        xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+        xcb_flush(g_x);
+    };
+    Pump();
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    const xcb_window_t list = DropWithPointer(shown.x, dialog, combo);
+    ASSERT_NE(list, 0u);
+    takeKeyboard();
+    EXPECT_TRUE(ListClosed(combo, list)) << "the list still shows";
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // The keyboard back, as a person would click the dialog.
+    xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, shown.x, XCB_CURRENT_TIME);
+    xcb_flush(g_x);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 201, "&First");
+    // The menu must go by itself: the person's fallback (Escape) would end it too.
+    Person person([&] {
+        if (!WaitForWindow("", true))
+            return false;
+        takeKeyboard();
+        return WaitUntil([] { return FindWindow("", true) == 0; });
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, 0, dialog, nullptr), 0);
+    EXPECT_TRUE(person.Done()) << "the menu still showed";
+    DestroyMenu(menu);
+    DestroyWindow(combo);
+    xcb_destroy_window(g_x, other);
+    xcb_flush(g_x);
+    Pump();
+}
+
 // A window manager on the test's server, started for one test and stopped after it.
 class WindowManager {
 public:
@@ -2775,17 +2835,8 @@ TEST(Display, UnderAWindowManagerAPressOnAnotherProgramOrTheCaptionClosesADroppe
     ASSERT_NE(shown.x, 0u);
     const HWND dialog = shown.dialog.m_hWnd;
     const HWND combo = MakeDropDownList(dialog);
-    // Another program: a window of the test's own connection, which hears its presses.
-    const xcb_window_t other = xcb_generate_id(g_x);
-    const std::uint32_t values[] = {g_screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS};
-    xcb_create_window(g_x, XCB_COPY_FROM_PARENT, other, g_screen->root, 800, 500, 300, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, g_screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    const std::string title = "Another Program";
-    xcb_change_property(g_x, XCB_PROP_MODE_REPLACE, other, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        static_cast<std::uint32_t>(title.size()), title.data());
-    xcb_map_window(g_x, other);
-    xcb_flush(g_x);
+    // Another program, which hears its presses.
+    const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
     {
         WindowManager manager;
         ASSERT_TRUE(manager.Running()) << "openbox did not start";
