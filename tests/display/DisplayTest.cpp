@@ -2661,15 +2661,18 @@ void PressOnScreen(POINT at) {
                " click 1 2>&1");
 }
 
+bool Viewable(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, window), nullptr);
+    const bool shows = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shows;
+}
+
 // Whether the list closed: the model says so and its X window is no longer shown.
 bool ListClosed(HWND combo, xcb_window_t list) {
-    return PumpUntil([&] {
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, list), nullptr);
-        const bool shows = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(a);
-        return !SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) && !shows;
-    });
+    return PumpUntil(
+        [&] { return !SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) && !Viewable(list); });
 }
 
 // Where a point of an X window lies on the screen.
@@ -2729,40 +2732,54 @@ xcb_window_t MapAnotherProgram(POINT at) {
 // program that starts takes it): a dropped list closes and a context menu ends, rather than
 // float over the other program and keep the pointer.
 TEST(Display, AnotherProgramTakingTheKeyboardClosesADroppedListAndEndsAMenu) {
-    ShownDialog shown;
-    ASSERT_NE(shown.x, 0u);
-    const HWND dialog = shown.dialog.m_hWnd;
-    const HWND combo = MakeDropDownList(dialog);
     const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
     auto takeKeyboard = [other] {
         xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
         xcb_flush(g_x);
     };
-    Pump();
-    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
-    const xcb_window_t list = DropWithPointer(shown.x, dialog, combo);
-    ASSERT_NE(list, 0u);
-    takeKeyboard();
-    EXPECT_TRUE(ListClosed(combo, list)) << "the list still shows";
-    EXPECT_EQ(GetCapture(), nullptr);
+    // A modal dialog's loop alone takes what the display says, as a person's program runs.
+    struct ComboDialog : CTestDialog {
+        BOOL OnInitDialog() override {
+            const BOOL focus = CTestDialog::OnInitDialog();
+            combo = MakeDropDownList(m_hWnd);
+            return focus;
+        }
+        std::atomic<HWND> combo{nullptr};
+    } modal;
+    // Each thing must go by itself: the person's fallback (Escape) would end it too.
+    Person closer([&] {
+        const xcb_window_t x = WaitForWindow("Display Test");
+        if (!x || !WaitUntil([&] { return modal.combo.load() != nullptr; }))
+            return false;
+        const HWND combo = modal.combo;
+        ClickWithPointer(x, PlaceOf(GetParent(combo), combo));
+        xcb_window_t list = 0;
+        if (!WaitUntil([&] { return (list = DroppedListWindow(combo)) != 0; }))
+            return false;
+        takeKeyboard();
+        const bool closed = WaitUntil([&] { return !Viewable(list); });
+        Key(x, 0xFF1B); // Escape: with the list closed, the dialog's
+        return closed;
+    });
+    EXPECT_EQ(modal.DoModal(), IDCANCEL);
+    EXPECT_TRUE(closer.Done()) << "the list still showed";
 
-    // The keyboard back, as a person would click the dialog.
-    xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, shown.x, XCB_CURRENT_TIME);
-    xcb_flush(g_x);
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
     ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
     HMENU menu = CreatePopupMenu();
     AppendMenuA(menu, MF_STRING, 201, "&First");
-    // The menu must go by itself: the person's fallback (Escape) would end it too.
     Person person([&] {
         if (!WaitForWindow("", true))
             return false;
         takeKeyboard();
         return WaitUntil([] { return FindWindow("", true) == 0; });
     });
-    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, 0, dialog, nullptr), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, 0, shown.dialog.m_hWnd,
+                             nullptr),
+              0);
     EXPECT_TRUE(person.Done()) << "the menu still showed";
     DestroyMenu(menu);
-    DestroyWindow(combo);
     xcb_destroy_window(g_x, other);
     xcb_flush(g_x);
     Pump();

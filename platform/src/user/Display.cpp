@@ -615,8 +615,11 @@ void Handle(Display& display, const MSG& msg) {
                 const HWND__* w = held ? Find(m, held) : nullptr;
                 here = w && w->thread == std::this_thread::get_id();
             }
-            if (here)
+            if (here) {
                 SendMessageA(held, WM_CANCELMODE, 0, 0);
+                // Nothing may be posted to wake the loop: the display follows at once.
+                Sync(display);
+            }
             break;
         }
         case DisplayEventKind::ButtonDown:
