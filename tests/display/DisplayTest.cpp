@@ -3008,4 +3008,288 @@ TEST(Display, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
     RunManaged("AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise");
 }
 
+// ---- A dropped list closes when the person presses outside the program
+
+// A drop-down list in the test dialog, holding a few items, the first chosen.
+HWND MakeDropDownList(HWND dialog) {
+    RECT r{7, 60, 107, 110};
+    MapDialogRect(dialog, &r);
+    const HWND combo =
+        CreateWindowExA(0, WC_COMBOBOXA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST,
+                        r.left, r.top, r.right - r.left, r.bottom - r.top, dialog,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1106)), nullptr, nullptr);
+    for (const char* text : {"Alpha", "Beta", "Gamma"})
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    return combo;
+}
+
+// The X window of a combo's dropped list (the viewable one at the list's place), or 0.
+xcb_window_t DroppedListWindow(HWND combo) {
+    const HWND top = GetParent(combo);
+    for (HWND w = GetWindow(top, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) == top) {
+            RECT r{};
+            GetWindowRect(w, &r);
+            return FindWindowAt(POINT{r.left, r.top});
+        }
+    return 0;
+}
+
+// A click on the combo with the server's pointer drops its list: the list's X window, once
+// it shows, or 0.
+xcb_window_t DropWithPointer(xcb_window_t x, HWND dialog, HWND combo) {
+    ClickWithPointer(x, PlaceOf(dialog, combo));
+    xcb_window_t shown = 0;
+    PumpUntil([&] {
+        return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) &&
+               (shown = DroppedListWindow(combo)) != 0;
+    });
+    return shown;
+}
+
+// A press of the server's pointer at a point of the screen, on whatever window is there.
+void PressOnScreen(POINT at) {
+    RunCommand("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+               " click 1 2>&1");
+}
+
+bool Viewable(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, window), nullptr);
+    const bool shows = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shows;
+}
+
+// Whether the list closed: the model says so and its X window is no longer shown.
+bool ListClosed(HWND combo, xcb_window_t list) {
+    return PumpUntil(
+        [&] { return !SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) && !Viewable(list); });
+}
+
+// Where a point of an X window lies on the screen.
+POINT OnScreen(xcb_window_t window, POINT at) {
+    xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+        g_x,
+        xcb_translate_coordinates(g_x, window, g_screen->root, static_cast<std::int16_t>(at.x),
+                                  static_cast<std::int16_t>(at.y)),
+        nullptr);
+    const POINT out = r ? POINT{r->dst_x, r->dst_y} : POINT{-1, -1};
+    std::free(r);
+    return out;
+}
+
+// With no window manager, a press on the bare screen (the root window, no window of the
+// program) closes a dropped list: its X window goes, and the keys stay with the combo.
+TEST(Display, APressOnTheBareScreenClosesADroppedList) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    const HWND combo = MakeDropDownList(dialog);
+    Pump();
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    const xcb_window_t list = DropWithPointer(shown.x, dialog, combo);
+    ASSERT_NE(list, 0u);
+    const POINT bare{static_cast<LONG>(g_screen->width_in_pixels) - 10,
+                     static_cast<LONG>(g_screen->height_in_pixels) - 10};
+    RunCommand("xdotool key --window " + std::to_string(shown.x) + " Down 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return SendMessageA(combo, CB_GETCURSEL, 0, 0) == 1; }));
+    PressOnScreen(bare);
+    EXPECT_TRUE(ListClosed(combo, list)) << "the list still shows";
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1) << "the field's item is kept";
+    EXPECT_EQ(GetFocus(), combo);
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(combo);
+    Pump();
+}
+
+// Another program's window: one of the test's own connection, with a title, shown at a
+// place of the screen and hearing its presses.
+xcb_window_t MapAnotherProgram(POINT at) {
+    const xcb_window_t other = xcb_generate_id(g_x);
+    const std::uint32_t values[] = {g_screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(g_x, XCB_COPY_FROM_PARENT, other, g_screen->root,
+                      static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y), 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, g_screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const std::string title = "Another Program";
+    xcb_change_property(g_x, XCB_PROP_MODE_REPLACE, other, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.data());
+    xcb_map_window(g_x, other);
+    xcb_flush(g_x);
+    return other;
+}
+
+// Another program takes the keyboard (as a window manager gives it on Alt+Tab, or as a
+// program that starts takes it): a dropped list closes and a context menu ends, rather than
+// float over the other program and keep the pointer.
+TEST(Display, AnotherProgramTakingTheKeyboardClosesADroppedListAndEndsAMenu) {
+    const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
+    auto takeKeyboard = [other] {
+        xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+        xcb_flush(g_x);
+    };
+    // A modal dialog's loop alone takes what the display says, as a person's program runs.
+    struct ComboDialog : CTestDialog {
+        BOOL OnInitDialog() override {
+            const BOOL focus = CTestDialog::OnInitDialog();
+            combo = MakeDropDownList(m_hWnd);
+            return focus;
+        }
+        std::atomic<HWND> combo{nullptr};
+    } modal;
+    // Each thing must go by itself: the person's fallback (Escape) would end it too.
+    Person closer([&] {
+        const xcb_window_t x = WaitForWindow("Display Test");
+        if (!x || !WaitUntil([&] { return modal.combo.load() != nullptr; }))
+            return false;
+        const HWND combo = modal.combo;
+        ClickWithPointer(x, PlaceOf(GetParent(combo), combo));
+        xcb_window_t list = 0;
+        if (!WaitUntil([&] { return (list = DroppedListWindow(combo)) != 0; }))
+            return false;
+        takeKeyboard();
+        const bool closed = WaitUntil([&] { return !Viewable(list); });
+        Key(x, 0xFF1B); // Escape: with the list closed, the dialog's
+        return closed;
+    });
+    EXPECT_EQ(modal.DoModal(), IDCANCEL);
+    EXPECT_TRUE(closer.Done()) << "the list still showed";
+
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 201, "&First");
+    Person person([&] {
+        if (!WaitForWindow("", true))
+            return false;
+        takeKeyboard();
+        return WaitUntil([] { return FindWindow("", true) == 0; });
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, 0, shown.dialog.m_hWnd,
+                             nullptr),
+              0);
+    EXPECT_TRUE(person.Done()) << "the menu still showed";
+    DestroyMenu(menu);
+    xcb_destroy_window(g_x, other);
+    xcb_flush(g_x);
+    Pump();
+}
+
+// A window manager on the test's server, started for one test and stopped after it.
+class WindowManager {
+public:
+    WindowManager() {
+        m_pid = fork();
+        if (m_pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Running once it names its window on the root.
+        const xcb_atom_t check = AtomOf("_NET_SUPPORTING_WM_CHECK");
+        m_running = m_pid > 0 && PumpUntil([&] {
+                        int status = 0;
+                        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                            m_pid = -1;
+                            return true;
+                        }
+                        return !PropertyOf(g_screen->root, check).empty();
+                    }) &&
+                    m_pid > 0;
+    }
+    ~WindowManager() {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) != m_pid; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (kill(m_pid, 0) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        Pump();
+    }
+    bool Running() const { return m_running; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_running = false;
+};
+
+bool OpenboxInstalled() {
+    return RunCommand("command -v openbox 2>/dev/null").find("openbox") != std::string::npos;
+}
+
+// Whether a window manager's frame holds the X window.
+bool Framed(xcb_window_t window) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(g_x, xcb_query_tree(g_x, window), nullptr);
+    const bool framed = tree && tree->parent != g_screen->root;
+    std::free(tree);
+    return framed;
+}
+
+// Under a window manager, a press on another program's window or on the dialog's own
+// caption closes a dropped list; the other program is not pressed.
+TEST(Display, UnderAWindowManagerAPressOnAnotherProgramOrTheCaptionClosesADroppedList) {
+    if (!OpenboxInstalled())
+        GTEST_SKIP() << "openbox is not installed: no window manager to try the list under";
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    const HWND combo = MakeDropDownList(dialog);
+    // Another program, which hears its presses.
+    const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
+    {
+        WindowManager manager;
+        ASSERT_TRUE(manager.Running()) << "openbox did not start";
+        ASSERT_TRUE(PumpUntil([&] { return Framed(shown.x) && Framed(other); }));
+        int pressed = 0;
+        auto heard = [&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(g_x)) {
+                pressed += (e->response_type & 0x7F) == XCB_BUTTON_PRESS;
+                std::free(e);
+            }
+            return pressed;
+        };
+        struct Case {
+            const char* where;
+            POINT at;
+        };
+        RECT client{};
+        GetClientRect(dialog, &client);
+        const POINT top = OnScreen(shown.x, POINT{client.right / 2, 0});
+        const Case cases[] = {
+            {"another program", OnScreen(other, POINT{150, 100})},
+            {"the dialog's caption", POINT{top.x, top.y - 8}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.where);
+            // The click that drops the list gives the dialog the keyboard too.
+            const xcb_window_t list = DropWithPointer(shown.x, dialog, combo);
+            ASSERT_NE(list, 0u);
+            ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+            heard();
+            const int before = pressed;
+            PressOnScreen(c.at);
+            EXPECT_TRUE(ListClosed(combo, list)) << "the list still shows";
+            EXPECT_EQ(heard(), before) << "the other program was pressed";
+            EXPECT_EQ(InputFocusNow(), shown.x) << "the keys went elsewhere";
+            EXPECT_EQ(GetCapture(), nullptr);
+        }
+        DestroyWindow(combo);
+        shown.dialog.DestroyWindow();
+        Pump();
+    }
+    xcb_destroy_window(g_x, other);
+    xcb_flush(g_x);
+}
+
 } // namespace

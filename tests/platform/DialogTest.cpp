@@ -1851,7 +1851,9 @@ TEST_F(Dialogs, APressGivesTheFocusOnlyToAWindowThatTakesKeys) {
         InjectMouseButton(MouseButton::Left, false, at);
         Pump(nullptr);
         EXPECT_EQ(GetFocus(), c.takes ? control : field.m_hWnd) << c.className << " " << c.style;
-        EXPECT_EQ(GetCapture(), nullptr) << c.className;
+        // Only a list the press dropped holds the mouse, for its combo, as a menu does.
+        const bool dropped = std::string(c.className) == WC_COMBOBOXA;
+        EXPECT_EQ(GetCapture(), dropped ? control : nullptr) << c.className;
         Pump(nullptr); // a list the combo box dropped closes as the focus leaves
         ::DestroyWindow(control);
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,9 +13,11 @@
 #include "platform/Clipboard.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
+#include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
+#include "platform/SystemMetrics.h"
 
 namespace {
 
@@ -358,6 +362,62 @@ TEST_F(Edit, ControlASelectsAllAndTypesNothing) {
         DestroyWindow(edit);
     }
     SetFocus(nullptr);
+}
+
+// A field that takes no typing, read-only or disabled, shows the face colour behind its text
+// (as the dialog round it), and one that takes typing the window colour; the field follows
+// EM_SETREADONLY and EnableWindow.
+TEST_F(Edit, AFieldThatTakesNoTypingShowsTheFaceColour) {
+    // The colour of the field's background, as the raster back end renders it.
+    auto background = [](HWND edit) {
+        // Pixels, whatever back end the suite runs on.
+        const SCREEN_SETTINGS screen = GetScreen();
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, screen.width, screen.height});
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 200, 30);
+        SetScreen(screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        EXPECT_TRUE(RenderWindow(edit, dc));
+        BITMAPINFO info{};
+        info.bmiHeader = {40, 200, -30, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<std::uint32_t> pixels(200 * 30);
+        GetDIBits(dc, bitmap, 0, 30, pixels.data(), &info, DIB_RGB_COLORS);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        // The colour most of the field shows.
+        std::map<std::uint32_t, int> counts;
+        for (std::uint32_t p : pixels)
+            ++counts[p & 0xFFFFFF];
+        const std::uint32_t p =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    ASSERT_NE(face, window);
+    struct Case {
+        DWORD style;
+        COLORREF shown;
+    };
+    const Case cases[] = {
+        {0, window}, {ES_READONLY, face}, {ES_MULTILINE | ES_READONLY, face}, {WS_DISABLED, face}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        HWND edit = Make(WS_BORDER | c.style, "180", 30);
+        EXPECT_EQ(background(edit), c.shown);
+        DestroyWindow(edit);
+    }
+    HWND edit = Make(WS_BORDER, "180", 30);
+    SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
+    EXPECT_EQ(background(edit), face);
+    SendMessageA(edit, EM_SETREADONLY, FALSE, 0);
+    EnableWindow(edit, FALSE);
+    EXPECT_EQ(background(edit), face);
+    EnableWindow(edit, TRUE);
+    EXPECT_EQ(background(edit), window);
 }
 
 } // namespace

@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/Gdi.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
 #include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/RangeControls.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 
@@ -773,6 +776,250 @@ TEST_F(ListBoxes, ReturnEscapeAndTabCloseADroppedListAndLeaveTheDialogOpen) {
         }
         DestroyWindow(combo);
         DestroyWindow(next);
+    }
+}
+
+// ---- Dropped lists and the combo's field, by mouse and keys
+
+// The list a drop-down combo shows when dropped (a pop-up of the combo's top-level window).
+HWND DroppedListOf(HWND combo) {
+    const HWND top = GetParent(combo);
+    for (HWND w = GetWindow(top, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) == top)
+            return w;
+    return nullptr;
+}
+
+// A window, frame and all, as the raster back end renders it: 0x00RRGGBB, top row first.
+std::vector<std::uint32_t> PixelsOf(HWND window, int* width) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    *width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    // Pixels, whatever back end the suite runs on.
+    const SCREEN_SETTINGS screen = GetScreen();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, screen.width, screen.height});
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, *width, height);
+    SetScreen(screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_TRUE(RenderWindow(window, dc));
+    BITMAPINFO info{};
+    info.bmiHeader = {40, *width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<std::uint32_t> all(static_cast<size_t>(*width) * static_cast<size_t>(height));
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), all.data(), &info, DIB_RGB_COLORS);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    for (std::uint32_t& p : all)
+        p &= 0xFFFFFF;
+    return all;
+}
+
+// A system colour as the pixels above hold it.
+std::uint32_t PixelOf(int index) {
+    const COLORREF c = GetSysColor(index);
+    return (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// A press anywhere outside a dropped list (on the dialog, on another control, on no window
+// of the program, by either button) closes it with the item its field shows and goes no
+// further: the control under it is not pressed and the keys stay with the combo.
+TEST_F(ListBoxes, APressOutsideADroppedListClosesItAndGoesNoFurther) {
+    Make("Button", BS_PUSHBUTTON | WS_TABSTOP, RECT{300, 10, 380, 35}, 31);
+    const std::string clicked = "31:" + std::to_string(BN_CLICKED);
+    struct Case {
+        const char* where;
+        POINT at;
+        MouseButton button;
+    };
+    const Case cases[] = {
+        {"the background", {250, 300}, MouseButton::Left},
+        {"another control", {340, 20}, MouseButton::Left},
+        {"no window of the program", {1500, 900}, MouseButton::Left},
+        {"the background, by the right button", {250, 300}, MouseButton::Right},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST | WS_TABSTOP, RECT{10, 10, 130, 150}, 30);
+        Add(combo, {"alpha", "beta", "gamma"}, CB_ADDSTRING);
+        SendMessageA(combo, CB_SETCURSEL, 0, 0);
+        SetFocus(combo);
+        Key(0x73 /* F4 */);
+        ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        Key(VK_DOWN);
+        g_heard.notices.clear();
+        InjectMouseButton(c.button, true, c.at);
+        InjectMouseButton(c.button, false, c.at);
+        Pump();
+        EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(DroppedListOf(combo), nullptr);
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+        EXPECT_EQ(GetFocus(), combo);
+        EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), clicked), 0);
+        EXPECT_EQ(GetCapture(), nullptr);
+        DestroyWindow(combo);
+    }
+}
+
+// The dropped list's own presses still reach it: its scroll bar scrolls it and leaves it
+// dropped (a press outside then still closes it), and a click on a row chooses that row.
+TEST_F(ListBoxes, ADroppedListsScrollBarAndRowsStillTakeTheirPresses) {
+    HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST, RECT{10, 10, 130, 150}, 32);
+    for (int i = 0; i < 30; ++i)
+        SendMessageA(combo, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(("item " + std::to_string(i)).c_str()));
+    SetFocus(combo);
+    Key(0x73 /* F4 */);
+    HWND list = DroppedListOf(combo);
+    ASSERT_NE(list, nullptr);
+    RECT frame{};
+    GetWindowRect(list, &frame);
+    ClickAt(POINT{frame.right - 4, frame.bottom - 4}); // the bar's lower arrow
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1);
+    EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    ClickAt(POINT{250, 300});
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+
+    Key(0x73 /* F4 */);
+    ASSERT_EQ(DroppedListOf(combo), list);
+    const int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    RECT row{};
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(top + 2),
+                 reinterpret_cast<LPARAM>(&row));
+    POINT at{row.left + 5, (row.top + row.bottom) / 2};
+    ClientToScreen(list, &at);
+    ClickAt(at);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), top + 2);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// On a closed drop-down list Home and End pick the first and the last item, Page Up and
+// Page Down move by the rows the dropped list shows less one, and each notch of the wheel
+// by an item; each pick is told as an arrow's is.
+TEST_F(ListBoxes, AClosedDropDownListTakesHomeEndThePageKeysAndTheWheel) {
+    HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST, RECT{10, 10, 130, 150}, 33);
+    for (int i = 0; i < 20; ++i)
+        SendMessageA(combo, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(("item " + std::to_string(i)).c_str()));
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = DroppedListOf(combo);
+    ASSERT_NE(list, nullptr);
+    RECT rows{};
+    GetClientRect(list, &rows);
+    const int page = rows.bottom / static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)) - 1;
+    ASSERT_GT(page, 1);
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    SetFocus(combo);
+    const std::string selchange = "33:" + std::to_string(CBN_SELCHANGE);
+    constexpr int kWheelDown = -1, kWheelUp = -2;
+    struct Case {
+        int key; // or a turn of the wheel
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {VK_HOME, 10, 0},  {VK_END, 3, 19},           {VK_END, -1, 19}, {VK_NEXT, 0, page},
+        {VK_NEXT, 18, 19}, {VK_PRIOR, 19, 19 - page}, {VK_PRIOR, 1, 0}, {kWheelDown, 5, 6},
+        {kWheelUp, 5, 4},  {kWheelUp, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " from " + std::to_string(c.from));
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(c.from), 0);
+        g_heard.notices.clear();
+        if (c.key == kWheelDown || c.key == kWheelUp) {
+            InjectMouseWheel(c.key == kWheelUp ? WHEEL_DELTA : -WHEEL_DELTA, POINT{20, 15});
+            Pump();
+        } else {
+            Key(c.key);
+        }
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.to);
+        char text[32] = "";
+        GetWindowTextA(combo, text, sizeof text);
+        EXPECT_EQ(text, "item " + std::to_string(c.to));
+        EXPECT_EQ(std::count(g_heard.notices.begin(), g_heard.notices.end(), selchange),
+                  c.from == c.to ? 0 : 1);
+        EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    }
+}
+
+// Up and Down typed in a simple combo's field walk its list, the field showing the choice;
+// an up-down beside it that takes the arrow keys steps the number in the field instead.
+TEST_F(ListBoxes, UpAndDownInASimpleCombosFieldWalkItsListOrStepItsUpDown) {
+    HWND walked = Make(WC_COMBOBOXA, CBS_SIMPLE, RECT{0, 0, 120, 150}, 34);
+    Add(walked, {"10", "11", "12"}, CB_ADDSTRING);
+    SendMessageA(walked, CB_SETCURSEL, 0, 0);
+    SetFocus(walked);
+    std::vector<std::string> seen;
+    auto shown = [](HWND combo) {
+        char text[32] = "";
+        GetWindowTextA(combo, text, sizeof text);
+        return std::string(text);
+    };
+    for (int key : {VK_DOWN, VK_DOWN, VK_UP}) {
+        Key(key);
+        seen.push_back(shown(walked));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"11", "12", "11"}));
+    EXPECT_EQ(SendMessageA(walked, CB_GETCURSEL, 0, 0), 1);
+
+    HWND stepped = Make(WC_COMBOBOXA, CBS_SIMPLE, RECT{200, 0, 240, 150}, 35);
+    Add(stepped, {"12", "15", "18"}, CB_ADDSTRING);
+    HWND upDown = Make(UPDOWN_CLASSA, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS,
+                       RECT{240, 0, 256, 20}, 36);
+    SendMessageA(upDown, UDM_SETRANGE32, 1, 200);
+    SetWindowTextA(stepped, "15");
+    SetFocus(stepped);
+    seen.clear();
+    for (int key : {VK_UP, VK_DOWN, VK_DOWN}) {
+        Key(key);
+        seen.push_back(shown(stepped));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"16", "15", "14"}));
+}
+
+// A dropped list is framed by one dark line all round, which shows over a white window
+// under it; a disabled combo's field is disabled with it and shows the face colour.
+TEST_F(ListBoxes, ADroppedListHasADarkFrameAndADisabledCombosFieldLooksIt) {
+    HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST, RECT{10, 10, 130, 150}, 37);
+    Add(combo, {"alpha", "beta", "gamma"}, CB_ADDSTRING);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = DroppedListOf(combo);
+    ASSERT_NE(list, nullptr);
+    int width = 0;
+    const std::vector<std::uint32_t> pixels = PixelsOf(list, &width);
+    const int height = static_cast<int>(pixels.size()) / width;
+    std::vector<std::uint32_t> frame;
+    for (int x = 0; x < width; ++x)
+        frame.insert(frame.end(), {pixels[static_cast<size_t>(x)],
+                                   pixels[static_cast<size_t>((height - 1) * width + x)]});
+    for (int y = 0; y < height; ++y)
+        frame.insert(frame.end(), {pixels[static_cast<size_t>(y * width)],
+                                   pixels[static_cast<size_t>(y * width + width - 1)]});
+    const std::uint32_t dark = PixelOf(COLOR_WINDOWFRAME);
+    EXPECT_NE(dark, PixelOf(COLOR_WINDOW));
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), dark), static_cast<long>(frame.size()));
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+
+    for (bool madeDisabled : {false, true}) {
+        SCOPED_TRACE(madeDisabled);
+        HWND typed = Make(WC_COMBOBOXA, CBS_DROPDOWN | (madeDisabled ? WS_DISABLED : 0),
+                          RECT{200, 10, 320, 150}, 38);
+        HWND field = GetDlgItem(typed, 1001);
+        ASSERT_NE(field, nullptr);
+        if (!madeDisabled)
+            EnableWindow(typed, FALSE);
+        EXPECT_FALSE(IsWindowEnabled(field));
+        int fieldWidth = 0;
+        EXPECT_EQ(PixelsOf(field, &fieldWidth)[static_cast<size_t>(fieldWidth * 4 - 4)],
+                  PixelOf(COLOR_BTNFACE));
+        EnableWindow(typed, TRUE);
+        EXPECT_TRUE(IsWindowEnabled(field));
+        EXPECT_EQ(PixelsOf(field, &fieldWidth)[static_cast<size_t>(fieldWidth * 4 - 4)],
+                  PixelOf(COLOR_WINDOW));
+        DestroyWindow(typed);
     }
 }
 

@@ -90,6 +90,19 @@ std::optional<X11Input> TranslateX11Event(const xcb_generic_event_t& event, cons
                 return std::nullopt;
             return X11Input{e.event, DisplayEvent{DisplayEventKind::FocusIn}};
         }
+        case XCB_FOCUS_OUT: {
+            // Only the keyboard's move to another top-level window counts (one of the
+            // program's own or another program's): not one inside the window's own tree, nor
+            // a fall back to no window or the pointer's when the window goes.
+            const auto& e = reinterpret_cast<const xcb_focus_out_event_t&>(event);
+            const bool normal =
+                e.mode == XCB_NOTIFY_MODE_NORMAL || e.mode == XCB_NOTIFY_MODE_WHILE_GRABBED;
+            const bool away = e.detail == XCB_NOTIFY_DETAIL_NONLINEAR ||
+                              e.detail == XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL;
+            if (!normal || !away)
+                return std::nullopt;
+            return X11Input{e.event, DisplayEvent{DisplayEventKind::FocusOut}};
+        }
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE: {
             const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);

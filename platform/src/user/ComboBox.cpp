@@ -51,6 +51,8 @@ struct Combo {
 
 // The edit class's own procedure, under the keys a combo takes from its edit.
 std::atomic<WNDPROC> g_editProc{nullptr};
+// The list class's own procedure, under what a combo adds to its dropped list.
+std::atomic<WNDPROC> g_listProc{nullptr};
 
 std::mutex g_lock;
 std::unordered_map<HWND, std::unique_ptr<Combo>>& Combos() {
@@ -62,6 +64,15 @@ Combo* FindCombo(HWND window) {
     std::lock_guard guard(g_lock);
     auto it = Combos().find(window);
     return it == Combos().end() ? nullptr : it->second.get();
+}
+
+// The combo a dropped list belongs to.
+HWND ComboOfList(HWND list) {
+    std::lock_guard guard(g_lock);
+    for (const auto& [combo, c] : Combos())
+        if (c->list == list)
+            return combo;
+    return nullptr;
 }
 
 DWORD StyleOf(HWND window) {
@@ -183,9 +194,14 @@ void Drop(HWND window, Combo& c, bool show) {
         int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
         if (cur >= 0)
             SendMessageA(c.list, LB_SETTOPINDEX, static_cast<WPARAM>(cur), 0);
+        // The combo holds the mouse while its list is down, as a menu does, so that a press
+        // anywhere else (on another program too) reaches it and closes the list.
+        SetCapture(window);
     } else {
         c.dropped = false;
         ShowWindow(c.list, SW_HIDE);
+        if (HWND held = GetCapture(); held == window || held == c.list)
+            ReleaseCapture();
         Notify(window, CBN_CLOSEUP);
     }
     InvalidateRect(window, nullptr, FALSE);
@@ -255,6 +271,160 @@ void FocusLeft(HWND window, Combo& c) {
     HWND now = GetFocus();
     if (c.dropped && now != c.list && now != c.edit && now != window)
         CloseUp(window, c, true);
+}
+
+// A user's choice of an item by the keys or the wheel of a closed drop-down: the field
+// shows it and the parent hears of it, as of a move by the arrows.
+void PickItem(HWND window, Combo& c, int to) {
+    const int count = static_cast<int>(SendMessageA(c.list, LB_GETCOUNT, 0, 0));
+    if (count <= 0)
+        return;
+    to = std::clamp(to, 0, count - 1);
+    if (to == static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0)))
+        return;
+    SendMessageA(c.list, LB_SETCURSEL, static_cast<WPARAM>(to), 0);
+    ShowSelection(window, c);
+    Notify(window, CBN_SELCHANGE);
+}
+
+// Page Up and Page Down on a closed list move by the rows its dropped list shows, less one.
+int PageOf(HWND window, const Combo& c) {
+    const int row = std::max(1, static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT, 0, 0)));
+    return std::max(1, (DroppedHeight(window, c) - AroundRows(c)) / row - 1);
+}
+
+// Home, End, Page Up and Page Down on a closed drop-down list: true when the key is one.
+bool ClosedListKey(HWND window, Combo& c, WPARAM key) {
+    const int count = static_cast<int>(SendMessageA(c.list, LB_GETCOUNT, 0, 0));
+    const int cur = std::max(0, static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0)));
+    switch (key) {
+        case VK_HOME:
+            PickItem(window, c, 0);
+            return true;
+        case VK_END:
+            PickItem(window, c, count - 1);
+            return true;
+        case VK_PRIOR:
+            PickItem(window, c, cur - PageOf(window, c));
+            return true;
+        case VK_NEXT:
+            PickItem(window, c, cur + PageOf(window, c));
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Holds(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The list's own scroll bar under a point of the screen (SB_VERT, SB_HORZ), or -1.
+int ListBarAt(HWND list, POINT screen) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    HWND__* w = Find(m, list);
+    return w ? NonClientBarAt(m, *w, screen) : -1;
+}
+
+// A press while the list is down and the combo holds the mouse. On the list it is the
+// list's (a row or its scroll bar); a left press on the combo's field or button is the
+// combo's own (the field's caret goes there, the button closes the list). Any other press,
+// on the dialog, its caption or another program, closes the list with what the field shows
+// and goes no further, as a press outside a menu does. False for the combo's own presses.
+bool PressWhileDropped(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!c.dropped || !c.list || GetCapture() != window)
+        return false;
+    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(window, &screen);
+    const bool left = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK;
+    RECT list{};
+    GetWindowRect(c.list, &list);
+    if (Holds(list, screen)) {
+        POINT inside = screen;
+        ScreenToClient(c.list, &inside);
+        RECT rows{};
+        GetClientRect(c.list, &rows);
+        if (!left)
+            return true;
+        if (Holds(rows, inside))
+            SendMessageA(c.list, message, wParam,
+                         MAKELPARAM(static_cast<WORD>(inside.x), static_cast<WORD>(inside.y)));
+        else if (const int bar = ListBarAt(c.list, screen); bar >= 0)
+            SendMessageA(c.list, WM_NCLBUTTONDOWN, bar == SB_VERT ? HTVSCROLL : HTHSCROLL,
+                         MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+        return true;
+    }
+    RECT own{};
+    GetWindowRect(window, &own);
+    if (left && Holds(own, screen)) {
+        RECT field{};
+        if (c.edit && GetWindowRect(c.edit, &field) && Holds(field, screen)) {
+            CloseUp(window, c, true);
+            POINT inside = screen;
+            ScreenToClient(c.edit, &inside);
+            SendMessageA(c.edit, message, wParam,
+                         MAKELPARAM(static_cast<WORD>(inside.x), static_cast<WORD>(inside.y)));
+            return true;
+        }
+        return false;
+    }
+    CloseUp(window, c, true);
+    return true;
+}
+
+// A release or a move that was queued for the combo before a press it passed on made the
+// list take the mouse: it goes on to the list, on its scroll bar as the bar's.
+bool PassedOn(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!c.dropped || !c.list || GetCapture() != c.list)
+        return false;
+    POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(window, &screen);
+    if (const int bar = HeldNonClientBar(c.list); bar >= 0) {
+        SendMessageA(c.list, message == WM_LBUTTONUP ? WM_NCLBUTTONUP : WM_NCMOUSEMOVE,
+                     bar == SB_VERT ? HTVSCROLL : HTHSCROLL,
+                     MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+        return true;
+    }
+    POINT inside = screen;
+    ScreenToClient(c.list, &inside);
+    SendMessageA(c.list, message, wParam,
+                 MAKELPARAM(static_cast<WORD>(inside.x), static_cast<WORD>(inside.y)));
+    return true;
+}
+
+// The dropped list's frame: one dark line, which shows over any window under it.
+void FrameList(HWND list) {
+    RECT r{};
+    GetWindowRect(list, &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    HDC dc = GetWindowDC(list);
+    if (!dc)
+        return;
+    Fill(dc, 0, 0, width, 1, COLOR_WINDOWFRAME);
+    Fill(dc, 0, height - 1, width, height, COLOR_WINDOWFRAME);
+    Fill(dc, 0, 0, 1, height, COLOR_WINDOWFRAME);
+    Fill(dc, width - 1, 0, width, height, COLOR_WINDOWFRAME);
+    ReleaseDC(list, dc);
+}
+
+// A combo's dropped list: framed as a pop-up is, and the mouse goes back to the combo when
+// the list lets go of it (a press on a row or the scroll bar ended) while it is still down.
+LRESULT ComboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC own = g_listProc.load();
+    if (!own)
+        return DefWindowProcA(list, message, wParam, lParam);
+    const LRESULT result = CallWindowProcA(own, list, message, wParam, lParam);
+    if (message == WM_PAINT && IsWindow(list)) {
+        FrameList(list);
+    } else if (message == WM_CAPTURECHANGED && lParam == 0 && !GetCapture()) {
+        HWND combo = ComboOfList(list);
+        Combo* c = combo ? FindCombo(combo) : nullptr;
+        if (c && c->dropped)
+            SetCapture(combo);
+    }
+    return result;
 }
 
 bool DroppedKey(const MSG* msg) {
@@ -365,8 +535,14 @@ void Create(HWND window, Combo& c, const CREATESTRUCTA& create) {
     } else {
         c.list = CreateWindowExA(0, kComboListClass, "", WS_POPUP | listStyle, 0, 0, width,
                                  c.listHeight, window, nullptr, create.hInstance, window);
-        if (c.list)
+        if (c.list) {
             SetWindowLongPtrA(c.list, GWLP_ID, kListId);
+            auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(c.list, GWLP_WNDPROC));
+            if (own && own != ComboListProc) {
+                g_listProc = own;
+                SetWindowLongPtrA(c.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboListProc));
+            }
+        }
     }
     if (c.list)
         c.fieldHeight = static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT, 0, 0)) + 6;
@@ -375,9 +551,10 @@ void Create(HWND window, Combo& c, const CREATESTRUCTA& create) {
         // The edit control's class may be missing: the combo then keeps its text itself.
         c.edit = CreateWindowExA(
             0, "Edit", create.lpszName ? create.lpszName : "",
-            WS_CHILD | WS_VISIBLE | 0x0080 /* ES_AUTOHSCROLL */, 0, 0, width, c.fieldHeight, window,
-            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)), create.hInstance, nullptr);
-        if (c.edit && kind == CBS_DROPDOWN) {
+            WS_CHILD | WS_VISIBLE | (style & WS_DISABLED) | 0x0080 /* ES_AUTOHSCROLL */, 0, 0,
+            width, c.fieldHeight, window, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEditId)),
+            create.hInstance, nullptr);
+        if (c.edit) {
             auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(c.edit, GWLP_WNDPROC));
             if (own && own != ComboEditProc) {
                 g_editProc = own;
@@ -441,6 +618,12 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
         case WM_SIZE:
             Layout(window, c);
             return 0;
+        case WM_ENABLE:
+            // The field is the combo's: it looks and takes input as the combo does.
+            if (c.edit)
+                EnableWindow(c.edit, wParam ? TRUE : FALSE);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
@@ -466,9 +649,17 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
                    (c.dropped && DroppedKey(reinterpret_cast<const MSG*>(lParam)) ? DLGC_WANTALLKEYS
                                                                                   : 0);
         case WM_MOUSEWHEEL:
-            // The focus keeps to the combo: the wheel scrolls the list it dropped.
+            // The focus keeps to the combo: the wheel scrolls the list it dropped, and on a
+            // closed one picks the item before or after the one chosen, a notch an item.
             if (c.dropped && c.list)
                 return SendMessageA(c.list, message, wParam, lParam);
+            if (kind != CBS_SIMPLE && c.list) {
+                const int cur = static_cast<int>(SendMessageA(c.list, LB_GETCURSEL, 0, 0));
+                const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+                if (notches)
+                    PickItem(window, c, cur < 0 ? 0 : cur - notches);
+                return 0;
+            }
             return DefWindowProcA(window, message, wParam, lParam);
         case WM_SETTEXT:
         case WM_GETTEXT:
@@ -521,8 +712,28 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
                 Notify(window, CBN_KILLFOCUS);
             }
             return 0;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK:
+            if (PressWhileDropped(window, c, message, wParam, lParam))
+                return 0;
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE:
+            if (PassedOn(window, c, message, wParam, lParam))
+                return 0;
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_CAPTURECHANGED:
+            // Taken by another window or let go of by another hand while the list is down:
+            // the list can no longer hear a press outside it, so it closes.
+            if (c.dropped && reinterpret_cast<HWND>(lParam) != c.list)
+                CloseUp(window, c, true);
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
+            if (PressWhileDropped(window, c, message, wParam, lParam))
+                return 0;
             // A second press soon after the first is a press all the same: it closes the
             // list the first one dropped.
             if (kind == CBS_SIMPLE || !user::TakeFocusForPress(window, c.edit))
@@ -554,6 +765,8 @@ LRESULT Messages(HWND window, Combo& c, UINT message, WPARAM wParam, LPARAM lPar
             }
             // An edit keeps Left and Right for its caret; its Up and Down come from it.
             const bool list = kind == CBS_DROPDOWNLIST;
+            if (!alt && list && ClosedListKey(window, c, wParam))
+                return 0;
             if (!alt && (wParam == VK_UP || (list && wParam == VK_LEFT)))
                 MoveSelection(window, c, -1);
             else if (!alt && (wParam == VK_DOWN || (list && wParam == VK_RIGHT)))

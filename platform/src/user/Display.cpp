@@ -604,6 +604,27 @@ void Handle(Display& display, const MSG& msg) {
                 SetActiveWindow(window);
             break;
         }
+        case DisplayEventKind::FocusOut: {
+            // The keyboard went to another program (not to a window of this one, nor back
+            // since): a mode the mouse holds here (a dropped list, a drag) ends, as it does
+            // when a person leaves a program, rather than go on over the other program.
+            if (display.InputFocus())
+                break;
+            HWND held = GetCapture();
+            bool here = false;
+            {
+                Model& m = Windows();
+                std::lock_guard guard(m.lock);
+                const HWND__* w = held ? Find(m, held) : nullptr;
+                here = w && w->thread == std::this_thread::get_id();
+            }
+            if (here) {
+                SendMessageA(held, WM_CANCELMODE, 0, 0);
+                // Nothing may be posted to wake the loop: the display follows at once.
+                Sync(display);
+            }
+            break;
+        }
         case DisplayEventKind::ButtonDown:
         case DisplayEventKind::ButtonUp: {
             const POINT at = ScreenPoint(window, e);
@@ -1107,6 +1128,11 @@ std::optional<LOCAL_LOOP_INPUT> user::DisplayLoopItem(const LOCAL_LOOP_REQUEST& 
             }
             case DisplayEventKind::Motion:
                 return LoopMouse(WM_MOUSEMOVE, ScreenPoint(msg.hwnd, e), ButtonFlags());
+            case DisplayEventKind::FocusOut:
+                // Another program took the keyboard: the menu or the drag ends.
+                if (!display->InputFocus())
+                    return std::nullopt;
+                break;
             case DisplayEventKind::KeyDown:
             case DisplayEventKind::KeyUp:
                 if (!e.key) {

@@ -32,6 +32,9 @@ enum class DisplayEventKind : std::uint8_t {
     KeyDown, // key: the virtual key (0 for none); scan: the scan code; character: what it types
     KeyUp,
     Lost, // the connection to the server is gone: sent to every window the display had
+    // The keyboard went from the window to another top-level window, perhaps another
+    // program's: a mode the mouse holds ends when it is not the program's.
+    FocusOut,
 };
 
 struct DisplayEvent {

@@ -935,6 +935,16 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ENABLE:
             InvalidateRect(window, nullptr, TRUE);
             return 0;
+        case WM_ERASEBKGND:
+            // A field that takes no typing (read-only or disabled) shows the dialog's face
+            // colour, so that it does not look like one that does.
+            if (wParam && ((StyleOf(window) & ES_READONLY) || !IsWindowEnabled(window))) {
+                RECT client{};
+                GetClientRect(window, &client);
+                FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+                return 1;
+            }
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_PAINT:
             Paint(window, *s);
             return 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TavrelStrings.h"
+#include "platform/ScrollBar.h"
 #include "tavrel/DataExchange.h"
 #include "tavrel/UnicodeManager.h"
 
@@ -102,7 +103,7 @@ ON_WM_DESTROY()
 ON_CONTROL(LBN_SELCHANGE, kFaceList, &DLG_FD_Single::OnSelChangeFaces)
 ON_CONTROL(CBN_SELCHANGE, kSizeBox, &DLG_FD_Single::OnSelChangeSize)
 ON_CONTROL(CBN_EDITCHANGE, kSizeBox, &DLG_FD_Single::OnEditChangeSize)
-ON_NOTIFY(UDN_DELTAPOS, kUpDown, &DLG_FD_Single::OnDeltaPosSize)
+ON_MESSAGE(WM_VSCROLL, &DLG_FD_Single::OnUpDownMoved)
 ON_BN_CLICKED(kFontDialogMultiple, &DLG_FD_Single::OnMultiple)
 END_MESSAGE_MAP()
 
@@ -203,11 +204,15 @@ void DLG_FD_Single::OnEditChangeSize() {
     SetControlStates();
 }
 
-void DLG_FD_Single::OnDeltaPosSize(NMHDR*, LRESULT* result) {
-    UpdateData(TRUE);
-    MakeSample();
-    SetControlStates();
-    *result = 0;
+// The up-down has moved and written the size into the box: the sample shows that size,
+// not the one the box held before the move.
+LRESULT DLG_FD_Single::OnUpDownMoved(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == SB_THUMBPOSITION && reinterpret_cast<HWND>(lParam) == m_upDown.m_hWnd) {
+        UpdateData(TRUE);
+        MakeSample();
+        SetControlStates();
+    }
+    return 0;
 }
 
 void DLG_FD_Single::OnMultiple() {

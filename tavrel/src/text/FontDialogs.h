@@ -31,7 +31,7 @@ protected:
     afx_msg void OnSelChangeFaces();
     afx_msg void OnSelChangeSize();
     afx_msg void OnEditChangeSize();
-    afx_msg void OnDeltaPosSize(NMHDR* header, LRESULT* result);
+    afx_msg LRESULT OnUpDownMoved(WPARAM wParam, LPARAM lParam);
     afx_msg void OnMultiple();
 
 private:

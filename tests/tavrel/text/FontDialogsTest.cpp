@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/Gdi.h"
+#include "platform/HostSettings.h"
+#include "platform/Keyboard.h"
 #include "platform/ListBox.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/RegistryFolder.h"
@@ -110,10 +112,11 @@ TEST_F(FontDialogs, OneFaceOpensTheSingleDialogWithItsFaceAndASampleOfItsSize) {
     CFontDescriptor font = Font(15, {"Liberation Mono"});
     CFontDescriptor before = font;
     LOGFONTA sample{};
-    std::string caption, selected, sizeText;
+    std::string caption, selected, sizeText, sampleText;
     bool okEnabled = false;
     ScriptedLoops steps([&](HWND dialog) {
         caption = Text(dialog);
+        sampleText = Text(::GetDlgItem(dialog, kSample));
         selected = SelectedFace(dialog);
         sizeText = ItemText(dialog, kSizeBox);
         okEnabled = Enabled(dialog, IDOK);
@@ -128,6 +131,7 @@ TEST_F(FontDialogs, OneFaceOpensTheSingleDialogWithItsFaceAndASampleOfItsSize) {
     EXPECT_EQ(selected, "Liberation Mono");
     EXPECT_EQ(sizeText, "15");
     EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(sampleText, "AaBbYyZz");
     EXPECT_EQ(sample.lfHeight, 15);
     EXPECT_EQ(sample.lfWeight, FW_NORMAL);
     EXPECT_STREQ(sample.lfFaceName, "Liberation Mono");
@@ -162,6 +166,43 @@ TEST_F(FontDialogs, OkTakesTheChosenFaceAndTheTypedDigits) {
         EXPECT_EQ(font.GetSize(), c.size) << c.typed;
         EXPECT_EQ(Faces(font), std::vector<std::string>{"Liberation Mono"}) << c.typed;
     }
+}
+
+// Up and Down typed in the size box step the size by the up-down beside it, and the sample
+// shows each size the box shows; OK takes the last.
+TEST_F(FontDialogs, UpAndDownInTheSizeBoxStepTheSizeAndTheSampleFollows) {
+    CFontDescriptor font = Font(15, {"Liberation Mono"});
+    std::vector<std::string> shown;
+    std::vector<LONG> heights;
+    auto look = [&](HWND dialog) {
+        shown.push_back(ItemText(dialog, kSizeBox));
+        LOGFONTA sample{};
+        ::GetObjectA(reinterpret_cast<HFONT>(
+                         ::SendMessageA(::GetDlgItem(dialog, kSample), WM_GETFONT, 0, 0)),
+                     sizeof sample, &sample);
+        heights.push_back(sample.lfHeight);
+    };
+    auto press = [](int key) {
+        InjectKey(key, true);
+        InjectKey(key, false);
+    };
+    ScriptedLoops steps({[&](HWND dialog) {
+                             ::SetFocus(::GetDlgItem(dialog, kSizeBox));
+                             press(VK_UP);
+                         },
+                         [&](HWND dialog) {
+                             look(dialog);
+                             press(VK_DOWN);
+                             press(VK_DOWN);
+                         },
+                         [&](HWND dialog) {
+                             look(dialog);
+                             PressLater(dialog, IDOK);
+                         }});
+    EXPECT_EQ(font.DoSelectFontDialog(nullptr, 0), TRUE);
+    EXPECT_EQ(shown, (std::vector<std::string>{"16", "14"}));
+    EXPECT_EQ(heights, (std::vector<LONG>{16, 14}));
+    EXPECT_EQ(font.GetSize(), 14);
 }
 
 TEST_F(FontDialogs, MultipleGoesOnToTheListWithTheFaceAndSizeChosenSoFar) {
