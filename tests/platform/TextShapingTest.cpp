@@ -107,4 +107,23 @@ TEST(TextShaping, NoDottedCircleInALongRunOfMarks) {
     }
 }
 
+// A text measured after a longer one it begins measures as its own shaping, also where it
+// ends among marks shaped apart from the letters around them. The texts are past the
+// length of those kept whole, so that the longer one's shaping answers where it may be cut.
+TEST(TextShaping, ATextThatBeginsALongerOneMeasuresAsItsOwnShapingAmongLongRuns) {
+    {
+        Shaper shaper("DejaVu Sans", -20);
+        const std::u16string text =
+            std::u16string(1030, u'n') + u"\u0628" + Repeated(u"\u064E", 80) + u"\u0628\u0644" +
+            Repeated(u"\u064E", 66) + u"\u0627 \u0915" + Repeated(u"\u0941", 70) +
+            u"\u0915 \u05D0" + Repeated(u"\u05B7\u200B", 40) + u"\u05D1";
+        std::vector<int> alone;
+        for (size_t length = 1031; length < text.size(); ++length)
+            alone.push_back(shaper.Width(text.substr(0, length)));
+        shaper.Width(text);
+        for (size_t length = 1031; length < text.size(); ++length)
+            ASSERT_EQ(shaper.Width(text.substr(0, length)), alone[length - 1031]) << length;
+    }
+}
+
 } // namespace
