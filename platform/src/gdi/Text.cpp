@@ -397,8 +397,9 @@ bool ShapedWithoutContext(char32_t c) {
 // text's): at each position, the advances of the characters before it in 26.6 units, or -1.
 // The text is shaped in pieces of one face and run, each reading a little of the text around
 // it as context. A position is such a cut where a piece starts, or where a glyph cluster
-// starts that HarfBuzz marks safe to break at; and where no piece ending shortly before it
-// (whose context the cut changes) holds a character shaped by its context.
+// starts that HarfBuzz marks safe to break at, not among marks shaped apart; and where no
+// piece ending shortly before it (whose context the cut changes) holds a character shaped by
+// its context.
 //
 // With from, only the runs from there on are laid out (the width is theirs); a run across
 // it gives a width of -1.
