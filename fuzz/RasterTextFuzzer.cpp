@@ -125,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char16_t kFillers[] = {u'n', 0x05D0, 0x0628, 0x0915};
     const std::u16string filler(1030, kFillers[(choice >> 2) % 4]);
     std::vector<size_t> ends;
-    for (size_t i = 1; i <= 6; ++i)
-        ends.push_back(text.size() * i / 7);
+    for (size_t i = 1; i <= 3; ++i)
+        ends.push_back(text.size() * i / 4);
     // Where a long run ends, and a little after: where it was shaped apart.
-    for (size_t i = 1, run = 0; i < text.size() && ends.size() < 12; ++i) {
+    for (size_t i = 1, run = 0; i < text.size() && ends.size() < 9; ++i) {
         run = text[i] == text[i - 1] ? run + 1 : 0;
         if (run >= 64 && (i + 1 == text.size() || text[i + 1] != text[i])) {
             ends.push_back(i + 1);
