@@ -555,8 +555,6 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
                                 static_cast<int>(part.start + part.length - at));
             hb_buffer_set_direction(buffer, direction);
             hb_buffer_guess_segment_properties(buffer);
-            hb_segment_properties_t properties;
-            hb_buffer_get_segment_properties(buffer, &properties);
             hb_shape(drawn, buffer, features, featureCount);
             unsigned count = 0;
             hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
@@ -569,8 +567,8 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
             pieceGlyphs.clear();
             for (unsigned i = 0; i < count; ++i)
                 pieceGlyphs.push_back(ShapedGlyph{info[i], position[i]});
-            // A stretch left out, shaped as the piece's script and direction, in visual
-            // order.
+            // A stretch left out, in the piece's direction, in visual order. Marks alone
+            // are of no script: HarfBuzz shapes them as such, as it does a piece of them.
             auto placeStretch = [&](const Stretch& stretch) {
                 const size_t pieces = (stretch.length + kLongestReach - 1) / kLongestReach;
                 for (size_t n = 0; n < pieces; ++n) {
@@ -582,7 +580,8 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
                     hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
                     hb_buffer_add_utf32(buffer, units, static_cast<int>(text.size()),
                                         static_cast<unsigned>(start), static_cast<int>(length));
-                    hb_buffer_set_segment_properties(buffer, &properties);
+                    hb_buffer_set_direction(buffer, direction);
+                    hb_buffer_guess_segment_properties(buffer);
                     hb_shape(drawn, buffer, features, featureCount);
                     unsigned shapedCount = 0;
                     hb_glyph_info_t* shapedInfo = hb_buffer_get_glyph_infos(buffer, &shapedCount);
