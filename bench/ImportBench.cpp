@@ -307,6 +307,11 @@ const Shape kShapes[] = {
     {"SyriacLettersAndBreaksWide", u"", u"\u0712\u200B", 1000000, 0},
     {"NkoLettersAndBreaksWide", u"", u"\u07CA\u200B", 1000000, 0},
     {"SupplementaryAndBreaksWide", u"", u"\U0001F600\u200B", 1000000, 0},
+    // A letter, then marks that no line fills: shaped in pieces, those past the run's first
+    // marks apart.
+    {"DevanagariLetterThenSigns", u"\u0915", u"\u0941", 0, 0},
+    {"ArabicLetterThenFathas", u"\u0628", u"\u064E", 0, 0},
+    {"ArabicLetterThenFathasPlatformShaper", u"\u0628", u"\u064E", 0, 0, true},
 };
 
 [[maybe_unused]] const bool kShapesRegistered = [] {

@@ -368,8 +368,9 @@ const std::vector<Run>& VisualRuns(const std::u32string& text,
 constexpr size_t kShapingContext = 16;
 
 // A mark, or a character shown as nothing: HarfBuzz seeks a mark's base back across every
-// one of them, so a run of n of them costs it n * n steps. A piece is cut after this many in
-// a row, where no base is any nearer and the marks take no room whichever they attach to.
+// one of them, so a run of n of them costs it n * n steps. Past this many in a row, where no
+// base is any nearer and the marks take no room whichever they attach to, the rest of the
+// run is shaped apart (see Shaped).
 constexpr size_t kLongestReach = 64;
 
 bool ReachedAcross(char32_t c) {
@@ -377,6 +378,12 @@ bool ReachedAcross(char32_t c) {
     return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK ||
            type == U_COMBINING_SPACING_MARK ||
            u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+// Whether letters join, and form ligatures, across the character as if it were not there:
+// such a character, that far from any base, can be shaped apart from the letters around it.
+bool JoinedAcross(char32_t c) {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_JOINING_TYPE) == U_JT_TRANSPARENT;
 }
 
 // Whether HarfBuzz shapes a character the same whatever text follows the piece it is in:
@@ -390,8 +397,9 @@ bool ShapedWithoutContext(char32_t c) {
 // text's): at each position, the advances of the characters before it in 26.6 units, or -1.
 // The text is shaped in pieces of one face and run, each reading a little of the text around
 // it as context. A position is such a cut where a piece starts, or where a glyph cluster
-// starts that HarfBuzz marks safe to break at; and where no piece ending shortly before it
-// (whose context the cut changes) holds a character shaped by its context.
+// starts that HarfBuzz marks safe to break at, not among marks shaped apart; and where no
+// piece ending shortly before it (whose context the cut changes) holds a character shaped by
+// its context.
 //
 // With from, only the runs from there on are laid out (the width is theirs); a run across
 // it gives a width of -1.
@@ -423,13 +431,35 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
     const hb_feature_t* features = Features(featureCount);
     long long pen = 0; // past the int range for a long enough text
     const auto* units = reinterpret_cast<const uint32_t*>(text.data());
+    // A run of marks and characters shown as nothing goes into a piece's shaping up to
+    // kLongestReach in a row; those past that which letters join across are left out of it
+    // and shaped apart, in stretches of at most that many, without a dotted circle for the
+    // base they lack, and drawn after the glyphs of the characters before them. The letters
+    // around such a run then join and form ligatures as they would across the whole run. One
+    // that letters do not join across (a non-joiner, a spacing mark) starts a new piece
+    // there instead, which reads the text around it as context.
     struct Part {
         size_t start;
-        size_t length;
+        size_t length; // what it left out included
         FaceRecord* face;
+        bool farFromBase;    // begins that far from any base: no dotted circle stands in for one
+        size_t firstLeftOut; // its stretches left out, in leftOut
+        size_t leftOutCount;
+    };
+    struct Stretch {
+        size_t start;
+        size_t length;
+    };
+    struct ShapedGlyph {
+        hb_glyph_info_t info;
+        hb_glyph_position_t position;
     };
     static auto* keptParts = new std::vector<Part>; // under the lock, as every call
+    static auto* keptLeftOut = new std::vector<Stretch>;
+    static auto* keptGlyphs = new std::vector<ShapedGlyph>;
     std::vector<Part>& parts = *keptParts;
+    std::vector<Stretch>& leftOut = *keptLeftOut;
+    std::vector<ShapedGlyph>& pieceGlyphs = *keptGlyphs;
     for (const Run& run : VisualRuns(text, levels)) {
         if (run.start < from) {
             if (run.start + run.length > from) {
@@ -440,23 +470,57 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
         }
         // Each run shaped in pieces of one face, in the run's direction.
         parts.clear();
+        leftOut.clear();
         FaceRecord* previous = nullptr;
         size_t reached = 0; // marks and characters shown as nothing in a row, in the part
         for (size_t i = run.start; i < run.start + run.length; ++i) {
             FaceRecord* face = FaceOf(scaled, font, text[i], previous);
             previous = face;
             const bool across = ReachedAcross(text[i]);
-            if (!parts.empty() && parts.back().face == face &&
-                !(across && reached >= kLongestReach)) {
+            const bool far = across && reached >= kLongestReach;
+            reached = across ? reached + 1 : 0;
+            if (!parts.empty() && parts.back().face == face && far && JoinedAcross(text[i])) {
+                Part& part = parts.back();
+                if (part.leftOutCount > 0 && leftOut.back().start + leftOut.back().length == i) {
+                    ++leftOut.back().length;
+                } else {
+                    leftOut.push_back(Stretch{i, 1});
+                    ++part.leftOutCount;
+                }
+                ++part.length;
+            } else if (!parts.empty() && parts.back().face == face && !far) {
                 ++parts.back().length;
             } else {
-                parts.push_back(Part{i, 1, face});
-                reached = 0;
+                parts.push_back(Part{i, 1, face, far, leftOut.size(), 0});
+                reached = across ? 1 : 0;
             }
-            reached = across ? reached + 1 : 0;
         }
         if (run.level % 2)
             std::reverse(parts.begin(), parts.end());
+        const hb_direction_t direction = run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+        // A glyph into the layout, in visual order.
+        auto place = [&](const hb_glyph_info_t& info, const hb_glyph_position_t& position,
+                         const Part& part, bool apart) {
+            if (breaks && info.cluster < text.size()) {
+                const size_t cluster = info.cluster;
+                (*advances)[cluster] += WholePixels(position.x_advance);
+                // A cut among characters shaped apart would change what the letters
+                // around them join to.
+                if (apart) {
+                    (*cuts)[cluster] = 2;
+                } else if (cluster > part.start) {
+                    const bool safe =
+                        !(hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+                    std::uint8_t& cut = (*cuts)[cluster];
+                    cut = cut == 2 || !safe ? 2 : 1;
+                }
+            }
+            const hb_position_t advance = WholePixels(position.x_advance);
+            layout.glyphs.push_back(Glyph{info.codepoint, info.cluster,
+                                          (pen + position.x_offset) / 64.0, part.face,
+                                          static_cast<float>(-position.y_offset / 64.0), advance});
+            pen += advance;
+        };
         for (const Part& part : parts) {
             if (breaks) {
                 // A piece starts a cut; one read with context marks where it ends.
@@ -473,31 +537,78 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
             hb_font_t* drawn = part.face == scaled.record ? SizedFont(scaled)
                                                           : SizedFont(Linked(scaled, part.face));
             hb_buffer_clear_contents(buffer);
+            hb_buffer_set_flags(buffer, part.farFromBase
+                                            ? HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE
+                                            : HB_BUFFER_FLAG_DEFAULT);
+            // The characters between the stretches left out; the first call takes the text
+            // before the piece as context, the last the text after it.
+            size_t at = part.start;
+            const Stretch* stretches = leftOut.data() + part.firstLeftOut;
+            for (size_t k = 0; k < part.leftOutCount; ++k) {
+                hb_buffer_add_utf32(buffer, units, static_cast<int>(text.size()),
+                                    static_cast<unsigned>(at),
+                                    static_cast<int>(stretches[k].start - at));
+                at = stretches[k].start + stretches[k].length;
+            }
             hb_buffer_add_utf32(buffer, units, static_cast<int>(text.size()),
-                                static_cast<unsigned>(part.start), static_cast<int>(part.length));
-            hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+                                static_cast<unsigned>(at),
+                                static_cast<int>(part.start + part.length - at));
+            hb_buffer_set_direction(buffer, direction);
             hb_buffer_guess_segment_properties(buffer);
             hb_shape(drawn, buffer, features, featureCount);
             unsigned count = 0;
             hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
             hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
-            for (unsigned i = 0; i < count; ++i) {
-                if (breaks && info[i].cluster < text.size()) {
-                    const size_t cluster = info[i].cluster;
-                    (*advances)[cluster] += WholePixels(position[i].x_advance);
-                    if (cluster > part.start) {
-                        const bool safe = !(hb_glyph_info_get_glyph_flags(&info[i]) &
-                                            HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
-                        std::uint8_t& cut = (*cuts)[cluster];
-                        cut = cut == 2 || !safe ? 2 : 1;
-                    }
-                }
-                const hb_position_t advance = WholePixels(position[i].x_advance);
-                layout.glyphs.push_back(
-                    Glyph{info[i].codepoint, info[i].cluster, (pen + position[i].x_offset) / 64.0,
-                          part.face, static_cast<float>(-position[i].y_offset / 64.0), advance});
-                pen += advance;
+            if (part.leftOutCount == 0) {
+                for (unsigned i = 0; i < count; ++i)
+                    place(info[i], position[i], part, false);
+                continue;
             }
+            pieceGlyphs.clear();
+            for (unsigned i = 0; i < count; ++i)
+                pieceGlyphs.push_back(ShapedGlyph{info[i], position[i]});
+            // A stretch left out, in the piece's direction, in visual order. Marks alone
+            // are of no script: HarfBuzz shapes them as such, as it does a piece of them.
+            auto placeStretch = [&](const Stretch& stretch) {
+                const size_t pieces = (stretch.length + kLongestReach - 1) / kLongestReach;
+                for (size_t n = 0; n < pieces; ++n) {
+                    const size_t k = direction == HB_DIRECTION_RTL ? pieces - 1 - n : n;
+                    const size_t start = stretch.start + k * kLongestReach;
+                    const size_t length =
+                        std::min(kLongestReach, stretch.start + stretch.length - start);
+                    hb_buffer_clear_contents(buffer);
+                    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
+                    hb_buffer_add_utf32(buffer, units, static_cast<int>(text.size()),
+                                        static_cast<unsigned>(start), static_cast<int>(length));
+                    hb_buffer_set_direction(buffer, direction);
+                    hb_buffer_guess_segment_properties(buffer);
+                    hb_shape(drawn, buffer, features, featureCount);
+                    unsigned shapedCount = 0;
+                    hb_glyph_info_t* shapedInfo = hb_buffer_get_glyph_infos(buffer, &shapedCount);
+                    hb_glyph_position_t* shapedPosition =
+                        hb_buffer_get_glyph_positions(buffer, &shapedCount);
+                    for (unsigned i = 0; i < shapedCount; ++i)
+                        place(shapedInfo[i], shapedPosition[i], part, true);
+                }
+            };
+            // Each stretch goes after the glyphs of the characters before it, its cluster
+            // (a ligature across it included) whole.
+            size_t next = 0; // stretches placed, from the visual left
+            for (const ShapedGlyph& glyph : pieceGlyphs) {
+                for (; next < part.leftOutCount; ++next) {
+                    const Stretch& stretch = direction == HB_DIRECTION_RTL
+                                                 ? stretches[part.leftOutCount - 1 - next]
+                                                 : stretches[next];
+                    if (direction == HB_DIRECTION_RTL ? stretch.start < glyph.info.cluster
+                                                      : stretch.start > glyph.info.cluster)
+                        break;
+                    placeStretch(stretch);
+                }
+                place(glyph.info, glyph.position, part, false);
+            }
+            for (; next < part.leftOutCount; ++next)
+                placeStretch(direction == HB_DIRECTION_RTL ? stretches[part.leftOutCount - 1 - next]
+                                                           : stretches[next]);
         }
     }
     SizedFont(scaled);
