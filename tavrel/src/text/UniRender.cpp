@@ -631,6 +631,14 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 }
             }
             const int type = classOf(i);
+            if (i + 1 < length && CUnicodeCharTypes::IsSurrogatePair(glyph, glyphs[i + 1])) {
+                // A character past U+FFFF: its two units go out together, as one.
+                runText += glyph;
+                runText += glyphs[i + 1];
+                runClasses.resize(runText.size(), type);
+                i += 2;
+                continue;
+            }
             if (IsUrduGlyph(glyph)) {
                 urduRun = true;
                 MapUrduGlyphToChar(urdu, glyphs, i);
@@ -668,6 +676,13 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                     ++k;
                 std::reverse(runText.begin() + static_cast<std::ptrdiff_t>(start),
                              runText.begin() + static_cast<std::ptrdiff_t>(k));
+                // A character past U+FFFF keeps its units' order.
+                for (size_t p = start; p + 1 < k; ++p) {
+                    if (CUnicodeCharTypes::IsSurrogatePair(runText[p + 1], runText[p])) {
+                        std::swap(runText[p], runText[p + 1]);
+                        ++p;
+                    }
+                }
             }
         }
         int width = 0; // of a run drawn on its own; pending ones move x as they are drawn
