@@ -667,6 +667,27 @@ TEST_F(UniRenderTest, CharactersPastTheFirstPlaneAreOneCharacter) {
     }
 }
 
+// Under the platform's complex-language handling, where the pieces of several faces go out
+// in display order and right-to-left ones in reading order, too: Hebrew takes the second
+// face, Arabic and the emoji the first.
+TEST_F(UniRenderTest, CharactersPastTheFirstPlaneAreWholeUnderComplexLanguageHandling) {
+    manager->SetWindowsComplexLanguageHandling(1);
+    Build({"Noto Sans Arabic", "DejaVu Sans"});
+    const std::u16string grin = u"\U0001F600";
+    for (const std::u16string& text :
+         {u"\u05D0 \u0627" + grin + u"\u0628", u"abc \u0627" + grin + u"\u0628 \u05D0",
+          grin + u" \u05D0 abc"}) {
+        SCOPED_TRACE(Utf8(text));
+        render.DrawLogicalString(10, 5, ETO_CLIPPED, clip, text.c_str(), -1, 0);
+        std::string shown;
+        for (const Output& o : Outputs())
+            shown += o.text;
+        EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(Utf8(grin)), std::string::npos) << shown;
+    }
+    manager->SetWindowsComplexLanguageHandling(0);
+}
+
 // On the raster back end the glyph text of a character past U+FFFF measures and draws
 // the same at levels 0 and 1: its own glyph, as wide as the platform makes it alone.
 TEST_F(UniRenderTest, CharactersPastTheFirstPlaneMeasureAlikeAtEveryLevel) {
