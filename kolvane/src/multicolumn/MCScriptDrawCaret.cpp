@@ -6,12 +6,24 @@
 #include "kolvane/MCScriptDraw.h"
 #include "kolvane/MultiColumnText.h"
 #include "multicolumn/MCScriptDrawSupport.h"
+#include "tavrel/UnicodeCharTypes.h"
 
 using namespace mcdraw;
 
 namespace {
 constexpr WCHAR kHardReturn = 0xF100;
 constexpr int kClassR = 1;
+
+// Whether item i is the second unit of a character past U+FFFF, whose first is item i - 1:
+// no caret goes between the two.
+bool InsideCharacter(const CMCItem* items, int i) {
+    if (i <= 0)
+        return false;
+    const CMCItem& first = items[i - 1];
+    const CMCItem& second = items[i];
+    return !first.IsControl() && !first.IsString() && !second.IsControl() && !second.IsString() &&
+           CUnicodeCharTypes::IsSurrogatePair(first.GetChar(), second.GetChar());
+}
 } // namespace
 
 int CMCScriptDraw::XPosFromOffset(Items& items, int offset, int section, __mc_direction_state& dir,
@@ -20,6 +32,8 @@ int CMCScriptDraw::XPosFromOffset(Items& items, int offset, int section, __mc_di
     // Offsets come from callers' cursors: outside the line there is no position.
     if (count == 0 || offset < 0 || offset > count)
         return 0;
+    if (offset < count && InsideCharacter(items.GetData(), offset))
+        --offset;
     if (offset == count) {
         const __mc_item_flags flags(items[count - 1].GetFlags().value &
                                     ~(MC_ITEM_CONTROL | MC_ITEM_STRING));
@@ -57,8 +71,10 @@ int CMCScriptDraw::OffsetFromXPos(Items& items, int x, int section, __mc_directi
         return map[0];
     if (CalcPreOrderedDataStringSize(mcdtEditor, items, count, section, 1, 0).cx <= x)
         return -1;
+    // The items are in display order, where a character's two units keep theirs.
     for (int k = count - 1; k >= 0; --k)
-        if (CalcPreOrderedDataStringSize(mcdtEditor, items, k, section, 0, 0).cx <= x)
+        if (!InsideCharacter(items.GetData(), k) &&
+            CalcPreOrderedDataStringSize(mcdtEditor, items, k, section, 0, 0).cx <= x)
             return map[k];
     return map[0];
 }

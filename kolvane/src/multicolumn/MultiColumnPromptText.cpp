@@ -22,6 +22,10 @@ WCHAR CodeOf(const CMCItem& item) {
     return item.GetCode();
 }
 
+bool IsPlainItem(const CMCItem& item) {
+    return !item.IsControl() && !item.IsString();
+}
+
 // A decimal field of a trigger item as "%d" wrote it: an optional minus sign and digits,
 // within 32 bits.
 bool ReadDecimal(const WCHAR* begin, const WCHAR* end, DWORD& out) {
@@ -153,6 +157,21 @@ void CopyItems(const CMCItemArray& source, INT_PTR first, INT_PTR end, CMCItemAr
     out.RemoveAll();
     for (INT_PTR i = first; i < end; ++i)
         out.Add(source[i]);
+}
+
+// How many items the last character of the items takes: two for a character past U+FFFF,
+// whose units a line never parts, else one (0 for no items).
+INT_PTR LastCharacterItems(const CMCItemArray& items) {
+    const INT_PTR count = items.GetSize();
+    if (count >= 2 && IsPlainItem(items[count - 2]) && IsPlainItem(items[count - 1]) &&
+        CUnicodeCharTypes::IsSurrogatePair(items[count - 2].GetChar(), items[count - 1].GetChar()))
+        return 2;
+    return count > 0 ? 1 : 0;
+}
+
+// Whether the items are one character (or none).
+bool AtMostOneCharacter(const CMCItemArray& items) {
+    return LastCharacterItems(items) == items.GetSize();
 }
 
 bool SameState(const __mc_direction_state& a, const __mc_direction_state& b) {
@@ -479,9 +498,13 @@ int CMultiColumnPromptText::ForceBreakAfter(const CMCItemArray& items) {
 
 void CMultiColumnPromptText::CommitCurrentData(CMCItemArray& remainder) {
     if (m_pending.GetSize() > 0 && m_pendingSize.cx > m_promptWidth) {
-        while (m_pending.GetSize() >= 2) {
-            remainder.InsertAt(0, m_pending[m_pending.GetSize() - 1]);
-            m_pending.RemoveAt(m_pending.GetSize() - 1);
+        // Characters, not units, go back: the line keeps at least its first.
+        while (!AtMostOneCharacter(m_pending)) {
+            const INT_PTR units = LastCharacterItems(m_pending);
+            const INT_PTR from = m_pending.GetSize() - units;
+            for (INT_PTR k = units; k-- > 0;)
+                remainder.InsertAt(0, m_pending[from + k]);
+            m_pending.RemoveAt(from, units);
             m_workingState = m_committedState;
             m_pendingSize = Measure(m_pending, m_workingState);
             if (m_pendingSize.cx <= m_promptWidth)
@@ -769,7 +792,7 @@ int CMultiColumnPromptText::TryMergeNextEntry(int& i, int& last, __mc_direction_
 
 int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_state& state) {
     CMCEntry* entry = GetEntry(i);
-    if (entry == nullptr || entry->GetCharCount() <= 1) {
+    if (entry == nullptr || AtMostOneCharacter(entry->GetArray())) {
         ++i;
         return 0;
     }
@@ -781,12 +804,15 @@ int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_
         if (chunk.GetSize() == 0)
             break; // a single item that is too wide stays
         if (entry->IsEmpty()) {
-            while (chunk.GetSize() > 1) {
+            while (!AtMostOneCharacter(chunk)) {
                 __mc_direction_state probe = saved;
                 if (Measure(chunk, probe).cx <= m_promptWidth)
                     break;
-                carry.InsertAt(0, chunk[chunk.GetSize() - 1]);
-                chunk.RemoveAt(chunk.GetSize() - 1);
+                const INT_PTR units = LastCharacterItems(chunk);
+                const INT_PTR from = chunk.GetSize() - units;
+                for (INT_PTR k = units; k-- > 0;)
+                    carry.InsertAt(0, chunk[from + k]);
+                chunk.RemoveAt(from, units);
             }
             entry->InsertDataAtStart(chunk);
         } else {
@@ -797,7 +823,7 @@ int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_
         __mc_direction_state measured = saved;
         entry->SetSize(Measure(entry->GetArray(), measured));
         saved = measured;
-        if (entry->GetCharCount() == 1)
+        if (AtMostOneCharacter(entry->GetArray()))
             break;
     }
     state = saved;

@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "scripts/ScriptElementScanner.h"
 #include "tavrel/BitmapDrawCache.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNCREATE(CScriptRenderer, CObject)
@@ -75,6 +76,13 @@ int SetBit(CScriptState& state, DWORD bit, bool on) {
     const DWORD before = state.GetFlags();
     state.SetFlags(on ? before | bit : before & ~bit);
     return state.GetFlags() != before;
+}
+
+// Whether position p of the text lies between the two units of a character past U+FFFF,
+// where no caret stands.
+bool InsideCharacter(const StringW& text, int p) {
+    return p > 0 && p < text.GetLength() &&
+           CUnicodeCharTypes::IsSurrogatePair(text[p - 1], text[p]);
 }
 
 } // namespace
@@ -854,6 +862,8 @@ int CScriptRenderer::CalcXCoord(eScriptDrawMode mode, CScriptState state, const 
                                 int position, int baseLevel) {
     if (!Ready() || !IsMode(mode) || text.GetLength() == 0)
         return 0;
+    if (InsideCharacter(text, position))
+        --position;
     if (!m_unicode->IsBIDIEnabled(1))
         return nbdCalcXCoord(mode, state, text, position);
     // The item index of the position: elements left of it, formatting taking no item.
@@ -906,7 +916,7 @@ int CScriptRenderer::nbdFindXCoord(eScriptDrawMode mode, const CScriptState& sta
         if (scan.ElementBefore(p, e) && e.kind == eScriptElementKind::EmbeddedObject && e.closed)
             p = e.start;
         else
-            --p;
+            p -= InsideCharacter(text, p - 1) ? 2 : 1;
     }
     return chGetFirstLegalPos(text);
 }
@@ -945,5 +955,6 @@ int CScriptRenderer::FindXCoord(eScriptDrawMode mode, CScriptState state, const 
             break;
         p = e.end;
     }
-    return std::min(p, text.GetLength());
+    p = std::min(p, text.GetLength());
+    return InsideCharacter(text, p) ? p - 1 : p;
 }

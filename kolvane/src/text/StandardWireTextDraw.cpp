@@ -8,6 +8,7 @@
 #include "tavrel/BidiReorder.h"
 #include "tavrel/StringW.h"
 #include "tavrel/UniRender.h"
+#include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNAMIC(CStandardWireTextDraw, CObject)
@@ -41,6 +42,15 @@ void CodeUnits(const _swtChar* chars, int count, std::vector<WCHAR>& units) {
     for (int i = 0; i < count; ++i)
         units[static_cast<size_t>(i)] = static_cast<WCHAR>(chars[i] & swtCharCode);
     units[static_cast<size_t>(count)] = 0;
+}
+
+// Whether the unit at index is the second of a character past U+FFFF: no line begins and
+// no caret stands there.
+bool IsInsideCharacter(const CSWTParagraph* paragraph, int index) {
+    return index > 0 && index < paragraph->GetSize() &&
+           CUnicodeCharTypes::IsSurrogatePair(
+               static_cast<WCHAR>(paragraph->GetChar(index - 1) & swtCharCode),
+               static_cast<WCHAR>(paragraph->GetChar(index) & swtCharCode));
 }
 
 } // namespace
@@ -390,6 +400,12 @@ int CStandardWireTextDraw::GetOffsetFromPos(CPoint point) {
         --k;
     while (k < n && LineXPos(chars, static_cast<int>(k)) < point.x)
         ++k;
+    // The chars are in display order, where a character's two units keep theirs: a point
+    // inside one goes past it.
+    if (k > 0 && k < n &&
+        CUnicodeCharTypes::IsSurrogatePair(static_cast<WCHAR>(chars[k - 1] & swtCharCode),
+                                           static_cast<WCHAR>(chars[k] & swtCharCode)))
+        ++k;
     return static_cast<int>(k);
 }
 
@@ -481,8 +497,13 @@ void CStandardWireTextDraw::ForceTextReWrap() {
                 m_lines.push_back({p, s, static_cast<int>(b + 1 - s)});
                 s = static_cast<int>(b + 1);
             } else {
-                m_lines.push_back({p, s, perLine});
-                s += perLine;
+                // A word wider than the column is cut, but never inside a character: one
+                // past U+FFFF ends the line, or begins the next when it alone fills it.
+                int count = perLine;
+                if (s + count < n && IsInsideCharacter(paragraph, s + count))
+                    count += count > 1 ? -1 : 1;
+                m_lines.push_back({p, s, count});
+                s += count;
             }
         }
     }

@@ -96,6 +96,15 @@ public:
     static void MakeUpper(StringW& text);
     static void MakeLower(StringW& text);
 
+    // A character past U+FFFF is two units, a high surrogate and a low one after it; a
+    // surrogate without its partner is a character of one unit.
+    static bool IsHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
+    static bool IsLowSurrogate(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
+    // Whether units a and b, one after the other, make one character.
+    static bool IsSurrogatePair(WCHAR a, WCHAR b) {
+        return IsHighSurrogate(a) && IsLowSurrogate(b);
+    }
+
     // Every pointer is set; pages without data point at m_tblUnknown.
     static const __charEntry* const m_tbl[256];
     static const __charEntry m_tblUnknown[256];

@@ -13,6 +13,16 @@ int TableClass(WCHAR ch) {
     return Types::GetBiDirectionalType(ch);
 }
 
+// The class of unit i of the text: a character past U+FFFF, which the table (of UTF-16
+// units) knows nothing of, is one other neutral, both its units; it takes the direction of
+// the text around it, as an emoji among words of either direction does.
+int UnitClass(const WCHAR* text, size_t n, size_t i) {
+    if ((i + 1 < n && Types::IsSurrogatePair(text[i], text[i + 1])) ||
+        (i > 0 && Types::IsSurrogatePair(text[i - 1], text[i])))
+        return Types::bidiON;
+    return TableClass(text[i]);
+}
+
 bool IsStrong(int type) {
     return type == Types::bidiL || type == Types::bidiR;
 }
@@ -34,11 +44,11 @@ int NeighbourClass(const WCHAR* text, size_t n, size_t i) {
     if (n == 1)
         return kNone;
     if (i == 0 || i + 1 == n) {
-        int side = TableClass(text[i == 0 ? 1 : i - 1]);
+        int side = UnitClass(text, n, i == 0 ? 1 : i - 1);
         return IsStrong(side) ? side : kNone;
     }
-    int before = TableClass(text[i - 1]);
-    int after = TableClass(text[i + 1]);
+    int before = UnitClass(text, n, i - 1);
+    int after = UnitClass(text, n, i + 1);
     if (before == after)
         return before == -1 ? kNone : before;
     if (IsStrong(before) && IsStrong(after))
@@ -227,7 +237,7 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
 
     int base = -1;
     for (size_t i = 0; i < n; ++i) {
-        int type = TableClass(text[i]);
+        int type = UnitClass(text, n, i);
         classes[i] = type;
         result.indexMap[i] = static_cast<int>(i);
         if (base < 0 && IsStrong(type))
@@ -252,7 +262,28 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
     } else {
         ResolveClassesAndLevels(text, n, base, directionOverride, lineRules, result);
     }
+    // A character past U+FFFF is one character: its low unit takes the level of its high
+    // one, so that no reversal parts the two.
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (Types::IsSurrogatePair(text[i], text[i + 1])) {
+            result.levels[i + 1] = result.levels[i];
+            ++i;
+        }
     ReverseRuns(result);
+    // A reversed stretch shows a pair's units the wrong way round: they go back in reading
+    // order, as the one character they are.
+    int* map = result.indexMap.data();
+    WCHAR* chars = result.text.size() == n ? result.text.data() : nullptr;
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const int low = map[k];
+        if (map[k + 1] != low - 1 || !Types::IsSurrogatePair(text[low - 1], text[low]))
+            continue;
+        std::swap(map[k], map[k + 1]);
+        std::swap(classes[k], classes[k + 1]);
+        if (chars != nullptr)
+            std::swap(chars[k], chars[k + 1]);
+        ++k;
+    }
 }
 
 WCHAR BidiMirror(WCHAR ch) {

@@ -102,6 +102,17 @@ PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
     return PieceKind::Other;
 }
 
+// Puts each character past U+FFFF of the units, which a reversal has turned the wrong way
+// round, back in its units' order.
+void KeepCharactersWhole(WCHAR* begin, WCHAR* end) {
+    for (WCHAR* p = begin; p + 1 < end; ++p) {
+        if (CUnicodeCharTypes::IsSurrogatePair(p[1], p[0])) {
+            std::swap(p[0], p[1]);
+            ++p;
+        }
+    }
+}
+
 // A mark drawn over the run after it is drawn.
 struct Mark {
     std::u16string text;
@@ -406,6 +417,8 @@ void CUniRender::DrawRunsInVisualOrder(int x, int y, UINT options, const CRect& 
         piece.clear();
         for (int k = from; k < end; ++k)
             piece += text[logical[static_cast<size_t>(reversed ? end - 1 - (k - from) : k)]];
+        if (reversed)
+            KeepCharactersWhole(piece.data(), piece.data() + piece.size());
         const int count = static_cast<int>(piece.size());
         DrawGlyphString(x, y, options, clip, piece.c_str(), none, count, spacing);
         x = AddClamped(x, CalcGlyphStringSize(piece.c_str(), count, spacing).cx);
@@ -631,6 +644,14 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 }
             }
             const int type = classOf(i);
+            if (i + 1 < length && CUnicodeCharTypes::IsSurrogatePair(glyph, glyphs[i + 1])) {
+                // A character past U+FFFF: its two units go out together, as one.
+                runText += glyph;
+                runText += glyphs[i + 1];
+                runClasses.resize(runText.size(), type);
+                i += 2;
+                continue;
+            }
             if (IsUrduGlyph(glyph)) {
                 urduRun = true;
                 MapUrduGlyphToChar(urdu, glyphs, i);
@@ -668,6 +689,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                     ++k;
                 std::reverse(runText.begin() + static_cast<std::ptrdiff_t>(start),
                              runText.begin() + static_cast<std::ptrdiff_t>(k));
+                KeepCharactersWhole(runText.data() + start, runText.data() + k);
             }
         }
         int width = 0; // of a run drawn on its own; pending ones move x as they are drawn

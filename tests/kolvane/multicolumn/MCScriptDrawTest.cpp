@@ -832,6 +832,18 @@ TEST_F(MCScriptDrawTest, CaretPositionsLeftToRight) {
     EXPECT_EQ(draw.XPosFromOffset(empty, 0, 0, dir, 0), 0);
     EXPECT_EQ(draw.OffsetFromXPos(empty, 10, 0, dir, 0), 0);
 
+    // A character past U+FFFF is one place wide: no caret between its units.
+    const std::u16string grin = u"a\U0001F600b";
+    for (int offset = 0; offset <= 4; ++offset) {
+        Items items = ItemsOf(grin);
+        const int places[] = {0, 10, 10, 20, 30};
+        EXPECT_EQ(draw.XPosFromOffset(items, offset, 0, dir, 0), places[offset]) << offset;
+    }
+    for (int x = 0; x < 30; ++x) {
+        Items items = ItemsOf(grin);
+        EXPECT_NE(draw.OffsetFromXPos(items, x, 0, dir, 0), 2) << x;
+    }
+
     // The cursor forms add the left border; a missing entry answers 0.
     Entry(6, 0, u"abc");
     EXPECT_EQ(draw.XPosFromOffset(CMCCursor(0, 6, 0, 0), 2, 150, dir, 0), 15 + 20);

@@ -23,9 +23,9 @@ namespace {
 
 using Script = std::vector<std::u16string>;
 
-CFontDescriptor Font(int size) {
+CFontDescriptor Font(int size, const char* face = "DejaVu Sans") {
     CFontDescriptor font;
-    font.AddFont("DejaVu Sans");
+    font.AddFont(face);
     font.SetSize(size);
     return font;
 }
@@ -56,7 +56,8 @@ protected:
 
     // Each section: its script lines, and the column-3 slots beside them.
     CMultiColumnText& Document(const std::vector<Script>& sections,
-                               const std::vector<Script>& beside = {}) {
+                               const std::vector<Script>& beside = {},
+                               const char* face = "DejaVu Sans") {
         doc = std::make_unique<CMultiColumnText>(&owner);
         doc->CreateEmptyText(&layout, u"test", 0x0409);
         doc->ResetControlFont(20, "DejaVu Sans");
@@ -64,7 +65,7 @@ protected:
             doc->AppendSection(new CMCTextSection(doc.get(), layout));
         for (size_t s = 0; s < sections.size(); ++s) {
             auto* section = static_cast<CMCTextSection*>(doc->GetSection(static_cast<int>(s)));
-            section->MapFont(Font(20));
+            section->MapFont(Font(20, face));
             Fill(section->GetColumn(6), sections[s]);
             if (s < beside.size())
                 Fill(section->GetColumn(3), beside[s]);
@@ -139,6 +140,40 @@ TEST_F(MultiColumnPromptTextTest, WrapsAtBreakOpportunitiesOnly) {
     EXPECT_GT(prompt->GetEntry(0)->GetSize().cx, 5);
     Document({{u"x abcdefgh y"}});
     EXPECT_EQ(Lines(*Build(45)), (std::vector<std::u16string>{u"x ", u"abcd", u"efgh", u" y"}));
+}
+
+// A word cut between its characters is never cut inside one past U+FFFF, when the prompt
+// text is built and when it is wrapped again: on the raster back end, where a lone first
+// unit (the face's box) is narrower than the emoji (the linked face's), x and two emoji
+// and that unit just fit.
+TEST_F(MultiColumnPromptTextTest, CutsNoCharacterPastTheFirstPlane) {
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+    const std::u16string e = u"\U0001F600";
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    CFont* before = dc.SelectObject(&font);
+    auto width = [&](const std::u16string& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc.GetSafeHdc(), text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const int fits = width(u"x" + e + e + e.substr(0, 1));
+    ASSERT_LT(fits, width(u"x" + e + e + e));
+    dc.SelectObject(before);
+
+    Document({{u"x" + e + e + e + e + e}}, {}, "Arial");
+    const std::vector<std::u16string> cut = {u"x" + e + e, e + e + e};
+    auto prompt = Build(fits);
+    EXPECT_EQ(Lines(*prompt), cut);
+    prompt->SetNewPromptWidth(720);
+    ASSERT_EQ(prompt->GetLineCount(), 1);
+    prompt->SetNewPromptWidth(fits);
+    EXPECT_EQ(Lines(*prompt), cut);
+    // One character wider than the prompt stays whole on a line of its own.
+    Document({{e + e}}, {}, "Arial");
+    EXPECT_EQ(Lines(*Build(5)), (std::vector<std::u16string>{e, e}));
 }
 
 TEST_F(MultiColumnPromptTextTest, AutomationTriggersRunAcrossSections) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,16 +17,21 @@
 #include "kolvane/FieldStore.h"
 #include "kolvane/MCBreakSections.h"
 #include "kolvane/MCLayout.h"
+#include "kolvane/MCScriptDraw.h"
 #include "kolvane/MultiColumnArchiveStory.h"
 #include "kolvane/MultiColumnPromptText.h"
+#include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/PresenterTable.h"
 #include "kolvane/PromptText.h"
 #include "kolvane/TextColourTable.h"
+#include "kolvane/support/MultiColumnDoubles.h"
 #include "kolvane/support/RecordStreams.h"
 #include "platform/HostSettings.h"
 #include "support/RegistryFolder.h"
 #include "support/TempFolder.h"
+#include "tavrel/UniRender.h"
+#include "tavrel/text/support/RasterCanvas.h"
 #include "tavrel/UnicodeManager.h"
 
 namespace {
@@ -127,10 +133,70 @@ void WriteEmptyStory(const std::string& path) {
     TempFolder::WriteText(path, std::string(bytes.begin(), bytes.end()));
 }
 
+// A story of one text section whose script column holds the lines, in the prompter's 36
+// pixel script face; its script is kept for the test's own prompt text.
+std::unique_ptr<CMultiColumnText> WriteStory(const std::string& path,
+                                             const std::vector<std::u16string>& lines) {
+    CUnicodeManager::Initialise(0);
+    CMCLayout layout;
+    layout.CreateDefault();
+    auto script = std::make_unique<CMultiColumnText>(nullptr);
+    script->CreateEmptyText(&layout, u"Lines", 0x0409);
+    auto* section = static_cast<CMCTextSection*>(script->GetSection(0));
+    const int column = section->GetScriptColumn();
+    CFontDescriptor font = section->GetLayout()->GetFont(column);
+    font.SetSize(36);
+    __mc_item_flags flags;
+    flags.SetFontIndex(section->MapFont(font));
+    flags.SetLocaleIndex(section->GetLocaleEntry(0x0409));
+    __mc_item_flags hardReturn = flags;
+    hardReturn.SetControl(true);
+    const int spacing = std::max(section->GetLineSpacing(column), 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        CMCEntry entry;
+        for (char16_t unit : lines[i])
+            entry.InsertItem(entry.GetCharCount(), flags, static_cast<WCHAR>(unit));
+        entry.InsertItem(entry.GetCharCount(), hardReturn, static_cast<WCHAR>(MC_HARD_RETURN));
+        *section->GetEntryCreate(column, static_cast<int>(i) * spacing) = entry;
+    }
+    section->UpdateIndex();
+    script->UpdateIndex();
+    CPresenterTable presenters;
+    presenters.CreateDefault(0, 180);
+    CFieldStore fields;
+    CMultiColumnArchiveStory story;
+    EXPECT_TRUE(story.Initialise(fields, script.get(), &presenters).Success());
+    const Bytes bytes = Written([&](CStream& s) { story.WriteStream(s); });
+    TempFolder::WriteText(path, std::string(bytes.begin(), bytes.end()));
+    return script;
+}
+
+// Stretches of columns [left, right] holding a pixel other than the background between
+// rows top and bottom, apart where at least `gap` columns have none.
+std::vector<std::pair<int, int>> Ink(const std::function<uint32_t(int, int)>& at, int width,
+                                     int top, int bottom, uint32_t background, int gap) {
+    std::vector<std::pair<int, int>> stretches;
+    for (int x = 0; x < width; ++x) {
+        bool inked = false;
+        for (int y = top; y < bottom && !inked; ++y)
+            inked = at(x, y) != background;
+        if (!inked)
+            continue;
+        if (stretches.empty() || x - stretches.back().second > gap)
+            stretches.emplace_back(x, x);
+        stretches.back().second = x;
+    }
+    return stretches;
+}
+
 class PrompterExampleTest : public ::testing::Test {
 protected:
     void SetUp() override { screen = GetScreen(); }
     void TearDown() override { SetScreen(screen); }
+
+    // The emoji story's frame, drawn by the example, and its prompt text, built here.
+    void CheckEmojiFrame(CMultiColumnText* script, const std::u16string& latin,
+                         const std::u16string& arabic);
 
     SCREEN_SETTINGS screen;
     RegistryFolder registry;
@@ -286,4 +352,156 @@ TEST_F(PrompterExampleTest, BadArgumentsAndFilesAreRefused) {
     }
     const Ran usage = RunProgram(registry.Path(), Quoted(MAKE_SAMPLE));
     EXPECT_EQ(usage.status, 2) << usage.output;
+}
+
+// A story of emoji lines, one of them among Arabic words: the prompt text's lines keep each
+// character past U+FFFF whole, measure as stored and stay within the prompter's width, and
+// the prompter's frame draws each emoji as its one glyph and every word whole.
+TEST_F(PrompterExampleTest, EmojiLinesAreDrawnWholeWithinTheWidth) {
+    const std::u16string grin = u"\U0001F600";
+    const std::u16string word = u"word";
+    const std::u16string marhaba = u"\u0645\u0631\u062D\u0628\u0627";
+    std::u16string latin;
+    std::u16string arabic;
+    for (int i = 0; i < 12; ++i) {
+        latin += grin + u" " + word + u" ";
+        arabic += grin + u" " + marhaba + u" ";
+    }
+    const std::string storyPath = scratch.Path("emoji.story");
+    const std::unique_ptr<CMultiColumnText> script = WriteStory(storyPath, {latin, arabic});
+    // With the system's bidirectional support and without: the program reads the setting
+    // from the registry it shares with the test.
+    for (int bidi : {1, 0}) {
+        SCOPED_TRACE(bidi);
+        CUnicodeManager::GetObjectA()->SetBIDIEnabled(bidi);
+        CheckEmojiFrame(script.get(), latin, arabic);
+    }
+    CUnicodeManager::GetObjectA()->SetBIDIEnabled(0);
+}
+
+void PrompterExampleTest::CheckEmojiFrame(CMultiColumnText* script, const std::u16string& latin,
+                                          const std::u16string& arabic) {
+    const std::u16string grin = u"\U0001F600";
+    const std::u16string word = u"word";
+    const std::u16string marhaba = u"\u0645\u0631\u062D\u0628\u0627";
+    const std::string frames = scratch.Path("frames");
+    const Ran prompted =
+        RunProgram(registry.Path(), Quoted(PROMPTER_EXAMPLE) + " " +
+                                        Quoted(scratch.Path("emoji.story")) + " " + Quoted(frames));
+    ASSERT_EQ(prompted.status, 0) << prompted.output;
+
+    // The prompt text as the example builds it.
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 1920, 1080});
+    CUnicodeManager::Initialise(0);
+    CFieldStore fields;
+    CPromptText* made = nullptr;
+    ASSERT_TRUE(
+        script->CreatePromptText(made, 100, kWidth, fields, 1, 0, 0, 0, 0, CString(), 0).Success());
+    std::unique_ptr<CPromptText> owned(made);
+    auto* prompt = static_cast<CMultiColumnPromptText*>(made);
+    CTextColourTable colours;
+    colours.InitDefaultValues(1);
+    prompt->Prepare(4, &colours);
+    ASSERT_GE(prompt->GetLineCount(), 4);
+    ASSERT_LE(prompt->GetHeight(), kHeight); // one frame shows it all
+
+    // Each line measured whole, as a prompt text measures its lines.
+    CMCScriptDraw measure;
+    measure.Initialise(colours, script->GetControlFont(), -1);
+    measure.SetDrawParams(0, 0, 0, 0, 0, 1, 0, 1);
+    measure.AttachPromptText(prompt);
+    std::u16string joined;
+    CFontDescriptor font;
+    __mc_direction_state state; // carried from line to line
+    for (int i = 0; i < prompt->GetLineCount(); ++i) {
+        const CMCEntry* line = prompt->GetEntry(i);
+        ASSERT_NE(line, nullptr);
+        const std::u16string text = Codes(line->GetArray());
+        SCOPED_TRACE(i);
+        EXPECT_LE(line->GetSize().cx, kWidth);
+        EXPECT_FALSE(text.empty() || (text[0] >= 0xDC00 && text[0] < 0xE000));
+        // The line measured whole takes no more room than its stored size (which the
+        // building sums from its pieces, each with its own end allowance).
+        EXPECT_LE(
+            measure.Prompt_CalcDataStringSize(line->GetArray(), state, prompt->GetBaseDirection())
+                .cx,
+            line->GetSize().cx);
+        joined += text;
+        prompt->GetFontByIndex(line->Item(0).GetFlags().GetFontIndex(), font);
+    }
+    EXPECT_EQ(joined, latin + u"[F100]" + arabic + u"[F100]");
+
+    // Each word and emoji is a stretch of ink as wide as it is drawn alone: an emoji by
+    // the platform's own text output, a word by the renderer.
+    RasterCanvas alone(kWidth, 100, colours.GetBackground());
+    CUniRender render;
+    render.CreateFromDescriptor(font, 0, 0, 0);
+    render.AttachDC(alone.Handle());
+    SetBkMode(alone.Handle(), TRANSPARENT);
+    SetTextColor(alone.Handle(), colours.GetText(0));
+    const uint32_t background = Rgb(colours.GetBackground());
+    auto inkWidth = [&](const std::u16string& token, bool platform) {
+        alone.Fill(colours.GetBackground());
+        if (platform) {
+            CFont face;
+            EXPECT_TRUE(face.CreateFont(font.GetSize(), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        font.GetFont(0)));
+            CFont* before = alone.Dc().SelectObject(&face);
+            alone.Dc().ExtTextOut(10, 10, 0, nullptr, token.c_str(),
+                                  static_cast<UINT>(token.size()), nullptr);
+            alone.Dc().SelectObject(before);
+        } else {
+            render.DrawLogicalString(10, 10, ETO_CLIPPED, CRect(0, 0, kWidth, 100), token.c_str(),
+                                     static_cast<int>(token.size()), 0);
+        }
+        const std::vector<DWORD> pixels = alone.Pixels();
+        const auto ink =
+            Ink([&](int x, int y) { return pixels[static_cast<size_t>(y * kWidth + x)]; }, kWidth,
+                0, 100, background, 6);
+        EXPECT_EQ(ink.size(), 1u);
+        return ink.empty() ? 0 : ink.back().second - ink.front().first + 1;
+    };
+    const int grinWidth = inkWidth(grin, true);
+    const int wordWidth = inkWidth(word, false);
+    const int marhabaWidth = inkWidth(marhaba, false);
+    render.DetachDC();
+    ASSERT_GT(grinWidth, 10);
+
+    Png frame(FramePath(frames, 1));
+    ASSERT_TRUE(frame.Good());
+    int top = 0;
+    for (int i = 0; i < prompt->GetLineCount(); ++i) {
+        SCOPED_TRACE(i);
+        const int height = prompt->GetLineHeight(i);
+        const std::u16string text = Codes(prompt->GetEntry(i)->GetArray());
+        const bool isArabic = text.find(marhaba) != std::u16string::npos;
+        auto count = [&text](const std::u16string& token) {
+            size_t n = 0;
+            for (size_t at = text.find(token); at != std::u16string::npos;
+                 at = text.find(token, at + 1))
+                ++n;
+            return n;
+        };
+        const size_t grins = count(grin);
+        const size_t words = count(isArabic ? marhaba : word);
+        // The three passes of the prompter's text lie a pixel or two apart.
+        const auto ink = Ink([&](int x, int y) { return frame.At(x, y); }, kWidth, top,
+                             top + height, background, 6);
+        std::string stretches;
+        for (const auto& [left, right] : ink)
+            stretches += std::to_string(left) + "-" + std::to_string(right) + " ";
+        ASSERT_EQ(ink.size(), grins + words) << stretches;
+        int grinsSeen = 0;
+        for (const auto& [left, right] : ink) {
+            const int width = right - left + 1;
+            const int wanted = std::abs(width - grinWidth) <= 3 ? grinWidth
+                               : isArabic                       ? marhabaWidth
+                                                                : wordWidth;
+            grinsSeen += wanted == grinWidth;
+            EXPECT_NEAR(width, wanted, 3) << left;
+            EXPECT_LT(right, kWidth - 2);
+        }
+        EXPECT_EQ(grinsSeen, static_cast<int>(grins));
+        top += height;
+    }
 }

@@ -193,6 +193,17 @@ TEST_F(ScriptRendererTest, CaretPositionsAndXOffsets) {
     EXPECT_EQ(renderer.FindXCoord(sdmPromptEditor, state, named, 10, 0), 1);
     EXPECT_EQ(renderer.FindXCoord(sdmPromptEditor, state, named, 25, 0), 6);
 
+    // A character past U+FFFF is one place wide, with and without bidirectional support.
+    const StringW grin(u"a\U0001F600b");
+    for (int bidi : {1, 0}) {
+        Bidi(bidi);
+        EXPECT_EQ(renderer.CalcXCoord(sdmPromptEditor, state, grin, 2, 0),
+                  renderer.CalcXCoord(sdmPromptEditor, state, grin, 1, 0));
+        for (int x = 0; x < 40; ++x)
+            EXPECT_NE(renderer.FindXCoord(sdmPromptEditor, state, grin, x, 0), 2) << x;
+    }
+    Bidi(1);
+
     // Right-to-left letters: the caret goes to the right edge of the item.
     const StringW hebrew(u"\u05D0\u05D1");
     EXPECT_EQ(renderer.CalcXCoord(sdmPromptEditor, state, hebrew, 0, 0), 24); // a whole line

@@ -82,6 +82,15 @@ TEST(WireReorder, ResolvesAndOrdersByTheGivenBaseAndOverride) {
         {"override 2", u"ab 1", 0, 2, u"1 ba", {3, 2, 1, 0}, {R, R, R, R}},
         {"override 2 at base 1", u"ab", 1, 2, u"ba", {1, 0}, {R, R}},
         {"empty", u"", 1, 0, u"", {}, {}},
+        // A character past U+FFFF is one neutral, its units kept in order.
+        {"emoji between R letters",
+         u"A\U0001F600B",
+         0,
+         0,
+         u"B\U0001F600A",
+         {3, 1, 2, 0},
+         {R, R, R, R}},
+        {"emoji at an override", u"a\U0001F600", 0, 2, u"\U0001F600a", {1, 2, 0}, {R, R, R}},
         // A number after a left-to-right letter is one run, whatever follows it.
         {"number after L", u"a 123A", 0, 0, u"a 123A", {0, 1, 2, 3, 4, 5}, {L, L, EN, EN, EN, R}},
         {"separator inside a number",
@@ -233,6 +242,11 @@ TEST_F(WireTextDrawTest, WrapsAtSpacesAndCutsWordsLongerThanALine) {
          {u"abcdefghijklmnopqrstuvw"},
          {{0, 0, 10}, {0, 10, 10}, {0, 20, 3}}},
         {"empty paragraphs", {u"", u"a", u""}, {{0, 0, 0}, {1, 0, 1}, {2, 0, 0}}},
+        // A character past U+FFFF is two units, which no cut parts.
+        {"word of characters past U+FFFF",
+         {u"a\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+          u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
+         {{0, 0, 9}, {0, 9, 16}}},
     };
     Show(100); // "W" is 10 wide: 10 characters a line
     for (const Case& c : cases) {
@@ -336,6 +350,19 @@ TEST_F(WireTextDrawTest, OffsetFromPosInvertsXPosOnMixedLines) {
         EXPECT_EQ(xs.front(), rightAligned ? 400 - 10 * n : 0);
         EXPECT_EQ(xs.back(), rightAligned ? 400 : 10 * n);
         draw.DetachText();
+    }
+}
+
+// No point of a line gives an offset between the two units of a character past U+FFFF.
+TEST_F(WireTextDrawTest, NoOffsetInsideACharacter) {
+    manager->SetBIDIEnabled(1);
+    Build({u"a\U0001F600b \u05D0\U0001F600\u05D1"});
+    Show(400);
+    ASSERT_EQ(draw.GetTotalLines(), 1);
+    for (int x = 0; x < 100; ++x) {
+        const int offset = draw.GetOffsetFromPos(CPoint(x, 5));
+        EXPECT_NE(offset, 2) << x;
+        EXPECT_NE(offset, 7) << x;
     }
 }
 

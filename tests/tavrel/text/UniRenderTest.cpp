@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,16 +20,28 @@
 
 namespace {
 
+// As the drawing log writes text: a surrogate without its partner as U+FFFD.
 std::string Utf8(const std::u16string& text) {
     std::string out;
-    for (char16_t c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
             out += static_cast<char>(0xC0 | c >> 6);
             out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        } else if (c < 0x10000) {
             out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
             out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
@@ -609,6 +622,105 @@ TEST_F(UniRenderTest, NonJoinerIsShownAsNothing) {
         EXPECT_EQ(line.render.CalcLogicalStringSize(nothing.c_str(), -1, 0).cx, 0);
     }
     manager->SetWindowsComplexLanguageHandling(0);
+}
+
+// A character past U+FFFF is one character at any level: drawn whole by one output, in its
+// units' order, and measured as the platform measures it alone. A surrogate without its
+// partner stays a character of its own.
+TEST_F(UniRenderTest, CharactersPastTheFirstPlaneAreOneCharacter) {
+    Build({"DejaVu Sans"}); // advance 10 a code point
+    const std::u16string grinning = u"\U0001F600";
+    const std::u16string bold = u"\U0001D400";
+    struct Case {
+        std::u16string logical;
+        std::vector<std::string> texts; // of the outputs, left to right
+    } cases[] = {
+        {grinning + u" word", {Utf8(grinning), " ", "word"}},
+        {kAlefBetGimel + u" " + grinning, {Utf8(grinning), " ", Utf8(kAlefBetGimel)}},
+        {kAlefBetGimel + bold + u"x", {"x", Utf8(bold), Utf8(kAlefBetGimel)}},
+        {u"a\xD83D b\xDE00", {"a", "\xEF\xBF\xBD", " ", "b", "\xEF\xBF\xBD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.logical));
+        render.DrawLogicalString(10, 5, ETO_CLIPPED, clip, c.logical.c_str(), -1, 0);
+        std::vector<std::string> texts;
+        std::vector<int> xs;
+        for (const Output& o : Outputs()) {
+            texts.push_back(o.text);
+            xs.push_back(o.x);
+        }
+        // Joined pieces may go out together: compare the text shown left to right.
+        std::string shown;
+        for (const std::string& text : texts)
+            shown += text;
+        std::string expected;
+        for (const std::string& text : c.texts)
+            expected += text;
+        EXPECT_EQ(shown, expected);
+        EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+        // One advance a code point.
+        int points = 0;
+        for (size_t i = 0; i < c.logical.size(); ++i)
+            points += i == 0 || !(c.logical[i - 1] >= 0xD800 && c.logical[i - 1] < 0xDC00 &&
+                                  c.logical[i] >= 0xDC00 && c.logical[i] < 0xE000);
+        EXPECT_EQ(render.CalcLogicalStringSize(c.logical.c_str(), -1, 0).cx, points * 10);
+    }
+}
+
+// Under the platform's complex-language handling, where the pieces of several faces go out
+// in display order and right-to-left ones in reading order, too: Hebrew takes the second
+// face, Arabic and the emoji the first.
+TEST_F(UniRenderTest, CharactersPastTheFirstPlaneAreWholeUnderComplexLanguageHandling) {
+    manager->SetWindowsComplexLanguageHandling(1);
+    Build({"Noto Sans Arabic", "DejaVu Sans"});
+    const std::u16string grin = u"\U0001F600";
+    for (const std::u16string& text :
+         {u"\u05D0 \u0627" + grin + u"\u0628", u"abc \u0627" + grin + u"\u0628 \u05D0",
+          grin + u" \u05D0 abc"}) {
+        SCOPED_TRACE(Utf8(text));
+        render.DrawLogicalString(10, 5, ETO_CLIPPED, clip, text.c_str(), -1, 0);
+        std::string shown;
+        for (const Output& o : Outputs())
+            shown += o.text;
+        EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(Utf8(grin)), std::string::npos) << shown;
+    }
+    manager->SetWindowsComplexLanguageHandling(0);
+}
+
+// On the raster back end the glyph text of a character past U+FFFF measures and draws
+// the same at levels 0 and 1: its own glyph, as wide as the platform makes it alone.
+TEST_F(UniRenderTest, CharactersPastTheFirstPlaneMeasureAlikeAtEveryLevel) {
+    for (const std::u16string text : {u"\U0001D400", u"\U0001F600", u"\U0001F468"}) {
+        SCOPED_TRACE(Utf8(text));
+        std::vector<DWORD> drawn[2];
+        int widths[2] = {0, 0};
+        for (int level : {0, 1}) {
+            BidiReordering reordering;
+            BidiReorder(text.c_str(), static_cast<int>(text.size()), reordering, level);
+            reordering.text.push_back(0);
+            EXPECT_EQ(std::u16string(reordering.text.data()), text);
+            StringW glyphs;
+            manager->ConvertToGlyphs(reordering.text.data(), static_cast<int>(text.size()), glyphs);
+            RasterLine line({"DejaVu Sans"}, 36, 100, 60);
+            widths[level] = line.render.CalcGlyphStringSize(glyphs, glyphs.GetLength(), 0).cx;
+            CArray<int, int> classes;
+            line.render.DrawGlyphString(4, 4, ETO_CLIPPED, line.Clip(), glyphs, classes,
+                                        glyphs.GetLength(), 0);
+            drawn[level] = line.canvas.Pixels();
+            SIZE alone{};
+            CFont font;
+            ASSERT_TRUE(
+                font.CreateFont(36, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans"));
+            CFont* before = line.canvas.Dc().SelectObject(&font);
+            GetTextExtentPoint32W(line.canvas.Handle(), text.c_str(), 2, &alone);
+            line.canvas.Dc().SelectObject(before);
+            EXPECT_EQ(widths[level], alone.cx) << level;
+            EXPECT_FALSE(InkStretches(line.canvas).empty());
+        }
+        EXPECT_EQ(widths[0], widths[1]);
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+    }
 }
 
 } // namespace
