@@ -30,7 +30,9 @@
 //    words, Arabic words with a tilde between letters (which the Arabic shaper joins across)
 //    and pairs of ideographs between zero-width spaces, into a prompt or column wider than
 //    the paragraph; Arabic and Latin words by turns into one (with the ordering on, a line
-//    of both is measured whole for each piece).
+//    of both is measured whole for each piece); an emoji and a word by turns, and a
+//    thousand units of words then an Arabic letter, a tilde and spaces, into one (what
+//    settled no longer holds after each emoji, and with the ordering after the tilde).
 //
 // All report units per second: per-unit times at two sizes show how the work grows.
 
@@ -312,6 +314,11 @@ const Shape kShapes[] = {
     {"DevanagariLetterThenSigns", u"\u0915", u"\u0941", 0, 0},
     {"ArabicLetterThenFathas", u"\u0628", u"\u064E", 0, 0},
     {"ArabicLetterThenFathasPlatformShaper", u"\u0628", u"\u064E", 0, 0, true},
+
+    // Lines whose settled part no longer holds with what follows.
+    {"SupplementaryAndWordsWide", u"", u"\U0001F600word ", 1000000, 0},
+    {"WordsThenJoinedLetterThenSpacesWide", Units(u"", u"word ", 1000) + u"\u0628~", u" ", 1000000,
+     0},
 };
 
 [[maybe_unused]] const bool kShapesRegistered = [] {

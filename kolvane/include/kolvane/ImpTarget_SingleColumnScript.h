@@ -92,7 +92,14 @@ private:
     void EmitStateChanges();
     void AddElement(WCHAR code);
     void AddEvent(WCHAR code, const StringW& data);
+    // Leaves the line being filled for the next (LeaveLine), placing what it lost there.
     void NextLine();
+    // The current line moves on to the next.
+    void Advance();
+    // The line being filled is left: its stored size is the line measured whole; one wider
+    // than the width is cut back, and what it lost goes before the pending text, for a
+    // line of its own after it (true).
+    bool LeaveLine();
     void Flush();
     // The line the pending text goes into: the last line while the current line is it,
     // otherwise a new line inserted at the current line.

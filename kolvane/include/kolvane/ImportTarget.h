@@ -106,3 +106,15 @@ private:
 // multi-column) have measured, in all, to fit the lines they fill: the work of filling
 // lines, which grows with the text imported, never with its square.
 KOLVANE_API long long GetImportMeasuredUnits();
+
+// What bounds that work. A line being filled keeps at most kImportUnsettledCap units past
+// the place it last settled, measured again with each piece it takes: about half the cap
+// a unit as that rest grows, as much again where what settles is measured apart, and
+// twice the rest each time it settles anyway past the cap. What it measures again beyond
+// that (from its start where what settled no longer holds, or whole to decide a fit) is
+// held to kImportAgainPerUnit units a unit of it, and a text is measured whole once more
+// where it is placed on a line of its own and where a line is left. A target cuts a text
+// too wide for an empty line by halving, which measures a few times its length.
+inline constexpr int kImportUnsettledCap = 32;
+inline constexpr int kImportAgainPerUnit = 8;
+inline constexpr long long kImportMeasuredPerUnit = kImportUnsettledCap + kImportAgainPerUnit;

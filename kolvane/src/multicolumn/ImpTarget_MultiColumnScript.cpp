@@ -104,12 +104,41 @@ public:
     CGrowingLine growing;
 
     // The entry is left: one the growing line no longer measures exactly is measured whole,
-    // so that its stored size is its own.
-    void Finish() {
+    // so that its stored size is its own. Where fits(count, size) refuses that, the entry
+    // is cut after the last piece it took with which it fits (found by halving; the first
+    // stays, which fitted on its own), and the items it keeps are returned (0 for none),
+    // with after, the direction state after them.
+    template <class Fits> int Finish(Fits fits, __mc_direction_state& after) {
         m_pending = nullptr;
-        if (m_entry != nullptr && !growing.Exact() && m_entry->GetCharCount() == m_count)
-            m_entry->SetSize(growing.Whole());
+        int cut = 0;
+        if (m_entry != nullptr && !growing.Exact() && m_entry->GetCharCount() == m_count) {
+            CSize size = growing.Whole();
+            if (!fits(static_cast<int>(m_count), size) && m_pieces.size() > 1) {
+                size_t fitting = 0;
+                size_t tooWide = m_pieces.size() - 1;
+                CSize fittingSize;
+                while (tooWide - fitting > 1) {
+                    const size_t middle = fitting + (tooWide - fitting) / 2;
+                    const CSize measured = Measured(m_pieces[middle]);
+                    if (fits(m_pieces[middle], measured)) {
+                        fitting = middle;
+                        fittingSize = measured;
+                    } else {
+                        tooWide = middle;
+                    }
+                }
+                cut = m_pieces[fitting];
+                size = Measured(cut); // and the state after it
+                after = m_measured;
+            }
+            m_entry->SetSize(size);
+        }
         Reset();
+        return cut;
+    }
+    void Finish() {
+        __mc_direction_state after;
+        Finish([](int, CSize) { return true; }, after);
     }
     void Reset() {
         m_entry = nullptr;
@@ -120,11 +149,12 @@ public:
         m_entry = entry;
         m_pending = nullptr;
         m_count = entry->GetCharCount();
+        m_pieces.assign(1, static_cast<int>(m_count));
         m_start = dir;
         m_settledDir = dir;
         m_baseDir = baseDir;
     }
-    const CMCEntry* Entry() const { return m_entry; }
+    CMCEntry* Entry() const { return m_entry; }
     INT_PTR Count() const { return m_count; }
     // The items tried after the entry's, or none.
     void Try(const Run* pending) { m_pending = pending; }
@@ -132,6 +162,7 @@ public:
     void Joined() {
         m_pending = nullptr;
         m_count = m_entry->GetCharCount();
+        m_pieces.push_back(static_cast<int>(m_count));
     }
     // The direction state after the line, as the last measure of its end gave it.
     const __mc_direction_state& After() const { return m_measured; }
@@ -170,6 +201,11 @@ public:
     }
 
     void Settle(int) override { m_settledDir = m_measured; }
+    // The entry's first count items measured whole, counted.
+    CSize Measured(int count) {
+        CGrowingLine::Count(count);
+        return Measure(0, count);
+    }
     void Keep() override { m_keptDir = m_settledDir; }
     void Return() override { m_settledDir = m_keptDir; }
 
@@ -190,6 +226,7 @@ private:
     __mc_direction_state m_keptDir;
     __mc_direction_state m_measured;
     int m_baseDir = 0;
+    std::vector<int> m_pieces; // the entry's items after its first piece and each joined
 };
 
 CImpTarget_MultiColumnScript::CImpTarget_MultiColumnScript()
@@ -230,6 +267,8 @@ resultCode CImpTarget_MultiColumnScript::Complete() {
         return resultCode();
     // An import that ends without EndText keeps its last words.
     WrapPending();
+    if (LeaveLine())
+        WrapPending();
     m_filled->Finish();
     m_draw.DetachText();
     m_section->SetIndexDeferred(false);
@@ -241,6 +280,8 @@ resultCode CImpTarget_MultiColumnScript::Complete() {
 }
 
 CTextObject* CImpTarget_MultiColumnScript::DetachResult() {
+    if (m_document != nullptr && LeaveLine())
+        WrapPending();
     if (m_document != nullptr)
         m_filled->Finish();
     m_draw.DetachText();
@@ -361,6 +402,8 @@ resultCode CImpTarget_MultiColumnScript::EndText() {
     if (m_document == nullptr)
         return NoDocument("CImpTarget_MultiColumnScript::EndText", __LINE__);
     WrapPending();
+    if (LeaveLine())
+        WrapPending();
     m_filled->Finish();
     return resultCode();
 }
@@ -463,7 +506,7 @@ resultCode CImpTarget_MultiColumnScript::WriteHardReturn() {
         return NoDocument("CImpTarget_MultiColumnScript::WriteHardReturn", __LINE__);
     AppendCharacter(MC_HARD_RETURN);
     WrapPending();
-    AdvanceLine();
+    NextLine();
     return resultCode();
 }
 
@@ -479,14 +522,14 @@ void CImpTarget_MultiColumnScript::AddCharItem(WCHAR ch) {
         return;
     if (mcchForceBreakBefore(ch)) {
         WrapPending();
-        AdvanceLine();
+        NextLine();
     } else if (mcchAllowBreakBefore(ch)) {
         WrapPending();
     }
     AppendCharacter(ch);
     if (mcchForceBreakAfter(ch)) {
         WrapPending();
-        AdvanceLine();
+        NextLine();
     } else if (mcchAllowBreakAfter(ch)) {
         WrapPending();
     }
@@ -507,7 +550,7 @@ resultCode CImpTarget_MultiColumnScript::WritePresenterName(const WCHAR* name) {
         if (entry == nullptr)
             m_section->InsertEntry(column, m_linePosition[column]);
         else if (!entry->IsEmpty())
-            AdvanceLine();
+            NextLine();
     }
     StringW text;
     text += MC_PRESENTER;
@@ -695,7 +738,39 @@ void CImpTarget_MultiColumnScript::AdvanceLine() {
     m_section->InsertEntry(column, m_linePosition[column]);
 }
 
+void CImpTarget_MultiColumnScript::NextLine() {
+    if (LeaveLine())
+        WrapPending(); // on a line of its own: nothing joins it there
+    AdvanceLine();
+}
+
+bool CImpTarget_MultiColumnScript::LeaveLine() {
+    // Only an entry the growing line no longer measured exactly can be wider than it seemed.
+    const int column = m_currentColumn;
+    CMCEntry* entry = m_filled->Entry();
+    if (entry == nullptr || m_linePosition[column] < 0 ||
+        entry != m_section->GetEntry(column, m_linePosition[column]))
+        return false;
+    __mc_direction_state after;
+    const int cut = m_filled->Finish(
+        [&](int count, CSize size) {
+            return m_section->DataOfCountFitsInColumn(column, count, size) != 0;
+        },
+        after);
+    if (cut == 0)
+        return false;
+    CMCItemArray lost;
+    entry->DisconnectSectionAtEnd(entry->GetCharCount() - cut, lost);
+    Run rest = RunOf(lost);
+    AppendRun(rest, m_pending);
+    m_pending = rest;
+    m_columnDirection[column] = after;
+    AdvanceLine();
+    return true;
+}
+
 CSize CImpTarget_MultiColumnScript::Measure(const Run& items, __mc_direction_state& dir) {
+    CGrowingLine::Count(items.GetSize());
     return m_draw.Editor_CalcDataStringSize(items, 0, dir, BaseDirection());
 }
 
@@ -766,8 +841,10 @@ void CImpTarget_MultiColumnScript::MeasureLinesAgain(int baseDir) {
     __mc_direction_state dir;
     for (int line = 0; line < m_section->GetLineCount(); ++line) {
         CMCEntry* entry = m_section->GetEntry(column, line);
-        if (entry != nullptr && !entry->IsEmpty())
+        if (entry != nullptr && !entry->IsEmpty()) {
+            CGrowingLine::Count(entry->GetCharCount());
             entry->SetSize(m_draw.Editor_CalcDataStringSize(entry->GetArray(), 0, dir, baseDir));
+        }
     }
 }
 
@@ -848,6 +925,7 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
     };
     auto measure = [&](int from, int end) {
         __mc_direction_state dir = m_columnDirection[column];
+        CGrowingLine::Count(end - from);
         return m_draw.Editor_CalcDataStringSize(none, items + from, end - from, 0, dir, baseDir);
     };
     // Past the horizon pieces are too wide without measuring them: a piece there begins
@@ -934,7 +1012,17 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
                 }
             end = from + std::max(taken, 1);
         }
-        const CSize size = measure(from, end);
+        CSize size = measure(from, end);
+        // An item that takes no room may still cut the allowance off the piece it ends, so
+        // that a longer piece seems to fit where a shorter one did not: a piece found too
+        // wide gives way to the items that fit even with the allowance.
+        if (wrapCount <= 0 && end - from >= 2 && size.cx > width) {
+            end = from + std::max(within(from, length - from, width - mcdraw::kEndAllowance,
+                                         [&](int i) { return from + i + 1; }) +
+                                      1,
+                                  1);
+            size = measure(from, end);
+        }
         CMCItemArray placed;
         placed.SetSize(end - from);
         for (int i = from; i < end; ++i)
@@ -976,9 +1064,13 @@ void CImpTarget_MultiColumnScript::WrapPending() {
         }
         if (!entry->IsEmpty() && !movedOn) {
             __mc_direction_state dir = m_columnDirection[column];
-            const CSize size = MeasureJoined(*entry, dir);
-            if (m_section->DataOfCountFitsInColumn(
-                    column, entry->GetCharCount() + m_pending.GetSize(), size)) {
+            CSize size = MeasureJoined(*entry, dir);
+            const INT_PTR count = entry->GetCharCount() + m_pending.GetSize();
+            // An entry not measured exactly may measure otherwise whole: items it seems
+            // not to take are tried on the entry measured whole.
+            if (!m_section->DataOfCountFitsInColumn(column, count, size))
+                size = m_filled->growing.Checked();
+            if (m_section->DataOfCountFitsInColumn(column, count, size)) {
                 entry->AppendData(ItemsOf(m_pending));
                 entry->SetSize(size);
                 m_filled->Joined();
@@ -987,8 +1079,10 @@ void CImpTarget_MultiColumnScript::WrapPending() {
                 return;
             }
             m_filled->Try(nullptr);
-            m_columnDirection[column] = dir;
-            AdvanceLine();
+            if (!LeaveLine()) {
+                m_columnDirection[column] = dir;
+                AdvanceLine();
+            }
             movedOn = true;
             continue;
         }

@@ -104,6 +104,13 @@ private:
     void AddEventItem(WCHAR code, CTextEvent& event);
     void WrapPending();
     void AdvanceLine();
+    // Leaves the current line for the next (LeaveLine), placing what it lost there.
+    void NextLine();
+    // The entry being filled is left, where it is the current column's line: its stored
+    // size is the entry measured whole; one that does not fit the column so is cut back,
+    // and what it lost goes before the pending items, for a line of its own after it
+    // (true).
+    bool LeaveLine();
     CSize Measure(const Run& items, __mc_direction_state& dir);
     bool Fits(const Run& items, CSize size);
     static bool BidiEnabled();

@@ -291,8 +291,19 @@ long long GetImportMeasuredUnits() {
 }
 
 CSize CGrowingLine::Measure(int from, int to) {
-    t_measuredUnits += std::max((to < 0 ? m_end : to) - from, 0);
+    const int units = std::max((to < 0 ? m_end : to) - from, 0);
+    t_measuredUnits += units;
+    if (m_again)
+        m_measuredAgain += units;
     return m_text->Measure(from, to);
+}
+
+void CGrowingLine::Count(long long units) {
+    t_measuredUnits += units;
+}
+
+bool CGrowingLine::MayMeasureAgain(long long units) const {
+    return m_measuredAgain + units <= static_cast<long long>(kAgainPerUnit) * m_end;
 }
 
 void CGrowingLine::Read() {
@@ -306,12 +317,39 @@ void CGrowingLine::Start(CLineText* text, const sRules& rules) {
     m_place = sPlace();
     m_provisional = false;
     m_exact = true;
+    m_last = CSize(0, 0);
+    m_rest = sRest();
+    m_measuredAgain = 0;
+    m_again = false;
+}
+
+void CGrowingLine::Restart() {
+    m_place = sPlace();
+    m_provisional = false;
+    m_again = true;
 }
 
 CSize CGrowingLine::Whole() {
     if (m_text == nullptr)
         return CSize(0, 0);
+    // What Size gave last, where it was exact and the text is the same since.
+    Read();
+    if (m_rest.exact && m_rest.end == m_end)
+        return m_last;
     return Measure(0, -1);
+}
+
+CSize CGrowingLine::Checked() {
+    if (m_text == nullptr || m_exact || m_place.settled == 0 || !MayMeasureAgain(m_end))
+        return m_last;
+    m_again = true;
+    const CSize whole = Measure(0, -1);
+    m_again = false;
+    // What the parts add where they meet now makes up what measuring them apart misses.
+    m_place.excess = Sum(m_place.excess, Sum(m_last.cx, -whole.cx));
+    m_last = whole;
+    m_rest.exact = true;
+    return whole;
 }
 
 bool CGrowingLine::Same(CLineText* text, const sRules& rules) const {
@@ -367,31 +405,43 @@ void CGrowingLine::CheckProvisional() {
 CSize CGrowingLine::Size() {
     if (m_text == nullptr)
         return CSize(0, 0);
+    m_again = false;
     CheckProvisional();
     Read();
-    if (m_place.settled > 0 && m_exact) {
-        // A supplementary character come after the settled part may measure with it. With
-        // the ordering, the renderer orders each run of the line again on its own, from the
-        // run's first letter: where that puts the neutrals around a letter that joins
-        // differs as the line is measured whole or in parts, unless the line is all
-        // right-to-left letters and neutrals or holds nothing whose place changes a
-        // joining. What was settled as one run holds only while the line stays one. A line
-        // settled past the cap is no longer exact, and stays settled.
-        sContext context = m_place.context;
-        for (const sUnit& unit : m_units) {
-            Take(context, unit);
-            if (Supplementary(unit) ||
-                (m_rules.ordered && (!OrderedStaysSettled(context) ||
-                                     (m_place.singleRunSettled && !context.singleRun)))) {
-                Start(m_text, m_rules);
-                break;
-            }
-        }
+    if (m_place.settled > 0 && m_exact && SettlesFrom(m_place.singleRunSettled) > 0) {
+        // What settled no longer measures as it did: the line is measured again from its
+        // start where what it measured again allows, else it goes on as settled, no longer
+        // exact. A line no longer exact stays so: a size it gave may not be its own.
+        if (MayMeasureAgain(static_cast<long long>(kRestartLengths) * m_end))
+            Restart();
+        else
+            m_exact = false;
     }
     const CSize rest = Measure(m_place.settled, -1);
-    if (m_place.settled == 0)
-        return rest;
-    return Join(m_place.size, rest, m_place.excess);
+    m_rest = {m_place.settled, m_end, rest, m_exact};
+    m_last = m_place.settled == 0 ? rest : Join(m_place.size, rest, m_place.excess);
+    return m_last;
+}
+
+int CGrowingLine::SettlesFrom(bool oneRun) const {
+    // A supplementary character may measure with what stands before it. With the
+    // ordering, the renderer orders each run of the line again on its own, from the run's
+    // first letter: where that puts the neutrals around a letter that joins differs as the
+    // line is measured whole or in parts, unless the line is all right-to-left letters and
+    // neutrals or holds nothing whose place changes a joining (OrderedStaysSettled); and
+    // what settled as one run holds only while the line stays one. What the ordering
+    // decides is read from the line's start, and once a place does not hold no later one
+    // before it does.
+    sContext context = m_place.context;
+    int from = 0;
+    for (size_t i = 0; i < m_units.size(); ++i) {
+        const sUnit& unit = m_units[i];
+        Take(context, unit);
+        if (Supplementary(unit) ||
+            (m_rules.ordered && (!OrderedStaysSettled(context) || (oneRun && !context.singleRun))))
+            from = static_cast<int>(i) + 1;
+    }
+    return from;
 }
 
 bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
@@ -486,13 +536,6 @@ CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector
     }
     if (!context.any)
         return eCut::Yes; // nothing before that takes room or has a place in the order
-    // After a letter that joins, only where the line stays settled with what follows.
-    if (context.joining) {
-        sContext next = context;
-        Take(next, d);
-        if (!OrderedStaysSettled(next))
-            return eCut::No;
-    }
     const bool bothCharacters = !context.lastIsItem && d.kind == eUnit::Character;
     const bool sameState = d.state == context.lastState;
     const eCut clean = bothCharacters
@@ -532,6 +575,7 @@ void CGrowingLine::Grown() {
     CheckProvisional();
     SettleByRules();
     Bound();
+    m_again = false;
 }
 
 void CGrowingLine::SettleByRules() {
@@ -546,10 +590,10 @@ void CGrowingLine::SettleByRules() {
         nextItem[static_cast<size_t>(i)] =
             unit.kind == eUnit::Format ? nextItem[static_cast<size_t>(i) + 1] : i;
     }
-    int lastSupplementary = -1;
-    for (int i = 0; i < count; ++i)
-        if (Supplementary(m_units[static_cast<size_t>(i)]))
-            lastSupplementary = i;
+    // Where a place settled holds with the text after it, as settled by the rules alone
+    // or as one run.
+    const int holds = SettlesFrom(m_place.singleRunSettled);
+    const int holdsAsOneRun = SettlesFrom(true);
     sContext context = m_place.context;
     sContext settledContext;
     int cut = -1;
@@ -557,12 +601,13 @@ void CGrowingLine::SettleByRules() {
     LONG cutExcess = 0;
     bool singleRun = m_place.singleRunSettled;
     for (int at = 0; at < count; ++at) {
-        if (at > lastSupplementary + 1) { // nor right after one
+        // Nor right after a supplementary character.
+        if (at >= holds && at > 0 && !Supplementary(m_units[static_cast<size_t>(at) - 1])) {
             LONG excess = 0;
             bool onlyAsOneRun = false;
             const eCut kind =
                 Cuts(context, m_units, at, nextItem[static_cast<size_t>(at)], excess, onlyAsOneRun);
-            if (kind != eCut::No) {
+            if (kind != eCut::No && (!(singleRun || onlyAsOneRun) || at >= holdsAsOneRun)) {
                 cut = at;
                 cutKind = kind;
                 cutExcess = excess;
@@ -624,7 +669,9 @@ void CGrowingLine::Bound() {
     }
     const int from = m_place.settled;
     const int at = m_units[static_cast<size_t>(cut) - 1].end;
-    const CSize whole = Measure(from, -1);
+    // The rest as Size measured it, where nothing settled since.
+    const CSize whole =
+        m_rest.from == from && m_rest.end == m_end ? m_rest.size : Measure(from, -1);
     const CSize first = Measure(from, at);
     m_text->Settle(at);
     const CSize second = Measure(at, -1);

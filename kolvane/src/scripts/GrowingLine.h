@@ -41,8 +41,13 @@
 // taken from the rest measured whole just then, so that the size stays the one the line
 // had. Text added later may still join, compose or be ordered across such a place, which
 // measuring in parts no longer sees: from then on the line is no longer exact (Exact), and
-// the target measures it whole once when it leaves it (Whole). Every piece so measures at
-// most the cap and the piece, and a line of n units measures in all a small multiple of n.
+// the target measures it whole once when it leaves it (Whole). Where what settled no
+// longer holds with the text after it (SettlesFrom), an exact line is measured again from
+// its start, and a line not exact whose fit the target decides on the line measured whole
+// is measured whole (Checked): each only while what the line measured again stays within
+// kAgainPerUnit units a unit of it; else the line goes on as it settled, no longer exact.
+// Every piece so measures at most the cap and the piece, and a line of n units measures in
+// all a small multiple of n (kImportMeasuredPerUnit).
 //
 // The target keeps the line's text and answers for it through CLineText: the units from a
 // place on, and the size of a stretch measured as a line of its own from the state at its
@@ -50,6 +55,7 @@
 
 #include <vector>
 
+#include "kolvane/ImportTarget.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"
 
@@ -114,9 +120,19 @@ public:
     bool Exact() const { return m_exact; }
     // The size of the line's whole text measured at once.
     CSize Whole();
+    // The size of the line's whole text, as Size gave it last (the text unchanged since):
+    // measured at once where the line is not exact and what it measures again allows, the
+    // sizes it gives after then building on that measure.
+    CSize Checked();
 
     // The longest rest, in units of the text, that the line keeps unsettled.
-    static constexpr int kUnsettledCap = 32;
+    static constexpr int kUnsettledCap = kImportUnsettledCap;
+    // What the line may measure again, from its start or whole, per unit of it.
+    static constexpr int kAgainPerUnit = kImportAgainPerUnit;
+    // What measuring the line again from its start costs at most, in lengths of the line:
+    // the line whole, then what settles in it and, past the cap, the rest whole and in its
+    // two parts.
+    static constexpr int kRestartLengths = 4;
     static LONG Sum(LONG a, LONG b);
     static CSize Join(CSize first, CSize second, LONG excess);
 
@@ -180,8 +196,18 @@ private:
     };
     void Take(sContext& context, const sUnit& unit) const;
     // Ordered: whether what settled in a line that reached this context measures as it
-    // did; where the line settles and where what settled stays, alike.
+    // did.
     static bool OrderedStaysSettled(const sContext& context);
+    // The one rule of when a line is measured again: the first of the units read (from the
+    // settled place) before which a place settled now measures as it did whatever the
+    // units after it are, 0 where every place does; oneRun: settled only as one run. The
+    // line settles only there or further (SettleByRules), and a line whose settled place
+    // is before it is measured again from its start (Size).
+    int SettlesFrom(bool oneRun) const;
+    // Whether the line may measure units more again, from its start or whole.
+    bool MayMeasureAgain(long long units) const;
+    // Measures the line again from its start.
+    void Restart();
     // Whether the line may settle before units[at] with the context before it; excess is
     // what measuring the two parts apart adds there.
     // singleRun: only because the line is one run so far.
@@ -198,6 +224,11 @@ private:
     // Measures through the text, counting the units measured.
     CSize Measure(int from, int to);
 
+public:
+    // Counts units the target measured itself to fill its lines (GetImportMeasuredUnits).
+    static void Count(long long units);
+
+private:
     CLineText* m_text = nullptr;
     sRules m_rules;
     // Where the line has settled, and what it leaves to the rest.
@@ -217,4 +248,16 @@ private:
     std::vector<sUnit> m_units;
     int m_end = 0; // where the text ended when its units were read last
     bool m_exact = true;
+    CSize m_last = CSize(0, 0); // the size Size gave last
+    // The rest Size measured last: from where to where, and its size; and whether the
+    // size Size gave then was the line's own.
+    struct sRest {
+        int from = -1;
+        int end = -1;
+        CSize size = CSize(0, 0);
+        bool exact = false;
+    } m_rest;
+    // What the line measured again since Start, and whether it is measuring again now.
+    long long m_measuredAgain = 0;
+    bool m_again = false;
 };

@@ -1,6 +1,7 @@
 #include "kolvane/ImpTarget_SingleColumnScript.h"
 
 #include <algorithm>
+#include <climits>
 #include <deque>
 #include <string>
 #include <vector>
@@ -209,15 +210,41 @@ public:
         m_baseLevel = baseLevel;
         m_ordered = ordered;
         m_states.clear();
+        m_pieces.assign(1, m_text.size());
     }
     // The line is left: one the growing line no longer measures exactly is measured whole,
-    // so that its stored size is its own.
-    void Finish() {
+    // so that its stored size is its own. Where that is wider than width, the line is cut
+    // after the last piece it took with which it measures no wider (found by halving; the
+    // first stays, which fitted on its own), and the cut is returned: 0 for none.
+    size_t Finish(LONG width = INT_MAX) {
+        size_t cut = 0;
         if (m_line != nullptr && !growing.Exact() &&
-            static_cast<size_t>(m_line->GetData().GetLength()) == m_text.size())
-            m_line->SetSize(growing.Whole());
+            static_cast<size_t>(m_line->GetData().GetLength()) == m_text.size()) {
+            CSize size = growing.Whole();
+            if (size.cx > width && m_pieces.size() > 1) {
+                size_t fitting = 0;
+                size_t tooWide = m_pieces.size() - 1;
+                CSize fittingSize;
+                while (tooWide - fitting > 1) {
+                    const size_t middle = fitting + (tooWide - fitting) / 2;
+                    const CSize measured = Measured(m_pieces[middle]);
+                    if (measured.cx > width) {
+                        tooWide = middle;
+                    } else {
+                        fitting = middle;
+                        fittingSize = measured;
+                    }
+                }
+                cut = m_pieces[fitting];
+                size = fitting == 0 ? Measured(cut) : fittingSize;
+            }
+            m_line->SetSize(size);
+        }
         Reset();
+        return cut;
     }
+    // The piece appended is the line's.
+    void Taken() { m_pieces.push_back(m_text.size()); }
     // No line yet.
     void Reset() {
         m_line = nullptr;
@@ -272,6 +299,11 @@ public:
         m_settled = at;
         m_settledState = m_measured;
     }
+    // The line's first length units measured whole, counted.
+    CSize Measured(size_t length) {
+        CGrowingLine::Count(static_cast<long long>(length));
+        return Measure(0, static_cast<int>(length));
+    }
     void Keep() override {
         m_kept = m_settled;
         m_keptState = m_settledState;
@@ -307,6 +339,7 @@ private:
     int m_baseLevel = 0;
     bool m_ordered = false;
     std::vector<CScriptState> m_states;
+    std::vector<size_t> m_pieces; // the line's length after its first piece and each taken
 };
 
 CImportTarget* CSingleColumnText::CreateImportTarget(CSCTextOwnerInterface* owner,
@@ -349,6 +382,8 @@ resultCode CImpTarget_SingleColumnScript::Prepare(CProgressSink*, int) {
 resultCode CImpTarget_SingleColumnScript::Complete() {
     if (m_document == nullptr)
         return resultCode(rcSuccess);
+    if (LeaveLine())
+        Flush();
     m_filled->Finish();
     if (m_attached) {
         m_renderer.DetachDC();
@@ -361,8 +396,9 @@ resultCode CImpTarget_SingleColumnScript::Complete() {
 }
 
 CTextObject* CImpTarget_SingleColumnScript::DetachResult() {
-    if (m_document != nullptr)
-        m_filled->Finish();
+    if (m_document != nullptr && LeaveLine())
+        Flush();
+    m_filled->Finish();
     if (m_attached) {
         m_renderer.DetachDC();
         m_attached = false;
@@ -473,6 +509,8 @@ resultCode CImpTarget_SingleColumnScript::EndText() {
         Flush();
         AddElement(SCCH_FILE_END);
         Flush();
+        if (LeaveLine())
+            Flush();
         m_filled->Finish();
     }
     m_textOpen = false;
@@ -615,8 +653,38 @@ void CImpTarget_SingleColumnScript::AddEvent(WCHAR code, const StringW& data) {
 }
 
 void CImpTarget_SingleColumnScript::NextLine() {
+    if (LeaveLine())
+        Flush(); // on a line of its own: nothing joins it there
+    Advance();
+}
+
+void CImpTarget_SingleColumnScript::Advance() {
     if (m_line != m_document->GetLineCount())
         ++m_line;
+}
+
+bool CImpTarget_SingleColumnScript::LeaveLine() {
+    // Only a line the growing line no longer measured exactly can be wider than it seemed.
+    auto* line = const_cast<SCTEntry*>(m_filled->Line());
+    if (line == nullptr || m_line >= m_document->GetLineCount() ||
+        m_document->GetLine(m_line) != line)
+        return false;
+    const size_t cut = m_filled->Finish(m_document->GetWidth());
+    if (cut == 0)
+        return false;
+    const StringW& data = line->GetData();
+    const int length = static_cast<int>(cut);
+    const StringW kept(static_cast<const WCHAR*>(data), length);
+    StringW rest(static_cast<const WCHAR*>(data) + length, data.GetLength() - length);
+    CScriptState state;
+    line->GetCachedState(state);
+    m_renderer.ApplyEmbeddedStates(kMeasureMode, state, kept);
+    rest += m_pending;
+    m_pending = rest;
+    m_written = state;
+    line->SetData(kept);
+    Advance();
+    return true;
 }
 
 SCTEntry* CImpTarget_SingleColumnScript::LineToFill() {
@@ -662,6 +730,7 @@ void CImpTarget_SingleColumnScript::MeasureLinesAgain(int baseLevel) {
         CScriptState state;
         if (line->GetData().IsEmpty() || !line->GetCachedState(state))
             continue;
+        CGrowingLine::Count(line->GetData().GetLength());
         line->SetSize(m_renderer.CalcStringSize(kMeasureMode, state, line->GetData(), baseLevel));
     }
 }
@@ -734,14 +803,20 @@ void CImpTarget_SingleColumnScript::Flush() {
 
         if (!line->GetData().IsEmpty()) {
             const size_t before = static_cast<size_t>(line->GetData().GetLength());
-            const CSize size = MeasureJoined(*line, baseLevel);
+            CSize size = MeasureJoined(*line, baseLevel);
+            // A line not measured exactly may measure otherwise whole: a piece it seems not
+            // to take is tried on the line measured whole.
+            if (size.cx > width)
+                size = m_filled->growing.Checked();
             if (size.cx > width) {
                 m_filled->Truncate(before);
-                NextLine();
+                if (!LeaveLine())
+                    Advance();
                 continue;
             }
             line->GetData() += m_pending;
             line->SetSize(size);
+            m_filled->Taken();
             m_filled->growing.Grown();
             m_pending.Empty();
             m_written = m_requested;
@@ -749,6 +824,7 @@ void CImpTarget_SingleColumnScript::Flush() {
         }
 
         CScriptState after(m_written);
+        CGrowingLine::Count(m_pending.GetLength());
         CSize size = m_renderer.CalcStringSizeApply(kMeasureMode, after, m_pending, baseLevel);
         if (size.cx <= width) {
             line->SetData(m_pending);
@@ -789,6 +865,7 @@ void CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, i
         CSize size;
         auto fits = [&](int i) {
             const int end = cuts.At(i);
+            CGrowingLine::Count(end - from);
             const CSize measured = m_renderer.CalcStringSize(
                 kMeasureMode, m_written, StringW(text + from, end - from), baseLevel);
             if (measured.cx > width)
@@ -830,8 +907,10 @@ void CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, i
         const int end =
             fitting >= 0 ? cuts.At(fitting) : from + FirstElementEnd(text + from, length - from);
         const StringW part(text + from, end - from);
-        if (fitting < 0)
+        if (fitting < 0) {
+            CGrowingLine::Count(end - from);
             fittingSize = m_renderer.CalcStringSize(kMeasureMode, m_written, part, baseLevel);
+        }
         line->SetData(part);
         line->SetCachedState(m_written);
         line->SetSize(fittingSize);

@@ -20,10 +20,9 @@
 
 namespace {
 
-// The most units a line of n units may have measured, in all, per unit: the growing line
-// keeps at most 32 units unsettled, measures each piece with them, and measures each
-// line whole once more where it had to settle past that.
-constexpr long long kUnitsPerUnit = 40;
+// The most units a text of n units may have measured, in all, per unit: the bound the
+// growing line's cap sets.
+constexpr long long kUnitsPerUnit = kImportMeasuredPerUnit;
 
 // n units of first followed by what repeats.
 std::u16string Units(const std::u16string& first, const std::u16string& repeated, size_t n) {
@@ -67,6 +66,11 @@ const Shape kShapes[] = {
     {"SyriacLettersAndBreaks", u"", u"\u0712\u200B", kUnitsPerUnit, kUnitsPerUnit},
     {"NkoLettersAndBreaks", u"", u"\u07CA\u200B", kUnitsPerUnit, kUnitsPerUnit},
     {"SupplementaryCharactersAndBreaks", u"", u"\U0001F600\u200B", kUnitsPerUnit, kUnitsPerUnit},
+    // What settled measured again from the line's start: after each supplementary
+    // character, and with the ordering once a letter that joins and a tilde follow words.
+    {"SupplementaryCharactersAndWords", u"", u"\U0001F600word ", kUnitsPerUnit, kUnitsPerUnit},
+    {"WordsThenJoinedLetterThenSpaces", Units(u"", u"word ", 1000) + u"\u0628~", u" ",
+     kUnitsPerUnit, kUnitsPerUnit},
     // What the rules settle as the line grows: each piece measured with a unit or two.
     {"LatinWords", u"", u"word ", 3, 3},
     {"Breaks", u"", u"\u200B", 4, 4},

@@ -11,8 +11,13 @@
 // no room, letters of the scripts whose letters join and of others, mirrored characters,
 // groups and supplementary characters (WideText); a fourth is of short sequences that try
 // each way a joining may go from one character to the next, ended where a piece of a line
-// ends (CellText). The units each import measures to fill its lines stay a small multiple
-// of its length, and are the units recorded for the case. Each case is a seed; its
+// ends (CellText); a fifth is of characters past U+FFFF (emoji and their joined
+// sequences, flags, ideographs and mathematical letters) among Arabic, Hebrew, Latin,
+// characters that take no room and marks, some in lines no text fills
+// (SupplementaryText). No stored line is wider than its width unless it holds a single
+// character or item. The units each import measures to fill its lines stay within the
+// bound the growing line's cap sets, and are the units recorded for the case. Each case
+// is a seed; its
 // width (or character count for a column that wraps by count) and the bidirectional
 // ordering follow from its number. Every case runs on the recording back end (fixed
 // advances) and on the raster back end with the test fonts, whose real advances (shaping,
@@ -59,7 +64,7 @@
 namespace {
 
 constexpr int kCases = 100; // per target and back end, of each alphabet
-constexpr int kAlphabets = 4;
+constexpr int kAlphabets = 5;
 constexpr int kWidths[] = {60, 140, 260, 460};
 // Joined letters: widths up to one that no line fills.
 constexpr int kJoiningWidths[] = {60, 140, 460, 100000};
@@ -262,6 +267,79 @@ std::u16string WideText(uint64_t seed) {
     return text;
 }
 
+// A character past U+FFFF, as its two units.
+std::u16string Pair(char32_t c) {
+    c -= 0x10000;
+    return {static_cast<char16_t>(0xD800 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+}
+
+// A text of 20 to 339 units of characters past U+FFFF (emoji, with a skin tone, a
+// variation selector or a keycap, and joined by the joiner; flags, and a regional
+// indicator alone; ideographs of the second plane; mathematical letters; now and then a
+// lone surrogate), Arabic and Hebrew words with and without marks, Latin words, digits,
+// runs of characters that take no room (a few, or past the growing line's cap), marks
+// after anything, spaces, style codes and hard returns; and lines of the kind of "an
+// emoji, Arabic words, an emoji joined to a letter, many zero-width spaces, a letter".
+std::u16string SupplementaryText(uint64_t seed) {
+    static const std::u16string kEmoji[] = {u"😀",        u"👨‍👩", u"👨‍👩‍👧",
+                                            u"👍🏽", u"❤️",      u"🏳️‍🌈",
+                                            u"1️⃣",  u"🇺🇸",          u"🇯🇵",
+                                            u"🇦"};
+    Random r(seed);
+    const int length = 20 + r.Below(320);
+    std::u16string text;
+    while (static_cast<int>(text.size()) < length) {
+        const int pick = r.Below(100);
+        if (pick < 18) {
+            text += kEmoji[r.Below(static_cast<int>(std::size(kEmoji)))];
+        } else if (pick < 24) {
+            for (int n = 1 + r.Below(4); n > 0; --n)
+                text += Pair(0x20000 + static_cast<char32_t>(r.Below(0xA6D0)));
+        } else if (pick < 29) {
+            for (int n = 1 + r.Below(6); n > 0; --n)
+                text += Pair(0x1D400 + static_cast<char32_t>(r.Below(0x3FF)));
+        } else if (pick < 41) { // an Arabic word, sometimes with a vowel mark
+            for (int n = 1 + r.Below(7); n > 0; --n) {
+                text += r.Below(2) == 0 ? r.From(0x0627, 0x063A) : r.From(0x0641, 0x064A);
+                if (r.Below(6) == 0)
+                    text += r.From(0x064B, 0x0652);
+            }
+        } else if (pick < 48) { // a Hebrew word, sometimes pointed
+            for (int n = 1 + r.Below(7); n > 0; --n) {
+                text += r.From(0x05D0, 0x05EA);
+                if (r.Below(6) == 0)
+                    text += r.From(0x05B0, 0x05B9);
+            }
+        } else if (pick < 56) { // characters that take no room, a few or past the cap
+            for (int n = 1 + (r.Below(4) == 0 ? r.Below(60) : r.Below(3)); n > 0; --n)
+                text += u"​​​‌‍⁠﻿‎‏"[r.Below(9)];
+        } else if (pick < 60) {
+            static const std::u16string kMarks[] = {u"́", u"َ", u"ַ", u"️", u"⃣", u"🏻"};
+            text += kMarks[r.Below(static_cast<int>(std::size(kMarks)))];
+        } else if (pick < 74) {
+            text += u' ';
+        } else if (pick < 84) { // a Latin word
+            for (int n = 1 + r.Below(8); n > 0; --n)
+                text += r.From(u'a', u'z');
+        } else if (pick < 87) {
+            for (int n = 1 + r.Below(4); n > 0; --n)
+                text += r.Below(3) == 0 ? r.From(0x0660, 0x0669) : r.From(u'0', u'9');
+        } else if (pick < 92) {
+            text += u""[r.Below(4)];
+        } else if (pick < 94) {
+            text += u'';
+        } else if (pick < 95) {
+            text += r.Below(2) == 0 ? r.From(0xD800, 0xDBFF) : r.From(0xDC00, 0xDFFF);
+        } else {
+            text += u"👨‍👩 مرحبا "
+                    u"بالعالم 👨‍👩ث";
+            text += std::u16string(static_cast<size_t>(20 + r.Below(30)), u'​');
+            text += u"ب ";
+        }
+    }
+    return text;
+}
+
 bool BidiFor(int index) {
     return (index / 4) % 2 == 1;
 }
@@ -343,27 +421,56 @@ std::u16string TextFor(int index) {
             return JoiningText(seed);
         case 2:
             return WideText(seed);
-        default:
+        case 3:
             return CellText(index);
+        default:
+            return SupplementaryText(seed);
     }
 }
 
 // The joinings tried a character at a time: mostly in lines no text fills.
 constexpr int kCellWidths[] = {1000000, 100000, 460, 1000000};
+// Characters past U+FFFF: widths that lines fill, and one no line fills.
+constexpr int kSupplementaryWidths[] = {164, 230, 600, 100000};
 
 int WidthFor(int index) {
-    if (index < kCases)
-        return kWidths[index % 4];
-    return index < 3 * kCases ? kJoiningWidths[index % 4] : kCellWidths[index % 4];
+    switch (index / kCases) {
+        case 0:
+            return kWidths[index % 4];
+        case 1:
+        case 2:
+            return kJoiningWidths[index % 4];
+        case 3:
+            return kCellWidths[index % 4];
+        default:
+            return kSupplementaryWidths[index % 4];
+    }
 }
-
-// The most units the targets may measure to fill the lines of a text, per unit of it.
-constexpr long long kMeasuredPerUnit = 40;
 
 void CheckMeasured(const std::string& target, int index, const std::u16string& text,
                    long long measured) {
-    EXPECT_LE(measured, kMeasuredPerUnit * static_cast<long long>(text.size() + 16))
+    EXPECT_LE(measured, kImportMeasuredPerUnit * static_cast<long long>(text.size() + 16))
         << target << " case " << index << " measured " << measured << " units for " << text.size();
+}
+
+// The characters and items of a single-column line, its style codes and the data of its
+// groups aside; a character past U+FFFF counts once.
+int Positions(const std::u16string& line) {
+    int positions = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char16_t u = line[i];
+        if (u >= 0xF200 && u <= 0xF3FF) { // a group, to the same code
+            const size_t end = line.find(u, i + 1);
+            i = end == std::u16string::npos ? line.size() : end;
+            positions += u >= 0xF300 ? 1 : 0;
+        } else if (u >= 0xF000 && u <= 0xF0FF) {
+            continue;
+        } else if (!(u >= 0xDC00 && u <= 0xDFFF && i > 0 && line[i - 1] >= 0xD800 &&
+                     line[i - 1] <= 0xDBFF)) {
+            ++positions;
+        }
+    }
+    return positions;
 }
 
 uint32_t Hash(const std::u16string& units) {
@@ -391,7 +498,7 @@ std::string Describe(const std::string& target, int index, const std::vector<Lin
     std::snprintf(hash, sizeof hash, "%08x", Hash(all));
     std::ostringstream out;
     out << target << ' ' << index << ' ' << lines.size() << ' ' << hash;
-    if (index >= 3 * kCases)
+    if (index / kCases == 3)
         return out.str(); // a line a sequence: the hash alone
     for (const Line& l : lines) {
         out << ' ';
@@ -585,6 +692,9 @@ TEST_P(ImportLinesProperty, SingleColumn) {
             lines.push_back(
                 {0, i, std::u16string(static_cast<const WCHAR*>(data), length), length});
             stored.push_back(document->GetLine(i)->GetSize());
+            EXPECT_TRUE(stored.back().cx <= owner.width || Positions(lines.back().units) <= 1)
+                << name << " case " << index << " line " << i << " is " << stored.back().cx
+                << " wide in " << owner.width;
         }
         described.push_back(Describe(name, index, lines));
 
@@ -670,6 +780,10 @@ TEST_P(ImportLinesProperty, MultiColumn) {
                 const CSize whole = draw.Editor_CalcDataStringSize(
                     entry->GetArray(), section->GetSectionNumber(), dir, baseDir);
                 CheckStoredSize(name, index, line, entry->GetSize(), whole);
+                EXPECT_NE(
+                    section->DataOfCountFitsInColumn(c, entry->GetCharCount(), entry->GetSize()), 0)
+                    << name << " case " << index << " column " << c << " line " << k << " is "
+                    << entry->GetSize().cx << " wide";
                 lines.push_back(std::move(line));
             }
         }
