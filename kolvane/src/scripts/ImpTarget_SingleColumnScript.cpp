@@ -35,6 +35,12 @@ void AppendCode(StringW& text, WCHAR code) {
     text += code;
 }
 
+// Whether a cut at pos would part a surrogate pair: a character past the first plane is
+// one character, though each of its units is an element of its own.
+bool InsidePair(const WCHAR* text, int length, int pos) {
+    return pos > 0 && pos < length && CUnicodeCharTypes::IsSurrogatePair(text[pos - 1], text[pos]);
+}
+
 // The text up to and including its first element that occupies a position (the codes
 // before it go with it); the whole text when it has none.
 int FirstElementEnd(const WCHAR* text, int length) {
@@ -42,7 +48,7 @@ int FirstElementEnd(const WCHAR* text, int length) {
     sScriptElement e;
     for (int pos = 0; scan.ElementAt(pos, e); pos = e.end)
         if (e.OccupiesPosition())
-            return e.end;
+            return InsidePair(text, length, e.end) ? e.end + 1 : e.end;
     return length;
 }
 
@@ -152,7 +158,7 @@ private:
         sScriptElement e;
         m_bounds.push_back(m_walkFrom);
         for (int pos = m_walkFrom - m_from; rest.ElementBefore(pos, e); pos = e.start) {
-            if (!e.IsFormatting() && e.start > 0)
+            if (!e.IsFormatting() && e.start > 0 && !InsidePair(m_text, m_length, m_from + e.start))
                 m_chain.push_back(m_from + e.start);
             m_bounds.push_back(m_from + e.start);
         }

@@ -336,6 +336,25 @@ TEST_F(SingleColumnImportTest, WrapsToThePromptWidth) {
     }
 }
 
+// A word too wide for the line is cut between characters, never inside a surrogate pair.
+TEST_F(SingleColumnImportTest, AWordCutToTheWidthKeepsCharactersPastTheFirstPlaneWhole) {
+    std::u16string word;
+    for (int i = 0; i < 7; ++i)
+        word += u"\U0001F600a";
+    for (int width : {5, 25, 50}) {
+        owner.width = width;
+        const Texts_t lines = Import([&](CImportTarget& t) { Write(t, word.c_str()); });
+        std::u16string all;
+        for (const std::u16string& line : lines) {
+            ASSERT_FALSE(line.empty()) << width;
+            EXPECT_FALSE(line.front() >= 0xDC00 && line.front() <= 0xDFFF) << width;
+            EXPECT_FALSE(line.back() >= 0xD800 && line.back() <= 0xDBFF) << width;
+            all += line;
+        }
+        EXPECT_EQ(all, word + u"\uF103") << width;
+    }
+}
+
 TEST_F(SingleColumnImportTest, LongRunsAreCutAtTheLongestPieceThatFits) {
     // 10 units a character: five to a line.
     owner.width = 50;
