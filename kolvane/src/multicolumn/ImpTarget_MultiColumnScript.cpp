@@ -978,6 +978,14 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
 
     size_t next = 0; // the first place past from
     for (int from = 0;;) {
+        // A character past the first plane is two items: a cut between them moves before
+        // the pair, or past it where the pair alone starts the line.
+        auto wholeCharacters = [&](int end) {
+            if (end <= from || end >= length ||
+                !CUnicodeCharTypes::IsSurrogatePair(items[end - 1].GetCode(), items[end].GetCode()))
+                return end;
+            return end - from >= 2 ? end - 1 : end + 1;
+        };
         while (next < bounds.size() && bounds[next] <= from)
             ++next;
         findHorizon(from);
@@ -1012,6 +1020,7 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
                 }
             end = from + std::max(taken, 1);
         }
+        end = wholeCharacters(end);
         CSize size = measure(from, end);
         // An item that takes no room may still cut the allowance off the piece it ends, so
         // that a longer piece seems to fit where a shorter one did not: a piece found too
@@ -1021,6 +1030,7 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
                                          [&](int i) { return from + i + 1; }) +
                                       1,
                                   1);
+            end = wholeCharacters(end);
             size = measure(from, end);
         }
         CMCItemArray placed;

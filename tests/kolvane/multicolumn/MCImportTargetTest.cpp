@@ -228,6 +228,25 @@ TEST_F(MCImportTargetTest, AWordWiderThanTheColumnIsSplitBetweenItems) {
     EXPECT_EQ(Column(6), (std::vector<std::u16string>{u"a", u"b", u"c"}));
 }
 
+// A character past the first plane is two items: a word cut to the column never parts them.
+TEST_F(MCImportTargetTest, AWordCutToTheColumnKeepsCharactersPastTheFirstPlaneWhole) {
+    std::u16string word;
+    for (int i = 0; i < 7; ++i)
+        word += u"\U0001F600a";
+    for (int width : {1, Width(u"ab"), Width(u"abcd")}) {
+        owner.layout.SetColumnWidth(6, width);
+        Import(Chars(word));
+        std::u16string joined;
+        for (const std::u16string& line : Column(6)) {
+            ASSERT_FALSE(line.empty()) << width;
+            EXPECT_FALSE(line.front() >= 0xDC00 && line.front() <= 0xDFFF) << width;
+            EXPECT_FALSE(line.back() >= 0xD800 && line.back() <= 0xDBFF) << width;
+            joined += line;
+        }
+        EXPECT_EQ(joined, word) << width;
+    }
+}
+
 TEST_F(MCImportTargetTest, ALongParagraphFillsEveryLineAndTheIndexesFollow) {
     // Three words to a line.
     owner.layout.SetColumnWidth(6, (Width(u"word word word ") + Width(u"word word word word")) / 2);
