@@ -94,6 +94,10 @@ SHORT GetKeyState(int key) {
     return it == k.keys.end() ? SHORT{0} : it->second;
 }
 
+SHORT GetAsyncKeyState(int key) {
+    return static_cast<SHORT>(user::KeyStateNow(key) & 0x8000);
+}
+
 SHORT user::KeyStateNow(int key) {
     KeyboardState& k = Keyboard();
     std::lock_guard guard(k.lock);
