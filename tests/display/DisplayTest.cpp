@@ -3292,4 +3292,24 @@ TEST(Display, UnderAWindowManagerAPressOnAnotherProgramOrTheCaptionClosesADroppe
     xcb_flush(g_x);
 }
 
+// Ctrl+Z typed while the program is busy waits with the keys held as they were typed: when
+// the program comes to it, the field undoes the typing instead of typing a "z".
+TEST(Display, ACtrlZTypedWhileTheProgramIsBusyUndoes) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND edit = GetDlgItem(shown.dialog.m_hWnd, kEdit);
+    SetFocus(edit);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    const std::string before = EditText(edit);
+    RunCommand("xdotool type --window " + std::to_string(shown.x) + " --delay 20 ab 2>&1");
+    ASSERT_TRUE(
+        PumpUntil([&] { return EditText(edit) != before && EditText(edit).ends_with("ab"); }));
+    const std::string typed = EditText(edit);
+    // Busy: the chord is pressed and let go before the program looks at its queue.
+    RunCommand("xdotool key --window " + std::to_string(shown.x) + " ctrl+z 2>&1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    PumpUntil([&] { return EditText(edit) != typed; });
+    EXPECT_EQ(EditText(edit), before);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Locale.h"
+#include "platform/MessageQueue.h"
 #include "platform/Window.h"
 
 namespace {
@@ -30,10 +31,21 @@ public:
         if (!KeyboardMessage(message))
             return CWnd::WindowProc(message, wParam, lParam);
         messages.push_back({m_hWnd, message, wParam, lParam, 0, {0, 0}});
+        controlHeld.push_back(GetKeyState(VK_CONTROL) < 0);
         return static_cast<LRESULT>(messages.size());
     }
     std::vector<MSG> messages;
+    std::vector<bool> controlHeld; // at each message
 };
+
+// Takes and handles what waits, as a program's loop does.
+void Pump() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
 
 TEST(Messages, SendAndDispatchReachTheWindowsProcedure) {
     RecordingWnd window;
@@ -101,6 +113,37 @@ TEST(Keyboard, KeyStates) {
     ClearKeyStates();
     EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
     EXPECT_EQ(GetKeyState(VK_CAPITAL), 0);
+}
+
+// Keys typed while the program was busy wait in the queue: each is handled with the keys
+// held when it was typed, not with those held when the program comes to it.
+TEST(Keyboard, AQueuedKeyIsHandledWithTheKeysHeldWhenItWasTyped) {
+    ClearKeyStates();
+    RecordingWnd window;
+    SetFocus(window.m_hWnd);
+    InjectKey(VK_CONTROL, true);
+    InjectKey('Z', true);
+    InjectKey('Z', false);
+    InjectKey(VK_CONTROL, false);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0); // nothing taken yet
+    Pump();
+    struct Seen {
+        UINT message;
+        WPARAM wParam;
+        bool control;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (size_t i = 0; i < window.messages.size(); ++i)
+        seen.push_back(
+            {window.messages[i].message, window.messages[i].wParam, window.controlHeld[i]});
+    EXPECT_EQ(seen, (std::vector<Seen>{{WM_KEYDOWN, VK_CONTROL, true},
+                                       {WM_KEYDOWN, 'Z', true},
+                                       {WM_CHAR, 0x1A, true}, // Ctrl+Z, not a typed "z"
+                                       {WM_KEYUP, 'Z', true},
+                                       {WM_KEYUP, VK_CONTROL, false}}));
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    SetFocus(nullptr);
 }
 
 TEST(Locale, LanguageNamesAndCodePages) {

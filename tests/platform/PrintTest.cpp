@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -213,6 +214,45 @@ TEST_F(PrintTest, ALinkOrAPipeIsWrittenThroughAndKeptAsItIs) {
     EXPECT_EQ(read.substr(read.size() - 6), "%%EOF\n");
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.pdf", "pipe", "real.pdf"}));
+}
+
+// A reader that goes away in the middle fails the print with the pipe's reason; the
+// signal the system raises for it must not end a host that left it as it was.
+TEST_F(PrintTest, APipeWhoseReaderGoesAwayFailsThePrintAndSparesTheHost) {
+    struct sigaction before {};
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGPIPE, &standard, &before), 0);
+    const std::string pipe = m_folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // A small pipe that a document of many pages overfills: the print waits on the reader.
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    std::thread readsALittle([reader] {
+        char buffer[64];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::read(reader, buffer, sizeof buffer) <= 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(reader);
+    });
+    DWORD error = 0;
+    const int ended = PrintTo(pipe, error, 200);
+    readsALittle.join();
+    EXPECT_EQ(ended, -1);
+    EXPECT_EQ(error, ERROR_NO_DATA);
+    char text[128] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0, text, sizeof text, nullptr);
+    EXPECT_STREQ(text, "The pipe is being closed.\r\n");
+    // Nothing left waiting, nothing left held back.
+    sigset_t pending;
+    sigset_t mask;
+    ASSERT_EQ(::sigpending(&pending), 0);
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
+    EXPECT_EQ(::sigismember(&pending, SIGPIPE), 0);
+    EXPECT_EQ(::sigismember(&mask, SIGPIPE), 0);
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 // The file a name stands for gets the document: under the longest name the folder takes,

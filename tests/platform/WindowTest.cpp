@@ -1078,9 +1078,11 @@ TEST_F(WindowModel, KeysAndTheWheelGoToTheFocus) {
     window.SetFocus();
     InjectKey(VK_SHIFT, true);
     InjectKey('Q', true);
-    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+    // The thread sees Shift held once it takes the key's message, not before.
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, window.m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)); // Shift
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0);
     ASSERT_TRUE(PeekMessageA(&msg, window.m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
     EXPECT_EQ(msg.wParam, WPARAM{'Q'});
     EXPECT_TRUE(TranslateMessage(&msg));

@@ -46,8 +46,11 @@ PLATFORM_API HKL GetKeyboardLayout(DWORD threadId);
 // ERROR_INVALID_PARAMETER for a handle that is not installed. A change sends
 // WM_INPUTLANGCHANGE (lParam the new layout) to the focus window before it returns.
 PLATFORM_API HKL ActivateKeyboardLayout(HKL layout, UINT flags);
-// The key's state: high bit set while it is down, low bit set while it is toggled on.
+// The key's state as of the last input message the thread took from its queue: high bit
+// set while it is down, low bit set while it is toggled on.
 PLATFORM_API SHORT GetKeyState(int key);
+// Whether the key is down now, whatever waits in the queue: the high bit set while it is.
+PLATFORM_API SHORT GetAsyncKeyState(int key);
 
 // Key names come from a US PC keyboard's scan codes, the same on every machine.
 inline constexpr UINT MAPVK_VK_TO_VSC = 0;

@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +175,42 @@ bool FollowLinks(std::string& path) {
     return false;
 }
 
+// Holds SIGPIPE back from the calling thread while it lives: a reader that goes away fails
+// the write with EPIPE instead of ending the host, which may not have said how it takes
+// the signal. The signal the write raised is taken on the way out, one that waited before
+// is left as it was.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        m_waitedBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        m_held = pthread_sigmask(SIG_BLOCK, &m_pipe, &m_before) == 0;
+    }
+    ~PipeSignalHeld() {
+        if (!m_held)
+            return;
+        const int saved = errno;
+        sigset_t pending;
+        if (!m_waitedBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            while (sigtimedwait(&m_pipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+        errno = saved;
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_before;
+    bool m_waitedBefore = false;
+    bool m_held = false;
+};
+
 // Writes the document into a device, or a pipe with a reader, as it comes; neither has a
 // file to spoil. A pipe nobody reads is refused at once rather than waited on for ever.
 DWORD WriteToDevice(const std::string& document, const std::string& target, bool pipe) {
@@ -181,9 +219,13 @@ DWORD WriteToDevice(const std::string& document, const std::string& target, bool
         return pipe && errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : Win32ErrorFromErrno(errno);
     // Opened without waiting; written at the reader's pace.
     const int flags = ::fcntl(fd, F_GETFL);
-    DWORD error = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
-                      ? Win32ErrorFromErrno(errno)
-                      : WriteAll(fd, document);
+    DWORD error = ERROR_SUCCESS;
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = Win32ErrorFromErrno(errno);
+    } else {
+        const PipeSignalHeld held;
+        error = WriteAll(fd, document);
+    }
     const DWORD closed = CloseError(fd);
     return error == ERROR_SUCCESS ? closed : error;
 }

@@ -663,7 +663,7 @@ void Handle(Display& display, const MSG& msg) {
 // A key's state as the display's key press leaves it (the script leaves the table to the
 // test; real keys must keep it).
 void NoteKey(int key, bool down) {
-    const SHORT before = GetKeyState(key);
+    const SHORT before = KeyStateNow(key);
     SHORT toggled = static_cast<SHORT>(before & 1);
     if (down && before >= 0)
         toggled = static_cast<SHORT>(toggled ^ 1);
@@ -672,15 +672,15 @@ void NoteKey(int key, bool down) {
 
 WPARAM ButtonFlags() {
     WPARAM flags = 0;
-    if (GetKeyState(VK_LBUTTON) < 0)
+    if (KeyStateNow(VK_LBUTTON) < 0)
         flags |= MK_LBUTTON;
-    if (GetKeyState(VK_RBUTTON) < 0)
+    if (KeyStateNow(VK_RBUTTON) < 0)
         flags |= MK_RBUTTON;
-    if (GetKeyState(VK_MBUTTON) < 0)
+    if (KeyStateNow(VK_MBUTTON) < 0)
         flags |= MK_MBUTTON;
-    if (GetKeyState(VK_SHIFT) < 0)
+    if (KeyStateNow(VK_SHIFT) < 0)
         flags |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) < 0)
+    if (KeyStateNow(VK_CONTROL) < 0)
         flags |= MK_CONTROL;
     return flags;
 }

@@ -21,8 +21,9 @@ constexpr UINT kDoubleClickTime = 500;
 // How far the second press of a double click may lie from the first, each way.
 constexpr int kDoubleClickSlop = 2;
 
+// Input is judged by the keys as they are now, not as the thread last saw them.
 bool Down(int key) {
-    return GetKeyState(key) < 0;
+    return KeyStateNow(key) < 0;
 }
 
 UINT ModifierFlags() {
@@ -105,13 +106,13 @@ void DeliverMove(POINT screen) {
         return;
     // A press holding a window's own bar drags it, wherever the pointer goes.
     if (int bar = captured ? HeldNonClientBar(target) : -1; bar >= 0) {
-        PostInternal(target, WM_NCMOUSEMOVE, HitCode(bar), Packed(screen));
+        PostInput(target, WM_NCMOUSEMOVE, HitCode(bar), Packed(screen));
         return;
     }
     if (!captured)
         SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                      MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-    PostInternal(target, WM_MOUSEMOVE, ModifierFlags(), Packed(client));
+    PostInput(target, WM_MOUSEMOVE, ModifierFlags(), Packed(client));
 }
 
 // The keys the platform's keyboard sends with the extended mark: the arrows, the six keys
@@ -352,7 +353,7 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
     UINT base = button == MouseButton::Left    ? WM_LBUTTONDOWN
                 : button == MouseButton::Right ? WM_RBUTTONDOWN
                                                : WM_MBUTTONDOWN;
-    SetKeyState(key, down ? static_cast<SHORT>(0x8000) : 0);
+    NoteInputKey(key, down ? static_cast<SHORT>(0x8000) : 0);
 
     POINT client;
     bool captured = false;
@@ -367,7 +368,7 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
             if (target != GetActiveWindow())
                 SetActive(target, WA_CLICKACTIVE);
             if (IsWindow(target))
-                PostInternal(target, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTMENU), Packed(screen));
+                PostInput(target, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTMENU), Packed(screen));
         }
         return;
     }
@@ -387,12 +388,11 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
             if (!IsWindow(target))
                 return;
         }
-        PostInternal(target, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, HitCode(bar),
-                     Packed(screen));
+        PostInput(target, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, HitCode(bar), Packed(screen));
         return;
     }
     if (!down) {
-        PostInternal(target, base + 1, ModifierFlags(), Packed(client));
+        PostInput(target, base + 1, ModifierFlags(), Packed(client));
         return;
     }
     // A press activates the window's top-level window, unless the window pressed answers
@@ -436,7 +436,7 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
         m.lastPressTime = now;
         m.lastPressPoint = screen;
     }
-    PostInternal(target, message, ModifierFlags(), Packed(client));
+    PostInput(target, message, ModifierFlags(), Packed(client));
 }
 
 void InjectMouseWheel(int delta, POINT screen) {
@@ -446,9 +446,9 @@ void InjectMouseWheel(int delta, POINT screen) {
         target = WindowFromPoint(screen);
     if (!target)
         return;
-    PostInternal(target, WM_MOUSEWHEEL,
-                 MAKEWPARAM(static_cast<WORD>(ModifierFlags()), static_cast<WORD>(delta)),
-                 Packed(screen));
+    PostInput(target, WM_MOUSEWHEEL,
+              MAKEWPARAM(static_cast<WORD>(ModifierFlags()), static_cast<WORD>(delta)),
+              Packed(screen));
 }
 
 void user::InjectTypedCharacter(char32_t character) {
@@ -476,7 +476,7 @@ void user::InjectTypedCharacter(char32_t character) {
         return;
     const UINT message = Down(VK_MENU) ? WM_SYSCHAR : WM_CHAR;
     for (int i = 0; i < n; ++i)
-        PostInternal(target, message, static_cast<unsigned char>(bytes[i]), 1);
+        PostInput(target, message, static_cast<unsigned char>(bytes[i]), 1);
 }
 
 void InjectCloseRequest(HWND window) {
@@ -490,12 +490,12 @@ void InjectKey(int key, bool down) {
 
 // A display's key carries its scan code in bits 16 to 23, as the platform's did.
 void user::InjectKeyWithScan(int key, bool down, unsigned scan) {
-    SHORT before = GetKeyState(key);
+    SHORT before = KeyStateNow(key);
     bool wasDown = before < 0;
     SHORT toggled = static_cast<SHORT>(before & 1);
     if (down && !wasDown)
         toggled = static_cast<SHORT>(toggled ^ 1);
-    SetKeyState(key, static_cast<SHORT>((down ? 0x8000 : 0) | toggled));
+    NoteInputKey(key, static_cast<SHORT>((down ? 0x8000 : 0) | toggled));
 
     bool alt = Down(VK_MENU) || key == VK_MENU;
     HWND target = GetFocus();
@@ -518,5 +518,5 @@ void user::InjectKeyWithScan(int key, bool down, unsigned scan) {
     lParam |= (scan & 0xFFu) << 16;
     if (ExtendedKey(key))
         lParam |= 1u << 24;
-    PostInternal(target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(lParam));
+    PostInput(target, message, static_cast<WPARAM>(key), static_cast<LPARAM>(lParam));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <utility>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "user/WindowModel.h"
 
 namespace {
 
@@ -19,8 +21,26 @@ struct KeyboardState {
     std::mutex lock;
     std::vector<HKL> installed{reinterpret_cast<HKL>(UINT_PTR{0x04090409})};
     HKL current = reinterpret_cast<HKL>(UINT_PTR{0x04090409});
+    // The keys as of the last input message taken from a queue (what GetKeyState
+    // reports), the keys as they are now, and the changes between: each waits for the
+    // input message it came with to be taken.
     std::unordered_map<int, SHORT> keys;
+    std::unordered_map<int, SHORT> now;
+    struct Change {
+        unsigned long long mark;
+        int key;
+        SHORT state;
+    };
+    std::deque<Change> pending;
+    unsigned long long marks = 0;
 };
+
+void Store(std::unordered_map<int, SHORT>& table, int key, SHORT state) {
+    if (state)
+        table[key] = state;
+    else
+        table.erase(key);
+}
 
 KeyboardState& Keyboard() {
     static KeyboardState* state = new KeyboardState;
@@ -74,6 +94,40 @@ SHORT GetKeyState(int key) {
     return it == k.keys.end() ? SHORT{0} : it->second;
 }
 
+SHORT GetAsyncKeyState(int key) {
+    return static_cast<SHORT>(user::KeyStateNow(key) & 0x8000);
+}
+
+SHORT user::KeyStateNow(int key) {
+    KeyboardState& k = Keyboard();
+    std::lock_guard guard(k.lock);
+    auto it = k.now.find(key);
+    return it == k.now.end() ? SHORT{0} : it->second;
+}
+
+unsigned long long user::NoteInputKey(int key, SHORT state) {
+    KeyboardState& k = Keyboard();
+    std::lock_guard guard(k.lock);
+    Store(k.now, key, state);
+    k.pending.push_back({++k.marks, key, state});
+    return k.marks;
+}
+
+unsigned long long user::InputMark() {
+    KeyboardState& k = Keyboard();
+    std::lock_guard guard(k.lock);
+    return k.marks;
+}
+
+void user::InputTaken(unsigned long long mark) {
+    KeyboardState& k = Keyboard();
+    std::lock_guard guard(k.lock);
+    while (!k.pending.empty() && k.pending.front().mark <= mark) {
+        Store(k.keys, k.pending.front().key, k.pending.front().state);
+        k.pending.pop_front();
+    }
+}
+
 void SetKeyboardLayouts(const std::vector<HKL>& installed, HKL current) {
     KeyboardState& k = Keyboard();
     std::lock_guard guard(k.lock);
@@ -81,19 +135,22 @@ void SetKeyboardLayouts(const std::vector<HKL>& installed, HKL current) {
     k.current = current;
 }
 
+// Set at once, both as of now and as the thread sees it: a change still waiting for its
+// message would undo it when taken.
 void SetKeyState(int key, SHORT state) {
     KeyboardState& k = Keyboard();
     std::lock_guard guard(k.lock);
-    if (state)
-        k.keys[key] = state;
-    else
-        k.keys.erase(key);
+    Store(k.keys, key, state);
+    Store(k.now, key, state);
+    std::erase_if(k.pending, [key](const KeyboardState::Change& c) { return c.key == key; });
 }
 
 void ClearKeyStates() {
     KeyboardState& k = Keyboard();
     std::lock_guard guard(k.lock);
     k.keys.clear();
+    k.now.clear();
+    k.pending.clear();
 }
 
 // ---- Key names

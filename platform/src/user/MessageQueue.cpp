@@ -19,10 +19,16 @@
 
 namespace user {
 
+// A queued message, and for input the key state it was sent with (InputMark; 0: none).
+struct Queued {
+    MSG msg;
+    unsigned long long input = 0;
+};
+
 struct ThreadQueue {
     std::mutex lock;
     std::condition_variable arrived;
-    std::deque<MSG> messages;
+    std::deque<Queued> messages;
     bool quit = false;
     int exitCode = 0;
     unsigned long long posts = 0; // raised by every post and wake, under the lock
@@ -63,7 +69,7 @@ std::shared_ptr<ThreadQueue> CurrentThreadQueue() {
 void PostToQueue(ThreadQueue& queue, const MSG& msg) {
     {
         std::lock_guard guard(queue.lock);
-        queue.messages.push_back(msg);
+        queue.messages.push_back({msg});
         ++queue.posts;
     }
     queue.arrived.notify_all();
@@ -140,20 +146,26 @@ bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMe
     std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
     MSG found{};
     bool have = false;
+    unsigned long long input = 0;
+    bool inputWaits = false;
     {
         std::lock_guard guard(queue->lock);
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
             // A display event that came after the pump above waits for the next one: it is
             // input to feed in, never a message to hand out.
-            if (it->message == user::kDisplayEventMessage ||
-                !Matches(*it, window, messageMin, messageMax))
+            if (it->msg.message == user::kDisplayEventMessage ||
+                !Matches(it->msg, window, messageMin, messageMax))
                 continue;
-            found = *it;
+            found = it->msg;
             have = true;
-            if (removeMessage & PM_REMOVE)
+            if (removeMessage & PM_REMOVE) {
+                input = it->input;
                 queue->messages.erase(it);
+            }
             break;
         }
+        inputWaits = std::any_of(queue->messages.begin(), queue->messages.end(),
+                                 [](const user::Queued& q) { return q.input != 0; });
         if (!have && queue->quit &&
             Matches(MSG{nullptr, WM_QUIT, 0, 0, 0, {}}, nullptr, messageMin, messageMax)) {
             found = MSG{nullptr, WM_QUIT,     static_cast<WPARAM>(queue->exitCode),
@@ -177,6 +189,12 @@ bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMe
             have = true;
         }
     }
+    // The thread's key state moves on with the input it takes; with no input left waiting
+    // (its window went, or it had none to go to) it catches up with the keys as they are.
+    if (!inputWaits)
+        user::InputTaken(user::InputMark());
+    else if (input)
+        user::InputTaken(input);
     if (!have)
         return false;
     if ((removeMessage & PM_REMOVE) && found.message == WM_TIMER)
@@ -193,11 +211,12 @@ bool Take(MSG* msg, HWND window, UINT messageMin, UINT messageMax, UINT removeMe
 bool user::TakeDisplayEvent(MSG* msg) {
     std::shared_ptr<ThreadQueue> queue = user::CurrentThreadQueue();
     std::lock_guard guard(queue->lock);
-    auto it = std::find_if(queue->messages.begin(), queue->messages.end(),
-                           [](const MSG& m) { return m.message == user::kDisplayEventMessage; });
+    auto it = std::find_if(queue->messages.begin(), queue->messages.end(), [](const Queued& q) {
+        return q.msg.message == user::kDisplayEventMessage;
+    });
     if (it == queue->messages.end())
         return false;
-    *msg = *it;
+    *msg = it->msg;
     queue->messages.erase(it);
     return true;
 }
@@ -217,12 +236,15 @@ void user::MessageQueueWindowDestroyed(HWND window) {
     ThreadQueue& queue = *it->second;
     {
         std::lock_guard queueGuard(queue.lock);
-        std::erase_if(queue.messages, [window](const MSG& msg) { return msg.hwnd == window; });
+        std::erase_if(queue.messages, [window](const Queued& q) { return q.msg.hwnd == window; });
     }
     routes.queues.erase(it);
 }
 
-void user::PostInternal(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool first) {
+namespace {
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool first,
+          unsigned long long input) {
     Routes& routes = WindowRoutes();
     std::lock_guard guard(routes.lock);
     auto it = routes.queues.find(window);
@@ -233,14 +255,24 @@ void user::PostInternal(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     ThreadQueue& queue = *it->second;
     {
         std::lock_guard queueGuard(queue.lock);
-        MSG msg{window, message, wParam, lParam, Now(), cursor};
+        user::Queued queued{{window, message, wParam, lParam, user::Now(), cursor}, input};
         if (first)
-            queue.messages.push_front(msg);
+            queue.messages.push_front(queued);
         else
-            queue.messages.push_back(msg);
+            queue.messages.push_back(queued);
         ++queue.posts;
     }
     queue.arrived.notify_all();
+}
+
+} // namespace
+
+void user::PostInternal(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool first) {
+    Post(window, message, wParam, lParam, first, 0);
+}
+
+void user::PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Post(window, message, wParam, lParam, false, InputMark());
 }
 
 void user::WakeWindowThread(HWND window) {
@@ -279,7 +311,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         POINT cursor{};
         GetCursorPos(&cursor);
-        queue.messages.push_back(MSG{window, message, wParam, lParam, user::Now(), cursor});
+        queue.messages.push_back({MSG{window, message, wParam, lParam, user::Now(), cursor}});
         ++queue.posts;
     }
     queue.arrived.notify_all();
@@ -303,7 +335,7 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         std::lock_guard guard(queue->lock);
         POINT cursor{};
         GetCursorPos(&cursor);
-        queue->messages.push_back(MSG{nullptr, message, wParam, lParam, user::Now(), cursor});
+        queue->messages.push_back({MSG{nullptr, message, wParam, lParam, user::Now(), cursor}});
         ++queue->posts;
     }
     queue->arrived.notify_all();

@@ -193,6 +193,20 @@ void MessageQueueWindowDestroyed(HWND window);
 // Posts on behalf of the layer (input, characters): no failure seam, no limit; first puts
 // the message ahead of those waiting.
 void PostInternal(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool first = false);
+// Posts an input message (keys, buttons, the wheel) that carries the key state as of its
+// input (InputMark): taking it from the queue moves the thread's key state up to there.
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The key state (Keyboard.cpp). GetKeyState reports the keys as of the last input message
+// the thread took; input changes the keys now at once, and the thread's view when the
+// message it came with is taken (or when no input message is left waiting).
+SHORT KeyStateNow(int key);
+// A key pressed or released now; returns the mark of the change.
+unsigned long long NoteInputKey(int key, SHORT state);
+// The mark of the latest change.
+unsigned long long InputMark();
+// An input message of that mark was taken: the changes up to it reach GetKeyState.
+void InputTaken(unsigned long long mark);
 // Waiting without polling: the count of what was ever posted to the calling thread's queue,
 // and a wait until something more is posted (or the thread is woken) or one of its timers
 // falls due, which is then posted.

@@ -51,6 +51,8 @@ DWORD Win32ErrorFromErrno(int error) {
             return ERROR_CANT_RESOLVE_FILENAME;
         case ENOTEMPTY:
             return ERROR_DIR_NOT_EMPTY;
+        case EPIPE:
+            return ERROR_NO_DATA;
         case ENOSYS:
         case ENOTSUP:
             return ERROR_NOT_SUPPORTED;

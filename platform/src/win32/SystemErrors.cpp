@@ -47,6 +47,7 @@ constexpr ErrorText kErrorTexts[] = {
     {161, "The specified path is invalid.\r\n"},
     {183, "Cannot create a file when that file already exists.\r\n"},
     {203, "The system could not find the environment option that was entered.\r\n"},
+    {232, "The pipe is being closed.\r\n"},
     {233, "No process is on the other end of the pipe.\r\n"},
     {234, "More data is available.\r\n"},
     {258, "The wait operation timed out.\r\n"},

@@ -247,7 +247,8 @@ UINT CAppBar::GetEdgeFromPoint(DWORD allowedFlags, CPoint point) {
 }
 
 UINT CAppBar::CalcProposedState(const CPoint& point) {
-    if ((m_allowedFlags & allowFloat) && (GetKeyState(VK_CONTROL) & 0x8000))
+    // The key as the person holds it now, as the pointer is where it is now.
+    if ((m_allowedFlags & allowFloat) && (GetAsyncKeyState(VK_CONTROL) & 0x8000))
         return stateFloat;
     return GetEdgeFromPoint(m_allowedFlags, point);
 }
@@ -321,9 +322,10 @@ void CAppBar::OnAppBarCallbackMsg(UINT code, LPARAM lParam) {
 
 LRESULT CAppBar::OnNcHitTest(CPoint point) {
     LRESULT hit = CDialog::WindowProc(WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
-    // The body drags the bar: the layer's key state already has the buttons swapped, so
-    // the left button is the primary one.
-    if (hit == HTCLIENT && (GetKeyState(VK_LBUTTON) & 0x8000))
+    // The body drags the bar: the button as it is now (the press is hit-tested before it is
+    // taken from the queue); the layer's key state already has the buttons swapped, so the
+    // left button is the primary one.
+    if (hit == HTCLIENT && (GetAsyncKeyState(VK_LBUTTON) & 0x8000))
         hit = HTCAPTION;
     const UINT state = GetState();
     if (!IsEdge(state) || hit < HTLEFT || hit > HTBOTTOMRIGHT)

@@ -150,8 +150,17 @@ void COptionsPropertySheet::OnSelChangedOptionsList(NMHDR*, LRESULT* result) {
     Trace(u"3. COptionsPropertySheet::Got Selected Item.");
     if (!selected || selected == m_hCurrentItem)
         return;
-    SetFocus();
+    // A page control holding the focus gives it up (and settles its text) before its page
+    // is judged and taken down. The tree keeps it: a person walking the categories with the
+    // keys goes on from where the page change leaves them.
+    const bool treeHadFocus = ::GetFocus() == m_tree.m_hWnd;
+    if (!treeHadFocus)
+        SetFocus();
     Trace(u"4. COptionsPropertySheet::Focus Set");
+    const auto keepTreeFocus = [&] {
+        if (treeHadFocus && ::IsWindow(m_tree.m_hWnd) && ::GetFocus() != m_tree.m_hWnd)
+            m_tree.SetFocus();
+    };
     if (m_hCurrentItem) {
         COptionsCategory* current = CategoryOf(m_hCurrentItem);
         bool save = false;
@@ -162,6 +171,7 @@ void COptionsPropertySheet::OnSelChangedOptionsList(NMHDR*, LRESULT* result) {
             Trace(u"5. COptionsPropertySheet::Previous data changed and saved.");
             if (!SaveCurrent()) {
                 m_tree.SelectItem(m_hCurrentItem);
+                keepTreeFocus();
                 return;
             }
         } else {
@@ -170,7 +180,9 @@ void COptionsPropertySheet::OnSelChangedOptionsList(NMHDR*, LRESULT* result) {
                 current->Cancel(this);
         }
     }
-    if (ActivateCategory(selected))
+    const BOOL activated = ActivateCategory(selected);
+    keepTreeFocus();
+    if (activated)
         Trace(u"18. COptionsPropertySheet::DONE - LINE 158.");
 }
 

@@ -365,6 +365,29 @@ TEST_F(OptionsCategoryTest, ChangingCategorySavesCancelsOrGoesBack) {
                                                "cancel C"}));
 }
 
+// The tree keeps the keys while the pages change: Down walks category after category.
+TEST_F(OptionsCategoryTest, TheArrowKeysWalkTheTreeWhileThePagesChange) {
+    std::unique_ptr<TestCategory> root;
+    MakeTree(root);
+    // Each category reached, and whether the focus stayed in the tree.
+    std::vector<std::string> walked;
+    const auto down = [](HWND) {
+        InjectKey(VK_DOWN, true);
+        InjectKey(VK_DOWN, false);
+    };
+    const auto note = [&](HWND window) {
+        walked.push_back(Selected(window) + (::GetFocus() == TreeOf(window) ? "" : " unfocused"));
+    };
+    ScriptedLoops loops({[&](HWND window) {
+                             Select(window, "Root");
+                             ::SetFocus(TreeOf(window));
+                         },
+                         down, note, down, note, down, note,
+                         [&](HWND window) { Press(window, IDOK); }});
+    EXPECT_TRUE(root->ShowOptionsDialog(kSaveChanges, nullptr, nullptr));
+    EXPECT_EQ(walked, (std::vector<std::string>{"A", "B", "C"}));
+}
+
 TEST_F(OptionsCategoryTest, OkSavesAChangedCategoryAndStaysOpenWhenTheSaveFails) {
     std::unique_ptr<TestCategory> root;
     MakeTree(root);
