@@ -5,6 +5,7 @@
 #include "platform/ListBox.h"
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -430,33 +431,9 @@ void OnScroll(HWND window, ListBox& lb, bool vertical, UINT code) {
         int at = lb.top / unit;
         int page = columns ? static_cast<int>(info.nPage) : PageOf(window, lb);
         int count = static_cast<int>(lb.items.size());
-        switch (code) {
-            case SB_LINEUP:
-                at -= 1;
-                break;
-            case SB_LINEDOWN:
-                at += 1;
-                break;
-            case SB_PAGEUP:
-                at -= std::max(1, page);
-                break;
-            case SB_PAGEDOWN:
-                at += std::max(1, page);
-                break;
-            case SB_THUMBTRACK:
-            case SB_THUMBPOSITION:
-                at = info.nTrackPos;
-                break;
-            case SB_TOP:
-                at = 0;
-                break;
-            case SB_BOTTOM:
-                at = count;
-                break;
-            default:
-                return;
-        }
-        SetTop(window, lb, at * unit);
+        if (const std::optional<int> to =
+                ScrolledTo(code, at, std::max(1, page), count, info.nTrackPos))
+            SetTop(window, lb, *to * unit);
         return;
     }
     int at = lb.offset;

@@ -3,6 +3,7 @@
 // vertical scroll bar, the wheel and the keys move.
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -193,38 +194,11 @@ void ShowRow(HWND window, ListView& lv, int index, bool partly = false) {
 }
 
 void OnScroll(HWND window, ListView& lv, UINT code) {
-    const int page = PageRows(window, lv);
-    int at = lv.top;
-    switch (code) {
-        case SB_LINEUP:
-            --at;
-            break;
-        case SB_LINEDOWN:
-            ++at;
-            break;
-        case SB_PAGEUP:
-            at -= page;
-            break;
-        case SB_PAGEDOWN:
-            at += page;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(window, SB_VERT, &info);
-            at = info.nTrackPos;
-            break;
-        }
-        case SB_TOP:
-            at = 0;
-            break;
-        case SB_BOTTOM:
-            at = static_cast<int>(lv.rows.size());
-            break;
-        default:
-            return;
-    }
-    SetTop(window, lv, at);
+    SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    GetScrollInfo(window, SB_VERT, &info);
+    if (const std::optional<int> at = ScrolledTo(code, lv.top, PageRows(window, lv),
+                                                 static_cast<int>(lv.rows.size()), info.nTrackPos))
+        SetTop(window, lv, *at);
 }
 
 void NotifyChanged(HWND window, const ListView& lv, int index, UINT before, UINT after) {

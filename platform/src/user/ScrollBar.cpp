@@ -5,6 +5,7 @@
 #include "platform/ScrollBar.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
@@ -113,6 +114,28 @@ int user::TrackPosAt(const ScrollBarState& s, const ScrollBarLayout& l, int alon
     long long p = std::clamp(along - s.grab - l.trackStart, 0, room);
     long long steps = static_cast<long long>(MaxScrollPos(s)) - s.min;
     return static_cast<int>(s.min + (p * steps + room / 2) / room);
+}
+
+std::optional<int> user::ScrolledTo(UINT code, int at, int page, int count, int trackPos) {
+    switch (code) {
+        case SB_LINEUP:
+            return at - 1;
+        case SB_LINEDOWN:
+            return at + 1;
+        case SB_PAGEUP:
+            return at - page;
+        case SB_PAGEDOWN:
+            return at + page;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            return trackPos;
+        case SB_TOP:
+            return 0;
+        case SB_BOTTOM:
+            return count;
+        default:
+            return std::nullopt;
+    }
 }
 
 // ---- The plain look

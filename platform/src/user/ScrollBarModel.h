@@ -3,6 +3,8 @@
 // The scroll-bar rules and parts (ScrollBar.cpp), shared by a window's own bars, the
 // scroll-bar control and the controls that scroll (list boxes).
 
+#include <optional>
+
 #include "platform/ScrollBar.h"
 #include "user/WindowModel.h"
 
@@ -31,6 +33,10 @@ ScrollBarLayout LayOutScrollBar(const ScrollBarState& s, int width, int height, 
 int ScrollBarPartAt(const ScrollBarLayout& l, int along);
 // The position the dragged thumb stands for with the pointer at along.
 int TrackPosAt(const ScrollBarState& s, const ScrollBarLayout& l, int along);
+// Where a control that scrolls by rows (or columns) stands after a bar's request code: from
+// at, by one, by page, to the dragged position, to the first or to count; none for a code
+// that does not move it. The control keeps the result within its own range.
+std::optional<int> ScrolledTo(UINT code, int at, int page, int count, int trackPos);
 // The plain look's pieces: a rectangle of a system colour; a raised box (arrow or thumb) of
 // the face colour, flat when pressed; an arrow's triangle pointing up (vertical, first),
 // down, left (first) or right, grey when not active.

@@ -4,6 +4,7 @@
 #include "platform/TreeView.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
 #include "user/ControlState.h"
+#include "user/ScrollBarModel.h"
 #include "user/TypeAhead.h"
 
 // An item; its handle is its address, checked against the control's items before use.
@@ -547,38 +549,12 @@ void PageCaret(HWND window, TreeState& state, bool down) {
 }
 
 void OnScroll(HWND window, TreeState& state, UINT code) {
-    const int page = PageRows(window, state);
-    int at = state.top;
-    switch (code) {
-        case SB_LINEUP:
-            --at;
-            break;
-        case SB_LINEDOWN:
-            ++at;
-            break;
-        case SB_PAGEUP:
-            at -= page;
-            break;
-        case SB_PAGEDOWN:
-            at += page;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(window, SB_VERT, &info);
-            at = info.nTrackPos;
-            break;
-        }
-        case SB_TOP:
-            at = 0;
-            break;
-        case SB_BOTTOM:
-            at = static_cast<int>(Shown(state).size());
-            break;
-        default:
-            return;
-    }
-    SetTop(window, state, at);
+    SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    GetScrollInfo(window, SB_VERT, &info);
+    if (const std::optional<int> at =
+            user::ScrolledTo(code, state.top, PageRows(window, state),
+                             static_cast<int>(Shown(state).size()), info.nTrackPos))
+        SetTop(window, state, *at);
 }
 
 LRESULT TreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
