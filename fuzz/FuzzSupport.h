@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,18 @@ template <class F> void Guarded(F body) {
     } catch (CException* e) {
         e->Delete();
     }
+}
+
+// A font configuration of the given folders alone (not the system's whole one), with its
+// cache in the scratch folder: the path of the file written, for SetFontConfigurationFile.
+inline std::string FontConfiguration(std::initializer_list<const char*> folders) {
+    std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>";
+    for (const char* folder : folders)
+        conf += std::string("<dir>") + folder + "</dir>";
+    conf += "<cachedir>" + Scratch() + "/cache</cachedir></fontconfig>\n";
+    const std::string path = ScratchFile("fonts.conf");
+    WriteFile(path, conf.data(), conf.size());
+    return path;
 }
 
 [[noreturn]] inline void Fail(const char* what) {

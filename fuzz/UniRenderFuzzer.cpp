@@ -49,15 +49,11 @@ struct Setup {
     Setup() {
         SetRegistryFolder(fuzz::Scratch().c_str());
         // A few faces of our own choosing, without the system's whole configuration.
-        const std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>"
-                                 "<dir>/usr/share/fonts/truetype/dejavu</dir>"
-                                 "<dir>/usr/share/fonts/truetype/liberation2</dir>"
-                                 "<dir>/usr/share/fonts/truetype/lohit-devanagari</dir>"
-                                 "<dir>/usr/share/fonts/truetype/noto</dir>"
-                                 "<cachedir>" +
-                                 fuzz::Scratch() + "/cache</cachedir></fontconfig>\n";
-        fuzz::WriteFile(fuzz::ScratchFile("fonts.conf"), conf.data(), conf.size());
-        SetFontConfigurationFile(fuzz::ScratchFile("fonts.conf").c_str());
+        SetFontConfigurationFile(
+            fuzz::FontConfiguration(
+                {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
+                 "/usr/share/fonts/truetype/lohit-devanagari", "/usr/share/fonts/truetype/noto"})
+                .c_str());
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
         manager = CUnicodeManager::GetObjectA();
         fuzz::Guarded([] { CUnicodeManager::Initialise(0); });
