@@ -3312,4 +3312,127 @@ TEST(Display, ACtrlZTypedWhileTheProgramIsBusyUndoes) {
     EXPECT_EQ(EditText(edit), before);
 }
 
+// ---- Leaving the program for another and coming back
+
+// Whether the field's pixels stay as they are for two of the caret's blinks.
+bool FieldStaysStill(const std::function<std::vector<std::uint32_t>()>& shown) {
+    const std::vector<std::uint32_t> first = shown();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < until) {
+        Pump();
+        if (shown() != first)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return true;
+}
+
+void DrainEvents() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(g_x))
+        std::free(e);
+}
+
+// Alt is pressed in a dialog's field and let go of while the keyboard is elsewhere: grabbed
+// by another program (as a window manager's Alt+Tab grabs it), or taken by another program.
+// Back in the dialog, Alt is not held: the letters typed next are typed. While the other
+// program has the keyboard, the dialog is not active, no field of it has the keys and its
+// caret does not blink; the program activating its dialog again takes the keyboard back.
+TEST(Display, AKeyLetGoOfWhileTheKeyboardWasElsewhereIsUpWhenItComesBack) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    SetWindowTextA(edit, "");
+    SetFocus(edit);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
+    const auto altDown = [] {
+        RunCommand("xdotool keydown alt 2>&1");
+        return PumpUntil([] { return GetAsyncKeyState(VK_MENU) < 0; });
+    };
+
+    ASSERT_TRUE(altDown());
+    xcb_grab_keyboard_reply_t* grab =
+        xcb_grab_keyboard_reply(g_x,
+                                xcb_grab_keyboard(g_x, 0, g_screen->root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    RunCommand("xdotool keyup alt 2>&1");
+    xcb_ungrab_keyboard(g_x, XCB_CURRENT_TIME);
+    xcb_flush(g_x);
+    DrainEvents();
+    RunCommand("xdotool type --delay 20 x 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "x"; })) << "after a grab";
+
+    ASSERT_TRUE(altDown());
+    xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+    xcb_flush(g_x);
+    EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }))
+        << "the program counts itself active";
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(GetCaretState().owner, nullptr);
+    EXPECT_TRUE(FieldStaysStill([&] { return ShownPart(shown, edit); }))
+        << "the caret blinks in a field the person left";
+    RunCommand("xdotool keyup alt 2>&1");
+    SetActiveWindow(dialog);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }))
+        << "the program did not take the keyboard back";
+    EXPECT_EQ(GetFocus(), edit);
+    RunCommand("xdotool type --delay 20 y 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "xy"; }))
+        << "after another program: " << EditText(edit);
+    xcb_destroy_window(g_x, other);
+    xcb_flush(g_x);
+    Pump();
+}
+
+// Under a window manager: Alt+Tab to another program and back, and Alt+Tab round to the
+// dialog itself, leave no Alt held; the dialog's list takes End and its field the letters.
+TEST(DisplayChild, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP() << "run by Display.AltTabToAnotherProgramAndBackLeavesNoAltHeld";
+    CTestDialog dialog;
+    ASSERT_TRUE(dialog.Create(kTemplate));
+    dialog.ShowWindow(SW_SHOW);
+    const HWND edit = GetDlgItem(dialog.m_hWnd, kEdit);
+    SetWindowTextA(edit, "");
+    SetFocus(edit);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindDeep("Display Test")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == other; })) << InputFocusNow();
+    EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+    RunCommand("xdotool key alt+Tab 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    EXPECT_EQ(GetFocus(), edit);
+    RunCommand("xdotool type --delay 20 a 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "a"; })) << EditText(edit);
+    // Away and back.
+    RunCommand("xdotool key alt+Tab 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == other; })) << InputFocusNow();
+    EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+    RunCommand("xdotool key alt+Tab 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    RunCommand("xdotool type --delay 20 b 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "ab"; })) << EditText(edit);
+    // Round to the dialog itself: the manager keeps the keyboard until Alt is let go of.
+    RunCommand("xdotool keydown alt key Tab key Tab keyup alt 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    Pump();
+    RunCommand("xdotool type --delay 20 c 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "abc"; })) << EditText(edit);
+    EXPECT_GE(GetAsyncKeyState(VK_MENU), 0);
+    xcb_destroy_window(g_x, other);
+    xcb_flush(g_x);
+    dialog.DestroyWindow();
+    Pump();
+}
+
+TEST(Display, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
+    RunManaged("AltTabToAnotherProgramAndBackLeavesNoAltHeld");
+}
+
 } // namespace

@@ -396,6 +396,28 @@ public:
         return m_windows.count(focus) ? focus : 0;
     }
 
+    std::optional<std::vector<int>> HeldKeys() override {
+        xcb_query_keymap_reply_t* reply =
+            xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+        Flush(); // the wait may have read events the reader must look at
+        if (!reply)
+            return std::nullopt;
+        std::vector<int> held;
+        {
+            std::lock_guard guard(m_lock);
+            for (int code = 0; code < 256; ++code) {
+                if (!(reply->keys[code / 8] & (1u << (code % 8))))
+                    continue;
+                const int key = VirtualKeyOf(
+                    xcb_key_symbols_get_keysym(m_symbols, static_cast<xcb_keycode_t>(code), 0));
+                if (key && std::find(held.begin(), held.end(), key) == held.end())
+                    held.push_back(key);
+            }
+        }
+        std::free(reply);
+        return held;
+    }
+
     void Present(NativeWindow native, const std::uint32_t* pixels, int width, int height,
                  int stride, const RECT& part) override {
         cairo_surface_t* target = SurfaceOf(static_cast<xcb_window_t>(native));

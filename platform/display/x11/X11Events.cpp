@@ -85,8 +85,12 @@ std::optional<X11Input> TranslateX11Event(const xcb_generic_event_t& event, cons
             return std::nullopt;
         }
         case XCB_FOCUS_IN: {
+            // The keyboard comes to the window, or comes back when a grab of it ends (a window
+            // manager's Alt+Tab that ends where it began): keys let go of meanwhile are up.
             const auto& e = reinterpret_cast<const xcb_focus_in_event_t&>(event);
-            if (e.mode != XCB_NOTIFY_MODE_NORMAL || e.detail == XCB_NOTIFY_DETAIL_POINTER)
+            const bool normal =
+                e.mode == XCB_NOTIFY_MODE_NORMAL || e.mode == XCB_NOTIFY_MODE_UNGRAB;
+            if (!normal || e.detail == XCB_NOTIFY_DETAIL_POINTER)
                 return std::nullopt;
             return X11Input{e.event, DisplayEvent{DisplayEventKind::FocusIn}};
         }

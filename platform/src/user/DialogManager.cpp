@@ -336,10 +336,17 @@ void SetFramed(HWND button, bool framed) {
 }
 
 // The dialog's focus goes back where it was, or to its first tab stop.
-void RestoreFocus(HWND dialog, DialogState& state) {
+// The control that had the focus has it again. Given the focus, the dialog selects a field's
+// text as a Tab into it does; only activated again, it leaves the field's selection as the
+// person left it, so that what is typed on goes on from there.
+void RestoreFocus(HWND dialog, DialogState& state, bool activated = false) {
     HWND target = state.lastFocus;
     if (!target || !IsWindow(target) || !IsChild(dialog, target) || !Usable(target))
         target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    else if (activated) {
+        SetFocus(target);
+        return;
+    }
     if (target)
         Focus(target);
 }
@@ -421,7 +428,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 if (const HWND last = user::LastFocusOf(dialog); last && last != dialog)
                     state->lastFocus = last;
                 if (!focus || (focus != dialog && !IsChild(dialog, focus)))
-                    RestoreFocus(dialog, *state);
+                    RestoreFocus(dialog, *state, true);
             }
             return 0;
         case WM_GETFONT:

@@ -114,6 +114,8 @@ struct State {
     HWND grabbed = nullptr;
     // The window the display was last asked to give the keyboard, or last said had it.
     HWND focused = nullptr;
+    // The window that was active when the keyboard went to another program.
+    HWND resume = nullptr;
 };
 
 State& TheState() {
@@ -512,6 +514,42 @@ void Present(Display& display, HWND window, const RECT* part) {
     display.Present(id, pixels, width, height, width * 4, r);
 }
 
+// The keyboard went to another program: the program is no longer active (its active window
+// is told so and its focus goes, so that no caret blinks in a field the person has left),
+// and the keys held as it went are let go of, as their releases go to the other program.
+// The window that was active is the one the program comes back to.
+void LeaveForAnotherProgram() {
+    const HWND active = GetActiveWindow();
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        s.focused = nullptr;
+        if (active)
+            s.resume = active;
+    }
+    LetGoOfKeys({});
+    if (active)
+        SetActiveWindow(nullptr);
+}
+
+// The keyboard came to the window while none of the program's is active: the window is
+// active again, or, where it takes no input (a modal dialog's owner), the window that was
+// active as the program was left.
+void ComeBackTo(HWND window) {
+    if (GetActiveWindow())
+        return;
+    HWND resume = nullptr;
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        resume = s.resume;
+    }
+    if (IsWindowEnabled(window))
+        SetActiveWindow(window);
+    else if (resume && IsWindow(resume) && IsWindowVisible(resume) && TakesInput(resume))
+        SetActiveWindow(resume);
+}
+
 // A display event taken on the thread that owns its window.
 void Handle(Display& display, const MSG& msg) {
     HWND window = msg.hwnd;
@@ -598,9 +636,15 @@ void Handle(Display& display, const MSG& msg) {
                 std::lock_guard guard(s.lock);
                 s.focused = window;
             }
+            // Keys let go of while the keyboard was elsewhere (another program's, or a window
+            // manager's grab) are up.
+            if (const std::optional<std::vector<int>> held = display.HeldKeys())
+                LetGoOfKeys(*held);
             // A disabled window (the owner of a modal dialog) is not activated: the next look
             // at the display gives the keyboard back to the window that is active.
-            if (GetActiveWindow() != window && IsWindowEnabled(window))
+            if (!GetActiveWindow())
+                ComeBackTo(window);
+            else if (GetActiveWindow() != window && IsWindowEnabled(window))
                 SetActiveWindow(window);
             break;
         }
@@ -623,6 +667,8 @@ void Handle(Display& display, const MSG& msg) {
                 // Nothing may be posted to wake the loop: the display follows at once.
                 Sync(display);
             }
+            if (!display.InputFocus())
+                LeaveForAnotherProgram();
             break;
         }
         case DisplayEventKind::ButtonDown:
@@ -646,6 +692,10 @@ void Handle(Display& display, const MSG& msg) {
             break;
         case DisplayEventKind::KeyDown:
         case DisplayEventKind::KeyUp:
+            // A key the display gives a window while the program is not active (the keyboard
+            // follows the pointer) makes it active, as a press would.
+            if (e.kind == DisplayEventKind::KeyDown)
+                ComeBackTo(window);
             // A character the US layout does not type comes as it is, unless the host chose
             // a layout of its own, which then reads the key.
             if (e.character && e.kind == DisplayEventKind::KeyDown &&
@@ -1129,9 +1179,12 @@ std::optional<LOCAL_LOOP_INPUT> user::DisplayLoopItem(const LOCAL_LOOP_REQUEST& 
             case DisplayEventKind::Motion:
                 return LoopMouse(WM_MOUSEMOVE, ScreenPoint(msg.hwnd, e), ButtonFlags());
             case DisplayEventKind::FocusOut:
-                // Another program took the keyboard: the menu or the drag ends.
-                if (!display->InputFocus())
+                // Another program took the keyboard: the menu or the drag ends, and the
+                // program leaves its active state once the loop is over.
+                if (!display->InputFocus()) {
+                    PostInternal(msg.hwnd, msg.message, msg.wParam, msg.lParam);
                     return std::nullopt;
+                }
                 break;
             case DisplayEventKind::KeyDown:
             case DisplayEventKind::KeyUp:

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/HostSettings.h"
 #include "platform/MessageQueue.h"
@@ -137,6 +138,9 @@ public:
     virtual void Activate(NativeWindow native) = 0;
     // The window that has the keyboard's input now, or 0 when none of the display's does.
     virtual NativeWindow InputFocus() = 0;
+    // The virtual keys held down now, as the keyboard has them (a key's release that went to
+    // another program shows here); nothing when the display cannot tell.
+    virtual std::optional<std::vector<int>> HeldKeys() = 0;
     // False once the connection to the server is lost.
     virtual bool Alive() = 0;
     // The shared clipboard: text (UTF-8) this process offers to other programs, whether

@@ -128,6 +128,27 @@ void user::InputTaken(unsigned long long mark) {
     }
 }
 
+// Keys whose release went to another program (the keyboard was taken away while they were
+// held, or a window manager's grab had it): they are up again from here on, toggles kept,
+// as the input queued before this still saw them. Mouse buttons are left to their own
+// releases, which the pointer's grab brings back.
+void user::LetGoOfKeys(const std::vector<int>& held) {
+    KeyboardState& k = Keyboard();
+    std::lock_guard guard(k.lock);
+    std::vector<std::pair<int, SHORT>> up;
+    for (const auto& [key, state] : k.now) {
+        constexpr int kExtraButtons[] = {0x05, 0x06};
+        const bool button = key == VK_LBUTTON || key == VK_RBUTTON || key == VK_MBUTTON ||
+                            key == kExtraButtons[0] || key == kExtraButtons[1];
+        if (state < 0 && !button && std::find(held.begin(), held.end(), key) == held.end())
+            up.emplace_back(key, static_cast<SHORT>(state & 1));
+    }
+    for (const auto& [key, state] : up) {
+        Store(k.now, key, state);
+        k.pending.push_back({++k.marks, key, state});
+    }
+}
+
 void SetKeyboardLayouts(const std::vector<HKL>& installed, HKL current) {
     KeyboardState& k = Keyboard();
     std::lock_guard guard(k.lock);

@@ -203,6 +203,8 @@ void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 SHORT KeyStateNow(int key);
 // A key pressed or released now; returns the mark of the change.
 unsigned long long NoteInputKey(int key, SHORT state);
+// Every key held now but those in held is let go of, without a message.
+void LetGoOfKeys(const std::vector<int>& held);
 // The mark of the latest change.
 unsigned long long InputMark();
 // An input message of that mark was taken: the changes up to it reach GetKeyState.
