@@ -148,11 +148,11 @@ void PPage_Pres_Attributes::OnChanged() {
 
 void PPage_Pres_Attributes::OnReadRateLeft() {
     // The focus leaving as the sheet goes (hidden first) is no user's either, nor is the
-    // focus going to no window as the person turns to another program: the field is theirs
-    // again when they come back, and a box now would take the keyboard from that program.
+    // focus going as the person turns to another program: a box now would take the keyboard
+    // from that program.
     const bool shown = ::IsWindowVisible(m_hWnd) != FALSE;
-    const bool programLeft = ::GetFocus() == nullptr;
-    if (!m_ready || m_exchanging || m_telling || !shown || programLeft || !UpdateData(TRUE))
+    if (!m_ready || m_exchanging || m_telling || !shown || !dialogs::FieldLeftWithinTheProgram() ||
+        !UpdateData(TRUE))
         return;
     RaiseLowReadRate();
     UpdateData(FALSE);
