@@ -1913,4 +1913,76 @@ TEST(KolvaneDisplayChild, PresenterTableShowsTheTwelfthOfSixteenPresentersSelect
     Pump();
 }
 
+// ---- Coming back from another program
+
+// A window of another program on the server, which takes the keyboard.
+xcb_window_t TakeTheKeyboardToAnotherProgram() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data;
+    const xcb_window_t other = xcb_generate_id(g_x);
+    const std::uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(g_x, XCB_COPY_FROM_PARENT, other, screen->root, 900, 600, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                      values);
+    xcb_map_window(g_x, other);
+    xcb_flush(g_x);
+    PumpUntil([&] {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, other), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        return viewable;
+    });
+    xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+    xcb_flush(g_x);
+    return other;
+}
+
+TEST(KolvaneDisplay, ThePresentersNameKeepsWhatWasTypedWhenThePersonComesBack) {
+    EXPECT_EQ(RunChild("ThePresentersNameKeepsWhatWasTypedWhenThePersonComesBack"), 0);
+}
+
+// Letters typed at the end of the presenter's name, then another program takes the keyboard
+// and gives it back (as a window manager's Alt+Tab there and back does): the name field has
+// the keys again with its text as it was and nothing of it selected, so the next letter goes
+// on from where the person was; the X window shows the whole name.
+TEST(KolvaneDisplayChild, ThePresentersNameKeepsWhatWasTypedWhenThePersonComesBack) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    StartUnicodeManager(0);
+    CPresenterTable table;
+    table.CreateDefault(0, 180);
+    CPresenter presenter;
+    presenter.CreateDefault(0, 180);
+    presenter.SetName(u"Anna");
+    CWJPropertySheet sheet("Presenter", nullptr, 0);
+    sheet.SetAutoDeleteMode(TRUE);
+    sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+    ASSERT_TRUE(sheet.Create());
+    sheet.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Presenter")) != 0 && InputFocus() == x; }));
+    auto* name = dynamic_cast<CMultilineUnicodeEditCtl*>(CWnd::FromHandlePermanent(::GetFocus()));
+    ASSERT_NE(name, nullptr) << "the name field has not the keys";
+    auto text = [&] {
+        const StringW t = name->GetString();
+        return std::u16string(t, static_cast<size_t>(t.GetLength()));
+    };
+    Keys("End space x");
+    ASSERT_TRUE(PumpUntil([&] { return text() == u"Anna x"; }));
+
+    const xcb_window_t other = TakeTheKeyboardToAnotherProgram();
+    ASSERT_TRUE(PumpUntil([] { return ::GetActiveWindow() == nullptr; }));
+    xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_POINTER_ROOT, x, XCB_CURRENT_TIME);
+    xcb_flush(g_x);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == name->m_hWnd; }));
+    EXPECT_EQ(name->GetSelectionAnchor(), name->GetSelectionEnd());
+    Keys("y");
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"Anna xy"; }));
+    EXPECT_EQ(PixelsDiffering(sheet.m_hWnd, x), 0u);
+    xcb_destroy_window(g_x, other);
+    xcb_flush(g_x);
+    sheet.DestroyWindow();
+    Pump();
+}
+
 } // namespace

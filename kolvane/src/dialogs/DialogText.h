@@ -1,7 +1,8 @@
 #pragma once
 
 // What the dialogs share: the Unicode controls' texts as VARIANTs, a caption from the
-// string table, and what counts as no name at all.
+// string table, what counts as no name at all, and whether a field losing the focus was
+// left by the person.
 
 #include <string>
 
@@ -84,6 +85,14 @@ inline CString ItemText(HWND dialog, int id) {
     std::string text(static_cast<size_t>(length) + 1, '\0');
     const int read = ::GetWindowTextA(item, text.data(), length + 1);
     return CString(text.c_str(), read > 0 ? read : 0);
+}
+
+// Whether a field told it lost the focus was left by the person for another window of the
+// program. The focus going to no window is the person turning to another program: the field
+// is theirs again as they left it when they come back, and nothing it does on being left
+// (a box, its text shown anew) is for now.
+inline bool FieldLeftWithinTheProgram() {
+    return ::GetFocus() != nullptr;
 }
 
 } // namespace dialogs

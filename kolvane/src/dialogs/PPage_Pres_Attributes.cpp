@@ -147,9 +147,12 @@ void PPage_Pres_Attributes::OnChanged() {
 }
 
 void PPage_Pres_Attributes::OnReadRateLeft() {
-    // The focus leaving as the sheet goes (hidden first) is no user's either.
+    // The focus leaving as the sheet goes (hidden first) is no user's either, nor is the
+    // focus going as the person turns to another program: a box now would take the keyboard
+    // from that program.
     const bool shown = ::IsWindowVisible(m_hWnd) != FALSE;
-    if (!m_ready || m_exchanging || m_telling || !shown || !UpdateData(TRUE))
+    if (!m_ready || m_exchanging || m_telling || !shown || !dialogs::FieldLeftWithinTheProgram() ||
+        !UpdateData(TRUE))
         return;
     RaiseLowReadRate();
     UpdateData(FALSE);

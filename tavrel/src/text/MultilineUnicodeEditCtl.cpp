@@ -1152,18 +1152,19 @@ void CMultilineUnicodeEditCtl::OnRButtonDown(UINT, CPoint) {
 
 // ---- Focus
 
-void CMultilineUnicodeEditCtl::OnSetFocus(CWnd*) {
+void CMultilineUnicodeEditCtl::OnSetFocus(CWnd* previous) {
     Default();
     CreateCaret(m_hWnd, nullptr, GetSystemMetrics(SM_CXBORDER), GetTextHeight());
     SetCaretPos(m_caretX, m_caretY);
     ShowCaret(m_hWnd);
     m_hasFocus = 1;
-    if (m_initialHighlightOff) {
+    // Back from another program (no window of this one had the focus meanwhile): what is
+    // typed next goes on from where the person was, and replaces nothing.
+    const bool comingBack = m_leftForNoWindow && !previous;
+    m_leftForNoWindow = false;
+    if (!comingBack) {
         m_selectionAnchor = 0;
-        m_selectionEnd = 0;
-    } else {
-        m_selectionAnchor = 0;
-        m_selectionEnd = GetLayout().GetEndOfText();
+        m_selectionEnd = m_initialHighlightOff ? 0 : GetLayout().GetEndOfText();
     }
     PlaceCaret();
     Invalidate();
@@ -1171,6 +1172,7 @@ void CMultilineUnicodeEditCtl::OnSetFocus(CWnd*) {
 
 void CMultilineUnicodeEditCtl::OnKillFocus(CWnd* next) {
     Default();
+    m_leftForNoWindow = next == nullptr;
     HideCaret(m_hWnd);
     DestroyCaret();
     m_hasFocus = 0;

@@ -226,6 +226,34 @@ TEST_F(PresenterPages, ReadRateAndStandHeightRanges) {
     EXPECT_EQ(boxes.Shown().size(), 3u);
 }
 
+// The person turns to another program with too low a read rate typed (the focus goes to no
+// window of the program): no box comes up to take the keyboard from that program, and the
+// rate waits as typed; back in the field, leaving it tells of the rate as before.
+TEST_F(PresenterPages, TurningToAnotherProgramIsNotLeavingTheReadRate) {
+    CPresenterTable table = Table({u"Anna"}, 0xFF);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    MessageBoxRecorder boxes;
+    ScriptedLoops steps([&](HWND sheet) {
+        HWND p = PageOf(sheet);
+        const HWND rate = ::GetDlgItem(p, kReadRate);
+        ::SetFocus(rate);
+        ::SetDlgItemTextA(p, kReadRate, "39");
+        ::SetActiveWindow(nullptr);
+        ASSERT_EQ(::GetFocus(), nullptr);
+        EXPECT_TRUE(boxes.Shown().empty());
+        EXPECT_EQ(dialoghost::ItemText(p, kReadRate), "39");
+        ::SetActiveWindow(sheet);
+        EXPECT_EQ(::GetFocus(), rate);
+        ::SetFocus(::GetDlgItem(p, kStandHeight));
+        EXPECT_EQ(Texts(boxes),
+                  std::vector<std::string>{"Read Rate must be 0 or value between 40 and 500."});
+        EXPECT_EQ(dialoghost::ItemText(p, kReadRate), "40");
+        Press(sheet, IDOK);
+    });
+    ASSERT_TRUE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+    EXPECT_EQ(presenter.GetLockableData().m_readRate, 40);
+}
+
 // A click where a button stands, as a person's pointer gives it.
 void Click(HWND dialog, int id) {
     RECT r{};

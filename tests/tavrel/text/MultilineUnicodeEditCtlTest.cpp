@@ -433,6 +433,35 @@ TEST_F(EditCtl, Focus) {
     EXPECT_EQ(Selection(), std::make_pair(0, 0));
 }
 
+// The person leaves for another program (the program's focus goes to no window) and comes
+// back: the field keeps its selection and caret, in either highlight mode, so that what is
+// typed goes on from there; focus from another field, even one the person came back to
+// first, still selects as before.
+TEST_F(EditCtl, ComingBackFromAnotherProgramKeepsTheSelectionAndTheCaret) {
+    Make(200, 100, u"ab cd");
+    for (const bool highlightOff : {false, true}) {
+        SCOPED_TRACE(highlightOff ? "initial highlight off" : "initial highlight on");
+        if (highlightOff)
+            edit.SetInitialHighlightOff();
+        SetText(u"ab cd");
+        edit.SetFocus();
+        Key(VK_END);
+        Key(VK_LEFT, true);
+        ASSERT_EQ(Selection(), std::make_pair(5, 4));
+        SetFocus(nullptr);
+        edit.SetFocus();
+        EXPECT_EQ(Selection(), std::make_pair(5, 4));
+        EXPECT_EQ(edit.GetCaretPosition(), 4);
+        Char(u'x');
+        EXPECT_EQ(Text(), u"ab cx");
+        // Back in another field first: the focus comes to this one from there.
+        SetFocus(nullptr);
+        sibling.SetFocus();
+        edit.SetFocus();
+        EXPECT_EQ(Selection(), highlightOff ? std::make_pair(0, 0) : std::make_pair(0, 5));
+    }
+}
+
 TEST_F(EditCtl, PressDragReleaseAndDoubleClick) {
     Make(200, 100, u"one two three");
     edit.RegisterSink(&sink);

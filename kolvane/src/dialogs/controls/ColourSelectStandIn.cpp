@@ -6,6 +6,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Gdi.h"
+#include "dialogs/DialogText.h"
 
 namespace dialogs {
 
@@ -95,9 +96,11 @@ void ColourSelectStandIn::ShowColour() {
 void ColourSelectStandIn::OnChildCommand(WPARAM wParam, LPARAM) {
     if (m_showing)
         return;
-    // A field left shows the part it keeps: "" as 0, "007" as 7.
+    // A field left shows the part it keeps: "" as 0, "007" as 7. Left for another program,
+    // it keeps its text and caret for the person's return.
     if (HIWORD(wParam) == EN_KILLFOCUS) {
-        ShowColour();
+        if (FieldLeftWithinTheProgram())
+            ShowColour();
         return;
     }
     if (HIWORD(wParam) != EN_CHANGE)
