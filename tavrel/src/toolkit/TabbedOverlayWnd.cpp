@@ -1001,15 +1001,16 @@ void CTabbedOverlayWnd::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
     }
 }
 
-// A right click on a tab, or Shift+F10 and the menu key in a pane that has no menu of its
-// own (for the active tab, at its corner), asks for the tab's menu; elsewhere the parent is
-// asked.
+// A right click on a tab, or Shift+F10 and the menu key while the window itself has the
+// keys (for the active tab, at its corner), asks for the tab's menu. Anything else goes on to
+// the parent: the keys in a pane ask for the menu of the control the person is in, as a
+// right click on it does, not for the tab's.
 LRESULT CTabbedOverlayWnd::OnContextMenu(WPARAM wParam, LPARAM lParam) {
-    (void)wParam;
     CPoint screen(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     int tab = -1;
     if (screen.x == -1 && screen.y == -1) {
-        tab = m_tabsHeight > 0 ? m_activeIndex : -1;
+        const bool own = reinterpret_cast<HWND>(wParam) == m_hWnd;
+        tab = own && m_tabsHeight > 0 ? m_activeIndex : -1;
         if (tab >= 0) {
             const CRect r = TabRect(tab);
             screen = CPoint(r.left, r.top);

@@ -438,7 +438,8 @@ TEST_F(OverlayTest, HoveringStillOverATabForHalfASecondActivatesIt) {
 }
 
 // A right click on a tab (its release asks for the context menu) activates the tab and asks
-// for its menu; the keys' form (at -1, -1) asks for the active tab's, at its corner.
+// for its menu; the keys' form (at -1, -1) from the window itself asks for the active tab's,
+// at its corner.
 TEST_F(OverlayTest, RightClickOnATabActivatesItAndAsksForItsMenu) {
     Make();
     Add(u"One");
@@ -458,7 +459,7 @@ TEST_F(OverlayTest, RightClickOnATabActivatesItAndAsksForItsMenu) {
                         MAKELPARAM(static_cast<WORD>(off.x), static_cast<WORD>(off.y)));
     EXPECT_TRUE(overlay.events.empty());
 
-    overlay.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(overlay.GetPane(1)->m_hWnd), -1);
+    overlay.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(overlay.m_hWnd), -1);
     CPoint corner = Screen(overlay.TabRect(1).left, overlay.TabRect(1).top);
     EXPECT_EQ(overlay.events, (std::vector<std::string>{"menu 1 " + std::to_string(corner.x) + "," +
                                                         std::to_string(corner.y)}));
@@ -623,6 +624,56 @@ TEST_F(OverlayTest, APressOnATabLeavesThePaneShownWhoseFieldKeepsTheKeys) {
     EXPECT_FALSE(two->IsWindowVisible());
     EXPECT_EQ(::GetCapture(), nullptr);
     field.DestroyWindow();
+}
+
+// The menu key, and Shift+F10, in a pane or in a field of a pane ask the host for the menu of
+// the window the person is in, as a right click on it does; the tab's menu is not asked for.
+TEST_F(OverlayTest, TheMenuKeyInAPaneAsksTheHostForThePanesMenuNotTheTabs) {
+    struct Host : CWnd {
+        std::vector<std::pair<HWND, LPARAM>> menus;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_CONTEXTMENU) {
+                menus.emplace_back(reinterpret_cast<HWND>(wParam), lParam);
+                return 0;
+            }
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } outer;
+    ASSERT_TRUE(outer.CreateEx(0, nullptr, "outer", WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 350),
+                               &host, 7));
+    ASSERT_TRUE(overlay.Create(&outer, WS_CHILD | WS_VISIBLE, 0, CRect(0, 0, 400, 300), 50));
+    CWnd* pane = Add(u"One", -1, TRUE);
+    Add(u"Two");
+    CWnd field;
+    ASSERT_TRUE(
+        field.CreateEx(0, nullptr, "field", WS_CHILD | WS_VISIBLE, CRect(5, 5, 100, 30), pane, 3));
+    struct Case {
+        HWND from;
+        bool shiftF10;
+    };
+    for (const Case& c :
+         {Case{pane->m_hWnd, false}, Case{field.m_hWnd, false}, Case{field.m_hWnd, true}}) {
+        ::SetFocus(c.from);
+        overlay.events.clear();
+        outer.menus.clear();
+        if (c.shiftF10)
+            InjectKey(VK_SHIFT, true);
+        const int key = c.shiftF10 ? VK_F10 : VK_APPS;
+        InjectKey(key, true);
+        InjectKey(key, false);
+        if (c.shiftF10)
+            InjectKey(VK_SHIFT, false);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        EXPECT_TRUE(overlay.events.empty()) << overlay.events.front();
+        EXPECT_EQ(outer.menus, (std::vector<std::pair<HWND, LPARAM>>{{c.from, -1}}));
+    }
+    field.DestroyWindow();
+    overlay.DestroyWindow();
+    outer.DestroyWindow();
 }
 
 } // namespace
