@@ -3435,4 +3435,38 @@ TEST(Display, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
     RunManaged("AltTabToAnotherProgramAndBackLeavesNoAltHeld");
 }
 
+// ---- Sub-menus
+
+// A sub-menu's entry shows and opens whatever the sub-menu's length (its state word carries
+// the length above the flags, where a separator's flag also lies): in a frame's File menu,
+// Alt+F, Down to Recent, Right opens it and Return takes its first item.
+TEST(Display, ASubMenuOfAnyLengthIsAnEntryThatOpens) {
+    for (int length : {7, 8, 12}) {
+        SCOPED_TRACE(length);
+        MenuFrame shown;
+        ASSERT_NE(shown.x, 0u);
+        for (int i = 1; i < length; ++i)
+            AppendMenuA(shown.recent, MF_STRING, static_cast<UINT_PTR>(411 + i),
+                        ("&" + std::to_string(i + 1) + " more").c_str());
+        std::atomic<int> popups{0};
+        std::thread person([&] {
+            KeyEvent(shown.x, 0xFFE9, true); // Alt
+            KeyEvent(shown.x, 'f', true);
+            KeyEvent(shown.x, 'f', false);
+            KeyEvent(shown.x, 0xFFE9, false);
+            if (!WaitUntil([] { return ViewablePopups() == 1; }))
+                return;
+            Key(shown.x, 0xFF54); // Down to Recent
+            Key(shown.x, 0xFF53); // Right opens it
+            WaitUntil([] { return ViewablePopups() == 2; });
+            popups = ViewablePopups();
+            Key(shown.x, 0xFF0D); // Return: its first item
+        });
+        EXPECT_TRUE(PumpUntil([] { return !g_frameCommands.empty(); }));
+        person.join();
+        EXPECT_EQ(popups, 2);
+        EXPECT_EQ(g_frameCommands, std::vector<UINT>{411});
+    }
+}
+
 } // namespace
