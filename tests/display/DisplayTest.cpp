@@ -3469,4 +3469,52 @@ TEST(Display, ASubMenuOfAnyLengthIsAnEntryThatOpens) {
     }
 }
 
+// ---- A modal box and the window manager
+
+// Under a window manager, a box that runs over its disabled owner says it is modal: Alt+Tab
+// from the box passes the owner by and goes to the other program, Alt+Tab again comes back
+// to the box, and Return answers it.
+TEST(DisplayChild, AltTabFromAModalBoxGoesToTheOtherProgram) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP() << "run by Display.AltTabFromAModalBoxGoesToTheOtherProgram";
+    const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == other; })) << InputFocusNow();
+    const HWND owner = MakeProbe("Modal Owner");
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindDeep("Modal Owner")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    std::vector<std::uint32_t> state;
+    xcb_window_t left = 0;
+    xcb_window_t back = 0;
+    Person person([&] {
+        xcb_window_t box = 0;
+        if (!WaitUntil(
+                [&] { return (box = FindDeep("Modal Box")) != 0 && InputFocusNow() == box; }))
+            return false;
+        state = PropertyOf(box, AtomOf("_NET_WM_STATE"));
+        RunCommand("xdotool key alt+Tab 2>&1");
+        WaitUntil([&] { return InputFocusNow() == other; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        left = InputFocusNow();
+        RunCommand("xdotool key alt+Tab 2>&1");
+        WaitUntil([&] { return InputFocusNow() == box; });
+        back = InputFocusNow();
+        RunCommand("xdotool key Return 2>&1");
+        return back == box;
+    });
+    EXPECT_EQ(MessageBoxA(owner, "Leave?", "Modal Box", MB_OKCANCEL), IDOK);
+    EXPECT_TRUE(person.Done());
+    EXPECT_NE(std::find(state.begin(), state.end(), AtomOf("_NET_WM_STATE_MODAL")), state.end());
+    EXPECT_EQ(left, other) << "Alt+Tab did not leave the program";
+    EXPECT_NE(back, 0u);
+    xcb_destroy_window(g_x, other);
+    xcb_flush(g_x);
+    DestroyWindow(owner);
+    Pump();
+}
+
+TEST(Display, AltTabFromAModalBoxGoesToTheOtherProgram) {
+    RunManaged("AltTabFromAModalBoxGoesToTheOtherProgram");
+}
+
 } // namespace
