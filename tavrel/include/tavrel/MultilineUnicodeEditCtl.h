@@ -211,6 +211,9 @@ private:
     int m_onFirstLine = 0;
     int m_onLastLine = 0;
     int m_initialHighlightOff = 0;
+    // The keys went with the program to another: given them back, the control keeps its
+    // caret and selection.
+    bool m_leftWithProgram = false;
     HACCEL m_accelerators = nullptr;
     int m_makeUpper = 0;
     int m_limit = 0;

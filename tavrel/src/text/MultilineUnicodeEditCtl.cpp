@@ -1152,18 +1152,19 @@ void CMultilineUnicodeEditCtl::OnRButtonDown(UINT, CPoint) {
 
 // ---- Focus
 
-void CMultilineUnicodeEditCtl::OnSetFocus(CWnd*) {
+void CMultilineUnicodeEditCtl::OnSetFocus(CWnd* previous) {
     Default();
     CreateCaret(m_hWnd, nullptr, GetSystemMetrics(SM_CXBORDER), GetTextHeight());
     SetCaretPos(m_caretX, m_caretY);
     ShowCaret(m_hWnd);
     m_hasFocus = 1;
-    if (m_initialHighlightOff) {
+    // Back from another program, the person goes on where they left off: selecting all
+    // would have the next key typed replace the whole text.
+    const bool back = !previous && m_leftWithProgram;
+    m_leftWithProgram = false;
+    if (!back) {
         m_selectionAnchor = 0;
-        m_selectionEnd = 0;
-    } else {
-        m_selectionAnchor = 0;
-        m_selectionEnd = GetLayout().GetEndOfText();
+        m_selectionEnd = m_initialHighlightOff ? 0 : GetLayout().GetEndOfText();
     }
     PlaceCaret();
     Invalidate();
@@ -1176,6 +1177,8 @@ void CMultilineUnicodeEditCtl::OnKillFocus(CWnd* next) {
     m_hasFocus = 0;
     Invalidate();
     HWND other = next ? next->m_hWnd : nullptr;
+    // The keys going to no window of the program: it was left for another.
+    m_leftWithProgram = !other && !::GetActiveWindow();
     if (other != m_hWnd && !(other && ::IsChild(other, m_hWnd)) && m_sink)
         m_sink->OnFocusLost();
 }

@@ -1395,3 +1395,34 @@ TEST_F(EditCtl, ASelectionShowsInTheSystemsHighlightColours) {
     EXPECT_EQ(outputs[2].background, "#204060");
     EXPECT_EQ(outputs[2].colour, "#F0E0D0");
 }
+
+// The program is left for another (its window no longer active, nothing has the keys) and
+// activated again: the edit that had the keys has them back with its caret and selection as
+// the person left them, with or without the initial highlight, so that what is typed on goes
+// on from there; given the focus from another control, it selects as before.
+TEST_F(EditCtl, ComingBackFromAnotherProgramKeepsTheCaretAndTheSelection) {
+    for (bool highlightOff : {false, true}) {
+        SCOPED_TRACE(highlightOff);
+        Make(200, 100, u"ab cd");
+        if (highlightOff)
+            edit.SetInitialHighlightOff();
+        ::SetActiveWindow(parent.m_hWnd);
+        edit.SetFocus();
+        Key(VK_END);
+        Char(u'x');
+        Key(VK_LEFT, true);
+        ASSERT_EQ(Selection(), std::make_pair(6, 5));
+        ::SetActiveWindow(nullptr);
+        ASSERT_EQ(::GetFocus(), nullptr);
+        ::SetActiveWindow(parent.m_hWnd);
+        ASSERT_EQ(::GetFocus(), edit.m_hWnd);
+        EXPECT_EQ(Selection(), std::make_pair(6, 5));
+        EXPECT_EQ(edit.GetCaretPosition(), 5);
+        Char(u'y');
+        EXPECT_EQ(Text(), u"ab cdy");
+        sibling.SetFocus();
+        edit.SetFocus();
+        EXPECT_EQ(Selection(), highlightOff ? std::make_pair(0, 0) : std::make_pair(0, 6));
+        edit.DestroyWindow();
+    }
+}
