@@ -131,6 +131,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_MESSAGE(WM_CONTEXTMENU, &CTabbedOverlayWnd::OnContextMenu)
+ON_MESSAGE(WM_CAPTURECHANGED, &CTabbedOverlayWnd::OnCaptureChanged)
 ON_WM_TIMER()
 ON_COMMAND(kNextTab, &CTabbedOverlayWnd::OnNextTab)
 ON_COMMAND(kPrevTab, &CTabbedOverlayWnd::OnPrevTab)
@@ -953,6 +954,24 @@ void CTabbedOverlayWnd::OnLButtonUp(UINT flags, CPoint point) {
             DropTab(m_dragEffect, m_draggedPane, m_dropTargetWnd, screen);
         }
     }
+}
+
+// The pointer taken away before the release (the person went to another program, which
+// takes the release): what the press held ends here, as no release will come to end it.
+LRESULT CTabbedOverlayWnd::OnCaptureChanged(WPARAM, LPARAM lParam) {
+    if (reinterpret_cast<HWND>(lParam) == m_hWnd)
+        return 0;
+    if (m_repeatTimer) {
+        KillTimer(m_repeatTimer);
+        m_repeatTimer = 0;
+        InvalidateButtons();
+    }
+    if (m_splitterDragging)
+        ::SetCursor(SysColourMetricCache().m_arrowCursor);
+    m_splitterDragging = FALSE;
+    m_tabPressPending = FALSE;
+    m_tabDragging = FALSE;
+    return Default();
 }
 
 void CTabbedOverlayWnd::OnTimer(UINT_PTR id) {

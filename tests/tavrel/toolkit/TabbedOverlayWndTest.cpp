@@ -677,3 +677,57 @@ TEST_F(OverlayTest, TheMenuKeyInAPaneAsksTheHostForThePanesMenuNotTheTabs) {
 }
 
 } // namespace
+
+// Each thing a held press does ends when the window loses the pointer without the release
+// (the person went to another program, which takes the release): the scroll button's repeat,
+// the splitter's drag and a tab's drag. Back in the window, moving the pointer, waiting and
+// letting go do nothing more.
+TEST_F(OverlayTest, WhatAPressHoldsEndsWhenThePointerIsTakenAway) {
+    Make(200, 100);
+    for (const char16_t* title : {u"Alpha", u"Bravo", u"Charlie", u"Delta"})
+        Add(title);
+    overlay.EnableTabDragging(TRUE);
+    const int h = overlay.m_tabsHeight;
+    auto pump = [] {
+        AdvanceClock(1000);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    auto leave = [&] {
+        ASSERT_EQ(GetCapture(), overlay.m_hWnd);
+        overlay.SendMessage(WM_CANCELMODE, 0, 0);
+        EXPECT_EQ(GetCapture(), nullptr);
+    };
+
+    // The right scroll button, held.
+    Mouse(WM_LBUTTONDOWN, h + 2, 98, MK_LBUTTON);
+    ASSERT_EQ(overlay.m_firstVisibleTab, 1);
+    leave();
+    SetCursorPos(Screen(h + 2, 98).x, Screen(h + 2, 98).y);
+    pump();
+    EXPECT_EQ(overlay.m_firstVisibleTab, 1) << "the tabs went on scrolling";
+
+    // A tab dragged out of the strip.
+    overlay.SetActivePane(0);
+    const int x = overlay.TabRect(0).left + 10;
+    Mouse(WM_LBUTTONDOWN, x, 98, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, x + 20, 40, MK_LBUTTON);
+    leave();
+    overlay.events.clear();
+    overlay.effects = {2};
+    Mouse(WM_MOUSEMOVE, x + 30, 40);
+    Mouse(WM_LBUTTONUP, x + 30, 40);
+    EXPECT_TRUE(overlay.events.empty()) << overlay.events.front();
+    overlay.DestroyWindow();
+
+    // The splitter before a wide pane's scroll bar.
+    Make(400, 300);
+    Add(u"Wide", -1, TRUE, 1000);
+    overlay.EnableHorizScroll(TRUE);
+    ASSERT_EQ(overlay.m_splitterPos, 200);
+    Mouse(WM_LBUTTONDOWN, 201, 299, MK_LBUTTON);
+    leave();
+    Mouse(WM_MOUSEMOVE, 300, 299);
+    EXPECT_EQ(overlay.m_splitterPos, 200) << "the splitter went on with the pointer";
+}
