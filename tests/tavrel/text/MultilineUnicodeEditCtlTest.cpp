@@ -1426,3 +1426,21 @@ TEST_F(EditCtl, ComingBackFromAnotherProgramKeepsTheCaretAndTheSelection) {
         edit.DestroyWindow();
     }
 }
+
+// A press that drags a selection, and the pointer taken away before the release (the person
+// went to another program, which takes the release): the drag ends there, the sink hears the
+// button go up, and the pointer moved over the field afterwards selects nothing more.
+TEST_F(EditCtl, ADragSelectionEndsWhenThePointerIsTakenAway) {
+    Make(200, 100, u"one two three");
+    edit.RegisterSink(&sink);
+    edit.SetInitialHighlightOff();
+    Mouse(WM_LBUTTONDOWN, 13, 5);
+    Mouse(WM_MOUSEMOVE, 45, 5);
+    ASSERT_EQ(Selection(), std::make_pair(1, 5));
+    edit.SendMessage(WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    Mouse(WM_MOUSEMOVE, 90, 5);
+    EXPECT_EQ(Selection(), std::make_pair(1, 5));
+    EXPECT_EQ(edit.GetCaretPosition(), 5);
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"down", "up"}));
+}
