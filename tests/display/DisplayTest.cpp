@@ -3407,7 +3407,8 @@ TEST(DisplayChild, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
     EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
     RunCommand("xdotool key alt+Tab 2>&1");
     ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
-    EXPECT_EQ(GetFocus(), edit);
+    // The server gives the keyboard before the program has read that it has it.
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
     RunCommand("xdotool type --delay 20 a 2>&1");
     EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "a"; })) << EditText(edit);
     // Away and back.
