@@ -3407,7 +3407,8 @@ TEST(DisplayChild, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
     EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
     RunCommand("xdotool key alt+Tab 2>&1");
     ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
-    EXPECT_EQ(GetFocus(), edit);
+    // The server gives the keyboard before the program has read that it has it.
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
     RunCommand("xdotool type --delay 20 a 2>&1");
     EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "a"; })) << EditText(edit);
     // Away and back.
@@ -3433,6 +3434,88 @@ TEST(DisplayChild, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
 
 TEST(Display, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
     RunManaged("AltTabToAnotherProgramAndBackLeavesNoAltHeld");
+}
+
+// ---- Sub-menus
+
+// A sub-menu's entry shows and opens whatever the sub-menu's length (its state word carries
+// the length above the flags, where a separator's flag also lies): in a frame's File menu,
+// Alt+F, Down to Recent, Right opens it and Return takes its first item.
+TEST(Display, ASubMenuOfAnyLengthIsAnEntryThatOpens) {
+    for (int length : {7, 8, 12}) {
+        SCOPED_TRACE(length);
+        MenuFrame shown;
+        ASSERT_NE(shown.x, 0u);
+        for (int i = 1; i < length; ++i)
+            AppendMenuA(shown.recent, MF_STRING, static_cast<UINT_PTR>(411 + i),
+                        ("&" + std::to_string(i + 1) + " more").c_str());
+        std::atomic<int> popups{0};
+        std::thread person([&] {
+            KeyEvent(shown.x, 0xFFE9, true); // Alt
+            KeyEvent(shown.x, 'f', true);
+            KeyEvent(shown.x, 'f', false);
+            KeyEvent(shown.x, 0xFFE9, false);
+            if (!WaitUntil([] { return ViewablePopups() == 1; }))
+                return;
+            Key(shown.x, 0xFF54); // Down to Recent
+            Key(shown.x, 0xFF53); // Right opens it
+            WaitUntil([] { return ViewablePopups() == 2; });
+            popups = ViewablePopups();
+            Key(shown.x, 0xFF0D); // Return: its first item
+        });
+        EXPECT_TRUE(PumpUntil([] { return !g_frameCommands.empty(); }));
+        person.join();
+        EXPECT_EQ(popups, 2);
+        EXPECT_EQ(g_frameCommands, std::vector<UINT>{411});
+    }
+}
+
+// ---- A modal box and the window manager
+
+// Under a window manager, a box that runs over its disabled owner says it is modal: Alt+Tab
+// from the box passes the owner by and goes to the other program, Alt+Tab again comes back
+// to the box, and Return answers it.
+TEST(DisplayChild, AltTabFromAModalBoxGoesToTheOtherProgram) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP() << "run by Display.AltTabFromAModalBoxGoesToTheOtherProgram";
+    const xcb_window_t other = MapAnotherProgram(POINT{800, 500});
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == other; })) << InputFocusNow();
+    const HWND owner = MakeProbe("Modal Owner");
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindDeep("Modal Owner")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    std::vector<std::uint32_t> state;
+    xcb_window_t left = 0;
+    xcb_window_t back = 0;
+    Person person([&] {
+        xcb_window_t box = 0;
+        if (!WaitUntil(
+                [&] { return (box = FindDeep("Modal Box")) != 0 && InputFocusNow() == box; }))
+            return false;
+        state = PropertyOf(box, AtomOf("_NET_WM_STATE"));
+        RunCommand("xdotool key alt+Tab 2>&1");
+        WaitUntil([&] { return InputFocusNow() == other; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        left = InputFocusNow();
+        RunCommand("xdotool key alt+Tab 2>&1");
+        WaitUntil([&] { return InputFocusNow() == box; });
+        back = InputFocusNow();
+        RunCommand("xdotool key Return 2>&1");
+        return back == box;
+    });
+    EXPECT_EQ(MessageBoxA(owner, "Leave?", "Modal Box", MB_OKCANCEL), IDOK);
+    EXPECT_TRUE(person.Done());
+    EXPECT_NE(std::find(state.begin(), state.end(), AtomOf("_NET_WM_STATE_MODAL")), state.end());
+    EXPECT_EQ(left, other) << "Alt+Tab did not leave the program";
+    EXPECT_NE(back, 0u);
+    xcb_destroy_window(g_x, other);
+    xcb_flush(g_x);
+    DestroyWindow(owner);
+    Pump();
+}
+
+TEST(Display, AltTabFromAModalBoxGoesToTheOtherProgram) {
+    RunManaged("AltTabFromAModalBoxGoesToTheOtherProgram");
 }
 
 } // namespace

@@ -2122,4 +2122,30 @@ TEST_F(Dialogs, ARightClickOnAFieldGivesItTheKeysAndAsksForAMenu) {
     EXPECT_EQ(host.heard, std::vector<std::string>{"menu 2 " + Point(at)});
 }
 
+// A dialog none of whose controls can take the keys (its one button disabled), activated
+// while a field of another window has them, takes the keys itself: what is typed then goes to
+// the window the person sees active, not to the field behind it.
+TEST_F(Dialogs, AnActivatedDialogWithNoControlForTheKeysTakesThemItself) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_OVERLAPPED | WS_VISIBLE,
+                               RECT{0, 0, 400, 300}, nullptr, 0));
+    CEdit field;
+    ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 190, 30}, &owner, 1));
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(kModeless, &owner));
+    ::EnableWindow(::GetDlgItem(dialog.m_hWnd, 1011), FALSE);
+    ::SetActiveWindow(owner.m_hWnd);
+    field.SetFocus();
+    ASSERT_EQ(GetFocus(), field.m_hWnd);
+    ::SetActiveWindow(dialog.m_hWnd);
+    EXPECT_EQ(GetActiveWindow(), dialog.m_hWnd);
+    EXPECT_EQ(GetFocus(), dialog.m_hWnd);
+    InjectKey('Q', true);
+    InjectKey('Q', false);
+    Pump(dialog.m_hWnd);
+    EXPECT_EQ(TextOf(field.m_hWnd), "");
+    dialog.DestroyWindow();
+    owner.DestroyWindow();
+}
+
 } // namespace

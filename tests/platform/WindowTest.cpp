@@ -1337,4 +1337,27 @@ TEST_F(WindowModel, AMovedChildsOldPlaceIsPaintedAgainInItsParent) {
     }
 }
 
+// A modal window runs over its disabled owner, a floating bar beside it, and the program was
+// left for another (none of its windows active): a press on the owner brings the modal window
+// back, not the bar; pressed again, nothing changes.
+TEST_F(WindowModel, APressOnADisabledOwnerBringsBackTheWindowThatRunsOverIt) {
+    Probe owner(nullptr, RECT{0, 300, 200, 400}, 0, WS_VISIBLE);
+    const HWND modal = CreateWindowExA(0, "Static", "modal", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                       300, 300, 100, 60, owner.m_hWnd, nullptr, nullptr, nullptr);
+    const HWND bar = CreateWindowExA(WS_EX_TOOLWINDOW, "Static", "bar", WS_POPUP | WS_VISIBLE, 450,
+                                     300, 60, 30, owner.m_hWnd, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(modal && bar);
+    EnableWindow(owner.m_hWnd, FALSE);
+    SetActiveWindow(nullptr);
+    for (int press = 0; press < 2; ++press) {
+        InjectMouseButton(MouseButton::Left, true, POINT{50, 350});
+        InjectMouseButton(MouseButton::Left, false, POINT{50, 350});
+        Pump();
+        EXPECT_EQ(GetActiveWindow(), modal) << press;
+    }
+    EXPECT_FALSE(Logged(owner, "down 50,50"));
+    DestroyWindow(bar);
+    DestroyWindow(modal);
+}
+
 } // namespace

@@ -83,6 +83,7 @@ struct WindowRecord {
     bool tool = false; // the keyboard only when the program activates it (a floating bar)
     bool shown = false;      // mapped by the program
     bool minimizable = true; // its frame has a minimise box
+    bool modal = false;      // said to run over its disabled owner
 };
 
 class X11Display final : public user::Display {
@@ -98,6 +99,8 @@ public:
         m_takeFocus = Atom("WM_TAKE_FOCUS");
         m_motifHints = Atom("_MOTIF_WM_HINTS");
         m_activeWindow = Atom("_NET_ACTIVE_WINDOW");
+        m_state = Atom("_NET_WM_STATE");
+        m_modalState = Atom("_NET_WM_STATE_MODAL");
         m_supportingCheck = Atom("_NET_SUPPORTING_WM_CHECK");
         m_managerSelection = Atom(("WM_S" + std::to_string(screenNumber)).c_str());
         m_name = Atom("_NET_WM_NAME");
@@ -242,6 +245,32 @@ public:
         Flush();
     }
 
+    // _NET_WM_STATE_MODAL: the window runs over its owner, which the window manager then
+    // passes by on Alt+Tab and whose clicks it gives this window. A window not yet mapped
+    // says so in its own property; once mapped, the manager keeps that property and is asked
+    // to change it (the action 1 adds, 0 removes; source 1, a program).
+    void SetModal(xcb_window_t id, bool modal, bool mapped) {
+        if (!mapped) {
+            if (modal)
+                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_state, XCB_ATOM_ATOM,
+                                    32, 1, &m_modalState);
+            else
+                xcb_delete_property(m_connection, id, m_state);
+            return;
+        }
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = id;
+        e.type = m_state;
+        e.data.data32[0] = modal ? 1 : 0;
+        e.data.data32[1] = m_modalState;
+        e.data.data32[3] = 1;
+        xcb_send_event(m_connection, 0, m_screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+    }
+
     // WM_HINTS: whether the window manager may give the window the keyboard itself (flags:
     // the input hint alone). A window that says no still hears the manager's offers
     // (WM_TAKE_FOCUS), and takes one only when the program activated the window.
@@ -253,14 +282,21 @@ public:
 
     void SetHints(NativeWindow native, const user::NativeHints& hints) override {
         const auto id = static_cast<xcb_window_t>(native);
+        bool shown = false;
+        bool wasModal = false;
         {
             std::lock_guard guard(m_lock);
             if (WindowRecord* record = nullptr; WindowOf(id, &record)) {
                 record->tool = hints.tool;
                 record->minimizable = hints.minimizeBox;
+                shown = record->shown;
+                wasModal = record->modal;
+                record->modal = hints.modal;
             }
         }
         SetInputHint(id, !hints.tool);
+        if (hints.modal != wasModal)
+            SetModal(id, hints.modal, shown);
         // WM_NORMAL_HINTS: flags, the place, the size, the least and the greatest size, the
         // steps, the aspects, the base size and the gravity. A window without a sizing border
         // has both sizes at its own, a sizable one the least its frame needs. A window the
@@ -893,6 +929,8 @@ private:
     xcb_atom_t m_takeFocus = XCB_ATOM_NONE;
     xcb_atom_t m_motifHints = XCB_ATOM_NONE;
     xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t m_state = XCB_ATOM_NONE;
+    xcb_atom_t m_modalState = XCB_ATOM_NONE;
     xcb_atom_t m_supportingCheck = XCB_ATOM_NONE;
     xcb_atom_t m_managerSelection = XCB_ATOM_NONE;
     xcb_atom_t m_name = XCB_ATOM_NONE;

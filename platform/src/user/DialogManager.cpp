@@ -427,8 +427,14 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 // or box disables its owner first): the window that had it last has it back.
                 if (const HWND last = user::LastFocusOf(dialog); last && last != dialog)
                     state->lastFocus = last;
-                if (!focus || (focus != dialog && !IsChild(dialog, focus)))
+                if (!focus || (focus != dialog && !IsChild(dialog, focus))) {
                     RestoreFocus(dialog, *state, true);
+                    // No control can take the keys: the dialog takes them, rather than leave
+                    // them with a window behind it that the person no longer sees active.
+                    focus = GetFocus();
+                    if (!focus || (focus != dialog && !IsChild(dialog, focus)))
+                        SetFocus(dialog);
+                }
             }
             return 0;
         case WM_GETFONT:

@@ -294,6 +294,7 @@ struct Wanted {
     POINT frame; // the window's place on the screen
     DWORD style;
     DWORD exStyle;
+    bool ownerDisabled; // a modal loop runs over the owner
 };
 
 // Dialogs: the dialog class, the layer's own boxes, and windows with a dialog's frame.
@@ -349,12 +350,14 @@ void Sync(Display& display) {
         for (HWND top : m.topLevel) {
             if (top->thread != self || top->destroying)
                 continue;
+            HWND__* owner = top->owner ? TopLevelOf(m, top->owner) : nullptr;
+            if (owner)
+                owner = Find(m, owner);
             wanted.push_back(
                 Wanted{top, ImageRect(m, *top), (top->style & WS_VISIBLE) != 0,
-                       ShowsWholeWindow(*top), top->text, !(top->style & WS_THICKFRAME),
-                       top->owner ? TopLevelOf(m, top->owner) : nullptr, IsDialog(*top),
-                       LeastSize(m, *top), POINT{top->rect.left, top->rect.top}, top->style,
-                       top->exStyle});
+                       ShowsWholeWindow(*top), top->text, !(top->style & WS_THICKFRAME), owner,
+                       IsDialog(*top), LeastSize(m, *top), POINT{top->rect.left, top->rect.top},
+                       top->style, top->exStyle, owner && (owner->style & WS_DISABLED)});
         }
         if (m.capture)
             if (HWND__* c = Find(m, m.capture); c && c->thread == self)
@@ -404,6 +407,7 @@ void Sync(Display& display) {
             hints.owner = owner->second.id;
         hints.dialog = w.dialog;
         hints.tool = (w.exStyle & WS_EX_TOOLWINDOW) != 0;
+        hints.modal = w.ownerDisabled && !(w.style & WS_DISABLED);
         // The place counts as the window is first mapped. The screen's origin is where the
         // layer puts a window made without a place; anywhere else the program chose.
         if (n.hinted) {

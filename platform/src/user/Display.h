@@ -102,6 +102,9 @@ struct NativeHints {
     // A tool window (a floating bar): the window manager gives it the keyboard only when
     // the program activates it, never on a click of its own.
     bool tool = false;
+    // A window that runs over its disabled owner (a modal dialog or box): the window manager
+    // passes the owner by on Alt+Tab and gives a click on it to this window.
+    bool modal = false;
     bool placed = false;
     int x = 0;
     int y = 0;

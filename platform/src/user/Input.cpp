@@ -331,6 +331,32 @@ void InjectMouseMove(POINT screen) {
     DeliverMove(screen);
 }
 
+// The window that runs over the top-level window at a point of the screen, which a modal
+// loop disabled: the topmost shown, enabled window it owns, through windows that are
+// disabled in turn (a box over a sheet over a frame); floating bars are not it. None when
+// the window there is enabled.
+static HWND RunningOver(POINT screen) {
+    HWND pressed = WindowFromPoint(screen);
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    HWND__* top = pressed ? Find(m, TopLevelOf(m, pressed)) : nullptr;
+    for (int depth = 0; top && !Enabled(*top) && depth < 16; ++depth) {
+        HWND__* next = nullptr;
+        for (HWND candidate : m.topLevel) {
+            HWND__* w = Find(m, candidate);
+            if (w && !w->destroying && w->owner && TopLevelOf(m, w->owner) == top &&
+                (w->style & WS_VISIBLE) && !(w->exStyle & WS_EX_TOOLWINDOW)) {
+                next = w;
+                break;
+            }
+        }
+        if (next && Enabled(*next))
+            return next;
+        top = next;
+    }
+    return nullptr;
+}
+
 void InjectMouseButton(MouseButton button, bool down, POINT screen) {
     Model& m = Windows();
     bool moved = false;
@@ -358,8 +384,14 @@ void InjectMouseButton(MouseButton button, bool down, POINT screen) {
     POINT client;
     bool captured = false;
     HWND target = MouseTarget(screen, &client, &captured);
-    if (!target)
+    if (!target) {
+        // A press on a window that a modal window runs over brings that window back, also
+        // while the program is not active: it is where the person's keys go.
+        if (down && !captured)
+            if (HWND over = RunningOver(screen); over && over != GetActiveWindow())
+                SetActive(over, WA_CLICKACTIVE);
         return;
+    }
     // A press on a window's menu bar opens it.
     if (const RECT bar = captured ? RECT{0, 0, 0, 0} : MenuBarScreenRect(target);
         screen.x >= bar.left && screen.x < bar.right && screen.y >= bar.top &&

@@ -95,6 +95,10 @@ std::vector<Entry> EntriesOf(HMENU menu) {
         e.id = GetMenuItemID(menu, i);
         e.state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
         e.popup = GetSubMenu(menu, i);
+        // A pop-up entry's state has the sub-menu's length above its flags, where a
+        // separator's flag also lies: only the flags say what the entry is.
+        if (e.popup)
+            e.state = (e.state & 0xFF) | MF_POPUP;
         const int length = GetMenuStringA(menu, static_cast<UINT>(i), nullptr, 0, MF_BYPOSITION);
         e.text.assign(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
         e.text.resize(static_cast<size_t>(

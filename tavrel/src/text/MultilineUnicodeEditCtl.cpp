@@ -86,6 +86,7 @@ ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_RBUTTONDOWN()
 ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_CAPTURECHANGED, &CMultilineUnicodeEditCtl::OnCaptureChanged)
 ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
 ON_MESSAGE(WM_GETDLGCODE, &CMultilineUnicodeEditCtl::OnGetDlgCode)
@@ -1112,6 +1113,17 @@ void CMultilineUnicodeEditCtl::OnLButtonUp(UINT, CPoint) {
         m_sink->OnMouseButtonUp();
     SetFocus();
     Default();
+}
+
+// The pointer taken away before the release (the person went to another program, which
+// takes the release): the drag ends with the selection as it is, as no release will end it.
+LRESULT CMultilineUnicodeEditCtl::OnCaptureChanged(WPARAM, LPARAM lParam) {
+    if (m_dragging && reinterpret_cast<HWND>(lParam) != m_hWnd) {
+        m_dragging = 0;
+        if (m_sink)
+            m_sink->OnMouseButtonUp();
+    }
+    return Default();
 }
 
 void CMultilineUnicodeEditCtl::OnLButtonDblClk(UINT, CPoint point) {

@@ -43,6 +43,7 @@ ON_WM_LBUTTONUP()
 ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_CAPTURECHANGED, &CMVLBList::OnCaptureChanged)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -254,6 +255,14 @@ void CMVLBList::CancelDrag() {
         m_owner->OnDragCancelled();
 }
 
+// The pointer taken away before the release (the person went to another program, which
+// takes the release): the drag is cancelled, as no release will end it.
+LRESULT CMVLBList::OnCaptureChanged(WPARAM, LPARAM lParam) {
+    if (m_dragState && reinterpret_cast<HWND>(lParam) != m_hWnd)
+        CancelDrag();
+    return Default();
+}
+
 void CMVLBList::ButtonDown(int button, UINT flags, CPoint point) {
     (void)flags;
     if (m_dragState == button)
@@ -319,8 +328,13 @@ void CMVLBList::OnRButtonUp(UINT flags, CPoint point) {
 }
 
 void CMVLBList::OnMouseMove(UINT flags, CPoint point) {
-    (void)flags;
     if (m_dragStart && !m_dragState) {
+        // The press that armed the drag was let go of where the list did not hear it.
+        if (!(flags & (m_pendingButton == 2 ? MK_RBUTTON : MK_LBUTTON))) {
+            m_dragStart.reset();
+            Default();
+            return;
+        }
         if (Contains(*m_dragStart, point) || !m_owner)
             return;
         CArray<int, int> ids;

@@ -131,6 +131,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_MESSAGE(WM_CONTEXTMENU, &CTabbedOverlayWnd::OnContextMenu)
+ON_MESSAGE(WM_CAPTURECHANGED, &CTabbedOverlayWnd::OnCaptureChanged)
 ON_WM_TIMER()
 ON_COMMAND(kNextTab, &CTabbedOverlayWnd::OnNextTab)
 ON_COMMAND(kPrevTab, &CTabbedOverlayWnd::OnPrevTab)
@@ -955,6 +956,24 @@ void CTabbedOverlayWnd::OnLButtonUp(UINT flags, CPoint point) {
     }
 }
 
+// The pointer taken away before the release (the person went to another program, which
+// takes the release): what the press held ends here, as no release will come to end it.
+LRESULT CTabbedOverlayWnd::OnCaptureChanged(WPARAM, LPARAM lParam) {
+    if (reinterpret_cast<HWND>(lParam) == m_hWnd)
+        return 0;
+    if (m_repeatTimer) {
+        KillTimer(m_repeatTimer);
+        m_repeatTimer = 0;
+        InvalidateButtons();
+    }
+    if (m_splitterDragging)
+        ::SetCursor(SysColourMetricCache().m_arrowCursor);
+    m_splitterDragging = FALSE;
+    m_tabPressPending = FALSE;
+    m_tabDragging = FALSE;
+    return Default();
+}
+
 void CTabbedOverlayWnd::OnTimer(UINT_PTR id) {
     if (id != kRepeatTimer || !m_repeatTimer) {
         Default();
@@ -1001,15 +1020,16 @@ void CTabbedOverlayWnd::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
     }
 }
 
-// A right click on a tab, or Shift+F10 and the menu key in a pane that has no menu of its
-// own (for the active tab, at its corner), asks for the tab's menu; elsewhere the parent is
-// asked.
+// A right click on a tab, or Shift+F10 and the menu key while the window itself has the
+// keys (for the active tab, at its corner), asks for the tab's menu. Anything else goes on to
+// the parent: the keys in a pane ask for the menu of the control the person is in, as a
+// right click on it does, not for the tab's.
 LRESULT CTabbedOverlayWnd::OnContextMenu(WPARAM wParam, LPARAM lParam) {
-    (void)wParam;
     CPoint screen(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     int tab = -1;
     if (screen.x == -1 && screen.y == -1) {
-        tab = m_tabsHeight > 0 ? m_activeIndex : -1;
+        const bool own = reinterpret_cast<HWND>(wParam) == m_hWnd;
+        tab = own && m_tabsHeight > 0 ? m_activeIndex : -1;
         if (tab >= 0) {
             const CRect r = TabRect(tab);
             screen = CPoint(r.left, r.top);

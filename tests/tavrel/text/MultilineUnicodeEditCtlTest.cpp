@@ -433,35 +433,6 @@ TEST_F(EditCtl, Focus) {
     EXPECT_EQ(Selection(), std::make_pair(0, 0));
 }
 
-// The person leaves for another program (the program's focus goes to no window) and comes
-// back: the field keeps its selection and caret, in either highlight mode, so that what is
-// typed goes on from there; focus from another field, even one the person came back to
-// first, still selects as before.
-TEST_F(EditCtl, ComingBackFromAnotherProgramKeepsTheSelectionAndTheCaret) {
-    Make(200, 100, u"ab cd");
-    for (const bool highlightOff : {false, true}) {
-        SCOPED_TRACE(highlightOff ? "initial highlight off" : "initial highlight on");
-        if (highlightOff)
-            edit.SetInitialHighlightOff();
-        SetText(u"ab cd");
-        edit.SetFocus();
-        Key(VK_END);
-        Key(VK_LEFT, true);
-        ASSERT_EQ(Selection(), std::make_pair(5, 4));
-        SetFocus(nullptr);
-        edit.SetFocus();
-        EXPECT_EQ(Selection(), std::make_pair(5, 4));
-        EXPECT_EQ(edit.GetCaretPosition(), 4);
-        Char(u'x');
-        EXPECT_EQ(Text(), u"ab cx");
-        // Back in another field first: the focus comes to this one from there.
-        SetFocus(nullptr);
-        sibling.SetFocus();
-        edit.SetFocus();
-        EXPECT_EQ(Selection(), highlightOff ? std::make_pair(0, 0) : std::make_pair(0, 5));
-    }
-}
-
 TEST_F(EditCtl, PressDragReleaseAndDoubleClick) {
     Make(200, 100, u"one two three");
     edit.RegisterSink(&sink);
@@ -1423,4 +1394,55 @@ TEST_F(EditCtl, ASelectionShowsInTheSystemsHighlightColours) {
     EXPECT_EQ(outputs[2].text, "one two");
     EXPECT_EQ(outputs[2].background, "#204060");
     EXPECT_EQ(outputs[2].colour, "#F0E0D0");
+}
+
+// The program is left for another (its window no longer active, nothing has the keys) and
+// activated again: the edit that had the keys has them back with its caret and selection as
+// the person left them, with or without the initial highlight, so that what is typed on goes
+// on from there; given the focus from another control, even one the person came back to
+// first, it selects as before.
+TEST_F(EditCtl, ComingBackFromAnotherProgramKeepsTheCaretAndTheSelection) {
+    for (bool highlightOff : {false, true}) {
+        SCOPED_TRACE(highlightOff);
+        Make(200, 100, u"ab cd");
+        if (highlightOff)
+            edit.SetInitialHighlightOff();
+        ::SetActiveWindow(parent.m_hWnd);
+        edit.SetFocus();
+        Key(VK_END);
+        Char(u'x');
+        Key(VK_LEFT, true);
+        ASSERT_EQ(Selection(), std::make_pair(6, 5));
+        ::SetActiveWindow(nullptr);
+        ASSERT_EQ(::GetFocus(), nullptr);
+        ::SetActiveWindow(parent.m_hWnd);
+        ASSERT_EQ(::GetFocus(), edit.m_hWnd);
+        EXPECT_EQ(Selection(), std::make_pair(6, 5));
+        EXPECT_EQ(edit.GetCaretPosition(), 5);
+        Char(u'y');
+        EXPECT_EQ(Text(), u"ab cdy");
+        ::SetActiveWindow(nullptr);
+        sibling.SetFocus();
+        edit.SetFocus();
+        EXPECT_EQ(Selection(), highlightOff ? std::make_pair(0, 0) : std::make_pair(0, 6));
+        edit.DestroyWindow();
+    }
+}
+
+// A press that drags a selection, and the pointer taken away before the release (the person
+// went to another program, which takes the release): the drag ends there, the sink hears the
+// button go up, and the pointer moved over the field afterwards selects nothing more.
+TEST_F(EditCtl, ADragSelectionEndsWhenThePointerIsTakenAway) {
+    Make(200, 100, u"one two three");
+    edit.RegisterSink(&sink);
+    edit.SetInitialHighlightOff();
+    Mouse(WM_LBUTTONDOWN, 13, 5);
+    Mouse(WM_MOUSEMOVE, 45, 5);
+    ASSERT_EQ(Selection(), std::make_pair(1, 5));
+    edit.SendMessage(WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    Mouse(WM_MOUSEMOVE, 90, 5);
+    EXPECT_EQ(Selection(), std::make_pair(1, 5));
+    EXPECT_EQ(edit.GetCaretPosition(), 5);
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"down", "up"}));
 }

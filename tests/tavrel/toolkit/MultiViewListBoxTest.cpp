@@ -297,4 +297,36 @@ TEST_F(MultiViewTest, APressOnTheSelectionTakesTheKeys) {
     field.DestroyWindow();
 }
 
+// A drag of the selection, and the pointer taken away before the release (the person went
+// to another program, which takes the release): the drag is cancelled, its picture gone and
+// the pointer shown. A press on the selection let go of elsewhere starts no drag when the
+// pointer later moves over the list with no button held.
+TEST_F(MultiViewTest, ADragEndsWhenThePointerIsTakenAwayAndAMoveWithoutTheButtonStartsNone) {
+    Make(0x0002);
+    box.EnableDragging(TRUE);
+    for (int id : {1, 2, 3})
+        box.AppendItem(id);
+    CMVLBList& list = box.List();
+    list.SetSel(1, TRUE);
+    CRect r;
+    list.GetItemRect(1, &r);
+    const int y = (r.top + r.bottom) / 2;
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, y));
+    list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(30, y));
+    ASSERT_EQ(GetCapture(), list.m_hWnd);
+    box.events.clear();
+    list.SendMessage(WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(box.events, std::vector<std::string>{"cancelled"});
+    EXPECT_EQ(GetImageListDragState().image, -1);
+    EXPECT_EQ(ShowCursor(TRUE), 1);
+    ShowCursor(FALSE);
+
+    box.events.clear();
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, y));
+    list.SendMessage(WM_MOUSEMOVE, 0, At(40, y));
+    EXPECT_TRUE(box.events.empty()) << box.events.front();
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 } // namespace

@@ -438,7 +438,8 @@ TEST_F(OverlayTest, HoveringStillOverATabForHalfASecondActivatesIt) {
 }
 
 // A right click on a tab (its release asks for the context menu) activates the tab and asks
-// for its menu; the keys' form (at -1, -1) asks for the active tab's, at its corner.
+// for its menu; the keys' form (at -1, -1) from the window itself asks for the active tab's,
+// at its corner.
 TEST_F(OverlayTest, RightClickOnATabActivatesItAndAsksForItsMenu) {
     Make();
     Add(u"One");
@@ -458,7 +459,7 @@ TEST_F(OverlayTest, RightClickOnATabActivatesItAndAsksForItsMenu) {
                         MAKELPARAM(static_cast<WORD>(off.x), static_cast<WORD>(off.y)));
     EXPECT_TRUE(overlay.events.empty());
 
-    overlay.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(overlay.GetPane(1)->m_hWnd), -1);
+    overlay.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(overlay.m_hWnd), -1);
     CPoint corner = Screen(overlay.TabRect(1).left, overlay.TabRect(1).top);
     EXPECT_EQ(overlay.events, (std::vector<std::string>{"menu 1 " + std::to_string(corner.x) + "," +
                                                         std::to_string(corner.y)}));
@@ -625,4 +626,108 @@ TEST_F(OverlayTest, APressOnATabLeavesThePaneShownWhoseFieldKeepsTheKeys) {
     field.DestroyWindow();
 }
 
+// The menu key, and Shift+F10, in a pane or in a field of a pane ask the host for the menu of
+// the window the person is in, as a right click on it does; the tab's menu is not asked for.
+TEST_F(OverlayTest, TheMenuKeyInAPaneAsksTheHostForThePanesMenuNotTheTabs) {
+    struct Host : CWnd {
+        std::vector<std::pair<HWND, LPARAM>> menus;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_CONTEXTMENU) {
+                menus.emplace_back(reinterpret_cast<HWND>(wParam), lParam);
+                return 0;
+            }
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } outer;
+    ASSERT_TRUE(outer.CreateEx(0, nullptr, "outer", WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 350),
+                               &host, 7));
+    ASSERT_TRUE(overlay.Create(&outer, WS_CHILD | WS_VISIBLE, 0, CRect(0, 0, 400, 300), 50));
+    CWnd* pane = Add(u"One", -1, TRUE);
+    Add(u"Two");
+    CWnd field;
+    ASSERT_TRUE(
+        field.CreateEx(0, nullptr, "field", WS_CHILD | WS_VISIBLE, CRect(5, 5, 100, 30), pane, 3));
+    struct Case {
+        HWND from;
+        bool shiftF10;
+    };
+    for (const Case& c :
+         {Case{pane->m_hWnd, false}, Case{field.m_hWnd, false}, Case{field.m_hWnd, true}}) {
+        ::SetFocus(c.from);
+        overlay.events.clear();
+        outer.menus.clear();
+        if (c.shiftF10)
+            InjectKey(VK_SHIFT, true);
+        const int key = c.shiftF10 ? VK_F10 : VK_APPS;
+        InjectKey(key, true);
+        InjectKey(key, false);
+        if (c.shiftF10)
+            InjectKey(VK_SHIFT, false);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        EXPECT_TRUE(overlay.events.empty()) << overlay.events.front();
+        EXPECT_EQ(outer.menus, (std::vector<std::pair<HWND, LPARAM>>{{c.from, -1}}));
+    }
+    field.DestroyWindow();
+    overlay.DestroyWindow();
+    outer.DestroyWindow();
+}
+
 } // namespace
+
+// Each thing a held press does ends when the window loses the pointer without the release
+// (the person went to another program, which takes the release): the scroll button's repeat,
+// the splitter's drag and a tab's drag. Back in the window, moving the pointer, waiting and
+// letting go do nothing more.
+TEST_F(OverlayTest, WhatAPressHoldsEndsWhenThePointerIsTakenAway) {
+    Make(200, 100);
+    for (const char16_t* title : {u"Alpha", u"Bravo", u"Charlie", u"Delta"})
+        Add(title);
+    overlay.EnableTabDragging(TRUE);
+    const int h = overlay.m_tabsHeight;
+    auto pump = [] {
+        AdvanceClock(1000);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    auto leave = [&] {
+        ASSERT_EQ(GetCapture(), overlay.m_hWnd);
+        overlay.SendMessage(WM_CANCELMODE, 0, 0);
+        EXPECT_EQ(GetCapture(), nullptr);
+    };
+
+    // The right scroll button, held.
+    Mouse(WM_LBUTTONDOWN, h + 2, 98, MK_LBUTTON);
+    ASSERT_EQ(overlay.m_firstVisibleTab, 1);
+    leave();
+    SetCursorPos(Screen(h + 2, 98).x, Screen(h + 2, 98).y);
+    pump();
+    EXPECT_EQ(overlay.m_firstVisibleTab, 1) << "the tabs went on scrolling";
+
+    // A tab dragged out of the strip.
+    overlay.SetActivePane(0);
+    const int x = overlay.TabRect(0).left + 10;
+    Mouse(WM_LBUTTONDOWN, x, 98, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, x + 20, 40, MK_LBUTTON);
+    leave();
+    overlay.events.clear();
+    overlay.effects = {2};
+    Mouse(WM_MOUSEMOVE, x + 30, 40);
+    Mouse(WM_LBUTTONUP, x + 30, 40);
+    EXPECT_TRUE(overlay.events.empty()) << overlay.events.front();
+    overlay.DestroyWindow();
+
+    // The splitter before a wide pane's scroll bar.
+    Make(400, 300);
+    Add(u"Wide", -1, TRUE, 1000);
+    overlay.EnableHorizScroll(TRUE);
+    ASSERT_EQ(overlay.m_splitterPos, 200);
+    Mouse(WM_LBUTTONDOWN, 201, 299, MK_LBUTTON);
+    leave();
+    Mouse(WM_MOUSEMOVE, 300, 299);
+    EXPECT_EQ(overlay.m_splitterPos, 200) << "the splitter went on with the pointer";
+}
