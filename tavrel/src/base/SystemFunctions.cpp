@@ -151,8 +151,10 @@ namespace {
 bool IsSeparator(CMenu* menu, int position) {
     if (position < 0)
         return false;
+    // A pop-up entry's state holds its length in the bits above its flags, where the
+    // separator's flag also lies.
     UINT state = menu->GetMenuState(static_cast<UINT>(position), MF_BYPOSITION);
-    return state != 0xFFFFFFFF && (state & MF_SEPARATOR);
+    return state != 0xFFFFFFFF && !(state & MF_POPUP) && (state & MF_SEPARATOR);
 }
 
 // Deletes the entry at the position, then a separator it leaves trailing or doubled.

@@ -65,8 +65,10 @@ void menuCopyItem(CMenu* dest, int destPosition, CMenu* source, int sourcePositi
     if (!dest || !source)
         return;
     const UINT state = source->GetMenuState(static_cast<UINT>(sourcePosition), MF_BYPOSITION);
-    if (state == kPopupId)
-        return; // no such item
+    // No such item, or a sub-menu, which is not copied (its length lies in the state's
+    // bits above its flags, where the separator's flag also lies).
+    if (state == kPopupId || (state & MF_POPUP))
+        return;
     if (state & MF_SEPARATOR) {
         dest->InsertMenu(static_cast<UINT>(destPosition), MF_BYPOSITION | MF_SEPARATOR);
         return;

@@ -208,10 +208,10 @@ std::string Items(CMenu* menu) {
             out += " ";
         CString text;
         menu->GetMenuString(i, text, MF_BYPOSITION);
-        if (menu->GetMenuState(i, MF_BYPOSITION) & MF_SEPARATOR)
-            out += "-";
-        else if (CMenu* sub = menu->GetSubMenu(static_cast<int>(i)))
+        if (CMenu* sub = menu->GetSubMenu(static_cast<int>(i)))
             out += std::string(text) + "[" + Items(sub) + "]";
+        else if (menu->GetMenuState(i, MF_BYPOSITION) & MF_SEPARATOR)
+            out += "-";
         else
             out += std::string(text);
     }
@@ -246,7 +246,9 @@ END_MESSAGE_MAP()
 
 TEST_F(SystemWindowFunctions, HiddenCommandsTakeTrailingAndDoubledSeparatorsAlong) {
     struct Case {
-        std::vector<UINT> items; // 0 a separator, 90 and up a pop-up holding that command
+        // 0 a separator, 90 and up a pop-up holding that command (92: eight, 92 to 99, a
+        // length that reads as a separator's flag to a careless look at the entry's state)
+        std::vector<UINT> items;
         std::vector<UINT> hide;
         std::vector<UINT> hideEntries;
         const char* left;
@@ -260,6 +262,7 @@ TEST_F(SystemWindowFunctions, HiddenCommandsTakeTrailingAndDoubledSeparatorsAlon
         {{1, 91, 2}, {91}, {}, "1 P91[91] 2"}, // a pop-up entry is left alone
         {{1, 0, 91, 0, 2}, {}, {91}, "1 - 2"}, // a pop-up entry hidden by its index
         {{1, 0, 91}, {}, {91}, "1"},
+        {{1, 0, 2, 92}, {2}, {}, "1 - P92[92 93 94 95 96 97 98 99]"}, // no separator
     };
     for (const Case& c : cases) {
         Hider window;
@@ -273,7 +276,8 @@ TEST_F(SystemWindowFunctions, HiddenCommandsTakeTrailingAndDoubledSeparatorsAlon
             } else if (item >= 90) {
                 CMenu sub;
                 sub.CreatePopupMenu();
-                sub.AppendMenu(MF_STRING, item, std::to_string(item).c_str());
+                for (UINT k = item; k < (item == 92 ? 100u : item + 1); ++k)
+                    sub.AppendMenu(MF_STRING, k, std::to_string(k).c_str());
                 popup.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()),
                                  ("P" + std::to_string(item)).c_str());
             } else {

@@ -93,6 +93,16 @@ TEST_F(MenuFunctions, CopyingKeepsPlannedPositionsAndSkipsIdsPresent) {
     // Past the source's end: nothing.
     menuCopyItem(&again, 0, &source, 9);
     EXPECT_EQ(again.GetMenuItemCount(), 4u);
+    // A sub-menu is not copied, whatever its length (eight entries read as a separator's
+    // flag to a careless look at the entry's state).
+    for (UINT length : {1u, 8u}) {
+        CMenu withSub, sub;
+        Fill(sub, std::vector<UINT>(length, 30));
+        withSub.CreatePopupMenu();
+        withSub.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()), "Sub");
+        menuCopyItem(&again, 0, &withSub, 0);
+        EXPECT_EQ(Ids(again), (std::vector<UINT>{4, 7, 5, 8})) << length;
+    }
 }
 
 TEST_F(MenuFunctions, SubmenusAreFoundByTheirFirstItemOrByAnyItem) {
