@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include "platform/ListBox.h"
+#include "platform/Window.h"
+
 namespace dialogs {
 
 // Selects the entry at that place once the list is filled again: the place of an entry added
@@ -16,6 +19,20 @@ namespace dialogs {
 template <class List> void SelectPlace(List& list, long index) {
     const long count = static_cast<long>(list.GetCount());
     list.SetCurSel(count > 0 && index >= 0 ? std::min(index, count - 1) : -1);
+}
+
+// The same for a list box known by its window alone.
+inline void SelectPlace(HWND listBox, long index) {
+    struct Window {
+        HWND window;
+        long GetCount() const {
+            return static_cast<long>(::SendMessageA(window, LB_GETCOUNT, 0, 0));
+        }
+        void SetCurSel(long at) {
+            ::SendMessageA(window, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        }
+    } list{listBox};
+    SelectPlace(list, index);
 }
 
 } // namespace dialogs
