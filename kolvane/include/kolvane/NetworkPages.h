@@ -193,6 +193,8 @@ protected:
     void FillList();
     // The selected entry's cluster name (the primary's mark taken off); empty when none.
     CString SelectedName();
+    // Selects the entry of the cluster of that name (once the list is filled) and shows it.
+    void SelectCluster(const CString& name);
     // The index of the cluster of that name (any case), or -1.
     int Find(const char* name) const;
     // The cluster sheet over the cluster; TRUE when accepted.

@@ -84,8 +84,11 @@ protected:
     // The table's index of the selected presenter (by name, without regard to case); -1
     // when none.
     int SelectedIndex();
-    // After a change of the table: the list shown again, the states, the flags.
-    void Changed(bool noCancel);
+    // The table's index of the presenter of that name (without regard to case); -1 when none.
+    int IndexOfName(const StringW& name);
+    // After a change of the table: the list shown again with the presenter at that index of
+    // the table selected (the one after a deleted one, or the last), the states, the flags.
+    void Changed(bool noCancel, int place);
     afx_msg void OnAdd();
     afx_msg void OnModify();
     afx_msg void OnDelete();

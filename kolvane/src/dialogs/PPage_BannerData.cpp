@@ -4,6 +4,7 @@
 #include "platform/Controls.h"
 #include "platform/DialogData.h"
 #include "KolvaneStrings.h"
+#include "dialogs/ListPlace.h"
 
 namespace {
 constexpr int kFont = 1000;
@@ -121,6 +122,7 @@ void PPage_BannerData::OnAdd() {
         return;
     m_fields.Add(static_cast<DWORD>(dialog.m_fieldId));
     FillList();
+    dialogs::SelectPlace(m_list, static_cast<long>(m_fields.GetSize()) - 1);
     Changed();
     SetControlStates();
 }
@@ -131,6 +133,7 @@ void PPage_BannerData::OnDelete() {
         return;
     m_fields.RemoveAt(selected);
     FillList();
+    dialogs::SelectPlace(m_list, selected);
     Changed();
     SetControlStates();
 }
@@ -144,7 +147,7 @@ void PPage_BannerData::Move(int by) {
     m_fields.RemoveAt(selected);
     m_fields.InsertAt(to, field);
     FillList();
-    m_list.SetCurSel(to);
+    dialogs::SelectPlace(m_list, to);
     Changed();
     SetControlStates();
 }

@@ -2,6 +2,7 @@
 #include "platform/Controls.h"
 #include "tavrel/ResourceStrings.h"
 #include "KolvaneStrings.h"
+#include "dialogs/ListPlace.h"
 
 namespace {
 constexpr int kAdd = 1005;
@@ -94,6 +95,7 @@ void PPage_ClusterServers::OnAdd() {
     m_cluster->AddServer(server);
     SetModified(TRUE);
     FillList();
+    dialogs::SelectPlace(m_list, m_cluster->GetServerCount() - 1);
     SetControlStates();
 }
 
@@ -116,6 +118,7 @@ void PPage_ClusterServers::OnRemove() {
     m_cluster->RemoveServerAt(selected);
     SetModified(TRUE);
     FillList();
+    dialogs::SelectPlace(m_list, selected);
     SetControlStates();
 }
 

@@ -9,6 +9,7 @@
 #include "tavrel/ResourceStrings.h"
 #include "tavrel/RegistryKey.h"
 #include "KolvaneStrings.h"
+#include "dialogs/ListPlace.h"
 
 namespace {
 constexpr int kAdd = 1003;
@@ -44,6 +45,13 @@ int ClusterIndex(const CString& name) {
 
 bool SameName(const char* a, const char* b) {
     return _stricmp(a, b) == 0;
+}
+
+// A cluster's line in the list: its name, marked when it is the primary.
+CString EntryText(const CString& name, const CString& primary) {
+    if (SameName(name, primary))
+        return name + " " + LoadResourceString(IDS_PRIMARY_CLUSTER_MARK);
+    return name;
 }
 } // namespace
 
@@ -107,9 +115,7 @@ void PPage_NetCfg_Clusters::FillList() {
     HWND list = ::GetDlgItem(m_hWnd, kList);
     ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
     for (const CClusterInfo& cluster : m_clusters) {
-        CString text = cluster.GetClusterName();
-        if (SameName(text, m_primary))
-            text += " " + LoadResourceString(IDS_PRIMARY_CLUSTER_MARK);
+        const CString text = EntryText(cluster.GetClusterName(), m_primary);
         ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)));
     }
 }
@@ -131,6 +137,14 @@ CString PPage_NetCfg_Clusters::SelectedName() {
     if (!m_primary.IsEmpty() && name.GetLength() == marked.GetLength() && SameName(name, marked))
         name = name.Left(m_primary.GetLength());
     return name;
+}
+
+void PPage_NetCfg_Clusters::SelectCluster(const CString& name) {
+    HWND list = ::GetDlgItem(m_hWnd, kList);
+    const CString text = EntryText(name, m_primary);
+    const LRESULT row = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)));
+    dialogs::SelectPlace(list, row >= 0 ? static_cast<long>(row) : -1);
 }
 
 int PPage_NetCfg_Clusters::Find(const char* name) const {
@@ -185,6 +199,7 @@ void PPage_NetCfg_Clusters::OnAdd() {
         return;
     m_clusters.push_back(cluster);
     FillList();
+    SelectCluster(cluster.GetClusterName());
     SetControlStates();
     SetModified(TRUE);
 }
@@ -200,6 +215,7 @@ void PPage_NetCfg_Clusters::OnModify() {
     if (wasPrimary)
         m_primary = m_clusters[static_cast<size_t>(at)].GetClusterName();
     FillList();
+    SelectCluster(m_clusters[static_cast<size_t>(at)].GetClusterName());
     SetControlStates();
     SetModified(TRUE);
 }
@@ -208,8 +224,11 @@ void PPage_NetCfg_Clusters::OnDelete() {
     const int at = Find(SelectedName());
     if (at < 0)
         return;
+    // The list is sorted: the cluster after the deleted one takes its row.
+    const LRESULT row = ::SendDlgItemMessageA(m_hWnd, kList, LB_GETCURSEL, 0, 0);
     m_clusters.erase(m_clusters.begin() + at);
     FillList();
+    dialogs::SelectPlace(::GetDlgItem(m_hWnd, kList), static_cast<long>(row));
     SetControlStates();
     SetModified(TRUE);
 }
@@ -220,6 +239,7 @@ void PPage_NetCfg_Clusters::OnSetPrimary() {
         return;
     m_primary = name;
     FillList();
+    SelectCluster(name);
     SetControlStates();
     SetModified(TRUE);
 }

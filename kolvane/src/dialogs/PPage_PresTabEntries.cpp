@@ -5,6 +5,7 @@
 #include "kolvane/PresenterTable.h"
 #include "tavrel/ResourceStrings.h"
 #include "dialogs/DialogText.h"
+#include "dialogs/ListPlace.h"
 #include "KolvaneStrings.h"
 
 namespace {
@@ -75,15 +76,20 @@ int PPage_PresTabEntries::SelectedIndex() {
     const long selected = m_list.GetCurSel();
     if (selected < 0)
         return -1;
-    const StringW name = dialogs::EntryText(m_list, selected);
+    return IndexOfName(dialogs::EntryText(m_list, selected));
+}
+
+int PPage_PresTabEntries::IndexOfName(const StringW& name) {
     for (int i = 0; i < m_table->GetCount(); ++i)
         if (m_table->GetName(i).CompareNoCase(name) == 0)
             return i;
     return -1;
 }
 
-void PPage_PresTabEntries::Changed(bool noCancel) {
+void PPage_PresTabEntries::Changed(bool noCancel, int place) {
+    // The list shows the table in its order: the presenter's index is its row.
     FillList();
+    dialogs::SelectPlace(m_list, place);
     SetControlStates();
     if (noCancel)
         CancelToClose();
@@ -108,8 +114,9 @@ void PPage_PresTabEntries::OnAdd() {
             break;
         StockMessageBox(this, IDS_PRESENTER_NAME_IN_USE, MB_OK);
     }
+    const StringW name = copy->GetName();
     m_table->AddPresenter(copy.release());
-    Changed(true);
+    Changed(true, IndexOfName(name));
 }
 
 void PPage_PresTabEntries::OnModify() {
@@ -137,8 +144,9 @@ void PPage_PresTabEntries::OnModify() {
         StockMessageBox(this, IDS_PRESENTER_NAME_IN_USE, MB_OK);
     }
     m_table->SetDefaultName(wasDefault ? copy->GetName() : defaultBefore);
+    const StringW name = copy->GetName();
     m_table->ReplacePresenter(index, copy.release());
-    Changed(true);
+    Changed(true, IndexOfName(name));
 }
 
 void PPage_PresTabEntries::OnDelete() {
@@ -146,15 +154,16 @@ void PPage_PresTabEntries::OnDelete() {
     if (index < 0)
         return;
     m_table->DeletePresenter(index);
-    Changed(false);
+    Changed(false, index);
 }
 
 void PPage_PresTabEntries::OnSetDefault() {
     const int index = SelectedIndex();
     if (index < 0)
         return;
-    m_table->SetDefaultName(m_table->GetName(index));
-    Changed(false);
+    const StringW name = m_table->GetName(index);
+    m_table->SetDefaultName(name);
+    Changed(false, IndexOfName(name));
 }
 
 void PPage_PresTabEntries::OnSelChange() {

@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 #include "tavrel/RegistryKey.h"
 #include "KolvaneStrings.h"
+#include "dialogs/ListPlace.h"
 
 namespace {
 constexpr int kAdd = 1005;
@@ -132,6 +133,7 @@ void PPage_UES_FTPClientList::OnModify() {
     entry.folder = dialog.m_folder;
     entry.appendPromptID = dialog.m_appendPromptID != 0;
     FillList();
+    dialogs::SelectPlace(m_list, s);
     Changed();
 }
 
@@ -141,5 +143,6 @@ void PPage_UES_FTPClientList::OnRemove() {
         return;
     m_list.DeleteString(static_cast<UINT>(s));
     m_clients.RemoveAt(s);
+    dialogs::SelectPlace(m_list, s);
     Changed();
 }

@@ -198,6 +198,59 @@ TEST_F(BannerPage, MovesKeepTheFieldSelected) {
     EXPECT_EQ(Fields(banner), (std::vector<int>{ids[1], ids[0]}));
 }
 
+// Add and Delete show the list again and keep the place: the field added, or the one after a
+// deleted one (else the new last), is selected and in view, and the buttons follow it. The
+// list is longer than its window and the field acted on is near its end.
+TEST_F(BannerPage, AddAndDeleteKeepThePlaceOfTheFieldActedOn) {
+    const std::vector<int> ids = Bannerable();
+    ASSERT_GE(ids.size(), 21u);
+    struct Case {
+        const char* what;
+        int fields;   // the first fields of the bannerable ones
+        int selected; // the field selected before
+        int button;
+        int row; // the row selected after, with the states then
+        bool up, down, del;
+    };
+    const Case cases[] = {
+        {"add", 20, 17, kAdd, 20, true, false, true},
+        {"delete in the middle", 20, 17, kDelete, 17, true, true, true},
+        {"delete the last", 20, 19, kDelete, 18, true, false, true},
+        {"delete down to one", 2, 1, kDelete, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBannerData banner = Banner(std::vector<int>(ids.begin(), ids.begin() + c.fields));
+        const auto check = [&](HWND sheet) {
+            HWND p = PageOf(sheet);
+            EXPECT_EQ(dialoghost::Selection(p, kList), c.row);
+            EXPECT_TRUE(dialogtest::ListBoxRowShown(p, kList, c.row));
+            EXPECT_EQ(Enabled(p, kUp), c.up);
+            EXPECT_EQ(Enabled(p, kDown), c.down);
+            EXPECT_EQ(Enabled(p, kDelete), c.del);
+            Press(sheet, IDCANCEL);
+        };
+        Steps steps{[&](HWND sheet) {
+            HWND p = PageOf(sheet);
+            dialoghost::Choose(p, kList, c.selected);
+            if (c.button == kAdd) {
+                PressLater(p, kAdd);
+            } else {
+                Press(p, kDelete);
+                check(sheet);
+            }
+        }};
+        if (c.button == kAdd) {
+            steps.push_back([&](HWND d) {
+                dialoghost::Choose(d, kFieldList, 0);
+                Press(d, IDOK);
+            });
+            steps.push_back(check);
+        }
+        Run(banner, nullptr, std::move(steps));
+    }
+}
+
 TEST_F(BannerPage, CommitWritesAllSixValues) {
     const std::vector<int> ids = Bannerable();
     CBannerData banner = Banner({ids[0], ids[1]}, 0, 1);

@@ -251,6 +251,69 @@ TEST_F(NetworkSettings, ModifyOpensTheWholeNameNeverItsBeginning) {
                  [&](HWND sheet) { Press(sheet, IDCANCEL); }});
 }
 
+// The sorted clusters list keeps the place of the cluster a button acted on: the one added,
+// modified or made the primary, found by its name, or the one after a deleted one (else the
+// new last), is selected and in view, and the buttons follow it. The list is longer than its
+// window and the cluster is near its end.
+TEST_F(NetworkSettings, TheClustersListKeepsThePlaceOfTheClusterActedOn) {
+    struct Case {
+        const char* what;
+        int selected; // of c00 to c29, c00 the primary
+        int button;
+        int row; // selected after
+        const char* text;
+        bool notPrimary; // Delete and Set Primary then enabled
+    };
+    const Case cases[] = {
+        {"add", 27, kAdd, 28, "c27a", true},
+        {"modify", 27, kModify, 27, "c27", true},
+        {"set primary", 27, kSetPrimary, 27, "c27 [Primary]", false},
+        {"delete in the middle", 27, kDelete, 27, "c28", true},
+        {"delete the last", 29, kDelete, 28, "c28", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names;
+        for (int i = 0; i < 30; ++i)
+            names.push_back(std::string("c") + static_cast<char>('0' + i / 10) +
+                            static_cast<char>('0' + i % 10));
+        SaveClusters(kTestKey, names, 0);
+        const auto check = [&](HWND sheet) {
+            HWND p = PageOf(sheet);
+            EXPECT_EQ(dialoghost::Selection(p, kList), c.row);
+            const std::vector<std::string> shown = dialoghost::Entries(p, kList);
+            ASSERT_GT(shown.size(), static_cast<size_t>(c.row));
+            EXPECT_EQ(shown[static_cast<size_t>(c.row)], c.text);
+            EXPECT_TRUE(dialogtest::ListBoxRowShown(p, kList, c.row));
+            EXPECT_TRUE(Enabled(p, kModify));
+            EXPECT_EQ(Enabled(p, kDelete), c.notPrimary);
+            EXPECT_EQ(Enabled(p, kSetPrimary), c.notPrimary);
+            Press(sheet, IDCANCEL);
+        };
+        const bool sheetRun = c.button == kAdd || c.button == kModify;
+        Steps steps{[&](HWND sheet) {
+            HWND p = PageOf(sheet);
+            dialoghost::Choose(p, kList, c.selected);
+            if (sheetRun) {
+                PressLater(p, c.button);
+            } else {
+                Press(p, c.button);
+                check(sheet);
+            }
+        }};
+        if (c.button == kAdd)
+            steps.push_back([](HWND d) {
+                ::SetDlgItemTextA(d, 1007, "c27a");
+                Press(d, IDOK);
+            });
+        if (sheetRun) {
+            steps.push_back([](HWND s) { Press(s, IDOK); });
+            steps.push_back(check);
+        }
+        RunClusters(std::move(steps));
+    }
+}
+
 TEST_F(NetworkSettings, AddRefusesNamesInUseAlsoWhenRenamedInTheSheet) {
     MessageBoxRecorder boxes;
     SaveClusters(kTestKey, {"News", "Sport"}, 0);

@@ -524,6 +524,77 @@ TEST_F(PresenterPages, ListMarksTheDefaultAndEnablesByTheSelection) {
     EXPECT_EQ(Text(table.GetDefaultName()), u"Anna");
 }
 
+// A button that shows the list again keeps the place: the presenter acted on (the one after a
+// deleted one, or the new last) is selected and in view, and the buttons follow it. The
+// list is longer than its window and the presenter acted on is near its end.
+TEST_F(PresenterPages, TheListKeepsThePlaceOfThePresenterActedOn) {
+    enum class Act { Add, Modify, DoubleClick, SetDefault, Delete };
+    struct Case {
+        const char* what;
+        Act act;
+        int upsFromLast; // the presenter selected before, counted up from the last
+        int row;         // the row selected after
+        const char16_t* name;
+        bool setDefault; // whether Set Default is then enabled
+    };
+    const Case cases[] = {
+        {"add", Act::Add, 5, 30, u"Zed", true},
+        {"modify", Act::Modify, 1, 28, u"P28 renamed", true},
+        {"double click", Act::DoubleClick, 0, 29, u"P29 renamed", true},
+        {"set default", Act::SetDefault, 2, 27, u"P27", false},
+        {"delete in the middle", Act::Delete, 2, 27, u"P28", true},
+        {"delete the last", Act::Delete, 0, 28, u"P28", true},
+    };
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 30; ++i)
+        names.push_back(u"P" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
+                        std::u16string(1, static_cast<char16_t>(u'0' + i % 10)));
+    std::vector<const char16_t*> raw;
+    for (const std::u16string& n : names)
+        raw.push_back(n.c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPresenterTable table = Table(raw);
+        const auto check = [&](HWND sheet) {
+            HWND p = PageOf(sheet);
+            EXPECT_EQ(dialogtest::ListOf(p, kList)->GetCurSel(), c.row);
+            const std::vector<std::u16string> shown = dialogtest::ListEntries(p, kList);
+            ASSERT_GT(shown.size(), static_cast<size_t>(c.row));
+            EXPECT_EQ(shown[static_cast<size_t>(c.row)], c.name);
+            EXPECT_TRUE(dialogtest::EntryShown(p, kList, c.row));
+            EXPECT_TRUE(Enabled(p, kModify));
+            EXPECT_TRUE(Enabled(p, kDelete));
+            EXPECT_EQ(Enabled(p, kSetDefault), c.setDefault);
+        };
+        Steps steps{[&](HWND sheet) {
+            HWND p = Entries(sheet);
+            HWND inner = dialogtest::Inner(p, kList);
+            ::SetFocus(inner);
+            ::SendMessageA(inner, WM_KEYDOWN, VK_END, 0);
+            for (int i = 0; i < c.upsFromLast; ++i)
+                ::SendMessageA(inner, WM_KEYDOWN, VK_UP, 0);
+            if (c.act == Act::Add)
+                PressLater(p, kAdd);
+            else if (c.act == Act::Modify)
+                PressLater(p, kModify);
+            else if (c.act == Act::DoubleClick)
+                DoubleClickLater(p, kList, 29 - c.upsFromLast);
+            else
+                Press(p, c.act == Act::Delete ? kDelete : kSetDefault);
+        }};
+        if (c.act == Act::Add || c.act == Act::Modify || c.act == Act::DoubleClick)
+            steps.push_back([&](HWND sheet) {
+                Rename(PageOf(sheet), c.name);
+                Press(sheet, IDOK);
+            });
+        steps.push_back([&](HWND sheet) {
+            check(sheet);
+            Press(sheet, IDCANCEL);
+        });
+        RunTable(table, nullptr, nullptr, 0, std::move(steps));
+    }
+}
+
 // A right press selects the row pressed as a left one does, and the page's buttons follow it.
 TEST_F(PresenterPages, ARightPressOnARowEnablesByTheSelection) {
     CPresenterTable table = Table({u"Anna", u"Bert"});

@@ -437,6 +437,61 @@ TEST_F(ServerPages, AddRemoveAndConfigureOnTheServerList) {
     EXPECT_EQ(cluster.GetServer(1).GetType(), eNetServerDeviceControl);
 }
 
+// The server list keeps the place of the server a button acted on: the one added or
+// configured, or the one after a removed one (else the new last), is selected and in view,
+// and Configure and Remove follow it. The list is longer than its window and the server is
+// near its end.
+TEST_F(ServerPages, TheServerListKeepsThePlaceOfTheServerActedOn) {
+    struct Case {
+        const char* what;
+        int selected; // of 30 servers
+        int button;
+        int row; // selected after
+    };
+    for (const Case& c :
+         {Case{"add", 27, kAddServer, 30}, Case{"configure", 27, kConfigureServer, 27},
+          Case{"remove in the middle", 27, kRemoveServer, 27},
+          Case{"remove the last", 29, kRemoveServer, 28}}) {
+        SCOPED_TRACE(c.what);
+        CClusterInfo cluster;
+        cluster.InitDefault("News");
+        for (int i = 0; i < 30; ++i) {
+            CNetServerInfo server;
+            server.InitDefault(("s" + std::to_string(i)).c_str(), eNetServerDeviceControl);
+            cluster.AddServer(server);
+        }
+        CWJPropertySheet sheet("Cluster", &m_parent, 0);
+        sheet.SetAutoDeleteMode(TRUE);
+        cluster.AddServerPropertyPages(sheet);
+        const auto check = [&](HWND s) {
+            HWND p = PageOf(s);
+            EXPECT_EQ(dialoghost::Selection(p, kServers), c.row);
+            EXPECT_TRUE(dialogtest::ListBoxRowShown(p, kServers, c.row));
+            EXPECT_TRUE(Enabled(p, kConfigureServer));
+            EXPECT_TRUE(Enabled(p, kRemoveServer));
+            Press(s, IDCANCEL);
+        };
+        Steps steps{[&](HWND s) {
+            HWND p = PageOf(s);
+            dialoghost::Choose(p, kServers, c.selected);
+            if (c.button == kRemoveServer) {
+                Press(p, kRemoveServer);
+                check(s);
+            } else {
+                PressLater(p, c.button);
+            }
+        }};
+        if (c.button == kAddServer)
+            steps.push_back(NameServer("new", 2));
+        if (c.button != kRemoveServer) {
+            steps.push_back([](HWND s) { Press(s, IDOK); });
+            steps.push_back(check);
+        }
+        ScriptedLoops loops(std::move(steps));
+        sheet.DoModal();
+    }
+}
+
 TEST_F(ServerPages, ProxyUseNeedsAProxy) {
     for (bool withProxy : {false, true}) {
         MessageBoxRecorder boxes;

@@ -588,6 +588,65 @@ TEST_F(UESProfilePages, ModifyAndRemoveWorkOnTheSelectedDestination) {
     EXPECT_EQ(std::string(host), "c");
 }
 
+// Modify and Remove show the list again and keep the place: the destination modified, or the
+// one after a removed one (else the new last), is selected and in view, and the buttons
+// follow it. The list is longer than its window and the destination is near its end.
+TEST_F(UESProfilePages, ModifyAndRemoveKeepThePlaceOfTheDestination) {
+    struct Case {
+        const char* what;
+        int selected; // of 30 destinations
+        int button;
+        int row; // selected after
+    };
+    for (const Case& c :
+         {Case{"modify", 27, kModify, 27}, Case{"remove in the middle", 27, kRemoveClient, 27},
+          Case{"remove the last", 29, kRemoveClient, 28}}) {
+        SCOPED_TRACE(c.what);
+        CUESProfileConfig profile = Profile(0, 1);
+        std::vector<std::string> hosts;
+        for (int i = 0; i < 30; ++i)
+            hosts.push_back("host" + std::to_string(i));
+        Steps steps;
+        for (const std::string& host : hosts) {
+            steps.push_back([](HWND sheet) { PressLater(PageOf(sheet), kAdd); });
+            steps.push_back([&host](HWND d) {
+                SetText(d, kHost, host.c_str());
+                Press(d, IDOK);
+            });
+        }
+        const auto check = [&](HWND sheet) {
+            HWND p = PageOf(sheet);
+            EXPECT_EQ(dialoghost::Selection(p, kList), c.row);
+            EXPECT_TRUE(dialogtest::ListBoxRowShown(p, kList, c.row));
+            EXPECT_TRUE(Enabled(p, kModify));
+            EXPECT_TRUE(Enabled(p, kRemoveClient));
+            Press(sheet, IDCANCEL);
+        };
+        steps.push_back([&](HWND sheet) {
+            HWND p = PageOf(sheet);
+            dialoghost::Choose(p, kList, c.selected);
+            if (c.button == kModify) {
+                PressLater(p, kModify);
+            } else {
+                Press(p, kRemoveClient);
+                check(sheet);
+            }
+        });
+        if (c.button == kModify) {
+            steps.push_back([](HWND d) {
+                SetText(d, kHost, "renamed");
+                Press(d, IDOK);
+            });
+            steps.push_back([&](HWND sheet) {
+                EXPECT_EQ(dialoghost::Entries(PageOf(sheet), kList)[static_cast<size_t>(c.row)],
+                          "renamed");
+                check(sheet);
+            });
+        }
+        RunPage(new PPage_UES_FTPClientList(&profile), steps);
+    }
+}
+
 TEST_F(UESProfilePages, PortsOutside16BitsAreRefused) {
     struct Case {
         const char* port;

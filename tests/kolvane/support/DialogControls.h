@@ -10,6 +10,7 @@
 
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/ListBox.h"
 #include "platform/ListView.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/UnicodeManager.h"
@@ -72,6 +73,28 @@ inline void ClickEntry(HWND dialog, int id, int index, bool twice = false) {
         ::SendMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
         ::SendMessageA(list, WM_LBUTTONUP, 0, at);
     }
+}
+
+// Whether a row of a list is whole in the list's window: the list control inside a Unicode
+// list box, or a list box.
+inline bool RowShown(HWND list, int index, bool listBox) {
+    RECT client{};
+    ::GetClientRect(list, &client);
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    if (listBox)
+        ::SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                       reinterpret_cast<LPARAM>(&row));
+    else
+        ::SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(index),
+                       reinterpret_cast<LPARAM>(&row));
+    return row.bottom > row.top && row.top >= client.top && row.bottom <= client.bottom;
+}
+inline bool EntryShown(HWND dialog, int id, int index) {
+    return RowShown(Inner(dialog, id), index, false);
+}
+inline bool ListBoxRowShown(HWND dialog, int id, int index) {
+    return RowShown(::GetDlgItem(dialog, id), index, true);
 }
 
 // Types text into a Unicode edit as the user would.
