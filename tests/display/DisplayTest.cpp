@@ -741,6 +741,29 @@ TEST(Display, AFramesMenuBarShowsItsTextsAboveTheClientArea) {
     })) << ink;
 }
 
+// By the keys alone: Alt+F opens the File menu, Down goes to Recent, Right opens it (two
+// menus show) and Return takes its first item, 411.
+void ChooseTheFirstRecentByKeys(xcb_window_t x) {
+    std::atomic<int> popups{0};
+    std::thread person([&] {
+        KeyEvent(x, 0xFFE9, true); // Alt
+        KeyEvent(x, 'f', true);
+        KeyEvent(x, 'f', false);
+        KeyEvent(x, 0xFFE9, false);
+        if (!WaitUntil([] { return ViewablePopups() == 1; }))
+            return;
+        Key(x, 0xFF54); // Down to Recent
+        Key(x, 0xFF53); // Right opens it
+        WaitUntil([] { return ViewablePopups() == 2; });
+        popups = ViewablePopups();
+        Key(x, 0xFF0D); // Return: its first item
+    });
+    EXPECT_TRUE(PumpUntil([] { return !g_frameCommands.empty(); }));
+    person.join();
+    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(g_frameCommands, std::vector<UINT>{411});
+}
+
 TEST(Display, ClickingFileAndAnItemSendsItsCommandAndAltFOpensASubMenu) {
     MenuFrame shown;
     ASSERT_NE(shown.x, 0u);
@@ -761,26 +784,7 @@ TEST(Display, ClickingFileAndAnItemSendsItsCommandAndAltFOpensASubMenu) {
         EXPECT_EQ(g_frameCommands, std::vector<UINT>{401});
     }
     g_frameCommands.clear();
-    {
-        std::atomic<int> popups{0};
-        std::thread person([&] {
-            KeyEvent(shown.x, 0xFFE9, true); // Alt
-            KeyEvent(shown.x, 'f', true);
-            KeyEvent(shown.x, 'f', false);
-            KeyEvent(shown.x, 0xFFE9, false);
-            if (!WaitUntil([] { return ViewablePopups() == 1; }))
-                return;
-            Key(shown.x, 0xFF54); // Down to Recent
-            Key(shown.x, 0xFF53); // Right opens it
-            WaitUntil([] { return ViewablePopups() == 2; });
-            popups = ViewablePopups();
-            Key(shown.x, 0xFF0D); // Return: its first item
-        });
-        EXPECT_TRUE(PumpUntil([] { return !g_frameCommands.empty(); }));
-        person.join();
-        EXPECT_EQ(popups, 2);
-        EXPECT_EQ(g_frameCommands, std::vector<UINT>{411});
-    }
+    ChooseTheFirstRecentByKeys(shown.x);
 }
 
 std::string EditText(HWND edit) {
@@ -3449,24 +3453,7 @@ TEST(Display, ASubMenuOfAnyLengthIsAnEntryThatOpens) {
         for (int i = 1; i < length; ++i)
             AppendMenuA(shown.recent, MF_STRING, static_cast<UINT_PTR>(411 + i),
                         ("&" + std::to_string(i + 1) + " more").c_str());
-        std::atomic<int> popups{0};
-        std::thread person([&] {
-            KeyEvent(shown.x, 0xFFE9, true); // Alt
-            KeyEvent(shown.x, 'f', true);
-            KeyEvent(shown.x, 'f', false);
-            KeyEvent(shown.x, 0xFFE9, false);
-            if (!WaitUntil([] { return ViewablePopups() == 1; }))
-                return;
-            Key(shown.x, 0xFF54); // Down to Recent
-            Key(shown.x, 0xFF53); // Right opens it
-            WaitUntil([] { return ViewablePopups() == 2; });
-            popups = ViewablePopups();
-            Key(shown.x, 0xFF0D); // Return: its first item
-        });
-        EXPECT_TRUE(PumpUntil([] { return !g_frameCommands.empty(); }));
-        person.join();
-        EXPECT_EQ(popups, 2);
-        EXPECT_EQ(g_frameCommands, std::vector<UINT>{411});
+        ChooseTheFirstRecentByKeys(shown.x);
     }
 }
 
