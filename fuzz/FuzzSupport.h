@@ -106,11 +106,14 @@ template <class F> void Guarded(F body) {
     }
 }
 
-// A font configuration of the given folders alone (not the system's whole one), with its
-// cache in the scratch folder: the path of the file written, for SetFontConfigurationFile.
-inline std::string FontConfiguration(std::initializer_list<const char*> folders) {
+// A font configuration of a few faces of our own choosing (Latin, Arabic, Devanagari and the
+// Noto scripts), not the system's whole one, with its cache in the scratch folder: the path
+// of the file written, for SetFontConfigurationFile.
+inline std::string FontConfiguration() {
     std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig>";
-    for (const char* folder : folders)
+    for (const char* folder :
+         {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
+          "/usr/share/fonts/truetype/lohit-devanagari", "/usr/share/fonts/truetype/noto"})
         conf += std::string("<dir>") + folder + "</dir>";
     conf += "<cachedir>" + Scratch() + "/cache</cachedir></fontconfig>\n";
     const std::string path = ScratchFile("fonts.conf");

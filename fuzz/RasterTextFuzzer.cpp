@@ -63,12 +63,7 @@ void Append(std::u16string& text, std::uint8_t kind, std::uint8_t value) {
 struct Setup {
     Setup() {
         SetRegistryFolder(fuzz::Scratch().c_str());
-        // A few faces of our own choosing, without the system's whole configuration.
-        SetFontConfigurationFile(
-            fuzz::FontConfiguration(
-                {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
-                 "/usr/share/fonts/truetype/lohit-devanagari", "/usr/share/fonts/truetype/noto"})
-                .c_str());
+        SetFontConfigurationFile(fuzz::FontConfiguration().c_str());
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
         if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateCompatibleBitmap(&dc, 300, 40))
             abort();

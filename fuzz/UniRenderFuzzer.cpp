@@ -48,12 +48,7 @@ WCHAR Unit(std::uint8_t kind, std::uint8_t value) {
 struct Setup {
     Setup() {
         SetRegistryFolder(fuzz::Scratch().c_str());
-        // A few faces of our own choosing, without the system's whole configuration.
-        SetFontConfigurationFile(
-            fuzz::FontConfiguration(
-                {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
-                 "/usr/share/fonts/truetype/lohit-devanagari", "/usr/share/fonts/truetype/noto"})
-                .c_str());
+        SetFontConfigurationFile(fuzz::FontConfiguration().c_str());
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
         manager = CUnicodeManager::GetObjectA();
         fuzz::Guarded([] { CUnicodeManager::Initialise(0); });

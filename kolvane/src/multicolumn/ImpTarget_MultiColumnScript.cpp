@@ -114,19 +114,9 @@ public:
         if (m_entry != nullptr && !growing.Exact() && m_entry->GetCharCount() == m_count) {
             CSize size = growing.Whole();
             if (!fits(static_cast<int>(m_count), size) && m_pieces.size() > 1) {
-                size_t fitting = 0;
-                size_t tooWide = m_pieces.size() - 1;
-                CSize fittingSize;
-                while (tooWide - fitting > 1) {
-                    const size_t middle = fitting + (tooWide - fitting) / 2;
-                    const CSize measured = Measured(m_pieces[middle]);
-                    if (fits(m_pieces[middle], measured)) {
-                        fitting = middle;
-                        fittingSize = measured;
-                    } else {
-                        tooWide = middle;
-                    }
-                }
+                const size_t fitting = LastFittingPiece(m_pieces.size(), [&](size_t at) {
+                    return fits(m_pieces[at], Measured(m_pieces[at]));
+                });
                 cut = m_pieces[fitting];
                 size = Measured(cut); // and the state after it
                 after = m_measured;

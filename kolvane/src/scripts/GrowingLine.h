@@ -53,6 +53,7 @@
 // place on, and the size of a stretch measured as a line of its own from the state at its
 // start. Every unit it asks a text to measure is counted (GetImportMeasuredUnits).
 
+#include <cstddef>
 #include <vector>
 
 #include "kolvane/ImportTarget.h"
@@ -261,3 +262,20 @@ private:
     long long m_measuredAgain = 0;
     bool m_again = false;
 };
+
+// A line too wide for its room is cut back after the last piece it took with which it still
+// fits, found by halving among the count pieces: the first stays, which fitted on its own,
+// and the last, the whole line, is known not to. fits(index) measures the line up to that
+// piece's end.
+template <class Fits> size_t LastFittingPiece(size_t count, Fits fits) {
+    size_t fitting = 0;
+    size_t tooWide = count - 1;
+    while (tooWide - fitting > 1) {
+        const size_t middle = fitting + (tooWide - fitting) / 2;
+        if (fits(middle))
+            fitting = middle;
+        else
+            tooWide = middle;
+    }
+    return fitting;
+}

@@ -228,19 +228,15 @@ public:
             static_cast<size_t>(m_line->GetData().GetLength()) == m_text.size()) {
             CSize size = growing.Whole();
             if (size.cx > width && m_pieces.size() > 1) {
-                size_t fitting = 0;
-                size_t tooWide = m_pieces.size() - 1;
+                // The size of the piece found is the last one measured that fitted.
                 CSize fittingSize;
-                while (tooWide - fitting > 1) {
-                    const size_t middle = fitting + (tooWide - fitting) / 2;
-                    const CSize measured = Measured(m_pieces[middle]);
-                    if (measured.cx > width) {
-                        tooWide = middle;
-                    } else {
-                        fitting = middle;
-                        fittingSize = measured;
-                    }
-                }
+                const size_t fitting = LastFittingPiece(m_pieces.size(), [&](size_t at) {
+                    const CSize measured = Measured(m_pieces[at]);
+                    if (measured.cx > width)
+                        return false;
+                    fittingSize = measured;
+                    return true;
+                });
                 cut = m_pieces[fitting];
                 size = fitting == 0 ? Measured(cut) : fittingSize;
             }

@@ -142,29 +142,12 @@ int MaxTop(HWND window, ListView& lv) {
     return count == 0 ? 0 : std::max(0, count - PageRows(window, lv));
 }
 
-// The vertical bar shows while the rows do not all fit. Showing or hiding it changes the
-// room (the list hears WM_SIZE): the top is kept within the rows once more then.
+// The vertical bar shows while the rows do not all fit.
 void RenewBar(HWND window, ListView& lv) {
-    if (lv.renewing)
-        return;
-    lv.renewing = true;
-    for (int pass = 0; pass < 2; ++pass) {
+    SetRowsBar(window, lv.renewing, [&] {
         lv.top = std::clamp(lv.top, 0, MaxTop(window, lv));
-        const int count = static_cast<int>(lv.rows.size());
-        SCROLLINFO bar{sizeof bar, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 1, 0, 0};
-        if (count > 0) {
-            bar.nMax = count - 1;
-            bar.nPage = static_cast<UINT>(PageRows(window, lv));
-            bar.nPos = lv.top;
-        }
-        RECT before{0, 0, 0, 0}, after{0, 0, 0, 0};
-        GetClientRect(window, &before);
-        SetScrollInfo(window, SB_VERT, &bar, TRUE);
-        GetClientRect(window, &after);
-        if (before.right == after.right && before.bottom == after.bottom)
-            break;
-    }
-    lv.renewing = false;
+        return RowsShown{static_cast<int>(lv.rows.size()), PageRows(window, lv), lv.top};
+    });
 }
 
 void SetTop(HWND window, ListView& lv, int top) {

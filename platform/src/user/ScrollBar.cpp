@@ -116,6 +116,28 @@ int user::TrackPosAt(const ScrollBarState& s, const ScrollBarLayout& l, int alon
     return static_cast<int>(s.min + (p * steps + room / 2) / room);
 }
 
+void user::SetRowsBar(HWND window, bool& renewing, const std::function<RowsShown()>& rows) {
+    if (renewing)
+        return;
+    renewing = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        const RowsShown shown = rows();
+        SCROLLINFO bar{sizeof bar, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 1, 0, 0};
+        if (shown.count > 0) {
+            bar.nMax = shown.count - 1;
+            bar.nPage = static_cast<UINT>(shown.page);
+            bar.nPos = shown.top;
+        }
+        RECT before{0, 0, 0, 0}, after{0, 0, 0, 0};
+        GetClientRect(window, &before);
+        SetScrollInfo(window, SB_VERT, &bar, TRUE);
+        GetClientRect(window, &after);
+        if (before.right == after.right && before.bottom == after.bottom)
+            break;
+    }
+    renewing = false;
+}
+
 std::optional<int> user::ScrolledTo(UINT code, int at, int page, int count, int trackPos) {
     switch (code) {
         case SB_LINEUP:

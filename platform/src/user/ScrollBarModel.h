@@ -3,6 +3,7 @@
 // The scroll-bar rules and parts (ScrollBar.cpp), shared by a window's own bars, the
 // scroll-bar control and the controls that scroll (list boxes).
 
+#include <functional>
 #include <optional>
 
 #include "platform/ScrollBar.h"
@@ -37,6 +38,17 @@ int TrackPosAt(const ScrollBarState& s, const ScrollBarLayout& l, int along);
 // at, by one, by page, to the dragged position, to the first or to count; none for a code
 // that does not move it. The control keeps the result within its own range.
 std::optional<int> ScrolledTo(UINT code, int at, int page, int count, int trackPos);
+// What a control that scrolls by rows shows of them now: how many there are, how many a page
+// holds and the first shown (kept within the rows by the control as it answers).
+struct RowsShown {
+    int count = 0;
+    int page = 1;
+    int top = 0;
+};
+// Sets the control's vertical bar to its rows. Showing or hiding the bar changes the room (the
+// control hears WM_SIZE and may ask again: renewing says it is under way), so the rows are
+// asked again and the bar set once more when the room changed.
+void SetRowsBar(HWND window, bool& renewing, const std::function<RowsShown()>& rows);
 // The plain look's pieces: a rectangle of a system colour; a raised box (arrow or thumb) of
 // the face colour, flat when pressed; an arrow's triangle pointing up (vertical, first),
 // down, left (first) or right, grey when not active.

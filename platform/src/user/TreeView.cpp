@@ -157,30 +157,13 @@ int MaxTop(HWND window, const TreeState& state) {
     return std::max(0, rows - PageRows(window, state));
 }
 
-// The vertical bar shows while the rows shown do not all fit. Showing or hiding it changes
-// the room (the tree hears WM_SIZE): the top is kept within the rows once more then.
+// The vertical bar shows while the rows shown do not all fit.
 void RenewBar(HWND window, TreeState& state) {
-    if (state.renewing)
-        return;
-    state.renewing = true;
-    for (int pass = 0; pass < 2; ++pass) {
+    user::SetRowsBar(window, state.renewing, [&] {
         state.top = std::clamp(state.top, 0, MaxTop(window, state));
-        const int rows = static_cast<int>(Shown(state).size());
-        SCROLLINFO bar{sizeof bar,
-                       SIF_RANGE | SIF_PAGE | SIF_POS,
-                       0,
-                       std::max(0, rows - 1),
-                       static_cast<UINT>(PageRows(window, state)),
-                       state.top,
-                       0};
-        RECT before{0, 0, 0, 0}, after{0, 0, 0, 0};
-        GetClientRect(window, &before);
-        SetScrollInfo(window, SB_VERT, &bar, TRUE);
-        GetClientRect(window, &after);
-        if (before.right == after.right && before.bottom == after.bottom)
-            break;
-    }
-    state.renewing = false;
+        return user::RowsShown{static_cast<int>(Shown(state).size()), PageRows(window, state),
+                               state.top};
+    });
 }
 
 void SetTop(HWND window, TreeState& state, int top) {
