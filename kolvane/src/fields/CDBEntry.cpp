@@ -209,9 +209,15 @@ CCDBEntry::SlotRef CCDBEntry::Lookup(const WCHAR* name) const {
     return found != m_index.end() ? found->second : SlotRef();
 }
 
-void CCDBEntry::CloseAfterFailure() {
-    m_file.Close();
+resultCode CCDBEntry::ChangeFailed(CException* e) {
+    DWORD error = ERROR_NOT_SUPPORTED;
+    if (auto* file = DYNAMIC_DOWNCAST(CFileException, e); file != nullptr && file->m_lOsError > 0)
+        error = static_cast<DWORD>(file->m_lOsError);
+    else if (DYNAMIC_DOWNCAST(CMemoryException, e) != nullptr)
+        error = ERROR_NOT_ENOUGH_MEMORY;
+    e->Delete();
     RebuildIndex();
+    return FileError(rcCannotOpenConfigDatabase, error);
 }
 
 void CCDBEntry::Flush() {
@@ -448,8 +454,10 @@ resultCode CCDBEntry::Save(sConfigObjectHeader& header, const void* data, unsign
                 header.revision = 1;
             InsertObject(header, data, size, CBlockMappedFile::kNoBlock);
         }
+    } catch (CException* e) {
+        return ChangeFailed(e);
     } catch (...) {
-        CloseAfterFailure();
+        RebuildIndex();
         throw;
     }
     m_file.Flush();
@@ -582,8 +590,10 @@ resultCode CCDBEntry::CreateObjectExact(sConfigObjectHeader header, const void* 
         return Exists(header.name);
     try {
         InsertObject(header, data, size, CBlockMappedFile::kNoBlock);
+    } catch (CException* e) {
+        return ChangeFailed(e);
     } catch (...) {
-        CloseAfterFailure();
+        RebuildIndex();
         throw;
     }
     m_file.Flush();
@@ -651,8 +661,10 @@ resultCode CCDBEntry::CloneObject(const WCHAR* sourceName, const WCHAR* newName)
     DWORD size = Get32(source + kSlotDataSize);
     try {
         InsertObject(header, nullptr, size, first);
+    } catch (CException* e) {
+        return ChangeFailed(e);
     } catch (...) {
-        CloseAfterFailure();
+        RebuildIndex();
         throw;
     }
     m_file.Flush();

@@ -25,6 +25,7 @@
 #include "tavrel/BlockMappedFile.h"
 
 class CConfigDatabase;
+class CException;
 class CProgressSink;
 
 class CCDBEntry : public CObject {
@@ -89,9 +90,11 @@ private:
     resultCode NotFound(const WCHAR* name) const;
     resultCode Exists(const WCHAR* name) const;
     resultCode FileError(resultCodeNumber code, DWORD systemError) const;
-    // Growth that failed has taken the view: the file is closed before the exception
-    // goes on, and the type answers as one without a file until the next initialisation.
-    void CloseAfterFailure();
+    // A change the file could not take because it cannot grow (a full disk, or past what
+    // the format describes) leaves the file open and as it was: the names are read from
+    // it again, as the change may have linked an empty index block, and the caller gets
+    // code 2 with the reason. The exception is freed here.
+    resultCode ChangeFailed(CException* e);
     // In the file's own blocks.
     unsigned long BlocksFor(unsigned long size) const;
     // The names of the used slots, each mapped to its first slot in chain order, so that a

@@ -473,6 +473,8 @@ int RunWithFileLimit(rlim_t limit, int (*body)(const std::string&), const std::s
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
+// A file that cannot grow fails the save with code 2 and stays open: what it held still
+// reads, and changes that need no growth go through.
 int GrowUntilFailure(const std::string& folder) {
     CConfigDatabase db;
     db.SetConfigPath(folder.c_str());
@@ -480,30 +482,36 @@ int GrowUntilFailure(const std::string& folder) {
         return 1;
     int inserted = 0;
     std::string big(30 * 1024, 'g');
-    bool thrown = false;
-    for (int k = 0; k < 10 && !thrown; ++k) {
-        try {
+    bool refused = false;
+    try {
+        for (int k = 0; k < 10 && !refused; ++k) {
             std::string name = "Big" + std::to_string(k);
-            db.SaveObject(4, Header(name), static_cast<unsigned long>(big.size()), big.data(),
-                          inserted);
-        } catch (CException* e) {
-            e->Delete();
-            thrown = true;
+            resultCode result = db.SaveObject(
+                4, Header(name), static_cast<unsigned long>(big.size()), big.data(), inserted);
+            if (result.Failed()) {
+                if (result.GetCode() != rcCannotOpenConfigDatabase ||
+                    db.ObjectExists(4, Wide(name).c_str()))
+                    return 2;
+                refused = true;
+            }
         }
+    } catch (CException* e) {
+        e->Delete();
+        return 3;
     }
-    if (!thrown)
-        return 2;
+    if (!refused)
+        return 4;
     unsigned long size = 0;
     unsigned char* data = nullptr;
-    if (db.GetObjectA(4, u"Small", size, data).GetCode() != rcObjectNotFound)
-        return 3;
-    CArray<sConfigObjectHeader> headers;
-    if (db.GetObjectHeaders(4, headers).Failed() || headers.GetSize() != 0)
-        return 4;
-    if (db.SaveObject(4, Header("Small"), 1, "s", inserted).GetCode() != rcCannotOpenConfigDatabase)
+    if (db.GetObjectA(4, u"Small", size, data).Failed() || size != 1 || data[0] != 's')
         return 5;
-    if (db.SaveObject(5, Header("Other"), 1, "o", inserted).Failed())
+    safe_free(data);
+    // The type goes on taking changes: a delete frees the block the new object takes.
+    if (db.DeleteObject(4, u"Small").Failed() ||
+        db.SaveObject(4, Header("Small"), 1, "t", inserted).Failed() || inserted != 1)
         return 6;
+    if (db.SaveObject(5, Header("Other"), 1, "o", inserted).Failed())
+        return 7;
     return 0;
 }
 
@@ -529,7 +537,7 @@ TEST(ConfigDatabaseGrowth, FailedGrowthLosesNothing) {
     EXPECT_EQ(RunWithFileLimit(69632 + 64 * 1024, GrowUntilFailure, d.folder.Path()), 0);
 
     ASSERT_TRUE(d.Reopen().Success());
-    EXPECT_EQ(d.Read(4, "Small"), "s");
+    EXPECT_EQ(d.Read(4, "Small"), "t");
     EXPECT_EQ(d.Read(4, "Kept"), Data(5000, 'k'));
     CArray<sConfigObjectHeader> headers;
     ASSERT_TRUE(d.db->GetObjectHeaders(4, headers).Success());

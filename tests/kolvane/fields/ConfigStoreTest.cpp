@@ -21,6 +21,8 @@
 #include "kolvane/FileConfigStore.h"
 #include "kolvane/support/ConfigTestDoubles.h"
 #include "platform/Exception.h"
+#include "platform/HostSettings.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/PropertyStore.h"
@@ -557,4 +559,86 @@ TEST(FileConfigStore, DeletesFromALargeStoreLeaveTheSameFile) {
     EXPECT_EQ(Names(again, kType), listed);
     for (const std::string& name : held)
         ASSERT_EQ(ReadVia(again, kType, name), dataOf(std::stoi(name.substr(7)))) << name;
+}
+
+// A save that needs the file to grow on a full disk fails with the store's own result,
+// naming the reason; the objects stored before still read, a save that fits in the file
+// goes through, and once there is room again the same save succeeds, all in one process.
+// Run on the file layer's length limit, and on a real small disk where one can be mounted.
+TEST(FileConfigStore, FullDiskFailsTheSaveAndTheStoreGoesOnOnceThereIsRoom) {
+    struct Disk {
+        const char* what;
+        std::string folder;
+        std::function<void()> fill;
+        std::function<void()> empty;
+    };
+    TempFolder plain;
+    SmallDisk small(512 * 1024);
+    std::vector<Disk> disks = {{"length limit", plain.Path(), [] { SetFileLengthLimit(69632); },
+                                [] { SetFileLengthLimit(0); }}};
+    if (small.IsMounted())
+        disks.push_back({"small disk", small / "", [&] { small.Fill(); }, [&] { small.Empty(); }});
+    const std::string big(100 * 1024, 'b');
+    const std::string large(40 * 1024, 'l'); // fits the new file's 64 blocks once, not twice
+    for (const Disk& disk : disks) {
+        SCOPED_TRACE(disk.what);
+        {
+            CFileConfigStore store;
+            ASSERT_TRUE(store.Initialise(disk.folder.c_str(), nullptr, nullptr).Success());
+            ASSERT_TRUE(store.SaveObject(16, Header("Kept"), 4, "kept").Success());
+            ASSERT_TRUE(store
+                            .SaveObject(16, Header("Large"),
+                                        static_cast<unsigned long>(large.size()), large.data())
+                            .Success());
+            ASSERT_EQ(std::filesystem::file_size(disk.folder + "/16.db"), 69632u);
+            disk.fill();
+            const std::pair<const char*, std::function<resultCode()>> changes[] = {
+                {"save",
+                 [&] {
+                     return store.SaveObject(16, Header("Big"),
+                                             static_cast<unsigned long>(big.size()), big.data());
+                 }},
+                {"create",
+                 [&] {
+                     return store.CreateObject(16, Header("Made"),
+                                               static_cast<unsigned long>(big.size()), big.data());
+                 }},
+                {"clone", [&] { return store.CloneObject(16, u"Large", u"Copy"); }},
+            };
+            for (const auto& [change, run] : changes) {
+                SCOPED_TRACE(change);
+                resultCode full;
+                try {
+                    full = run();
+                } catch (CException* e) {
+                    e->Delete();
+                    disk.empty();
+                    FAIL() << "the full disk came out as an exception";
+                }
+                EXPECT_EQ(full.GetCode(), rcCannotOpenConfigDatabase);
+                EXPECT_NE(std::string(full.GetMessageString()).find("not enough space on the disk"),
+                          std::string::npos)
+                    << full.GetMessageString();
+            }
+            EXPECT_EQ(Names(store, 16), (std::vector<std::string>{"Kept", "Large"}));
+            EXPECT_EQ(ReadVia(store, 16, "Large"), large);
+            EXPECT_EQ(ReadVia(store, 16, "Kept"), "kept");
+            EXPECT_FALSE(store.GetDatabase().ObjectExists(16, u"Big"));
+            // What fits in the file's blocks needs no room from the disk.
+            EXPECT_TRUE(store.SaveObject(16, Header("Kept"), 5, "still").Success());
+            disk.empty();
+            ASSERT_TRUE(store
+                            .SaveObject(16, Header("Big"), static_cast<unsigned long>(big.size()),
+                                        big.data())
+                            .Success());
+            EXPECT_EQ(ReadVia(store, 16, "Big"), big);
+            EXPECT_EQ(ReadVia(store, 16, "Kept"), "still");
+        }
+        CFileConfigStore again;
+        ASSERT_TRUE(again.Initialise(disk.folder.c_str(), nullptr, nullptr).Success());
+        EXPECT_EQ(ReadVia(again, 16, "Big"), big);
+        EXPECT_EQ(ReadVia(again, 16, "Kept"), "still");
+    }
+    if (!small.IsMounted())
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
 }
