@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -871,4 +872,30 @@ TEST(ConfigDatabaseFile, NameHeldTwice) {
     d.Read(7, "alpha", &gone);
     EXPECT_EQ(gone.GetCode(), rcObjectNotFound);
     EXPECT_EQ(d.Read(7, "Epsilon"), "fourth");
+}
+
+// What lies at a type's file name but cannot be taken as its file is refused with code 2
+// and a reason, never with the success of the last call on the way.
+TEST(ConfigDatabaseFile, WhatIsNoStoreFileIsRefusedWithAReason) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"an empty file", [](const std::string& path) { TempFolder::WriteText(path, ""); }},
+        {"another format",
+         [](const std::string& path) { TempFolder::WriteText(path, Data(8192)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database d;
+        c.make(d.Path(16));
+        resultCode refused = d.Init();
+        EXPECT_EQ(refused.GetCode(), rcCannotOpenConfigDatabase);
+        EXPECT_EQ(Param(refused, 0), "16.db");
+        EXPECT_EQ(Param(refused, 1), Narrow(resultCode::SysErr(ERROR_INVALID_DATA)));
+        EXPECT_EQ(std::string(refused.GetMessageString()).find("completed successfully"),
+                  std::string::npos)
+            << refused.GetMessageString();
+    }
 }
