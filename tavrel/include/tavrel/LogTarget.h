@@ -73,6 +73,9 @@ private:
     void RecordLastStartTime();
 
     HANDLE m_file;
+    // What the next entry writes first so that it starts a line: empty, or the end of a
+    // line that a cut write (or an earlier run) left open.
+    const char* m_lineEnd = "";
     StringA m_currentPath;
     unsigned long m_levelMask;
     StringA m_baseName;

@@ -24,11 +24,32 @@ constexpr const char* kVersionText = "Version 1.50 (Build 1891)";
 constexpr const char* kNetworkKey = "Software\\Brevant\\Ravlin\\Network";
 constexpr const char* kLastStartValue = "Last Start Time";
 
-// "at" with writing by others denied: created when missing, every write at the end.
+// "at" with writing by others denied: created when missing, every write at the end. Read
+// as well, for the end the file already has.
 HANDLE OpenForAppend(const char* path) {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+// What must come before the next entry so that it starts a line, after bytes ending in
+// last: nothing after a line end, the LF after a lone CR, else a whole line end.
+const char* LineEndAfter(char last) {
+    return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
+}
+
+// The same for a file opened for appending: a run that ended inside an entry (a full
+// disk, a killed process) left its last line open.
+const char* LineEndAtEnd(HANDLE file) {
+    LONG high = -1;
+    if (SetFilePointer(file, -1, &high, FILE_END) == INVALID_SET_FILE_POINTER &&
+        GetLastError() != ERROR_SUCCESS)
+        return ""; // empty
+    char last = '\n';
+    DWORD read = 0;
+    if (!ReadFile(file, &last, 1, &read, nullptr) || read != 1)
+        return "";
+    return LineEndAfter(last);
 }
 
 StringA TodayText() {
@@ -132,6 +153,7 @@ int CLogTarget::CreateLogFile(const char* baseName, const char* folder, int dail
     m_file = OpenForAppend(m_currentPath);
     if (!m_file)
         return 0; // the file layer's last error says why
+    m_lineEnd = LineEndAtEnd(m_file);
     WriteEntry(LOG_LEVEL_INFORMATION, "Log file opened");
     return 1;
 }
@@ -177,6 +199,7 @@ void CLogTarget::Rollover(const StringA& newPath) {
         WriteEntry(LOG_LEVEL_INFORMATION, "Date rollover detected, log file closed.");
         CloseHandle(m_file);
         m_file = next;
+        m_lineEnd = LineEndAtEnd(m_file);
         m_currentPath = newPath;
         WriteEntry(LOG_LEVEL_INFORMATION, "Log file opened after date rollover");
         LogInfoMsg(kVersionText);
@@ -262,7 +285,7 @@ void CLogTarget::WriteEntry(unsigned long level, const char* text) {
 
     // Text mode: every line feed, the text's own included, reaches the file as CR LF.
     const std::string all = text ? text : "";
-    std::string out;
+    std::string out = m_lineEnd;
     size_t done = 0;
     do {
         const size_t count = std::min<size_t>(kLineChars, all.size() - done);
@@ -280,4 +303,7 @@ void CLogTarget::WriteEntry(unsigned long level, const char* text) {
     SetFilePointer(m_file, 0, &high, FILE_END);
     DWORD written = 0;
     WriteFile(m_file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+    // An entry cut short (a full disk) leaves its line open: the next entry ends it first.
+    if (written != 0 && written <= out.size())
+        m_lineEnd = LineEndAfter(out[written - 1]);
 }

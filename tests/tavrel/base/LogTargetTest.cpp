@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "platform/Time.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -231,4 +233,107 @@ TEST_F(LogTargetTest, ARegistryFailureAtRolloverIsLoggedAndTheEntryStillWritten)
     ASSERT_EQ(lines.size(), 4u) << Read("r.2026-12-03.log");
     EXPECT_EQ(lines[2].rfind("03:12:2026 12:00:00  MajorError        Writing the registry", 0), 0u);
     EXPECT_EQ(lines[3], "03:12:2026 12:00:00  Warning           caller's entry");
+}
+
+// A full disk cuts an entry wherever its room ends; the entry after it, once there is room,
+// starts on a line of its own, and the cut line ends as every line does.
+TEST_F(LogTargetTest, AnEntryCutByAFullDiskIsEndedBeforeTheNextEntry) {
+    const std::string opened = kHead + "Information       Log file opened";
+    const std::string cutText = kHead + "Information       cut by the full disk";
+    const size_t entryBytes = cutText.size() + 2;
+    const struct {
+        const char* what;
+        size_t kept; // bytes of the cut entry that reached the file
+    } cases[] = {
+        {"inside the head", 10},
+        {"inside the text", cutText.size() - 4},
+        {"before the CR", cutText.size()},
+        {"between CR and LF", entryBytes - 1},
+        {"nothing", 0},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = "cut" + std::to_string(run++);
+        CLogTarget log;
+        ASSERT_EQ(log.CreateLogFile(base.c_str(), Folder().c_str(), 0), 1);
+        const auto before = fs::file_size(m_folder / (base + ".log"));
+        SetFileLengthLimit(before + c.kept);
+        log.LogInfoMsg("cut by the full disk");
+        log.LogInfoMsg("lost while the disk is full");
+        SetFileLengthLimit(0);
+        log.LogInfoMsg("after");
+        log.CloseLogFile();
+        std::vector<std::string> expected = {opened};
+        if (c.kept != 0)
+            expected.push_back(cutText.substr(0, std::min(c.kept, cutText.size())));
+        expected.push_back(kHead + "Information       after");
+        expected.push_back(kHead + "Information       Log file closed");
+        EXPECT_EQ(Lines(base + ".log"), expected);
+    }
+}
+
+// A run that ended inside an entry (a full disk, a killed process) leaves a file whose last
+// line is open: the next run's first entry starts on a line of its own, and every byte
+// written before stays.
+TEST_F(LogTargetTest, ANewRunStartsOnALineOfItsOwn) {
+    const std::string opened = kHead + "Information       Log file opened";
+    const std::string closed = kHead + "Information       Log file closed";
+    const struct {
+        const char* left;
+        std::vector<std::string> lines; // what the earlier run leaves, as lines
+    } cases[] = {
+        {"", {}},
+        {"whole\r\n", {"whole"}},
+        {"whole\r\nhalf", {"whole", "half"}},
+        {"whole\r\nhalf\r", {"whole", "half"}},
+        {"half", {"half"}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        const std::string base = "run" + std::to_string(run++);
+        std::ofstream(m_folder / (base + ".log"), std::ios::binary) << c.left;
+        CLogTarget log;
+        ASSERT_EQ(log.CreateLogFile(base.c_str(), Folder().c_str(), 0), 1);
+        log.CloseLogFile();
+        std::vector<std::string> expected = c.lines;
+        expected.push_back(opened);
+        expected.push_back(closed);
+        EXPECT_EQ(Lines(base + ".log"), expected);
+    }
+}
+
+// The same on a disk that really fills: the entry is cut where the file's last page ends.
+TEST_F(LogTargetTest, AnEntryCutOnAFullSmallDiskIsEndedBeforeTheNextEntry) {
+    SmallDisk disk(256 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
+    CLogTarget log;
+    ASSERT_EQ(log.CreateLogFile("small", (disk / "").c_str(), 0), 1);
+    disk.Fill();
+    log.LogInfoMsg(std::string(1000, 'a').c_str()); // fits in the file's first page
+    log.LogInfoMsg(std::string(5000, 'b').c_str()); // does not
+    log.LogInfoMsg("lost while the disk is full");
+    disk.Empty();
+    log.LogInfoMsg("after");
+    log.CloseLogFile();
+    std::ifstream in(disk / "small.log", std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string text = read.str();
+    ASSERT_GE(text.size(), 4096u);
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < text.size(); start = end + 2) {
+        end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+        lines.push_back(text.substr(start, end - start));
+    }
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], kHead + "Information       Log file opened");
+    EXPECT_EQ(lines[1], kHead + "Information       " + std::string(1000, 'a'));
+    EXPECT_EQ(lines[2].rfind(kHead + "Information       bbb", 0), 0u); // the cut entry
+    EXPECT_EQ(lines[lines.size() - 2], kHead + "Information       after");
+    EXPECT_EQ(lines.back(), kHead + "Information       Log file closed");
 }
