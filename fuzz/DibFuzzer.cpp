@@ -1,10 +1,12 @@
 // Loads arbitrary bytes as a bitmap every way a bitmap arrives (a .bmp file, the same
 // image in memory, a packed bitmap, a stream record), then draws each one whole, in part
 // and stretched onto a small raster canvas, saves it, and checks the round trips: a
-// saved file reads back as what was held, and so does a stream record.
+// saved file reads back as what was held (or is refused when what was held is only part
+// of its picture), and so does a stream record.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,22 @@ std::vector<BYTE> Record(const CDib& dib) {
     return std::vector<BYTE>(bytes, bytes + stream.GetSize());
 }
 
+// Whether the bitmap holds fewer bits than its picture needs (pixel data cut short), read
+// from its record: u32 version, u32 header size, the header, u32 bits size.
+bool HoldsPartOfItsPicture(const CDib& dib) {
+    const std::vector<BYTE> record = Record(dib);
+    DWORD headerSize = 0;
+    std::memcpy(&headerSize, record.data() + 4, 4);
+    if (headerSize < 40 || record.size() < 12 + size_t(headerSize))
+        return false;
+    WORD bitCount = 0;
+    std::memcpy(&bitCount, record.data() + 8 + 14, 2);
+    DWORD bitsSize = 0;
+    std::memcpy(&bitsSize, record.data() + 8 + headerSize, 4);
+    const ULONGLONG rowBytes = (ULONGLONG(dib.GetBitmapWidth()) * bitCount + 31) / 32 * 4;
+    return rowBytes * dib.GetBitmapHeight() > bitsSize;
+}
+
 // A coordinate around the canvas from one byte.
 int Coordinate(BYTE value) {
     return static_cast<int>(value) - 64;
@@ -55,11 +73,23 @@ void Exercise(CDib& dib, const BYTE* shape, bool fromImage) {
         dib.SaveDIBFile(saved.c_str());
         wasSaved = true;
     });
-    // What a file or image load holds reads back from its saved file as it was.
+    // What a file or image load holds reads back from its saved file as it was; the file
+    // of a bitmap that holds only part of its picture is refused as a torn one.
     if (wasSaved && fromImage) {
         CDib again;
-        again.LoadDIBFile(saved.c_str());
-        FUZZ_CHECK(Record(again) == Record(dib));
+        if (HoldsPartOfItsPicture(dib)) {
+            bool refused = false;
+            try {
+                again.LoadDIBFile(saved.c_str());
+            } catch (CException* e) {
+                e->Delete();
+                refused = true;
+            }
+            FUZZ_CHECK(refused);
+        } else {
+            again.LoadDIBFile(saved.c_str());
+            FUZZ_CHECK(Record(again) == Record(dib));
+        }
     }
 
     const std::vector<BYTE> record = Record(dib);
@@ -87,7 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CMemoryStream stream(data, static_cast<int>(size));
         fromRecord.ReadStream(stream);
     });
-    FUZZ_CHECK(Record(fromFile) == Record(fromImage));
+    // The file loads as its memory image does, but a file whose pixels are cut short is
+    // refused where the image keeps what is there.
+    if (fromFile.IsValid() || !fromImage.IsValid() || !HoldsPartOfItsPicture(fromImage))
+        FUZZ_CHECK(Record(fromFile) == Record(fromImage));
 
     // The drawing's shape comes from the last bytes, so the same input draws alike.
     BYTE shape[8] = {};

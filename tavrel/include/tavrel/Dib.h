@@ -96,8 +96,10 @@ private:
     struct DrawSource;
 
     static Block NewBlock(ULONGLONG size);
-    // Loads from data that begins with an information header.
-    void LoadFromInfo(const BYTE* data, size_t size);
+    // Loads from data that begins with an information header. With wholePixels, data whose
+    // pixels end before the picture's last pixel (a torn file) is refused; without it the
+    // rows present are kept.
+    void LoadFromInfo(const BYTE* data, size_t size, bool wholePixels = false);
     void Adopt(Block header, DWORD headerSize, Block bits, DWORD bitsSize);
     // TRUE when the held header is one the bitmap can be drawn and saved with.
     bool HasUsableHeader() const;

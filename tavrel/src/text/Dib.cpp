@@ -240,7 +240,8 @@ void CDib::LoadDIBFile(const char* path) {
         ThrowInvalid(GetLastErrorException());
     if (got < data.size())
         ThrowInvalid();
-    LoadFromInfo(data.data(), data.size());
+    // A file is whole or refused: one cut short by a torn save is no picture.
+    LoadFromInfo(data.data(), data.size(), true);
 }
 
 void CDib::AttachDIBFileData(const unsigned char* data, unsigned long size) {
@@ -253,7 +254,7 @@ void CDib::AttachDIBData(const unsigned char* data, unsigned long size) {
     LoadFromInfo(data, data == nullptr ? 0 : size);
 }
 
-void CDib::LoadFromInfo(const BYTE* data, size_t size) {
+void CDib::LoadFromInfo(const BYTE* data, size_t size, bool wholePixels) {
     if (size < 4)
         ThrowInvalid();
 
@@ -313,13 +314,17 @@ void CDib::LoadFromInfo(const BYTE* data, size_t size) {
     if (fullSize == 0)
         ThrowInvalid();
 
-    // Short pixel data is kept as far as it goes; a last row that lacks only its padding
-    // is completed with zeros.
+    // Short pixel data is kept as far as it goes, unless every pixel is asked for; a last
+    // row that lacks only its padding is completed with zeros. All in 64 bits: the full
+    // size fits 32, a row's pixel bytes are below its padded size.
     const ULONGLONG present = pixelsAt < size ? size - pixelsAt : 0;
+    const ULONGLONG lastRowPixels = (width * bitCount + 7) / 8;
+    if (wholePixels && present < fullSize - rowBytes + lastRowPixels)
+        ThrowInvalid();
     ULONGLONG taken = std::min(present, fullSize);
     ULONGLONG bitsSize = taken;
     const ULONGLONG partRow = taken % rowBytes;
-    if (partRow != 0 && partRow >= (width * bitCount + 7) / 8)
+    if (partRow != 0 && partRow >= lastRowPixels)
         bitsSize = taken - partRow + rowBytes;
     if (bitsSize < rowBytes)
         ThrowInvalid();

@@ -225,11 +225,78 @@ TEST(DibTest, ShortPixelDataKeepsTheBytesPresentAndTheHeader) {
         LoadFile(dib, FileImage(header + Counting(c.present)));
         EXPECT_EQ(CSize(dib.GetSize()), CSize(3, 2));
         EXPECT_EQ(Record(dib), RecordOf(header, c.held));
-        // Saved as held, and read back the same.
+        // Saved as held; the file loader takes back only what holds every pixel.
         dib.SaveDIBFile((folder / "short.bmp").c_str());
         CDib again;
-        again.LoadDIBFile((folder / "short.bmp").c_str());
-        EXPECT_EQ(Record(again), Record(dib));
+        std::optional<Failure> failure =
+            FailureOf([&] { again.LoadDIBFile((folder / "short.bmp").c_str()); });
+        if (c.held.size() == 24) {
+            EXPECT_FALSE(failure);
+            EXPECT_EQ(Record(again), Record(dib));
+        } else {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->message, kInvalid);
+        }
+    }
+}
+
+// A .bmp file whose pixel data is cut short (a torn save) is refused by the file loader,
+// however its header gives the size: by the rows and their width alone, with or without
+// the image size, in either row order, behind a table of either form. A file that holds
+// every pixel loads as before, also when its last row lacks only its padding or bytes
+// follow its rows.
+TEST(DibTest, TheFileLoaderRefusesAFileWhosePixelsAreCutShort) {
+    Bytes core1; // the 12-byte header: 8 x 2 at 1 bit a pixel, a table of 2 three-byte entries
+    Put32(core1, 12);
+    Put16(core1, 8);
+    Put16(core1, 2);
+    Put16(core1, 1);
+    Put16(core1, 1);
+    Bytes sized = InfoHeader(100, 100, 24);
+    sized[20] = 0x30; // an image size of 30,000 bytes
+    sized[21] = 0x75;
+    const struct {
+        const char* what;
+        Bytes file;
+        bool whole;
+    } cases[] = {
+        {"torn 100 x 100 at 24 bits, 4,096 bytes",
+         FileImage(InfoHeader(100, 100, 24) + Counting(4096 - 54)), false},
+        {"the same whole", FileImage(InfoHeader(100, 100, 24) + Bytes(30000, 7)), true},
+        {"torn with the image size given", FileImage(sized + Counting(4096 - 54)), false},
+        {"whole with the image size given", FileImage(sized + Bytes(30000, 7)), true},
+        {"torn top-down", FileImage(InfoHeader(100, -100, 24) + Counting(4096 - 54)), false},
+        {"whole top-down", FileImage(InfoHeader(100, -100, 24) + Bytes(30000, 7)), true},
+        {"one byte short", FileImage(InfoHeader(3, 2, 24) + Counting(20)), false},
+        {"the last row lacks only its padding", FileImage(InfoHeader(3, 2, 24) + Counting(21)),
+         true},
+        {"bytes past the rows", FileImage(InfoHeader(3, 2, 24) + Counting(30)), true},
+        {"torn behind a palette", FileImage(InfoHeader(4, 3, 8) + Bytes(1024, 1) + Counting(11)),
+         false},
+        {"whole behind a palette", FileImage(InfoHeader(4, 3, 8) + Bytes(1024, 1) + Counting(12)),
+         true},
+        {"torn behind a 12-byte header", FileImage(core1 + Counting(6) + Counting(4)), false},
+        {"whole behind a 12-byte header", FileImage(core1 + Counting(6) + Counting(8)), true},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAllBytes(folder / "in.bmp", c.file);
+        CDib fromFile;
+        std::optional<Failure> failure =
+            FailureOf([&] { fromFile.LoadDIBFile((folder / "in.bmp").c_str()); });
+        if (c.whole) {
+            EXPECT_FALSE(failure) << failure->message;
+            // As the same image in memory loads.
+            CDib fromImage;
+            LoadFile(fromImage, c.file);
+            EXPECT_EQ(Record(fromFile), Record(fromImage));
+        } else {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->message, kInvalid);
+            EXPECT_FALSE(failure->hasInner);
+            EXPECT_FALSE(fromFile.IsValid());
+        }
     }
 }
 
