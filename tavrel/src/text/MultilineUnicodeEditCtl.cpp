@@ -53,6 +53,25 @@ bool IsLowSurrogate(WCHAR unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Where the part of after that differs from before ends (the units behind it are the same
+// in both, and as many as can be), or -1 for equal texts.
+int ChangeEnd(const StringW& before, const StringW& after) {
+    const int lengthBefore = before.GetLength();
+    const int lengthAfter = after.GetLength();
+    const WCHAR* b = before;
+    const WCHAR* a = after;
+    const int shorter = std::min(lengthBefore, lengthAfter);
+    int same = 0;
+    while (same < shorter && b[same] == a[same])
+        ++same;
+    if (same == shorter && lengthBefore == lengthAfter)
+        return -1;
+    int behind = 0;
+    while (behind < shorter - same && b[lengthBefore - 1 - behind] == a[lengthAfter - 1 - behind])
+        ++behind;
+    return lengthAfter - behind;
+}
+
 bool Held(int key) {
     return GetKeyState(key) < 0;
 }
@@ -1052,7 +1071,12 @@ void CMultilineUnicodeEditCtl::UndoChanges() {
     ++m_layoutGeneration;
     m_selectionAnchor = 0;
     m_selectionEnd = 0;
-    m_caret = std::min(m_caret, m_text.GetLength());
+    // The caret goes to the change: behind the text the exchange put back, or where the text
+    // it took out was, so that what is typed next goes there. Typing is not recorded, so the
+    // change is found by comparing the two texts, not kept from when it was made. An end
+    // inside a surrogate pair or a CR LF gives the caret the place behind the character.
+    if (const int end = ChangeEnd(text, m_text); end >= 0)
+        m_caret = DisplayPositionFor(end, -1);
     TextChanged();
 }
 
