@@ -1660,7 +1660,8 @@ TEST(KolvaneDisplay, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
 // The multi-line Unicode edit by the pointer and keys the server delivers, with the ordering
 // off and on: a click behind the end of the first line, two letters, Ctrl+Z and a Q put the
 // Q behind that line's last letter, and the X window shows it there; a click behind the end
-// of the text, two letters, Ctrl+Z and a Q put it at the text's end.
+// of the text, two letters, Ctrl+Z and a Q put it at the text's end. Alt+Backspace undoes as
+// Ctrl+Z does.
 TEST(KolvaneDisplayChild, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
@@ -1728,7 +1729,10 @@ TEST(KolvaneDisplayChild, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
     };
     for (const int bidi : {0, 1})
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (bidi ? ", ordering on" : ", ordering off"));
+            // Alt+Backspace only once: it is the same undo.
+            const char* undo = bidi && c.line ? "alt+BackSpace" : "ctrl+z";
+            SCOPED_TRACE(std::string(c.what) + (bidi ? ", ordering on, " : ", ordering off, ") +
+                         undo);
             manager->SetBIDIEnabled(bidi);
             edit.SetString(
                 reinterpret_cast<const unsigned short*>((first + u"\n" + second).c_str()));
@@ -1741,7 +1745,7 @@ TEST(KolvaneDisplayChild, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
             type("a b");
             EXPECT_TRUE(
                 PumpUntil([&] { return text().size() == first.size() + second.size() + 3; }));
-            type("ctrl+z");
+            type(undo);
             EXPECT_TRUE(PumpUntil([&] { return text() == first + u"\n" + second; }));
             type("Q");
             EXPECT_TRUE(PumpUntil([&] { return text() == c.typed; }));

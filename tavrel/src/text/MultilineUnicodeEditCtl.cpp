@@ -96,6 +96,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
 ON_WM_CHAR()
 ON_COMMAND(kCommandCopy, &CMultilineUnicodeEditCtl::OnCCopy)
 ON_COMMAND(kCommandPaste, &CMultilineUnicodeEditCtl::OnCPaste)
@@ -657,6 +658,16 @@ void CMultilineUnicodeEditCtl::OnKeyDown(UINT key, UINT, UINT) {
             return;
         default:
             break;
+    }
+    Default();
+}
+
+// With Alt held the keyboard gives Backspace as a system key: Alt+Backspace is the
+// control's undo, every other system key goes on to the window's menu.
+void CMultilineUnicodeEditCtl::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (key == VK_BACK && Held(VK_MENU)) {
+        OnKeyDown(key, repeat, flags);
+        return;
     }
     Default();
 }

@@ -767,6 +767,33 @@ TEST_F(EditCtl, TypingOverASelectionAndUndoingTwice) {
     EXPECT_EQ(Text(), u"aXef");
 }
 
+// Alt+Backspace as the keyboard gives it, a system key with Alt down, undoes; the character
+// the keyboard makes of it goes nowhere, and what is typed next goes to the change.
+TEST_F(EditCtl, AltBackspaceFromTheKeyboardUndoes) {
+    Make(200, 100, u"Anna");
+    edit.SetInitialHighlightOff();
+    edit.SetFocus();
+    Key(VK_END, false, true);
+    Char(u'x');
+    ASSERT_EQ(Text(), u"Annax");
+    InjectKey(VK_MENU, true);
+    InjectKey(VK_BACK, true);
+    InjectKey(VK_BACK, false);
+    InjectKey(VK_MENU, false);
+    RunLoop();
+    EXPECT_EQ(Text(), u"Anna");
+    EXPECT_EQ(GetFocus(), edit.m_hWnd);
+    Char(u'Q');
+    EXPECT_EQ(Text(), u"AnnaQ");
+    // Other system keys are not the control's.
+    InjectKey(VK_MENU, true);
+    InjectKey(VK_DELETE, true);
+    InjectKey(VK_DELETE, false);
+    InjectKey(VK_MENU, false);
+    RunLoop();
+    EXPECT_EQ(Text(), u"AnnaQ");
+}
+
 TEST_F(EditCtl, WhatTypingTakes) {
     Make(200, 100, u"");
     Char(u'a');
