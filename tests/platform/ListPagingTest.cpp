@@ -172,9 +172,11 @@ public:
         SendMessageA(m_window, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
     }
     int Focused() override {
-        EXPECT_EQ(SendMessageA(m_window, LB_GETCURSEL, 0, 0),
-                  SendMessageA(m_window, LB_GETCARETINDEX, 0, 0));
-        return static_cast<int>(SendMessageA(m_window, LB_GETCURSEL, 0, 0));
+        const int cur = static_cast<int>(SendMessageA(m_window, LB_GETCURSEL, 0, 0));
+        if (cur >= 0) {
+            EXPECT_EQ(SendMessageA(m_window, LB_GETCARETINDEX, 0, 0), cur);
+        }
+        return cur;
     }
     int Top() override { return static_cast<int>(SendMessageA(m_window, LB_GETTOPINDEX, 0, 0)); }
     HWND Keys() override { return m_window; }
@@ -354,6 +356,40 @@ TEST_F(ListPaging, PageKeysMoveEveryListAtLeastARowAndKeepTheFocusShown) {
                         EXPECT_LT(to, top + page);
                         EXPECT_LE(top, maxTop);
                     }
+                rows->Destroy();
+                Pump();
+            }
+}
+
+// With nothing focused yet, as a list comes, the keys go from its first row: Home, Up and
+// Down to it, End to the last, Page Down to the foot of the rows shown (or one on, for a page
+// of one) and Page Up to the first.
+TEST_F(ListPaging, TheKeysFromAFreshListStartAtItsFirstRow) {
+    struct Kind {
+        const char* name;
+        std::function<std::unique_ptr<Rows>()> make;
+    };
+    const Kind kinds[] = {
+        {"list view", [] { return std::make_unique<ListViewRows>(); }},
+        {"tree view", [] { return std::make_unique<TreeViewRows>(); }},
+        {"list box", [] { return std::make_unique<ListBoxRows>(); }},
+        {"drop-down list", [] { return std::make_unique<ComboRows>(); }},
+    };
+    for (const Kind& kind : kinds)
+        for (const int shown : {1, 7})
+            for (const UINT key : {VK_HOME, VK_UP, VK_DOWN, VK_END, VK_NEXT, VK_PRIOR}) {
+                SCOPED_TRACE(std::string(kind.name) + " showing " + std::to_string(shown) +
+                             ", key " + std::to_string(key));
+                std::unique_ptr<Rows> rows = kind.make();
+                rows->Make(parent, shown, 20);
+                if (HasFatalFailure())
+                    return;
+                ASSERT_EQ(rows->Focused(), -1);
+                SendMessageA(rows->Keys(), WM_KEYDOWN, key, 0);
+                const int to = rows->Focused();
+                EXPECT_EQ(to, key == VK_END ? 19 : key == VK_NEXT ? std::max(1, shown - 1) : 0);
+                EXPECT_LE(rows->Top(), to);
+                EXPECT_LT(to, rows->Top() + shown);
                 rows->Destroy();
                 Pump();
             }

@@ -140,6 +140,7 @@ int user::PagedTo(int at, int top, int page, int count, bool down) {
     // A page on keeps one row of the page before in view, but goes on by one at least: a
     // list showing one row still pages.
     const int step = std::max(1, page - 1);
+    at = std::max(at, 0);
     const int first = std::clamp(top, 0, count - 1);
     const int last = std::clamp(top + page - 1, first, count - 1);
     int to = 0;

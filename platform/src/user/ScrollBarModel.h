@@ -53,9 +53,9 @@ int PageRows(int room, int rowHeight);
 int MaxTop(int count, int page);
 // the first row shown, from top, once row shows whole: top itself when it does;
 int TopShowing(int row, int top, int page);
-// the row Page Down (down) or Page Up takes the focus to from row at (-1: none), while the
-// page rows from top are shown: the last (first) row shown, or from there a page on less one
-// and at least one row; never past the ends. -1 for no rows.
+// the row Page Down (down) or Page Up takes the focus to from row at (-1, none: from the
+// first), while the page rows from top are shown: the last (first) row shown, or from there a page
+// on less one and at least one row; never past the ends. -1 for no rows.
 int PagedTo(int at, int top, int page, int count, bool down);
 // Sets the control's vertical bar to its rows. Showing or hiding the bar changes the room (the
 // control hears WM_SIZE and may ask again: renewing says it is under way), so the rows are

@@ -500,7 +500,9 @@ void MoveCaret(HWND window, TreeState& state, int step) {
     if (rows.empty())
         return;
     auto at = std::find(rows.begin(), rows.end(), state.caret);
-    long index = at == rows.end() ? 0 : (at - rows.begin()) + step;
+    // Without a caret the steps start before the first row: Down and Home go to it, End to
+    // the last.
+    long index = at == rows.end() ? std::max(step - 1L, 0L) : (at - rows.begin()) + step;
     index = std::clamp<long>(index, 0, static_cast<long>(rows.size()) - 1);
     Select(window, rows[static_cast<size_t>(index)], TVC_BYKEYBOARD);
 }
