@@ -1653,6 +1653,113 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherP
     Pump();
 }
 
+TEST(KolvaneDisplay, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
+    EXPECT_EQ(RunChild("AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas"), 0);
+}
+
+// The multi-line Unicode edit by the pointer and keys the server delivers, with the ordering
+// off and on: a click behind the end of the first line, two letters, Ctrl+Z and a Q put the
+// Q behind that line's last letter, and the X window shows it there; a click behind the end
+// of the text, two letters, Ctrl+Z and a Q put it at the text's end. Alt+Backspace undoes as
+// Ctrl+Z does.
+TEST(KolvaneDisplayChild, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    CUnicodeManager* manager = StartUnicodeManager(0);
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "Unicode Undo", WS_OVERLAPPED | WS_CAPTION,
+                              CRect(100, 100, 560, 320), nullptr, 0));
+    CMultilineUnicodeEditCtl edit;
+    ASSERT_TRUE(edit.Create(&host, 100, CRect(10, 10, 430, 190)));
+    edit.SetInitialHighlightOff();
+    host.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (x = FindWindow("Unicode Undo")) != 0 && InputFocus() == x; }));
+    const std::string window = std::to_string(x);
+    const int h = edit.GetTextHeight();
+    ASSERT_GT(h, 0);
+    CRect client;
+    edit.GetClientRect(&client);
+    auto click = [&](POINT at) {
+        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
+        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + " click 1 2>&1");
+        Pump();
+    };
+    auto text = [&] {
+        const StringW t = edit.GetString();
+        return std::u16string(t, static_cast<size_t>(t.GetLength()));
+    };
+    // Keys handled as they come, while the modifiers held with them are still down.
+    auto type = [&](const std::string& keys) {
+        std::atomic<bool> done{false};
+        std::thread typist([&] {
+            Keys(keys);
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); });
+        typist.join();
+        Pump();
+    };
+    // The dark pixels the X window shows on a line of the edit from x on.
+    auto darkRightOf = [&](int line, int from) {
+        CRect band(from, 2 + line * h, client.right - 4, 2 + (line + 1) * h);
+        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, reinterpret_cast<POINT*>(&band), 2);
+        CRect whole;
+        host.GetClientRect(&whole);
+        const std::vector<std::uint32_t> all = Shown(x, whole.right, whole.bottom);
+        std::vector<std::uint32_t> part;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int c = band.left; c < band.right; ++c)
+                if (static_cast<size_t>(y * whole.right + c) < all.size())
+                    part.push_back(all[static_cast<size_t>(y * whole.right + c)]);
+        return DarkPixels(part);
+    };
+    const std::u16string first = u"Plain one.";
+    const std::u16string second = u"Second paragraph after a resize.";
+    struct Case {
+        const char* what;
+        int line; // clicked behind its end
+        std::u16string typed;
+    };
+    const Case cases[] = {
+        {"the first line's end", 0, first + u"Q\n" + second},
+        {"the text's end", 1, first + u"\n" + second + u"Q"},
+    };
+    for (const int bidi : {0, 1})
+        for (const Case& c : cases) {
+            // Alt+Backspace only once: it is the same undo.
+            const char* undo = bidi && c.line ? "alt+BackSpace" : "ctrl+z";
+            SCOPED_TRACE(std::string(c.what) + (bidi ? ", ordering on, " : ", ordering off, ") +
+                         undo);
+            manager->SetBIDIEnabled(bidi);
+            edit.SetString(
+                reinterpret_cast<const unsigned short*>((first + u"\n" + second).c_str()));
+            Pump();
+            click(POINT{client.right - 20, 2 + c.line * h + h / 2});
+            ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }));
+            const POINT caret = edit.GetCaretPoint();
+            EXPECT_EQ(caret.y, 2 + c.line * h);
+            EXPECT_EQ(darkRightOf(c.line, caret.x + 2), 0u);
+            type("a b");
+            EXPECT_TRUE(
+                PumpUntil([&] { return text().size() == first.size() + second.size() + 3; }));
+            type(undo);
+            EXPECT_TRUE(PumpUntil([&] { return text() == first + u"\n" + second; }));
+            type("Q");
+            EXPECT_TRUE(PumpUntil([&] { return text() == c.typed; }));
+            EXPECT_EQ(edit.GetCaretPoint().y, 2 + c.line * h);
+            EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
+            // The Q on the line clicked, right of where the caret was.
+            EXPECT_GT(darkRightOf(c.line, caret.x + 2), 10u);
+        }
+    manager->SetBIDIEnabled(0);
+    edit.DestroyWindow();
+    host.DestroyWindow();
+    Pump();
+}
+
 TEST(KolvaneDisplay, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPressBehind) {
     EXPECT_EQ(RunChild("AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPressBehind"), 0);
 }

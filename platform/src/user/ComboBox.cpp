@@ -287,10 +287,10 @@ void PickItem(HWND window, Combo& c, int to) {
     Notify(window, CBN_SELCHANGE);
 }
 
-// Page Up and Page Down on a closed list move by the rows its dropped list shows, less one.
+// The rows the dropped list shows.
 int PageOf(HWND window, const Combo& c) {
-    const int row = std::max(1, static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT, 0, 0)));
-    return std::max(1, (DroppedHeight(window, c) - AroundRows(c)) / row - 1);
+    return PageRows(DroppedHeight(window, c) - AroundRows(c),
+                    static_cast<int>(SendMessageA(c.list, LB_GETITEMHEIGHT, 0, 0)));
 }
 
 // Home, End, Page Up and Page Down on a closed drop-down list: true when the key is one.
@@ -305,10 +305,9 @@ bool ClosedListKey(HWND window, Combo& c, WPARAM key) {
             PickItem(window, c, count - 1);
             return true;
         case VK_PRIOR:
-            PickItem(window, c, cur - PageOf(window, c));
-            return true;
         case VK_NEXT:
-            PickItem(window, c, cur + PageOf(window, c));
+            // Closed, the list shows only the choice: as a dropped list starting there pages.
+            PickItem(window, c, PagedTo(cur, cur, PageOf(window, c), count, key == VK_NEXT));
             return true;
         default:
             return false;

@@ -202,7 +202,7 @@ int HeightOf(const ListBox& lb, DWORD style, int index) {
 
 // Whole rows that fit (at least one).
 int Rows(HWND window, const ListBox& lb) {
-    return std::max(1, static_cast<int>(ClientSize(window).cy) / std::max(1, lb.itemHeight));
+    return PageRows(static_cast<int>(ClientSize(window).cy), lb.itemHeight);
 }
 
 // Items from the top that fit, for the page.
@@ -289,7 +289,7 @@ int MaxTop(HWND window, const ListBox& lb) {
         }
         return std::min(first, std::max(0, count - 1));
     }
-    return std::max(0, count - Rows(window, lb));
+    return user::MaxTop(count, Rows(window, lb));
 }
 
 void RenewBars(HWND window, ListBox& lb);
@@ -359,7 +359,7 @@ void ShowItem(HWND window, ListBox& lb, int index) {
     int page = PageOf(window, lb);
     if (index >= lb.top + page) {
         if (!Variable(style)) {
-            SetTop(window, lb, index - page + 1);
+            SetTop(window, lb, TopShowing(index, lb.top, page));
             return;
         }
         int room = ClientSize(window).cy, first = index;
@@ -668,11 +668,13 @@ int CaretMove(HWND window, const ListBox& lb, WPARAM key) {
             at += columns ? rows : 1;
             break;
         case VK_PRIOR:
-            at -= std::max(1, page - 1);
-            break;
-        case VK_NEXT:
-            at += std::max(1, page - 1);
-            break;
+        case VK_NEXT: {
+            // Columns side by side page through all the items they show.
+            const int shown = columns ? rows * std::max(1, static_cast<int>(ClientSize(window).cx) /
+                                                               std::max(1, lb.columnWidth))
+                                      : page;
+            return PagedTo(lb.caret, lb.top, shown, count, key == VK_NEXT);
+        }
         case VK_HOME:
             at = 0;
             break;

@@ -133,13 +133,12 @@ void Redraw(HWND window) {
 int PageRows(HWND window, ListView& lv) {
     RECT client{0, 0, 0, 0};
     GetClientRect(window, &client);
-    const int room = static_cast<int>(client.bottom) - HeaderHeight(lv);
-    return std::max(1, room / RowHeight(window, lv));
+    return user::PageRows(static_cast<int>(client.bottom) - HeaderHeight(lv),
+                          RowHeight(window, lv));
 }
 
 int MaxTop(HWND window, ListView& lv) {
-    const int count = static_cast<int>(lv.rows.size());
-    return count == 0 ? 0 : std::max(0, count - PageRows(window, lv));
+    return user::MaxTop(static_cast<int>(lv.rows.size()), PageRows(window, lv));
 }
 
 // The vertical bar shows while the rows do not all fit.
@@ -170,10 +169,7 @@ void ShowRow(HWND window, ListView& lv, int index, bool partly = false) {
         if (RowRect(window, lv, index).top < client.bottom)
             return;
     }
-    if (index < lv.top)
-        SetTop(window, lv, index);
-    else if (index >= lv.top + page)
-        SetTop(window, lv, index - page + 1);
+    SetTop(window, lv, TopShowing(index, lv.top, page));
 }
 
 void OnScroll(HWND window, ListView& lv, UINT code) {
@@ -418,8 +414,7 @@ LRESULT RightRelease(HWND window, ListView& lv, WPARAM wParam, LPARAM lParam) {
 }
 
 // The row a key moves the focus to from the focused one (none: from the first), or -1 for
-// a key that moves nothing. Page Down goes to the last row shown whole, or a page on from
-// there; Page Up likewise to the first.
+// a key that moves nothing.
 int KeyTarget(HWND window, ListView& lv, WPARAM key) {
     const int count = static_cast<int>(lv.rows.size());
     if (count == 0)
@@ -428,8 +423,6 @@ int KeyTarget(HWND window, ListView& lv, WPARAM key) {
     for (int i = 0; i < count; ++i)
         if (lv.rows[static_cast<size_t>(i)].state & LVIS_FOCUSED)
             focused = i;
-    const int page = PageRows(window, lv);
-    const int last = std::min(lv.top + page - 1, count - 1);
     int to = focused;
     switch (key) {
         case VK_UP:
@@ -439,11 +432,8 @@ int KeyTarget(HWND window, ListView& lv, WPARAM key) {
             to = focused < 0 ? 0 : focused + 1;
             break;
         case VK_PRIOR:
-            to = focused > lv.top ? lv.top : focused - (page - 1);
-            break;
         case VK_NEXT:
-            to = focused < last ? last : focused + (page - 1);
-            break;
+            return PagedTo(focused, lv.top, PageRows(window, lv), count, key == VK_NEXT);
         case VK_HOME:
             to = 0;
             break;

@@ -116,6 +116,41 @@ int user::TrackPosAt(const ScrollBarState& s, const ScrollBarLayout& l, int alon
     return static_cast<int>(s.min + (p * steps + room / 2) / room);
 }
 
+int user::PageRows(int room, int rowHeight) {
+    return std::max(1, room / std::max(1, rowHeight));
+}
+
+int user::MaxTop(int count, int page) {
+    return std::max(0, count - std::max(1, page));
+}
+
+int user::TopShowing(int row, int top, int page) {
+    page = std::max(1, page);
+    if (row < top)
+        return row;
+    if (row >= top + page)
+        return row - page + 1;
+    return top;
+}
+
+int user::PagedTo(int at, int top, int page, int count, bool down) {
+    if (count <= 0)
+        return -1;
+    page = std::max(1, page);
+    // A page on keeps one row of the page before in view, but goes on by one at least: a
+    // list showing one row still pages.
+    const int step = std::max(1, page - 1);
+    at = std::max(at, 0);
+    const int first = std::clamp(top, 0, count - 1);
+    const int last = std::clamp(top + page - 1, first, count - 1);
+    int to = 0;
+    if (down)
+        to = at < last ? last : at + step;
+    else
+        to = at > first ? first : at - step;
+    return std::clamp(to, 0, count - 1);
+}
+
 void user::SetRowsBar(HWND window, bool& renewing, const std::function<RowsShown()>& rows) {
     if (renewing)
         return;

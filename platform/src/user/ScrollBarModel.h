@@ -45,6 +45,18 @@ struct RowsShown {
     int page = 1;
     int top = 0;
 };
+// The rows of a control that scrolls by whole rows (list box, combo box's list, list view,
+// tree view), one rule for all:
+// the rows of rowHeight that fit whole in room, at least one;
+int PageRows(int room, int rowHeight);
+// the largest first row shown that still shows a full page (count rows, page a page);
+int MaxTop(int count, int page);
+// the first row shown, from top, once row shows whole: top itself when it does;
+int TopShowing(int row, int top, int page);
+// the row Page Down (down) or Page Up takes the focus to from row at (-1, none: from the
+// first), while the page rows from top are shown: the last (first) row shown, or from there a page
+// on less one and at least one row; never past the ends. -1 for no rows.
+int PagedTo(int at, int top, int page, int count, bool down);
 // Sets the control's vertical bar to its rows. Showing or hiding the bar changes the room (the
 // control hears WM_SIZE and may ask again: renewing says it is under way), so the rows are
 // asked again and the bar set once more when the room changed.

@@ -129,7 +129,7 @@ int TextWidth(HWND window, const TreeState& state, const std::string& text) {
 int PageRows(HWND window, const TreeState& state) {
     RECT client{0, 0, 0, 0};
     GetClientRect(window, &client);
-    return std::max(1, static_cast<int>(client.bottom) / ItemHeight(window, state));
+    return user::PageRows(static_cast<int>(client.bottom), ItemHeight(window, state));
 }
 
 // Where an item's parts lie in its row: the button's column (-1: none) and the text.
@@ -153,8 +153,7 @@ RowParts PartsOf(HWND window, const TreeState& state, HTREEITEM item, int row) {
 }
 
 int MaxTop(HWND window, const TreeState& state) {
-    const int rows = static_cast<int>(Shown(state).size());
-    return std::max(0, rows - PageRows(window, state));
+    return user::MaxTop(static_cast<int>(Shown(state).size()), PageRows(window, state));
 }
 
 // The vertical bar shows while the rows shown do not all fit.
@@ -177,13 +176,7 @@ void SetTop(HWND window, TreeState& state, int top) {
 
 // Scrolls so that the row is shown.
 void ShowRow(HWND window, TreeState& state, int row) {
-    const int page = PageRows(window, state);
-    int top = state.top;
-    if (row < top)
-        top = row;
-    else if (row >= top + page)
-        top = row - page + 1;
-    SetTop(window, state, top);
+    SetTop(window, state, user::TopShowing(row, state.top, PageRows(window, state)));
 }
 
 void ClampTop(HWND window, TreeState& state) {
@@ -507,13 +500,13 @@ void MoveCaret(HWND window, TreeState& state, int step) {
     if (rows.empty())
         return;
     auto at = std::find(rows.begin(), rows.end(), state.caret);
-    long index = at == rows.end() ? 0 : (at - rows.begin()) + step;
+    // Without a caret the steps start before the first row: Down and Home go to it, End to
+    // the last.
+    long index = at == rows.end() ? std::max(step - 1L, 0L) : (at - rows.begin()) + step;
     index = std::clamp<long>(index, 0, static_cast<long>(rows.size()) - 1);
     Select(window, rows[static_cast<size_t>(index)], TVC_BYKEYBOARD);
 }
 
-// Page Down goes to the last row shown whole, or a page on from there; Page Up likewise to
-// the first.
 void PageCaret(HWND window, TreeState& state, bool down) {
     std::vector<HTREEITEM> rows = Shown(state);
     if (rows.empty())
@@ -521,14 +514,8 @@ void PageCaret(HWND window, TreeState& state, bool down) {
     const int count = static_cast<int>(rows.size());
     auto at = std::find(rows.begin(), rows.end(), state.caret);
     const int caret = at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
-    const int page = PageRows(window, state);
-    const int last = std::min(state.top + page - 1, count - 1);
-    int to = 0;
-    if (down)
-        to = caret < last ? last : caret + (page - 1);
-    else
-        to = caret > state.top ? state.top : caret - (page - 1);
-    Select(window, rows[static_cast<size_t>(std::clamp(to, 0, count - 1))], TVC_BYKEYBOARD);
+    const int to = user::PagedTo(caret, state.top, PageRows(window, state), count, down);
+    Select(window, rows[static_cast<size_t>(to)], TVC_BYKEYBOARD);
 }
 
 void OnScroll(HWND window, TreeState& state, UINT code) {

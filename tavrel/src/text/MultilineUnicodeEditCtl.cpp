@@ -53,6 +53,25 @@ bool IsLowSurrogate(WCHAR unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Where the part of after that differs from before ends (the units behind it are the same
+// in both, and as many as can be), or -1 for equal texts.
+int ChangeEnd(const StringW& before, const StringW& after) {
+    const int lengthBefore = before.GetLength();
+    const int lengthAfter = after.GetLength();
+    const WCHAR* b = before;
+    const WCHAR* a = after;
+    const int shorter = std::min(lengthBefore, lengthAfter);
+    int same = 0;
+    while (same < shorter && b[same] == a[same])
+        ++same;
+    if (same == shorter && lengthBefore == lengthAfter)
+        return -1;
+    int behind = 0;
+    while (behind < shorter - same && b[lengthBefore - 1 - behind] == a[lengthAfter - 1 - behind])
+        ++behind;
+    return lengthAfter - behind;
+}
+
 bool Held(int key) {
     return GetKeyState(key) < 0;
 }
@@ -77,6 +96,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_WM_KEYDOWN()
+ON_WM_SYSKEYDOWN()
 ON_WM_CHAR()
 ON_COMMAND(kCommandCopy, &CMultilineUnicodeEditCtl::OnCCopy)
 ON_COMMAND(kCommandPaste, &CMultilineUnicodeEditCtl::OnCPaste)
@@ -642,6 +662,16 @@ void CMultilineUnicodeEditCtl::OnKeyDown(UINT key, UINT, UINT) {
     Default();
 }
 
+// With Alt held the keyboard gives Backspace as a system key: Alt+Backspace is the
+// control's undo, every other system key goes on to the window's menu.
+void CMultilineUnicodeEditCtl::OnSysKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (key == VK_BACK && Held(VK_MENU)) {
+        OnKeyDown(key, repeat, flags);
+        return;
+    }
+    Default();
+}
+
 void CMultilineUnicodeEditCtl::UpdateSelection(int before, bool shift) {
     if (!shift) {
         if (m_selectionAnchor != m_selectionEnd) {
@@ -1052,7 +1082,12 @@ void CMultilineUnicodeEditCtl::UndoChanges() {
     ++m_layoutGeneration;
     m_selectionAnchor = 0;
     m_selectionEnd = 0;
-    m_caret = std::min(m_caret, m_text.GetLength());
+    // The caret goes to the change: behind the text the exchange put back, or where the text
+    // it took out was, so that what is typed next goes there. Typing is not recorded, so the
+    // change is found by comparing the two texts, not kept from when it was made. An end
+    // inside a surrogate pair or a CR LF gives the caret the place behind the character.
+    if (const int end = ChangeEnd(text, m_text); end >= 0)
+        m_caret = DisplayPositionFor(end, -1);
     TextChanged();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -766,6 +767,33 @@ TEST_F(EditCtl, TypingOverASelectionAndUndoingTwice) {
     EXPECT_EQ(Text(), u"aXef");
 }
 
+// Alt+Backspace as the keyboard gives it, a system key with Alt down, undoes; the character
+// the keyboard makes of it goes nowhere, and what is typed next goes to the change.
+TEST_F(EditCtl, AltBackspaceFromTheKeyboardUndoes) {
+    Make(200, 100, u"Anna");
+    edit.SetInitialHighlightOff();
+    edit.SetFocus();
+    Key(VK_END, false, true);
+    Char(u'x');
+    ASSERT_EQ(Text(), u"Annax");
+    InjectKey(VK_MENU, true);
+    InjectKey(VK_BACK, true);
+    InjectKey(VK_BACK, false);
+    InjectKey(VK_MENU, false);
+    RunLoop();
+    EXPECT_EQ(Text(), u"Anna");
+    EXPECT_EQ(GetFocus(), edit.m_hWnd);
+    Char(u'Q');
+    EXPECT_EQ(Text(), u"AnnaQ");
+    // Other system keys are not the control's.
+    InjectKey(VK_MENU, true);
+    InjectKey(VK_DELETE, true);
+    InjectKey(VK_DELETE, false);
+    InjectKey(VK_MENU, false);
+    RunLoop();
+    EXPECT_EQ(Text(), u"AnnaQ");
+}
+
 TEST_F(EditCtl, WhatTypingTakes) {
     Make(200, 100, u"");
     Char(u'a');
@@ -1037,6 +1065,125 @@ TEST_F(EditCtl, UndoStartsFromTheTextTheProgramSet) {
     SetText(u"Carl");
     Key('Z', false, true);
     EXPECT_EQ(Text(), u"Carl");
+}
+
+// After an undo (and the undo of the undo) the caret stands at the change: behind the text
+// the exchange put back, or where the text it took out was, and what is typed next goes
+// there; wrapped or not, with the ordering on or off, never inside a CR LF or a surrogate
+// pair.
+TEST_F(EditCtl, UndoLeavesTheCaretAtTheChange) {
+    struct Case {
+        const char* what;
+        int width;
+        const char16_t* text;
+        std::function<void()> change; // the edit that is then undone
+        int undos;
+        const char16_t* typed;               // the text after the undos and a Q typed
+        const char16_t* unwrapped = nullptr; // that with wrapping off, when another
+    };
+    auto type = [&](const std::u16string& letters) {
+        for (char16_t unit : letters)
+            Char(unit);
+    };
+    auto paste = [&](const std::u16string& text) {
+        PutUnicode(text);
+        Key('V', false, true);
+    };
+    const Case cases[] = {
+        {"typed at a line's end after a click", 200, u"Plain one.\nSecond two.",
+         [&] {
+             Mouse(WM_LBUTTONDOWN, 190, 5);
+             Mouse(WM_LBUTTONUP, 190, 5);
+             type(u"ab");
+         },
+         1, u"Plain one.Q\nSecond two."},
+        {"typed at the end of a wrapped text", 103, u"It wraps after a resize.",
+         [&] {
+             Key(VK_END, false, true);
+             type(u"ab");
+         },
+         1, u"It wraps after a resize.Q"},
+        {"typed in the middle of a wrapped line", 103, u"It wraps after a resize.",
+         [&] {
+             Key(VK_END, false, true);
+             Key(VK_HOME);
+             Key(VK_RIGHT);
+             Key(VK_RIGHT);
+             type(u"ab");
+         },
+         1, u"It wraps after a reQsize.", u"ItQ wraps after a resize."},
+        {"a selection deleted", 200, u"abcdef",
+         [&] {
+             Select(1, 4);
+             Key(VK_DELETE);
+         },
+         1, u"abcdQef"},
+        {"a selection deleted, undone twice", 200, u"abcdef",
+         [&] {
+             Select(1, 4);
+             Key(VK_BACK);
+         },
+         2, u"aQef"},
+        {"a letter backspaced", 200, u"abcdef",
+         [&] {
+             Select(4, 4);
+             Key(VK_BACK);
+         },
+         1, u"abcdQef"},
+        {"a selection pasted over", 200, u"Hello world!",
+         [&] {
+             Select(6, 11);
+             paste(u"there");
+         },
+         1, u"Hello worldQ!"},
+        {"a selection pasted over, undone twice", 200, u"Hello world!",
+         [&] {
+             Select(6, 11);
+             paste(u"there");
+         },
+         2, u"Hello thereQ!"},
+        {"a pair pasted over a pair", 200, u"a\U00010600b",
+         [&] {
+             Key(VK_HOME, false, true);
+             Key(VK_RIGHT);
+             Key(VK_RIGHT, true);
+             paste(u"\U0001F600");
+         },
+         1, u"a\U00010600Qb"},
+        {"a CR pasted before a line feed, undone twice", 200, u"ab\ncd",
+         [&] {
+             Key(VK_HOME, false, true);
+             Key(VK_END);
+             paste(u"\r");
+         },
+         2, u"ab\r\nQcd"},
+        {"typed behind a right-to-left line", 200, u"\u05D0\u05D1\u05D2\nabc",
+         [&] {
+             Key(VK_HOME, false, true);
+             Key(VK_END);
+             type(u"\u05D3\u05D4");
+         },
+         1, u"\u05D0\u05D1\u05D2Q\nabc"},
+    };
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    for (const int wrap : {1, 0})
+        for (const int bidi : {0, 1})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (bidi ? ", ordered" : "") +
+                             (wrap ? "" : ", unwrapped"));
+                manager->SetBIDIEnabled(bidi);
+                edit.SetWrap(wrap);
+                Resize(c.width, 100);
+                SetText(c.text);
+                c.change();
+                for (int i = 0; i < c.undos; ++i)
+                    Key('Z', false, true);
+                EXPECT_EQ(Selection(), std::make_pair(0, 0));
+                Char(u'Q');
+                EXPECT_EQ(Text(), !wrap && c.unwrapped ? c.unwrapped : c.typed);
+            }
+    manager->SetBIDIEnabled(0);
 }
 
 // A right press takes the focus, as a left one does, so that the keys typed after the
