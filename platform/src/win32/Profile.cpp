@@ -75,10 +75,22 @@ bool ProfilePath(LPCSTR fileName, std::string& path) {
 class LockedFile {
 public:
     LockedFile(const std::string& path, bool write, bool create) {
-        int flags = write ? O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0) : O_RDONLY | O_CLOEXEC;
-        m_fd = ::open(path.c_str(), flags, 0666);
+        // A pipe or device under the name must not keep the open waiting for its other end.
+        int flags = (write ? O_RDWR | (create ? O_CREAT : 0) : O_RDONLY) | O_CLOEXEC | O_NONBLOCK |
+                    O_NOCTTY;
+        do {
+            m_fd = ::open(path.c_str(), flags, 0666);
+        } while (m_fd < 0 && errno == EINTR);
         if (m_fd < 0) {
             m_error = errno;
+            return;
+        }
+        // Settings live in a file: anything else is neither read nor replaced.
+        struct stat info;
+        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            m_error = ::fstat(m_fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+            ::close(m_fd);
+            m_fd = -1;
             return;
         }
         while (::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {

@@ -1,8 +1,13 @@
 #include "tavrel/Dib.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -348,6 +353,24 @@ TEST(DibTest, FileErrorsTravelInsideTheirMessages) {
     EXPECT_EQ(shortFile->message, kInvalid);
     EXPECT_FALSE(shortFile->hasInner);
     EXPECT_TRUE(dib.IsValid());
+}
+
+// A pipe under the name with no writer reads as an empty file at once.
+TEST(DibTest, APipeWithoutAWriterIsRefusedAtOnce) {
+    TempFolder folder;
+    const std::string pipe = folder / "pipe.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto failure = std::async(std::launch::async, [&] {
+        CDib dib;
+        return FailureOf([&] { dib.LoadDIBFile(pipe.c_str()); });
+    });
+    if (failure.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting";
+        ::close(::open(pipe.c_str(), O_RDWR | O_NONBLOCK));
+    }
+    std::optional<Failure> refused = failure.get();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, kInvalid);
 }
 
 TEST(DibTest, CopiesHoldTheirOwnBlocks) {
