@@ -152,6 +152,29 @@ std::shared_ptr<CFileObject> LookupFile(HANDLE file) {
 
 } // namespace
 
+bool ClaimFileShare(int fd, DWORD access, DWORD share) {
+    return ClaimShare(fd, access, share);
+}
+
+void MarkFileShare(int fd, DWORD access, DWORD share) {
+    if (!(access & (GENERIC_READ | GENERIC_WRITE)))
+        return;
+    if (access & GENERIC_READ)
+        SetMark(fd, kHasRead);
+    if (access & GENERIC_WRITE)
+        SetMark(fd, kHasWrite);
+    if (!(share & FILE_SHARE_READ))
+        SetMark(fd, kDeniesRead);
+    if (!(share & FILE_SHARE_WRITE))
+        SetMark(fd, kDeniesWrite);
+    if (!(share & FILE_SHARE_DELETE))
+        SetMark(fd, kDeniesDelete);
+}
+
+bool OwnerOnlyFileCreation() {
+    return t_ownerOnly;
+}
+
 BOOL SetOwnerOnlyFileCreation(BOOL ownerOnly) {
     BOOL before = t_ownerOnly ? TRUE : FALSE;
     t_ownerOnly = ownerOnly != FALSE;
@@ -241,7 +264,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     else if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    HANDLE handle = RegisterKernelObject(std::make_shared<CFileObject>(fd, desiredAccess));
+    HANDLE handle =
+        RegisterKernelObject(std::make_shared<CFileObject>(fd, desiredAccess, shareMode));
     bool reportsExisting =
         creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS;
     SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
