@@ -14,6 +14,7 @@
 #include "platform/File.h"
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "support/FileAttributes.h"
 #include "support/KillDuringSave.h"
 #include "support/NamelessFiles.h"
 #include "support/SmallDisk.h"
@@ -361,6 +362,30 @@ TEST_F(StructuredStorageTest, ACommitKilledAtAnyMomentLeavesAWholeFileAndNothing
         ASSERT_EQ(NamesIn(folder), std::vector<std::string>{"store.ole"});
     }
     ::close(watch);
+}
+
+// A commit keeps the file's owner, group, permissions and extended attributes, its access
+// list among them, and makes its new name last.
+TEST_F(StructuredStorageTest, ACommitKeepsWhatTheFileHad) {
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(m_path.c_str(), owner, group), 0);
+    ASSERT_TRUE(GiveAttributes(m_path));
+    ASSERT_EQ(::chmod(m_path.c_str(), 0640), 0);
+    const std::string list = AttributeOf(m_path, "system.posix_acl_access");
+    StoragePtr storage;
+    ASSERT_EQ(Open(kExclusiveWrite, storage), S_OK);
+    WriteStream(storage.get(), u"Data", "second");
+    ASSERT_EQ(storage->Commit(STGC_DEFAULT), S_OK);
+    storage.reset();
+    struct stat after {};
+    ASSERT_EQ(::stat(m_path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(AttributeOf(m_path, "system.posix_acl_access"), list);
+    EXPECT_EQ(AttributeOf(m_path, "user.note"), "kept");
 }
 
 } // namespace
