@@ -50,8 +50,11 @@ using LPOVERLAPPED = OVERLAPPED*;
 // Opens or creates a file. Security attributes and template are ignored; the flags
 // FILE_FLAG_SEQUENTIAL_SCAN and FILE_FLAG_RANDOM_ACCESS become read-ahead advice, other
 // flags and attributes have no effect. CREATE_ALWAYS and OPEN_ALWAYS set
-// ERROR_ALREADY_EXISTS when the file was there, and ERROR_SUCCESS otherwise.
-// INVALID_HANDLE_VALUE on failure with the last error set.
+// ERROR_ALREADY_EXISTS when the file was there, and ERROR_SUCCESS otherwise. A pipe or a
+// device opens without waiting for its other end: a pipe with no writer reads as empty, and
+// one opened for writing with no reader fails with ERROR_PIPE_NOT_CONNECTED; once open it
+// is read and written at its peer's pace. INVALID_HANDLE_VALUE on failure with the last
+// error set.
 PLATFORM_API HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                 LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                                 DWORD flagsAndAttributes, HANDLE templateFile);

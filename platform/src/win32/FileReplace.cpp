@@ -410,7 +410,13 @@ DWORD Commit(CReplacement& r, int made, int& fd) {
 
 HANDLE CreateReplacementFor(const std::string& path, DWORD access, DWORD share) {
     auto r = std::make_unique<CReplacement>();
-    r->target = path;
+    // Held as a full name: a change of the working folder before the commit cannot move it.
+    if (!path.empty() && path[0] != '/') {
+        char folder[PATH_MAX];
+        if (::getcwd(folder, sizeof folder) != nullptr)
+            r->target = std::string(folder) + "/";
+    }
+    r->target += path;
     if (!FollowLinks(r->target)) {
         SetLastError(Win32ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
