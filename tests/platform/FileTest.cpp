@@ -1,15 +1,23 @@
 #include "platform/File.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "platform/Profile.h"
+#include "platform/StructuredStorage.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -264,4 +272,67 @@ TEST_F(FileTest, ReadWriteAndPointerFollowWin32) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_EQ(GetFileSize(writer, nullptr), INVALID_FILE_SIZE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A pipe under a file's name with nobody at its other end keeps no reader or writer
+// waiting: it reads as empty or is refused at once, and stays a pipe.
+TEST_F(FileTest, APipeWithNobodyAtItsOtherEndKeepsNoOpenWaiting) {
+    const std::string pipe = m_folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::u16string widePipe(pipe.begin(), pipe.end());
+    const struct Case {
+        const char* name;
+        std::function<void()> call; // checks its own answer
+    } cases[] = {
+        {"read through a handle",
+         [&] {
+             HANDLE file =
+                 CreateFileA(pipe.c_str(), kRead, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(file, INVALID_HANDLE_VALUE);
+             char buffer[8];
+             DWORD got = 1;
+             EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &got, nullptr));
+             EXPECT_EQ(got, 0u);
+             CloseHandle(file);
+         }},
+        {"written through a handle",
+         [&] {
+             for (DWORD access : {kWrite, kReadWrite}) {
+                 EXPECT_EQ(CreateFileA(pipe.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, 0,
+                                       nullptr),
+                           INVALID_HANDLE_VALUE);
+                 EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
+             }
+         }},
+        {"a story file",
+         [&] {
+             IStorage* storage = nullptr;
+             EXPECT_NE(StgOpenStorage(widePipe.c_str(), nullptr,
+                                      STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_WRITE, nullptr,
+                                      0, &storage),
+                       S_OK);
+             EXPECT_EQ(storage, nullptr);
+         }},
+        {"a settings value",
+         [&] {
+             char buffer[16];
+             EXPECT_EQ(
+                 GetPrivateProfileStringA("s", "k", "default", buffer, sizeof buffer, pipe.c_str()),
+                 7u);
+             EXPECT_STREQ(buffer, "default");
+             EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", pipe.c_str()));
+             EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto done = std::async(std::launch::async, c.call);
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting";
+            // Both ends at once let a waiting open go, so that the test ends.
+            ::close(::open(pipe.c_str(), O_RDWR | O_NONBLOCK));
+        }
+        done.get();
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    }
 }

@@ -25,6 +25,7 @@
 #include "platform/HostSettings.h"
 #include "platform/LastError.h"
 #include "platform/Print.h"
+#include "support/FileAttributes.h"
 #include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
@@ -577,6 +578,69 @@ TEST_F(PrintTest, WhatCannotTakeTheDocumentIsRefusedAtOnceAndLeftAsItWas) {
     EXPECT_TRUE(std::filesystem::is_socket(socket));
     EXPECT_EQ(ReadAllBytes(readOnly), OlderBytes());
     EXPECT_EQ(std::filesystem::status(readOnly).permissions(), std::filesystem::perms(0444));
+}
+
+// The standard output taken for a file name reaches the pipe it is, not a file named
+// after the pipe.
+TEST_F(PrintTest, TheStandardOutputIsPrintedToWhenItIsAPipe) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::string read;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            read.append(buffer, size_t(n));
+    });
+    std::fflush(stdout);
+    const int output = ::dup(1);
+    ASSERT_GE(output, 0);
+    ASSERT_EQ(::dup2(ends[1], 1), 1);
+    ::close(ends[1]);
+    DWORD error = 0;
+    const int ended = PrintTo("/dev/stdout", error);
+    ::dup2(output, 1); // the pipe's last writer goes: the reader sees its end
+    ::close(output);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(error, ERROR_SUCCESS);
+    EXPECT_EQ(read.substr(0, 5), "%PDF-");
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+// A file that cannot be renamed over (another file mounted on its name) is written where
+// it is.
+TEST_F(PrintTest, AFileMountedOnItsNameIsWrittenWhereItIs) {
+    const std::string file = m_folder / "report.pdf";
+    const std::string mounted = m_folder / "mounted.pdf";
+    TempFolder::WriteText(file, "under the mount");
+    TempFolder::WriteText(mounted, "an older file");
+    if (::mount(mounted.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no file could be mounted on another";
+    DWORD error = 0;
+    EXPECT_EQ(PrintTo(file, error), 1);
+    EXPECT_EQ(error, ERROR_SUCCESS);
+    EXPECT_EQ(TempFolder::ReadText(file).substr(0, 5), "%PDF-");
+    ::umount2(file.c_str(), MNT_DETACH);
+    EXPECT_EQ(TempFolder::ReadText(mounted).substr(0, 5), "%PDF-");
+    EXPECT_EQ(TempFolder::ReadText(file), "under the mount");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"mounted.pdf", "report.pdf"}));
+}
+
+// A file printed over keeps its extended attributes: a colleague given access by an access
+// list keeps it.
+TEST_F(PrintTest, AFilePrintedOverKeepsItsAccessListAndAttributes) {
+    const std::string file = m_folder / "report.pdf";
+    TempFolder::WriteText(file, "an older file");
+    ASSERT_TRUE(GiveAttributes(file));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const std::string list = AttributeOf(file, "system.posix_acl_access");
+    DWORD error = 0;
+    EXPECT_EQ(PrintTo(file, error), 1);
+    EXPECT_EQ(TempFolder::ReadText(file).substr(0, 5), "%PDF-");
+    EXPECT_EQ(AttributeOf(file, "system.posix_acl_access"), list);
+    EXPECT_EQ(AttributeOf(file, "user.note"), "kept");
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640));
 }
 
 } // namespace

@@ -2,10 +2,22 @@
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
 #include "platform/SystemInfo.h"
+#include "support/KillDuringSave.h"
+#include "support/NamelessFiles.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -84,6 +96,169 @@ TEST_F(ProfileTest, DriveLettersGoThroughTheDriveMap) {
     EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "v", "Q:\\test.ini"));
     SetDriveMapping('Q', nullptr);
     EXPECT_EQ(Read("s", "k"), "v");
+}
+
+// The names in a folder, sorted, less a small disk's filler.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != "filler")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Settings of two sections, 8190 bytes long, so that each change below needs a page more
+// of a disk that has none.
+std::string TwoSections() {
+    std::string a = "[A]\n", b = "[B]\n";
+    for (int i = 0; i < 150; ++i) {
+        a += "a" + std::to_string(1000 + i) + "=" + std::string(20, 'x') + "\n";
+        b += "b" + std::to_string(1000 + i) + "=" + std::string(20, 'y') + "\n";
+    }
+    std::string text = a + b;
+    return "; " + std::string(8190 - 3 - text.size(), '-') + "\n" + text;
+}
+
+// A save that finds no room fails with the disk's reason and leaves the file as it was and
+// nothing beside it; with room again the same save lands. On a real small disk where one
+// can be mounted, and under the file layer's length limit.
+TEST_F(ProfileTest, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
+    const std::string older = TwoSections();
+    ASSERT_EQ(older.size(), 8190u);
+    const struct Case {
+        const char* name;
+        const char* section;
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"a key appended to the last section", "B", "new", "appended"},
+        {"a key added to the first section", "A", "new", "added"},
+        {"a key grown", "A", "a1000", std::string(60, 'z')},
+    };
+    bool mounted = true;
+    for (const bool real : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (real ? " (small disk)" : " (length limit)"));
+            SmallDisk disk(64 << 10);
+            if (real && !disk.IsMounted()) {
+                mounted = false;
+                continue;
+            }
+            const std::string folder = real ? disk / "" : m_folder / std::to_string(int(real));
+            std::filesystem::create_directories(folder);
+            const std::string file = folder + "/test.ini";
+            TempFolder::WriteText(file, older);
+            if (real)
+                disk.Fill();
+            else
+                SetFileLengthLimit(older.size());
+            EXPECT_FALSE(
+                WritePrivateProfileStringA(c.section, c.key, c.value.c_str(), file.c_str()));
+            EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+            EXPECT_EQ(TempFolder::ReadText(file), older);
+            EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"test.ini"});
+
+            disk.Empty();
+            SetFileLengthLimit(0);
+            EXPECT_TRUE(
+                WritePrivateProfileStringA(c.section, c.key, c.value.c_str(), file.c_str()));
+            char buffer[80];
+            GetPrivateProfileStringA(c.section, c.key, "", buffer, sizeof buffer, file.c_str());
+            EXPECT_EQ(buffer, c.value);
+            GetPrivateProfileStringA("B", "b1149", "", buffer, sizeof buffer, file.c_str());
+            EXPECT_EQ(buffer, std::string(20, 'y'));
+            EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"test.ini"});
+            std::filesystem::remove(file);
+        }
+    }
+    if (!mounted)
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
+}
+
+// Two processes saving keys of their own into one file at once lose none of them.
+TEST_F(ProfileTest, TwoWritersAtOnceLoseNoKey) {
+    constexpr int kKeys = 1000;
+    SmallDisk disk(32 << 20); // where it can be had: a disk whose syncs cost nothing
+    const std::string file = disk.IsMounted() ? disk / "test.ini" : m_file;
+    auto save = [&](const char* who) {
+        bool saved = true;
+        for (int i = 0; i < kKeys; ++i)
+            saved = WritePrivateProfileStringA("S", (who + std::to_string(i)).c_str(), who,
+                                               file.c_str()) &&
+                    saved;
+        return saved;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(save("c") ? 0 : 1);
+    EXPECT_TRUE(save("p"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int lost = 0;
+    for (const char* who : {"c", "p"})
+        for (int i = 0; i < kKeys; ++i) {
+            char buffer[4];
+            GetPrivateProfileStringA("S", (who + std::to_string(i)).c_str(), "", buffer,
+                                     sizeof buffer, file.c_str());
+            lost += std::string(buffer) != who;
+        }
+    EXPECT_EQ(lost, 0);
+}
+
+// A process killed at any moment of its saves leaves the file whole, as one save or the
+// next left it, and the next save leaves nothing of it beside the file: where the file
+// system makes nameless files and where it does not.
+TEST_F(ProfileTest, ASaveKilledAtAnyMomentLeavesAWholeVersionAndNothingBehind) {
+    constexpr int kRounds = 120;
+    // Long enough that a save takes a while. Only the value of n changes, but its length
+    // too, so that all that follows it moves.
+    std::string padding;
+    for (int i = 0; i < 1500; ++i)
+        padding += "p" + std::to_string(i) + "=" + std::string(24, 'q') + "\n";
+    auto value = [](long n) { return std::to_string(n) + "-" + std::string(n % 5 * 40, 'v'); };
+    auto version = [&](long n) { return "[s]\nn=" + value(n) + "\n[pad]\n" + padding; };
+    SmallDisk disk(8 << 20); // where it can be had: a disk whose syncs cost nothing
+    const std::string folder = disk.IsMounted() ? disk / "" : m_folder.Path();
+    const std::string file = folder + "/test.ini";
+    TempFolder::WriteText(file, version(0));
+    std::mt19937 random(31);
+    const int watch = WatchFolder(folder.c_str());
+    ASSERT_GE(watch, 0);
+    long next = 1;
+    int leftovers = 0; // rounds that left something beside the file where names were used
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const bool named = round % 2 == 1;
+        const bool onWrite = round % 4 >= 2;
+        std::unique_ptr<nameless::Refused> refused;
+        if (named)
+            refused = std::make_unique<nameless::Refused>();
+        DrainWatch(watch);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (long n = next;; ++n)
+                WritePrivateProfileStringA("s", "n", value(n).c_str(), file.c_str());
+        }
+        KillDuringSave(child, onWrite ? watch : -1, random);
+
+        char buffer[256];
+        GetPrivateProfileStringA("s", "n", "", buffer, sizeof buffer, file.c_str());
+        const long n = std::atol(buffer);
+        const std::string text = TempFolder::ReadText(file);
+        ASSERT_TRUE(text == version(n)) << "not a whole version of " << text.size() << " bytes";
+        ASSERT_GE(n, next - 1);
+        leftovers += named && NamesIn(folder).size() > 1;
+        next = n + 1;
+        ASSERT_TRUE(WritePrivateProfileStringA("s", "n", value(next).c_str(), file.c_str()));
+        ++next;
+        ASSERT_EQ(NamesIn(folder), std::vector<std::string>{"test.ini"});
+    }
+    ::close(watch);
+    EXPECT_GT(leftovers, 0);
 }
 
 } // namespace

@@ -7,11 +7,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/HostSettings.h"
 #include "platform/LastError.h"
+#include "support/FileAttributes.h"
+#include "support/KillDuringSave.h"
+#include "support/NamelessFiles.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -229,6 +235,157 @@ TEST_F(StructuredStorageTest, CommitReplacesTheFileBehindItsName) {
     EXPECT_EQ(names, (std::vector<std::string>{"link.ole", "store.ole"}));
     ASSERT_EQ(Open(kRoot | STGM_READ | STGM_SHARE_DENY_WRITE, storage), S_OK);
     EXPECT_EQ(ReadStream(storage.get(), u"Data"), "through the link");
+}
+
+// The whole of a stream, or "(none)".
+std::string WholeStream(IStorage* storage, const WCHAR* name) {
+    IStream* stream = nullptr;
+    if (storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream) != S_OK)
+        return "(none)";
+    std::string text;
+    char buffer[4096];
+    for (ULONG got = 0; stream->Read(buffer, sizeof buffer, &got) == S_OK && got > 0;)
+        text.append(buffer, got);
+    stream->Release();
+    return text;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != "filler")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A commit that finds no room fails as the medium's being full and leaves the file as it
+// was and nothing beside it: on a real small disk where one can be mounted, and under the
+// file layer's length limit.
+TEST_F(StructuredStorageTest, ACommitThatFindsNoRoomLeavesTheFileAsItWas) {
+    bool mounted = true;
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "small disk" : "length limit");
+        SmallDisk disk(256 << 10);
+        if (real && !disk.IsMounted()) {
+            mounted = false;
+            continue;
+        }
+        const std::string folder = real ? disk / "" : m_folder / "limited";
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/store.ole";
+        std::filesystem::copy_file(m_path, path);
+        const std::vector<unsigned char> before = ReadAllBytes(path);
+        IStorage* raw = nullptr;
+        ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, kExclusiveWrite, nullptr, 0, &raw),
+                  S_OK);
+        StoragePtr storage(raw);
+        WriteStream(storage.get(), u"Data", std::string(100000, 'b'));
+        if (real)
+            disk.Fill();
+        else
+            SetFileLengthLimit(before.size());
+        EXPECT_EQ(storage->Commit(STGC_DEFAULT), STG_E_MEDIUMFULL);
+        disk.Empty();
+        SetFileLengthLimit(0);
+        EXPECT_EQ(ReadAllBytes(path), before);
+        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"store.ole"});
+        EXPECT_EQ(storage->Commit(STGC_DEFAULT), S_OK);
+        storage.reset();
+        ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr,
+                                 kRoot | STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &raw),
+                  S_OK);
+        storage.reset(raw);
+        EXPECT_EQ(WholeStream(storage.get(), u"Data"), std::string(100000, 'b'));
+    }
+    if (!mounted)
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
+}
+
+// A process killed at any moment of its commits leaves the file whole, as one commit or
+// the next left it, and the next commit leaves nothing of it beside the file: where the
+// file system makes nameless files and where it does not.
+TEST_F(StructuredStorageTest, ACommitKilledAtAnyMomentLeavesAWholeFileAndNothingBehind) {
+    constexpr int kRounds = 120;
+    auto version = [](long n) {
+        return std::to_string(n) + "-" +
+               std::string(size_t(40000 + n % 5 * 3000), char('a' + n % 26));
+    };
+    SmallDisk disk(16 << 20); // where it can be had: a disk whose syncs cost nothing
+    const std::string folder = disk.IsMounted() ? disk / "" : m_folder / "killed";
+    std::filesystem::create_directories(folder);
+    const std::u16string name = Wide(folder + "/store.ole");
+    auto commit = [&](long n) {
+        IStorage* raw = nullptr;
+        if (StgCreateDocfile(name.c_str(), kExclusiveWrite | STGM_CREATE, 0, &raw) != S_OK)
+            return false;
+        StoragePtr storage(raw);
+        WriteStream(storage.get(), u"Data", version(n));
+        return storage->Commit(STGC_DEFAULT) == S_OK;
+    };
+    ASSERT_TRUE(commit(0));
+    std::mt19937 random(57);
+    const int watch = WatchFolder(folder.c_str());
+    ASSERT_GE(watch, 0);
+    long next = 1;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<nameless::Refused> refused;
+        if (round % 2 == 1)
+            refused = std::make_unique<nameless::Refused>();
+        DrainWatch(watch);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            IStorage* raw = nullptr;
+            if (StgOpenStorage(name.c_str(), nullptr, kExclusiveWrite, nullptr, 0, &raw) != S_OK)
+                ::_exit(1);
+            for (long n = next;; ++n) {
+                WriteStream(raw, u"Data", version(n));
+                raw->Commit(STGC_DEFAULT);
+            }
+        }
+        KillDuringSave(child, round % 4 >= 2 ? watch : -1, random);
+
+        IStorage* raw = nullptr;
+        ASSERT_EQ(StgOpenStorage(name.c_str(), nullptr, kRoot | STGM_READ | STGM_SHARE_DENY_WRITE,
+                                 nullptr, 0, &raw),
+                  S_OK);
+        StoragePtr storage(raw);
+        const std::string data = WholeStream(storage.get(), u"Data");
+        storage.reset();
+        const long n = std::atol(data.c_str());
+        ASSERT_TRUE(data == version(n)) << "not a whole version";
+        ASSERT_GE(n, next - 1);
+        next = n + 1;
+        ASSERT_TRUE(commit(next++));
+        ASSERT_EQ(NamesIn(folder), std::vector<std::string>{"store.ole"});
+    }
+    ::close(watch);
+}
+
+// A commit keeps the file's owner, group, permissions and extended attributes, its access
+// list among them, and makes its new name last.
+TEST_F(StructuredStorageTest, ACommitKeepsWhatTheFileHad) {
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(m_path.c_str(), owner, group), 0);
+    ASSERT_TRUE(GiveAttributes(m_path));
+    ASSERT_EQ(::chmod(m_path.c_str(), 0640), 0);
+    const std::string list = AttributeOf(m_path, "system.posix_acl_access");
+    StoragePtr storage;
+    ASSERT_EQ(Open(kExclusiveWrite, storage), S_OK);
+    WriteStream(storage.get(), u"Data", "second");
+    ASSERT_EQ(storage->Commit(STGC_DEFAULT), S_OK);
+    storage.reset();
+    struct stat after {};
+    ASSERT_EQ(::stat(m_path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(AttributeOf(m_path, "system.posix_acl_access"), list);
+    EXPECT_EQ(AttributeOf(m_path, "user.note"), "kept");
 }
 
 } // namespace

@@ -50,8 +50,11 @@ using LPOVERLAPPED = OVERLAPPED*;
 // Opens or creates a file. Security attributes and template are ignored; the flags
 // FILE_FLAG_SEQUENTIAL_SCAN and FILE_FLAG_RANDOM_ACCESS become read-ahead advice, other
 // flags and attributes have no effect. CREATE_ALWAYS and OPEN_ALWAYS set
-// ERROR_ALREADY_EXISTS when the file was there, and ERROR_SUCCESS otherwise.
-// INVALID_HANDLE_VALUE on failure with the last error set.
+// ERROR_ALREADY_EXISTS when the file was there, and ERROR_SUCCESS otherwise. A pipe or a
+// device opens without waiting for its other end: a pipe with no writer reads as empty, and
+// one opened for writing with no reader fails with ERROR_PIPE_NOT_CONNECTED; once open it
+// is read and written at its peer's pace. INVALID_HANDLE_VALUE on failure with the last
+// error set.
 PLATFORM_API HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                 LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                                 DWORD flagsAndAttributes, HANDLE templateFile);
@@ -96,3 +99,33 @@ PLATFORM_API BOOL SetFileTime(HANDLE file, const FILETIME* creationTime,
 // read-only file (one without write permission for its owner), whoever the caller is.
 // A symbolic link is removed itself.
 PLATFORM_API BOOL DeleteFileA(LPCSTR fileName);
+
+// ---- Saves that land whole (this layer's own)
+//
+// CreateReplacementFileA opens a new file that is to take the place of the file fileName
+// stands for (at the end of its links) whole: it is written through the handle as any
+// file, and CommitReplacementFile puts it in place. Closed before that, it leaves the old
+// file as it was and nothing beside it. The new file is private to its maker until it is
+// committed and has no name of its own where the file system allows; otherwise it has a
+// hidden name beside the file while it is written, which the next save of that name
+// removes once the process that made it is gone.
+//
+// The commit syncs the new file, gives it the old file's owner, group, permissions and
+// extended attributes (access-control entries among them), or a new file's permissions,
+// renames it over the old file and syncs the folder. Where a new file cannot take the old
+// one's place — the folder takes no new file from the caller, the owner or an attribute
+// cannot be kept, the file has other names (hard links), or the name cannot be renamed
+// over — the old file is written where it is instead, once room for all of the new
+// content is reserved, so that a full disk still leaves it as it was; a crash in the
+// middle of that write can leave it torn.
+//
+// A name that is a folder, a pipe, a device or anything else but a file, and a file marked
+// read-only (no write permission for its owner), are refused with ERROR_ACCESS_DENIED,
+// whoever asks. CreateReplacementFileA sets ERROR_ALREADY_EXISTS when a file is there and
+// ERROR_SUCCESS when not; INVALID_HANDLE_VALUE on failure with the last error set.
+PLATFORM_API HANDLE CreateReplacementFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode);
+
+// Puts the replacement in place as above. On success the handle stays open, on the file
+// that is under the name now, with its access and share mode; on failure the old file is
+// as it was and the handle can only be closed. FALSE with the last error set.
+PLATFORM_API BOOL CommitReplacementFile(HANDLE replacement);

@@ -341,44 +341,24 @@ private:
         return children.end();
     }
 
-    // Writes the bytes as a new file beside the old one and renames it over the old one,
-    // so a failure at any point leaves the old file. The new file is opened with the
-    // storage's own access and share mode before anyone can see it under the file's name,
-    // and becomes the handle the storage holds: the share mode covers the file that is
+    // Writes the bytes as a replacement of the file (File.h), so a failure at any point
+    // leaves the old file and a crash leaves nothing beside it. The new file is opened with
+    // the storage's own access and share mode before anyone can see it under the file's
+    // name, and becomes the handle the storage holds: the share mode covers the file that is
     // under the name now, never only the replaced one.
     HRESULT ReplaceFile(const std::vector<BYTE>& bytes) {
-        static std::atomic<unsigned> s_serial{0};
-        std::string tempPath;
-        HANDLE temp = INVALID_HANDLE_VALUE;
-        for (int attempt = 0; attempt < 100 && temp == INVALID_HANDLE_VALUE; ++attempt) {
-            tempPath = m_path + ".~" + std::to_string(::getpid()) + "-" +
-                       std::to_string(s_serial.fetch_add(1));
-            temp = CreateFileA(tempPath.c_str(), m_access, m_share, nullptr, CREATE_NEW,
-                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-            if (temp == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-                return ResultOfFileError(GetLastError(), STG_E_WRITEFAULT);
-        }
-        if (temp == INVALID_HANDLE_VALUE)
-            return STG_E_WRITEFAULT;
-
-        HRESULT hr = WriteAll(temp, bytes);
-        if (SUCCEEDED(hr)) {
-            // The new file keeps the old one's permissions.
-            struct stat info;
-            int oldFd = DescriptorOf(m_file);
-            int newFd = DescriptorOf(temp);
-            if (oldFd >= 0 && newFd >= 0 && ::fstat(oldFd, &info) == 0)
-                ::fchmod(newFd, info.st_mode & 07777);
-            if (::rename(tempPath.c_str(), m_path.c_str()) != 0)
-                hr = ResultOfFileError(Win32ErrorFromErrno(errno), STG_E_WRITEFAULT);
-        }
+        HANDLE replacement = CreateReplacementFor(m_path, m_access, m_share);
+        if (replacement == INVALID_HANDLE_VALUE)
+            return ResultOfFileError(GetLastError(), STG_E_WRITEFAULT);
+        HRESULT hr = WriteAll(replacement, bytes);
+        if (SUCCEEDED(hr) && !CommitReplacementFile(replacement))
+            hr = ResultOfFileError(GetLastError(), STG_E_WRITEFAULT);
         if (FAILED(hr)) {
-            CloseHandle(temp);
-            ::unlink(tempPath.c_str());
+            CloseHandle(replacement);
             return hr;
         }
         CloseHandle(m_file);
-        m_file = temp;
+        m_file = replacement;
         return S_OK;
     }
 
@@ -390,8 +370,6 @@ private:
                 return ResultOfFileError(GetLastError(), STG_E_WRITEFAULT);
             done += count;
         }
-        if (!FlushFileBuffers(file))
-            return ResultOfFileError(GetLastError(), STG_E_WRITEFAULT);
         return S_OK;
     }
 

@@ -123,11 +123,57 @@ bool ClaimShare(int fd, DWORD access, DWORD share) {
     return true;
 }
 
+// A pipe or a device is opened without waiting for its other end: a pipe read with no
+// writer reads as empty, and one written with no reader is refused at once. Once open, it
+// is read and written at its peer's pace. fd is the open made (without waiting, with read
+// access where writes were asked for); on a false answer it is closed and the error set.
+bool OpenedForDevice(int& fd, const struct stat& info, const std::string& path, DWORD access) {
+    if (S_ISFIFO(info.st_mode) && (access & GENERIC_WRITE)) {
+        // Opened for reading as well, the pipe would have this handle for its reader.
+        ::close(fd);
+        fd = OpenRetrying(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            SetLastError(errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : Win32ErrorFromErrno(errno));
+            return false;
+        }
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        SetErrorFromErrno(errno);
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 std::shared_ptr<CFileObject> LookupFile(HANDLE file) {
     return LookupKernelObjectAs<CFileObject>(file);
 }
 
 } // namespace
+
+bool ClaimFileShare(int fd, DWORD access, DWORD share) {
+    return ClaimShare(fd, access, share);
+}
+
+void MarkFileShare(int fd, DWORD access, DWORD share) {
+    if (!(access & (GENERIC_READ | GENERIC_WRITE)))
+        return;
+    if (access & GENERIC_READ)
+        SetMark(fd, kHasRead);
+    if (access & GENERIC_WRITE)
+        SetMark(fd, kHasWrite);
+    if (!(share & FILE_SHARE_READ))
+        SetMark(fd, kDeniesRead);
+    if (!(share & FILE_SHARE_WRITE))
+        SetMark(fd, kDeniesWrite);
+    if (!(share & FILE_SHARE_DELETE))
+        SetMark(fd, kDeniesDelete);
+}
+
+bool OwnerOnlyFileCreation() {
+    return t_ownerOnly;
+}
 
 BOOL SetOwnerOnlyFileCreation(BOOL ownerOnly) {
     BOOL before = t_ownerOnly ? TRUE : FALSE;
@@ -155,6 +201,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     // Read access is always asked of the system when it can be had: shared locks need
     // it. What the handle may do is checked by this layer against desiredAccess.
     int mode = (desiredAccess & GENERIC_WRITE) || truncates ? O_RDWR : O_RDONLY;
+    // A pipe or device under the name must not keep the open waiting for its other end.
+    mode |= O_NONBLOCK | O_NOCTTY;
 
     int fd = -1;
     bool existed = true;
@@ -166,8 +214,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
         case OPEN_EXISTING:
         case TRUNCATE_EXISTING:
             fd = OpenRetrying(path.c_str(), mode);
-            if (fd < 0 && errno == EACCES && mode == O_RDWR && !(desiredAccess & GENERIC_READ))
-                fd = OpenRetrying(path.c_str(), O_WRONLY);
+            if (fd < 0 && errno == EACCES && (mode & O_ACCMODE) == O_RDWR &&
+                !(desiredAccess & GENERIC_READ))
+                fd = OpenRetrying(path.c_str(), (mode & ~O_ACCMODE) | O_WRONLY);
             break;
         case CREATE_ALWAYS:
         case OPEN_ALWAYS:
@@ -197,12 +246,14 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    if (!S_ISREG(info.st_mode) && !OpenedForDevice(fd, info, path, desiredAccess))
+        return INVALID_HANDLE_VALUE;
     if (!ClaimShare(fd, desiredAccess, shareMode)) {
         ::close(fd);
         return INVALID_HANDLE_VALUE;
     }
     // Only now, when the sharing rules allow this handle, may existing data be cut.
-    if (truncates && existed && ::ftruncate(fd, 0) != 0) {
+    if (truncates && existed && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
         int error = errno;
         ::close(fd);
         SetErrorFromErrno(error);
@@ -213,7 +264,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
     else if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    HANDLE handle = RegisterKernelObject(std::make_shared<CFileObject>(fd, desiredAccess));
+    HANDLE handle =
+        RegisterKernelObject(std::make_shared<CFileObject>(fd, desiredAccess, shareMode));
     bool reportsExisting =
         creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS;
     SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

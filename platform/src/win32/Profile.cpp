@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "platform/DriveMap.h"
+#include "platform/File.h"
 #include "platform/LastError.h"
 #include "platform/SystemInfo.h"
+#include "win32/FileObject.h"
 #include "win32/LastErrorInternal.h"
 
 namespace {
@@ -71,17 +74,41 @@ bool ProfilePath(LPCSTR fileName, std::string& path) {
     return MapPathName(fileName, path) != FALSE;
 }
 
-// A file held open and locked for one call; released on every way out.
+// A file held open and locked for one call; released on every way out. A writer replaces
+// the file whole under its name, so a writer that was waiting for the lock on the file it
+// opened finds that file gone from the name once it has the lock: it opens the name again,
+// and so always reads what the writer before it left.
 class LockedFile {
 public:
-    LockedFile(const std::string& path, bool write, bool create) {
-        int flags = write ? O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0) : O_RDONLY | O_CLOEXEC;
-        m_fd = ::open(path.c_str(), flags, 0666);
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
-        while (::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    LockedFile(const std::string& path, bool write, bool create) : m_path(path) {
+        // A pipe or device under the name must not keep the open waiting for its other end.
+        int flags = (write ? O_RDWR | (create ? O_CREAT : 0) : O_RDONLY) | O_CLOEXEC | O_NONBLOCK |
+                    O_NOCTTY;
+        for (;;) {
+            do {
+                m_fd = ::open(path.c_str(), flags, 0666);
+            } while (m_fd < 0 && errno == EINTR);
+            if (m_fd < 0) {
+                m_error = errno;
+                return;
+            }
+            // Settings live in a file: anything else is neither read nor replaced.
+            struct stat info;
+            if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+                m_error = ::fstat(m_fd, &info) != 0 ? errno
+                          : S_ISDIR(info.st_mode)   ? EISDIR
+                                                    : EACCES;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            while (::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+            }
+            struct stat named;
+            if (!write || (::stat(path.c_str(), &named) == 0 && ::fstat(m_fd, &info) == 0 &&
+                           named.st_dev == info.st_dev && named.st_ino == info.st_ino))
+                return;
+            ::close(m_fd);
         }
     }
     ~LockedFile() {
@@ -111,27 +138,28 @@ public:
         }
     }
 
+    // The file's new text, whole under its name or not at all; FALSE with the last error.
     bool Replace(const std::string& text) {
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n =
-                ::pwrite(m_fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                m_error = errno;
-                return false;
-            }
-            done += static_cast<size_t>(n);
-        }
-        if (::ftruncate(m_fd, static_cast<off_t>(text.size())) != 0) {
-            m_error = errno;
+        HANDLE file = CreateReplacementFor(m_path, GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (file == INVALID_HANDLE_VALUE)
             return false;
+        bool written = true;
+        for (size_t done = 0; written && done < text.size();) {
+            DWORD count = static_cast<DWORD>(std::min<size_t>(text.size() - done, 1u << 30));
+            DWORD put = 0;
+            written = WriteFile(file, text.data() + done, count, &put, nullptr) && put == count;
+            done += count;
         }
-        return true;
+        written = written && CommitReplacementFile(file);
+        DWORD error = GetLastError();
+        CloseHandle(file);
+        SetLastError(error);
+        return written;
     }
 
 private:
+    std::string m_path;
     int m_fd = -1;
     int m_error = 0;
 };
@@ -319,9 +347,5 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         text += line;
         text += eol;
     }
-    if (!file.Replace(text)) {
-        SetLastError(Win32ErrorFromErrno(file.Error()));
-        return FALSE;
-    }
-    return TRUE;
+    return file.Replace(text) ? TRUE : FALSE;
 }

@@ -206,14 +206,16 @@ void SetEntryTimes(HANDLE file, uLong dosDate) {
         SetFileTime(file, &utc, nullptr, &utc);
 }
 
+// A replacement of the file at path (File.h): the entry lands under the name whole when
+// committed, and a file already there stays as it was until then.
 HANDLE CreateOutputFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateReplacementFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
 // 0 when the current entry was extracted or skipped at the user's word, otherwise an
-// error code. A file the entry could not be completely written to is removed.
+// error code. An entry that could not be completely written leaves no file of its own and
+// a file it was to replace as it was.
 int ExtractCurrentEntry(Extraction& x) {
     unz_file_info64 info{};
     std::u16string wideName;
@@ -294,11 +296,14 @@ int ExtractCurrentEntry(Extraction& x) {
             err = closeErr;
     }
     if (file) {
-        if (err == UNZ_OK)
+        if (err == UNZ_OK) {
             SetEntryTimes(file, info.dosDate);
+            if (!CommitReplacementFile(file)) {
+                ShowError(IDS_UNZIP_WRITE_FILE_FAILED);
+                err = UNZ_ERRNO;
+            }
+        }
         CloseHandle(file);
-        if (err != UNZ_OK)
-            DeleteFileA(path.c_str());
     }
     if (err != UNZ_OK)
         RestoreStream(x.stream, mark);

@@ -385,8 +385,8 @@ void CDib::SaveDIBFile(const char* path) const {
     // The sizes of the file header must fit their 32 bits.
     if (!HasUsableHeader() || ULONGLONG(m_headerSize) + m_bitsSize + kFileHeaderSize > 0xFFFFFFFF)
         ThrowChainedException(nullptr, IDS_DIB_CREATE_FAILED);
-    HANDLE file =
-        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A replacement of the file: the new bitmap whole under the name or the old file as it was.
+    HANDLE file = CreateReplacementFileA(path, GENERIC_WRITE, 0);
     if (file == INVALID_HANDLE_VALUE)
         ThrowChainedException(GetLastErrorException(), IDS_DIB_CREATE_FAILED);
     CFileCloser closer(file);
@@ -407,6 +407,8 @@ void CDib::SaveDIBFile(const char* path) const {
     write(fileHeader, kFileHeaderSize);
     write(m_header.get(), m_headerSize);
     write(m_bits.get(), m_bitsSize);
+    if (!CommitReplacementFile(file))
+        throw GetLastErrorException();
 }
 
 void CDib::SaveDIBFileToStream(CMemoryStream& /*stream*/) const {}

@@ -17,6 +17,7 @@
 #include "platform/HostSettings.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/PinnedTime.h"
+#include "support/SmallDisk.h"
 #include "support/Python.h"
 #include "support/TempFolder.h"
 
@@ -293,6 +294,50 @@ TEST_F(MiniUnzTest, OutputLimitAndDamagedEntriesFailWithoutLeavingAPartialFile) 
     EXPECT_FALSE(defaults.unzip(false, stream, damaged.c_str(), "ok.txt", Work("blocked").c_str(),
                                 0, 1, nullptr));
     EXPECT_EQ(Texts(boxes).back(), "Error opening " + Work("blocked") + "\\ok.txt");
+}
+
+// An entry that finds no room, or turns out damaged, over a file already there leaves that
+// file as it was and nothing beside it: on a real small disk where one can be mounted, and
+// under the file layer's length limit.
+TEST_F(MiniUnzTest, AnEntryThatFailsLeavesTheFileItWasToReplace) {
+    MessageBoxRecorder boxes;
+    const std::string archive =
+        Archive({{"big.bin", Pattern(30000)}, {"bad.txt", "bytes", Z_DEFLATED, true}});
+    bool mounted = true;
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "small disk" : "length limit");
+        SmallDisk disk(64 << 10);
+        if (real && !disk.IsMounted()) {
+            mounted = false;
+            continue;
+        }
+        const std::string folder = real ? disk / "out" : Work("out");
+        fs::create_directories(folder);
+        for (const char* name : {"big.bin", "bad.txt"})
+            TempFolder::WriteText(folder + "/" + name, "old");
+        CMemoryStream stream(16, 1024);
+        if (real)
+            disk.Fill();
+        else
+            SetFileLengthLimit(100);
+        EXPECT_FALSE(CMiniUnz().unzip(false, stream, archive.c_str(), "big.bin", folder.c_str(), 0,
+                                      1, nullptr));
+        disk.Empty();
+        SetFileLengthLimit(0);
+        EXPECT_FALSE(CMiniUnz().unzip(false, stream, archive.c_str(), "bad.txt", folder.c_str(), 0,
+                                      1, nullptr));
+        for (const char* name : {"big.bin", "bad.txt"})
+            EXPECT_EQ(TempFolder::ReadText(folder + "/" + name), "old") << name;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"bad.txt", "big.bin"}));
+        EXPECT_TRUE(CMiniUnz().unzip(false, stream, archive.c_str(), "big.bin", folder.c_str(), 0,
+                                     1, nullptr));
+        EXPECT_EQ(TempFolder::ReadText(folder + "/big.bin"), Pattern(30000));
+    }
+    if (!mounted)
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
 }
 
 // Every entry keeps its whole name, however long.

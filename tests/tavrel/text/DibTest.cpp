@@ -1,12 +1,20 @@
 #include "tavrel/Dib.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/HostSettings.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 #include "tavrel/text/support/RasterCanvas.h"
 #include "tavrel/ChainedException.h"
@@ -415,6 +423,63 @@ TEST(DibTest, FileErrorsTravelInsideTheirMessages) {
     EXPECT_EQ(shortFile->message, kInvalid);
     EXPECT_FALSE(shortFile->hasInner);
     EXPECT_TRUE(dib.IsValid());
+}
+
+// A pipe under the name with no writer reads as an empty file at once.
+TEST(DibTest, APipeWithoutAWriterIsRefusedAtOnce) {
+    TempFolder folder;
+    const std::string pipe = folder / "pipe.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto failure = std::async(std::launch::async, [&] {
+        CDib dib;
+        return FailureOf([&] { dib.LoadDIBFile(pipe.c_str()); });
+    });
+    if (failure.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting";
+        ::close(::open(pipe.c_str(), O_RDWR | O_NONBLOCK));
+    }
+    std::optional<Failure> refused = failure.get();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, kInvalid);
+}
+
+// A save that finds no room fails and leaves the older file as it was and nothing beside
+// it: on a real small disk where one can be mounted, and under the file layer's length
+// limit.
+TEST(DibTest, ASaveThatFindsNoRoomLeavesTheOlderFile) {
+    CDib dib;
+    LoadFile(dib, FileImage(InfoHeader(64, 64, 24) + Counting(64 * 64 * 3)));
+    const Bytes older = FileImage(InfoHeader(1, 1, 24) + Counting(4), 54);
+    bool mounted = true;
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "small disk" : "length limit");
+        SmallDisk disk(64 << 10);
+        if (real && !disk.IsMounted()) {
+            mounted = false;
+            continue;
+        }
+        TempFolder folder;
+        const std::string place = real ? disk / "" : folder.Path();
+        const std::string file = place + "/picture.bmp";
+        WriteAllBytes(file, older);
+        if (real)
+            disk.Fill();
+        else
+            SetFileLengthLimit(100);
+        EXPECT_TRUE(FailureOf([&] { dib.SaveDIBFile(file.c_str()); }));
+        disk.Empty();
+        SetFileLengthLimit(0);
+        EXPECT_EQ(ReadAllBytes(file), older);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(place))
+            if (entry.path().filename() != "filler")
+                names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"picture.bmp"});
+        dib.SaveDIBFile(file.c_str());
+        EXPECT_EQ(ReadAllBytes(file).size(), 14u + 40u + 64u * 64u * 3u);
+    }
+    if (!mounted)
+        GTEST_SKIP() << "no tmpfs could be mounted; the length limit stood in for it";
 }
 
 TEST(DibTest, CopiesHoldTheirOwnBlocks) {
