@@ -880,11 +880,15 @@ TEST(ConfigDatabaseFile, WhatIsNoStoreFileIsRefusedWithAReason) {
     const struct {
         const char* what;
         std::function<void(const std::string&)> make;
+        DWORD reason;
     } cases[] = {
-        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        {"an empty file", [](const std::string& path) { TempFolder::WriteText(path, ""); }},
-        {"another format",
-         [](const std::string& path) { TempFolder::WriteText(path, Data(8192)); }},
+        // A pipe nobody reads is refused by the open itself, which waits for no reader.
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         ERROR_PIPE_NOT_CONNECTED},
+        {"an empty file", [](const std::string& path) { TempFolder::WriteText(path, ""); },
+         ERROR_INVALID_DATA},
+        {"another format", [](const std::string& path) { TempFolder::WriteText(path, Data(8192)); },
+         ERROR_INVALID_DATA},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -893,7 +897,7 @@ TEST(ConfigDatabaseFile, WhatIsNoStoreFileIsRefusedWithAReason) {
         resultCode refused = d.Init();
         EXPECT_EQ(refused.GetCode(), rcCannotOpenConfigDatabase);
         EXPECT_EQ(Param(refused, 0), "16.db");
-        EXPECT_EQ(Param(refused, 1), Narrow(resultCode::SysErr(ERROR_INVALID_DATA)));
+        EXPECT_EQ(Param(refused, 1), Narrow(resultCode::SysErr(c.reason)));
         EXPECT_EQ(std::string(refused.GetMessageString()).find("completed successfully"),
                   std::string::npos)
             << refused.GetMessageString();
