@@ -3048,6 +3048,74 @@ TEST(Display, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
     RunManaged("AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise");
 }
 
+// A window manager played by the test: it frames the box over a disabled owner, then hides
+// it in turn as minimised alone, minimised with its owner and moved to another desktop
+// (WM_STATE iconic or normal, then unmapped). Only the box minimised alone, which would leave
+// the owner with nothing to answer, is shown again; the rest of the manager's hiding stands.
+TEST(Display, OnlyABoxMinimisedAloneOverItsOwnerIsShownAgain) {
+    g_probe = Probe{};
+    const HWND owner = MakeProbe("Hidden Owner");
+    const xcb_window_t ownerX = ShownWindow("Hidden Owner");
+    ASSERT_NE(ownerX, 0u);
+    const xcb_atom_t wmState = AtomOf("WM_STATE");
+    const auto setState = [&](xcb_window_t window, std::uint32_t state) {
+        const std::uint32_t value[2] = {state, XCB_NONE};
+        xcb_change_property(g_x, XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2, value);
+    };
+    struct Hiding {
+        const char* how;
+        std::uint32_t box;
+        std::uint32_t owner;
+        bool shownAgain;
+    };
+    constexpr std::uint32_t kNormal = 1;
+    constexpr std::uint32_t kIconic = 3;
+    const Hiding hidings[] = {
+        {"minimised alone", kIconic, kNormal, true},
+        {"minimised with its owner", kIconic, kIconic, false},
+        {"on another desktop", kNormal, kNormal, false},
+    };
+    std::vector<std::string> wrong;
+    Person person([&] {
+        const xcb_window_t box = WaitForWindow("Hidden Box");
+        if (!box)
+            return false;
+        const xcb_window_t frame = xcb_generate_id(g_x);
+        xcb_create_window(g_x, XCB_COPY_FROM_PARENT, frame, g_screen->root, 300, 300, 400, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, g_screen->root_visual, 0, nullptr);
+        xcb_map_window(g_x, frame);
+        xcb_reparent_window(g_x, box, frame, 0, 0);
+        xcb_flush(g_x);
+        WaitUntil([&] { return Viewable(box); });
+        for (const Hiding& h : hidings) {
+            setState(box, h.box);
+            setState(ownerX, h.owner);
+            xcb_unmap_window(g_x, box);
+            xcb_flush(g_x);
+            WaitUntil([&] { return !Viewable(box); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (Viewable(box) != h.shownAgain)
+                wrong.push_back(h.how);
+            setState(box, kNormal);
+            setState(ownerX, kNormal);
+            xcb_map_window(g_x, box);
+            xcb_flush(g_x);
+            WaitUntil([&] { return Viewable(box); });
+        }
+        xcb_reparent_window(g_x, box, g_screen->root, 300, 300);
+        xcb_destroy_window(g_x, frame);
+        xcb_flush(g_x);
+        WaitUntil([&] { return Viewable(box); });
+        Key(box, 0xFF0D); // Return
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(owner, "Hide me.", "Hidden Box", MB_OK), IDOK);
+    EXPECT_TRUE(person.Done());
+    EXPECT_TRUE(wrong.empty()) << "wrong after: " << ::testing::PrintToString(wrong);
+    DestroyWindow(owner);
+    Pump();
+}
+
 // ---- A dropped list closes when the person presses outside the program
 
 // A drop-down list in the test dialog, holding a few items, the first chosen.
