@@ -1676,7 +1676,8 @@ TEST(Display, AWindowManagersOfferOfTheKeyboardIsTakenUnlessTheWindowIsDisabled)
 // Where a window manager runs (it names its window on the root), the program asks it to
 // activate the window (_NET_ACTIVE_WINDOW) and leaves the focus to it. A tool window, whose
 // hints say the manager gives it no keyboard, is not asked for (the manager would refuse and
-// flag it): while a window of the program has the keyboard, the program hands it over.
+// flag it): while a window of the program has the keyboard, the program hands it over, and
+// the manager's later offer on a click on it is refused.
 TEST(Display, WithAWindowManagerTheActivatedWindowIsAskedFor) {
     const xcb_atom_t check = AtomOf("_NET_SUPPORTING_WM_CHECK");
     const xcb_atom_t activate = AtomOf("_NET_ACTIVE_WINDOW");
@@ -1732,6 +1733,24 @@ TEST(Display, WithAWindowManagerTheActivatedWindowIsAskedFor) {
         std::free(e);
     }
     EXPECT_FALSE(toolAsked) << "the manager was asked to activate the tool window";
+    // The manager gives the window the keyboard back, then offers it to the bar on a click:
+    // the program's activation of the bar is long past, and the offer is refused.
+    xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, x, XCB_CURRENT_TIME);
+    xcb_flush(g_x);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+    xcb_client_message_event_t offer{};
+    offer.response_type = XCB_CLIENT_MESSAGE;
+    offer.format = 32;
+    offer.window = toolX;
+    offer.type = AtomOf("WM_PROTOCOLS");
+    offer.data.data32[0] = AtomOf("WM_TAKE_FOCUS");
+    offer.data.data32[1] = XCB_CURRENT_TIME;
+    Send(toolX, &offer);
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pump();
+    EXPECT_EQ(InputFocusNow(), x) << "the bar took the keyboard on a click";
+    EXPECT_EQ(GetActiveWindow(), window);
     DestroyWindow(tool);
 
     xcb_disconnect(watch);
