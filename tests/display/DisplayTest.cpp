@@ -213,6 +213,15 @@ std::vector<std::uint32_t> PropertyOf(xcb_window_t window, xcb_atom_t property) 
     return values;
 }
 
+// Whether the X window shows (it and every window above it are mapped).
+bool Viewable(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, window), nullptr);
+    const bool shows = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shows;
+}
+
 // A viewable window whose top left corner is at that point of the screen, or 0.
 xcb_window_t FindWindowAt(POINT at) {
     xcb_query_tree_reply_t* tree =
@@ -1665,7 +1674,10 @@ TEST(Display, AWindowManagersOfferOfTheKeyboardIsTakenUnlessTheWindowIsDisabled)
 }
 
 // Where a window manager runs (it names its window on the root), the program asks it to
-// activate the window (_NET_ACTIVE_WINDOW) and leaves the focus to it.
+// activate the window (_NET_ACTIVE_WINDOW) and leaves the focus to it. A tool window, whose
+// hints say the manager gives it no keyboard, is not asked for (the manager would refuse and
+// flag it): while a window of the program has the keyboard, the program hands it over, and
+// the manager's later offer on a click on it is refused.
 TEST(Display, WithAWindowManagerTheActivatedWindowIsAskedFor) {
     const xcb_atom_t check = AtomOf("_NET_SUPPORTING_WM_CHECK");
     const xcb_atom_t activate = AtomOf("_NET_ACTIVE_WINDOW");
@@ -1700,6 +1712,46 @@ TEST(Display, WithAWindowManagerTheActivatedWindowIsAskedFor) {
         return asked;
     }));
     EXPECT_EQ(InputFocusNow(), before);
+
+    // The manager gives the window the keyboard; the program activates its floating bar.
+    xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, x, XCB_CURRENT_TIME);
+    xcb_flush(g_x);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+    HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW, "DisplayProbe", "Managed Tool",
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU, 500, 100, 120, 60, window,
+                                nullptr, nullptr, nullptr);
+    ShowWindow(tool, SW_SHOWNA);
+    const xcb_window_t toolX = ShownWindow("Managed Tool");
+    ASSERT_NE(toolX, 0u);
+    SetActiveWindow(tool);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == toolX; })) << InputFocusNow();
+    bool toolAsked = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(watch)) {
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+        toolAsked = toolAsked || ((e->response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                                  m->type == activate && m->window == toolX);
+        std::free(e);
+    }
+    EXPECT_FALSE(toolAsked) << "the manager was asked to activate the tool window";
+    // The manager gives the window the keyboard back, then offers it to the bar on a click:
+    // the program's activation of the bar is long past, and the offer is refused.
+    xcb_set_input_focus(g_x, XCB_INPUT_FOCUS_PARENT, x, XCB_CURRENT_TIME);
+    xcb_flush(g_x);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+    xcb_client_message_event_t offer{};
+    offer.response_type = XCB_CLIENT_MESSAGE;
+    offer.format = 32;
+    offer.window = toolX;
+    offer.type = AtomOf("WM_PROTOCOLS");
+    offer.data.data32[0] = AtomOf("WM_TAKE_FOCUS");
+    offer.data.data32[1] = XCB_CURRENT_TIME;
+    Send(toolX, &offer);
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pump();
+    EXPECT_EQ(InputFocusNow(), x) << "the bar took the keyboard on a click";
+    EXPECT_EQ(GetActiveWindow(), window);
+    DestroyWindow(tool);
 
     xcb_disconnect(watch);
     xcb_delete_property(g_x, g_screen->root, check);
@@ -2756,7 +2808,7 @@ void RunManaged(const std::string& test) {
 }
 
 // A viewable window anywhere in the tree (a window manager's frame holds the program's
-// windows) that has the title, or (tool) the floating bar's: no title, a utility window.
+// windows) that has the title, or (tool) the floating bar's: no title, a toolbar window.
 xcb_window_t FindDeep(const std::string& title, xcb_window_t under = 0) {
     if (!under)
         under = g_screen->root;
@@ -2783,7 +2835,7 @@ xcb_window_t FindDeep(const std::string& title, xcb_window_t under = 0) {
 }
 
 // A frame whose list has the keys and its toolbar floating beside it: the bar's window tells
-// the window manager it is a utility window that the manager does not give the keyboard to
+// the window manager it is a toolbar that the manager does not give the keyboard to
 // (its input hint is false), while the frame's takes it. A click on the bar's button sends
 // the command to the frame, which stays active with its focus, so that Down typed next moves
 // the list's selection. Under a window manager, the manager's active window stays the frame.
@@ -2832,7 +2884,7 @@ void ClickOnAFloatingToolbar(bool managed) {
     EXPECT_EQ(input(floating), 0);
     EXPECT_EQ(input(x), 1);
     EXPECT_EQ(PropertyOf(floating, AtomOf("_NET_WM_WINDOW_TYPE")),
-              std::vector<std::uint32_t>{AtomOf("_NET_WM_WINDOW_TYPE_UTILITY")});
+              std::vector<std::uint32_t>{AtomOf("_NET_WM_WINDOW_TYPE_TOOLBAR")});
     const auto managersActive = [] {
         const std::vector<std::uint32_t> active =
             PropertyOf(g_screen->root, AtomOf("_NET_ACTIVE_WINDOW"));
@@ -2947,19 +2999,23 @@ TEST(Display, KeysQueuedForAWindowBeforeABoxDisabledItDoNotReachIt) {
 // Under a window manager, a box over its owner is a dialog held to the owner, of a size of
 // its own: its frame offers no maximise and no resizing, and the hints offer no minimise
 // either. Openbox offers minimising every dialog all the same (it reads no minimise from the
-// hints, and no hint of a dialog takes it away): the box minimised shows again, so that its
-// disabled owner is never left with nothing to answer.
+// hints, and no hint of a dialog takes it away), and minimises the owner with it: the two
+// stay minimised together (the disabled owner is not left with nothing to answer, and the
+// box is not shown again against the manager) until the box is activated again.
 TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
     if (ChildMode() != "managed")
         GTEST_SKIP() << "run by Display.AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise";
     g_probe = Probe{};
     const HWND owner = MakeProbe("Box Owner");
-    ASSERT_TRUE(PumpUntil([] { return FindDeep("Box Owner") != 0; }));
+    xcb_window_t ownerX = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (ownerX = FindDeep("Box Owner")) != 0; }));
     std::vector<std::uint32_t> actions;
     std::vector<std::uint32_t> motif;
     std::vector<std::uint32_t> type;
     std::vector<std::uint32_t> transientFor;
-    bool shownAgain = false;
+    bool boxShown = true;
+    bool ownerShown = true;
+    bool restored = false;
     Person person([&] {
         xcb_window_t box = 0;
         const auto deadline = std::chrono::steady_clock::now() + kWait;
@@ -2973,17 +3029,14 @@ TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
         motif = PropertyOf(box, AtomOf("_MOTIF_WM_HINTS"));
         type = PropertyOf(box, AtomOf("_NET_WM_WINDOW_TYPE"));
         transientFor = PropertyOf(box, XCB_ATOM_WM_TRANSIENT_FOR);
-        // Minimised all the same, the box shows again.
-        const auto viewable = [box] {
-            xcb_get_window_attributes_reply_t* a =
-                xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, box), nullptr);
-            const bool seen = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(a);
-            return seen;
-        };
+        // Minimised all the same, the box goes with its owner, and stays so.
         RunCommand("xdotool windowminimize " + std::to_string(box) + " 2>&1");
+        WaitUntil([&] { return !Viewable(box); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        shownAgain = viewable();
+        boxShown = Viewable(box);
+        ownerShown = Viewable(ownerX);
+        RunCommand("xdotool windowactivate " + std::to_string(box) + " 2>&1");
+        restored = WaitUntil([&] { return Viewable(box) && Viewable(ownerX); });
         RunCommand("xdotool key --window " + std::to_string(box) + " Return 2>&1");
         return true;
     });
@@ -2993,7 +3046,9 @@ TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
         return std::find(actions.begin(), actions.end(), AtomOf(action)) != actions.end();
     };
     EXPECT_TRUE(offers("_NET_WM_ACTION_CLOSE"));
-    EXPECT_TRUE(shownAgain);
+    EXPECT_FALSE(boxShown) << "the box was shown again against the manager";
+    EXPECT_FALSE(ownerShown);
+    EXPECT_TRUE(restored);
     for (const char* action :
          {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_FALSE(offers(action)) << action;
@@ -3010,6 +3065,74 @@ TEST(DisplayChild, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
 
 TEST(Display, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
     RunManaged("AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise");
+}
+
+// A window manager played by the test: it frames the box over a disabled owner, then hides
+// it in turn as minimised alone, minimised with its owner and moved to another desktop
+// (WM_STATE iconic or normal, then unmapped). Only the box minimised alone, which would leave
+// the owner with nothing to answer, is shown again; the rest of the manager's hiding stands.
+TEST(Display, OnlyABoxMinimisedAloneOverItsOwnerIsShownAgain) {
+    g_probe = Probe{};
+    const HWND owner = MakeProbe("Hidden Owner");
+    const xcb_window_t ownerX = ShownWindow("Hidden Owner");
+    ASSERT_NE(ownerX, 0u);
+    const xcb_atom_t wmState = AtomOf("WM_STATE");
+    const auto setState = [&](xcb_window_t window, std::uint32_t state) {
+        const std::uint32_t value[2] = {state, XCB_NONE};
+        xcb_change_property(g_x, XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2, value);
+    };
+    struct Hiding {
+        const char* how;
+        std::uint32_t box;
+        std::uint32_t owner;
+        bool shownAgain;
+    };
+    constexpr std::uint32_t kNormal = 1;
+    constexpr std::uint32_t kIconic = 3;
+    const Hiding hidings[] = {
+        {"minimised alone", kIconic, kNormal, true},
+        {"minimised with its owner", kIconic, kIconic, false},
+        {"on another desktop", kNormal, kNormal, false},
+    };
+    std::vector<std::string> wrong;
+    Person person([&] {
+        const xcb_window_t box = WaitForWindow("Hidden Box");
+        if (!box)
+            return false;
+        const xcb_window_t frame = xcb_generate_id(g_x);
+        xcb_create_window(g_x, XCB_COPY_FROM_PARENT, frame, g_screen->root, 300, 300, 400, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, g_screen->root_visual, 0, nullptr);
+        xcb_map_window(g_x, frame);
+        xcb_reparent_window(g_x, box, frame, 0, 0);
+        xcb_flush(g_x);
+        WaitUntil([&] { return Viewable(box); });
+        for (const Hiding& h : hidings) {
+            setState(box, h.box);
+            setState(ownerX, h.owner);
+            xcb_unmap_window(g_x, box);
+            xcb_flush(g_x);
+            WaitUntil([&] { return !Viewable(box); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (Viewable(box) != h.shownAgain)
+                wrong.push_back(h.how);
+            setState(box, kNormal);
+            setState(ownerX, kNormal);
+            xcb_map_window(g_x, box);
+            xcb_flush(g_x);
+            WaitUntil([&] { return Viewable(box); });
+        }
+        xcb_reparent_window(g_x, box, g_screen->root, 300, 300);
+        xcb_destroy_window(g_x, frame);
+        xcb_flush(g_x);
+        WaitUntil([&] { return Viewable(box); });
+        Key(box, 0xFF0D); // Return
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(owner, "Hide me.", "Hidden Box", MB_OK), IDOK);
+    EXPECT_TRUE(person.Done());
+    EXPECT_TRUE(wrong.empty()) << "wrong after: " << ::testing::PrintToString(wrong);
+    DestroyWindow(owner);
+    Pump();
 }
 
 // ---- A dropped list closes when the person presses outside the program
@@ -3056,14 +3179,6 @@ xcb_window_t DropWithPointer(xcb_window_t x, HWND dialog, HWND combo) {
 void PressOnScreen(POINT at) {
     RunCommand("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
                " click 1 2>&1");
-}
-
-bool Viewable(xcb_window_t window) {
-    xcb_get_window_attributes_reply_t* a =
-        xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, window), nullptr);
-    const bool shows = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(a);
-    return shows;
 }
 
 // Whether the list closed: the model says so and its X window is no longer shown.
@@ -3340,7 +3455,8 @@ void DrainEvents() {
 // by another program (as a window manager's Alt+Tab grabs it), or taken by another program.
 // Back in the dialog, Alt is not held: the letters typed next are typed. While the other
 // program has the keyboard, the dialog is not active, no field of it has the keys and its
-// caret does not blink; the program activating its dialog again takes the keyboard back.
+// caret does not blink; the person coming back (a press on the dialog) gives it the keyboard
+// again, with its field's focus.
 TEST(Display, AKeyLetGoOfWhileTheKeyboardWasElsewhereIsUpWhenItComesBack) {
     ShownDialog shown;
     ASSERT_NE(shown.x, 0u);
@@ -3380,7 +3496,7 @@ TEST(Display, AKeyLetGoOfWhileTheKeyboardWasElsewhereIsUpWhenItComesBack) {
     EXPECT_TRUE(FieldStaysStill([&] { return ShownPart(shown, edit); }))
         << "the caret blinks in a field the person left";
     RunCommand("xdotool keyup alt 2>&1");
-    SetActiveWindow(dialog);
+    ClickWithPointer(shown.x, POINT{2, 2});
     EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }))
         << "the program did not take the keyboard back";
     EXPECT_EQ(GetFocus(), edit);
@@ -3438,6 +3554,260 @@ TEST(DisplayChild, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
 
 TEST(Display, AltTabToAnotherProgramAndBackLeavesNoAltHeld) {
     RunManaged("AltTabToAnotherProgramAndBackLeavesNoAltHeld");
+}
+
+// ---- A program in the background
+
+// Another program: a client of its own with a window that counts the keys it is given.
+class OtherProgram {
+public:
+    OtherProgram() : m_x(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_x))
+            return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data;
+        m_window = xcb_generate_id(m_x);
+        const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS};
+        xcb_create_window(m_x, XCB_COPY_FROM_PARENT, m_window, screen->root, 700, 400, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        const std::string title = "Typing Program";
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
+                            8, static_cast<std::uint32_t>(title.size()), title.data());
+        xcb_map_window(m_x, m_window);
+        xcb_flush(m_x);
+    }
+    ~OtherProgram() {
+        if (m_window)
+            xcb_destroy_window(m_x, m_window);
+        xcb_disconnect(m_x);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    xcb_window_t Window() const { return m_window; }
+    // The person turns to it: a click, where a window manager gives the keyboard on one; the
+    // keyboard given it where none runs.
+    void TakeKeyboard(bool managed) {
+        if (managed) {
+            ClickWithPointer(m_window, POINT{150, 100});
+            return;
+        }
+        xcb_set_input_focus(m_x, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+        xcb_flush(m_x);
+    }
+    // The keys it was given so far.
+    int Keys() {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_x)) {
+            m_keys += (e->response_type & 0x7F) == XCB_KEY_PRESS;
+            std::free(e);
+        }
+        return m_keys;
+    }
+
+private:
+    xcb_connection_t* m_x;
+    xcb_window_t m_window = 0;
+    int m_keys = 0;
+};
+
+// Whether a window asks for the person's attention, and how: the urgency hint of its WM_HINTS
+// (flags bit 8), and the demand in its _NET_WM_STATE.
+struct Attention {
+    bool urgent = false;
+    bool demands = false;
+};
+
+Attention AttentionOf(xcb_window_t window) {
+    const std::vector<std::uint32_t> hints = PropertyOf(window, XCB_ATOM_WM_HINTS);
+    const std::vector<std::uint32_t> state = PropertyOf(window, AtomOf("_NET_WM_STATE"));
+    return Attention{!hints.empty() && (hints[0] & 256) != 0,
+                     std::find(state.begin(), state.end(),
+                               AtomOf("_NET_WM_STATE_DEMANDS_ATTENTION")) != state.end()};
+}
+
+HWND g_timerOwner = nullptr;
+std::atomic<int> g_timerBoxAnswer{0};
+
+void RaiseBoxOnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    g_timerBoxAnswer = MessageBoxA(g_timerOwner, "Saved.", "Timer Box", MB_OK);
+}
+
+// The person leaves the program's dialog for another program, and the program raises a box
+// on a timer: the keys typed still reach the other program, and the box asks for attention
+// instead. Once the person comes back (a press on the box), the box has the keyboard and asks
+// no more, and Return answers it.
+void ABoxRaisedInTheBackground(bool managed) {
+    CTestDialog dialog;
+    ASSERT_TRUE(dialog.Create(kTemplate));
+    dialog.ShowWindow(SW_SHOW);
+    const HWND edit = GetDlgItem(dialog.m_hWnd, kEdit);
+    SetWindowTextA(edit, "");
+    SetFocus(edit);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindDeep("Display Test")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    OtherProgram other;
+    ASSERT_NE(other.Window(), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(other.Window()); }));
+    other.TakeKeyboard(managed);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == other.Window(); })) << InputFocusNow();
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+
+    Attention asked;
+    Attention after;
+    int keys = -1;
+    xcb_window_t focusWhileAway = 0;
+    g_timerOwner = dialog.m_hWnd;
+    g_timerBoxAnswer = 0;
+    Person person([&] {
+        xcb_window_t box = 0;
+        if (!WaitUntil([&] { return (box = FindDeep("Timer Box")) != 0; }))
+            return false;
+        // The program has had time to take the keyboard, would it.
+        WaitUntil([&] { return AttentionOf(box).urgent; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RunCommand("xdotool type --delay 20 ab 2>&1");
+        WaitUntil([&] { return other.Keys() >= 2; });
+        keys = other.Keys();
+        focusWhileAway = InputFocusNow();
+        WaitUntil([&] { return AttentionOf(box).demands; });
+        asked = AttentionOf(box);
+        ClickWithPointer(box, POINT{5, 5});
+        if (!WaitUntil([&] { return InputFocusNow() == box; }))
+            return false;
+        WaitUntil([&] {
+            const Attention a = AttentionOf(box);
+            return !a.urgent && !a.demands;
+        });
+        after = AttentionOf(box);
+        RunCommand("xdotool key Return 2>&1");
+        return true;
+    });
+    SetTimer(nullptr, 0, 50, RaiseBoxOnTimer);
+    EXPECT_TRUE(PumpUntil([] { return g_timerBoxAnswer != 0; }));
+    EXPECT_TRUE(person.Done());
+    EXPECT_EQ(g_timerBoxAnswer, IDOK);
+    EXPECT_EQ(keys, 2) << "the keys typed in the other program went elsewhere";
+    EXPECT_EQ(focusWhileAway, other.Window());
+    EXPECT_TRUE(asked.urgent);
+    EXPECT_TRUE(asked.demands);
+    EXPECT_FALSE(after.urgent);
+    EXPECT_FALSE(after.demands);
+    EXPECT_EQ(EditText(edit), "");
+    dialog.DestroyWindow();
+    Pump();
+}
+
+TEST(Display, ABoxRaisedInTheBackgroundAsksForAttentionAndLeavesTheKeysElsewhere) {
+    ABoxRaisedInTheBackground(false);
+}
+
+TEST(DisplayChild, ABoxRaisedInTheBackgroundAsksForAttentionUnderAWindowManager) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP()
+            << "run by Display.ABoxRaisedInTheBackgroundAsksForAttentionUnderAWindowManager";
+    ABoxRaisedInTheBackground(true);
+}
+
+TEST(Display, ABoxRaisedInTheBackgroundAsksForAttentionUnderAWindowManager) {
+    RunManaged("ABoxRaisedInTheBackgroundAsksForAttentionUnderAWindowManager");
+}
+
+// ---- A floating toolbar and what the window manager makes of it
+
+// Under a window manager: the floating bar of a frame asks for no attention as it shows and
+// offers neither minimise nor maximise; the program activating it gives it the keyboard, and
+// once the person has clicked the frame, a click on the bar leaves the keyboard with the frame.
+// The frame minimised takes the bar with it, and so does a move to another desktop: the
+// manager's hiding is not undone.
+TEST(DisplayChild, AFloatingToolbarUnderAWindowManagerIsAToolWindow) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP() << "run by Display.AFloatingToolbarUnderAWindowManagerIsAToolWindow";
+    struct Frame : CFrameWnd {
+        int commands = 0;
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+            commands += LOWORD(wParam) == 100;
+            return CFrameWnd::OnCommand(wParam, lParam);
+        }
+    };
+    auto* frame = new Frame;
+    ASSERT_TRUE(frame->Create(nullptr, "Tool Frame", WS_OVERLAPPEDWINDOW, RECT{50, 50, 450, 350}));
+    frame->ShowWindow(SW_SHOW);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    auto* bar = new CToolBar;
+    bar->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR));
+    const UINT ids[] = {100, 101};
+    bar->SetButtons(ids, 2);
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(bar);
+    frame->FloatControlBar(bar, CPoint(600, 200), CBRS_ALIGN_TOP);
+    const HWND mini = ::GetParent(::GetParent(bar->m_hWnd));
+    ::SetWindowTextA(mini, "Tool Bar");
+    xcb_window_t x = 0;
+    xcb_window_t floating = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (x = FindDeep("Tool Frame")) != 0 && (floating = FindDeep("Tool Bar")) != 0;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    // The manager's answers come in its own time.
+    const auto settle = [] {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Pump();
+    };
+    settle();
+    EXPECT_FALSE(AttentionOf(floating).demands) << "as it showed";
+    const std::vector<std::uint32_t> actions =
+        PropertyOf(floating, AtomOf("_NET_WM_ALLOWED_ACTIONS"));
+    for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                               "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_EQ(std::find(actions.begin(), actions.end(), AtomOf(action)), actions.end())
+            << action;
+
+    SetActiveWindow(mini);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == floating; })) << InputFocusNow();
+    settle();
+    EXPECT_FALSE(AttentionOf(floating).demands) << "activated by the program";
+
+    ClickWithPointer(x, POINT{200, 200});
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame->m_hWnd; }));
+    RECT button{};
+    bar->GetItemRect(0, &button);
+    MapWindowPoints(bar->m_hWnd, mini, reinterpret_cast<POINT*>(&button), 2);
+    ClickWithPointer(floating, POINT{button.left + 4, button.top + 4});
+    EXPECT_TRUE(PumpUntil([&] { return frame->commands == 1; }));
+    settle();
+    EXPECT_EQ(InputFocusNow(), x) << "a click on the bar took the keyboard";
+
+    struct Hiding {
+        const char* how;
+        std::string hide;
+        std::string show;
+    };
+    const Hiding hidings[] = {
+        {"the frame minimised", "xdotool windowminimize " + std::to_string(x),
+         "xdotool windowactivate " + std::to_string(x)},
+        {"another desktop", "xdotool set_desktop 1", "xdotool set_desktop 0"},
+    };
+    for (const Hiding& h : hidings) {
+        SCOPED_TRACE(h.how);
+        RunCommand(h.hide + " 2>&1");
+        EXPECT_TRUE(PumpUntil([&] { return !Viewable(x); }));
+        settle();
+        settle();
+        EXPECT_FALSE(Viewable(x));
+        EXPECT_FALSE(Viewable(floating)) << "the bar was shown again";
+        RunCommand(h.show + " 2>&1");
+        EXPECT_TRUE(PumpUntil([&] { return Viewable(x) && Viewable(floating); }));
+    }
+    frame->DestroyWindow();
+    Pump();
+}
+
+TEST(Display, AFloatingToolbarUnderAWindowManagerIsAToolWindow) {
+    RunManaged("AFloatingToolbarUnderAWindowManagerIsAToolWindow");
 }
 
 // ---- Sub-menus

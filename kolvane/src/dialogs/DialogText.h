@@ -87,12 +87,19 @@ inline CString ItemText(HWND dialog, int id) {
     return CString(text.c_str(), read > 0 ? read : 0);
 }
 
-// Whether a field told it lost the focus was left by the person for another window of the
-// program. The focus going to no window is the person turning to another program: the field
-// is theirs again as they left it when they come back, and nothing it does on being left
-// (a box, its text shown anew) is for now.
-inline bool FieldLeftWithinTheProgram() {
-    return ::GetFocus() != nullptr;
+// Whether a field told it lost the focus was left by the person for another control of its
+// window. The focus going to no window (the person turned to another program) or to another
+// window (a box the program raised, another of its windows) leaves the field with its window:
+// the field is theirs again as they left it when they come back, and nothing it does on being
+// left (a box, its text shown anew) is for now.
+inline bool FieldLeftWithinItsWindow(HWND field) {
+    const auto topLevel = [](HWND window) {
+        while (window && (::GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+            window = ::GetParent(window);
+        return window;
+    };
+    const HWND focus = ::GetFocus();
+    return focus && topLevel(focus) == topLevel(field);
 }
 
 } // namespace dialogs

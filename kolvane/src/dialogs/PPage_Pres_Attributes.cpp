@@ -148,11 +148,12 @@ void PPage_Pres_Attributes::OnChanged() {
 
 void PPage_Pres_Attributes::OnReadRateLeft() {
     // The focus leaving as the sheet goes (hidden first) is no user's either, nor is the
-    // focus going as the person turns to another program: a box now would take the keyboard
-    // from that program.
+    // focus going with the sheet, as the person turns to another program or a box comes up:
+    // they left the window, not the field, and a box now would come up over that program, or
+    // over the box, and wait there for their return.
     const bool shown = ::IsWindowVisible(m_hWnd) != FALSE;
-    if (!m_ready || m_exchanging || m_telling || !shown || !dialogs::FieldLeftWithinTheProgram() ||
-        !UpdateData(TRUE))
+    if (!m_ready || m_exchanging || m_telling || !shown ||
+        !dialogs::FieldLeftWithinItsWindow(::GetDlgItem(m_hWnd, kReadRate)) || !UpdateData(TRUE))
         return;
     RaiseLowReadRate();
     UpdateData(FALSE);

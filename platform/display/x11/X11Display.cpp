@@ -81,9 +81,11 @@ struct WindowRecord {
     bool reparented =
         false;         // a window manager's frame holds it: its events' places are not the screen's
     bool tool = false; // the keyboard only when the program activates it (a floating bar)
-    bool shown = false;      // mapped by the program
-    bool minimizable = true; // its frame has a minimise box
-    bool modal = false;      // said to run over its disabled owner
+    bool shown = false;            // mapped by the program
+    bool minimizable = true;       // its frame has a minimise box
+    bool modal = false;            // said to run over its disabled owner
+    bool attention = false;        // asks for the person's attention (activated in the background)
+    xcb_window_t owner = XCB_NONE; // the window it is transient for
 };
 
 class X11Display final : public user::Display {
@@ -101,6 +103,8 @@ public:
         m_activeWindow = Atom("_NET_ACTIVE_WINDOW");
         m_state = Atom("_NET_WM_STATE");
         m_modalState = Atom("_NET_WM_STATE_MODAL");
+        m_attentionState = Atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+        m_wmState = Atom("WM_STATE");
         m_supportingCheck = Atom("_NET_SUPPORTING_WM_CHECK");
         m_managerSelection = Atom(("WM_S" + std::to_string(screenNumber)).c_str());
         m_name = Atom("_NET_WM_NAME");
@@ -118,7 +122,7 @@ public:
         m_windowType = Atom("_NET_WM_WINDOW_TYPE");
         m_dialogType = Atom("_NET_WM_WINDOW_TYPE_DIALOG");
         m_normalType = Atom("_NET_WM_WINDOW_TYPE_NORMAL");
-        m_utilityType = Atom("_NET_WM_WINDOW_TYPE_UTILITY");
+        m_toolbarType = Atom("_NET_WM_WINDOW_TYPE_TOOLBAR");
         m_pid = Atom("_NET_WM_PID");
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         m_reader = std::thread([this] { Read(); });
@@ -170,7 +174,7 @@ public:
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_protocols, XCB_ATOM_ATOM, 32,
                             2, protocols);
         if (!popup)
-            SetInputHint(id, true);
+            SetWmHints(id, true, false);
         WindowRecord record;
         record.window = window;
         record.surface = cairo_xcb_surface_create(m_connection, id, m_visual, width, height);
@@ -245,37 +249,53 @@ public:
         Flush();
     }
 
-    // _NET_WM_STATE_MODAL: the window runs over its owner, which the window manager then
-    // passes by on Alt+Tab and whose clicks it gives this window. A window not yet mapped
-    // says so in its own property; once mapped, the manager keeps that property and is asked
-    // to change it (the action 1 adds, 0 removes; source 1, a program).
-    void SetModal(xcb_window_t id, bool modal, bool mapped) {
-        if (!mapped) {
-            if (modal)
-                xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_state, XCB_ATOM_ATOM,
-                                    32, 1, &m_modalState);
-            else
-                xcb_delete_property(m_connection, id, m_state);
+    // _NET_WM_STATE: the modal state (the window runs over its owner, which the window manager
+    // then passes by on Alt+Tab and whose clicks it gives this window) and the demand for
+    // attention. A window not yet mapped, or one no manager keeps, says so in its own property;
+    // a mapped window's is the manager's, which is asked to change it (the action 1 adds, 0
+    // removes; source 1, a program).
+    void SetState(xcb_window_t id, xcb_atom_t state, bool on, bool mapped) {
+        if (mapped && WindowManagerRuns()) {
+            xcb_client_message_event_t e{};
+            e.response_type = XCB_CLIENT_MESSAGE;
+            e.format = 32;
+            e.window = id;
+            e.type = m_state;
+            e.data.data32[0] = on ? 1 : 0;
+            e.data.data32[1] = state;
+            e.data.data32[3] = 1;
+            xcb_send_event(m_connection, 0, m_screen->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&e));
             return;
         }
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = id;
-        e.type = m_state;
-        e.data.data32[0] = modal ? 1 : 0;
-        e.data.data32[1] = m_modalState;
-        e.data.data32[3] = 1;
-        xcb_send_event(m_connection, 0, m_screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&e));
+        std::vector<xcb_atom_t> states;
+        {
+            std::lock_guard guard(m_lock);
+            if (WindowRecord* record = nullptr; WindowOf(id, &record)) {
+                if (record->modal)
+                    states.push_back(m_modalState);
+                if (record->attention)
+                    states.push_back(m_attentionState);
+            }
+        }
+        if (states.empty())
+            xcb_delete_property(m_connection, id, m_state);
+        else
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_state, XCB_ATOM_ATOM, 32,
+                                static_cast<std::uint32_t>(states.size()), states.data());
     }
 
-    // WM_HINTS: whether the window manager may give the window the keyboard itself (flags:
-    // the input hint alone). A window that says no still hears the manager's offers
-    // (WM_TAKE_FOCUS), and takes one only when the program activated the window.
-    void SetInputHint(xcb_window_t id, bool input) {
-        const std::uint32_t wmHints[9] = {1, input ? 1u : 0u};
+    // WM_HINTS: whether the window manager may give the window the keyboard itself (the input
+    // hint), and the urgency hint of a window that asks for the person's attention. A window
+    // that says no to input still hears the manager's offers (WM_TAKE_FOCUS), and takes one
+    // only when the program activated the window.
+    void SetWmHints(xcb_window_t id, bool input, bool urgent) {
+        constexpr std::uint32_t kInputHint = 1;
+        constexpr std::uint32_t kUrgencyHint = 256;
+        const std::uint32_t wmHints[9] = {kInputHint | (urgent ? kUrgencyHint : 0u),
+                                          input ? 1u : 0u};
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
                             XCB_ATOM_WM_HINTS, 32, 9, wmHints);
     }
@@ -284,6 +304,7 @@ public:
         const auto id = static_cast<xcb_window_t>(native);
         bool shown = false;
         bool wasModal = false;
+        bool urgent = false;
         {
             std::lock_guard guard(m_lock);
             if (WindowRecord* record = nullptr; WindowOf(id, &record)) {
@@ -292,11 +313,13 @@ public:
                 shown = record->shown;
                 wasModal = record->modal;
                 record->modal = hints.modal;
+                record->owner = static_cast<xcb_window_t>(hints.owner);
+                urgent = record->attention;
             }
         }
-        SetInputHint(id, !hints.tool);
+        SetWmHints(id, !hints.tool, urgent);
         if (hints.modal != wasModal)
-            SetModal(id, hints.modal, shown);
+            SetState(id, m_modalState, hints.modal, shown);
         // WM_NORMAL_HINTS: flags, the place, the size, the least and the greatest size, the
         // steps, the aspects, the base size and the gravity. A window without a sizing border
         // has both sizes at its own, a sizable one the least its frame needs. A window the
@@ -361,10 +384,11 @@ public:
         }
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_motifHints, m_motifHints, 32,
                             5, motif);
-        // A tool window (a floating bar) is a utility window: the manager keeps it with its
-        // owner and leaves the owner active as it is used.
+        // A tool window is a floating bar, torn off its frame: the manager keeps it with its
+        // owner, leaves the owner active as it is used, and neither minimises nor maximises
+        // it by itself (a utility window it would).
         const xcb_atom_t type = hints.dialog ? m_dialogType
-                                : hints.tool ? m_utilityType
+                                : hints.tool ? m_toolbarType
                                              : m_normalType;
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_windowType, XCB_ATOM_ATOM,
                             32, 1, &type);
@@ -396,11 +420,23 @@ public:
 
     void Activate(NativeWindow native) override {
         const auto id = static_cast<xcb_window_t>(native);
+        bool tool = false;
         {
             std::lock_guard guard(m_lock);
             m_activated = id;
+            if (WindowRecord* record = nullptr; WindowOf(id, &record))
+                tool = record->tool;
         }
-        if (WindowManagerRuns()) {
+        const bool managed = WindowManagerRuns();
+        if (tool && managed && !InputFocus()) {
+            // A tool window tells the manager it takes no keyboard of the manager's giving,
+            // which a manager asked to activate it refuses (and flags it as asking for
+            // attention). The program hands the keyboard over itself, from one of its own
+            // windows that has it; from another program's it is the manager's to move.
+            Flush();
+            return;
+        }
+        if (!tool && managed) {
             // The window manager decides: it is asked as a program asks (source 1), with no
             // time and no window of ours active before.
             xcb_client_message_event_t e{};
@@ -415,11 +451,49 @@ public:
                                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                            reinterpret_cast<const char*>(&e));
         } else {
-            // Nobody else gives the focus: without this it stays with the pointer, and keys go
-            // to whatever window lies under it. Should the window go, the pointer has it again.
+            // Nobody else gives the focus (or, for a tool window, the program hands it over):
+            // without this it stays with the pointer, and keys go to whatever window lies
+            // under it. Should the window go, the pointer has it again.
             xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
         }
         Flush();
+    }
+
+    void DemandAttention(NativeWindow native, bool demand) override {
+        const auto id = static_cast<xcb_window_t>(native);
+        bool shown = false;
+        bool tool = false;
+        {
+            std::lock_guard guard(m_lock);
+            WindowRecord* record = nullptr;
+            if (!WindowOf(id, &record) || record->attention == demand)
+                return;
+            record->attention = demand;
+            shown = record->shown;
+            tool = record->tool;
+        }
+        SetWmHints(id, !tool, demand);
+        SetState(id, m_attentionState, demand, shown);
+        Flush();
+    }
+
+    bool KeyboardWithAnotherProgram() override {
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+        std::free(reply);
+        Flush(); // the wait may have read events the reader must look at
+        if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == m_screen->root)
+            return false;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_windows.count(focus))
+                return false;
+        }
+        // A window manager with no window to give the keyboard to keeps it on one of its own.
+        const bool managers = focus == CheckWindowOf(m_screen->root);
+        Flush();
+        return !managers;
     }
 
     NativeWindow InputFocus() override {
@@ -583,6 +657,19 @@ private:
             found = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
         std::free(reply);
         return found;
+    }
+
+    // Whether the window manager keeps the window minimised (WM_STATE: the state first, 3 for
+    // iconic).
+    bool Iconic(xcb_window_t window) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, m_wmState, m_wmState, 0, 1),
+            nullptr);
+        bool iconic = false;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            iconic = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 3;
+        std::free(reply);
+        return iconic;
     }
 
     xcb_visualtype_t* FindVisual() {
@@ -840,18 +927,21 @@ private:
             return;
         }
         if (type == XCB_UNMAP_NOTIFY) {
-            // A window manager that minimises a window whose frame has no minimise box (it
-            // may offer one whatever the hints say) is asked to show it again: a message
-            // box minimised would leave its disabled owner and nothing to answer.
+            // A box that runs over its disabled owner, minimised by a window manager that
+            // offers minimising whatever the hints say, is shown again: the owner would be
+            // left with nothing to answer. What else a manager hides (a window minimised with
+            // its owner, one on another desktop) is the manager's to show again.
             auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-            bool again = false;
+            xcb_window_t owner = XCB_NONE;
+            bool box = false;
             {
                 std::lock_guard guard(m_lock);
                 WindowRecord* record = nullptr;
-                again = WindowOf(e->window, &record) && record->shown && !record->minimizable &&
-                        record->reparented;
+                box = WindowOf(e->window, &record) && record->shown && record->modal &&
+                      record->reparented;
+                owner = box ? record->owner : XCB_NONE;
             }
-            if (again) {
+            if (box && Iconic(e->window) && !(owner && Iconic(owner))) {
                 xcb_map_window(m_connection, e->window);
                 xcb_flush(m_connection);
             }
@@ -906,6 +996,14 @@ private:
                                 input->time);
             xcb_flush(m_connection);
         }
+        // The window the program activated keeps its right to the manager's offers only
+        // while it has the keyboard: once the keyboard leaves a tool window, a click on it
+        // is the person's, not the program's activation.
+        if (input && input->event.kind == DisplayEventKind::FocusOut) {
+            std::lock_guard guard(m_lock);
+            if (m_activated == input->window)
+                m_activated = XCB_NONE;
+        }
         // A key the model has no virtual key for still types its character.
         if (!input && type == XCB_KEY_PRESS && character) {
             const auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
@@ -931,6 +1029,8 @@ private:
     xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
     xcb_atom_t m_state = XCB_ATOM_NONE;
     xcb_atom_t m_modalState = XCB_ATOM_NONE;
+    xcb_atom_t m_attentionState = XCB_ATOM_NONE;
+    xcb_atom_t m_wmState = XCB_ATOM_NONE;
     xcb_atom_t m_supportingCheck = XCB_ATOM_NONE;
     xcb_atom_t m_managerSelection = XCB_ATOM_NONE;
     xcb_atom_t m_name = XCB_ATOM_NONE;
@@ -938,7 +1038,7 @@ private:
     xcb_atom_t m_windowType = XCB_ATOM_NONE;
     xcb_atom_t m_dialogType = XCB_ATOM_NONE;
     xcb_atom_t m_normalType = XCB_ATOM_NONE;
-    xcb_atom_t m_utilityType = XCB_ATOM_NONE;
+    xcb_atom_t m_toolbarType = XCB_ATOM_NONE;
     xcb_window_t m_activated = XCB_NONE; // the window the program last activated
     xcb_atom_t m_pid = XCB_ATOM_NONE;
     xcb_font_t m_cursorFont = 0;

@@ -116,6 +116,11 @@ struct State {
     HWND focused = nullptr;
     // The window that was active when the keyboard went to another program.
     HWND resume = nullptr;
+    // The keyboard went to another program and the person has not come back since: the
+    // program does not take it back by itself.
+    bool away = false;
+    // The window the program activated meanwhile, which asks for the person's attention.
+    HWND attention = nullptr;
 };
 
 State& TheState() {
@@ -337,6 +342,25 @@ SIZE LeastSize(Model& m, const HWND__& top) {
     return SIZE{std::max<LONG>(1, least - aroundW), std::max<LONG>(1, nonClientH + 1 - aroundH)};
 }
 
+// Under the state's lock: the person is back, or the window that asked for attention is
+// given the keyboard: it asks no more.
+void StopAskingForAttention(Display& display, State& s) {
+    if (!s.attention)
+        return;
+    if (auto it = s.natives.find(s.attention); it != s.natives.end())
+        display.DemandAttention(it->second.id, false);
+    s.attention = nullptr;
+}
+
+// The person turned to the program again (the keyboard came to one of its windows, or they
+// pressed on one or typed into one): the window it has active takes the keyboard.
+void PersonCameBack(Display& display) {
+    State& s = TheState();
+    std::lock_guard guard(s.lock);
+    s.away = false;
+    StopAskingForAttention(display, s);
+}
+
 // Brings the calling thread's top-level windows to the display: new ones are made when first
 // shown, and places, visibility and titles follow the model. The capture and the cursor too.
 void Sync(Display& display) {
@@ -457,11 +481,21 @@ void Sync(Display& display) {
         s.grabbed = grab;
     }
     // The window the program activated takes the keyboard once it shows, so that what is
-    // typed reaches it wherever the pointer is.
+    // typed reaches it wherever the pointer is. A program the person left for another does
+    // not take the keyboard from that program (a box raised on a timer, or by a check, would
+    // catch the keys typed there): its window asks for attention, and has the keyboard when
+    // the person comes back. Nobody's keyboard (the other program gone) it takes.
     auto active = activeTop ? s.natives.find(activeTop) : s.natives.end();
-    if (active != s.natives.end() && active->second.shown && s.focused != activeTop) {
-        display.Activate(active->second.id);
-        s.focused = activeTop;
+    if (active != s.natives.end() && active->second.shown && s.focused != activeTop &&
+        !(s.away && s.attention == activeTop)) {
+        if (s.away && display.KeyboardWithAnotherProgram()) {
+            StopAskingForAttention(display, s);
+            display.DemandAttention(active->second.id, true);
+            s.attention = activeTop;
+        } else {
+            display.Activate(active->second.id);
+            s.focused = activeTop;
+        }
     }
 }
 
@@ -528,6 +562,7 @@ void LeaveForAnotherProgram() {
         State& s = TheState();
         std::lock_guard guard(s.lock);
         s.focused = nullptr;
+        s.away = true;
         if (active)
             s.resume = active;
     }
@@ -640,6 +675,7 @@ void Handle(Display& display, const MSG& msg) {
                 std::lock_guard guard(s.lock);
                 s.focused = window;
             }
+            PersonCameBack(display);
             // Keys let go of while the keyboard was elsewhere (another program's, or a window
             // manager's grab) are up.
             if (const std::optional<std::vector<int>> held = display.HeldKeys())
@@ -679,6 +715,8 @@ void Handle(Display& display, const MSG& msg) {
         case DisplayEventKind::ButtonUp: {
             const POINT at = ScreenPoint(window, e);
             const bool down = e.kind == DisplayEventKind::ButtonDown;
+            if (down && e.button >= 1 && e.button <= 3)
+                PersonCameBack(display);
             if (e.button == 4 || e.button == 5) {
                 if (down)
                     InjectMouseWheel(e.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA, at);
@@ -698,8 +736,10 @@ void Handle(Display& display, const MSG& msg) {
         case DisplayEventKind::KeyUp:
             // A key the display gives a window while the program is not active (the keyboard
             // follows the pointer) makes it active, as a press would.
-            if (e.kind == DisplayEventKind::KeyDown)
+            if (e.kind == DisplayEventKind::KeyDown) {
+                PersonCameBack(display);
                 ComeBackTo(window);
+            }
             // A character the US layout does not type comes as it is, unless the host chose
             // a layout of its own, which then reads the key.
             if (e.character && e.kind == DisplayEventKind::KeyDown &&
@@ -1101,6 +1141,8 @@ void user::DisplayWindowDestroyed(HWND window) {
     }
     if (s.focused == window)
         s.focused = nullptr;
+    if (s.attention == window)
+        s.attention = nullptr;
     s.display->Destroy(it->second.id);
     DropImage(it->second);
     s.natives.erase(it);

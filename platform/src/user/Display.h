@@ -139,6 +139,12 @@ public:
     // The program activated the window: it takes the keyboard's input (a window manager,
     // where one runs, is asked and decides).
     virtual void Activate(NativeWindow native) = 0;
+    // The window, activated by the program while the person works in another program, asks
+    // for the person's attention (demand), or no longer does.
+    virtual void DemandAttention(NativeWindow native, bool demand) = 0;
+    // Whether a window of another program has the keyboard's input now (not one of the
+    // display's, nor nobody's: no window, the screen's root, a window manager's own).
+    virtual bool KeyboardWithAnotherProgram() = 0;
     // The window that has the keyboard's input now, or 0 when none of the display's does.
     virtual NativeWindow InputFocus() = 0;
     // The virtual keys held down now, as the keyboard has them (a key's release that went to

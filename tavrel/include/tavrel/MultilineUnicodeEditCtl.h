@@ -213,9 +213,9 @@ private:
     int m_onFirstLine = 0;
     int m_onLastLine = 0;
     int m_initialHighlightOff = 0;
-    // The focus went to no window of the program (the person left for another program):
-    // when it comes back the selection and the caret are where the person left them.
-    bool m_leftForNoWindow = false;
+    // The focus left the field's window with it (for another program, or a box the program
+    // raised): when it comes back the selection and the caret are where the person left them.
+    bool m_leftWithItsWindow = false;
     HACCEL m_accelerators = nullptr;
     int m_makeUpper = 0;
     int m_limit = 0;

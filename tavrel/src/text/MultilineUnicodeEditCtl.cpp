@@ -1199,16 +1199,32 @@ void CMultilineUnicodeEditCtl::OnRButtonDown(UINT, CPoint) {
 
 // ---- Focus
 
+namespace {
+
+// Whether the other window (the one the focus goes to or comes from) is in the field's
+// top-level window: none is not.
+bool WithinTheFieldsWindow(HWND field, const CWnd* other) {
+    const auto topLevel = [](HWND window) {
+        while (window && (::GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+            window = ::GetParent(window);
+        return window;
+    };
+    return other && other->m_hWnd && topLevel(other->m_hWnd) == topLevel(field);
+}
+
+} // namespace
+
 void CMultilineUnicodeEditCtl::OnSetFocus(CWnd* previous) {
     Default();
     CreateCaret(m_hWnd, nullptr, GetSystemMetrics(SM_CXBORDER), GetTextHeight());
     SetCaretPos(m_caretX, m_caretY);
     ShowCaret(m_hWnd);
     m_hasFocus = 1;
-    // Back from another program (no window of this one had the focus meanwhile): what is
-    // typed next goes on from where the person was, and replaces nothing.
-    const bool comingBack = m_leftForNoWindow && !previous;
-    m_leftForNoWindow = false;
+    // Back with its window (from another program, or a box the program raised): what is typed
+    // next goes on from where the person was, and replaces nothing. From another control of
+    // the window the field selects as the person moved to it.
+    const bool comingBack = m_leftWithItsWindow && !WithinTheFieldsWindow(m_hWnd, previous);
+    m_leftWithItsWindow = false;
     if (!comingBack) {
         m_selectionAnchor = 0;
         m_selectionEnd = m_initialHighlightOff ? 0 : GetLayout().GetEndOfText();
@@ -1219,7 +1235,7 @@ void CMultilineUnicodeEditCtl::OnSetFocus(CWnd* previous) {
 
 void CMultilineUnicodeEditCtl::OnKillFocus(CWnd* next) {
     Default();
-    m_leftForNoWindow = next == nullptr;
+    m_leftWithItsWindow = !WithinTheFieldsWindow(m_hWnd, next);
     HideCaret(m_hWnd);
     DestroyCaret();
     m_hasFocus = 0;

@@ -85,36 +85,50 @@ TEST_F(ControlStandIns, ColourSelectorFiresOnTheUsersFieldsOnly) {
 }
 
 // The person turns to another program while typing in a colour field (the focus goes to no
-// window of the program) and comes back: the field keeps its text and caret, so the digits
-// typed on follow the first; leaving it for another field shows the part it keeps.
+// window of the program), or a box the program raises takes the focus, and the focus comes
+// back: the field keeps its text and caret, so the digits typed on follow the first; leaving
+// it for another field shows the part it keeps.
 TEST_F(ControlStandIns, AColourFieldLeftForAnotherProgramKeepsWhatIsTyped) {
     CColourSelectCtrl colour;
     ASSERT_TRUE(
         colour.Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 24}, &m_events, kColour));
-    colour.SetColour(RGB(1, 2, 3));
     HWND red = ::GetDlgItem(colour.m_hWnd, 1);
     HWND green = ::GetDlgItem(colour.m_hWnd, 2);
-    ::SetFocus(green);
-    ::SendMessageA(green, EM_SETSEL, 0, -1);
-    ::SendMessageA(green, WM_CHAR, '0', 0);
-    ::SetFocus(nullptr);
-    DWORD from = 0;
-    DWORD to = 0;
-    ::SendMessageA(green, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
-                   reinterpret_cast<LPARAM>(&to));
-    EXPECT_EQ(from, 1u);
-    EXPECT_EQ(to, 1u);
     auto text = [green] {
         char shown[8] = {};
         ::GetWindowTextA(green, shown, sizeof shown);
         return std::string(shown);
     };
-    ::SetFocus(green);
-    ::SendMessageA(green, WM_CHAR, '7', 0);
-    EXPECT_EQ(text(), "07");
-    EXPECT_EQ(colour.GetColour(), static_cast<long>(RGB(1, 7, 3)));
-    ::SetFocus(red);
-    EXPECT_EQ(text(), "7");
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "a box" : "another program");
+        colour.SetColour(RGB(1, 2, 3));
+        ::SetFocus(green);
+        ::SendMessageA(green, EM_SETSEL, 0, -1);
+        ::SendMessageA(green, WM_CHAR, '0', 0);
+        HWND raised = nullptr;
+        if (box) {
+            raised = ::CreateWindowExA(0, "Button", "OK", WS_POPUP | WS_VISIBLE, 10, 10, 80, 30,
+                                       m_events.m_hWnd, nullptr, nullptr, nullptr);
+            ::SetFocus(raised);
+            ASSERT_EQ(::GetFocus(), raised);
+        } else {
+            ::SetFocus(nullptr);
+        }
+        DWORD from = 0;
+        DWORD to = 0;
+        ::SendMessageA(green, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                       reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, 1u);
+        EXPECT_EQ(to, 1u);
+        if (raised)
+            ::DestroyWindow(raised);
+        ::SetFocus(green);
+        ::SendMessageA(green, WM_CHAR, '7', 0);
+        EXPECT_EQ(text(), "07");
+        EXPECT_EQ(colour.GetColour(), static_cast<long>(RGB(1, 7, 3)));
+        ::SetFocus(red);
+        EXPECT_EQ(text(), "7");
+    }
 }
 
 // Tab goes through the colour selector's three fields in turn, then on to the next control,

@@ -227,8 +227,9 @@ TEST_F(PresenterPages, ReadRateAndStandHeightRanges) {
 }
 
 // The person turns to another program with too low a read rate typed (the focus goes to no
-// window of the program): no box comes up to take the keyboard from that program, and the
-// rate waits as typed; back in the field, leaving it tells of the rate as before.
+// window of the program), or a box of the program's takes the focus: no box comes up over
+// that program or that box, and the rate waits as typed; back in the field, leaving it tells
+// of the rate as before.
 TEST_F(PresenterPages, TurningToAnotherProgramIsNotLeavingTheReadRate) {
     CPresenterTable table = Table({u"Anna"}, 0xFF);
     CPresenter presenter(*table.GetPresenter(u"Anna", 0));
@@ -244,6 +245,14 @@ TEST_F(PresenterPages, TurningToAnotherProgramIsNotLeavingTheReadRate) {
         EXPECT_EQ(dialoghost::ItemText(p, kReadRate), "39");
         ::SetActiveWindow(sheet);
         EXPECT_EQ(::GetFocus(), rate);
+        HWND box = ::CreateWindowExA(0, "Button", "OK", WS_POPUP | WS_VISIBLE, 10, 10, 80, 30,
+                                     sheet, nullptr, nullptr, nullptr);
+        ::SetFocus(box);
+        ASSERT_EQ(::GetFocus(), box);
+        EXPECT_TRUE(boxes.Shown().empty());
+        ::DestroyWindow(box);
+        ::SetFocus(rate);
+        EXPECT_EQ(dialoghost::ItemText(p, kReadRate), "39");
         ::SetFocus(::GetDlgItem(p, kStandHeight));
         EXPECT_EQ(Texts(boxes),
                   std::vector<std::string>{"Read Rate must be 0 or value between 40 and 500."});

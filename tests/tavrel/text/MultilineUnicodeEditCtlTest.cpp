@@ -1544,10 +1544,10 @@ TEST_F(EditCtl, ASelectionShowsInTheSystemsHighlightColours) {
 }
 
 // The program is left for another (its window no longer active, nothing has the keys) and
-// activated again: the edit that had the keys has them back with its caret and selection as
-// the person left them, with or without the initial highlight, so that what is typed on goes
-// on from there; given the focus from another control, even one the person came back to
-// first, it selects as before.
+// activated again, or a box the program raises takes the keys and goes: the edit that had the
+// keys has them back with its caret and selection as the person left them, with or without
+// the initial highlight, so that what is typed on goes on from there; given the focus from
+// another control, even one the person came back to first, it selects as before.
 TEST_F(EditCtl, ComingBackFromAnotherProgramKeepsTheCaretAndTheSelection) {
     for (bool highlightOff : {false, true}) {
         SCOPED_TRACE(highlightOff);
@@ -1568,10 +1568,25 @@ TEST_F(EditCtl, ComingBackFromAnotherProgramKeepsTheCaretAndTheSelection) {
         EXPECT_EQ(edit.GetCaretPosition(), 5);
         Char(u'y');
         EXPECT_EQ(Text(), u"ab cdy");
+        const std::pair<int, int> typed = Selection();
+        // A box the program raises takes the focus from the field's window, and gives it back
+        // as it goes.
+        CWnd box;
+        ASSERT_TRUE(box.CreateEx(0, nullptr, "box", WS_POPUP | WS_VISIBLE, CRect(10, 10, 90, 60),
+                                 &parent, 0));
+        box.SetFocus();
+        ASSERT_EQ(::GetFocus(), box.m_hWnd);
+        box.DestroyWindow();
+        ::SetActiveWindow(parent.m_hWnd);
+        ASSERT_EQ(::GetFocus(), edit.m_hWnd);
+        EXPECT_EQ(Selection(), typed);
+        EXPECT_EQ(edit.GetCaretPosition(), 6);
+        Char(u'z');
+        EXPECT_EQ(Text(), u"ab cdyz");
         ::SetActiveWindow(nullptr);
         sibling.SetFocus();
         edit.SetFocus();
-        EXPECT_EQ(Selection(), highlightOff ? std::make_pair(0, 0) : std::make_pair(0, 6));
+        EXPECT_EQ(Selection(), highlightOff ? std::make_pair(0, 0) : std::make_pair(0, 7));
         edit.DestroyWindow();
     }
 }

@@ -93,13 +93,13 @@ void ColourSelectStandIn::ShowColour() {
         ::InvalidateRect(m_window, nullptr, TRUE);
 }
 
-void ColourSelectStandIn::OnChildCommand(WPARAM wParam, LPARAM) {
+void ColourSelectStandIn::OnChildCommand(WPARAM wParam, LPARAM lParam) {
     if (m_showing)
         return;
-    // A field left shows the part it keeps: "" as 0, "007" as 7. Left for another program,
-    // it keeps its text and caret for the person's return.
+    // A field left shows the part it keeps: "" as 0, "007" as 7. Left with its window (for
+    // another program, or a box), it keeps its text and caret for the person's return.
     if (HIWORD(wParam) == EN_KILLFOCUS) {
-        if (FieldLeftWithinTheProgram())
+        if (FieldLeftWithinItsWindow(reinterpret_cast<HWND>(lParam)))
             ShowColour();
         return;
     }
