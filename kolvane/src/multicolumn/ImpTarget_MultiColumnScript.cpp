@@ -23,6 +23,7 @@
 #include "kolvane/VTRTextEvent.h"
 #include "kolvane/VideoClipTextEvent.h"
 #include "multicolumn/MCBreakOpportunities.h"
+#include "multicolumn/MCClusters.h"
 #include "multicolumn/MCScriptDrawSupport.h"
 #include "scripts/GrowingLine.h"
 #include "kolvane/ScriptBidiOrder.h"
@@ -899,10 +900,14 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
     const int column = m_currentColumn;
     const CMCItem* items = m_pending.GetData();
     const int length = static_cast<int>(m_pending.GetSize());
+    // No cut parts a cluster: what a reader takes for one character stays on one line.
+    CClusterBounds clusters;
+    ReadClusters(clusters, items, length);
     std::vector<int> bounds; // the places between chunks
     for (int k = 1; k < length; ++k)
-        if (mcbreak::AllowBreakBefore(items[k].GetCode()) ||
-            mcbreak::AllowBreakAfter(items[k - 1].GetCode()))
+        if ((mcbreak::AllowBreakBefore(items[k].GetCode()) ||
+             mcbreak::AllowBreakAfter(items[k - 1].GetCode())) &&
+            clusters.IsBound(k))
             bounds.push_back(k);
     const CMCItemArray none;
     const int baseDir = BaseDirection();
@@ -968,13 +973,11 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
 
     size_t next = 0; // the first place past from
     for (int from = 0;;) {
-        // A character past the first plane is two items: a cut between them moves before
-        // the pair, or past it where the pair alone starts the line.
+        // A cut inside a cluster moves before it, or past it where the cluster alone starts
+        // the line (one wider than the line stands on a line of its own).
         auto wholeCharacters = [&](int end) {
-            if (end <= from || end >= length ||
-                !CUnicodeCharTypes::IsSurrogatePair(items[end - 1].GetCode(), items[end].GetCode()))
-                return end;
-            return end - from >= 2 ? end - 1 : end + 1;
+            const int before = clusters.BoundAtOrBefore(end);
+            return before > from ? before : clusters.BoundAfter(from);
         };
         while (next < bounds.size() && bounds[next] <= from)
             ++next;

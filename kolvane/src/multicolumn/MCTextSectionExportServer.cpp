@@ -16,6 +16,7 @@
 #include "kolvane/UserTextEvent.h"
 #include "kolvane/VTRTextEvent.h"
 #include "kolvane/VideoClipTextEvent.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/RegistryKey.h"
 
 namespace {
@@ -142,17 +143,16 @@ template <class Event> StringW TimedExportOf(const StringW& data, int withTiming
     return event.MakeExportServerString(withTimings);
 }
 
-// The text in the code page, cut after the last whole character that fits in limit bytes.
+// The text in the code page, cut after the last whole cluster that fits in limit bytes.
 StringA ToCodePage(unsigned int codePage, const StringW& text, int limit) {
     const WCHAR* units = text;
     const int length = text.GetLength();
+    CClusterBounds clusters;
+    clusters.Read(units, length);
     int bytes = 0;
     int fits = 0;
     while (fits < length) {
-        int step = 1;
-        if (fits + 1 < length && units[fits] >= 0xD800 && units[fits] <= 0xDBFF &&
-            units[fits + 1] >= 0xDC00 && units[fits + 1] <= 0xDFFF)
-            step = 2;
+        const int step = clusters.BoundAfter(fits) - fits;
         const int size =
             WideCharToMultiByte(codePage, 0, units + fits, step, nullptr, 0, nullptr, nullptr);
         if (bytes + size > limit)
@@ -447,7 +447,7 @@ void CMCTextSection::GenerateGZXCompatibilityData(unsigned int codePage,
                 text += item.GetChar();
             }
         }
-        // A line too long for the limit keeps what fits, cut at a whole character.
+        // A line too long for the limit keeps what fits, cut at a whole cluster.
         scriptLines.Add(ToCodePage(codePage, text, kCompatibilityLineBytes));
     }
 }

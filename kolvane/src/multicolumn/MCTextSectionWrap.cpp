@@ -7,6 +7,7 @@
 #include "kolvane/MCScriptDraw.h"
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnText.h"
+#include "multicolumn/MCClusters.h"
 #include "tavrel/ProgressSink.h"
 
 namespace {
@@ -179,7 +180,8 @@ void CMCTextSection::WrapOversizeEntry(CMCScriptDraw& draw, int column, int& lin
     CMCEntry* entry = EntryAt(column, line);
     CMCItemArray carry;
     const __mc_direction_state start = dir;
-    while (entry != nullptr && !Wrap_EntryFitsInColumn(column, line)) {
+    bool stays = false; // a single cluster wider than the column, which stays on its line
+    while (!stays && entry != nullptr && !Wrap_EntryFitsInColumn(column, line)) {
         const int before = entry->GetCharCount();
         CMCItemArray chunk;
         entry->RemoveWrappableChunkFromEnd(chunk);
@@ -188,18 +190,26 @@ void CMCTextSection::WrapOversizeEntry(CMCScriptDraw& draw, int column, int& lin
         if (!entry->IsEmpty()) {
             Prepend(chunk, carry);
         } else {
-            // One word wider than the column: cut it where it still fits, keeping at
-            // least one item here.
-            while (chunk.GetSize() > 1) {
+            // One word wider than the column: cut it between clusters where it still
+            // fits, keeping at least one cluster here.
+            CClusterBounds bounds;
+            ReadClusters(bounds, chunk.GetData(), chunk.GetSize());
+            const INT_PTR whole = chunk.GetSize();
+            for (;;) {
+                const INT_PTR last = bounds.BoundAtOrBefore(static_cast<int>(chunk.GetSize()) - 1);
+                if (last <= 0)
+                    break;
                 __mc_direction_state measured = start;
                 if (Wrap_DataFitsInColumn(column, chunk, Measure(draw, column, chunk, measured)))
                     break;
-                CMCItemArray last;
-                last.Add(chunk[chunk.GetUpperBound()]);
-                chunk.RemoveAt(chunk.GetUpperBound());
-                Prepend(last, carry);
+                CMCItemArray cluster;
+                for (INT_PTR i = last; i < chunk.GetSize(); ++i)
+                    cluster.Add(chunk[i]);
+                chunk.RemoveAt(last, chunk.GetSize() - last);
+                Prepend(cluster, carry);
             }
             entry->InsertDataAtStart(chunk);
+            stays = chunk.GetSize() == whole;
         }
         dir = start;
         entry->SetSize(Measure(draw, column, entry->GetArray(), dir));

@@ -10,6 +10,7 @@
 #include "kolvane/MCCharClasses.h"
 #include "kolvane/MCSection.h"
 #include "kolvane/MultiColumnText.h"
+#include "multicolumn/MCClusters.h"
 #include "tavrel/UnicodeCharTypes.h"
 
 IMPLEMENT_DYNAMIC(CMultiColumnPromptText, CPromptText)
@@ -20,10 +21,6 @@ constexpr WCHAR kTriggerCode = 0xF323;
 
 WCHAR CodeOf(const CMCItem& item) {
     return item.GetCode();
-}
-
-bool IsPlainItem(const CMCItem& item) {
-    return !item.IsControl() && !item.IsString();
 }
 
 // A decimal field of a trigger item as "%d" wrote it: an optional minus sign and digits,
@@ -159,19 +156,18 @@ void CopyItems(const CMCItemArray& source, INT_PTR first, INT_PTR end, CMCItemAr
         out.Add(source[i]);
 }
 
-// How many items the last character of the items takes: two for a character past U+FFFF,
-// whose units a line never parts, else one (0 for no items).
-INT_PTR LastCharacterItems(const CMCItemArray& items) {
-    const INT_PTR count = items.GetSize();
-    if (count >= 2 && IsPlainItem(items[count - 2]) && IsPlainItem(items[count - 1]) &&
-        CUnicodeCharTypes::IsSurrogatePair(items[count - 2].GetChar(), items[count - 1].GetChar()))
-        return 2;
-    return count > 0 ? 1 : 0;
+// How many of the items' first count the last cluster of them takes, whose items a line
+// never parts (0 for none). Cutting the items at a bound leaves the bounds before it as
+// they were, so the bounds of the items read once serve every cut taken off their end.
+INT_PTR LastClusterItems(const CClusterBounds& bounds, INT_PTR count) {
+    return count > 0 ? count - bounds.BoundAtOrBefore(static_cast<int>(count) - 1) : 0;
 }
 
-// Whether the items are one character (or none).
-bool AtMostOneCharacter(const CMCItemArray& items) {
-    return LastCharacterItems(items) == items.GetSize();
+// Whether the items are one cluster (or none).
+bool AtMostOneCluster(const CMCItemArray& items) {
+    CClusterBounds bounds;
+    ReadClusters(bounds, items.GetData(), items.GetSize());
+    return LastClusterItems(bounds, items.GetSize()) == items.GetSize();
 }
 
 bool SameState(const __mc_direction_state& a, const __mc_direction_state& b) {
@@ -498,9 +494,11 @@ int CMultiColumnPromptText::ForceBreakAfter(const CMCItemArray& items) {
 
 void CMultiColumnPromptText::CommitCurrentData(CMCItemArray& remainder) {
     if (m_pending.GetSize() > 0 && m_pendingSize.cx > m_promptWidth) {
-        // Characters, not units, go back: the line keeps at least its first.
-        while (!AtMostOneCharacter(m_pending)) {
-            const INT_PTR units = LastCharacterItems(m_pending);
+        // Clusters, not units, go back: the line keeps at least its first.
+        CClusterBounds bounds;
+        ReadClusters(bounds, m_pending.GetData(), m_pending.GetSize());
+        while (LastClusterItems(bounds, m_pending.GetSize()) != m_pending.GetSize()) {
+            const INT_PTR units = LastClusterItems(bounds, m_pending.GetSize());
             const INT_PTR from = m_pending.GetSize() - units;
             for (INT_PTR k = units; k-- > 0;)
                 remainder.InsertAt(0, m_pending[from + k]);
@@ -792,7 +790,7 @@ int CMultiColumnPromptText::TryMergeNextEntry(int& i, int& last, __mc_direction_
 
 int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_state& state) {
     CMCEntry* entry = GetEntry(i);
-    if (entry == nullptr || AtMostOneCharacter(entry->GetArray())) {
+    if (entry == nullptr || AtMostOneCluster(entry->GetArray())) {
         ++i;
         return 0;
     }
@@ -804,11 +802,13 @@ int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_
         if (chunk.GetSize() == 0)
             break; // a single item that is too wide stays
         if (entry->IsEmpty()) {
-            while (!AtMostOneCharacter(chunk)) {
+            CClusterBounds bounds;
+            ReadClusters(bounds, chunk.GetData(), chunk.GetSize());
+            while (LastClusterItems(bounds, chunk.GetSize()) != chunk.GetSize()) {
                 __mc_direction_state probe = saved;
                 if (Measure(chunk, probe).cx <= m_promptWidth)
                     break;
-                const INT_PTR units = LastCharacterItems(chunk);
+                const INT_PTR units = LastClusterItems(bounds, chunk.GetSize());
                 const INT_PTR from = chunk.GetSize() - units;
                 for (INT_PTR k = units; k-- > 0;)
                     carry.InsertAt(0, chunk[from + k]);
@@ -823,7 +823,7 @@ int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_
         __mc_direction_state measured = saved;
         entry->SetSize(Measure(entry->GetArray(), measured));
         saved = measured;
-        if (AtMostOneCharacter(entry->GetArray()))
+        if (AtMostOneCluster(entry->GetArray()))
             break;
     }
     state = saved;

@@ -46,8 +46,26 @@
 // its start, and a line not exact whose fit the target decides on the line measured whole
 // is measured whole (Checked): each only while what the line measured again stays within
 // kAgainPerUnit units a unit of it; else the line goes on as it settled, no longer exact.
-// Every piece so measures at most the cap and the piece, and a line of n units measures in
-// all a small multiple of n (kImportMeasuredPerUnit).
+//
+// Every measure counted, for a piece of p units taken by a line whose rest is r units (r at
+// most the cap, counted from the place last settled for good):
+//  - Size measures the rest with the piece: r + p;
+//  - settling by the rules measures what settles, a part of that: at most r + p;
+//  - a guess undone puts the line back where it last settled for good, and what settled
+//    since the guess is measured and settles again: up to twice the rest, 2 (r + p);
+//  - settling anyway past the cap measures the rest whole (where Size did not just) and its
+//    two parts: at most 2 (r + p);
+//  - measuring again from the start (Restart, at most kRestartLengths lengths of the line
+//    each time) and whole (Checked) together: at most kAgainPerUnit units a unit of the
+//    line, whatever its pieces (MayMeasureAgain);
+//  - leaving a line not exact: the line whole once (Whole), and where that is wider than
+//    the room, the halving among its pieces for the last that fits (LastFittingPiece):
+//    the line's length times log2 of its pieces.
+// So a line of n units in pieces measures a few times (cap + piece) a piece, kAgainPerUnit
+// n again, and n (1 + log2 pieces) as it is left: kImportMeasuredPerUnit a unit but for
+// the halving's factor, which only a line cut back pays. A text too wide for an empty
+// line is cut by doubling and halving over its cut candidates (the targets' wraps of a
+// long run): about a line's length times log2 of the candidates for each line.
 //
 // The target keeps the line's text and answers for it through CLineText: the units from a
 // place on, and the size of a stretch measured as a line of its own from the state at its
@@ -60,7 +78,8 @@
 #include "platform/Geometry.h"
 #include "platform/Types.h"
 
-class CGrowingLine {
+// Exported for its tests alone, which drive it with a text whose measures they choose.
+class KOLVANE_API CGrowingLine {
 public:
     enum class eUnit : unsigned char {
         Character, // a character of a run

@@ -18,6 +18,7 @@
 #include "platform/Geometry.h"
 #include "scripts/GrowingLine.h"
 #include "scripts/ScriptElementScanner.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
 
@@ -35,21 +36,10 @@ void AppendCode(StringW& text, WCHAR code) {
     text += code;
 }
 
-// Whether a cut at pos would part a surrogate pair: a character past the first plane is
-// one character, though each of its units is an element of its own.
-bool InsidePair(const WCHAR* text, int length, int pos) {
-    return pos > 0 && pos < length && CUnicodeCharTypes::IsSurrogatePair(text[pos - 1], text[pos]);
-}
-
-// The text up to and including its first element that occupies a position (the codes
-// before it go with it); the whole text when it has none.
-int FirstElementEnd(const WCHAR* text, int length) {
-    const CScriptElementScanner scan(text, length, eScriptGroupEnd::SameCode);
-    sScriptElement e;
-    for (int pos = 0; scan.ElementAt(pos, e); pos = e.end)
-        if (e.OccupiesPosition())
-            return InsidePair(text, length, e.end) ? e.end + 1 : e.end;
-    return length;
+// The script's codes are no characters: no cluster reaches across one (the text either
+// side of a format change is drawn as a run of its own).
+bool IsScriptCode(WCHAR unit) {
+    return CScriptElementScanner::KindOf(unit) != eScriptElementKind::Character;
 }
 
 // Where text too wide for a line may be cut, for the rest of it from a position on. Cutting
@@ -65,10 +55,15 @@ int FirstElementEnd(const WCHAR* text, int length) {
 // rest read otherwise from there. Each reading is therefore kept for the rest and mended
 // at a cut only as far as the rest reads differently, so that the text is read about once
 // however many lines it fills.
+//
+// Every candidate is a bound between clusters (CClusterBounds, read once for the text):
+// what a reader takes for one character is never parted, a cluster wider than a line
+// standing on a line of its own.
 class CCutPositions {
 public:
     CCutPositions(const WCHAR* text, int length)
         : m_text(text), m_length(length), m_forward(text, length, eScriptGroupEnd::NextControl) {
+        m_clusters.Read(text, length, IsScriptCode);
         sScriptElement e;
         for (int pos = 0; m_forward.ElementAt(pos, e); pos = e.end) {
             m_starts.push_back(pos);
@@ -106,14 +101,27 @@ public:
         return i < static_cast<int>(m_breaks.size()) ? m_breaks[static_cast<size_t>(i)] : m_length;
     }
 
+    // The rest up to and including its first element that occupies a position (the codes
+    // before it go with it) and the rest of that element's cluster; the whole rest when it
+    // has none.
+    int FirstElementEnd() const {
+        const CScriptElementScanner scan(m_text + m_from, m_length - m_from,
+                                         eScriptGroupEnd::SameCode);
+        sScriptElement e;
+        for (int pos = 0; scan.ElementAt(pos, e); pos = e.end)
+            if (e.OccupiesPosition())
+                return m_clusters.BoundAfter(m_from + e.end - 1);
+        return m_length;
+    }
+
 private:
     void AddBreaks(const sScriptElement& e, std::deque<int>& breaks) const {
         if (e.IsFormatting())
             return;
         if (e.kind != eScriptElementKind::Character && chAllowBreakBefore(e.code) &&
-            (breaks.empty() || breaks.back() != e.start))
+            (breaks.empty() || breaks.back() != e.start) && m_clusters.IsBound(e.start))
             breaks.push_back(e.start);
-        if (chAllowBreakAfter(e.code) && e.end < m_length)
+        if (chAllowBreakAfter(e.code) && e.end < m_length && m_clusters.IsBound(e.end))
             breaks.push_back(e.end);
     }
 
@@ -141,7 +149,8 @@ private:
         if (pos < m_length) {
             m_forward.ElementAt(pos, e);
             if (!e.IsFormatting() && e.kind != eScriptElementKind::Character &&
-                chAllowBreakBefore(e.code) && (breaks.empty() || breaks.back() != pos))
+                chAllowBreakBefore(e.code) && (breaks.empty() || breaks.back() != pos) &&
+                m_clusters.IsBound(pos))
                 breaks.push_back(pos);
         }
         m_starts.insert(m_starts.begin(), starts.begin(), starts.end());
@@ -158,7 +167,7 @@ private:
         sScriptElement e;
         m_bounds.push_back(m_walkFrom);
         for (int pos = m_walkFrom - m_from; rest.ElementBefore(pos, e); pos = e.start) {
-            if (!e.IsFormatting() && e.start > 0 && !InsidePair(m_text, m_length, m_from + e.start))
+            if (!e.IsFormatting() && e.start > 0 && m_clusters.IsBound(m_from + e.start))
                 m_chain.push_back(m_from + e.start);
             m_bounds.push_back(m_from + e.start);
         }
@@ -180,7 +189,7 @@ private:
             CScriptElementScanner::KindOf(m_text[end - 1]) == eScriptElementKind::FormatGroup;
         for (int pos = end - 1; pos >= m_from; --pos) {
             m_bounds.push_back(pos);
-            if (pos > m_from && (pos < end - 1 || !lastIsFormatting))
+            if (pos > m_from && (pos < end - 1 || !lastIsFormatting) && m_clusters.IsBound(pos))
                 m_chain.push_back(pos);
         }
     }
@@ -188,6 +197,7 @@ private:
     const WCHAR* m_text;
     int m_length;
     CScriptElementScanner m_forward;
+    CClusterBounds m_clusters;
     int m_from = 0;
     std::deque<int> m_starts;  // starts of the forward reading's elements from the rest on
     std::deque<int> m_breaks;  // its wrap opportunities past the rest's start
@@ -906,8 +916,7 @@ void CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, i
             return;
         }
         // None fits: the first element that occupies a position (with the codes before it).
-        const int end =
-            fitting >= 0 ? cuts.At(fitting) : from + FirstElementEnd(text + from, length - from);
+        const int end = fitting >= 0 ? cuts.At(fitting) : cuts.FirstElementEnd();
         const StringW part(text + from, end - from);
         if (fitting < 0) {
             CGrowingLine::Count(end - from);

@@ -6,6 +6,7 @@
 
 #include "kolvane/StandardWireText.h"
 #include "tavrel/BidiReorder.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/StringW.h"
 #include "tavrel/UniRender.h"
 #include "tavrel/UnicodeCharTypes.h"
@@ -44,14 +45,28 @@ void CodeUnits(const _swtChar* chars, int count, std::vector<WCHAR>& units) {
     units[static_cast<size_t>(count)] = 0;
 }
 
-// Whether the unit at index is the second of a character past U+FFFF: no line begins and
-// no caret stands there.
-bool IsInsideCharacter(const CSWTParagraph* paragraph, int index) {
-    return index > 0 && index < paragraph->GetSize() &&
-           CUnicodeCharTypes::IsSurrogatePair(
-               static_cast<WCHAR>(paragraph->GetChar(index - 1) & swtCharCode),
-               static_cast<WCHAR>(paragraph->GetChar(index) & swtCharCode));
-}
+// Where the paragraph's lines may be cut, read once for it when a line is first cut.
+class CParagraphClusters {
+public:
+    explicit CParagraphClusters(const CSWTParagraph* paragraph) : m_paragraph(paragraph) {}
+    const CClusterBounds& Get() {
+        if (!m_read) {
+            const int n = m_paragraph->GetSize();
+            std::vector<WCHAR> units(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                units[static_cast<size_t>(i)] =
+                    static_cast<WCHAR>(m_paragraph->GetChar(i) & swtCharCode);
+            m_bounds.Read(units.data(), n);
+            m_read = true;
+        }
+        return m_bounds;
+    }
+
+private:
+    const CSWTParagraph* m_paragraph;
+    CClusterBounds m_bounds;
+    bool m_read = false;
+};
 
 } // namespace
 
@@ -467,6 +482,7 @@ void CStandardWireTextDraw::ForceTextReWrap() {
     for (int p = 0; p < m_text->GetNumberOfParagraphs(); ++p) {
         CSWTParagraph* paragraph = m_text->GetParagraph(p);
         const int n = paragraph->GetSize();
+        CParagraphClusters clusters(paragraph);
         int s = 0;
         for (;;) {
             long long guess = perLine;
@@ -489,21 +505,23 @@ void CStandardWireTextDraw::ForceTextReWrap() {
                 m_lines.push_back({p, s, n - s});
                 break;
             }
-            // Break after the last space before the word that did not fit.
+            // Break after the last space before the word that did not fit (one a mark
+            // follows is a cluster with it).
             long long b = s + guess - 2;
-            while (b > s && !paragraph->IsCharSpace(static_cast<int>(b)))
+            while (b > s && (!paragraph->IsCharSpace(static_cast<int>(b)) ||
+                             !clusters.Get().IsBound(static_cast<int>(b + 1))))
                 --b;
             if (b > s) {
                 m_lines.push_back({p, s, static_cast<int>(b + 1 - s)});
                 s = static_cast<int>(b + 1);
             } else {
-                // A word wider than the column is cut, but never inside a character: one
-                // past U+FFFF ends the line, or begins the next when it alone fills it.
-                int count = perLine;
-                if (s + count < n && IsInsideCharacter(paragraph, s + count))
-                    count += count > 1 ? -1 : 1;
-                m_lines.push_back({p, s, count});
-                s += count;
+                // A word wider than the column is cut, but never inside a cluster: one the
+                // cut would part ends the line, or begins the next when it alone fills it.
+                int end = clusters.Get().BoundAtOrBefore(s + perLine);
+                if (end <= s)
+                    end = clusters.Get().BoundAfter(s);
+                m_lines.push_back({p, s, end - s});
+                s = end;
             }
         }
     }

@@ -45,14 +45,6 @@ constexpr UINT kCommandCut = 13046;
 
 constexpr WCHAR kLineFeed = 0x000A;
 
-bool IsHighSurrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(WCHAR unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // Where the part of after that differs from before ends (the units behind it are the same
 // in both, and as many as can be), or -1 for equal texts.
 int ChangeEnd(const StringW& before, const StringW& after) {
@@ -300,7 +292,7 @@ void CMultilineUnicodeEditCtl::SetLimitText(short limit) {
         int keep = m_limit;
         const WCHAR last = m_text[keep - 1];
         const WCHAR next = m_text[keep];
-        if ((IsHighSurrogate(last) && IsLowSurrogate(next)) || (last == u'\r' && next == kLineFeed))
+        if (CUnicodeCharTypes::IsSurrogatePair(last, next) || (last == u'\r' && next == kLineFeed))
             --keep;
         m_undoText = m_text = m_text.Left(keep);
     } else if (m_limit < 0) {
@@ -889,13 +881,13 @@ void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
         return;
     // A surrogate pair comes as two characters and goes in whole or not at all: its first
     // half only where both fit, its second only directly behind its first.
-    if (IsHighSurrogate(unit) && m_limit != 0 && TextLength() + 2 > m_limit)
+    if (CUnicodeCharTypes::IsHighSurrogate(unit) && m_limit != 0 && TextLength() + 2 > m_limit)
         return;
-    if (IsLowSurrogate(unit)) {
+    if (CUnicodeCharTypes::IsLowSurrogate(unit)) {
         const CUnicodeEditLayout& layout = GetLayout();
         const int t = layout.GetTextPosition(m_caret);
         if (HasSelection() || t == 0 ||
-            !IsHighSurrogate(layout.GetText()[static_cast<size_t>(t - 1)]))
+            !CUnicodeCharTypes::IsHighSurrogate(layout.GetText()[static_cast<size_t>(t - 1)]))
             return;
     }
     if (HasSelection())

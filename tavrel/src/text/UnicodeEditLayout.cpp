@@ -18,14 +18,6 @@ int Clamp(int value, int low, int high) {
     return std::max(low, std::min(value, high));
 }
 
-bool IsHighSurrogate(WCHAR c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(WCHAR c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 } // namespace
 
 // Widths of prefixes may fall back where shaping joins a cluster (a surrogate pair, a
@@ -392,7 +384,7 @@ bool CUnicodeEditLayout::IsInsideCharacter(int t) const {
         return false;
     const WCHAR before = m_text[static_cast<size_t>(t - 1)];
     const WCHAR after = m_text[static_cast<size_t>(t)];
-    return (IsHighSurrogate(before) && IsLowSurrogate(after)) ||
+    return CUnicodeCharTypes::IsSurrogatePair(before, after) ||
            (before == kReturn && after == kLineFeed);
 }
 

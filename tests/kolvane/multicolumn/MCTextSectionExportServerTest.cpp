@@ -18,6 +18,13 @@ namespace {
 constexpr int kShot = 1, kCamera = 2, kScript = 6;
 using Lines = std::vector<std::u16string>;
 
+std::u16string Repeated(const std::u16string& piece, int times) {
+    std::u16string s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
 std::u16string U(const StringW& s) {
     return std::u16string(static_cast<const WCHAR*>(s), static_cast<size_t>(s.GetLength()));
 }
@@ -244,7 +251,7 @@ TEST_F(MCTextSectionExportServerTest, CompatibilityLines) {
               std::string(StringA(static_cast<const WCHAR*>(event.MakeGZXExportString()))));
 }
 
-TEST_F(MCTextSectionExportServerTest, LongCompatibilityLineCutAtAWholeCharacter) {
+TEST_F(MCTextSectionExportServerTest, LongCompatibilityLineCutAtAWholeCluster) {
     b.AddSection();
     struct Case {
         unsigned codePage;
@@ -253,6 +260,9 @@ TEST_F(MCTextSectionExportServerTest, LongCompatibilityLineCutAtAWholeCharacter)
     } cases[] = {
         {1252, std::u16string(1030, u'a'), 1024},
         {932, u"a" + std::u16string(600, u'\x3042'), 1023}, // two bytes each
+        // A letter keeps its mark: three bytes each, and the last letter whose mark does
+        // not fit goes with it.
+        {65001, u"ab" + Repeated(u"e\u0301", 400), 1022},
     };
     for (const Case& c : cases) {
         Put(0, c.text, 0);

@@ -71,6 +71,10 @@ TEST_F(MCTextSectionWrapTest, CountsAndWidthsCutLinesWithoutBreaks) {
         {"one item per line", 15, 0, {u"abc"}, {u"a", u"b", u"c"}},
         {"negative count by width", 15, -3, {u"abc"}, {u"a", u"b", u"c"}},
         {"a single wide item stays", 5, 0, {u"a", u"bc"}, {u"a", u"b", u"c"}},
+        // A letter and its marks are one cluster, which no cut parts; one longer than the
+        // count or wider than the column stays whole on its line.
+        {"a cluster past the count", 250, 2, {u"a\u0301\u0301b"}, {u"a\u0301\u0301", u"b"}},
+        {"a cluster wider than the column", 5, 0, {u"a\u0301\u0301b"}, {u"a\u0301\u0301", u"b"}},
     };
     for (const Case& c : cases) {
         Shape(c.width, c.wrapCount);

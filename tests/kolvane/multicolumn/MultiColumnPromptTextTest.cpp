@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "kolvane/FieldStore.h"
 #include "kolvane/MCBreakSections.h"
 #include "kolvane/MCTextSection.h"
@@ -174,6 +178,42 @@ TEST_F(MultiColumnPromptTextTest, CutsNoCharacterPastTheFirstPlane) {
     // One character wider than the prompt stays whole on a line of its own.
     Document({{e + e}}, {}, "Arial");
     EXPECT_EQ(Lines(*Build(5)), (std::vector<std::u16string>{e, e}));
+}
+
+// Nor inside a cluster: an emoji keeps its skin tone and a family its members, at every
+// width, when the prompt text is built and when it is wrapped again; a cluster wider than
+// the prompt stays whole on a line of its own.
+TEST_F(MultiColumnPromptTextTest, CutsNoCluster) {
+    const std::u16string thumb = u"\U0001F44D\U0001F3FF";
+    const std::u16string family = u"\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::u16string text = u"x" + thumb + thumb + family + thumb + u"\u05D0\u05B7\u05B8";
+    // Where the character break iterator lets a line end.
+    std::vector<bool> bound(text.size() + 1, false);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    const icu::UnicodeString units(text.data(), static_cast<int32_t>(text.size()));
+    it->setText(units);
+    for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next())
+        bound[static_cast<size_t>(p)] = true;
+    auto check = [&](CMultiColumnPromptText& prompt, int width) {
+        std::u16string joined;
+        for (const std::u16string& line : Lines(prompt)) {
+            joined += line;
+            EXPECT_TRUE(joined.size() <= text.size() && bound[joined.size()])
+                << "width " << width << ": a line ends at unit " << joined.size();
+        }
+        EXPECT_TRUE(joined == text) << "width " << width;
+    };
+    Document({{text}});
+    for (int width : {5, 15, 25, 35, 45, 55}) {
+        auto prompt = Build(width);
+        check(*prompt, width);
+        prompt->SetNewPromptWidth(720);
+        prompt->SetNewPromptWidth(width);
+        check(*prompt, width);
+    }
 }
 
 TEST_F(MultiColumnPromptTextTest, AutomationTriggersRunAcrossSections) {

@@ -14,14 +14,13 @@
 // ends (CellText); a fifth is of characters past U+FFFF (emoji and their joined
 // sequences, flags, ideographs and mathematical letters) among Arabic, Hebrew, Latin,
 // characters that take no room and marks, some in lines no text fills
-// (SupplementaryText). No stored line is wider than its width unless it holds a single
-// character or item. The units each import measures to fill its lines stay within the
-// bound the growing line's cap sets, and are the units recorded for the case. Each case
-// is a seed; its
-// width (or character count for a column that wraps by count) and the bidirectional
-// ordering follow from its number. Every case runs on the recording back end (fixed
-// advances) and on the raster back end with the test fonts, whose real advances (shaping,
-// marks that join, direction) a join can get wrong.
+// (SupplementaryText). No stored line is wider than its width (or holds more items than
+// its count) unless it holds a single cluster or item. The units each import measures to
+// fill its lines stay within the bound the growing line's cap sets, and are the units
+// recorded for the case. Each case is a seed; its width (or character count for a column
+// that wraps by count) and the bidirectional ordering follow from its number. Every case runs on
+// the recording back end (fixed advances) and on the raster back end with the test fonts, whose
+// real advances (shaping, marks that join, direction) a join can get wrong.
 //
 // To record the lines again (after a deliberate change of how lines break, or of what a
 // growing line measures):
@@ -47,6 +46,10 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include "kolvane/FieldStore.h"
 #include "kolvane/ImportTarget.h"
@@ -453,24 +456,60 @@ void CheckMeasured(const std::string& target, int index, const std::u16string& t
         << target << " case " << index << " measured " << measured << " units for " << text.size();
 }
 
-// The characters and items of a single-column line, its style codes and the data of its
-// groups aside; a character past U+FFFF counts once.
+// The clusters of a run of characters, as the character break iterator finds them.
+int Clusters(const std::u16string& run) {
+    if (run.empty())
+        return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!it || U_FAILURE(status))
+        return static_cast<int>(run.size());
+    const icu::UnicodeString text(run.data(), static_cast<int32_t>(run.size()));
+    it->setText(text);
+    int clusters = 0;
+    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
+        ++clusters;
+    return clusters;
+}
+
+// The clusters and items of a single-column line, its style codes and the data of its
+// groups aside; a code parts the characters either side of it, as a line's cuts do.
 int Positions(const std::u16string& line) {
     int positions = 0;
+    std::u16string run;
     for (size_t i = 0; i < line.size(); ++i) {
         const char16_t u = line[i];
-        if (u >= 0xF200 && u <= 0xF3FF) { // a group, to the same code
+        if (u < 0xF000 || u > 0xF3FF) {
+            run += u;
+            continue;
+        }
+        positions += Clusters(run);
+        run.clear();
+        if (u >= 0xF200) { // a group, to the same code
             const size_t end = line.find(u, i + 1);
             i = end == std::u16string::npos ? line.size() : end;
             positions += u >= 0xF300 ? 1 : 0;
-        } else if (u >= 0xF000 && u <= 0xF0FF) {
-            continue;
-        } else if (!(u >= 0xDC00 && u <= 0xDFFF && i > 0 && line[i - 1] >= 0xD800 &&
-                     line[i - 1] <= 0xDBFF)) {
+        } else if (u >= 0xF100) {
             ++positions;
         }
     }
-    return positions;
+    return positions + Clusters(run);
+}
+
+// The clusters and items of a multi-column line.
+int Positions(const CMCItemArray& items) {
+    int positions = 0;
+    std::u16string run;
+    for (const CMCItem& item : items) {
+        if (!item.IsControl() && !item.IsString()) {
+            run += static_cast<char16_t>(item.GetChar());
+            continue;
+        }
+        positions += Clusters(run) + 1;
+        run.clear();
+    }
+    return positions + Clusters(run);
 }
 
 uint32_t Hash(const std::u16string& units) {
@@ -780,8 +819,9 @@ TEST_P(ImportLinesProperty, MultiColumn) {
                 const CSize whole = draw.Editor_CalcDataStringSize(
                     entry->GetArray(), section->GetSectionNumber(), dir, baseDir);
                 CheckStoredSize(name, index, line, entry->GetSize(), whole);
-                EXPECT_NE(
-                    section->DataOfCountFitsInColumn(c, entry->GetCharCount(), entry->GetSize()), 0)
+                EXPECT_TRUE(section->DataOfCountFitsInColumn(c, entry->GetCharCount(),
+                                                             entry->GetSize()) != 0 ||
+                            Positions(entry->GetArray()) <= 1)
                     << name << " case " << index << " column " << c << " line " << k << " is "
                     << entry->GetSize().cx << " wide";
                 lines.push_back(std::move(line));

@@ -19,6 +19,13 @@ namespace {
 
 // Upper-case A-Z stand for Hebrew letters (alef, bet, ...) in the texts below; '#'
 // stands for the Arabic digit one.
+std::u16string Repeated(const std::u16string& piece, int times) {
+    std::u16string s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
 std::u16string Shown(std::u16string text) {
     for (char16_t& ch : text) {
         if (ch >= u'A' && ch <= u'Z')
@@ -247,6 +254,19 @@ TEST_F(WireTextDrawTest, WrapsAtSpacesAndCutsWordsLongerThanALine) {
          {u"a\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
           u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
          {{0, 0, 9}, {0, 9, 16}}},
+        // Nor a cluster: an emoji stays with its skin tone, and a family joined by
+        // zero-width joiners wider than a line stands whole on a line of its own.
+        {"emoji with skin tones",
+         {u"abc\U0001F44D\U0001F3FF\U0001F44D\U0001F3FF\U0001F44D\U0001F3FF"
+          u"\U0001F44D\U0001F3FF\U0001F44D\U0001F3FF\U0001F44D\U0001F3FF"},
+         {{0, 0, 7}, {0, 7, 8}, {0, 15, 12}}},
+        {"family wider than a line",
+         {u"a" + Repeated(u"\U0001F468\U0001F3FB\u200D\U0001F469\U0001F3FF\u200D"
+                          u"\U0001F467\U0001F3FD\u200D\U0001F466\U0001F3FE",
+                          4)},
+         {{0, 0, 1}, {0, 1, 19}, {0, 20, 19}, {0, 39, 19}, {0, 58, 19}}},
+        // A space with a mark after it is one cluster: no break after it.
+        {"mark after the space", {u"aaaa \u0301bbbbbbbb"}, {{0, 0, 10}, {0, 10, 4}}},
     };
     Show(100); // "W" is 10 wide: 10 characters a line
     for (const Case& c : cases) {

@@ -1,0 +1,299 @@
+// Random texts of what a reader takes for one character though it is many units (emoji
+// with skin tones, families joined by zero-width joiners, flags, keycaps, tag sequences,
+// ideographs of the second plane with variation selectors, Adlam with its marks,
+// mathematical letters, letters with variation selectors of both planes, Hangul syllables
+// of jamo, pointed Hebrew and Arabic with its marks), mostly without a space, through both
+// import targets at widths that force cuts inside words: the lines joined give the text
+// back, and no line ends inside an extended grapheme cluster, as the character break
+// iterator finds them in the whole text on its own.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "kolvane/FieldStore.h"
+#include "kolvane/ImportTarget.h"
+#include "kolvane/MCEntry.h"
+#include "kolvane/MCTextSection.h"
+#include "kolvane/MultiColumnText.h"
+#include "kolvane/Presenter.h"
+#include "kolvane/SingleColumnText.h"
+#include "kolvane/support/MultiColumnDoubles.h"
+#include "kolvane/support/SingleColumnDoubles.h"
+#include "platform/HostSettings.h"
+
+namespace {
+
+// SplitMix64: the same texts on every machine.
+class Random {
+public:
+    explicit Random(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 77) {}
+    uint64_t Next() {
+        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+    char32_t From(char32_t first, char32_t last) {
+        return first + static_cast<char32_t>(Below(static_cast<int>(last - first + 1)));
+    }
+
+private:
+    uint64_t m_state;
+};
+
+std::u16string Units(char32_t c) {
+    if (c < 0x10000)
+        return {static_cast<char16_t>(c)};
+    c -= 0x10000;
+    return {static_cast<char16_t>(0xD800 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+}
+
+std::u16string SkinTone(Random& r) {
+    return Units(r.From(0x1F3FB, 0x1F3FF));
+}
+
+// One cluster (or, for a lone regional indicator, part of a flag with what follows).
+std::u16string Cluster(Random& r) {
+    std::u16string s;
+    switch (r.Below(14)) {
+        case 0: // an emoji with a skin tone
+            return Units(r.Below(2) == 0 ? 0x1F44D : r.From(0x1F466, 0x1F469)) + SkinTone(r);
+        case 1: { // a family, its members with or without skin tones
+            static const char32_t kMembers[] = {0x1F468, 0x1F469, 0x1F467, 0x1F466};
+            for (int n = 2 + r.Below(3); n > 0; --n) {
+                if (!s.empty())
+                    s += u'\u200D';
+                s += Units(kMembers[r.Below(4)]);
+                if (r.Below(2) == 0)
+                    s += SkinTone(r);
+            }
+            return s;
+        }
+        case 2: // a flag, now and then a lone indicator
+            s = Units(r.From(0x1F1E6, 0x1F1FF));
+            if (r.Below(5) != 0)
+                s += Units(r.From(0x1F1E6, 0x1F1FF));
+            return s;
+        case 3: // a keycap
+            return std::u16string{u"0123456789#*"[r.Below(12)]} + u"\uFE0F\u20E3";
+        case 4: // a tag sequence
+            s = Units(0x1F3F4);
+            for (int n = 2 + r.Below(5); n > 0; --n)
+                s += Units(r.From(0xE0061, 0xE007A));
+            return s + Units(0xE007F);
+        case 5: // an ideograph of the second plane, sometimes with a variation selector
+            s = Units(r.From(0x20000, 0x2A6D6));
+            if (r.Below(3) == 0)
+                s += Units(r.From(0xE0100, 0xE01EF));
+            return s;
+        case 6: // an Adlam letter, sometimes with marks
+            s = Units(r.From(0x1E900, 0x1E943));
+            for (int n = r.Below(3) == 0 ? 1 + r.Below(2) : 0; n > 0; --n)
+                s += Units(r.From(0x1E944, 0x1E94A));
+            return s;
+        case 7: // a mathematical letter
+            return Units(r.From(0x1D400, 0x1D6A3));
+        case 8: // a letter with variation selectors of the first plane
+            s = Units(r.From(u'a', u'z'));
+            for (int n = 1 + r.Below(2); n > 0; --n)
+                s += Units(r.From(0xFE00, 0xFE0F));
+            return s;
+        case 9: // a Hebrew letter with a run of variation selectors past U+FFFF
+            s = Units(r.From(0x05D0, 0x05EA));
+            for (int n = 1 + r.Below(6); n > 0; --n)
+                s += Units(r.From(0xE0100, 0xE01EF));
+            return s;
+        case 10: // a Hangul syllable of jamo: L+ V+ T*
+            for (int n = 1 + r.Below(2); n > 0; --n)
+                s += Units(r.From(0x1100, 0x1112));
+            for (int n = 1 + r.Below(2); n > 0; --n)
+                s += Units(r.From(0x1161, 0x1175));
+            for (int n = r.Below(3); n > 0; --n)
+                s += Units(r.From(0x11A8, 0x11C2));
+            return s;
+        case 11: // a pointed Hebrew letter
+            s = Units(r.From(0x05D0, 0x05EA));
+            for (int n = 1 + r.Below(3); n > 0; --n)
+                s += Units(r.From(0x05B0, 0x05BC));
+            return s;
+        case 12: // an Arabic letter with its marks
+            s = Units(r.From(0x0628, 0x063A));
+            for (int n = 1 + r.Below(3); n > 0; --n)
+                s += Units(r.From(0x064B, 0x0652));
+            return s;
+        default: // a Latin letter, or now and then a space
+            return r.Below(6) == 0 ? u" " : Units(r.From(u'a', u'z'));
+    }
+}
+
+std::u16string RandomText(uint64_t seed) {
+    Random r(seed);
+    const int length = 40 + r.Below(260);
+    std::u16string text;
+    while (static_cast<int>(text.size()) < length)
+        text += Cluster(r);
+    return text;
+}
+
+std::u16string Repeated(const std::u16string& piece, int times) {
+    std::u16string s;
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+struct Case {
+    std::u16string text;
+    int width;
+};
+
+// The texts first found cutting clusters, then random ones at widths that force cuts.
+std::vector<Case> Cases() {
+    const std::u16string thumb = u"\U0001F44D\U0001F3FF";
+    const std::u16string family = u"\U0001F468\U0001F3FB\u200D\U0001F469\U0001F3FF\u200D"
+                                  u"\U0001F467\U0001F3FD\u200D\U0001F466\U0001F3FE";
+    const std::u16string hebrew = u"\u05D0" + Repeated(Units(0xE0100), 12);
+    std::vector<Case> cases = {{Repeated(thumb, 80), 600},      {Repeated(family, 30), 333},
+                               {Repeated(family, 30), 517},     {Repeated(family, 30), 600},
+                               {Repeated(hebrew, 10), 140},     {u"x" + Repeated(family, 3), 20},
+                               {u"ab" + Repeated(thumb, 9), 60}};
+    static const int kWidths[] = {60, 140, 333, 517, 600};
+    for (int i = 0; i < 250; ++i)
+        cases.push_back({RandomText(static_cast<uint64_t>(i)), kWidths[i % 5]});
+    return cases;
+}
+
+// The positions of the text between clusters, found by the character break iterator.
+std::set<size_t> ClusterBounds(const std::u16string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    EXPECT_TRUE(U_SUCCESS(status));
+    std::set<size_t> bounds;
+    if (!it)
+        return bounds;
+    const icu::UnicodeString s(text.data(), static_cast<int32_t>(text.size()));
+    it->setText(s);
+    for (int32_t p = it->first(); p != icu::BreakIterator::DONE; p = it->next())
+        bounds.insert(static_cast<size_t>(p));
+    return bounds;
+}
+
+// The lines joined give the text back, and each ends between clusters.
+void CheckLines(const char* target, size_t index, const Case& c,
+                const std::vector<std::u16string>& lines) {
+    const std::set<size_t> bounds = ClusterBounds(c.text);
+    std::u16string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        joined += lines[i];
+        EXPECT_EQ(bounds.count(joined.size()), 1u)
+            << target << " case " << index << " (width " << c.width << ") line " << i
+            << " ends inside a cluster, at unit " << joined.size();
+    }
+    EXPECT_TRUE(joined == c.text) << target << " case " << index << " lost or changed text";
+}
+
+class ImportClusterCutsProperty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+        manager = StartUnicodeManager(0);
+    }
+    void TearDown() override { manager->SetBIDIEnabled(0); }
+    void Bidi(size_t index) {
+        const int on = index % 2 == 1 ? 1 : 0;
+        if (manager->IsBIDIEnabled(0) != on)
+            manager->SetBIDIEnabled(on);
+    }
+
+    RegistryFolder registry;
+    CUnicodeManager* manager = nullptr;
+};
+
+} // namespace
+
+TEST_F(ImportClusterCutsProperty, SingleColumn) {
+    const std::vector<Case> cases = Cases();
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        Bidi(index);
+        FakeSCOwner owner;
+        owner.table.CreateDefault(0, 180);
+        owner.width = c.width;
+        CFieldStore fields;
+        std::unique_ptr<CImportTarget> target(
+            CSingleColumnText::CreateImportTarget(&owner, &fields));
+        ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
+        ASSERT_TRUE(target->BeginText(100, 0x0409).Success());
+        ASSERT_TRUE(target->WriteScriptFormatString(c.text.c_str()).Success()) << index;
+        ASSERT_TRUE(target->EndText().Success());
+        ASSERT_TRUE(target->Complete().Success());
+        std::unique_ptr<CTextObject> result(target->DetachResult());
+        auto* document = dynamic_cast<CSingleColumnText*>(result.get());
+        ASSERT_NE(document, nullptr);
+        // The characters of each line, the script's codes (the file's end among them) aside.
+        std::vector<std::u16string> lines;
+        for (int i = 0; i < document->GetLineCount(); ++i) {
+            const StringW& data = document->GetLine(i)->GetData();
+            std::u16string line;
+            for (int k = 0; k < data.GetLength(); ++k)
+                if (data[k] < 0xF000 || data[k] > 0xF3FF)
+                    line += data[k];
+            lines.push_back(line);
+        }
+        CheckLines("sc", index, c, lines);
+    }
+}
+
+TEST_F(ImportClusterCutsProperty, MultiColumn) {
+    const std::vector<Case> cases = Cases();
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        Bidi(index);
+        TestOwner owner;
+        owner.presenters.CreateDefault(0, 180);
+        owner.layout.SetDefaultFont("Arial", 12, -1);
+        const int column = owner.layout.GetScriptColumn();
+        // One case in seven wraps its script column by a count of units.
+        if (index % 7 == 6) {
+            owner.layout.SetColumnWidth(column, 460);
+            owner.layout.SetWrapCharCount(column, 5 + static_cast<int>(index % 4) * 4);
+        } else {
+            owner.layout.SetColumnWidth(column, c.width);
+        }
+        CFieldStore fields;
+        std::unique_ptr<CImportTarget> target(
+            CMultiColumnText::CreateImportTarget(&owner, &fields));
+        ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
+        ASSERT_TRUE(target->BeginText(100, 0x0409).Success());
+        ASSERT_TRUE(target->WriteScriptFormatString(c.text.c_str()).Success()) << index;
+        ASSERT_TRUE(target->EndText().Success());
+        ASSERT_TRUE(target->Complete().Success());
+        std::unique_ptr<CMultiColumnText> document(
+            static_cast<CMultiColumnText*>(target->DetachResult()));
+        ASSERT_NE(document, nullptr);
+        ASSERT_EQ(document->GetSectionCount(), 1);
+        auto* section = static_cast<CMCTextSection*>(document->GetSection(0));
+        std::vector<std::u16string> lines;
+        for (int k = 0; k < section->GetLineCount(); ++k) {
+            const CMCEntry* entry = section->GetEntry(column, k);
+            if (entry == nullptr || entry->IsEmpty())
+                continue;
+            std::u16string line;
+            for (const CMCItem& item : entry->GetArray())
+                if (!item.IsControl() && !item.IsString())
+                    line += static_cast<char16_t>(item.GetChar());
+            lines.push_back(line);
+        }
+        CheckLines("mc", index, c, lines);
+    }
+}
