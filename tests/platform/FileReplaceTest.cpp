@@ -212,3 +212,33 @@ TEST_F(FileReplaceTest, ASaveRemovesWhatADeadSaveLeftButNeverALiveOnes) {
     for (int fd : {live.ready, live.go, dead.ready, dead.go})
         ::close(fd);
 }
+
+// A replacement respects the share modes of handles open on the file it replaces, as
+// writing over the file where it is would: a handle that denies writing keeps it, one that
+// shares it does not.
+TEST_F(FileReplaceTest, AFileAnotherHandleDeniesWritingIsNotReplaced) {
+    TempFolder::WriteText(m_file, "old");
+    const struct {
+        const char* what;
+        DWORD share;
+        bool replaced;
+    } cases[] = {
+        {"read, denying writes", FILE_SHARE_READ, false},
+        {"read, sharing writes", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HANDLE reader =
+            CreateFileA(m_file.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(Save(c.what), c.replaced);
+        if (!c.replaced) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(TempFolder::ReadText(m_file), "old");
+        }
+        EXPECT_EQ(Names(), std::vector<std::string>{"saved.txt"});
+        CloseHandle(reader);
+    }
+    EXPECT_TRUE(Save("after"));
+    EXPECT_EQ(TempFolder::ReadText(m_file), "after");
+}

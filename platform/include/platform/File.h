@@ -121,7 +121,9 @@ PLATFORM_API BOOL DeleteFileA(LPCSTR fileName);
 //
 // A name that is a folder, a pipe, a device or anything else but a file, and a file marked
 // read-only (no write permission for its owner), are refused with ERROR_ACCESS_DENIED,
-// whoever asks. CreateReplacementFileA sets ERROR_ALREADY_EXISTS when a file is there and
+// whoever asks; a file another open handle holds with a share mode that an open with this
+// access and share would break, with ERROR_SHARING_VIOLATION.
+// CreateReplacementFileA sets ERROR_ALREADY_EXISTS when a file is there and
 // ERROR_SUCCESS when not; INVALID_HANDLE_VALUE on failure with the last error set.
 PLATFORM_API HANDLE CreateReplacementFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode);
 

@@ -156,6 +156,16 @@ bool ClaimFileShare(int fd, DWORD access, DWORD share) {
     return ClaimShare(fd, access, share);
 }
 
+bool FileShareAllows(int fd, DWORD access, DWORD share) {
+    const bool reads = access & GENERIC_READ;
+    const bool writes = access & GENERIC_WRITE;
+    if (!reads && !writes)
+        return true;
+    return !((reads && OthersHold(fd, kDeniesRead)) || (writes && OthersHold(fd, kDeniesWrite)) ||
+             (!(share & FILE_SHARE_READ) && OthersHold(fd, kHasRead)) ||
+             (!(share & FILE_SHARE_WRITE) && OthersHold(fd, kHasWrite)));
+}
+
 void MarkFileShare(int fd, DWORD access, DWORD share) {
     if (!(access & (GENERIC_READ | GENERIC_WRITE)))
         return;

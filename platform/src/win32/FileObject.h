@@ -31,6 +31,9 @@ bool ClaimFileShare(int fd, DWORD access, DWORD share);
 // Takes the marks without looking for conflicts: for a handle that moves to a file its
 // owner already holds.
 void MarkFileShare(int fd, DWORD access, DWORD share);
+// Whether a handle with access and share could open the file fd is on as far as the
+// other handles open on it go; takes no marks of its own.
+bool FileShareAllows(int fd, DWORD access, DWORD share);
 // Whether files made anew on this thread are their owner's alone (SetOwnerOnlyFileCreation).
 bool OwnerOnlyFileCreation();
 

@@ -483,6 +483,17 @@ HANDLE CreateReplacementFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareM
     }
     if (!MapPathName(fileName, path))
         return INVALID_HANDLE_VALUE;
+    // A file another handle holds with a share mode that this one's open would break is
+    // not replaced under it either, as it would not be rewritten.
+    const int old = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (old >= 0) {
+        const bool allowed = FileShareAllows(old, desiredAccess, shareMode);
+        ::close(old);
+        if (!allowed) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
     return CreateReplacementFor(path, desiredAccess, shareMode);
 }
 
