@@ -104,7 +104,8 @@ private:
 
 // The units of text that the script targets of this thread (single-column and
 // multi-column) have measured, in all, to fit the lines they fill: the work of filling
-// lines, which grows with the text imported, never with its square.
+// lines, which grows with the text imported (but for the halvings' log factors), never
+// with its square.
 KOLVANE_API long long GetImportMeasuredUnits();
 
 // What bounds that work. A line being filled keeps at most kImportUnsettledCap units past
@@ -113,8 +114,12 @@ KOLVANE_API long long GetImportMeasuredUnits();
 // twice the rest each time it settles anyway past the cap. What it measures again beyond
 // that (from its start where what settled no longer holds, or whole to decide a fit) is
 // held to kImportAgainPerUnit units a unit of it, and a text is measured whole once more
-// where it is placed on a line of its own and where a line is left. A target cuts a text
-// too wide for an empty line by halving, which measures a few times its length.
+// where it is placed on a line of its own and where a line is left. A line left wider than
+// its room is cut back after the last piece it took that fits, found by halving among its
+// pieces: the line's length times log2 of its pieces. So the work is kImportMeasuredPerUnit
+// units a unit but for that halving's factor, which only a line cut back pays. A target
+// cuts a text too wide for an empty line by doubling and halving over its cut candidates:
+// about a line's length times log2 of the candidates for each line it fills.
 inline constexpr int kImportUnsettledCap = 32;
 inline constexpr int kImportAgainPerUnit = 8;
 inline constexpr long long kImportMeasuredPerUnit = kImportUnsettledCap + kImportAgainPerUnit;

@@ -26,6 +26,7 @@
 #include "multicolumn/MCClusters.h"
 #include "multicolumn/MCScriptDrawSupport.h"
 #include "scripts/GrowingLine.h"
+#include "scripts/OwedBreak.h"
 #include "kolvane/ScriptBidiOrder.h"
 #include "platform/Exception.h"
 #include "tavrel/UnicodeCharTypes.h"
@@ -74,6 +75,32 @@ void AppendRun(Run& to, const Run& from) {
         CMCItem copy(item);
         to.Add(copy);
     }
+}
+
+// A character the target stores as a control item.
+bool IsControlCharacter(WCHAR ch) {
+    return (ch & 0xFC00) == 0xF000;
+}
+
+// What the cluster rules read an item as: a control or a string as a control.
+WCHAR UnitOf(const CMCItem& item) {
+    return item.IsControl() || item.IsString() ? CClusterBounds::kControlUnit : item.GetChar();
+}
+
+// Where the pending items are placed before next joins them (owed_break::TakenBefore): at
+// the break they owe after a character, unless next joins that character into one cluster.
+int TakenBefore(const Run& pending, WCHAR next) {
+    return owed_break::TakenBefore(
+        static_cast<int>(pending.GetSize()), [&pending](int i) { return UnitOf(pending[i]); },
+        [](WCHAR unit) { return mcchAllowBreakAfter(unit) != 0; },
+        IsControlCharacter(next) ? CClusterBounds::kControlUnit : next);
+}
+
+// Whether a break before next, at the end of the pending items, parts no cluster.
+bool HoldsBefore(const Run& pending, WCHAR next) {
+    return owed_break::Holds(
+        static_cast<int>(pending.GetSize()), [&pending](int i) { return UnitOf(pending[i]); },
+        &next, 1);
 }
 
 // The locale a character's script selects; 0 keeps the current one.
@@ -474,12 +501,27 @@ resultCode CImpTarget_MultiColumnScript::WriteChar(WCHAR c) {
         return NoDocument("CImpTarget_MultiColumnScript::WriteChar", __LINE__);
     if (c == kCarriageReturn)
         return WriteHardReturn();
-    if (mcchAllowBreakBefore(c))
+    // The break the pending items owe, or one before c, is taken where c does not join the
+    // character before it into one cluster.
+    if (const int at = TakenBefore(m_pending, c); at >= 0) {
+        // What follows the break (the high half of a pair c completes) stays pending.
+        Run held;
+        for (INT_PTR i = at; i < m_pending.GetSize(); ++i) {
+            CMCItem item(m_pending[i]);
+            held.Add(item);
+        }
+        m_pending.SetSize(at);
+        WrapPending();
+        m_pending = held;
+    }
+    if (mcchAllowBreakBefore(c) && HoldsBefore(m_pending, c))
         WrapPending();
     if (const WORD locale = LocaleOfCharacter(c))
         SetLocale(locale);
     AppendCharacter(c);
-    if (mcchAllowBreakAfter(c))
+    // The break after a character is owed until what follows shows it holds (TakenBefore);
+    // after a control it always does.
+    if (mcchAllowBreakAfter(c) && IsControlCharacter(c))
         WrapPending();
     return resultCode();
 }
@@ -487,7 +529,7 @@ resultCode CImpTarget_MultiColumnScript::WriteChar(WCHAR c) {
 void CImpTarget_MultiColumnScript::AppendCharacter(WCHAR ch) {
     __mc_item_flags flags = State();
     flags.SetString(false);
-    flags.SetControl((ch & 0xFC00) == 0xF000);
+    flags.SetControl(IsControlCharacter(ch));
     CMCItem item(flags, ch);
     m_pending.Add(item);
 }
@@ -495,6 +537,8 @@ void CImpTarget_MultiColumnScript::AppendCharacter(WCHAR ch) {
 resultCode CImpTarget_MultiColumnScript::WriteHardReturn() {
     if (m_document == nullptr)
         return NoDocument("CImpTarget_MultiColumnScript::WriteHardReturn", __LINE__);
+    if (TakenBefore(m_pending, MC_HARD_RETURN) >= 0)
+        WrapPending();
     AppendCharacter(MC_HARD_RETURN);
     WrapPending();
     NextLine();
@@ -514,7 +558,7 @@ void CImpTarget_MultiColumnScript::AddCharItem(WCHAR ch) {
     if (mcchForceBreakBefore(ch)) {
         WrapPending();
         NextLine();
-    } else if (mcchAllowBreakBefore(ch)) {
+    } else if (mcchAllowBreakBefore(ch) || TakenBefore(m_pending, ch) >= 0) {
         WrapPending();
     }
     AppendCharacter(ch);
@@ -1047,6 +1091,18 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
 }
 
 void CImpTarget_MultiColumnScript::WrapPending() {
+    // A break owed before a lone high surrogate holds: nothing that follows joins it.
+    const int owed = TakenBefore(m_pending, CClusterBounds::kControlUnit);
+    if (owed > 0 && owed < m_pending.GetSize()) {
+        Run tail;
+        for (INT_PTR i = owed; i < m_pending.GetSize(); ++i) {
+            CMCItem item(m_pending[i]);
+            tail.Add(item);
+        }
+        m_pending.SetSize(owed);
+        WrapPending();
+        m_pending = tail;
+    }
     // A line reached by moving the run on may still hold items (text placed there out of
     // order); the run then joins them instead of moving on again, so that this ends.
     bool movedOn = false;

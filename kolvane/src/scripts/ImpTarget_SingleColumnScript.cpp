@@ -17,6 +17,7 @@
 #include "kolvane/TR55TextEvent.h"
 #include "platform/Geometry.h"
 #include "scripts/GrowingLine.h"
+#include "scripts/OwedBreak.h"
 #include "scripts/ScriptElementScanner.h"
 #include "tavrel/ClusterBounds.h"
 #include "tavrel/UnicodeCharTypes.h"
@@ -40,6 +41,17 @@ void AppendCode(StringW& text, WCHAR code) {
 // side of a format change is drawn as a run of its own).
 bool IsScriptCode(WCHAR unit) {
     return CScriptElementScanner::KindOf(unit) != eScriptElementKind::Character;
+}
+
+// Where the pending text is placed before next joins it (owed_break::TakenBefore): at the
+// break it owes after a character, unless next joins that character into one cluster.
+int TakenBefore(const StringW& pending, WCHAR next) {
+    const WCHAR* text = pending;
+    return owed_break::TakenBefore(
+        pending.GetLength(),
+        [text](int i) { return IsScriptCode(text[i]) ? CClusterBounds::kControlUnit : text[i]; },
+        [](WCHAR unit) { return chAllowBreakAfter(unit) != 0; },
+        IsScriptCode(next) ? CClusterBounds::kControlUnit : next);
 }
 
 // Where text too wide for a line may be cut, for the rest of it from a position on. Cutting
@@ -600,6 +612,7 @@ resultCode CImpTarget_SingleColumnScript::SetBGColour(int) {
 }
 
 void CImpTarget_SingleColumnScript::EmitStateChanges() {
+    StringW codes;
     const DWORD want = m_requested.GetFlags();
     const DWORD have = m_emitted.GetFlags();
     struct Pair {
@@ -612,26 +625,36 @@ void CImpTarget_SingleColumnScript::EmitStateChanges() {
                                   {SCRIPT_STATE_INVERSE, SCCH_INVERSE_OFF}};
     for (const Pair& p : kFlags)
         if ((want & p.bit) != (have & p.bit))
-            AppendCode(m_pending, static_cast<WCHAR>(p.off + ((want & p.bit) ? 1 : 0)));
+            AppendCode(codes, static_cast<WCHAR>(p.off + ((want & p.bit) ? 1 : 0)));
     if ((want & SCRIPT_STATE_COLOUR_MASK) != (have & SCRIPT_STATE_COLOUR_MASK))
-        AppendCode(m_pending,
-                   static_cast<WCHAR>(SCCH_COLOUR_0 + ((want & SCRIPT_STATE_COLOUR_MASK) >>
-                                                       SCRIPT_STATE_COLOUR_SHIFT)));
+        AppendCode(codes, static_cast<WCHAR>(SCCH_COLOUR_0 + ((want & SCRIPT_STATE_COLOUR_MASK) >>
+                                                              SCRIPT_STATE_COLOUR_SHIFT)));
     static const Pair kMarks[] = {{SCRIPT_STATE_NOT_PROMPTED, SCCH_NOT_PROMPTED_OFF},
                                   {SCRIPT_STATE_NOT_CAPTIONED, SCCH_NOT_CAPTIONED_OFF}};
     for (const Pair& p : kMarks)
         if ((want & p.bit) != (have & p.bit))
-            AppendCode(m_pending, static_cast<WCHAR>(p.off + ((want & p.bit) ? 1 : 0)));
+            AppendCode(codes, static_cast<WCHAR>(p.off + ((want & p.bit) ? 1 : 0)));
     if (m_requested.GetLocale() != m_emitted.GetLocale()) {
-        AppendCode(m_pending, SCCH_LOCALE);
+        AppendCode(codes, SCCH_LOCALE);
         for (char digit : std::to_string(m_requested.GetLocale()))
-            m_pending += static_cast<WCHAR>(digit);
-        AppendCode(m_pending, SCCH_LOCALE);
+            codes += static_cast<WCHAR>(digit);
+        AppendCode(codes, SCCH_LOCALE);
     }
     if (m_requested.GetFont() != m_emitted.GetFont()) {
-        AppendCode(m_pending, SCCH_FONT);
-        m_pending += m_requested.GetFont().GetEmbeddingString();
-        AppendCode(m_pending, SCCH_FONT);
+        AppendCode(codes, SCCH_FONT);
+        codes += m_requested.GetFont().GetEmbeddingString();
+        AppendCode(codes, SCCH_FONT);
+    }
+    if (!codes.IsEmpty()) {
+        // A break the pending text owes holds before a code: the text is placed first, as
+        // at the break, in the state it leads to.
+        if (TakenBefore(m_pending, codes[0]) >= 0) {
+            const CScriptState requested = m_requested;
+            m_requested = m_emitted;
+            Flush();
+            m_requested = requested;
+        }
+        m_pending += codes;
     }
     m_emitted = m_requested;
 }
@@ -641,7 +664,7 @@ void CImpTarget_SingleColumnScript::AddElement(WCHAR code) {
     if (chForceBreakBefore(code)) {
         Flush();
         NextLine();
-    } else if (chAllowBreakBefore(code)) {
+    } else if (chAllowBreakBefore(code) || TakenBefore(m_pending, code) >= 0) {
         Flush();
     }
     AppendCode(m_pending, code);
@@ -806,6 +829,15 @@ CSize CImpTarget_SingleColumnScript::MeasureJoined(SCTEntry& line, int baseLevel
 }
 
 void CImpTarget_SingleColumnScript::Flush() {
+    // A break owed before a lone high surrogate holds: nothing that follows joins it.
+    const int owed = TakenBefore(m_pending, CClusterBounds::kControlUnit);
+    if (owed > 0 && owed < m_pending.GetLength()) {
+        const StringW tail(static_cast<const WCHAR*>(m_pending) + owed,
+                           m_pending.GetLength() - owed);
+        m_pending = StringW(static_cast<const WCHAR*>(m_pending), owed);
+        Flush();
+        m_pending = tail;
+    }
     const int width = m_document->GetWidth();
     while (!m_pending.IsEmpty()) {
         const int baseLevel = BaseDirection();
@@ -941,10 +973,19 @@ resultCode CImpTarget_SingleColumnScript::WriteChar(WCHAR c) {
     if (c == 13)
         return WriteHardReturn();
     EmitStateChanges();
+    if (const int at = TakenBefore(m_pending, c); at >= 0) {
+        // What follows the break (the high half of a pair c completes) stays pending.
+        const StringW held(static_cast<const WCHAR*>(m_pending) + at, m_pending.GetLength() - at);
+        m_pending = StringW(static_cast<const WCHAR*>(m_pending), at);
+        Flush();
+        m_pending = held;
+    }
     if (chAllowBreakBefore(c))
         Flush();
     AppendCode(m_pending, c);
-    if (chAllowBreakAfter(c))
+    // The break after a character is owed until what follows shows it holds (TakenBefore);
+    // after a code it always does.
+    if (chAllowBreakAfter(c) && IsScriptCode(c))
         Flush();
     return resultCode(rcSuccess);
 }
@@ -953,6 +994,8 @@ resultCode CImpTarget_SingleColumnScript::WriteHardReturn() {
     if (!InScript())
         return resultCode(rcSuccess);
     EmitStateChanges();
+    if (TakenBefore(m_pending, SCCH_HARD_RETURN) >= 0)
+        Flush();
     AppendCode(m_pending, SCCH_HARD_RETURN);
     Flush();
     NextLine();

@@ -5,7 +5,9 @@
 // of jamo, pointed Hebrew and Arabic with its marks), mostly without a space, through both
 // import targets at widths that force cuts inside words: the lines joined give the text
 // back, and no line ends inside an extended grapheme cluster, as the character break
-// iterator finds them in the whole text on its own.
+// iterator finds them in the whole text on its own. Words whose break opportunity (a space,
+// a hyphen, an ideograph) is followed by what the cluster rules join to it hold the same at
+// widths that end lines at those opportunities.
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,35 @@ std::vector<Case> Cases() {
     static const int kWidths[] = {60, 140, 333, 517, 600};
     for (int i = 0; i < 250; ++i)
         cases.push_back({RandomText(static_cast<uint64_t>(i)), kWidths[i % 5]});
+    // Words of one to five letters, each followed by a break opportunity and then a unit
+    // the cluster rules join to it (a mark, a spacing mark, a variation selector, the
+    // joiner, a skin tone, of both planes): at widths a few letters apart, many lines end
+    // right at an opportunity. The last ones are an ideograph (a break before and after it
+    // in the multi-column target), after a prefixed number sign, which joins what follows.
+    static const char16_t* const kOpportunities[] = {
+        u" ", u"-", u"\t", u"\u2010", u"\u3000", u"\u2002", u"\u200B", u"\u4E00", u"\u0600\u4E00"};
+    static const char32_t kJoined[] = {0x0301,  0x05B0, 0x0E31,  0x0903, 0x1D167,
+                                       0xE0100, 0x200D, 0x1F3FB, 0xFE0F};
+    static const int kNarrow[] = {23, 31, 38, 47, 55, 64};
+    int n = 0;
+    for (const char16_t* opportunity : kOpportunities)
+        for (const char32_t joined : kJoined) {
+            std::u16string text;
+            for (int word = 0; word < 24; ++word)
+                text += std::u16string(static_cast<size_t>(1 + (word + n) % 5), u'a' + word % 26) +
+                        opportunity + Units(joined);
+            cases.push_back({text, kNarrow[n % 6]});
+            cases.push_back({text, kNarrow[(n + 3) % 6] + 100});
+            ++n;
+        }
+    // A lone high surrogate right after an opportunity, then a letter, a space or the end:
+    // what waited for its low half is placed with the break kept.
+    std::u16string lone;
+    for (int word = 0; word < 12; ++word)
+        lone += std::u16string(static_cast<size_t>(1 + word % 4), u'k') + u" " + char16_t(0xD83D) +
+                (word % 3 == 0 ? u" " : u"");
+    for (int width : {23, 47, 64})
+        cases.push_back({lone, width});
     return cases;
 }
 
