@@ -360,14 +360,23 @@ long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t sta
     return added;
 }
 
+// SeatMarks over a layout of one run. Out of line: where the compiler works it into the
+// loop that lays a text out, that loop runs slower for every text, marks or not.
+[[gnu::noinline]] void SeatAllMarks(const Scaled& scaled, const std::u32string& text,
+                                    Layout* layout) {
+    layout->width += SeatMarks(scaled, text, 0, text.size(), layout->glyphs, 0, 0, nullptr) / 64.0;
+}
+
 Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
     Layout layout;
     hb_font_t* font = SizedFont(scaled);
     long long pen = 0; // past the int range for a long enough text
     layout.glyphs.reserve(text.size());
     FaceRecord* previous = nullptr;
+    bool several = false; // faces, so marks that may need seating
     for (char32_t c : text) {
         FaceRecord* face = FaceOf(scaled, font, c, previous);
+        several = several || face != scaled.record;
         previous = face;
         const Scaled other = Linked(scaled, face);
         hb_font_t* drawn = face == scaled.record ? font : SizedFont(other);
@@ -379,8 +388,9 @@ Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
         if (drawn != font)
             SizedFont(scaled); // the font's own face keeps its size
     }
-    pen += SeatMarks(scaled, text, 0, text.size(), layout.glyphs, 0, 0, nullptr);
     layout.width = pen / 64.0;
+    if (several)
+        SeatAllMarks(scaled, text, &layout);
     return layout;
 }
 
