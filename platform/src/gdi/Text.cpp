@@ -233,10 +233,12 @@ bool Combining(char32_t c) {
 // A mark drawn from another face than its base (the linked face that holds the mark but
 // not the base) gets no place on the base from either face: it would stand where the base
 // ends, over the characters after it. It sits on its base instead, its ink centred on the
-// base's box, which is widened evenly on both sides where the mark's ink is wider, so that
-// the text measures what is drawn. Each mark, in reading order, adds what its ink needs
-// beyond the box as widened by the marks before it, as its advance: a text that ends at a
-// mark measures what it measures as the start of a longer one. Glyphs from first on are
+// base's box and taking no room, as a mark above or below may reach past its base. An
+// enclosing mark (a keycap) must hold its base: the box is widened evenly on both sides
+// where the mark's ink is wider, so that the text measures what is drawn. Each such mark,
+// in reading order, adds what its ink needs beyond the box as widened by the marks before
+// it, as its advance: a text that ends at a mark measures what it measures as the start of
+// a longer one. Glyphs from first on are
 // those of one run, in visual order, from the pen position startPen (26.6 units), and text
 // positions [start, end) are the run's. Returns the width added; with advances, adds each
 // mark's part to its character's entry there.
@@ -255,6 +257,7 @@ long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t sta
         size_t base;       // text position, from start
         long long inkLeft; // whole pixels from the origin
         long long inkPixels;
+        bool encloses; // an enclosing mark, which its base's box must hold
     };
     // Under the lock, as every caller. Of each text position of the run: the position of its
     // base, its glyphs' span (visual, from first), and as a base, the box its marks widen.
@@ -299,7 +302,9 @@ long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t sta
         // The whole pixels its ink touches with its origin on a whole pixel.
         const auto left = static_cast<long long>(std::floor(ink.x_bearing / 64.0));
         const auto right = static_cast<long long>(std::ceil((ink.x_bearing + ink.width) / 64.0));
-        seats->push_back(Seat{k, base, left, right - left});
+        seats->push_back(
+            Seat{k, base, left, right - left,
+                 u_charType(static_cast<UChar32>(text[g.cluster])) == U_ENCLOSING_MARK});
     }
     SizedFont(scaled);
     if (seats->empty())
@@ -316,7 +321,8 @@ long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t sta
     for (const Seat& seat : *seats) {
         Glyph& g = glyphs[first + seat.glyph];
         long long& box = (*boxRight)[seat.base]; // its width, for now
-        const auto advance = static_cast<hb_position_t>(std::max(seat.inkPixels * 64 - box, 0LL));
+        const auto advance = static_cast<hb_position_t>(
+            seat.encloses ? std::max(seat.inkPixels * 64 - box, 0LL) : 0LL);
         box += advance;
         if (advances)
             (*advances)[g.cluster] += advance - g.advance;
