@@ -233,9 +233,10 @@ bool Combining(char32_t c) {
 // A mark drawn from another face than its base (the linked face that holds the mark but
 // not the base) gets no place on the base from either face: it would stand where the base
 // ends, over the characters after it. It sits on its base instead, its ink centred on the
-// base's box and taking no room, as a mark above or below may reach past its base. An
-// enclosing mark (a keycap) must hold its base: the box is widened evenly on both sides
-// where the mark's ink is wider, so that the text measures what is drawn. Each such mark,
+// base's box, its advance kept (a text cut between the two measures the same), as a mark
+// above or below may reach past its base. An enclosing mark (a keycap) must hold its base:
+// the box is widened evenly on both sides where the mark's ink is wider, so that the text
+// measures what is drawn. Each such mark,
 // in reading order, adds what its ink needs beyond the box as widened by the marks before
 // it, as its advance: a text that ends at a mark measures what it measures as the start of
 // a longer one. Glyphs from first on are
@@ -319,10 +320,11 @@ long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t sta
         (*boxRight)[seat.base] = (*pens)[(*to)[seat.base]] - (*pens)[(*from)[seat.base]];
     long long added = 0;
     for (const Seat& seat : *seats) {
+        if (!seat.encloses)
+            continue; // its advance, the same as where it has no base in the text
         Glyph& g = glyphs[first + seat.glyph];
         long long& box = (*boxRight)[seat.base]; // its width, for now
-        const auto advance = static_cast<hb_position_t>(
-            seat.encloses ? std::max(seat.inkPixels * 64 - box, 0LL) : 0LL);
+        const auto advance = static_cast<hb_position_t>(std::max(seat.inkPixels * 64 - box, 0LL));
         box += advance;
         if (advances)
             (*advances)[g.cluster] += advance - g.advance;
@@ -345,6 +347,8 @@ long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t sta
         (*boxRight)[seat.base] = (*pens)[(*to)[seat.base]];
     }
     for (const Seat& seat : *seats) {
+        if (!seat.encloses)
+            continue;
         (*boxLeft)[seat.base] = std::min((*boxLeft)[seat.base], (*pens)[seat.glyph]);
         (*boxRight)[seat.base] = std::max((*boxRight)[seat.base], (*pens)[seat.glyph + 1]);
     }
