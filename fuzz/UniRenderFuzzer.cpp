@@ -1,5 +1,6 @@
 // Draws and measures arbitrary UTF-16 text, mostly Hebrew, Arabic with its marks, digits,
-// separators and the display glyph blocks, on a recording device context with the
+// separators, the display glyph blocks and characters past U+FFFF (and surrogates without
+// their partners), on a recording device context with the
 // renderer's logical and glyph operations, bidirectional support on and off, the system's
 // complex-language handling on or off (lines of several faces cut into one-direction pieces),
 // with a class array of any length (values of any class). The text sits in a block of exactly its
@@ -38,6 +39,16 @@ WCHAR Unit(std::uint8_t kind, std::uint8_t value) {
             return static_cast<WCHAR>(0x0900 + (value & 0xFF));
         case 8:
             return value == 0 ? u'~' : static_cast<WCHAR>(value);
+        case 9: {
+            // The first half of a character past U+FFFF: ideographs, mathematical letters
+            // and digits, Adlam and Arabic mathematical letters, emoji, right-to-left scripts
+            // of the first plane, tags and variation selectors.
+            static constexpr WCHAR kHighs[] = {0xD840, 0xD835, 0xD83A, 0xD83B,
+                                               0xD83D, 0xD802, 0xD803, 0xDB40};
+            return kHighs[(kind >> 4) % 8];
+        }
+        case 10: // its second half
+            return static_cast<WCHAR>(0xDC00 + (value << 2) + ((kind >> 4) & 3));
         default: {
             const WCHAR raw = static_cast<WCHAR>(kind << 8 | value);
             return raw == 0 ? WCHAR(1) : raw;

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
 #include "platform/TextGlyphs.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -19,8 +23,9 @@ public:
     Shaper(const char* face, int height) {
         SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
         EXPECT_TRUE(m_dc.CreateCompatibleDC(nullptr));
-        EXPECT_TRUE(m_bitmap.CreateCompatibleBitmap(&m_dc, 400, 60));
+        EXPECT_TRUE(m_bitmap.CreateCompatibleBitmap(&m_dc, kWidth, kHeight));
         m_oldBitmap = m_dc.SelectObject(&m_bitmap);
+        Clear();
         EXPECT_TRUE(m_font.Attach(
             CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, face)));
         m_oldFont = m_dc.SelectObject(&m_font);
@@ -33,10 +38,37 @@ public:
     int Width(const std::u16string& text) {
         return m_dc.GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx;
     }
-    std::vector<DrawnGlyph> Drawn(const std::u16string& text) {
-        m_dc.ExtTextOut(2, 4, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    std::vector<DrawnGlyph> Drawn(const std::u16string& text, int x = 2, UINT options = 0) {
+        m_dc.ExtTextOut(x, 4, options, nullptr, text.c_str(), static_cast<UINT>(text.size()),
+                        nullptr);
         return GetLastDrawnGlyphs(m_dc);
     }
+    void Clear() {
+        RECT all{0, 0, kWidth, kHeight};
+        FillRect(m_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    // 0x00RRGGBB, top row first.
+    std::vector<DWORD> Pixels() {
+        BITMAPINFO info{};
+        info.bmiHeader = {40, kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<DWORD> pixels(static_cast<size_t>(kWidth * kHeight));
+        EXPECT_EQ(GetDIBits(m_dc, m_bitmap, 0, kHeight, pixels.data(), &info, DIB_RGB_COLORS),
+                  kHeight);
+        return pixels;
+    }
+    // Whether each column holds a pixel that is not white.
+    std::vector<bool> InkedColumns() {
+        const std::vector<DWORD> pixels = Pixels();
+        std::vector<bool> inked(kWidth, false);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if ((pixels[static_cast<size_t>(y * kWidth + x)] & 0xFFFFFF) != 0xFFFFFF)
+                    inked[static_cast<size_t>(x)] = true;
+        return inked;
+    }
+
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 60;
 
 private:
     CDC m_dc;
@@ -124,6 +156,111 @@ TEST(TextShaping, ATextThatBeginsALongerOneMeasuresAsItsOwnShapingAmongLongRuns)
         for (size_t length = 1031; length < text.size(); ++length)
             ASSERT_EQ(shaper.Width(text.substr(0, length)), alone[length - 1031]) << length;
     }
+}
+
+// The test program's font configuration with one more face, for as long as it lives.
+class MoreFonts {
+public:
+    explicit MoreFonts(const std::string& file) {
+        const char* fixture = std::getenv("RAVLIN_FONT_CONFIG");
+        EXPECT_TRUE(fixture && *fixture);
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        std::filesystem::create_directory(m_folder / "files");
+        std::filesystem::create_symlink(
+            file, m_folder / ("files/" + std::filesystem::path(file).filename().string()));
+        TempFolder::WriteText(
+            m_folder / "fonts.conf",
+            "<?xml version=\"1.0\"?>\n<fontconfig><include ignore_missing=\"no\">" +
+                std::string(fixture ? fixture : "") + "</include><dir>" + m_folder / "files" +
+                "</dir><cachedir>" + m_folder / "cache" + "</cachedir></fontconfig>\n");
+        SetFontConfigurationFile((m_folder / "fonts.conf").c_str());
+    }
+    ~MoreFonts() { SetFontConfigurationFile(nullptr); }
+
+private:
+    TempFolder m_folder;
+};
+
+// A mark that only a linked face holds, on a letter of the font's own face: the linked
+// face places it where its base ends, over what follows, unless the mark is seated on its
+// base. It sits there, the base's box as wide as the mark's ink where that is wider, and
+// the text measures what is drawn: shaped, and code point by code point.
+TEST(TextShaping, AMarkFromAnotherFaceSitsOnItsBase) {
+    // The keycap mark, from a face that lacks the letters and digits of the others.
+    MoreFonts symbols("/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf");
+    struct Case {
+        std::u16string text;
+        std::vector<size_t> marks; // positions of marks that the font's own face lacks
+        bool rightToLeft;          // shown from its end to its start
+    } cases[] = {
+        // Keycaps (the variation selector, too, comes from another face).
+        {u"1\uFE0F\u20E3 2\uFE0F\u20E3 #\uFE0F\u20E3, hearts", {2, 6, 10}, false},
+        {u"hearts 5\u20E3", {8}, false},
+        {u"\u05D0\u20E3 \u05D1\uFE0F\u20E3", {1, 5}, true},
+        // An arrow above, for a vector.
+        {u"v\u20D7 + v\u20D7", {1, 5}, false},
+    };
+    for (const Case& c : cases)
+        for (UINT options : {0u, static_cast<UINT>(ETO_IGNORELANGUAGE)}) {
+            if (c.rightToLeft && options != 0)
+                continue; // code point by code point, text is not reordered
+            SCOPED_TRACE(testing::PrintToString(c.text) + " " + std::to_string(options));
+            Shaper shaper("Arial", 28);
+            const int left = 2;
+            const std::vector<DrawnGlyph> glyphs = shaper.Drawn(c.text, left, options);
+            // The marks do come from another face than the text's letters.
+            std::set<std::string> faces;
+            for (const DrawnGlyph& glyph : glyphs)
+                faces.insert(glyph.file);
+            ASSERT_GE(faces.size(), 2u);
+            const std::vector<bool> inked = shaper.InkedColumns();
+            auto at = [&](size_t length) { return left + shaper.Width(c.text.substr(0, length)); };
+            const int right = at(c.text.size());
+            // The columns of the characters [from, to).
+            auto box = [&](size_t from, size_t to) {
+                return c.rightToLeft
+                           ? std::make_pair(left + right - at(to), left + right - at(from))
+                           : std::make_pair(at(from), at(to));
+            };
+            // No ink outside the text's measured box, nor in the boxes of its spaces.
+            for (int x = 0; x < Shaper::kWidth; ++x) {
+                if (x < left || x >= right) {
+                    ASSERT_FALSE(inked[static_cast<size_t>(x)]) << x;
+                }
+            }
+            for (size_t i = 0; i < c.text.size(); ++i) {
+                if (c.text[i] == u' ') {
+                    for (int x = box(i, i + 1).first; x < box(i, i + 1).second; ++x)
+                        ASSERT_FALSE(inked[static_cast<size_t>(x)]) << i << " " << x;
+                }
+            }
+            // Each mark's ink stands over its base's box, from its start to its end.
+            for (size_t mark : c.marks) {
+                size_t base = mark - 1;
+                while (c.text[base] == 0xFE0F)
+                    --base;
+                const auto [from, to] = box(base, mark + 1);
+                int first = to;
+                int last = from - 1;
+                for (int x = from; x < to; ++x)
+                    if (inked[static_cast<size_t>(x)]) {
+                        first = std::min(first, x);
+                        last = x;
+                    }
+                EXPECT_GE(last - first + 1, at(base + 1) - at(base)) << mark;
+            }
+            // Drawn word by word at the measured places, the text looks the same.
+            const std::vector<DWORD> whole = shaper.Pixels();
+            shaper.Clear();
+            size_t start = 0;
+            while (start < c.text.size()) {
+                size_t end = c.text.find(u' ', start);
+                end = end == start ? start + 1 : std::min(end, c.text.size());
+                shaper.Drawn(c.text.substr(start, end - start), box(start, end).first, options);
+                start = end;
+            }
+            EXPECT_TRUE(shaper.Pixels() == whole);
+        }
 }
 
 } // namespace

@@ -224,14 +224,169 @@ Scaled Linked(const Scaled& scaled, FaceRecord* face) {
     return other;
 }
 
+// Whether a character is drawn over the one before it, taking no room of its own.
+bool Combining(char32_t c) {
+    const int type = u_charType(static_cast<UChar32>(c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// A mark drawn from another face than its base (the linked face that holds the mark but
+// not the base) gets no place on the base from either face: it would stand where the base
+// ends, over the characters after it. It sits on its base instead, its ink centred on the
+// base's box, its advance kept (a text cut between the two measures the same), as a mark
+// above or below may reach past its base. An enclosing mark (a keycap) must hold its base:
+// the box is widened evenly on both sides where the mark's ink is wider, so that the text
+// measures what is drawn. Each such mark,
+// in reading order, adds what its ink needs beyond the box as widened by the marks before
+// it, as its advance: a text that ends at a mark measures what it measures as the start of
+// a longer one. Glyphs from first on are
+// those of one run, in visual order, from the pen position startPen (26.6 units), and text
+// positions [start, end) are the run's. Returns the width added; with advances, adds each
+// mark's part to its character's entry there.
+long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t start, size_t end,
+                    std::vector<Glyph>& glyphs, size_t first, long long startPen,
+                    std::vector<long long>* advances) {
+    // A run drawn from one face has nothing to seat.
+    if (std::all_of(glyphs.begin() + static_cast<std::ptrdiff_t>(first), glyphs.end(),
+                    [&](const Glyph& g) { return g.face == glyphs[first].face; }))
+        return 0;
+    constexpr size_t kNone = SIZE_MAX;
+    const size_t count = glyphs.size() - first;
+    const size_t positions = end - start;
+    struct Seat {
+        size_t glyph;      // from first
+        size_t base;       // text position, from start
+        long long inkLeft; // whole pixels from the origin
+        long long inkPixels;
+        bool encloses; // an enclosing mark, which its base's box must hold
+    };
+    // Under the lock, as every caller. Of each text position of the run: the position of its
+    // base, its glyphs' span (visual, from first), and as a base, the box its marks widen.
+    static auto* bases = new std::vector<size_t>;
+    static auto* from = new std::vector<size_t>;
+    static auto* to = new std::vector<size_t>;
+    static auto* boxLeft = new std::vector<long long>;
+    static auto* boxRight = new std::vector<long long>;
+    static auto* pens = new std::vector<long long>; // before each glyph, and after the last
+    static auto* centred = new std::vector<std::uint8_t>;
+    static auto* seats = new std::vector<Seat>;
+    bases->resize(positions);
+    from->assign(positions, kNone);
+    to->assign(positions, 0);
+    seats->clear();
+    for (size_t i = 0; i < positions; ++i)
+        (*bases)[i] = !Combining(text[start + i]) ? i : i > 0 ? (*bases)[i - 1] : kNone;
+    pens->resize(count + 1);
+    (*pens)[0] = startPen;
+    for (size_t k = 0; k < count; ++k) {
+        const Glyph& g = glyphs[first + k];
+        (*pens)[k + 1] = (*pens)[k] + g.advance;
+        if (g.cluster >= start && g.cluster < end) {
+            const size_t at = g.cluster - start;
+            (*from)[at] = std::min((*from)[at], k);
+            (*to)[at] = std::max((*to)[at], k + 1);
+        }
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const Glyph& g = glyphs[first + k];
+        if (g.cluster < start || g.cluster >= end)
+            continue;
+        const size_t at = g.cluster - start;
+        const size_t base = (*bases)[at];
+        if (base == kNone || base == at || (*from)[base] == kNone ||
+            glyphs[first + (*from)[base]].face == g.face)
+            continue;
+        hb_glyph_extents_t ink{};
+        if (!hb_font_get_glyph_extents(SizedFont(Linked(scaled, g.face)), g.index, &ink) ||
+            ink.width <= 0)
+            continue;
+        // The whole pixels its ink touches with its origin on a whole pixel.
+        const auto left = static_cast<long long>(std::floor(ink.x_bearing / 64.0));
+        const auto right = static_cast<long long>(std::ceil((ink.x_bearing + ink.width) / 64.0));
+        seats->push_back(
+            Seat{k, base, left, right - left,
+                 u_charType(static_cast<UChar32>(text[g.cluster])) == U_ENCLOSING_MARK});
+    }
+    SizedFont(scaled);
+    if (seats->empty())
+        return 0;
+    // The widths, in reading order; each base's box as its own glyphs span it so far.
+    std::stable_sort(seats->begin(), seats->end(), [&](const Seat& a, const Seat& b) {
+        return glyphs[first + a.glyph].cluster < glyphs[first + b.glyph].cluster;
+    });
+    boxLeft->assign(positions, 0);
+    boxRight->assign(positions, 0);
+    for (const Seat& seat : *seats)
+        (*boxRight)[seat.base] = (*pens)[(*to)[seat.base]] - (*pens)[(*from)[seat.base]];
+    long long added = 0;
+    for (const Seat& seat : *seats) {
+        if (!seat.encloses)
+            continue; // its advance, the same as where it has no base in the text
+        Glyph& g = glyphs[first + seat.glyph];
+        long long& box = (*boxRight)[seat.base]; // its width, for now
+        const auto advance = static_cast<hb_position_t>(std::max(seat.inkPixels * 64 - box, 0LL));
+        box += advance;
+        if (advances)
+            (*advances)[g.cluster] += advance - g.advance;
+        added += advance - g.advance;
+        g.advance = advance;
+    }
+    // Every glyph moves with the widths added before it.
+    long long pen = startPen;
+    for (size_t k = 0; k < count; ++k) {
+        Glyph& g = glyphs[first + k];
+        g.x += (pen - (*pens)[k]) / 64.0;
+        (*pens)[k] = pen;
+        pen += g.advance;
+    }
+    (*pens)[count] = pen;
+    // Each box spans its base's glyphs and its marks'; the base goes in its middle.
+    centred->assign(positions, 0);
+    for (const Seat& seat : *seats) {
+        (*boxLeft)[seat.base] = (*pens)[(*from)[seat.base]];
+        (*boxRight)[seat.base] = (*pens)[(*to)[seat.base]];
+    }
+    for (const Seat& seat : *seats) {
+        if (!seat.encloses)
+            continue;
+        (*boxLeft)[seat.base] = std::min((*boxLeft)[seat.base], (*pens)[seat.glyph]);
+        (*boxRight)[seat.base] = std::max((*boxRight)[seat.base], (*pens)[seat.glyph + 1]);
+    }
+    for (const Seat& seat : *seats) {
+        const size_t baseFrom = (*from)[seat.base];
+        const size_t baseTo = (*to)[seat.base];
+        const long long left = (*boxLeft)[seat.base];
+        const long long wide = (*boxRight)[seat.base] - left;
+        const long long own = (*pens)[baseTo] - (*pens)[baseFrom];
+        if (!(*centred)[seat.base]) {
+            (*centred)[seat.base] = 1;
+            const long long shift = left + (wide - own) / 128 * 64 - (*pens)[baseFrom];
+            for (size_t k = baseFrom; k < baseTo; ++k)
+                glyphs[first + k].x += shift / 64.0;
+        }
+        glyphs[first + seat.glyph].x =
+            static_cast<double>(left / 64 + (wide / 64 - seat.inkPixels) / 2 - seat.inkLeft);
+    }
+    return added;
+}
+
+// SeatMarks over a layout of one run. Out of line: where the compiler works it into the
+// loop that lays a text out, that loop runs slower for every text, marks or not.
+[[gnu::noinline]] void SeatAllMarks(const Scaled& scaled, const std::u32string& text,
+                                    Layout* layout) {
+    layout->width += SeatMarks(scaled, text, 0, text.size(), layout->glyphs, 0, 0, nullptr) / 64.0;
+}
+
 Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
     Layout layout;
     hb_font_t* font = SizedFont(scaled);
     long long pen = 0; // past the int range for a long enough text
     layout.glyphs.reserve(text.size());
     FaceRecord* previous = nullptr;
+    bool several = false; // faces, so marks that may need seating
     for (char32_t c : text) {
         FaceRecord* face = FaceOf(scaled, font, c, previous);
+        several = several || face != scaled.record;
         previous = face;
         const Scaled other = Linked(scaled, face);
         hb_font_t* drawn = face == scaled.record ? font : SizedFont(other);
@@ -244,6 +399,8 @@ Layout ByAdvance(const Scaled& scaled, const std::u32string& text) {
             SizedFont(scaled); // the font's own face keeps its size
     }
     layout.width = pen / 64.0;
+    if (several)
+        SeatAllMarks(scaled, text, &layout);
     return layout;
 }
 
@@ -468,6 +625,8 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
             }
             continue;
         }
+        const size_t runFirst = layout.glyphs.size();
+        const long long runPen = pen;
         // Each run shaped in pieces of one face, in the run's direction.
         parts.clear();
         leftOut.clear();
@@ -610,6 +769,8 @@ Layout Shaped(const Scaled& scaled, const std::u32string& text,
                 placeStretch(direction == HB_DIRECTION_RTL ? stretches[part.leftOutCount - 1 - next]
                                                            : stretches[next]);
         }
+        pen += SeatMarks(scaled, text, run.start, run.start + run.length, layout.glyphs, runFirst,
+                         runPen, breaks ? advances : nullptr);
     }
     SizedFont(scaled);
     layout.width = pen / 64.0;

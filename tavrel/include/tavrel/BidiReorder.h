@@ -4,7 +4,9 @@
 // no explicit embeddings or overrides (those characters are neutrals), mirrors nothing
 // (BidiMirror gives the mirror a caller shows at an odd level) and gives trailing white space no
 // treatment of its own. Classes are the codes of the character table (CUnicodeCharTypes): 0 L, 1 R,
-// 2 EN, 3 ES, 4 ET, 5 AN, 6 CS, 7 B, 8 S, 9 WS, 10 ON, -1 for a character without data.
+// 2 EN, 3 ES, 4 ET, 5 AN, 6 CS, 7 B, 8 S, 9 WS, 10 ON, -1 for a character without data. The
+// table holds UTF-16 units: a character past U+FFFF takes its class, in those codes, from
+// the Unicode data (both its units alike), and a surrogate without its partner is ON.
 
 #include <vector>
 
@@ -23,6 +25,7 @@ struct TAVREL_API BidiReordering {
     int baseLevel = 0;
     // Working space.
     std::vector<int> following;
+    std::vector<int> initial;
     // With line rules: the level and override in force after the last character, and the
     // logical positions of the other neutrals that took R from a neighbour (to be mirrored).
     int endLevel = 0;

@@ -4,6 +4,8 @@
 
 #include "tavrel/UnicodeCharTypes.h"
 
+#include <unicode/uchar.h>
+
 namespace {
 
 using Types = CUnicodeCharTypes;
@@ -13,14 +15,62 @@ int TableClass(WCHAR ch) {
     return Types::GetBiDirectionalType(ch);
 }
 
-// The class of unit i of the text: a character past U+FFFF, which the table (of UTF-16
-// units) knows nothing of, is one other neutral, both its units; it takes the direction of
-// the text around it, as an emoji among words of either direction does.
-int UnitClass(const WCHAR* text, size_t n, size_t i) {
-    if ((i + 1 < n && Types::IsSurrogatePair(text[i], text[i + 1])) ||
-        (i > 0 && Types::IsSurrogatePair(text[i - 1], text[i])))
+// The class of a character past U+FFFF. The table holds UTF-16 units only, so these come
+// from the Unicode data, in the table's codes: Arabic letters are R as Hebrew ones are, and
+// the boundary neutrals are other neutrals. A non-spacing mark goes with the character it
+// is on: it takes that one's class (before), or is an other neutral at the start.
+int SupplementaryClass(char32_t c, int before) {
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+        case U_LEFT_TO_RIGHT:
+            return Types::bidiL;
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+            return Types::bidiR;
+        case U_EUROPEAN_NUMBER:
+            return Types::bidiEN;
+        case U_EUROPEAN_NUMBER_SEPARATOR:
+            return Types::bidiES;
+        case U_EUROPEAN_NUMBER_TERMINATOR:
+            return Types::bidiET;
+        case U_ARABIC_NUMBER:
+            return Types::bidiAN;
+        case U_COMMON_NUMBER_SEPARATOR:
+            return Types::bidiCS;
+        case U_BLOCK_SEPARATOR:
+            return Types::bidiB;
+        case U_SEGMENT_SEPARATOR:
+            return Types::bidiS;
+        case U_WHITE_SPACE_NEUTRAL:
+            return Types::bidiWS;
+        case U_DIR_NON_SPACING_MARK:
+            return before == kNone ? Types::bidiON : before;
+        default:
+            return Types::bidiON;
+    }
+}
+
+// The class of unit i of the text, given the class of the unit before it (kNone for the
+// first): the table's, except that both units of a character past U+FFFF take that
+// character's class, and a surrogate without its partner, which is no character, is an
+// other neutral.
+int UnitClass(const WCHAR* text, size_t n, size_t i, int before) {
+    const WCHAR unit = text[i];
+    if (Types::IsHighSurrogate(unit)) {
+        if (i + 1 < n && Types::IsLowSurrogate(text[i + 1]))
+            return SupplementaryClass(0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u),
+                                      before);
         return Types::bidiON;
-    return TableClass(text[i]);
+    }
+    if (Types::IsLowSurrogate(unit))
+        return i > 0 && Types::IsHighSurrogate(text[i - 1]) ? before : Types::bidiON;
+    return TableClass(unit);
+}
+
+// Every unit's class, as UnitClass gives it, into classes (n entries).
+void UnitClasses(const WCHAR* text, size_t n, int* classes) {
+    int before = kNone;
+    for (size_t i = 0; i < n; ++i)
+        before = classes[i] = UnitClass(text, n, i, before);
 }
 
 bool IsStrong(int type) {
@@ -38,17 +88,17 @@ const BidiDirectionChange* ChangeAt(const BidiLineRules* rules, size_t i, size_t
     return nullptr;
 }
 
-// An other-neutral's class from the table classes of its neighbours, or kNone when the
-// neutral rule decides.
-int NeighbourClass(const WCHAR* text, size_t n, size_t i) {
+// An other-neutral's class from the classes its neighbours started with (initial), or
+// kNone when the neutral rule decides.
+int NeighbourClass(const int* initial, size_t n, size_t i) {
     if (n == 1)
         return kNone;
     if (i == 0 || i + 1 == n) {
-        int side = UnitClass(text, n, i == 0 ? 1 : i - 1);
+        int side = initial[i == 0 ? 1 : i - 1];
         return IsStrong(side) ? side : kNone;
     }
-    int before = UnitClass(text, n, i - 1);
-    int after = UnitClass(text, n, i + 1);
+    int before = initial[i - 1];
+    int after = initial[i + 1];
     if (before == after)
         return before == -1 ? kNone : before;
     if (IsStrong(before) && IsStrong(after))
@@ -58,8 +108,8 @@ int NeighbourClass(const WCHAR* text, size_t n, size_t i) {
     return IsStrong(after) ? after : kNone;
 }
 
-void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, int override,
-                             const BidiLineRules* rules, BidiReordering& result) {
+void ResolveClassesAndLevels(size_t n, int base, int override, const BidiLineRules* rules,
+                             BidiReordering& result) {
     int* classes = result.classes.data();
     BYTE* levels = result.levels.data();
     int level = base;
@@ -133,7 +183,7 @@ void ResolveClassesAndLevels(const WCHAR* text, size_t n, int base, int override
         int& type = classes[i];
         bool fromNeighbour = false;
         if (type == Types::bidiON && rules != nullptr && rules->neutralsFromNeighbours) {
-            int side = NeighbourClass(text, n, i);
+            int side = NeighbourClass(result.initial.data(), n, i);
             if (side != kNone) {
                 type = side;
                 fromNeighbour = true;
@@ -235,13 +285,15 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
     result.levels.resize(n);
     int* classes = result.classes.data();
 
+    UnitClasses(text, n, classes);
+    // The neighbour rule reads the classes the first pass changes.
+    if (lineRules != nullptr && lineRules->neutralsFromNeighbours)
+        result.initial.assign(classes, classes + n);
     int base = -1;
     for (size_t i = 0; i < n; ++i) {
-        int type = UnitClass(text, n, i);
-        classes[i] = type;
         result.indexMap[i] = static_cast<int>(i);
-        if (base < 0 && IsStrong(type))
-            base = type == Types::bidiR ? 1 : 0;
+        if (base < 0 && IsStrong(classes[i]))
+            base = classes[i] == Types::bidiR ? 1 : 0;
     }
     base = std::max(base, 0);
     // Levels are bytes: room for the two that numbers may add and the reversal's bounds.
@@ -260,7 +312,7 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
         BYTE* levels = result.levels.data();
         std::fill(levels, levels + n, static_cast<BYTE>(base + (raise ? 1 : 0)));
     } else {
-        ResolveClassesAndLevels(text, n, base, directionOverride, lineRules, result);
+        ResolveClassesAndLevels(n, base, directionOverride, lineRules, result);
     }
     // A character past U+FFFF is one character: its low unit takes the level of its high
     // one, so that no reversal parts the two.
@@ -322,9 +374,9 @@ void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD brea
     int letterClass = kNone;
     bool clean = true; // only such neutrals since that letter
     int before = kNone;
-    int current = n > 0 ? TableClass(text[0]) : kNone;
+    int current = n > 0 ? UnitClass(text, n, 0, kNone) : kNone;
     for (size_t k = 0; k < n; ++k) {
-        const int after = k + 1 < n ? TableClass(text[k + 1]) : kNone;
+        const int after = k + 1 < n ? UnitClass(text, n, k + 1, current) : kNone;
         if (IsStrong(current)) {
             if (letter >= 0 && current == letterClass && clean)
                 for (size_t j = static_cast<size_t>(letter) + 1; j <= k; ++j)

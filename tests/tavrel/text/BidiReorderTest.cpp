@@ -1,9 +1,12 @@
 #include "tavrel/BidiReorder.h"
 
+#include <fribidi.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tavrel/UnicodeCharTypes.h"
 
 namespace {
 
@@ -131,17 +134,187 @@ TEST(BidiReorder, LineWithoutTextOrdersAlike) {
     }
 }
 
+// The display order of a line by code points, each given by its index among the line's code
+// points: as the reordering shows it (a character past U+FFFF must show its two units side
+// by side, in their order), and as FriBidi's full algorithm does for a paragraph whose
+// direction comes from its first letter. Both return false when the line does not order.
+bool OrderByCharacters(const std::u16string& line, std::vector<int>& order, int& base) {
+    std::vector<int> character(line.size());
+    int count = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const bool low = i > 0 && CUnicodeCharTypes::IsSurrogatePair(line[i - 1], line[i]);
+        character[i] = low ? count - 1 : count++;
+    }
+    BidiReordering result;
+    BidiReorder(line.c_str(), static_cast<int>(line.size()), result);
+    base = result.baseLevel;
+    order.clear();
+    for (size_t k = 0; k < result.indexMap.size(); ++k) {
+        const auto at = static_cast<size_t>(result.indexMap[k]);
+        if (at > 0 && CUnicodeCharTypes::IsSurrogatePair(line[at - 1], line[at])) {
+            // The low unit: right after its high one.
+            if (k == 0 || result.indexMap[k - 1] != static_cast<int>(at) - 1)
+                return false;
+            continue;
+        }
+        order.push_back(character[at]);
+    }
+    return true;
+}
+
+bool FriBidiOrder(const std::u16string& line, std::vector<int>& order, int& base) {
+    std::vector<FriBidiChar> chars;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char32_t c = line[i];
+        if (i + 1 < line.size() && CUnicodeCharTypes::IsSurrogatePair(line[i], line[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (line[i + 1] - 0xDC00);
+            ++i;
+        }
+        chars.push_back(c);
+    }
+    const auto n = static_cast<FriBidiStrIndex>(chars.size());
+    std::vector<FriBidiCharType> types(chars.size());
+    std::vector<FriBidiBracketType> brackets(chars.size());
+    std::vector<FriBidiLevel> levels(chars.size());
+    std::vector<FriBidiStrIndex> map(chars.size());
+    fribidi_get_bidi_types(chars.data(), n, types.data());
+    fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    if (n > 0 && fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
+                                                     levels.data()) == 0)
+        return false;
+    for (FriBidiStrIndex i = 0; i < n; ++i)
+        map[static_cast<size_t>(i)] = i;
+    if (n > 0 && fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr,
+                                      map.data()) == 0)
+        return false;
+    base = FRIBIDI_IS_RTL(direction) ? 1 : 0;
+    order.assign(map.begin(), map.end());
+    return true;
+}
+
+std::string Utf8(const std::u16string& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char32_t c = line[i];
+        if (i + 1 < line.size() && CUnicodeCharTypes::IsSurrogatePair(line[i], line[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (line[i + 1] - 0xDC00);
+            ++i;
+        }
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, c < 0x80 ? "%c" : "<%X>", static_cast<unsigned>(c));
+        out += buffer;
+    }
+    return out;
+}
+
+// Characters past U+FFFF take their classes from the Unicode data: letters of either
+// direction, digits, emoji (other neutrals) and marks (with the character they are on) show
+// where the full algorithm shows them.
+TEST(BidiReorder, CharactersPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
+    const std::u16string lines[] = {
+        // Ideographs between Hebrew words.
+        u"\u05D0 \U00020000\U00020001 \u05D1",
+        // An Adlam word (right to left) among Latin words, and one word of two faces.
+        u"abc \U0001E900\U0001E901\U0001E902 def",
+        u"ab\U0001E900\U0001E901cd",
+        // Mathematical letters and digits in Arabic text, and the other way round.
+        u"\u0628\u062A \U0001D400\U0001D401 \u062B",
+        u"\u0628 \U0001D7CF\U0001D7D0 \u062A",
+        u"a \U0001EE01\U0001EE02 b",
+        // Emoji take the direction around them.
+        u"\u05D0 \U0001F600 \u05D1",
+        u"\u05D0\U0001F600\U0001F3FB\u05D1 ab",
+        u"ab \U0001F600 \u05D0",
+        // A mark past U+FFFF at a word's end stays with its letter.
+        u"abc \U0001E900\U0001E94A def",
+        u"\u05D0 a\U0001D167 \u05D1",
+        // Letters of a right-to-left script past U+FFFF make a paragraph right to left;
+        // digits after them stay in their order (Adlam's own are R), and so do Arabic
+        // numbers past U+FFFF (Rumi numerals) after Arabic letters past U+FFFF.
+        u"\U0001E900\U0001E901 abc",
+        u"\U0001E900 \U0001E951\U0001E952 abc",
+        u"\U0001EE01\U0001EE02 \U00010E61\U00010E62 ab",
+        u"\U0001EE01 12 ab",
+    };
+    for (const std::u16string& line : lines) {
+        SCOPED_TRACE(Utf8(line));
+        std::vector<int> ours, theirs;
+        int ourBase = -1, theirBase = -1;
+        ASSERT_TRUE(OrderByCharacters(line, ours, ourBase));
+        ASSERT_TRUE(FriBidiOrder(line, theirs, theirBase));
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(ourBase, theirBase);
+    }
+    // The first line by units: the ideographs keep their order, each one whole.
+    BidiReordering result;
+    BidiReorder(lines[0].c_str(), static_cast<int>(lines[0].size()), result);
+    EXPECT_EQ(result.indexMap, (std::vector<int>{7, 6, 2, 3, 4, 5, 1, 0}));
+    EXPECT_EQ(result.classes, (std::vector<int>{R, R, L, L, L, L, R, R}));
+}
+
+// A surrogate without its partner is no character: an other neutral, which takes the
+// direction of the letters around it.
+TEST(BidiReorder, ASurrogateWithoutItsPartnerIsANeutral) {
+    const std::u16string lines[] = {Hebrew(u"AB") + u'\xD83D' + Hebrew(u"G"),
+                                    Hebrew(u"AB") + u'\xDE00' + Hebrew(u"G"),
+                                    Hebrew(u"A") + u"\xDE00\xD83D" + Hebrew(u"G")};
+    BidiReordering result;
+    for (const std::u16string& line : lines) {
+        BidiReorder(line.c_str(), static_cast<int>(line.size()), result, 0);
+        std::vector<int> reversed;
+        for (int i = static_cast<int>(line.size()); i-- > 0;)
+            reversed.push_back(i);
+        EXPECT_EQ(result.indexMap, reversed);
+        EXPECT_EQ(result.classes, std::vector<int>(line.size(), R));
+    }
+}
+
+// Random lines of letters of both directions in and past the basic plane, digits, emoji,
+// marks past U+FFFF and white space order as FriBidi orders them. The alphabet keeps to
+// what the system's algorithm shares with the full one: no brackets (it pairs none), no
+// separators or terminators (it joins them to numbers by its own rules), no Arabic numbers
+// (beside European numbers and letters it gives them and those their levels by its own
+// simpler rules), no digits after Hebrew letters (it makes them Arabic numbers, as only
+// Arabic letters do in the full one); and to characters of Unicode 10, the version of
+// FriBidi's own data.
+TEST(BidiReorder, RandomLinesPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
+    const std::u16string alphabet[] = {
+        u"a",          u"b",          u"\u0628",     u"\u062A",     u" ",
+        u" ",          u"1",          u"2",          u"!",          u"\U00020000",
+        u"\U0001D400", u"\U0001E900", u"\U0001E901", u"\U0001EE01", u"\U0001F600",
+        u"\U0001D7CF", u"\U0001E94A", u"\U0001E951", u"\U0001F3FB",
+    };
+    unsigned seed = 5;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string line;
+        const unsigned length = 1 + next(12);
+        for (unsigned i = 0; i < length; ++i)
+            line += alphabet[next(std::size(alphabet))];
+        std::vector<int> ours, theirs;
+        int ourBase = -1, theirBase = -1;
+        ASSERT_TRUE(OrderByCharacters(line, ours, ourBase)) << Utf8(line);
+        ASSERT_TRUE(FriBidiOrder(line, theirs, theirBase));
+        ASSERT_EQ(ours, theirs) << Utf8(line);
+    }
+}
 } // namespace
 
 // The bound on pieces holds for every prefix of random lines of letters of both
-// directions, digits, white space, neutrals, separators, terminators, controls and
-// characters without data, with random keys, at every base level and with the line rules
-// on and off; it is exact for a line of one direction and one key.
+// directions, digits, white space, neutrals, separators, terminators, controls,
+// characters without data and characters past U+FFFF, with random keys, at every base level and
+// with the line rules on and off; it is exact for a line of one direction and one key.
 TEST(BidiReorder, MostPiecesBoundsEveryPrefixsDisplayOrder) {
-    const char16_t alphabet[] = {u'a',   u'b',  0x05D0, 0x05D1, 0x0628, u'1',  u'2',
-                                 0x0661, u' ',  u' ',   u'*',   u'(',   u')',  u'-',
-                                 u'+',   u',',  u'.',   u':',   u'$',   u'%',  0x2013,
-                                 u'"',   u'\t', 0x2029, 0xF100, 0xE000, 0x0300};
+    const char16_t alphabet[] = {u'a', u'b', 0x05D0, 0x05D1, 0x0628, u'1', u'2', 0x0661, u' ', u' ',
+                                 u'*', u'(', u')', u'-', u'+', u',', u'.', u':', u'$', u'%', 0x2013,
+                                 u'"', u'\t', 0x2029, 0xF100, 0xE000, 0x0300,
+                                 // Halves of characters past U+FFFF (letters of either
+                                 // direction, marks, emoji), paired or not.
+                                 0xD83A, 0xDD00, 0xD835, 0xDD4A, 0xD83D, 0xDE00};
     constexpr DWORD kBreak = 0xFFFFFFFF;
     unsigned seed = 11;
     auto next = [&seed](unsigned n) {

@@ -637,7 +637,8 @@ TEST_F(UniRenderTest, CharactersPastTheFirstPlaneAreOneCharacter) {
     } cases[] = {
         {grinning + u" word", {Utf8(grinning), " ", "word"}},
         {kAlefBetGimel + u" " + grinning, {Utf8(grinning), " ", Utf8(kAlefBetGimel)}},
-        {kAlefBetGimel + bold + u"x", {"x", Utf8(bold), Utf8(kAlefBetGimel)}},
+        // A mathematical letter is left to right, as the Latin letter after it.
+        {kAlefBetGimel + bold + u"x", {Utf8(bold), "x", Utf8(kAlefBetGimel)}},
         {u"a\xD83D b\xDE00", {"a", "\xEF\xBF\xBD", " ", "b", "\xEF\xBF\xBD"}},
     };
     for (const Case& c : cases) {
