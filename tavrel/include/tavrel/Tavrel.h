@@ -14,6 +14,7 @@
 #include "tavrel/COMPointer.h"
 #include "tavrel/CalendarTime.h"
 #include "tavrel/ChainedException.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/CodePageConversion.h"
 #include "tavrel/CommandList.h"
 #include "tavrel/ConsoleApp.h"
