@@ -126,7 +126,10 @@ std::string SavePrefix(const std::string& base) {
     while (length > 0 && length < base.size() &&
            (static_cast<unsigned char>(base[length]) & 0xC0) == 0x80)
         --length;
-    return "." + base.substr(0, length) + ".~save-";
+    std::string prefix(1, '.');
+    prefix.append(base, 0, length);
+    prefix.append(".~save-");
+    return prefix;
 }
 
 // Removes what saves of this name left behind when their process ended: a hidden name whose
