@@ -87,6 +87,17 @@ WCHAR UnitOf(const CMCItem& item) {
     return item.IsControl() || item.IsString() ? CClusterBounds::kControlUnit : item.GetChar();
 }
 
+// Takes the items of run from at on out of it, and gives them back as a run of their own.
+Run TakeTail(Run& run, INT_PTR at) {
+    Run tail;
+    for (INT_PTR i = at; i < run.GetSize(); ++i) {
+        CMCItem item(run[i]);
+        tail.Add(item);
+    }
+    run.SetSize(at);
+    return tail;
+}
+
 // Where the pending items are placed before next joins them (owed_break::TakenBefore): at
 // the break they owe after a character, unless next joins that character into one cluster.
 int TakenBefore(const Run& pending, WCHAR next) {
@@ -505,12 +516,7 @@ resultCode CImpTarget_MultiColumnScript::WriteChar(WCHAR c) {
     // character before it into one cluster.
     if (const int at = TakenBefore(m_pending, c); at >= 0) {
         // What follows the break (the high half of a pair c completes) stays pending.
-        Run held;
-        for (INT_PTR i = at; i < m_pending.GetSize(); ++i) {
-            CMCItem item(m_pending[i]);
-            held.Add(item);
-        }
-        m_pending.SetSize(at);
+        Run held = TakeTail(m_pending, at);
         WrapPending();
         m_pending = held;
     }
@@ -1094,12 +1100,7 @@ void CImpTarget_MultiColumnScript::WrapPending() {
     // A break owed before a lone high surrogate holds: nothing that follows joins it.
     const int owed = TakenBefore(m_pending, CClusterBounds::kControlUnit);
     if (owed > 0 && owed < m_pending.GetSize()) {
-        Run tail;
-        for (INT_PTR i = owed; i < m_pending.GetSize(); ++i) {
-            CMCItem item(m_pending[i]);
-            tail.Add(item);
-        }
-        m_pending.SetSize(owed);
+        Run tail = TakeTail(m_pending, owed);
         WrapPending();
         m_pending = tail;
     }

@@ -92,6 +92,17 @@ int OpenRetrying(const char* path, int flags) {
     return fd;
 }
 
+// Whether no other handle's marks conflict with a handle of this access and share mode.
+bool ShareAllows(int fd, DWORD access, DWORD share) {
+    const bool reads = access & GENERIC_READ;
+    const bool writes = access & GENERIC_WRITE;
+    if (!reads && !writes)
+        return true; // opens without data access take part in no sharing checks
+    return !((reads && OthersHold(fd, kDeniesRead)) || (writes && OthersHold(fd, kDeniesWrite)) ||
+             (!(share & FILE_SHARE_READ) && OthersHold(fd, kHasRead)) ||
+             (!(share & FILE_SHARE_WRITE) && OthersHold(fd, kHasWrite)));
+}
+
 // Takes fd's share marks, then looks for a conflicting mark of another handle. Two
 // handles opening at the same moment may both see the other and both fail; neither can
 // succeed against a conflict. FALSE with ERROR_SHARING_VIOLATION on a conflict.
@@ -112,11 +123,7 @@ bool ClaimShare(int fd, DWORD access, DWORD share) {
         SetMark(fd, kDeniesWrite);
     if (!(share & FILE_SHARE_DELETE))
         SetMark(fd, kDeniesDelete);
-    bool conflict = (reads && OthersHold(fd, kDeniesRead)) ||
-                    (writes && OthersHold(fd, kDeniesWrite)) ||
-                    (!(share & FILE_SHARE_READ) && OthersHold(fd, kHasRead)) ||
-                    (!(share & FILE_SHARE_WRITE) && OthersHold(fd, kHasWrite));
-    if (conflict) {
+    if (!ShareAllows(fd, access, share)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return false;
     }
@@ -157,13 +164,7 @@ bool ClaimFileShare(int fd, DWORD access, DWORD share) {
 }
 
 bool FileShareAllows(int fd, DWORD access, DWORD share) {
-    const bool reads = access & GENERIC_READ;
-    const bool writes = access & GENERIC_WRITE;
-    if (!reads && !writes)
-        return true;
-    return !((reads && OthersHold(fd, kDeniesRead)) || (writes && OthersHold(fd, kDeniesWrite)) ||
-             (!(share & FILE_SHARE_READ) && OthersHold(fd, kHasRead)) ||
-             (!(share & FILE_SHARE_WRITE) && OthersHold(fd, kHasWrite)));
+    return ShareAllows(fd, access, share);
 }
 
 void MarkFileShare(int fd, DWORD access, DWORD share) {
