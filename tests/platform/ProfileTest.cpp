@@ -98,16 +98,6 @@ TEST_F(ProfileTest, DriveLettersGoThroughTheDriveMap) {
     EXPECT_EQ(Read("s", "k"), "v");
 }
 
-// The names in a folder, sorted, less a small disk's filler.
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename() != "filler")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Settings of two sections, 8190 bytes long, so that each change below needs a page more
 // of a disk that has none.
 std::string TwoSections() {
@@ -157,7 +147,7 @@ TEST_F(ProfileTest, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
                 WritePrivateProfileStringA(c.section, c.key, c.value.c_str(), file.c_str()));
             EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
             EXPECT_EQ(TempFolder::ReadText(file), older);
-            EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"test.ini"});
+            EXPECT_EQ(SmallDisk::NamesIn(folder), std::vector<std::string>{"test.ini"});
 
             disk.Empty();
             SetFileLengthLimit(0);
@@ -168,7 +158,7 @@ TEST_F(ProfileTest, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
             EXPECT_EQ(buffer, c.value);
             GetPrivateProfileStringA("B", "b1149", "", buffer, sizeof buffer, file.c_str());
             EXPECT_EQ(buffer, std::string(20, 'y'));
-            EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"test.ini"});
+            EXPECT_EQ(SmallDisk::NamesIn(folder), std::vector<std::string>{"test.ini"});
             std::filesystem::remove(file);
         }
     }
@@ -251,11 +241,11 @@ TEST_F(ProfileTest, ASaveKilledAtAnyMomentLeavesAWholeVersionAndNothingBehind) {
         const std::string text = TempFolder::ReadText(file);
         ASSERT_TRUE(text == version(n)) << "not a whole version of " << text.size() << " bytes";
         ASSERT_GE(n, next - 1);
-        leftovers += named && NamesIn(folder).size() > 1;
+        leftovers += named && SmallDisk::NamesIn(folder).size() > 1;
         next = n + 1;
         ASSERT_TRUE(WritePrivateProfileStringA("s", "n", value(next).c_str(), file.c_str()));
         ++next;
-        ASSERT_EQ(NamesIn(folder), std::vector<std::string>{"test.ini"});
+        ASSERT_EQ(SmallDisk::NamesIn(folder), std::vector<std::string>{"test.ini"});
     }
     ::close(watch);
     EXPECT_GT(leftovers, 0);

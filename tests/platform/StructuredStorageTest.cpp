@@ -250,15 +250,6 @@ std::string WholeStream(IStorage* storage, const WCHAR* name) {
     return text;
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename() != "filler")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A commit that finds no room fails as the medium's being full and leaves the file as it
 // was and nothing beside it: on a real small disk where one can be mounted, and under the
 // file layer's length limit.
@@ -289,7 +280,7 @@ TEST_F(StructuredStorageTest, ACommitThatFindsNoRoomLeavesTheFileAsItWas) {
         disk.Empty();
         SetFileLengthLimit(0);
         EXPECT_EQ(ReadAllBytes(path), before);
-        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"store.ole"});
+        EXPECT_EQ(SmallDisk::NamesIn(folder), std::vector<std::string>{"store.ole"});
         EXPECT_EQ(storage->Commit(STGC_DEFAULT), S_OK);
         storage.reset();
         ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr,
@@ -359,7 +350,7 @@ TEST_F(StructuredStorageTest, ACommitKilledAtAnyMomentLeavesAWholeFileAndNothing
         ASSERT_GE(n, next - 1);
         next = n + 1;
         ASSERT_TRUE(commit(next++));
-        ASSERT_EQ(NamesIn(folder), std::vector<std::string>{"store.ole"});
+        ASSERT_EQ(SmallDisk::NamesIn(folder), std::vector<std::string>{"store.ole"});
     }
     ::close(watch);
 }

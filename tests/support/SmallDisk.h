@@ -8,7 +8,9 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,16 @@ public:
     }
     // Gives the filler's space back.
     void Empty() { std::remove((m_folder / "filler").c_str()); }
+
+    // The names in a folder, sorted, less a small disk's filler: what a save left there.
+    static std::vector<std::string> NamesIn(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename() != "filler")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
 private:
     TempFolder m_folder;

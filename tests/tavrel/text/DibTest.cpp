@@ -470,11 +470,7 @@ TEST(DibTest, ASaveThatFindsNoRoomLeavesTheOlderFile) {
         disk.Empty();
         SetFileLengthLimit(0);
         EXPECT_EQ(ReadAllBytes(file), older);
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(place))
-            if (entry.path().filename() != "filler")
-                names.push_back(entry.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"picture.bmp"});
+        EXPECT_EQ(SmallDisk::NamesIn(place), std::vector<std::string>{"picture.bmp"});
         dib.SaveDIBFile(file.c_str());
         EXPECT_EQ(ReadAllBytes(file).size(), 14u + 40u + 64u * 64u * 3u);
     }
