@@ -66,6 +66,12 @@ TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& resul
                             int baseLevel = -1, int directionOverride = 0,
                             const BidiLineRules* lineRules = nullptr);
 
+// The class the reordering reads for unit i of length units of text, given the class it
+// read for the unit before (-2 for none): the table's, or for either unit of a character
+// past U+FFFF that character's class from the Unicode data (a non-spacing mark takes the
+// class before it); a surrogate without its partner is ON.
+TAVREL_API int BidiUnitClass(const WCHAR* text, int length, int i, int before = -2);
+
 // The character a right-to-left (odd) level shows for ch: the other of its pair for the
 // brackets, comparison signs and quotation marks that have a mirror image, else ch itself.
 TAVREL_API WCHAR BidiMirror(WCHAR ch);

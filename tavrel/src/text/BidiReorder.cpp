@@ -338,6 +338,12 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
     }
 }
 
+int BidiUnitClass(const WCHAR* text, int length, int i, int before) {
+    if (text == nullptr || i < 0 || i >= length)
+        return Types::bidiON;
+    return UnitClass(text, static_cast<size_t>(length), static_cast<size_t>(i), before);
+}
+
 WCHAR BidiMirror(WCHAR ch) {
     // Pairs, each of an opening character and its closing one.
     static constexpr WCHAR kPairs[][2] = {

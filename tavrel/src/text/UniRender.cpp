@@ -11,6 +11,7 @@
 #include "platform/TextGlyphs.h"
 #include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/Shapers.h"
 #include "tavrel/StringW.h"
@@ -149,6 +150,7 @@ struct CUniRender::Buffers {
     std::u16string pieceText;
     std::u16string joined;
     std::vector<UINT> starts;
+    CClusterBounds clusters;
 };
 
 CUniRender::Buffers& CUniRender::Work() {
@@ -582,6 +584,17 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         pending.clear();
         pieceText.clear();
     };
+    // Runs are cut only between what a reader takes for one character, so that a base goes
+    // to the platform with its marks, modifiers and joined parts, which it seats on it.
+    CClusterBounds& clusters = work.clusters;
+    clusters.Read(glyphs, length);
+    int nextBound = 0;
+    // Asked in ascending order: one step a cluster.
+    auto isBound = [&](int at) {
+        while (nextBound < at)
+            nextBound = clusters.BoundAfter(nextBound);
+        return nextBound == at;
+    };
     int i = 0;
     while (i < length) {
         runText.clear();
@@ -593,14 +606,16 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         const int slot = RunSlot(glyphs[i]);
         const CFontSignature& signature = m_slots[slot < m_fontCount ? slot : 0].signature;
         bool endAfter = false;
-        while (i < length && !endAfter) {
+        while (i < length && !(endAfter && isBound(i))) {
             WCHAR glyph = glyphs[i];
             if (bidi && IsDefaultIgnorable(glyph)) {
                 ++i;
                 continue;
             }
+            // Within a character begun in this run nothing ends the run.
+            const bool inside = !runText.empty() && !isBound(i);
             int own = GetFont(glyph);
-            if (own >= 0 && own != slot)
+            if (own >= 0 && own != slot && !inside)
                 break;
             if (bidi) {
                 if (IsLaidOut(glyph)) {
@@ -622,8 +637,9 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                     ++i;
                     continue;
                 }
-                if (plain || IsUrduGlyph(glyph)) {
-                    int type = CUnicodeCharTypes::GetBiDirectionalType(glyph);
+                if (!inside && (plain || IsUrduGlyph(glyph))) {
+                    // A character past U+FFFF has the class the reordering gives it.
+                    int type = BidiUnitClass(glyphs, length, i);
                     bool letter =
                         type == CUnicodeCharTypes::bidiL || type == CUnicodeCharTypes::bidiR;
                     if (state == 0) {

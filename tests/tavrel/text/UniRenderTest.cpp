@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/HostSettings.h"
 #include "support/RegistryFolder.h"
 #include "support/RasterCanvas.h"
+#include "support/TempFolder.h"
 #include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/FontDescriptor.h"
@@ -665,6 +668,91 @@ TEST_F(UniRenderTest, CharactersPastTheFirstPlaneAreOneCharacter) {
             points += i == 0 || !(c.logical[i - 1] >= 0xD800 && c.logical[i - 1] < 0xDC00 &&
                                   c.logical[i] >= 0xDC00 && c.logical[i] < 0xE000);
         EXPECT_EQ(render.CalcLogicalStringSize(c.logical.c_str(), -1, 0).cx, points * 10);
+    }
+}
+
+// What a reader takes for one character goes to one output whole, and a word of one script
+// and direction in one output, so that the platform can seat a keycap on its digit and join
+// letters past U+FFFF (Adlam). Default ignorables (the emoji selector, the joiner) are
+// dropped as anywhere else.
+TEST_F(UniRenderTest, ClustersAndWordsPastTheFirstPlaneGoOutWhole) {
+    manager->SetBIDIEnabled(1);
+    Build({"DejaVu Sans"});
+    const std::u16string adlam = u"\U0001E900\U0001E901\U0001E902";
+    struct Case {
+        std::u16string logical;
+        std::vector<std::u16string> whole; // each within one output
+    } cases[] = {
+        {u"1\uFE0F\u20E3 2\uFE0F\u20E3 #\uFE0F\u20E3, hearts",
+         {u"1\u20E3", u"2\u20E3", u"#\u20E3"}},
+        {u"x " + adlam + u" y", {adlam}},
+        {u"ok \U0001F44D\U0001F3FD", {u"\U0001F44D\U0001F3FD"}},
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467 a", {u"\U0001F468\U0001F469\U0001F467"}},
+        {kAlefBetGimel + u" e\u0301\u20DD", {u"e\u0301\u20DD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.logical));
+        for (UINT options : {UINT(ETO_CLIPPED), UINT(ETO_CLIPPED | ETO_OPAQUE)}) {
+            render.DrawLogicalString(10, 5, options, clip, c.logical.c_str(), -1, 0);
+            const std::vector<Output> outputs = Outputs();
+            for (const std::u16string& whole : c.whole) {
+                const bool found =
+                    std::any_of(outputs.begin(), outputs.end(), [&](const Output& o) {
+                        return o.text.find(Utf8(whole)) != std::string::npos;
+                    });
+                std::string all;
+                for (const Output& o : outputs)
+                    all += "[" + o.text + "]";
+                EXPECT_TRUE(found) << Utf8(whole) << " in " << all;
+            }
+        }
+    }
+}
+
+// The test program's font configuration with more faces, for as long as it lives.
+class MoreFonts {
+public:
+    explicit MoreFonts(std::initializer_list<const char*> files) {
+        const char* fixture = std::getenv("RAVLIN_FONT_CONFIG");
+        EXPECT_TRUE(fixture && *fixture);
+        std::filesystem::create_directory(m_folder / "files");
+        for (const char* file : files) {
+            EXPECT_TRUE(std::filesystem::exists(file)) << file;
+            std::filesystem::create_symlink(
+                file, m_folder / ("files/" + std::filesystem::path(file).filename().string()));
+        }
+        TempFolder::WriteText(
+            m_folder / "fonts.conf",
+            "<?xml version=\"1.0\"?>\n<fontconfig><include ignore_missing=\"no\">" +
+                std::string(fixture ? fixture : "") + "</include><dir>" + m_folder / "files" +
+                "</dir><cachedir>" + m_folder / "cache" + "</cachedir></fontconfig>\n");
+        SetFontConfigurationFile((m_folder / "fonts.conf").c_str());
+    }
+    ~MoreFonts() { SetFontConfigurationFile(nullptr); }
+
+private:
+    TempFolder m_folder;
+};
+
+// On the raster back end, bidirectional support draws what the platform draws when it gets
+// the line in one call, as it does with that support off: a keycap from another face sits
+// on its digit and an Adlam word joins.
+TEST_F(UniRenderTest, KeycapsSitOnTheirDigitsAndAdlamJoins) {
+    MoreFonts more({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf",
+                    "/usr/share/fonts/truetype/noto/NotoSansAdlam-Regular.ttf"});
+    for (const std::u16string& text :
+         {std::u16string(u"1\u20E3 2\u20E3 #\u20E3, hearts"),
+          std::u16string(u"\U0001E922\U0001E923\U0001E924\U0001E925")}) {
+        SCOPED_TRACE(Utf8(text));
+        std::vector<DWORD> drawn[2];
+        for (int bidi : {0, 1}) {
+            manager->SetBIDIEnabled(bidi);
+            RasterLine line({"Arial"}, 28);
+            line.Draw(4, text);
+            EXPECT_FALSE(InkStretches(line.canvas).empty());
+            drawn[bidi] = line.canvas.Pixels();
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
     }
 }
 
