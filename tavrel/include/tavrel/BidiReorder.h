@@ -66,6 +66,12 @@ TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& resul
                             int baseLevel = -1, int directionOverride = 0,
                             const BidiLineRules* lineRules = nullptr);
 
+// The class the reordering gives the character c (a code point), in the table's codes:
+// the table's below U+10000, else from the Unicode data. A non-spacing mark past U+FFFF takes
+// before, the class of the character it is on (an other neutral when before is -2, at the
+// start).
+TAVREL_API int BidiCharacterClass(char32_t c, int before = -2);
+
 // The character a right-to-left (odd) level shows for ch: the other of its pair for the
 // brackets, comparison signs and quotation marks that have a mirror image, else ch itself.
 TAVREL_API WCHAR BidiMirror(WCHAR ch);
