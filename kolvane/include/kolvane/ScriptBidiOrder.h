@@ -16,9 +16,9 @@
 inline constexpr WCHAR SCRIPT_DIRECTION_ITEM = 0xF321;
 
 // Whether an item of the code (a string item when isString) may make the ordering move or
-// mirror a line around it: a direction item, or a right-to-left or Arabic-number character.
-// A line without one, starting on an even level without an override, is left in logical
-// order.
+// mirror a line around it: a direction item, a right-to-left or Arabic-number character, or
+// either half of a character past U+FFFF, which one unit cannot tell apart. A line without
+// one, starting on an even level without an override, is left in logical order.
 KOLVANE_API bool ReordersLine(WCHAR code, bool isString);
 
 // Puts items into visual order: afterwards order[k] is the logical index of the item at k

@@ -6,6 +6,7 @@
 #include "kolvane/ImportTarget.h"
 #include "kolvane/ScriptBidiOrder.h"
 #include "tavrel/ArabicJoiningClasses.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/UnicodeCharTypes.h"
 
 namespace {
@@ -16,16 +17,23 @@ constexpr WCHAR kZeroWidthNonJoiner = 0x200C;
 constexpr WCHAR kZeroWidthJoiner = 0x200D;
 constexpr WCHAR kSoftHyphen = 0x00AD;
 
+constexpr int kAnyClass = -3;       // a unit of a character past U+FFFF, seen on its own
+constexpr int kMarkKeepsClass = -4; // a mark past U+FFFF: the class of what it is on
+
+// The class the ordering gives c. A surrogate on its own may be a unit of any character,
+// right-to-left letters among them: it keeps no level and may reorder the line.
 int ClassOf(WCHAR c) {
-    return Types::GetBiDirectionalType(c);
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return kAnyClass;
+    return BidiCharacterClass(c);
 }
 
 // A right-to-left letter, white space or a neutral (the separators of numbers are neutral
 // where there are no numbers): in a line of nothing else, the ordering gives every one of
 // them the right-to-left level of the line, so a run of them shows in reverse, however it
 // is cut.
-bool RightToLeftOrNeutral(WCHAR c) {
-    switch (ClassOf(c)) {
+bool RightToLeftOrNeutral(int type) {
+    switch (type) {
         case Types::bidiR:
         case Types::bidiWS:
         case Types::bidiON:
@@ -485,6 +493,18 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
         }
         case eUnit::Character: {
             const WCHAR c = unit.code;
+            // The class the ordering gives the character: both units of a pair take the
+            // pair's, decided at its low unit; a high unit waiting for it, like a unit
+            // without its partner, is an other neutral, which changes none of what follows.
+            int type = Types::bidiON;
+            if (Types::IsLowSurrogate(c)) {
+                if (context.any && !context.lastIsItem && Types::IsHighSurrogate(context.last))
+                    type = BidiCharacterClass(0x10000 + ((context.last - 0xD800u) << 10) +
+                                                  (c - 0xDC00u),
+                                              kMarkKeepsClass);
+            } else if (!Types::IsHighSurrogate(c)) {
+                type = ClassOf(c);
+            }
             if (Mirrored(c) || (context.any && unit.state != context.lastState))
                 context.singleRun = false;
             context.any = true;
@@ -493,14 +513,13 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             context.lastState = unit.state;
             if (m_rules.ordered && OfJoiningScript(c))
                 context.joining = true;
-            if (!RightToLeftOrNeutral(c))
+            if (type != kMarkKeepsClass && !RightToLeftOrNeutral(type))
                 context.rightToLeft = false;
             if (m_rules.ordered && MovesAJoining(c, m_rules.ownShaper))
                 context.moves = true;
             context.base = StepOf(context.base, JoinOf(c, m_rules.ownShaper)).base;
-            if (ReordersLine(c, false))
+            if (type == Types::bidiR || type == Types::bidiAN)
                 context.inOrder = false;
-            const int type = ClassOf(c);
             if (Mirrored(c))
                 context.mirrored = true;
             else if (type == Types::bidiL || type == Types::bidiR || type == Types::bidiEN ||

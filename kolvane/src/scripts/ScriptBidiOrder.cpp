@@ -72,6 +72,10 @@ Work& ThreadWork(std::unique_ptr<Work>& spare) {
 bool ReordersLine(WCHAR code, bool isString) {
     if (isString)
         return code == SCRIPT_DIRECTION_ITEM;
+    // A unit of a character past U+FFFF takes that character's class, which one unit does
+    // not tell: it may be a right-to-left letter.
+    if (CUnicodeCharTypes::IsHighSurrogate(code) || CUnicodeCharTypes::IsLowSurrogate(code))
+        return true;
     const int type = CUnicodeCharTypes::GetBiDirectionalType(code);
     return type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN;
 }

@@ -66,6 +66,12 @@ TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& resul
                             int baseLevel = -1, int directionOverride = 0,
                             const BidiLineRules* lineRules = nullptr);
 
+// The class the reordering gives the character c (a code point), in the table's codes:
+// the table's below U+10000, else from the Unicode data. A non-spacing mark past U+FFFF takes
+// before, the class of the character it is on (an other neutral when before is -2, at the
+// start).
+TAVREL_API int BidiCharacterClass(char32_t c, int before = -2);
+
 // The class the reordering reads for unit i of length units of text, given the class it
 // read for the unit before (-2 for none): the table's, or for either unit of a character
 // past U+FFFF that character's class from the Unicode data (a non-spacing mark takes the

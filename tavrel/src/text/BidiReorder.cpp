@@ -66,6 +66,16 @@ int UnitClass(const WCHAR* text, size_t n, size_t i, int before) {
     return TableClass(unit);
 }
 
+} // namespace
+
+int BidiCharacterClass(char32_t c, int before) {
+    if (c < 0x10000)
+        return TableClass(static_cast<WCHAR>(c));
+    return SupplementaryClass(c, before);
+}
+
+namespace {
+
 // Every unit's class, as UnitClass gives it, into classes (n entries).
 void UnitClasses(const WCHAR* text, size_t n, int* classes) {
     int before = kNone;

@@ -325,3 +325,41 @@ TEST(ReverseBidiRunAndMirrorBracket, WorkOnTheGivenPositionsOnly) {
 }
 
 } // namespace
+
+// A line in which no item may reorder, ordered from an even level without an override, stays
+// in logical order: the fast paths that measure such a line as it stands rely on it. Right-to-
+// left letters and Arabic digits past U+FFFF (Adlam, Hanifi Rohingya, Rumi) reorder the line
+// as the ones of the first plane do.
+TEST(ReordersLine, ALineWithoutOneStaysInOrder) {
+    static const char16_t* const kLines[] = {
+        u"ab \U0001E900\U0001E901 cd",
+        u"x (\U0001E922\U0001E944) y",
+        u"\U0001E900 abc",
+        u"ab \U00010D00\U00010D01 c",
+        u"ab \U00010E60\U00010E61 c",
+        u"abc \U0001D400\U0001D401 \U0001F600 x",
+        u"\U0001F600 (a) \U0001D7CE b",
+        u"a \U0001E944 b",
+    };
+    for (const char16_t* text : kLines) {
+        Items items;
+        const std::u16string s = text;
+        for (char16_t c : s) {
+            CMCItem item(__mc_item_flags(0), static_cast<WCHAR>(c));
+            items.Add(item);
+        }
+        bool reorders = false;
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            reorders = reorders || ReordersLine(items[i].GetCode(), false);
+        CArray<int, int> order;
+        CArray<int, int> types;
+        __mc_direction_state direction{};
+        ResolveBidiOrder(items, order, direction, types, 0);
+        std::vector<int> identity(s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+            identity[i] = static_cast<int>(i);
+        if (!reorders) {
+            EXPECT_EQ(Vec(order), identity) << "line of " << s.size() << " units";
+        }
+    }
+}
