@@ -130,6 +130,34 @@ struct Piece {
     PieceKind kind;
 };
 
+// Where a run of one face ends: at a unit another face holds, but never within a character
+// begun in the run (a base with its marks, modifiers and joined parts, a character past
+// U+FFFF), which the platform seats and measures only when it gets it whole. Drawing and
+// measuring cut their runs by this one rule, so a text measures as it is drawn.
+class RunCutter {
+public:
+    // Reads the text's clusters into bounds, kept by the caller for the next text.
+    RunCutter(CClusterBounds& bounds, const WCHAR* text, int length) : m_bounds(bounds) {
+        m_bounds.Read(text, length);
+    }
+    // Asked in ascending order: one step a cluster over the whole text.
+    bool IsBound(int at) {
+        while (m_next < at)
+            m_next = m_bounds.BoundAfter(m_next);
+        return m_next == at;
+    }
+    // Whether unit at continues a character of a run that holds units (begun).
+    bool Inside(bool begun, int at) { return begun && !IsBound(at); }
+    // Whether unit at, which the face own holds (-1: none does), ends a run of the face slot.
+    bool Ends(int own, int slot, bool begun, int at) {
+        return own >= 0 && own != slot && !Inside(begun, at);
+    }
+
+private:
+    CClusterBounds& m_bounds;
+    int m_next = 0;
+};
+
 } // namespace
 
 // Working space of the drawing calls, kept with the renderer so that a line drawn
@@ -151,6 +179,8 @@ struct CUniRender::Buffers {
     std::u16string joined;
     std::vector<UINT> starts;
     CClusterBounds clusters;
+    // CalcGlyphStringSize, CalcGlyphStringHeight
+    CClusterBounds measuredClusters;
 };
 
 CUniRender::Buffers& CUniRender::Work() {
@@ -586,15 +616,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
     };
     // Runs are cut only between what a reader takes for one character, so that a base goes
     // to the platform with its marks, modifiers and joined parts, which it seats on it.
-    CClusterBounds& clusters = work.clusters;
-    clusters.Read(glyphs, length);
-    int nextBound = 0;
-    // Asked in ascending order: one step a cluster.
-    auto isBound = [&](int at) {
-        while (nextBound < at)
-            nextBound = clusters.BoundAfter(nextBound);
-        return nextBound == at;
-    };
+    RunCutter cutter(work.clusters, glyphs, length);
     int i = 0;
     while (i < length) {
         runText.clear();
@@ -606,16 +628,15 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         const int slot = RunSlot(glyphs[i]);
         const CFontSignature& signature = m_slots[slot < m_fontCount ? slot : 0].signature;
         bool endAfter = false;
-        while (i < length && !(endAfter && isBound(i))) {
+        while (i < length && !(endAfter && cutter.IsBound(i))) {
             WCHAR glyph = glyphs[i];
             if (bidi && IsDefaultIgnorable(glyph)) {
                 ++i;
                 continue;
             }
             // Within a character begun in this run nothing ends the run.
-            const bool inside = !runText.empty() && !isBound(i);
-            int own = GetFont(glyph);
-            if (own >= 0 && own != slot && !inside)
+            const bool inside = cutter.Inside(!runText.empty(), i);
+            if (cutter.Ends(GetFont(glyph), slot, !runText.empty(), i))
                 break;
             if (bidi) {
                 if (IsLaidOut(glyph)) {
@@ -797,6 +818,7 @@ int CUniRender::CalcGlyphStringHeight(const WCHAR* glyphs, int length) {
     int height = 0;
     std::u16string runText;
     StringW urdu;
+    RunCutter cutter(Work().measuredClusters, glyphs, length);
     int i = 0;
     while (i < length) {
         runText.clear();
@@ -804,8 +826,7 @@ int CUniRender::CalcGlyphStringHeight(const WCHAR* glyphs, int length) {
         const CFontSignature& signature = m_slots[slot < m_fontCount ? slot : 0].signature;
         for (; i < length; ++i) {
             WCHAR glyph = glyphs[i];
-            int own = GetFont(glyph);
-            if (own >= 0 && own != slot)
+            if (cutter.Ends(GetFont(glyph), slot, !runText.empty(), i))
                 break;
             if (IsTashkeel(glyph))
                 continue;
@@ -835,6 +856,7 @@ CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spaci
     int height = 0;
     std::u16string runText;
     StringW urdu;
+    RunCutter cutter(Work().measuredClusters, glyphs, length);
     int i = 0;
     while (i < length) {
         runText.clear();
@@ -842,8 +864,7 @@ CSize CUniRender::CalcGlyphStringSize(const WCHAR* glyphs, int length, int spaci
         const CFontSignature& signature = m_slots[slot < m_fontCount ? slot : 0].signature;
         for (; i < length; ++i) {
             WCHAR glyph = glyphs[i];
-            int own = GetFont(glyph);
-            if (own >= 0 && own != slot)
+            if (cutter.Ends(GetFont(glyph), slot, !runText.empty(), i))
                 break;
             if (IsTashkeel(glyph))
                 continue;

@@ -756,6 +756,39 @@ TEST_F(UniRenderTest, KeycapsSitOnTheirDigitsAndAdlamJoins) {
     }
 }
 
+// A keycap whose mark another face holds measures as it is drawn, with its digit: the line
+// ends within its measured width, and its words drawn one after the other, each at the
+// measured width of those before it, look as the line drawn whole.
+TEST_F(UniRenderTest, KeycapsMeasureAsTheyAreDrawn) {
+    MoreFonts more({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"});
+    const std::u16string words[] = {u"1\uFE0F\u20E3 ", u"2\uFE0F\u20E3 ", u"#\uFE0F\u20E3, ",
+                                    u"hearts"};
+    std::u16string whole;
+    for (const std::u16string& word : words)
+        whole += word;
+    // The first face holds the digits but not the keycap mark, which the second holds.
+    const std::initializer_list<const char*> faces = {"Noto Sans Arabic", "DejaVu Sans"};
+    for (int bidi : {0, 1}) {
+        SCOPED_TRACE(bidi);
+        manager->SetBIDIEnabled(bidi);
+        RasterLine line(faces, 28);
+        line.Draw(4, whole);
+        const int measured = line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx;
+        const std::vector<Ink> ink = InkStretches(line.canvas);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_LT(ink.back().right, 4 + measured);
+        EXPECT_GT(ink.back().right, 4 + measured - 28);
+        RasterLine pieces(faces, 28);
+        int x = 4;
+        for (const std::u16string& word : words) {
+            pieces.Draw(x, word);
+            x += pieces.render.CalcLogicalStringSize(word.c_str(), -1, 0).cx;
+        }
+        EXPECT_EQ(x - 4, measured);
+        EXPECT_TRUE(line.canvas.Pixels() == pieces.canvas.Pixels());
+    }
+}
+
 // Under the platform's complex-language handling, where the pieces of several faces go out
 // in display order and right-to-left ones in reading order, too: Hebrew takes the second
 // face, Arabic and the emoji the first.
