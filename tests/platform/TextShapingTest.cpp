@@ -13,6 +13,7 @@
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
 #include "platform/TextGlyphs.h"
+#include "support/MoreFonts.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -158,36 +159,13 @@ TEST(TextShaping, ATextThatBeginsALongerOneMeasuresAsItsOwnShapingAmongLongRuns)
     }
 }
 
-// The test program's font configuration with one more face, for as long as it lives.
-class MoreFonts {
-public:
-    explicit MoreFonts(const std::string& file) {
-        const char* fixture = std::getenv("RAVLIN_FONT_CONFIG");
-        EXPECT_TRUE(fixture && *fixture);
-        EXPECT_TRUE(std::filesystem::exists(file)) << file;
-        std::filesystem::create_directory(m_folder / "files");
-        std::filesystem::create_symlink(
-            file, m_folder / ("files/" + std::filesystem::path(file).filename().string()));
-        TempFolder::WriteText(
-            m_folder / "fonts.conf",
-            "<?xml version=\"1.0\"?>\n<fontconfig><include ignore_missing=\"no\">" +
-                std::string(fixture ? fixture : "") + "</include><dir>" + m_folder / "files" +
-                "</dir><cachedir>" + m_folder / "cache" + "</cachedir></fontconfig>\n");
-        SetFontConfigurationFile((m_folder / "fonts.conf").c_str());
-    }
-    ~MoreFonts() { SetFontConfigurationFile(nullptr); }
-
-private:
-    TempFolder m_folder;
-};
-
 // A mark that only a linked face holds, on a letter of the font's own face: the linked
 // face places it where its base ends, over what follows, unless the mark is seated on its
 // base. It sits there, the base's box as wide as the mark's ink where that is wider, and
 // the text measures what is drawn: shaped, and code point by code point.
 TEST(TextShaping, AMarkFromAnotherFaceSitsOnItsBase) {
     // The keycap mark, from a face that lacks the letters and digits of the others.
-    MoreFonts symbols("/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf");
+    MoreFonts symbols({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"});
     struct Case {
         std::u16string text;
         std::vector<size_t> marks; // positions of marks that the font's own face lacks

@@ -92,6 +92,20 @@ int OpenRetrying(const char* path, int flags) {
     return fd;
 }
 
+// Takes the marks of a handle with this access and share mode.
+void SetMarks(int fd, DWORD access, DWORD share) {
+    if (access & GENERIC_READ)
+        SetMark(fd, kHasRead);
+    if (access & GENERIC_WRITE)
+        SetMark(fd, kHasWrite);
+    if (!(share & FILE_SHARE_READ))
+        SetMark(fd, kDeniesRead);
+    if (!(share & FILE_SHARE_WRITE))
+        SetMark(fd, kDeniesWrite);
+    if (!(share & FILE_SHARE_DELETE))
+        SetMark(fd, kDeniesDelete);
+}
+
 // Whether no other handle's marks conflict with a handle of this access and share mode.
 bool ShareAllows(int fd, DWORD access, DWORD share) {
     const bool reads = access & GENERIC_READ;
@@ -107,22 +121,11 @@ bool ShareAllows(int fd, DWORD access, DWORD share) {
 // handles opening at the same moment may both see the other and both fail; neither can
 // succeed against a conflict. FALSE with ERROR_SHARING_VIOLATION on a conflict.
 bool ClaimShare(int fd, DWORD access, DWORD share) {
-    bool reads = access & GENERIC_READ;
-    bool writes = access & GENERIC_WRITE;
-    if (!reads && !writes)
+    if (!(access & (GENERIC_READ | GENERIC_WRITE)))
         return true; // opens without data access take part in no sharing checks
     // A write-only descriptor cannot hold shared locks: such a handle leaves no marks
     // for others to see, but still respects theirs.
-    if (reads)
-        SetMark(fd, kHasRead);
-    if (writes)
-        SetMark(fd, kHasWrite);
-    if (!(share & FILE_SHARE_READ))
-        SetMark(fd, kDeniesRead);
-    if (!(share & FILE_SHARE_WRITE))
-        SetMark(fd, kDeniesWrite);
-    if (!(share & FILE_SHARE_DELETE))
-        SetMark(fd, kDeniesDelete);
+    SetMarks(fd, access, share);
     if (!ShareAllows(fd, access, share)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return false;
@@ -168,18 +171,8 @@ bool FileShareAllows(int fd, DWORD access, DWORD share) {
 }
 
 void MarkFileShare(int fd, DWORD access, DWORD share) {
-    if (!(access & (GENERIC_READ | GENERIC_WRITE)))
-        return;
-    if (access & GENERIC_READ)
-        SetMark(fd, kHasRead);
-    if (access & GENERIC_WRITE)
-        SetMark(fd, kHasWrite);
-    if (!(share & FILE_SHARE_READ))
-        SetMark(fd, kDeniesRead);
-    if (!(share & FILE_SHARE_WRITE))
-        SetMark(fd, kDeniesWrite);
-    if (!(share & FILE_SHARE_DELETE))
-        SetMark(fd, kDeniesDelete);
+    if (access & (GENERIC_READ | GENERIC_WRITE))
+        SetMarks(fd, access, share);
 }
 
 bool OwnerOnlyFileCreation() {

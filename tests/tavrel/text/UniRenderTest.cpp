@@ -12,6 +12,7 @@
 #include "platform/Dc.h"
 #include "platform/HostSettings.h"
 #include "support/RegistryFolder.h"
+#include "support/MoreFonts.h"
 #include "support/RasterCanvas.h"
 #include "support/TempFolder.h"
 #include "tavrel/BidiReorder.h"
@@ -708,31 +709,6 @@ TEST_F(UniRenderTest, ClustersAndWordsPastTheFirstPlaneGoOutWhole) {
         }
     }
 }
-
-// The test program's font configuration with more faces, for as long as it lives.
-class MoreFonts {
-public:
-    explicit MoreFonts(std::initializer_list<const char*> files) {
-        const char* fixture = std::getenv("RAVLIN_FONT_CONFIG");
-        EXPECT_TRUE(fixture && *fixture);
-        std::filesystem::create_directory(m_folder / "files");
-        for (const char* file : files) {
-            EXPECT_TRUE(std::filesystem::exists(file)) << file;
-            std::filesystem::create_symlink(
-                file, m_folder / ("files/" + std::filesystem::path(file).filename().string()));
-        }
-        TempFolder::WriteText(
-            m_folder / "fonts.conf",
-            "<?xml version=\"1.0\"?>\n<fontconfig><include ignore_missing=\"no\">" +
-                std::string(fixture ? fixture : "") + "</include><dir>" + m_folder / "files" +
-                "</dir><cachedir>" + m_folder / "cache" + "</cachedir></fontconfig>\n");
-        SetFontConfigurationFile((m_folder / "fonts.conf").c_str());
-    }
-    ~MoreFonts() { SetFontConfigurationFile(nullptr); }
-
-private:
-    TempFolder m_folder;
-};
 
 // On the raster back end, bidirectional support draws what the platform draws when it gets
 // the line in one call, as it does with that support off: a keycap from another face sits
