@@ -7,8 +7,11 @@
 // a caret step, which may stop between the characters of a cluster, asks
 // CUnicodeCharTypes::IsSurrogatePair instead.
 //
-// A text is read once, in one pass; the answers then cost a binary search each, so a
-// caller that tries many cuts on one run reads the run once, not once a cut.
+// A text is read once, in one pass; the answers then cost a binary search each among the
+// clusters of more than one unit, so a caller that tries many cuts on one run reads the
+// run once, not once a cut. Most text holds no character that may join another into a
+// cluster: the pass reads such stretches a table look-up a character, and hands the break
+// iterator only the stretches around the characters that may.
 //
 // Use:
 //     CClusterBounds bounds;
@@ -35,13 +38,57 @@ public:
     int GetLength() const { return m_length; }
     // Whether a cut at pos (between units pos - 1 and pos) parts no cluster; the start and
     // the end are bounds, positions outside [0, length] are not.
-    bool IsBound(int pos) const;
+    bool IsBound(int pos) const {
+        return pos >= 0 && pos <= m_length && (m_joined.empty() || Around(pos) == nullptr);
+    }
     // The last bound at or before pos (0 for pos below 0, the length past it).
-    int BoundAtOrBefore(int pos) const;
+    int BoundAtOrBefore(int pos) const {
+        if (pos <= 0)
+            return 0;
+        if (pos >= m_length)
+            return m_length;
+        const sJoined* around = m_joined.empty() ? nullptr : Around(pos);
+        return around != nullptr ? around->start : pos;
+    }
     // The first bound after pos (the length when none is).
-    int BoundAfter(int pos) const;
+    int BoundAfter(int pos) const {
+        if (pos < 0)
+            return 0;
+        if (pos + 1 >= m_length)
+            return m_length;
+        const sJoined* around = m_joined.empty() ? nullptr : Around(pos + 1);
+        return around != nullptr ? around->end : pos + 1;
+    }
+
+    // Whether the cluster rules part two characters whatever stands around them (each a
+    // code point, a lone surrogate as itself): where they do, a cut between them holds
+    // without reading further.
+    static bool AlwaysParts(char32_t before, char32_t after) {
+        // Below U+0300 only CR may join the character after it.
+        if (before < 0x0300 && after < 0x0300)
+            return before != u'\r' && after != u'\r';
+        return AlwaysPartsByTable(before, after);
+    }
+
+    // The work of this thread's reads, for tests that pin what finding clusters costs: the
+    // units read, and those of them handed to the break iterator.
+    static long long GetUnitsRead();
+    static long long GetUnitsIterated();
 
 private:
-    std::vector<int> m_bounds{0}; // ascending, from 0 to the length
+    static bool AlwaysPartsByTable(char32_t before, char32_t after);
+
+    struct sJoined {
+        int start;
+        int end;
+    };
+    // The cluster that pos lies inside (between its first and its last unit), if any.
+    const sJoined* Around(int pos) const;
+    // Reads [from, to) of the units with the break iterator, a stretch that starts and
+    // ends at bounds.
+    void ReadWithIterator(const WCHAR* units, int from, int to);
+    void Join(int start, int end);
+
+    std::vector<sJoined> m_joined; // the clusters of more than one unit, ascending
     int m_length = 0;
 };
