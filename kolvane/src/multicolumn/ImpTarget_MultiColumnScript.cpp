@@ -103,7 +103,7 @@ Run TakeTail(Run& run, INT_PTR at) {
 int TakenBefore(const Run& pending, WCHAR next) {
     return owed_break::TakenBefore(
         static_cast<int>(pending.GetSize()), [&pending](int i) { return UnitOf(pending[i]); },
-        [](WCHAR unit) { return mcchAllowBreakAfter(unit) != 0; },
+        [](WCHAR unit) { return mcbreak::AllowBreakAfter(unit); },
         IsControlCharacter(next) ? CClusterBounds::kControlUnit : next);
 }
 
@@ -514,7 +514,9 @@ resultCode CImpTarget_MultiColumnScript::WriteChar(WCHAR c) {
         return WriteHardReturn();
     // The break the pending items owe, or one before c, is taken where c does not join the
     // character before it into one cluster.
-    if (const int at = TakenBefore(m_pending, c); at >= 0) {
+    if (const int at = TakenBefore(m_pending, c); at >= m_pending.GetSize()) {
+        WrapPending();
+    } else if (at >= 0) {
         // What follows the break (the high half of a pair c completes) stays pending.
         Run held = TakeTail(m_pending, at);
         WrapPending();
@@ -527,7 +529,7 @@ resultCode CImpTarget_MultiColumnScript::WriteChar(WCHAR c) {
     AppendCharacter(c);
     // The break after a character is owed until what follows shows it holds (TakenBefore);
     // after a control it always does.
-    if (mcchAllowBreakAfter(c) && IsControlCharacter(c))
+    if (IsControlCharacter(c) && mcchAllowBreakAfter(c))
         WrapPending();
     return resultCode();
 }
@@ -1097,9 +1099,12 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
 }
 
 void CImpTarget_MultiColumnScript::WrapPending() {
+    if (m_pending.IsEmpty())
+        return;
     // A break owed before a lone high surrogate holds: nothing that follows joins it.
-    const int owed = TakenBefore(m_pending, CClusterBounds::kControlUnit);
-    if (owed > 0 && owed < m_pending.GetSize()) {
+    const bool highLast = owed_break::IsHighSurrogate(UnitOf(m_pending[m_pending.GetSize() - 1]));
+    if (const int owed = highLast ? TakenBefore(m_pending, CClusterBounds::kControlUnit) : -1;
+        owed > 0 && owed < m_pending.GetSize()) {
         Run tail = TakeTail(m_pending, owed);
         WrapPending();
         m_pending = tail;

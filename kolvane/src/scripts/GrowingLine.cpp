@@ -461,7 +461,7 @@ bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
     return !context.joining || context.rightToLeft || !context.moves;
 }
 
-void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
+[[gnu::always_inline]] inline void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
     switch (unit.kind) {
         case eUnit::Format:
             // Without the ordering a format code ends the renderer's run.

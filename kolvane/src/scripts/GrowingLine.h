@@ -78,8 +78,10 @@
 #include "platform/Geometry.h"
 #include "platform/Types.h"
 
-// Exported for its tests alone, which drive it with a text whose measures they choose.
-class KOLVANE_API CGrowingLine {
+// The calls its tests make are exported, for the tests alone, which drive it with a text
+// whose measures they choose; the rest stays inside the library, where calls among its
+// members may be inlined.
+class CGrowingLine {
 public:
     enum class eUnit : unsigned char {
         Character, // a character of a run
@@ -127,14 +129,14 @@ public:
     };
 
     // A new, empty line of the text.
-    void Start(CLineText* text, const sRules& rules);
+    KOLVANE_API void Start(CLineText* text, const sRules& rules);
     // Whether the line was started with these rules: a change measures it again whole.
     bool Same(CLineText* text, const sRules& rules) const;
     // The size of the line's whole text now.
-    CSize Size();
+    KOLVANE_API CSize Size();
     // The text now ends with what Size measured last: places past the settled part may
     // settle.
-    void Grown();
+    KOLVANE_API void Grown();
     // Whether every size given since Start was the one of the line measured whole: false
     // once the line settled anyway past the cap.
     bool Exact() const { return m_exact; }
@@ -143,7 +145,7 @@ public:
     // The size of the line's whole text, as Size gave it last (the text unchanged since):
     // measured at once where the line is not exact and what it measures again allows, the
     // sizes it gives after then building on that measure.
-    CSize Checked();
+    KOLVANE_API CSize Checked();
 
     // The longest rest, in units of the text, that the line keeps unsettled.
     static constexpr int kUnsettledCap = kImportUnsettledCap;

@@ -612,9 +612,15 @@ resultCode CImpTarget_SingleColumnScript::SetBGColour(int) {
 }
 
 void CImpTarget_SingleColumnScript::EmitStateChanges() {
-    StringW codes;
     const DWORD want = m_requested.GetFlags();
     const DWORD have = m_emitted.GetFlags();
+    // Asked before every character: most find nothing changed, and need no codes.
+    if (want == have && m_requested.GetLocale() == m_emitted.GetLocale() &&
+        m_requested.GetFont() == m_emitted.GetFont()) {
+        m_emitted.SetDirectionState(m_requested.GetDirectionState());
+        return;
+    }
+    StringW codes;
     struct Pair {
         DWORD bit;
         WCHAR off;
@@ -830,8 +836,10 @@ CSize CImpTarget_SingleColumnScript::MeasureJoined(SCTEntry& line, int baseLevel
 
 void CImpTarget_SingleColumnScript::Flush() {
     // A break owed before a lone high surrogate holds: nothing that follows joins it.
-    const int owed = TakenBefore(m_pending, CClusterBounds::kControlUnit);
-    if (owed > 0 && owed < m_pending.GetLength()) {
+    const bool highLast =
+        !m_pending.IsEmpty() && owed_break::IsHighSurrogate(m_pending[m_pending.GetLength() - 1]);
+    if (const int owed = highLast ? TakenBefore(m_pending, CClusterBounds::kControlUnit) : -1;
+        owed > 0 && owed < m_pending.GetLength()) {
         const StringW tail(static_cast<const WCHAR*>(m_pending) + owed,
                            m_pending.GetLength() - owed);
         m_pending = StringW(static_cast<const WCHAR*>(m_pending), owed);
@@ -973,7 +981,9 @@ resultCode CImpTarget_SingleColumnScript::WriteChar(WCHAR c) {
     if (c == 13)
         return WriteHardReturn();
     EmitStateChanges();
-    if (const int at = TakenBefore(m_pending, c); at >= 0) {
+    if (const int at = TakenBefore(m_pending, c); at >= m_pending.GetLength()) {
+        Flush();
+    } else if (at >= 0) {
         // What follows the break (the high half of a pair c completes) stays pending.
         const StringW held(static_cast<const WCHAR*>(m_pending) + at, m_pending.GetLength() - at);
         m_pending = StringW(static_cast<const WCHAR*>(m_pending), at);
@@ -985,7 +995,7 @@ resultCode CImpTarget_SingleColumnScript::WriteChar(WCHAR c) {
     AppendCode(m_pending, c);
     // The break after a character is owed until what follows shows it holds (TakenBefore);
     // after a code it always does.
-    if (chAllowBreakAfter(c) && IsScriptCode(c))
+    if (IsScriptCode(c) && chAllowBreakAfter(c))
         Flush();
     return resultCode(rcSuccess);
 }

@@ -33,6 +33,17 @@ inline bool IsLowSurrogate(WCHAR unit) {
 template <class UnitAt> bool Holds(int at, UnitAt unitAt, const WCHAR* after, int count) {
     if (at <= 0)
         return true;
+    // Most characters join nothing: a cut between two of them holds without reading.
+    char32_t last = unitAt(at - 1);
+    if (at >= 2 && IsLowSurrogate(static_cast<WCHAR>(last)) && IsHighSurrogate(unitAt(at - 2)))
+        last = 0x10000 + ((unitAt(at - 2) - 0xD800u) << 10) + (last - 0xDC00u);
+    if (count > 0) {
+        char32_t next = after[0];
+        if (count >= 2 && IsHighSurrogate(after[0]) && IsLowSurrogate(after[1]))
+            next = 0x10000 + ((after[0] - 0xD800u) << 10) + (after[1] - 0xDC00u);
+        if (CClusterBounds::AlwaysParts(last, next))
+            return true;
+    }
     WCHAR window[4];
     int n = 0;
     if (at >= 2 && IsLowSurrogate(unitAt(at - 1)) && IsHighSurrogate(unitAt(at - 2)))
@@ -68,7 +79,7 @@ int TakenBefore(int length, UnitAt unitAt, AllowsBreakAfter allowsBreakAfter, WC
         return -1;
     if (at == length && IsHighSurrogate(next))
         return -1;
-    WCHAR after[2];
+    WCHAR after[2] = {0, 0};
     int count = 0;
     if (at < length)
         after[count++] = unitAt(at); // the high half held
