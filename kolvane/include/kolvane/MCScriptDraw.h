@@ -133,6 +133,9 @@ public:
                                     int baseDir);
     CSize Prompt_CalcDataStringSize(const CMCItemArray& first, const CMCItemArray& second,
                                     __mc_direction_state& dir, int baseDir);
+    // The items this thread's measuring calls above have measured, in all: the work of
+    // wrapping, which tests pin.
+    static long long GetItemsMeasured();
 
     // ---- Entries and breaks.
 

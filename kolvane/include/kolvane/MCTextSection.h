@@ -339,6 +339,12 @@ private:
     // The size of items followed by moreCount items from more on, as one line.
     CSize Measure(CMCScriptDraw& draw, int column, const CMCItemArray& items, const CMCItem* more,
                   int moreCount, __mc_direction_state& dir);
+    // The size of the items as one line where they fit the column; where they do not, that of
+    // the first piece of them found too wide, measuring pieces that double in length from
+    // the start: enough for a line whose wrap follows at once and measures what it keeps
+    // afresh, at the cost of about what fits, not of the whole.
+    CSize MeasureToFit(CMCScriptDraw& draw, int column, const CMCItemArray& items,
+                       const __mc_direction_state& dir);
     static bool ForceBreakAfterData(const CMCItemArray& items);
     static bool DataContainsControl(const CMCItemArray& items, WCHAR code);
 

@@ -161,6 +161,9 @@ private:
     static int ForceBreakBefore(const CMCItemArray& items);
     static int ForceBreakAfter(const CMCItemArray& items);
     void CommitCurrentData(CMCItemArray& remainder);
+    // Cuts lines off pending items too wide for a line, handing what fits at last back in
+    // front of the remainder.
+    void CutPending(CMCItemArray& remainder);
     // Makes the pending items a line, whatever their width.
     void CommitPending();
     // Moves items [first, end) to the pending run.

@@ -1003,24 +1003,7 @@ void CImpTarget_MultiColumnScript::WrapLongRun(CMCEntry* entry) {
                 return true;
             return e < horizon && measure(from, e).cx - allowance(e) <= limit;
         };
-        int fitting = -1;
-        int tooWide = count;
-        for (int step = 1; fitting < count - 1; step *= 2) {
-            const int i = std::min(fitting + step, count - 1);
-            if (!holds(i)) {
-                tooWide = i;
-                break;
-            }
-            fitting = i;
-        }
-        while (tooWide - fitting > 1) {
-            const int middle = fitting + (tooWide - fitting) / 2;
-            if (holds(middle))
-                fitting = middle;
-            else
-                tooWide = middle;
-        }
-        return fitting;
+        return LastHolding(count, holds);
     };
 
     size_t next = 0; // the first place past from

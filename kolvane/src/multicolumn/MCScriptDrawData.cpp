@@ -24,6 +24,9 @@ namespace {
 
 constexpr WCHAR kHardReturn = 0xF100;
 
+// Initial-exec: a counter asked on every measure, without a call to find it.
+__attribute__((tls_model("initial-exec"))) constinit thread_local long long t_itemsMeasured = 0;
+
 // The characters of a run and the class of each, with its display position.
 struct Run {
     std::u16string text;
@@ -738,8 +741,13 @@ bool CMCScriptDraw::CalcSummedDataStringSize(int target, const ItemRange& items,
     return true;
 }
 
+long long CMCScriptDraw::GetItemsMeasured() {
+    return t_itemsMeasured;
+}
+
 CSize CMCScriptDraw::MeasureItems(int target, const ItemRange& items, int section,
                                   __mc_direction_state& dir, int baseDir) {
+    t_itemsMeasured += items.Size();
     CSize measured;
     if (CalcInOrderDataStringSize(target, items, section, dir, baseDir, measured))
         return measured;

@@ -2,6 +2,7 @@
 // hands its last words to the next line, a line with room takes words from the next one.
 
 #include <algorithm>
+#include <vector>
 
 #include "kolvane/MCCharClasses.h"
 #include "kolvane/MCScriptDraw.h"
@@ -11,16 +12,6 @@
 #include "tavrel/ProgressSink.h"
 
 namespace {
-
-// The items of `from` put in front of `to`.
-void Prepend(const CMCItemArray& from, CMCItemArray& to) {
-    if (from.IsEmpty())
-        return;
-    CMCItemArray joined;
-    joined.Copy(from);
-    joined.Append(to);
-    to = std::move(joined);
-}
 
 bool ContainsControl(const CMCItem* items, INT_PTR count, WCHAR code) {
     for (INT_PTR i = count - 1; i >= 0; --i)
@@ -81,6 +72,19 @@ CSize CMCTextSection::Measure(CMCScriptDraw& draw, int column, const CMCItemArra
     CMultiColumnText* document = GetOwner();
     const int baseDir = document != nullptr ? document->GetBaseDirection(column) : 0;
     return draw.Editor_CalcDataStringSize(items, more, moreCount, GetSectionNumber(), dir, baseDir);
+}
+
+CSize CMCTextSection::MeasureToFit(CMCScriptDraw& draw, int column, const CMCItemArray& items,
+                                   const __mc_direction_state& dir) {
+    const CMCItemArray none;
+    const int count = static_cast<int>(items.GetSize());
+    for (int length = 8;; length *= 2) {
+        const int end = std::min(length, count);
+        __mc_direction_state measured = dir;
+        const CSize size = Measure(draw, column, none, items.GetData(), end, measured);
+        if (end == count || !DataOfCountFitsInColumn(column, end, size))
+            return size;
+    }
 }
 
 // ---- Wrapping a range.
@@ -178,82 +182,99 @@ void CMCTextSection::WrapOversizeEntry(CMCScriptDraw& draw, int column, int& lin
                                        __mc_direction_state& dir, Trackers& t) {
     const int s = Spacing(column);
     CMCEntry* entry = EntryAt(column, line);
-    CMCItemArray carry;
-    const __mc_direction_state start = dir;
-    bool stays = false; // a single cluster wider than the column, which stays on its line
-    while (!stays && entry != nullptr && !Wrap_EntryFitsInColumn(column, line)) {
-        const int before = entry->GetCharCount();
-        CMCItemArray chunk;
-        entry->RemoveWrappableChunkFromEnd(chunk);
-        if (entry->GetCharCount() == before)
-            break; // a single item stays on its line
-        if (!entry->IsEmpty()) {
-            Prepend(chunk, carry);
-        } else {
-            // One word wider than the column: cut it between clusters where it still
-            // fits, keeping at least one cluster here.
-            CClusterBounds bounds;
-            ReadClusters(bounds, chunk.GetData(), chunk.GetSize());
-            const INT_PTR whole = chunk.GetSize();
-            for (;;) {
-                const INT_PTR last = bounds.BoundAtOrBefore(static_cast<int>(chunk.GetSize()) - 1);
-                if (last <= 0)
-                    break;
-                __mc_direction_state measured = start;
-                if (Wrap_DataFitsInColumn(column, chunk, Measure(draw, column, chunk, measured)))
-                    break;
-                CMCItemArray cluster;
-                for (INT_PTR i = last; i < chunk.GetSize(); ++i)
-                    cluster.Add(chunk[i]);
-                chunk.RemoveAt(last, chunk.GetSize() - last);
-                Prepend(cluster, carry);
-            }
-            entry->InsertDataAtStart(chunk);
-            stays = chunk.GetSize() == whole;
-        }
-        dir = start;
-        entry->SetSize(Measure(draw, column, entry->GetArray(), dir));
+    if (entry == nullptr || Wrap_EntryFitsInColumn(column, line)) {
+        line += s;
+        GetDirectionStatus(column, line, dir);
+        return;
     }
-    if (entry == nullptr || carry.IsEmpty()) {
+    // The line keeps the longest run of whole chunks that fits but for its last chunk, else
+    // the clusters of its first chunk that fit (its first cluster at least), as taking
+    // chunks and then clusters off its end until the rest fits does; the rest goes to the
+    // front of the next line, which is wrapped next. Each cut is found by a search over the
+    // chunks and the clusters, read once, so that a line measures pieces about as long as
+    // what it keeps. Where the next line is empty, it takes the rest alone and is cut here
+    // at once, as its own wrap would cut it: a long word is not copied from line to line.
+    const int count = entry->GetCharCount();
+    CMCItemArray items;
+    entry->DisconnectSectionAtStart(count, items);
+    CClusterBounds clusters;
+    ReadClusters(clusters, items.GetData(), count);
+    const std::vector<int> chunkEnds = ChunkEnds(items.GetData(), count);
+    int lastShotLock = -1;
+    for (int k = count - 1; k >= 0 && lastShotLock < 0; --k)
+        if (items[k].IsControl() && items[k].GetCode() == MC_SHOT_LOCK)
+            lastShotLock = k;
+    const bool endsWithBreak = ForceBreakAfterData(items);
+    const CMCItemArray none;
+    auto lineEnd = [&](int from, bool whole) {
+        return LineEnd(chunkEnds, clusters, from, whole, [&](int end) {
+            __mc_direction_state measured = dir;
+            return DataOfCountFitsInColumn(column, end - from,
+                                           Measure(draw, column, none, items.GetData() + from,
+                                                   end - from, measured)) != 0;
+        });
+    };
+    // Moves the items [from, end) to the end of the line, measured from dir, which moves on.
+    auto place = [&](CMCEntry* to, int from, int end) {
+        CMCItemArray moved;
+        moved.Reserve(end - from);
+        for (int k = from; k < end; ++k)
+            moved.Add(std::move(items[k]));
+        to->AppendData(std::move(moved));
+        to->SetSize(Measure(draw, column, to->GetArray(), dir));
+    };
+    int from = lineEnd(0, chunkEnds.size() == 1);
+    place(entry, 0, from);
+    if (from == count) {
         // The stored size was out of date: nothing had to move.
         line += s;
         GetDirectionStatus(column, line, dir);
         return;
     }
-
-    int next = line + s;
-    if (DataContainsControl(carry, MC_SHOT_LOCK)) {
-        next = line + CalculateLCDForLockedColumns(line);
-        CheckAndShiftDownColumns(draw, column, line, s, t);
-    }
-    CMCEntry* following = GetEntryCreate(column, next);
-    if (following != nullptr &&
-        (following->IsLocked() || following->ForceBreakBefore() || ForceBreakAfterData(carry))) {
-        InsertEntry(column, next, t.t1, t.t2, t.t3);
-        following = GetEntryCreate(column, next);
-    }
-    if (following == nullptr)
-        return;
-    following->InsertDataAtStart(carry);
-    __mc_direction_state measured = dir;
-    following->SetSize(Measure(draw, column, following->GetArray(), measured));
-
-    const int kept = entry->GetCharCount();
-    const int carried = static_cast<int>(carry.GetSize());
     const int number = GetSectionNumber();
-    for (CMCCursor* tracker : {&t.t1, &t.t2}) {
-        if (tracker->section != number || tracker->column != column)
-            continue;
-        if (tracker->line == line && tracker->offset >= kept) {
-            tracker->line = next;
-            tracker->offset -= kept;
-        } else if (tracker->line == next) {
-            tracker->offset += carried;
+    for (int kept = from;;) {
+        const bool locks = lastShotLock >= from;
+        int next = line + s;
+        if (locks) {
+            next = line + CalculateLCDForLockedColumns(line);
+            CheckAndShiftDownColumns(draw, column, line, s, t);
         }
+        CMCEntry* following = GetEntryCreate(column, next);
+        if (following != nullptr &&
+            (following->IsLocked() || following->ForceBreakBefore() || endsWithBreak)) {
+            InsertEntry(column, next, t.t1, t.t2, t.t3);
+            following = GetEntryCreate(column, next);
+        }
+        if (following == nullptr)
+            return;
+        const int end = !locks && following->IsEmpty() ? lineEnd(from, true) : count;
+        const int carried = count - from;
+        for (CMCCursor* tracker : {&t.t1, &t.t2}) {
+            if (tracker->section != number || tracker->column != column)
+                continue;
+            if (tracker->line == line && tracker->offset >= kept) {
+                tracker->line = next;
+                tracker->offset -= kept;
+            } else if (tracker->line == next) {
+                tracker->offset += carried;
+            }
+        }
+        if (t.t3.line < next)
+            t.t3.line = next;
+        line = next;
+        if (end == count) {
+            CMCItemArray rest;
+            rest.Reserve(carried);
+            for (int k = from; k < count; ++k)
+                rest.Add(std::move(items[k]));
+            following->InsertDataAtStart(rest);
+            following->SetSize(MeasureToFit(draw, column, following->GetArray(), dir));
+            return;
+        }
+        place(following, from, end);
+        kept = end - from;
+        from = end;
     }
-    if (t.t3.line < next)
-        t.t3.line = next;
-    line = next;
 }
 
 // ---- Shot locks that move down.

@@ -156,18 +156,16 @@ void CopyItems(const CMCItemArray& source, INT_PTR first, INT_PTR end, CMCItemAr
         out.Add(source[i]);
 }
 
-// How many of the items' first count the last cluster of them takes, whose items a line
-// never parts (0 for none). Cutting the items at a bound leaves the bounds before it as
-// they were, so the bounds of the items read once serve every cut taken off their end.
-INT_PTR LastClusterItems(const CClusterBounds& bounds, INT_PTR count) {
-    return count > 0 ? count - bounds.BoundAtOrBefore(static_cast<int>(count) - 1) : 0;
+// Whether the items hold at most one cluster, read into bounds.
+bool AtMostOneCluster(const CClusterBounds& bounds) {
+    return bounds.BoundAtOrBefore(bounds.GetLength() - 1) == 0;
 }
 
-// Whether the items are one cluster (or none).
-bool AtMostOneCluster(const CMCItemArray& items) {
-    CClusterBounds bounds;
-    ReadClusters(bounds, items.GetData(), items.GetSize());
-    return LastClusterItems(bounds, items.GetSize()) == items.GetSize();
+// Moves items [from, end) of one array to the end of another.
+void MoveItems(CMCItemArray& items, int from, int end, CMCItemArray& to) {
+    to.Reserve(to.GetSize() + end - from);
+    for (int k = from; k < end; ++k)
+        to.Add(std::move(items[k]));
 }
 
 bool SameState(const __mc_direction_state& a, const __mc_direction_state& b) {
@@ -493,23 +491,52 @@ int CMultiColumnPromptText::ForceBreakAfter(const CMCItemArray& items) {
 }
 
 void CMultiColumnPromptText::CommitCurrentData(CMCItemArray& remainder) {
-    if (m_pending.GetSize() > 0 && m_pendingSize.cx > m_promptWidth) {
-        // Clusters, not units, go back: the line keeps at least its first.
-        CClusterBounds bounds;
-        ReadClusters(bounds, m_pending.GetData(), m_pending.GetSize());
-        while (LastClusterItems(bounds, m_pending.GetSize()) != m_pending.GetSize()) {
-            const INT_PTR units = LastClusterItems(bounds, m_pending.GetSize());
-            const INT_PTR from = m_pending.GetSize() - units;
-            for (INT_PTR k = units; k-- > 0;)
-                remainder.InsertAt(0, m_pending[from + k]);
-            m_pending.RemoveAt(from, units);
-            m_workingState = m_committedState;
-            m_pendingSize = Measure(m_pending, m_workingState);
-            if (m_pendingSize.cx <= m_promptWidth)
-                break;
-        }
-    }
+    if (m_pending.GetSize() > 0 && m_pendingSize.cx > m_promptWidth)
+        CutPending(remainder);
     CommitPending();
+}
+
+void CMultiColumnPromptText::CutPending(CMCItemArray& remainder) {
+    // Clusters, not units, go back: the first line gives back its last cluster at least, as
+    // the pending items measured too wide in pieces, and keeps its first. While what is
+    // left is too wide, lines are cut off it the same way; what fits at last goes back in
+    // front of the remainder. Each line is found by a search over the clusters, read once,
+    // so that it measures pieces about as long as itself, not what is left.
+    CMCItemArray items;
+    items.Swap(m_pending);
+    const bool holdsStrings = m_pendingHoldsStrings;
+    const int count = static_cast<int>(items.GetSize());
+    CClusterBounds bounds;
+    ReadClusters(bounds, items.GetData(), count);
+    int from = 0;
+    for (int to = bounds.BoundAtOrBefore(count - 1); from < to; to = count) {
+        // The items up to to taken for one chunk: cut between any two clusters.
+        const int end = LineEnd({to}, bounds, from, true, [&](int end) {
+            __mc_direction_state probe = m_committedState;
+            return m_draw
+                       .Prompt_CalcDataStringSize(items.GetData() + from, end - from, probe,
+                                                  MeasuringBase())
+                       .cx <= m_promptWidth;
+        });
+        if (end == count)
+            break;
+        MoveItems(items, from, end, m_pending);
+        m_pendingHoldsStrings = holdsStrings;
+        m_workingState = m_committedState;
+        m_pendingSize = Measure(m_pending, m_workingState);
+        CommitPending();
+        from = end;
+    }
+    if (from == 0) {
+        // One cluster, however wide, stays whole.
+        m_pending.Swap(items);
+        m_pendingHoldsStrings = holdsStrings;
+        return;
+    }
+    CMCItemArray rest;
+    MoveItems(items, from, count, rest);
+    rest.Append(std::move(remainder));
+    remainder.Swap(rest);
 }
 
 void CMultiColumnPromptText::CommitPending() {
@@ -790,49 +817,64 @@ int CMultiColumnPromptText::TryMergeNextEntry(int& i, int& last, __mc_direction_
 
 int CMultiColumnPromptText::WrapOversizeEntry(int& i, int& last, __mc_direction_state& state) {
     CMCEntry* entry = GetEntry(i);
-    if (entry == nullptr || AtMostOneCluster(entry->GetArray())) {
+    const int count = entry != nullptr ? entry->GetCharCount() : 0;
+    CClusterBounds clusters;
+    if (entry != nullptr)
+        ReadClusters(clusters, entry->GetArray().GetData(), count);
+    if (entry == nullptr || AtMostOneCluster(clusters)) {
         ++i;
         return 0;
     }
-    CMCItemArray carry;
+    // The line keeps the longest run of whole chunks that fits but for its last chunk, else
+    // the clusters of its first chunk that fit (its first cluster at least), as taking
+    // chunks and then clusters off its end until the rest fits does. What follows becomes
+    // lines cut the same way (the whole of it allowed) while it is too wide, and what fits
+    // at last goes to the front of the next line. Each cut is found by a search over the
+    // chunks and the clusters, read once, so that a line measures pieces about as long as
+    // itself, not what follows.
+    CMCItemArray items;
+    entry->DisconnectSectionAtStart(count, items);
+    const std::vector<int> chunkEnds = ChunkEnds(items.GetData(), count);
     __mc_direction_state saved = state;
-    while (entry->GetSize().cx > m_promptWidth && !entry->IsEmpty()) {
-        CMCItemArray chunk;
-        entry->RemoveWrappableChunkFromEnd(chunk);
-        if (chunk.GetSize() == 0)
-            break; // a single item that is too wide stays
-        if (entry->IsEmpty()) {
-            CClusterBounds bounds;
-            ReadClusters(bounds, chunk.GetData(), chunk.GetSize());
-            while (LastClusterItems(bounds, chunk.GetSize()) != chunk.GetSize()) {
-                __mc_direction_state probe = saved;
-                if (Measure(chunk, probe).cx <= m_promptWidth)
-                    break;
-                const INT_PTR units = LastClusterItems(bounds, chunk.GetSize());
-                const INT_PTR from = chunk.GetSize() - units;
-                for (INT_PTR k = units; k-- > 0;)
-                    carry.InsertAt(0, chunk[from + k]);
-                chunk.RemoveAt(from, units);
-            }
-            entry->InsertDataAtStart(chunk);
-        } else {
-            // The chunk goes in front of what is carried already.
-            chunk.Append(std::move(carry));
-            carry.Append(std::move(chunk));
-        }
-        __mc_direction_state measured = saved;
-        entry->SetSize(Measure(entry->GetArray(), measured));
-        saved = measured;
-        if (AtMostOneCluster(entry->GetArray()))
+    auto measure = [&](int from, int end, __mc_direction_state& dir) {
+        return m_draw.Prompt_CalcDataStringSize(items.GetData() + from, end - from, dir,
+                                                MeasuringBase());
+    };
+    auto lineEnd = [&](int from, bool whole) {
+        return LineEnd(chunkEnds, clusters, from, whole, [&](int end) {
+            __mc_direction_state probe = saved;
+            return measure(from, end, probe).cx <= m_promptWidth;
+        });
+    };
+    int from = lineEnd(0, chunkEnds.size() == 1);
+    entry->SetSize(measure(0, from, saved));
+    CMCItemArray line;
+    MoveItems(items, 0, from, line);
+    entry->AppendData(std::move(line));
+    int next = i + 1;
+    while (from < count) {
+        const int end = lineEnd(from, true);
+        if (end == count)
             break;
+        // A line cut from the entry keeps its paragraph's alignment.
+        InsertEntry(next, last);
+        CMCEntry* added = GetEntryCreate(next);
+        added->SetAlignment(entry->GetAlignment());
+        added->SetSize(measure(from, end, saved));
+        MoveItems(items, from, end, line);
+        added->AppendData(std::move(line));
+        from = end;
+        ++next;
     }
     state = saved;
-    const int next = i + 1;
-    if (carry.GetSize() > 0) {
+    if (from < count) {
+        CMCItemArray carry;
+        MoveItems(items, from, count, carry);
         CMCEntry* target = GetEntryCreate(next);
         if (target->ForceBreakBefore() || ForceBreakAfter(carry)) {
             InsertEntry(next, last);
             target = GetEntryCreate(next);
+            target->SetAlignment(entry->GetAlignment());
         }
         target->InsertDataAtStart(carry);
         __mc_direction_state probe = state;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "kolvane/MCScriptDraw.h"
+
 #include "TextSectionFixture.h"
 
 namespace {
@@ -81,6 +85,32 @@ TEST_F(MCTextSectionWrapTest, CountsAndWidthsCutLinesWithoutBreaks) {
         Fill(6, c.before);
         EXPECT_EQ(Wrap(0, 5), 1) << c.what;
         EXPECT_EQ(Contents(6), c.after) << c.what << ShowColumn(Contents(6));
+    }
+}
+
+// A word too long for the column is cut by a search over its clusters, read once, and the
+// line its rest moves to is measured only as far as it fits: the items measured to wrap
+// it grow with its length (a line's length times a log of it a line), at a wide column
+// and a narrow one alike.
+TEST_F(MCTextSectionWrapTest, MeasuresALongWordInProportionToItsLength) {
+    auto perLetter = [&](int letters, int width) {
+        Shape(width);
+        Fill(6, {std::u16string(static_cast<size_t>(letters), u'm')});
+        const long long before = CMCScriptDraw::GetItemsMeasured();
+        EXPECT_EQ(Wrap(0, 0), 1);
+        const long long measured = CMCScriptDraw::GetItemsMeasured() - before;
+        const Column lines = Contents(6);
+        EXPECT_EQ(lines.size(), static_cast<size_t>((letters + width / 10 - 1) / (width / 10)));
+        EXPECT_EQ(lines.front().size(), static_cast<size_t>(width / 10));
+        return static_cast<double>(measured) / letters;
+    };
+    for (int width : {600, 45}) {
+        SCOPED_TRACE(width);
+        const double small = perLetter(2000, width);
+        const double large = perLetter(20000, width);
+        EXPECT_LE(large, 2 * small);
+        // Measures of about a line each, twice the halvings of a line's letters a letter.
+        EXPECT_LE(large, 24);
     }
 }
 

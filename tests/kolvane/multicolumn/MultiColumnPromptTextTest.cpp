@@ -12,6 +12,7 @@
 
 #include "kolvane/FieldStore.h"
 #include "kolvane/MCBreakSections.h"
+#include "kolvane/MCScriptDraw.h"
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/TextColourTable.h"
@@ -213,6 +214,40 @@ TEST_F(MultiColumnPromptTextTest, CutsNoCluster) {
         prompt->SetNewPromptWidth(720);
         prompt->SetNewPromptWidth(width);
         check(*prompt, width);
+    }
+}
+
+// A word too long for a line is cut by a search over its clusters, read once, not by
+// taking a cluster at a time off its end and measuring the rest again: the items measured
+// to build the prompt text, and to wrap it again at a width that needs more lines, grow with
+// the word's length (a line's length times a log of it a line), at a wide prompt and a
+// narrow one alike.
+TEST_F(MultiColumnPromptTextTest, MeasuresALongWordInProportionToItsLength) {
+    struct Work {
+        double built;
+        double wrapped;
+    };
+    auto perLetter = [&](int letters, int width) {
+        Document({{std::u16string(static_cast<size_t>(letters), u'm')}});
+        const long long before = CMCScriptDraw::GetItemsMeasured();
+        auto prompt = Build(width);
+        const long long built = CMCScriptDraw::GetItemsMeasured();
+        EXPECT_EQ(prompt->GetLineCount(), (letters + width / 10 - 1) / (width / 10));
+        prompt->SetNewPromptWidth(width / 2);
+        const long long wrapped = CMCScriptDraw::GetItemsMeasured();
+        EXPECT_EQ(prompt->GetEntry(0)->GetCharCount(), width / 20);
+        return Work{static_cast<double>(built - before) / letters,
+                    static_cast<double>(wrapped - built) / letters};
+    };
+    for (int width : {720, 90}) {
+        SCOPED_TRACE(width);
+        const Work small = perLetter(2000, width);
+        const Work large = perLetter(20000, width);
+        EXPECT_LE(large.built, 2 * small.built);
+        EXPECT_LE(large.wrapped, 2 * small.wrapped);
+        // Measures of about a line each, twice the halvings of a line's letters a letter.
+        EXPECT_LE(large.built, 24);
+        EXPECT_LE(large.wrapped, 24);
     }
 }
 
