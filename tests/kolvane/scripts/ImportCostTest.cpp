@@ -16,6 +16,7 @@
 #include "kolvane/support/MultiColumnDoubles.h"
 #include "kolvane/support/SingleColumnDoubles.h"
 #include "platform/HostSettings.h"
+#include "tavrel/ClusterBounds.h"
 #include "support/UnicodeManager.h"
 
 namespace {
@@ -154,6 +155,26 @@ TEST_P(ImportCostTest, EveryShapeMeasuresAFewUnitsAUnit) {
                         << static_cast<double>(measured) / kLength << " units a unit";
                 }
     }
+}
+
+// Finding clusters costs a look-up a character where no character may join another: text
+// of words of three scripts, ideographs and breaks goes through both targets, and through
+// every measure of the renderer, without a unit handed to the break iterator.
+TEST_P(ImportCostTest, FindsClustersWithoutTheBreakIteratorWhereNoCharacterJoins) {
+    constexpr size_t kLength = 2000;
+    const std::u16string repeats[] = {u"word ", u"\u05D0\u05D1\u05D2 ", u"\u0628\u064A\u062A ",
+                                      u"\u6F22\u5B57\u200B", u"(1.5, 7) "};
+    for (const std::u16string& repeated : repeats)
+        for (int width : {0, 1000000})
+            for (bool ordered : {false, true}) {
+                Modes(ordered, false);
+                const long long read = CClusterBounds::GetUnitsRead();
+                const long long iterated = CClusterBounds::GetUnitsIterated();
+                Measured(Units(u"", repeated, kLength), width);
+                EXPECT_GT(CClusterBounds::GetUnitsRead(), read);
+                EXPECT_EQ(CClusterBounds::GetUnitsIterated(), iterated)
+                    << "width " << width << " ordered " << ordered;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ImportCostTest, ::testing::Values(false, true),
