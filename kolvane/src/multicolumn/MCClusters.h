@@ -10,6 +10,7 @@
 
 #include "kolvane/MCItem.h"
 #include "multicolumn/MCBreakOpportunities.h"
+#include "scripts/LastHolding.h"
 #include "tavrel/ClusterBounds.h"
 
 inline void ReadClusters(CClusterBounds& bounds, const CMCItem* items, INT_PTR count) {
@@ -20,31 +21,6 @@ inline void ReadClusters(CClusterBounds& bounds, const CMCItem* items, INT_PTR c
                                             ? CClusterBounds::kControlUnit
                                             : items[i].GetChar();
     bounds.Read(units.data(), static_cast<int>(units.size()));
-}
-
-// The last index below count for which holds answers true, holds being true up to some
-// index and false past it; -1 when it holds for none. Found by doubling from the start,
-// then halving: the indices asked stay below about twice the answer, so that a line cut
-// from a long text measures pieces about as long as itself, not the text.
-template <class Holds> int LastHolding(int count, Holds holds) {
-    int fitting = -1;
-    int tooWide = count;
-    for (int step = 1; fitting < count - 1; step *= 2) {
-        const int i = std::min(fitting + step, count - 1);
-        if (!holds(i)) {
-            tooWide = i;
-            break;
-        }
-        fitting = i;
-    }
-    while (tooWide - fitting > 1) {
-        const int middle = fitting + (tooWide - fitting) / 2;
-        if (holds(middle))
-            fitting = middle;
-        else
-            tooWide = middle;
-    }
-    return fitting;
 }
 
 // The ends of the wrappable chunks of count items, ascending: after each break opportunity

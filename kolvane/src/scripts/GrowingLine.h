@@ -75,6 +75,7 @@
 #include <vector>
 
 #include "kolvane/ImportTarget.h"
+#include "scripts/LastHolding.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"
 
@@ -289,14 +290,5 @@ private:
 // and the last, the whole line, is known not to. fits(index) measures the line up to that
 // piece's end.
 template <class Fits> size_t LastFittingPiece(size_t count, Fits fits) {
-    size_t fitting = 0;
-    size_t tooWide = count - 1;
-    while (tooWide - fitting > 1) {
-        const size_t middle = fitting + (tooWide - fitting) / 2;
-        if (fits(middle))
-            fitting = middle;
-        else
-            tooWide = middle;
-    }
-    return fitting;
+    return Halve(size_t{0}, count - 1, fits);
 }

@@ -17,6 +17,7 @@
 #include "kolvane/TR55TextEvent.h"
 #include "platform/Geometry.h"
 #include "scripts/GrowingLine.h"
+#include "scripts/LastHolding.h"
 #include "scripts/OwedBreak.h"
 #include "scripts/ScriptElementScanner.h"
 #include "tavrel/ClusterBounds.h"
@@ -926,26 +927,9 @@ void CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, i
             return true;
         };
         // The longest that fits: double from the shortest until one does not, then halve.
-        int fitting = -1;
-        int tooWide = count;
-        for (int step = 1; fitting < count - 1; step *= 2) {
-            const int i = std::min(fitting + step, count - 1);
-            if (!fits(i)) {
-                tooWide = i;
-                break;
-            }
-            fitting = i;
-        }
+        // The size kept is the last one that fitted, the answer's.
+        const int fitting = LastHolding(count, fits);
         CSize fittingSize = size;
-        while (tooWide - fitting > 1) {
-            const int middle = fitting + (tooWide - fitting) / 2;
-            if (fits(middle)) {
-                fitting = middle;
-                fittingSize = size;
-            } else {
-                tooWide = middle;
-            }
-        }
 
         if (fitting == count - 1) {
             line->SetData(StringW(text + from, length - from));
