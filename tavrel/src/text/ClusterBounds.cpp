@@ -97,7 +97,7 @@ int PlainUnits(const WCHAR* units, int length) {
     for (; n + 8 <= length; n += 8) {
         Lanes lanes;
         std::memcpy(&lanes, units + n, sizeof lanes);
-        const Lanes plain = (lanes < 0x0300) & (lanes != u'\r');
+        const auto plain = (lanes < std::uint16_t{0x0300}) & (lanes != std::uint16_t{u'\r'});
         std::uint64_t halves[2];
         std::memcpy(halves, &plain, sizeof halves);
         if ((halves[0] & halves[1]) != ~std::uint64_t{0})
