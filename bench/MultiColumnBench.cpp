@@ -17,6 +17,15 @@
 //  - Reading: ReadStream of a document of n text sections of ten script lines each, in
 //    the default layout, from memory (MultiColumnRead/n); the pair shows how reading grows
 //    with the number of sections. It reports sections per second.
+//  - A long word: one word of n letters with no break opportunity, held in one script
+//    line of a one-section story (as a story written without wrapping holds it). LongWord_
+//    CreatePromptText/width:w/n builds its prompt text at a prompt w pixels wide (720 and
+//    45), cutting the word into lines of what fits; LongWord_SectionWrap/n makes the
+//    script column 45 pixels wide and wraps the story again (the line restored before each
+//    wrap, outside the time). Baseline of both, LongWord_MeasureOnce/width:w/n: the word
+//    measured once, in pieces of as many letters as a line takes at the width, through the
+//    renderer the prompt text measures with. They report letters per second: the rates at
+//    2,000 and 20,000 letters show whether the cost grows with the word's length alone.
 //
 // The others report characters per second.
 
@@ -47,6 +56,7 @@
 #include "platform/Registry.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/MemoryStream.h"
+#include "tavrel/UniRender.h"
 #include "tavrel/UnicodeManager.h"
 
 namespace {
@@ -59,6 +69,7 @@ constexpr int kPromptFontSize = kFontSize * kPromptScale / 100;
 constexpr int kPromptWidth = 720;
 constexpr int kImageWidth = 1920;
 constexpr int kWindow = 576;
+constexpr int kNarrow = 45; // a prompt or column that takes a few letters a line
 
 class BenchOwner : public CMCScriptOwnerInterface {
 public:
@@ -76,6 +87,13 @@ CFontDescriptor Font() {
     CFontDescriptor font;
     font.AddFont(kFace);
     font.SetSize(kFontSize);
+    return font;
+}
+
+// The prompt's font: the script's at the prompt's scale.
+CFontDescriptor PromptFont() {
+    CFontDescriptor font = Font();
+    font.SetSize(kPromptFontSize);
     return font;
 }
 
@@ -504,6 +522,117 @@ void BM_MultiColumnRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * sections);
 }
 
+std::u16string Word(int64_t letters) {
+    std::u16string word;
+    for (int64_t i = 0; i < letters; ++i)
+        word += static_cast<char16_t>(u'a' + i % 26);
+    return word;
+}
+
+// A story of one text section whose script column holds the word in its first line.
+struct LongWordStory {
+    explicit LongWordStory(int64_t letters) : word(Word(letters)) {
+        TheScript(); // the same settings as the others
+        doc = std::make_unique<CMultiColumnText>(&owner);
+        doc->CreateEmptyText(&owner.layout, u"bench", 0x0409);
+        doc->ResetControlFont(kFontSize, kFace);
+        section = static_cast<CMCTextSection*>(doc->GetSection(0));
+        section->MapFont(Font());
+        Restore();
+        colours.InitDefaultValues(1);
+    }
+    // The script column back to the one line of the word.
+    void Restore() {
+        CMCColumn* column = section->GetColumn(section->GetScriptColumn());
+        while (column->GetLineCount() > 0)
+            column->RemoveEntry(0);
+        auto* entry = new CMCEntry;
+        for (char16_t c : word)
+            entry->InsertItem(entry->GetCharCount(), __mc_item_flags(), static_cast<WCHAR>(c));
+        column->AppendEntry(entry);
+        doc->UpdateIndex();
+    }
+
+    std::u16string word;
+    BenchOwner owner;
+    CFieldStore fields;
+    std::unique_ptr<CMultiColumnText> doc;
+    CMCTextSection* section = nullptr;
+    CTextColourTable colours;
+};
+
+void ReportLetters(benchmark::State& state, int64_t letters, int lines) {
+    state.SetItemsProcessed(state.iterations() * letters);
+    state.counters["lines"] = lines;
+}
+
+void BM_LongWord_CreatePromptText(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int64_t letters = state.range(1);
+    LongWordStory story(letters);
+    int lines = 0;
+    for (auto _ : state) {
+        CPromptText* made = nullptr;
+        if (story.doc
+                ->CreatePromptText(made, kPromptScale, width, story.fields, 1, 0, 0, 0, 0, "", 0)
+                .Failed())
+            abort();
+        std::unique_ptr<CMultiColumnPromptText> built(static_cast<CMultiColumnPromptText*>(made));
+        built->Prepare(0, &story.colours);
+        lines = built->GetLineCount();
+    }
+    ReportLetters(state, letters, lines);
+}
+
+void BM_LongWord_SectionWrap(benchmark::State& state) {
+    const int64_t letters = state.range(0);
+    LongWordStory story(letters);
+    const int script = story.section->GetScriptColumn();
+    CMCScriptDraw draw;
+    draw.Initialise(story.colours, story.section->GetLayout()->GetFont(script), -1);
+    draw.AttachText(story.doc.get());
+    story.section->GetLayout()->SetColumnWidth(script, kNarrow);
+    CMCCursor caret(-1, -1, -1, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        story.Restore();
+        state.ResumeTiming();
+        story.section->CalculateAllEntrySizesAndReWrap(draw, nullptr, caret);
+    }
+    ReportLetters(state, letters, story.section->GetColumn(script)->GetLineCount());
+}
+
+// The least a prompt text of the word could measure: each letter once, in pieces of about
+// a line at the width.
+void BM_LongWord_MeasureOnce(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int64_t letters = state.range(1);
+    TheScript(); // the same settings as the others
+    const std::u16string word = Word(letters);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CUniRender render;
+    render.CreateFromDescriptor(PromptFont(), 0, 0, 0);
+    render.AttachDC(dc);
+    // Letters a line takes at the width, as the renderer measures them.
+    int piece = 1;
+    while (piece < static_cast<int>(letters) &&
+           render.CalcLogicalStringSize(reinterpret_cast<const WCHAR*>(word.data()), piece + 1, 0)
+                   .cx <= width)
+        ++piece;
+    int lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        for (size_t from = 0; from < word.size(); from += static_cast<size_t>(piece), ++lines) {
+            const int count = static_cast<int>(std::min(word.size() - from, size_t(piece)));
+            benchmark::DoNotOptimize(render.CalcLogicalStringSize(
+                reinterpret_cast<const WCHAR*>(word.data() + from), count, 0));
+        }
+    }
+    render.DetachDC();
+    ReportLetters(state, letters, lines);
+}
+
 BENCHMARK(BM_MultiColumnRead)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rewrap_ICUBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rewrap_ValidateData)->Unit(benchmark::kMillisecond);
@@ -515,5 +644,14 @@ BENCHMARK(BM_RenderData_PromptOutput_HarfBuzzBaseline)->Unit(benchmark::kMillise
 BENCHMARK(BM_RenderData_PromptOutput)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderData_SoftwarePrompt_HarfBuzzBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderData_SoftwarePrompt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongWord_MeasureOnce)
+    ->ArgsProduct({{720, kNarrow}, {2000, 20000}})
+    ->ArgNames({"width", "n"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongWord_CreatePromptText)
+    ->ArgsProduct({{720, kNarrow}, {2000, 20000}})
+    ->ArgNames({"width", "n"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongWord_SectionWrap)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
