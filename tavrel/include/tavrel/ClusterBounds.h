@@ -64,9 +64,9 @@ public:
     // code point, a lone surrogate as itself): where they do, a cut between them holds
     // without reading further.
     static bool AlwaysParts(char32_t before, char32_t after) {
-        // Below U+0300 only CR may join the character after it.
+        // Below U+0300 only CR and LF stay together.
         if (before < 0x0300 && after < 0x0300)
-            return before != u'\r' && after != u'\r';
+            return before != u'\r' || after != u'\n';
         return AlwaysPartsByTable(before, after);
     }
 

@@ -33,29 +33,51 @@ UBreakIterator* CharacterIterator() {
     return iterator.get();
 }
 
-// Whether the cluster rules leave c on its own: no rule but "break everywhere else" reads
-// a character of these classes, so a cut between two of them always holds. Every other
-// rule reads at least one character of another class (CR, an extending mark, a joiner, a
-// spacing mark, a prepended letter, a jamo, a regional indicator), and at most one
-// character on its own either side of it (the pictograph before a joined one, the
-// consonant before a linked one), so a stretch of such characters bounded by two of these
-// on either end decides its own cuts.
-bool JoinsNothingByValue(int32_t breakClass) {
+// What the cluster rules see of a character, as far as deciding a cut without reading
+// further goes. Every rule but "break everywhere else" reads at least one character that
+// is CR or of a joining class (an extending mark, a joiner, a spacing mark, a prepended
+// letter, a jamo, a regional indicator), and at most one character of another class either
+// side of it (the pictograph before a joined one, the consonant before a linked one);
+// and no cluster goes on after a control or LF, nor goes on into a control, CR or LF.
+enum class eKind : unsigned char {
+    Plain,   // of no class of its own: joins nothing
+    Control, // a control (a lone surrogate among them) or LF
+    CR,
+    Joining, // of a class some rule joins
+};
+
+eKind KindByValue(UChar32 c, int32_t breakClass) {
     switch (breakClass) {
         case U_GCB_OTHER:
+            return eKind::Plain;
         case U_GCB_CONTROL:
         case U_GCB_LF:
-            return true;
+            return eKind::Control;
+        case U_GCB_CR:
+            return c == u'\r' ? eKind::CR : eKind::Joining;
         default:
-            return false;
+            return eKind::Joining;
     }
 }
 
-bool JoinsNothingByData(UChar32 c) {
-    return JoinsNothingByValue(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+eKind KindByData(UChar32 c) {
+    return KindByValue(c, u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
 }
 
-// JoinsNothingByData for the first plane, a bit a character, read from the ranges of the
+// Whether the cluster rules cut between two characters whatever stands around them.
+bool CertainCut(eKind before, eKind after, UChar32 afterCode) {
+    switch (before) {
+        case eKind::CR:
+            return afterCode != u'\n';
+        case eKind::Control:
+            return true;
+        default:
+            return after == eKind::Control || after == eKind::CR ||
+                   (before == eKind::Plain && after == eKind::Plain);
+    }
+}
+
+// KindByData for the first plane, two bits a character, read from the ranges of the
 // property's map.
 class CFirstPlane {
 public:
@@ -70,27 +92,34 @@ public:
             // Without the map (or past its ranges) each character is asked on its own.
             const bool ranged = U_SUCCESS(status) && end >= start;
             const UChar32 last = ranged ? std::min(end, UChar32{0xFFFF}) : start;
-            for (UChar32 c = start; c <= last; ++c)
-                if (ranged ? JoinsNothingByValue(static_cast<int32_t>(value))
-                           : JoinsNothingByData(c))
-                    m_bits[static_cast<size_t>(c) >> 6] |= std::uint64_t{1} << (c & 63);
+            for (UChar32 c = start; c <= last; ++c) {
+                const eKind kind =
+                    ranged ? KindByValue(c, static_cast<int32_t>(value)) : KindByData(c);
+                m_bits[static_cast<size_t>(c) >> 5] |= static_cast<std::uint64_t>(kind)
+                                                       << ((c & 31) * 2);
+            }
             start = last + 1;
         }
     }
-    bool JoinsNothing(UChar32 c) const {
-        return (m_bits[static_cast<size_t>(c) >> 6] >> (c & 63) & 1) != 0;
+    eKind Kind(UChar32 c) const {
+        return static_cast<eKind>(m_bits[static_cast<size_t>(c) >> 5] >> ((c & 31) * 2) & 3);
     }
 
 private:
-    std::array<std::uint64_t, 0x10000 / 64> m_bits{};
+    std::array<std::uint64_t, 0x10000 / 32> m_bits{};
 };
 
 // Read as the library loads: every reading of clusters asks it, a guard each time would cost
 // more than the look-up.
 const CFirstPlane kFirstPlane;
 
+eKind KindOf(UChar32 c) {
+    return c <= 0xFFFF ? kFirstPlane.Kind(c) : KindByData(c);
+}
+
 // How many units from the start are below U+0300 and not CR, in steps of eight (0 for
-// fewer than eight): characters that join nothing, read without a look-up each.
+// fewer than eight): plain characters and controls, between which the rules always cut,
+// read without a look-up each.
 int PlainUnits(const WCHAR* units, int length) {
     using Lanes = std::uint16_t __attribute__((vector_size(16)));
     int n = 0;
@@ -117,12 +146,8 @@ UChar32 NextCodePoint(const WCHAR* units, int length, int& pos) {
 } // namespace
 
 bool CClusterBounds::AlwaysPartsByTable(char32_t before, char32_t after) {
-    const CFirstPlane& firstPlane = kFirstPlane;
-    auto joinsNothing = [&firstPlane](char32_t c) {
-        return c <= 0xFFFF ? firstPlane.JoinsNothing(static_cast<UChar32>(c))
-                           : JoinsNothingByData(static_cast<UChar32>(c));
-    };
-    return joinsNothing(before) && joinsNothing(after);
+    const UChar32 next = static_cast<UChar32>(after);
+    return CertainCut(KindOf(static_cast<UChar32>(before)), KindOf(next), next);
 }
 
 long long CClusterBounds::GetUnitsRead() {
@@ -148,49 +173,42 @@ void CClusterBounds::Read(const WCHAR* text, int length, bool (*isControl)(WCHAR
                 unit = kControlUnit;
         units = mapped.data();
     }
-    const CFirstPlane& firstPlane = kFirstPlane;
-    auto joinsNothing = [&firstPlane](UChar32 c) {
-        return c <= 0xFFFF ? firstPlane.JoinsNothing(c) : JoinsNothingByData(c);
-    };
-    int last = 0; // where the last character read starts
+    // Every cut the rules make whatever stands around it is taken as it is read; where they
+    // may not cut, the iterator reads from the last such cut before to the first after.
+    int before = -1; // where the character before pos starts
+    eKind beforeKind = eKind::Plain;
+    UChar32 beforeCode = 0;
+    int stretch = -1; // where the stretch for the iterator starts, -1 for none open
     for (int pos = 0; pos < m_length;) {
-        // Below U+0300 only CR may join what follows it: eight units at a time.
-        if (const int plain = PlainUnits(units + pos, m_length - pos); plain > 0) {
-            pos += plain;
-            last = pos - 1;
-            continue;
+        // After a plain character or a control, the rules cut before each of a run of them.
+        if (stretch < 0 &&
+            (before < 0 || beforeKind == eKind::Plain || beforeKind == eKind::Control)) {
+            if (const int plain = PlainUnits(units + pos, m_length - pos); plain > 0) {
+                pos += plain;
+                before = pos - 1;
+                beforeCode = units[before];
+                beforeKind = KindOf(beforeCode);
+                continue;
+            }
         }
         const int start = pos;
-        // The rest of the first plane but the surrogates is one unit a character.
-        const WCHAR unit = units[pos];
-        if (unit < 0x0300 ? unit != u'\r'
-                          : (unit < 0xD800 || unit > 0xDFFF) && firstPlane.JoinsNothing(unit)) {
-            last = pos++;
-            continue;
+        const UChar32 c = NextCodePoint(units, m_length, pos);
+        const eKind kind = KindOf(c);
+        const bool cut = before < 0 || CertainCut(beforeKind, kind, c);
+        if (stretch >= 0 && cut) {
+            ReadWithIterator(units, stretch, start);
+            stretch = -1;
+        } else if (stretch < 0 && !cut) {
+            stretch = before;
         }
-        if (joinsNothing(NextCodePoint(units, m_length, pos))) {
-            if (pos - start > 1)
-                Join(start, pos); // a pair's units
-            last = start;
-            continue;
-        }
-        // A character that may join another: the iterator reads from the character before
-        // it up to the first place between two that join nothing.
-        const int from = start > 0 ? last : 0;
-        int to = m_length;
-        bool before = false; // whether the character before pos joins nothing
-        while (pos < m_length) {
-            const int at = pos;
-            const bool alone = joinsNothing(NextCodePoint(units, m_length, pos));
-            if (alone && before) {
-                to = at;
-                pos = at; // read again above, as a character of its own
-                break;
-            }
-            before = alone;
-        }
-        ReadWithIterator(units, from, to);
+        if (stretch < 0 && pos - start > 1)
+            Join(start, pos); // a pair's units
+        before = start;
+        beforeKind = kind;
+        beforeCode = c;
     }
+    if (stretch >= 0)
+        ReadWithIterator(units, stretch, m_length);
 }
 
 void CClusterBounds::ReadWithIterator(const WCHAR* units, int from, int to) {

@@ -194,8 +194,9 @@ TEST(ClusterBounds, AnswersAsTheBreakIteratorForEveryCharacter) {
     }
 }
 
-// Text of characters that join nothing is read without the break iterator, and text with
-// some that do hands it only the characters around those: a few units each.
+// Text of characters that join nothing is read without the break iterator, nor is a
+// character that may join next to a control (no cluster goes on past one), and text with
+// others hands it only the characters around those: a few units each.
 TEST(ClusterBounds, HandsTheIteratorOnlyWhatMayJoin) {
     struct Case {
         const char* what;
@@ -207,7 +208,8 @@ TEST(ClusterBounds, HandsTheIteratorOnlyWhatMayJoin) {
         {"characters past U+FFFF", u"\U0001F600\U00020000x\U0001F600", 0},
         {"a mark after a letter", u"abc\u0301de", 3},            // c, the mark, d
         {"an emoji joined", u"x\U0001F468\u200D\U0001F469y", 5}, // the three
-        {"CR LF", u"ab\r\ncd", 3},                               // b, CR, LF
+        {"CR LF", u"ab\r\ncd", 2},                               // CR, LF
+        {"joiners between controls", u"\u200B\u200D\u200B\u200D\t\u0301", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
