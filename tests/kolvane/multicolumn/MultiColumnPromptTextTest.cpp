@@ -472,6 +472,18 @@ TEST_F(MultiColumnPromptTextTest, NewPromptWidthRewrapsTheLines) {
     EXPECT_EQ(Lines(*prompt), wide);
     // The line starts keep the first wrap's values.
     EXPECT_EQ(prompt->GetLineStartCount(), 3);
+
+    // A word wider than the prompt is cut into lines of what fits, its last one taking the
+    // words after it, and a paragraph after a hard return keeps lines of its own.
+    Document({{u"abcdefghijk bb[F100]", u"cc dd"}});
+    const std::vector<std::u16string> narrow = {u"abcd",     u"efgh", u"ijk ",
+                                                u"bb[F100]", u"cc ",  u"dd"};
+    EXPECT_EQ(Lines(*Build(45)), narrow);
+    prompt = Build(720);
+    prompt->SetNewPromptWidth(45);
+    EXPECT_EQ(Lines(*prompt), narrow);
+    prompt->SetNewPromptWidth(720);
+    EXPECT_EQ(Lines(*prompt), (std::vector<std::u16string>{u"abcdefghijk bb[F100]", u"cc dd"}));
 }
 
 TEST_F(MultiColumnPromptTextTest, CreatePromptTextHandsOutOrDeletes) {
