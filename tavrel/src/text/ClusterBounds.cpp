@@ -40,10 +40,10 @@ UBreakIterator* CharacterIterator() {
 // side of it (the pictograph before a joined one, the consonant before a linked one);
 // and no cluster goes on after a control or LF, nor goes on into a control, CR or LF.
 enum class eKind : unsigned char {
-    Plain,   // of no class of its own: joins nothing
-    Control, // a control (a lone surrogate among them) or LF
-    CR,
-    Joining, // of a class some rule joins
+    Plain = 0,   // of no class of its own: joins nothing
+    Control = 1, // a control (a lone surrogate among them) or LF
+    CR = 2,
+    Joining = 3, // of a class some rule joins
 };
 
 eKind KindByValue(UChar32 c, int32_t breakClass) {
@@ -103,6 +103,10 @@ public:
     }
     eKind Kind(UChar32 c) const {
         return static_cast<eKind>(m_bits[static_cast<size_t>(c) >> 5] >> ((c & 31) * 2) & 3);
+    }
+    // Of the two kinds between which, and after which, the rules always cut.
+    bool PlainOrControl(UChar32 c) const {
+        return (m_bits[static_cast<size_t>(c) >> 5] >> ((c & 31) * 2) & 2) == 0;
     }
 
 private:
@@ -180,11 +184,16 @@ void CClusterBounds::Read(const WCHAR* text, int length, bool (*isControl)(WCHAR
     UChar32 beforeCode = 0;
     int stretch = -1; // where the stretch for the iterator starts, -1 for none open
     for (int pos = 0; pos < m_length;) {
-        // After a plain character or a control, the rules cut before each of a run of them.
+        // After a plain character or a control, the rules cut before each of a run of them:
+        // below U+0300 eight units at a time, then a look-up a unit.
         if (stretch < 0 &&
             (before < 0 || beforeKind == eKind::Plain || beforeKind == eKind::Control)) {
-            if (const int plain = PlainUnits(units + pos, m_length - pos); plain > 0) {
-                pos += plain;
+            int plain = pos + PlainUnits(units + pos, m_length - pos);
+            while (plain < m_length && !U16_IS_SURROGATE(units[plain]) &&
+                   kFirstPlane.PlainOrControl(units[plain]))
+                ++plain;
+            if (plain > pos) {
+                pos = plain;
                 before = pos - 1;
                 beforeCode = units[before];
                 beforeKind = KindOf(beforeCode);
