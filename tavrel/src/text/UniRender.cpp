@@ -136,12 +136,16 @@ struct Piece {
 // measuring cut their runs by this one rule, so a text measures as it is drawn.
 class RunCutter {
 public:
-    // Reads the text's clusters into bounds, kept by the caller for the next text.
-    RunCutter(CClusterBounds& bounds, const WCHAR* text, int length) : m_bounds(bounds) {
-        m_bounds.Read(text, length);
-    }
+    // Reads the text's clusters into bounds, kept by the caller for the next text, when
+    // first asked: a text of one face never is.
+    RunCutter(CClusterBounds& bounds, const WCHAR* text, int length)
+        : m_bounds(bounds), m_text(text), m_length(length) {}
     // Asked in ascending order: one step a cluster over the whole text.
     bool IsBound(int at) {
+        if (m_text != nullptr) {
+            m_bounds.Read(m_text, m_length);
+            m_text = nullptr;
+        }
         while (m_next < at)
             m_next = m_bounds.BoundAfter(m_next);
         return m_next == at;
@@ -155,6 +159,8 @@ public:
 
 private:
     CClusterBounds& m_bounds;
+    const WCHAR* m_text; // until the text is read
+    int m_length;
     int m_next = 0;
 };
 

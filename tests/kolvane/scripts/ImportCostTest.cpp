@@ -168,10 +168,8 @@ TEST_P(ImportCostTest, FindsClustersWithoutTheBreakIteratorWhereNoCharacterJoins
         for (int width : {0, 1000000})
             for (bool ordered : {false, true}) {
                 Modes(ordered, false);
-                const long long read = CClusterBounds::GetUnitsRead();
                 const long long iterated = CClusterBounds::GetUnitsIterated();
                 Measured(Units(u"", repeated, kLength), width);
-                EXPECT_GT(CClusterBounds::GetUnitsRead(), read);
                 EXPECT_EQ(CClusterBounds::GetUnitsIterated(), iterated)
                     << "width " << width << " ordered " << ordered;
             }

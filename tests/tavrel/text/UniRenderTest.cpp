@@ -17,6 +17,7 @@
 #include "support/TempFolder.h"
 #include "tavrel/BidiReorder.h"
 #include "tavrel/ChainedException.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/StringW.h"
 #include "tavrel/UnicodeManager.h"
@@ -768,6 +769,29 @@ TEST_F(UniRenderTest, KeycapsMeasureAsTheyAreDrawn) {
 // Under the platform's complex-language handling, where the pieces of several faces go out
 // in display order and right-to-left ones in reading order, too: Hebrew takes the second
 // face, Arabic and the emoji the first.
+// Measuring asks where the clusters are only where a unit of another face may end a run: a
+// text whose units one face holds is measured without reading them, a keycap whose mark
+// another face holds is read.
+TEST_F(UniRenderTest, MeasuringReadsClustersOnlyWhereTheFaceChanges) {
+    MoreFonts more({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"});
+    RasterLine line({"Noto Sans Arabic", "DejaVu Sans"}, 28);
+    struct Case {
+        std::u16string text;
+        bool read;
+    } cases[] = {
+        {u"plain words", false},
+        {u"\u0628\u064A\u062A \u0628\u064A\u062A", false},
+        {u"1\uFE0F\u20E3 hearts", true},
+    };
+    for (const Case& c : cases) {
+        const long long before = CClusterBounds::GetUnitsRead();
+        EXPECT_GT(line.render.CalcLogicalStringSize(c.text.c_str(), -1, 0).cx, 0);
+        EXPECT_EQ(CClusterBounds::GetUnitsRead() - before,
+                  c.read ? static_cast<long long>(c.text.size()) : 0)
+            << Utf8(c.text);
+    }
+}
+
 TEST_F(UniRenderTest, CharactersPastTheFirstPlaneAreWholeUnderComplexLanguageHandling) {
     manager->SetWindowsComplexLanguageHandling(1);
     Build({"Noto Sans Arabic", "DejaVu Sans"});
