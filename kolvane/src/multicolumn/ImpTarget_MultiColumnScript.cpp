@@ -534,7 +534,8 @@ resultCode CImpTarget_MultiColumnScript::WriteChar(WCHAR c) {
     return resultCode();
 }
 
-void CImpTarget_MultiColumnScript::AppendCharacter(WCHAR ch) {
+// Asked once a character: inlined where it is called.
+[[gnu::always_inline]] inline void CImpTarget_MultiColumnScript::AppendCharacter(WCHAR ch) {
     __mc_item_flags flags = State();
     flags.SetString(false);
     flags.SetControl(IsControlCharacter(ch));

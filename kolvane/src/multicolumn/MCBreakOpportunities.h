@@ -18,17 +18,15 @@ struct Table {
     }
 };
 
-inline const Table& Opportunities() {
-    static const Table table;
-    return table;
-}
+// Made as the library loads: asked once a character or more, without a guard each time.
+inline const Table kOpportunities;
 
 inline bool AllowBreakAfter(WCHAR ch) {
-    return ch < 256 ? Opportunities().after[ch] : mcchAllowBreakAfter(ch) != 0;
+    return ch < 256 ? kOpportunities.after[ch] : mcchAllowBreakAfter(ch) != 0;
 }
 
 inline bool AllowBreakBefore(WCHAR ch) {
-    return ch < 256 ? Opportunities().before[ch] : mcchAllowBreakBefore(ch) != 0;
+    return ch < 256 ? kOpportunities.before[ch] : mcchAllowBreakBefore(ch) != 0;
 }
 
 } // namespace mcbreak

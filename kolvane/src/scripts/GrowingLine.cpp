@@ -56,7 +56,7 @@ bool HasPresentationForms(WCHAR c) {
 // the joiner and the tilde, which move with the level the ordering gives them, and letters
 // the platform shapes. Of the Arabic block, the system's own shaper joins its letters to
 // their neighbours in the order shown, which keeps a letter's neighbours that join.
-bool MovesAJoining(WCHAR c, bool ownShaper) {
+[[gnu::always_inline]] inline bool MovesAJoining(WCHAR c, bool ownShaper) {
     if (c == kZeroWidthJoiner || c == u'~')
         return true;
     if (!CGrowingLine::OfJoiningScript(c))
