@@ -324,15 +324,16 @@ void CVariableLengthRecordFile::Close(int flush) {
 // what the old tables named only after. A kill between steps may leave sectors that no
 // table lists, never a free run over data or a record over a free run.
 void CVariableLengthRecordFile::Flush() {
-    // From here on a stored index may name what was written since the last flush.
-    m_unflushed.clear();
     PlaceIndex();
     const bool indexMoved = m_header.indexOffset != m_stored.indexOffset;
     if (indexMoved)
         WriteTable(m_header.indexOffset, m_index);
     WriteFreeSpaceMap();
-    // The data and the map are on the disk before the index names them.
-    Sync();
+    // New data, a moved index and the map without their space are on the disk before the
+    // stored index names them, and from here on it may.
+    if (!m_unflushed.empty() || indexMoved)
+        Sync();
+    m_unflushed.clear();
     if (!indexMoved)
         WriteTable(m_header.indexOffset, m_index);
     m_header.indexCount = static_cast<DWORD>(m_index.size());
@@ -362,8 +363,9 @@ void CVariableLengthRecordFile::Sync() {
 void CVariableLengthRecordFile::PlaceIndex() {
     ULONGLONG bytes = ULONGLONG(m_index.size()) * 8;
     if (bytes > ULONGLONG(m_header.indexSectors) * m_header.sectorSize) {
+        DWORD offset = TakeSpace(static_cast<DWORD>(bytes));
         Release(Run{m_header.indexOffset, m_header.indexSectors * m_header.sectorSize});
-        m_header.indexOffset = TakeSpace(static_cast<DWORD>(bytes));
+        m_header.indexOffset = offset;
         m_header.indexSectors = SectorCount(static_cast<DWORD>(bytes));
     }
 }
@@ -373,11 +375,12 @@ void CVariableLengthRecordFile::WriteFreeSpaceMap() {
         FindFreeSpace(kGrowSectors * m_header.sectorSize);
     if (RoundUp(static_cast<DWORD>(m_freeSpaceMap.size() * 8)) >
         m_header.mapSectors * m_header.sectorSize) {
-        // The old area stays the stored map's until the header names the new one; taking
-        // space removes one entry at most, so the map fits the area sized before.
-        Release(Run{m_header.mapOffset, m_header.mapSectors * m_header.sectorSize});
+        // Taking space removes one entry at most, so the map fits the area sized before.
+        // The old area stays the stored map's until the header names the new one.
         DWORD rounded = RoundUp(static_cast<DWORD>(m_freeSpaceMap.size() * 8));
-        m_header.mapOffset = TakeSpace(rounded);
+        DWORD offset = TakeSpace(rounded);
+        Release(Run{m_header.mapOffset, m_header.mapSectors * m_header.sectorSize});
+        m_header.mapOffset = offset;
         m_header.mapSectors = SectorCount(rounded);
     }
     // The file size goes first, so that no stored free run lies past it. A map rewritten

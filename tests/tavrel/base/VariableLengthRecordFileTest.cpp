@@ -389,6 +389,44 @@ TEST_F(RecordFileTest, AFailedAddLeavesTheIndexAsItWas) {
     EXPECT_TRUE(result) << out;
 }
 
+// A flush whose index outgrew its area while the file cannot grow fails, and the area
+// stays the index's: nothing is handed out over it, and once the file can grow the next
+// flush moves the index and the file checks clean.
+TEST_F(RecordFileTest, AFlushThatCannotMoveTheIndexKeepsItsArea) {
+    // The first fills the file, whose flush grows the map by 64 sectors; the second takes them.
+    std::string filler(56832 + 32768, 'f');
+    ASSERT_EQ(m_file.AddRecord(filler.data(), 56832, 1), 0);
+    ASSERT_EQ(m_file.AddRecord(filler.data(), 32768, 0), 1);
+    ASSERT_EQ(ReadAllBytes(m_path).size(), 98304u);
+    m_file.SetRecord(512, "", 0, 0);
+    SetFileLengthLimit(98304);
+    try {
+        m_file.Flush();
+        ADD_FAILURE() << "the index moved in a file that cannot grow";
+    } catch (CChainedException* e) {
+        e->Delete();
+    }
+    SetFileLengthLimit(0);
+    EXPECT_EQ(Add(100, 'a'), 2);
+    m_file.SetRecord(512, "last", 4, 1);
+    BOOL result = FALSE;
+    std::string out = Check(0, 0, &result);
+    EXPECT_TRUE(result) << out;
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
+    EXPECT_EQ(m_file.GetRecordCount(), 513);
+    EXPECT_EQ(m_file.GetRecordSize(0), 56832u);
+    EXPECT_EQ(m_file.GetRecordSize(1), 32768u);
+    CMemoryStream added;
+    m_file.GetRecord(2, added);
+    EXPECT_EQ(
+        std::string(static_cast<const char*>(added.GetMemoryBufferPointer()), added.GetSize()),
+        std::string(100, 'a'));
+    CMemoryStream last;
+    m_file.GetRecord(512, last);
+    EXPECT_EQ(std::string(static_cast<const char*>(last.GetMemoryBufferPointer()), last.GetSize()),
+              "last");
+}
+
 // Records added until the disk is full: on a small tmpfs when one can be mounted, and
 // always under the file layer's length limit. Growth takes its space when the file grows,
 // so a full disk fails the add cleanly (message 4096, disk full inside) and the file,
