@@ -2740,6 +2740,84 @@ TEST(Display, TheMenuKeyAsksForAMenuFromEveryControlAndARightClickGivesAFieldThe
     Pump();
 }
 
+// ---- A field's own menu
+
+// A right click on a field whose dialog takes no context menu shows the field's own menu, a
+// window over the dialog where the click was; a click on its last item, Select All, selects
+// the text. The menu key shows it below the caret, and its items' letters choose them:
+// Delete takes the text selected. Escape closes it, and the letters typed next go into the
+// field.
+TEST(Display, AFieldsOwnMenuShowsOnARightClickAndTheMenuKeyAndItsItemsWork) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    ASSERT_EQ(GetFocus(), edit);
+    const auto selection = [&] {
+        DWORD from = 0, to = 0;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                     reinterpret_cast<LPARAM>(&to));
+        return std::to_string(from) + "-" + std::to_string(to);
+    };
+    ASSERT_EQ(selection(), "5-5");
+    // Where the person finds the menu: its X window's place, once it shows.
+    std::atomic<bool> found{false};
+    RECT place{};
+    const auto person = [&](const std::function<void()>& open,
+                            const std::function<void(xcb_window_t)>& then) {
+        found = false;
+        return std::thread([&, open, then] {
+            if (open)
+                open();
+            if (!WaitUntil([] { return ViewablePopups() == 1; }))
+                return;
+            const xcb_window_t popup = FindWindow("", true);
+            place = GeometryOf(popup);
+            found = true;
+            then(popup);
+        });
+    };
+
+    POINT at{12, 6};
+    POINT screen = at;
+    ClientToScreen(edit, &screen);
+    MapWindowPoints(edit, dialog, &at, 1);
+    std::thread hands = person(nullptr, [](xcb_window_t popup) {
+        // Entries 20 pixels high from 2 down, separators 8: the last, Select All, at 118.
+        Click(popup, POINT{30, 128});
+    });
+    RunCommand("xdotool mousemove --window " + std::to_string(shown.x) + " " +
+               std::to_string(at.x) + " " + std::to_string(at.y) + " click 3 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return selection() == "0-5"; })) << selection();
+    hands.join();
+    EXPECT_TRUE(found) << "no menu showed";
+    EXPECT_EQ(place.left, screen.x);
+    EXPECT_EQ(place.top, screen.y);
+    EXPECT_GE(place.bottom - place.top, 6 * 20 + 2 * 8) << "six items and two separators";
+    EXPECT_TRUE(PumpUntil([] { return ViewablePopups() == 0; })) << "the menu went";
+
+    const CARET_STATE caret = GetCaretState();
+    ASSERT_EQ(caret.owner, edit);
+    POINT below{caret.rect.left, caret.rect.bottom};
+    ClientToScreen(edit, &below);
+    const xcb_window_t x = shown.x;
+    hands = person([x] { Key(x, 0xFF67); }, // the menu key
+                   [x](xcb_window_t) { Key(x, 'd'); });
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit).empty(); })) << EditText(edit);
+    hands.join();
+    EXPECT_TRUE(found) << "no menu showed";
+    EXPECT_EQ(place.left, below.x);
+    EXPECT_EQ(place.top, below.y);
+    EXPECT_TRUE(PumpUntil([] { return ViewablePopups() == 0; })) << "the menu went";
+
+    hands = person([x] { Key(x, 0xFF67); }, [x](xcb_window_t) { Key(x, 0xFF1B); });
+    EXPECT_TRUE(PumpUntil([&] { return found && ViewablePopups() == 0; }));
+    hands.join();
+    RunCommand("xdotool type --window " + std::to_string(x) + " --delay 20 ok 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "ok"; })) << EditText(edit);
+}
+
 // ---- A floating toolbar and the window manager
 
 // A window manager on a server of its own: openbox, where it is installed, once it has taken

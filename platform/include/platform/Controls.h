@@ -205,6 +205,11 @@ inline constexpr UINT BN_KILLFOCUS = 7;
 // (typing in a row counts as one) can be undone (EM_UNDO, WM_UNDO, Ctrl+Z); undoing again
 // redoes it. Ctrl+X, Ctrl+C and Ctrl+V (Shift+Delete, Ctrl+Insert, Shift+Insert) cut, copy
 // and paste through the clipboard's CF_TEXT (a password edit never gives its text away).
+// A right click, the menu key or Shift+F10 asks for a context menu (WM_CONTEXTMENU); when
+// it goes past the top-level window with no parent taking it, the edit shows its own (at
+// the caret for the keys): Undo, Cut, Copy, Paste, Delete and Select All, each enabled as
+// the state allows, each doing what WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR and
+// EM_SETSEL 0, -1 do.
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;

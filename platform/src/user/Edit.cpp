@@ -13,6 +13,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/Menu.h"
 #include "platform/SystemMetrics.h"
 #include "user/ControlState.h"
 
@@ -527,6 +528,54 @@ void Paste(HWND window) {
     ReplaceSelection(window, text);
 }
 
+// ---- The field's own menu
+
+// Shows the field's menu at a point of the screen (-1, -1: from the keys, at the caret) with
+// what its state allows, and does the command chosen through the field's own message, so
+// that it does what the message does (and a subclass sees it as it would).
+void ContextMenu(HWND window, EditState& s, LPARAM lParam) {
+    const DWORD style = StyleOf(window);
+    const bool readOnly = (style & ES_READONLY) != 0;
+    const bool password = (style & ES_PASSWORD) != 0;
+    const bool selected = s.anchor != s.caret;
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (at.x == -1 && at.y == -1) {
+        // Below the caret's line, so that the menu leaves the line in view.
+        EditDc dc(window, s);
+        at = CaretPoint(window, dc.get(), s);
+        at.y += LineHeight(dc.get());
+        RECT client{};
+        GetClientRect(window, &client);
+        at.x = std::clamp(at.x, client.left, client.right);
+        at.y = std::clamp(at.y, client.top, client.bottom);
+        ClientToScreen(window, &at);
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return;
+    const auto add = [menu](UINT command, const char* text, bool enabled) {
+        AppendMenuA(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), command, text);
+    };
+    add(WM_UNDO, "&Undo", !readOnly && s.canUndo);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(WM_CUT, "Cu&t", !readOnly && !password && selected);
+    add(WM_COPY, "&Copy", !password && selected);
+    add(WM_PASTE, "&Paste", !readOnly && !ClipboardText(window).empty());
+    add(WM_CLEAR, "&Delete", !readOnly && selected);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(EM_SETSEL, "Select &All", SelEnd(s) - SelStart(s) < Length(s));
+    // No notice to the owner: a framework object's command handlers would grey the items.
+    const auto command = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
+    DestroyMenu(menu);
+    if (command == 0 || !IsWindow(window))
+        return;
+    if (command == EM_SETSEL)
+        SendMessageA(window, EM_SETSEL, 0, -1);
+    else
+        SendMessageA(window, command, 0, 0);
+}
+
 // ---- Keys
 
 void KeyDown(HWND window, EditState& s, int key) {
@@ -916,6 +965,14 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         // the context menu.
         case WM_RBUTTONDOWN:
             user::TakeFocusForPress(window);
+            return 0;
+        // The parents are asked first; the field's own menu shows when none of them took it.
+        case WM_CONTEXTMENU:
+            if (user::ParentsTookContextMenu(window, lParam))
+                return 0;
+            s = States().Find(window);
+            if (s)
+                ContextMenu(window, *s, lParam);
             return 0;
         case WM_MOUSEMOVE:
             if (s->tracking)
