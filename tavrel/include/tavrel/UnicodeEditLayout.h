@@ -102,7 +102,8 @@ public:
     int GetNextCharacter(int t) const;
 
     // The last place on the line the caret may take: behind its last character shown, before
-    // the line end (CR and LF) that ends its paragraph, which is not shown. Behind a line
+    // the line end that ends its paragraph (its LF, or a CR LF), which is not shown; a lone
+    // CR is a character like any other. Behind a line
     // feed is the next paragraph's start, shown at the next line's start; a line's end at a
     // wrap is the text position of the next line's start, shown at the end of the line.
     int GetLineEnd(int line) const;

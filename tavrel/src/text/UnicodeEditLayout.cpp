@@ -408,7 +408,16 @@ int CUnicodeEditLayout::GetLineEnd(int line) const {
         return GetLineStart(line);
     const int start = m_starts[line];
     int end = start + m_lengths[line];
-    while (end > start && (m_text[end - 1] == kLineFeed || m_text[end - 1] == kReturn))
+    // The paragraph's line end is its line feed (in the line when wrapped, behind it when
+    // not) and a CR directly before it; a lone CR is a character of its own.
+    bool feed = false;
+    if (end > start && m_text[end - 1] == kLineFeed) {
+        --end;
+        feed = true;
+    } else if (!m_wrap && end < static_cast<int>(m_text.size()) && m_text[end] == kLineFeed) {
+        feed = true;
+    }
+    if (feed && end > start && m_text[end - 1] == kReturn)
         --end;
     return m_displayStarts[line] + (end - start);
 }

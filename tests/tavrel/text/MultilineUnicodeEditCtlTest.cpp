@@ -1046,6 +1046,83 @@ TEST_F(EditCtl, ACrLfAndASurrogatePairAreOneCharacter) {
     EXPECT_EQ(Text(), u"abc");
 }
 
+// A lone CR is a character of its own, shown where it stands: Backspace behind it takes it
+// (not the paragraph break after it), the caret stops behind it, Delete and a selection take
+// it alone. A CR LF stays one step, a lone LF one character. Each key's text position for
+// the caret follows the keys: H Ctrl+Home, E End, R and L the arrows, S Shift+Right, B
+// Backspace, D Delete, V a paste of "y\rz", X a cut.
+TEST_F(EditCtl, ALoneCrIsACharacterOfItsOwn) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    struct Case {
+        const char* name;
+        std::u16string text;
+        const char* keys;
+        std::vector<int> carets;
+        std::u16string result;
+    } cases[] = {
+        {"a pasted CR, then Backspace twice",
+         u"one.\r\nLatin",
+         "HEVBB",
+         {0, 4, 7, 6, 5},
+         u"one.y\r\nLatin"},
+        {"Backspace behind a CR before a CR LF", u"ab\r\r\ncd", "HEB", {0, 3, 2}, u"ab\r\ncd"},
+        {"steps over a CR and a CR LF",
+         u"ab\r\r\ncd",
+         "HRRRRLL",
+         {0, 1, 2, 3, 5, 3, 2},
+         u"ab\r\r\ncd"},
+        {"Delete before a CR before a CR LF", u"ab\r\r\ncd", "HRRD", {0, 1, 2, 2}, u"ab\r\ncd"},
+        {"a selection of the CR alone", u"ab\r\r\ncd", "HRRSX", {0, 1, 2, 3, 2}, u"ab\r\ncd"},
+        {"a CR ending the text", u"ab\r", "HEB", {0, 3, 2}, u"ab"},
+        {"a CR inside a line", u"a\rb", "HRRB", {0, 1, 2, 1}, u"ab"},
+        {"a lone LF", u"ab\ncd", "HERLDB", {0, 2, 3, 2, 2, 1}, u"acd"},
+        {"a CR after an LF", u"ab\n\rcd", "HERRB", {0, 2, 3, 4, 3}, u"ab\ncd"},
+    };
+    for (int wrap : {1, 0})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wrap ? ", wrapped" : ", unwrapped"));
+            edit.SetWrap(wrap);
+            SetText(c.text.c_str());
+            std::vector<int> carets;
+            for (const char* key = c.keys; *key; ++key) {
+                switch (*key) {
+                    case 'H':
+                        Key(VK_HOME, false, true);
+                        break;
+                    case 'E':
+                        Key(VK_END);
+                        break;
+                    case 'R':
+                        Key(VK_RIGHT);
+                        break;
+                    case 'L':
+                        Key(VK_LEFT);
+                        break;
+                    case 'S':
+                        Key(VK_RIGHT, true);
+                        break;
+                    case 'B':
+                        Key(VK_BACK);
+                        break;
+                    case 'D':
+                        Key(VK_DELETE);
+                        break;
+                    case 'V':
+                        PutUnicode(u"y\rz");
+                        Key('V', false, true);
+                        break;
+                    case 'X':
+                        Key('X', false, true);
+                        break;
+                }
+                carets.push_back(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()));
+            }
+            EXPECT_EQ(carets, c.carets);
+            EXPECT_EQ(Text(), c.result);
+        }
+}
+
 // Undo exchanges the text with the one before the last recorded change, and a text the
 // program set is where it starts: Ctrl+Z after typing in a field given "Anna" brings back
 // "Anna", never an empty field.
