@@ -149,8 +149,10 @@ private:
     // The clipboard's text: UTF-16 when there, else 8-bit converted; FALSE for none.
     BOOL GetClipboardText(StringW& text);
     // Deletes the selection's text, recording the text before for undo; the caret goes to
-    // the selection's smaller end and the selection is emptied.
-    void DeleteSelection();
+    // the selection's smaller end and the selection is emptied. Returns the text position
+    // the selection started at, where what replaces it goes: the caret cannot stand there
+    // when the deletion brought a lone CR and an LF (or two halves of a pair) together.
+    int DeleteSelection();
     bool HasSelection() const { return m_selectionAnchor != m_selectionEnd; }
     // The text positions of the selection's smaller and larger end.
     std::pair<int, int> SelectionText();

@@ -861,7 +861,7 @@ void CMultilineUnicodeEditCtl::TextChanged() {
     Invalidate();
 }
 
-void CMultilineUnicodeEditCtl::DeleteSelection() {
+int CMultilineUnicodeEditCtl::DeleteSelection() {
     m_undoText = Text();
     const int low = std::min(m_selectionAnchor, m_selectionEnd);
     const auto [first, last] = SelectionText();
@@ -869,6 +869,7 @@ void CMultilineUnicodeEditCtl::DeleteSelection() {
     m_caret = DisplayPositionFor(first, low);
     m_selectionAnchor = 0;
     m_selectionEnd = 0;
+    return first;
 }
 
 void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
@@ -890,14 +891,14 @@ void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
             !CUnicodeCharTypes::IsHighSurrogate(layout.GetText()[static_cast<size_t>(t - 1)]))
             return;
     }
-    if (HasSelection())
-        DeleteSelection();
+    // Typed over a selection, the character takes the selection's place.
+    const int replaced = HasSelection() ? DeleteSelection() : -1;
     if (m_makeUpper)
         unit = towupper(unit);
     const CUnicodeEditLayout& old = GetLayout();
     const int caret = m_caret;
     const int before = old.GetLineOfPosition(caret);
-    const int t = old.GetTextPosition(caret);
+    const int t = replaced >= 0 ? replaced : old.GetTextPosition(caret);
     ReplaceText(t, 0, &unit, 1);
     // Behind the new character, and on as many lines further as the caret's line moved.
     const CUnicodeEditLayout& layout = GetLayout();
@@ -1057,9 +1058,7 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
     if (!GetClipboardText(pasted))
         return FALSE;
     m_undoText = Text();
-    if (HasSelection())
-        DeleteSelection();
-    const int t = GetLayout().GetTextPosition(m_caret);
+    const int t = HasSelection() ? DeleteSelection() : GetLayout().GetTextPosition(m_caret);
     const int count = pasted.GetLength();
     ReplaceText(t, 0, pasted, count);
     m_caret = DisplayPositionFor(t + count, -1);

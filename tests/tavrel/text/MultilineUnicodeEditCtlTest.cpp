@@ -1123,6 +1123,34 @@ TEST_F(EditCtl, ALoneCrIsACharacterOfItsOwn) {
         }
 }
 
+// A character typed or a text pasted over a selection takes the selection's place, also
+// where deleting the selection alone would bring a lone CR and an LF together as a CR LF.
+TEST_F(EditCtl, WhatReplacesASelectionTakesItsPlace) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    for (int wrap : {1, 0}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        edit.SetWrap(wrap);
+        SetText(u"ab\rcd\nef");
+        Select(3, 5);
+        Char(u'x');
+        EXPECT_EQ(Text(), u"ab\rx\nef");
+        EXPECT_EQ(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()), 4);
+        SetText(u"ab\rcd\nef");
+        Select(3, 5);
+        PutUnicode(u"yz");
+        Key('V', false, true);
+        EXPECT_EQ(Text(), u"ab\ryz\nef");
+        EXPECT_EQ(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()), 5);
+        // A double click on the word selects it too.
+        SetText(u"ab\rcd\nef");
+        Mouse(WM_LBUTTONDBLCLK, 4 + 8 * 3 + 2, 5);
+        ASSERT_EQ(Selection(), std::make_pair(3, 5));
+        Char(u'x');
+        EXPECT_EQ(Text(), u"ab\rx\nef");
+    }
+}
+
 // Undo exchanges the text with the one before the last recorded change, and a text the
 // program set is where it starts: Ctrl+Z after typing in a field given "Anna" brings back
 // "Anna", never an empty field.
