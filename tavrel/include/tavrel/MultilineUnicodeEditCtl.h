@@ -174,6 +174,7 @@ private:
     void LimitPositions();
     void PlaceCaret();
     void UpdateScrollBar();
+    // The display position under a point; notes the side of the character it stands on.
     int CursorPosFromPoint(CPoint point);
     // The first display line shown: the vertical bar's position.
     int ScrollPosition() const;
@@ -195,6 +196,10 @@ private:
     mutable bool m_textInLayout = false;
     StringW m_undoText;
     int m_caret = 0;
+    // The caret position a point, or typing, left behind the character before it: while the
+    // caret is there it shows at that character's trailing side, not at the leading side of
+    // the one after it (the two differ where directions meet); -1 for none.
+    int m_caretBehindAt = -1;
     int m_horizontalOffset = 0;
     int m_hasFocus = 0;
     int m_caretX = 0;

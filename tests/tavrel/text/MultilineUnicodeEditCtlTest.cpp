@@ -438,11 +438,12 @@ TEST_F(EditCtl, PressDragReleaseAndDoubleClick) {
     Make(200, 100, u"one two three");
     edit.RegisterSink(&sink);
     edit.SetInitialHighlightOff();
-    Mouse(WM_LBUTTONDOWN, 13, 5);
+    // Letters are drawn from x 6 inside the border, each 8 wide.
+    Mouse(WM_LBUTTONDOWN, 15, 5);
     EXPECT_EQ(GetCapture(), edit.m_hWnd);
-    Mouse(WM_MOUSEMOVE, 45, 5);
+    Mouse(WM_MOUSEMOVE, 47, 5);
     EXPECT_EQ(Selection(), std::make_pair(1, 5));
-    Mouse(WM_LBUTTONUP, 45, 5);
+    Mouse(WM_LBUTTONUP, 47, 5);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(GetFocus(), edit.m_hWnd);
     Mouse(WM_MOUSEMOVE, 90, 5); // no longer dragging
@@ -1151,6 +1152,75 @@ TEST_F(EditCtl, WhatReplacesASelectionTakesItsPlace) {
     }
 }
 
+// With the ordering on, a click lands on the character drawn under the pointer, on the
+// side of it nearer the click, and typing goes there: in a right-to-left paragraph drawn
+// ".with English words 123 inside" and then its Hebrew words, a click on the left lands in
+// the English words drawn there. With the ordering off the line is drawn in stored order.
+TEST_F(EditCtl, AClickInARightToLeftParagraphLandsWhereItIsMade) {
+    const std::u16string text = u"\u05D6\u05D5\u05D4\u05D9 \u05E9\u05D5\u05E8\u05D4 "
+                                u"\u05D1\u05E2\u05D1\u05E8\u05D9\u05EA with English words 123 "
+                                u"inside.";
+    manager->SetBIDIEnabled(1);
+    Make(440, 100, text.c_str());
+    edit.SetBorder(0);
+    edit.SetInitialHighlightOff();
+    // Slot j of the 47 drawn is at 4 + 8j; the caret stands 2 pixels right of its place.
+    struct Case {
+        const char* name;
+        int x;
+        int position;
+        int caretX;
+    };
+    auto clickEach = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Mouse(WM_LBUTTONDOWN, c.x, 5);
+            Mouse(WM_LBUTTONUP, c.x, 5);
+            EXPECT_EQ(edit.GetCaretPosition(), c.position);
+            EXPECT_EQ(edit.GetCaretPoint().x, c.caretX);
+        }
+    };
+    clickEach({
+        {"left of the line", 1, 47, 6},
+        {"left half of w", 13, 17, 14},
+        {"right half of E", 58, 23, 62},
+        {"left half of 1", 165, 36, 166},
+        // Where the English words meet the full stop and the Hebrew: the caret shows beside
+        // the character clicked, not at the other place of its position.
+        {"right half of the last e", 242, 46, 246},
+        {"left half of the space after it", 245, 17, 246},
+        {"left half of the second letter", 365, 2, 366},
+        {"right half of the first letter", 378, 0, 382},
+        {"right of the line", 420, 0, 382},
+    });
+    Mouse(WM_LBUTTONDOWN, 13, 5);
+    Mouse(WM_LBUTTONUP, 13, 5);
+    Char(u'X');
+    EXPECT_EQ(Text().substr(16, 6), u" Xwith");
+    // A letter typed behind the last word shows behind it, and the caret with it.
+    Mouse(WM_LBUTTONDOWN, 250, 5);
+    Mouse(WM_LBUTTONUP, 250, 5);
+    ASSERT_EQ(edit.GetCaretPosition(), 47);
+    Char(u's');
+    EXPECT_EQ(Text().substr(41, 8), u"insides.");
+    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 8 * 32 + 2);
+    // Digits after right-to-left letters are drawn left to right, and a character past U+FFFF
+    // at a right-to-left level is one: the caret shows on the side clicked, never inside it.
+    // Drawn "\u05D1 123 \U0001E900\u05D0".
+    SetText(u"\u05D0\U0001E900 123 \u05D1");
+    clickEach({
+        {"left half of 1", 21, 4, 22},
+        {"right half of 2", 34, 6, 38},
+        {"right half of the pair", 58, 1, 62},
+        {"left half of the pair", 53, 3, 54},
+    });
+    manager->SetBIDIEnabled(0);
+    SetText(text.c_str());
+    Mouse(WM_LBUTTONDOWN, 13, 5);
+    Mouse(WM_LBUTTONUP, 13, 5);
+    EXPECT_EQ(edit.GetCaretPosition(), 1);
+}
+
 // Undo exchanges the text with the one before the last recorded change, and a text the
 // program set is where it starts: Ctrl+Z after typing in a field given "Anna" brings back
 // "Anna", never an empty field.
@@ -1703,8 +1773,8 @@ TEST_F(EditCtl, ADragSelectionEndsWhenThePointerIsTakenAway) {
     Make(200, 100, u"one two three");
     edit.RegisterSink(&sink);
     edit.SetInitialHighlightOff();
-    Mouse(WM_LBUTTONDOWN, 13, 5);
-    Mouse(WM_MOUSEMOVE, 45, 5);
+    Mouse(WM_LBUTTONDOWN, 15, 5);
+    Mouse(WM_MOUSEMOVE, 47, 5);
     ASSERT_EQ(Selection(), std::make_pair(1, 5));
     edit.SendMessage(WM_CANCELMODE, 0, 0);
     EXPECT_EQ(GetCapture(), nullptr);
