@@ -1383,6 +1383,49 @@ protected:
     }
 };
 
+// A window of its own holding a multi-line Unicode edit from (10, 10) to (right, 190),
+// shown, its X window found holding the keys; destroyed with it. Points are in the edit's
+// client area.
+template <typename Edit = CMultilineUnicodeEditCtl> struct UnicodeEditWindow {
+    CWnd host;
+    Edit edit;
+    xcb_window_t x = 0;
+    std::string window; // the X window's id, for xdotool
+    int h = 0;          // the edit's line height
+
+    ~UnicodeEditWindow() {
+        edit.DestroyWindow();
+        host.DestroyWindow();
+        Pump();
+    }
+    // Whether the window could be made and shown, and has the keys.
+    bool Show(const std::string& title, int right) {
+        if (!host.CreateEx(0, nullptr, title.c_str(), WS_OVERLAPPED | WS_CAPTION,
+                           CRect(100, 100, right + 130, 320), nullptr, 0) ||
+            !edit.Create(&host, 100, CRect(10, 10, right, 190)))
+            return false;
+        edit.SetInitialHighlightOff();
+        host.ShowWindow(SW_SHOW);
+        h = edit.GetTextHeight();
+        if (h <= 0 || !PumpUntil([&] { return (x = FindWindow(title)) != 0 && InputFocus() == x; }))
+            return false;
+        window = std::to_string(x);
+        return true;
+    }
+    // Clicks of the first button the server delivers at a point.
+    void Click(POINT at, int count = 1) {
+        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
+        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + " click --repeat " + std::to_string(count) +
+                   " --delay 60 1 2>&1");
+        Pump();
+    }
+    std::u16string Text() const {
+        const StringW t = edit.GetString();
+        return std::u16string(t, static_cast<size_t>(t.GetLength()));
+    }
+};
+
 TEST(KolvaneDisplay, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSelectsAWord) {
     EXPECT_EQ(RunChild("TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSelectsAWord"), 0);
 }
@@ -1398,35 +1441,14 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSe
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
     CUnicodeManager* manager = StartUnicodeManager(0);
-    CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "Unicode Edit", WS_OVERLAPPED | WS_CAPTION,
-                              CRect(100, 100, 560, 320), nullptr, 0));
-    CNotedUnicodeEdit edit;
-    ASSERT_TRUE(edit.Create(&host, 100, CRect(10, 10, 430, 190)));
-    edit.SetInitialHighlightOff();
-    host.ShowWindow(SW_SHOW);
-    xcb_window_t x = 0;
-    ASSERT_TRUE(
-        PumpUntil([&] { return (x = FindWindow("Unicode Edit")) != 0 && InputFocus() == x; }));
-    const std::string window = std::to_string(x);
-    // A point of the edit's client area, in the window's.
-    auto place = [&](POINT at) {
-        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
-        return at;
-    };
-    auto click = [&](POINT at, int count = 1) {
-        at = place(at);
-        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
-                   std::to_string(at.y) + " click --repeat " + std::to_string(count) +
-                   " --delay 60 1 2>&1");
-        Pump();
-    };
-    auto text = [&] {
-        const StringW t = edit.GetString();
-        return std::u16string(t, static_cast<size_t>(t.GetLength()));
-    };
-    const int h = edit.GetTextHeight();
-    ASSERT_GT(h, 0);
+    UnicodeEditWindow<CNotedUnicodeEdit> view;
+    ASSERT_TRUE(view.Show("Unicode Edit", 430));
+    CWnd& host = view.host;
+    CNotedUnicodeEdit& edit = view.edit;
+    const xcb_window_t x = view.x;
+    const int h = view.h;
+    auto click = [&](POINT at, int count = 1) { view.Click(at, count); };
+    auto text = [&] { return view.Text(); };
     CRect client;
     edit.GetClientRect(&client);
     // The dark pixels the X window shows in the edit's first line from x on.
@@ -1526,9 +1548,69 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSe
     EXPECT_EQ(shown.substr(shown.size() - latin.size()), latin);
     EXPECT_EQ(shown.substr(0, 1), u"\u0645"); // the second word's last letter, at the left
     EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
-    edit.DestroyWindow();
-    host.DestroyWindow();
-    Pump();
+}
+
+TEST(KolvaneDisplay, AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt) {
+    EXPECT_EQ(RunChild("AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt"), 0);
+}
+
+// A right-to-left paragraph drawn ".with English words 123 inside" and its Hebrew words on
+// the right, clicked through the server with the ordering on: a click just inside the left
+// side of "E" puts the caret before it and a letter typed goes there; clicks either side of
+// the place between the first two Hebrew letters, drawn at the right, put it between them.
+// The places are where the caret of those positions shows. With the ordering off the
+// paragraph is drawn in stored order, and a click is before the letter under it.
+TEST(KolvaneDisplayChild, AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    CUnicodeManager* manager = StartUnicodeManager(0);
+    UnicodeEditWindow<> view;
+    ASSERT_TRUE(view.Show("Unicode Clicks", 530));
+    CMultilineUnicodeEditCtl& edit = view.edit;
+    const int h = view.h;
+    auto click = [&](int at) { view.Click(POINT{at, 2 + h / 2}); };
+    // Where the caret of a position shows, set by keys from the paragraph's start.
+    auto caretOf = [&](int position) {
+        std::string keys = "ctrl+Home";
+        for (int i = 0; i < position; ++i)
+            keys += " Right";
+        Keys(keys);
+        EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == position; }));
+        return edit.GetCaretPoint().x; // inside the border the caret stands on its place
+    };
+    const std::u16string text = u"\u05D6\u05D5\u05D4\u05D9 \u05E9\u05D5\u05E8\u05D4 "
+                                u"\u05D1\u05E2\u05D1\u05E8\u05D9\u05EA with English words 123 "
+                                u"inside.";
+    auto reset = [&] {
+        edit.SetString(reinterpret_cast<const unsigned short*>(text.c_str()));
+        click(4);
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }));
+    };
+    manager->SetBIDIEnabled(1);
+    reset();
+    const int english = caretOf(22);
+    const int hebrew = caretOf(1);
+    ASSERT_LT(english, hebrew);
+    click(english + 1);
+    EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 22; }))
+        << edit.GetCaretPosition();
+    EXPECT_EQ(PixelsDiffering(view.host.m_hWnd, view.x), 0u);
+    Keys("x");
+    EXPECT_TRUE(PumpUntil([&] { return view.Text().substr(21, 3) == u" xE"; }));
+    reset();
+    for (int at : {hebrew - 1, hebrew + 1}) {
+        click(at);
+        EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 1; }))
+            << "at " << at << ": " << edit.GetCaretPosition();
+        click(4);
+        EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 47; }));
+    }
+    manager->SetBIDIEnabled(0);
+    reset();
+    const int fifth = caretOf(5);
+    click(fifth + 1);
+    EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 5; })) << edit.GetCaretPosition();
+    EXPECT_EQ(PixelsDiffering(view.host.m_hWnd, view.x), 0u);
 }
 
 TEST(KolvaneDisplay, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgramsLineFeeds) {
@@ -1666,31 +1748,16 @@ TEST(KolvaneDisplayChild, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
     CUnicodeManager* manager = StartUnicodeManager(0);
-    CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "Unicode Undo", WS_OVERLAPPED | WS_CAPTION,
-                              CRect(100, 100, 560, 320), nullptr, 0));
-    CMultilineUnicodeEditCtl edit;
-    ASSERT_TRUE(edit.Create(&host, 100, CRect(10, 10, 430, 190)));
-    edit.SetInitialHighlightOff();
-    host.ShowWindow(SW_SHOW);
-    xcb_window_t x = 0;
-    ASSERT_TRUE(
-        PumpUntil([&] { return (x = FindWindow("Unicode Undo")) != 0 && InputFocus() == x; }));
-    const std::string window = std::to_string(x);
-    const int h = edit.GetTextHeight();
-    ASSERT_GT(h, 0);
+    UnicodeEditWindow<> view;
+    ASSERT_TRUE(view.Show("Unicode Undo", 430));
+    CWnd& host = view.host;
+    CMultilineUnicodeEditCtl& edit = view.edit;
+    const xcb_window_t x = view.x;
+    const int h = view.h;
     CRect client;
     edit.GetClientRect(&client);
-    auto click = [&](POINT at) {
-        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
-        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
-                   std::to_string(at.y) + " click 1 2>&1");
-        Pump();
-    };
-    auto text = [&] {
-        const StringW t = edit.GetString();
-        return std::u16string(t, static_cast<size_t>(t.GetLength()));
-    };
+    auto click = [&](POINT at) { view.Click(at); };
+    auto text = [&] { return view.Text(); };
     // Keys handled as they come, while the modifiers held with them are still down.
     auto type = [&](const std::string& keys) {
         std::atomic<bool> done{false};
@@ -1755,9 +1822,6 @@ TEST(KolvaneDisplayChild, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
             EXPECT_GT(darkRightOf(c.line, caret.x + 2), 10u);
         }
     manager->SetBIDIEnabled(0);
-    edit.DestroyWindow();
-    host.DestroyWindow();
-    Pump();
 }
 
 TEST(KolvaneDisplay, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPressBehind) {

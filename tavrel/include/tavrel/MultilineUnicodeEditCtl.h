@@ -149,8 +149,10 @@ private:
     // The clipboard's text: UTF-16 when there, else 8-bit converted; FALSE for none.
     BOOL GetClipboardText(StringW& text);
     // Deletes the selection's text, recording the text before for undo; the caret goes to
-    // the selection's smaller end and the selection is emptied.
-    void DeleteSelection();
+    // the selection's smaller end and the selection is emptied. Returns the text position
+    // the selection started at, where what replaces it goes: the caret cannot stand there
+    // when the deletion brought a lone CR and an LF (or two halves of a pair) together.
+    int DeleteSelection();
     bool HasSelection() const { return m_selectionAnchor != m_selectionEnd; }
     // The text positions of the selection's smaller and larger end.
     std::pair<int, int> SelectionText();
@@ -172,6 +174,7 @@ private:
     void LimitPositions();
     void PlaceCaret();
     void UpdateScrollBar();
+    // The display position under a point; notes the side of the character it stands on.
     int CursorPosFromPoint(CPoint point);
     // The first display line shown: the vertical bar's position.
     int ScrollPosition() const;
@@ -193,6 +196,10 @@ private:
     mutable bool m_textInLayout = false;
     StringW m_undoText;
     int m_caret = 0;
+    // The caret position a point, or typing, left behind the character before it: while the
+    // caret is there it shows at that character's trailing side, not at the leading side of
+    // the one after it (the two differ where directions meet); -1 for none.
+    int m_caretBehindAt = -1;
     int m_horizontalOffset = 0;
     int m_hasFocus = 0;
     int m_caretX = 0;

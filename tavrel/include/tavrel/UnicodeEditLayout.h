@@ -70,6 +70,8 @@ public:
     int GetLineCount() const { return static_cast<int>(m_starts.size()); }
     // The line's characters as shown: a line feed in a wrapped line is a space.
     std::u16string GetLineText(int line) const;
+    // The line's characters as drawn: without the line end that ends its paragraph.
+    std::u16string GetShownText(int line) const;
     int GetLineLength(int line) const;
     // Where the line's characters start in the text.
     int GetLineTextStart(int line) const;
@@ -102,7 +104,8 @@ public:
     int GetNextCharacter(int t) const;
 
     // The last place on the line the caret may take: behind its last character shown, before
-    // the line end (CR and LF) that ends its paragraph, which is not shown. Behind a line
+    // the line end that ends its paragraph (its LF, or a CR LF), which is not shown; a lone
+    // CR is a character like any other. Behind a line
     // feed is the next paragraph's start, shown at the next line's start; a line's end at a
     // wrap is the text position of the next line's start, shown at the end of the line.
     int GetLineEnd(int line) const;
@@ -158,8 +161,12 @@ public:
     // otherwise) on the paragraph's base level (negative: found from the line's first
     // letter), and shows the characters that have a mirror mirrored in right-to-left runs.
     void Build(const std::u16string& line, bool marker, bool bidi, int baseLevel = -1);
-    // The display boundary of logical position x (0 to the copy's length).
+    // The display boundary of logical position x (0 to the copy's length): the left side
+    // of the character there, its right side at a right-to-left level.
     int Boundary(int x) const;
+    // The display boundary of logical position x as the end of the character before it: its
+    // right side, its left side at a right-to-left level (Boundary(x) when x is 0).
+    int BoundaryBehind(int x) const;
     // Drops the end marker from the display text and its class entry; boundaries behind it
     // move down by one.
     int RemoveMarker(int boundary) const;
@@ -168,6 +175,7 @@ public:
     std::u16string m_text;       // display order
     std::vector<int> m_classes;  // one per slot (empty without bidirectional support)
     std::vector<int> m_indexMap; // display slot to logical index
+    std::vector<int> m_levels;   // the resolved level of each slot (empty as the classes)
     bool m_marker = false;
     int m_markerSlot = -1;
 };
@@ -184,9 +192,14 @@ TAVREL_API EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool at
                                              int offset, int alignment, int clientRight,
                                              const EditMeasure& glyphWidth);
 
-// The display position under a point (client coordinates). h is the line height, scroll
-// the first line shown; logicalWidth measures logical text, glyphWidth display glyphs.
+// The display position under a point (client coordinates), on the line as it is drawn (in
+// display order when bidi is on) between left and right (the client inside the frame). h is
+// the line height, scroll the first line shown, offset the display slots hidden at the
+// leading side; glyphWidth measures display text.
+// With bidi on the position is beside the character under the point, on the side the point
+// is nearer to; with it off, before it. A point beyond the line's ends takes the end it is
+// beyond. behind (may be null) is set when the position is behind that character.
 TAVREL_API int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
-                                     int scroll, int offset, int alignment, int clientRight,
-                                     const EditMeasure& logicalWidth,
-                                     const EditMeasure& glyphWidth);
+                                     int scroll, int offset, int alignment, int left, int right,
+                                     bool bidi, const EditMeasure& glyphWidth,
+                                     bool* behind = nullptr);

@@ -489,15 +489,16 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     m_onLastLine = line >= lines - 1 ? 1 : 0;
     m_onFirstLine = line == 0 ? 1 : 0;
 
-    // The line as it is drawn: without its paragraph's line end.
-    std::u16string text = layout.GetLineText(line);
-    text.resize(static_cast<size_t>(std::max(layout.GetLineEnd(line) - start, 0)));
+    const std::u16string text = layout.GetShownText(line);
     const int column = std::clamp(m_caret - start, 0, static_cast<int>(text.size()));
-    const bool atEnd = column == static_cast<int>(text.size());
+    // Behind a character the caret stands at its side; else before the character at it, or
+    // at the end marker's place at the line's end.
+    const bool behind = m_caret == m_caretBehindAt && column > 0;
+    const bool atEnd = column == static_cast<int>(text.size()) && !behind;
     CEditDisplayLine display;
     const bool bidi = Bidi();
     display.Build(text, atEnd, bidi, bidi ? layout.GetParagraphLevel(line) : -1);
-    const int v = display.Boundary(column);
+    const int v = behind ? display.BoundaryBehind(column) : display.Boundary(column);
 
     // Keep the caret's line in view; with no height there is nothing to scroll by.
     const CRect client = CClientRect(this);
@@ -545,13 +546,20 @@ int CMultilineUnicodeEditCtl::CursorPosFromPoint(CPoint point) {
     if (!m_measuringRender || layout.GetLineCount() == 0)
         return 0;
     const int h = GetTextHeight();
+    // The lines are drawn inside the frame, which a border's pushed edge narrows by 2 pixels
+    // at each side.
+    const CRect client = CClientRect(this);
+    const int frame = m_border ? 2 : 0;
     CClientDC dc(this);
     CAttached attached(*m_measuringRender, dc);
-    return EditPositionFromPoint(
+    bool behind = false;
+    const int position = EditPositionFromPoint(
         layout, point.x, point.y, h, ScrollPosition(), m_horizontalOffset, m_alignment,
-        CClientRect(this).right,
-        [&](const WCHAR* text, int count) { return LogicalWidth(*m_measuringRender, text, count); },
-        [&](const WCHAR* text, int count) { return GlyphWidth(*m_measuringRender, text, count); });
+        client.left + frame, client.right - frame, Bidi(),
+        [&](const WCHAR* text, int count) { return GlyphWidth(*m_measuringRender, text, count); },
+        &behind);
+    m_caretBehindAt = behind ? position : -1;
+    return position;
 }
 
 // ---- Keys
@@ -861,7 +869,7 @@ void CMultilineUnicodeEditCtl::TextChanged() {
     Invalidate();
 }
 
-void CMultilineUnicodeEditCtl::DeleteSelection() {
+int CMultilineUnicodeEditCtl::DeleteSelection() {
     m_undoText = Text();
     const int low = std::min(m_selectionAnchor, m_selectionEnd);
     const auto [first, last] = SelectionText();
@@ -869,6 +877,7 @@ void CMultilineUnicodeEditCtl::DeleteSelection() {
     m_caret = DisplayPositionFor(first, low);
     m_selectionAnchor = 0;
     m_selectionEnd = 0;
+    return first;
 }
 
 void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
@@ -890,19 +899,20 @@ void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
             !CUnicodeCharTypes::IsHighSurrogate(layout.GetText()[static_cast<size_t>(t - 1)]))
             return;
     }
-    if (HasSelection())
-        DeleteSelection();
+    // Typed over a selection, the character takes the selection's place.
+    const int replaced = HasSelection() ? DeleteSelection() : -1;
     if (m_makeUpper)
         unit = towupper(unit);
     const CUnicodeEditLayout& old = GetLayout();
     const int caret = m_caret;
     const int before = old.GetLineOfPosition(caret);
-    const int t = old.GetTextPosition(caret);
+    const int t = replaced >= 0 ? replaced : old.GetTextPosition(caret);
     ReplaceText(t, 0, &unit, 1);
     // Behind the new character, and on as many lines further as the caret's line moved.
     const CUnicodeEditLayout& layout = GetLayout();
     const int moved = layout.GetLineOfPosition(caret + 1) - before;
     m_caret = DisplayPositionFor(t + 1, caret + 1 + moved);
+    m_caretBehindAt = m_caret;
     TextChanged();
 }
 
@@ -1057,12 +1067,11 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
     if (!GetClipboardText(pasted))
         return FALSE;
     m_undoText = Text();
-    if (HasSelection())
-        DeleteSelection();
-    const int t = GetLayout().GetTextPosition(m_caret);
+    const int t = HasSelection() ? DeleteSelection() : GetLayout().GetTextPosition(m_caret);
     const int count = pasted.GetLength();
     ReplaceText(t, 0, pasted, count);
     m_caret = DisplayPositionFor(t + count, -1);
+    m_caretBehindAt = m_caret;
     TextChanged();
     return TRUE;
 }
@@ -1272,11 +1281,10 @@ void CMultilineUnicodeEditCtl::OnPaint() {
     for (int line = std::max(ScrollPosition(), 0); line < lines; ++line) {
         if (y + h > rect.bottom)
             break;
-        std::u16string text = layout.GetLineText(line);
-        const int start = layout.GetLineStart(line);
         // The paragraph's line end (CR LF, the feed shown as a space) is not drawn: it has
         // no glyph of its own.
-        text.resize(static_cast<size_t>(std::max(layout.GetLineEnd(line) - start, 0)));
+        const std::u16string text = layout.GetShownText(line);
+        const int start = layout.GetLineStart(line);
         const int length = static_cast<int>(text.size());
         const int a = std::clamp(low - start, 0, length);
         const int b = std::clamp(high - start, 0, length);

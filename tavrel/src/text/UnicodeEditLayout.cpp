@@ -11,8 +11,6 @@ namespace {
 constexpr WCHAR kLineFeed = 0x000A;
 constexpr WCHAR kReturn = 0x000D;
 constexpr WCHAR kSpace = 0x0020;
-constexpr int kClassR = 1;
-constexpr int kClassAN = 5;
 
 int Clamp(int value, int low, int high) {
     return std::max(low, std::min(value, high));
@@ -326,6 +324,12 @@ std::u16string CUnicodeEditLayout::GetLineText(int line) const {
     return text;
 }
 
+std::u16string CUnicodeEditLayout::GetShownText(int line) const {
+    std::u16string text = GetLineText(line);
+    text.resize(static_cast<size_t>(std::max(GetLineEnd(line) - GetLineStart(line), 0)));
+    return text;
+}
+
 int CUnicodeEditLayout::GetLineLength(int line) const {
     return line >= 0 && line < GetLineCount() ? m_lengths[line] : 0;
 }
@@ -408,7 +412,16 @@ int CUnicodeEditLayout::GetLineEnd(int line) const {
         return GetLineStart(line);
     const int start = m_starts[line];
     int end = start + m_lengths[line];
-    while (end > start && (m_text[end - 1] == kLineFeed || m_text[end - 1] == kReturn))
+    // The paragraph's line end is its line feed (in the line when wrapped, behind it when
+    // not) and a CR directly before it; a lone CR is a character of its own.
+    bool feed = false;
+    if (end > start && m_text[end - 1] == kLineFeed) {
+        --end;
+        feed = true;
+    } else if (!m_wrap && end < static_cast<int>(m_text.size()) && m_text[end] == kLineFeed) {
+        feed = true;
+    }
+    if (feed && end > start && m_text[end - 1] == kReturn)
         --end;
     return m_displayStarts[line] + (end - start);
 }
@@ -460,6 +473,7 @@ void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi,
         m_text.push_back(EndMarker);
     m_classes.clear();
     m_indexMap.clear();
+    m_levels.clear();
     m_markerSlot = marker ? static_cast<int>(m_text.size()) - 1 : -1;
     if (!bidi || m_text.empty())
         return;
@@ -471,6 +485,9 @@ void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi,
             m_text[j] = BidiMirror(m_text[j]);
     m_classes = reordering.classes;
     m_indexMap = reordering.indexMap;
+    m_levels.resize(m_indexMap.size());
+    for (size_t j = 0; j < m_indexMap.size(); ++j)
+        m_levels[j] = reordering.levels[static_cast<size_t>(m_indexMap[j])];
     if (marker)
         for (size_t j = 0; j < m_indexMap.size(); ++j)
             if (m_indexMap[j] == static_cast<int>(line.size()))
@@ -486,13 +503,38 @@ int CEditDisplayLine::Boundary(int x) const {
             found = static_cast<int>(j);
     if (found < 0)
         return static_cast<int>(m_text.size());
-    const int type = found < static_cast<int>(m_classes.size()) ? m_classes[found] : -1;
-    if (type == kClassR || type == kClassAN) {
+    // The leading side of the character there, as a point on it is placed: its right side at
+    // a right-to-left level (behind both units of a pair, which keeps its order), the left
+    // one else. Numbers after right-to-left letters are drawn left to right.
+    if (found < static_cast<int>(m_levels.size()) && (m_levels[found] & 1)) {
         if (found == 0 && m_marker && !m_text.empty() && m_text[0] == EndMarker)
             return 0;
-        return found + 1;
+        const bool pair = found + 1 < static_cast<int>(m_text.size()) &&
+                          CUnicodeCharTypes::IsSurrogatePair(m_text[found], m_text[found + 1]);
+        return found + (pair ? 2 : 1);
     }
     return found;
+}
+
+int CEditDisplayLine::BoundaryBehind(int x) const {
+    if (m_indexMap.empty() || x <= 0)
+        return Boundary(x);
+    // The character before x: its first unit's slot (a pair keeps its order).
+    int first = x - 1;
+    int found = -1;
+    for (size_t j = 0; j < m_indexMap.size(); ++j)
+        if (m_indexMap[j] == first)
+            found = static_cast<int>(j);
+    if (found > 0 && m_indexMap[found - 1] == first - 1 &&
+        CUnicodeCharTypes::IsSurrogatePair(m_text[found - 1], m_text[found])) {
+        --first;
+        --found;
+    }
+    if (found < 0)
+        return Boundary(x);
+    if (found < static_cast<int>(m_levels.size()) && (m_levels[found] & 1))
+        return found;
+    return found + (x - first);
 }
 
 int CEditDisplayLine::RemoveMarker(int boundary) const {
@@ -507,6 +549,8 @@ void CEditDisplayLine::DropMarker() {
         m_classes.erase(m_classes.begin() + m_markerSlot);
     if (m_markerSlot < static_cast<int>(m_indexMap.size()))
         m_indexMap.erase(m_indexMap.begin() + m_markerSlot);
+    if (m_markerSlot < static_cast<int>(m_levels.size()))
+        m_levels.erase(m_levels.begin() + m_markerSlot);
     m_markerSlot = -1;
     m_marker = false;
 }
@@ -560,8 +604,10 @@ EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v,
 // ---- Position from a point
 
 int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h, int scroll,
-                          int offset, int alignment, int clientRight,
-                          const EditMeasure& logicalWidth, const EditMeasure& glyphWidth) {
+                          int offset, int alignment, int left, int right, bool bidi,
+                          const EditMeasure& glyphWidth, bool* behind) {
+    if (behind)
+        *behind = false;
     const int lines = layout.GetLineCount();
     if (lines == 0)
         return 0;
@@ -577,35 +623,64 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
     const int s = layout.GetLineStart(line);
     // Right of a paragraph's last line the caret goes before its line end.
     const int end = layout.GetLineEnd(line);
-    const std::u16string text = layout.GetLineText(line);
-    const int length = static_cast<int>(text.size());
-    offset = Clamp(offset, 0, length);
-    auto prefix = [&](const WCHAR* from, int count) {
-        return count ? logicalWidth(from, count) : 0;
+    const std::u16string shown = layout.GetShownText(line);
+
+    // The line as it is drawn: in display order with the ordering on, its hidden slots cut
+    // (at the left, or at the right when right-aligned), placed as the alignment places it.
+    CEditDisplayLine display;
+    display.Build(shown, bidi, bidi, bidi ? layout.GetParagraphLevel(line) : -1);
+    display.DropMarker();
+    const std::u16string& copy = display.m_text;
+    const int size = static_cast<int>(copy.size());
+    offset = Clamp(offset, 0, size);
+    const int first = alignment == 2 ? 0 : offset;
+    const int last = alignment == 2 ? size - offset : size;
+    auto width = [&](int to) {
+        return to > first ? glyphWidth(copy.data() + first, to - first) : 0;
     };
-    if (alignment == 0 || alignment == 1) {
-        const WCHAR* copy = text.data() + offset;
-        const int copyLength = length - offset;
-        const int lead =
-            alignment == 0 ? 4 : (clientRight - (length ? glyphWidth(text.data(), length) : 0)) / 2;
-        int k = copyLength + 1;
-        for (int c = 0; c <= copyLength; ++c)
-            if (prefix(copy, c) + lead > x) {
-                k = c;
-                break;
-            }
-        // A point on either half of a surrogate pair is before it.
-        return layout.GetCaretPlace(std::min(std::max(s + offset + k - 1, s + offset), end), true);
+    if (first >= last)
+        return layout.GetCaretPlace(std::min(s + first, end), true);
+    const int whole = width(last);
+    const int start = alignment == 2   ? right - whole - 4
+                      : alignment == 1 ? (right - whole) / 2
+                                       : left + 4;
+
+    // The character drawn under the point (the first or the last one beyond the line's
+    // ends), and whether the point is on its left half. A surrogate pair is one character.
+    auto pairAt = [&](int j) {
+        return j + 1 < last && CUnicodeCharTypes::IsSurrogatePair(copy[j], copy[j + 1]);
+    };
+    int slot = first;
+    int slotEnd = first + (pairAt(first) ? 2 : 1);
+    bool leftHalf = true;
+    for (int from = start;;) {
+        const int to = start + width(slotEnd);
+        if (x < to || slotEnd >= last) {
+            leftHalf = x < to ? x < from + (to - from) / 2 : false;
+            break;
+        }
+        slot = slotEnd;
+        slotEnd += pairAt(slotEnd) ? 2 : 1;
+        from = to;
     }
-    if (alignment == 2) {
-        const int copyLength = length - offset;
-        int k = 0;
-        for (int c = copyLength; c >= 1; --c)
-            if (clientRight - prefix(text.data(), c) - 8 > x) {
-                k = c;
-                break;
-            }
-        return layout.GetCaretPlace(std::min(std::max(s + (copyLength - k) - 1, s), end), true);
-    }
-    return 0;
+
+    // The logical character there, whole, and the side of it the point is on: before it on
+    // its leading half (the left one left to right, the right one at a right-to-left level).
+    // With the ordering off a point on a character is before it, past the line's end behind it.
+    const int index = display.m_indexMap.empty() ? slot : display.m_indexMap[slot];
+    const int textStart = layout.GetLineTextStart(line);
+    int before = textStart + index;
+    if (layout.IsInsideCharacter(before))
+        --before;
+    const int after = layout.GetNextCharacter(before);
+    bool leading = leftHalf;
+    if (!bidi)
+        leading = x < start + whole;
+    else if (!display.m_levels.empty() && (display.m_levels[slot] & 1))
+        leading = !leftHalf;
+    const int column = (leading ? before : after) - textStart;
+    if (behind)
+        *behind = !leading;
+    // A point on either half of a surrogate pair is before it.
+    return layout.GetCaretPlace(std::min(s + std::max(column, 0), end), true);
 }

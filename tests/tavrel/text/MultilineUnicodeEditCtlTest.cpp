@@ -438,11 +438,12 @@ TEST_F(EditCtl, PressDragReleaseAndDoubleClick) {
     Make(200, 100, u"one two three");
     edit.RegisterSink(&sink);
     edit.SetInitialHighlightOff();
-    Mouse(WM_LBUTTONDOWN, 13, 5);
+    // Letters are drawn from x 6 inside the border, each 8 wide.
+    Mouse(WM_LBUTTONDOWN, 15, 5);
     EXPECT_EQ(GetCapture(), edit.m_hWnd);
-    Mouse(WM_MOUSEMOVE, 45, 5);
+    Mouse(WM_MOUSEMOVE, 47, 5);
     EXPECT_EQ(Selection(), std::make_pair(1, 5));
-    Mouse(WM_LBUTTONUP, 45, 5);
+    Mouse(WM_LBUTTONUP, 47, 5);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(GetFocus(), edit.m_hWnd);
     Mouse(WM_MOUSEMOVE, 90, 5); // no longer dragging
@@ -1046,6 +1047,180 @@ TEST_F(EditCtl, ACrLfAndASurrogatePairAreOneCharacter) {
     EXPECT_EQ(Text(), u"abc");
 }
 
+// A lone CR is a character of its own, shown where it stands: Backspace behind it takes it
+// (not the paragraph break after it), the caret stops behind it, Delete and a selection take
+// it alone. A CR LF stays one step, a lone LF one character. Each key's text position for
+// the caret follows the keys: H Ctrl+Home, E End, R and L the arrows, S Shift+Right, B
+// Backspace, D Delete, V a paste of "y\rz", X a cut.
+TEST_F(EditCtl, ALoneCrIsACharacterOfItsOwn) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    struct Case {
+        const char* name;
+        std::u16string text;
+        const char* keys;
+        std::vector<int> carets;
+        std::u16string result;
+    } cases[] = {
+        {"a pasted CR, then Backspace twice",
+         u"one.\r\nLatin",
+         "HEVBB",
+         {0, 4, 7, 6, 5},
+         u"one.y\r\nLatin"},
+        {"Backspace behind a CR before a CR LF", u"ab\r\r\ncd", "HEB", {0, 3, 2}, u"ab\r\ncd"},
+        {"steps over a CR and a CR LF",
+         u"ab\r\r\ncd",
+         "HRRRRLL",
+         {0, 1, 2, 3, 5, 3, 2},
+         u"ab\r\r\ncd"},
+        {"Delete before a CR before a CR LF", u"ab\r\r\ncd", "HRRD", {0, 1, 2, 2}, u"ab\r\ncd"},
+        {"a selection of the CR alone", u"ab\r\r\ncd", "HRRSX", {0, 1, 2, 3, 2}, u"ab\r\ncd"},
+        {"a CR ending the text", u"ab\r", "HEB", {0, 3, 2}, u"ab"},
+        {"a CR inside a line", u"a\rb", "HRRB", {0, 1, 2, 1}, u"ab"},
+        {"a lone LF", u"ab\ncd", "HERLDB", {0, 2, 3, 2, 2, 1}, u"acd"},
+        {"a CR after an LF", u"ab\n\rcd", "HERRB", {0, 2, 3, 4, 3}, u"ab\ncd"},
+    };
+    for (int wrap : {1, 0})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wrap ? ", wrapped" : ", unwrapped"));
+            edit.SetWrap(wrap);
+            SetText(c.text.c_str());
+            std::vector<int> carets;
+            for (const char* key = c.keys; *key; ++key) {
+                switch (*key) {
+                    case 'H':
+                        Key(VK_HOME, false, true);
+                        break;
+                    case 'E':
+                        Key(VK_END);
+                        break;
+                    case 'R':
+                        Key(VK_RIGHT);
+                        break;
+                    case 'L':
+                        Key(VK_LEFT);
+                        break;
+                    case 'S':
+                        Key(VK_RIGHT, true);
+                        break;
+                    case 'B':
+                        Key(VK_BACK);
+                        break;
+                    case 'D':
+                        Key(VK_DELETE);
+                        break;
+                    case 'V':
+                        PutUnicode(u"y\rz");
+                        Key('V', false, true);
+                        break;
+                    case 'X':
+                        Key('X', false, true);
+                        break;
+                }
+                carets.push_back(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()));
+            }
+            EXPECT_EQ(carets, c.carets);
+            EXPECT_EQ(Text(), c.result);
+        }
+}
+
+// A character typed or a text pasted over a selection takes the selection's place, also
+// where deleting the selection alone would bring a lone CR and an LF together as a CR LF.
+TEST_F(EditCtl, WhatReplacesASelectionTakesItsPlace) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    for (int wrap : {1, 0}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        edit.SetWrap(wrap);
+        SetText(u"ab\rcd\nef");
+        Select(3, 5);
+        Char(u'x');
+        EXPECT_EQ(Text(), u"ab\rx\nef");
+        EXPECT_EQ(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()), 4);
+        SetText(u"ab\rcd\nef");
+        Select(3, 5);
+        PutUnicode(u"yz");
+        Key('V', false, true);
+        EXPECT_EQ(Text(), u"ab\ryz\nef");
+        EXPECT_EQ(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()), 5);
+        // A double click on the word selects it too.
+        SetText(u"ab\rcd\nef");
+        Mouse(WM_LBUTTONDBLCLK, 4 + 8 * 3 + 2, 5);
+        ASSERT_EQ(Selection(), std::make_pair(3, 5));
+        Char(u'x');
+        EXPECT_EQ(Text(), u"ab\rx\nef");
+    }
+}
+
+// With the ordering on, a click lands on the character drawn under the pointer, on the
+// side of it nearer the click, and typing goes there: in a right-to-left paragraph drawn
+// ".with English words 123 inside" and then its Hebrew words, a click on the left lands in
+// the English words drawn there. With the ordering off the line is drawn in stored order.
+TEST_F(EditCtl, AClickInARightToLeftParagraphLandsWhereItIsMade) {
+    const std::u16string text = u"\u05D6\u05D5\u05D4\u05D9 \u05E9\u05D5\u05E8\u05D4 "
+                                u"\u05D1\u05E2\u05D1\u05E8\u05D9\u05EA with English words 123 "
+                                u"inside.";
+    manager->SetBIDIEnabled(1);
+    Make(440, 100, text.c_str());
+    edit.SetBorder(0);
+    edit.SetInitialHighlightOff();
+    // Slot j of the 47 drawn is at 4 + 8j; the caret stands 2 pixels right of its place.
+    struct Case {
+        const char* name;
+        int x;
+        int position;
+        int caretX;
+    };
+    auto clickEach = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Mouse(WM_LBUTTONDOWN, c.x, 5);
+            Mouse(WM_LBUTTONUP, c.x, 5);
+            EXPECT_EQ(edit.GetCaretPosition(), c.position);
+            EXPECT_EQ(edit.GetCaretPoint().x, c.caretX);
+        }
+    };
+    clickEach({
+        {"left of the line", 1, 47, 6},
+        {"left half of w", 13, 17, 14},
+        {"right half of E", 58, 23, 62},
+        {"left half of 1", 165, 36, 166},
+        // Where the English words meet the full stop and the Hebrew: the caret shows beside
+        // the character clicked, not at the other place of its position.
+        {"right half of the last e", 242, 46, 246},
+        {"left half of the space after it", 245, 17, 246},
+        {"left half of the second letter", 365, 2, 366},
+        {"right half of the first letter", 378, 0, 382},
+        {"right of the line", 420, 0, 382},
+    });
+    Mouse(WM_LBUTTONDOWN, 13, 5);
+    Mouse(WM_LBUTTONUP, 13, 5);
+    Char(u'X');
+    EXPECT_EQ(Text().substr(16, 6), u" Xwith");
+    // A letter typed behind the last word shows behind it, and the caret with it.
+    Mouse(WM_LBUTTONDOWN, 250, 5);
+    Mouse(WM_LBUTTONUP, 250, 5);
+    ASSERT_EQ(edit.GetCaretPosition(), 47);
+    Char(u's');
+    EXPECT_EQ(Text().substr(41, 8), u"insides.");
+    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 8 * 32 + 2);
+    // Digits after right-to-left letters are drawn left to right, and a character past U+FFFF
+    // at a right-to-left level is one: the caret shows on the side clicked, never inside it.
+    // Drawn "\u05D1 123 \U0001E900\u05D0".
+    SetText(u"\u05D0\U0001E900 123 \u05D1");
+    clickEach({
+        {"left half of 1", 21, 4, 22},
+        {"right half of 2", 34, 6, 38},
+        {"right half of the pair", 58, 1, 62},
+        {"left half of the pair", 53, 3, 54},
+    });
+    manager->SetBIDIEnabled(0);
+    SetText(text.c_str());
+    Mouse(WM_LBUTTONDOWN, 13, 5);
+    Mouse(WM_LBUTTONUP, 13, 5);
+    EXPECT_EQ(edit.GetCaretPosition(), 1);
+}
+
 // Undo exchanges the text with the one before the last recorded change, and a text the
 // program set is where it starts: Ctrl+Z after typing in a field given "Anna" brings back
 // "Anna", never an empty field.
@@ -1598,8 +1773,8 @@ TEST_F(EditCtl, ADragSelectionEndsWhenThePointerIsTakenAway) {
     Make(200, 100, u"one two three");
     edit.RegisterSink(&sink);
     edit.SetInitialHighlightOff();
-    Mouse(WM_LBUTTONDOWN, 13, 5);
-    Mouse(WM_MOUSEMOVE, 45, 5);
+    Mouse(WM_LBUTTONDOWN, 15, 5);
+    Mouse(WM_MOUSEMOVE, 47, 5);
     ASSERT_EQ(Selection(), std::make_pair(1, 5));
     edit.SendMessage(WM_CANCELMODE, 0, 0);
     EXPECT_EQ(GetCapture(), nullptr);
