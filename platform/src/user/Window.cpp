@@ -485,6 +485,7 @@ BOOL DestroyWindow(HWND window) {
         SendMessageA(t, WM_DESTROY, 0, 0);
     }
     InputWindowsDestroyed(tree);
+    ModalHoldWindowsDestroyed(tree);
     CaretWindowsDestroyed(tree);
     DropTimers(tree);
     DropTargetWindowsDestroyed(tree);
