@@ -465,13 +465,7 @@ TEST(Display, MessageBoxWithoutHandlerIsTheLayersDialog) {
 
 // The X window's place and size (its client area's, with no window manager).
 RECT GeometryOf(xcb_window_t x) {
-    RECT r{0, 0, 0, 0};
-    if (xcb_get_geometry_reply_t* g =
-            xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, x), nullptr)) {
-        r = RECT{g->x, g->y, g->x + g->width, g->y + g->height};
-        std::free(g);
-    }
-    return r;
+    return displaytest::GeometryOf(g_x, x);
 }
 
 // A long text is broken at its spaces into lines no wider than five eighths of the work

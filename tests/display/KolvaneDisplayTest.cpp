@@ -148,6 +148,10 @@ void Click(xcb_window_t window, POINT at) {
     displaytest::Click(g_x, window, at);
 }
 
+RECT GeometryOf(xcb_window_t window) {
+    return displaytest::GeometryOf(g_x, window);
+}
+
 using displaytest::PlaceOf;
 using displaytest::RunCommand;
 
@@ -429,6 +433,21 @@ size_t DarkPixels(const std::vector<std::uint32_t>& pixels) {
     }));
 }
 
+// The presenter "Anna" of a default table (read rate 180) on the attributes page of a sheet
+// of its own, "Presenter".
+struct PresenterSheet {
+    PresenterSheet() {
+        table.CreateDefault(0, 180);
+        presenter.CreateDefault(0, 180);
+        presenter.SetName(u"Anna");
+        sheet.SetAutoDeleteMode(TRUE);
+        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+    }
+    CPresenterTable table;
+    CPresenter presenter;
+    CWJPropertySheet sheet{"Presenter", nullptr, 0};
+};
+
 TEST(KolvaneDisplay, PresenterNameShowsItsTextInEveryControlsFont) {
     EXPECT_EQ(RunChild("PresenterNameShowsItsTextInEveryControlsFont"), 0);
 }
@@ -455,14 +474,8 @@ TEST(KolvaneDisplayChild, PresenterNameShowsItsTextInEveryControlsFont) {
             font.AddFont(c.face);
         }
         manager->SetControlsFontDescriptor(font);
-        CPresenterTable table;
-        table.CreateDefault(0, 180);
-        CPresenter presenter;
-        presenter.CreateDefault(0, 180);
-        presenter.SetName(u"Anna");
-        CWJPropertySheet sheet("Presenter", nullptr, 0);
-        sheet.SetAutoDeleteMode(TRUE);
-        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+        PresenterSheet shown;
+        CWJPropertySheet& sheet = shown.sheet;
         ASSERT_TRUE(sheet.Create());
         sheet.ShowWindow(SW_SHOW);
         xcb_window_t x = 0;
@@ -515,7 +528,99 @@ xcb_window_t FindPopup() {
     return found;
 }
 
+// For a thread standing in for the person while the program's loop runs: the pop-up that
+// shows within ten seconds, or 0.
+xcb_window_t WaitForPopup() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    xcb_window_t popup = 0;
+    while (!(popup = FindPopup()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return popup;
+}
+
 void PressKey(xcb_window_t window, xcb_keysym_t symbol);
+
+TEST(KolvaneDisplay, ThePresenterNameShowsItsOwnMenuOnARightClickAndTheMenuKey) {
+    EXPECT_EQ(RunChild("ThePresenterNameShowsItsOwnMenuOnARightClickAndTheMenuKey"), 0);
+}
+
+// The presenter's sheet on the server: a right click the server delivers on the name shows
+// the field's own menu, a window of its own at the click, and its letter A chooses Select
+// All, so that what is typed next replaces the name. The menu key shows the menu below the
+// caret; Escape closes it, and the keys go on to the name.
+TEST(KolvaneDisplayChild, ThePresenterNameShowsItsOwnMenuOnARightClickAndTheMenuKey) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kName = 1000;
+    StartUnicodeManager(0);
+    PresenterSheet shown;
+    CWJPropertySheet& sheet = shown.sheet;
+    ASSERT_TRUE(sheet.Create());
+    sheet.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Presenter")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocus() == x; }));
+    HWND page = dialoghost::PageOf(sheet.m_hWnd);
+    HWND name = page ? ::GetWindow(::GetDlgItem(page, kName), GW_CHILD) : nullptr;
+    ASSERT_NE(name, nullptr);
+    auto* field = dynamic_cast<CMultilineUnicodeEditCtl*>(CWnd::FromHandlePermanent(name));
+    ASSERT_NE(field, nullptr);
+    const auto text = [field] {
+        const StringW value = field->GetString();
+        return std::u16string(static_cast<const WCHAR*>(value), value.GetLength());
+    };
+    // The person: once a menu shows, where it is, then the key given.
+    std::atomic<bool> found{false};
+    RECT place{};
+    const auto person = [&](xcb_keysym_t key) {
+        found = false;
+        return std::thread([&, key] {
+            const xcb_window_t popup = WaitForPopup();
+            if (!popup)
+                return;
+            place = GeometryOf(popup);
+            found = true;
+            PressKey(x, key);
+        });
+    };
+
+    // A left click puts the caret in the name; the right click beside it opens the menu.
+    POINT at = PlaceOf(sheet.m_hWnd, name);
+    const std::string window = std::to_string(x);
+    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y);
+    RunCommand("xdotool mousemove --window " + window + " " + where + " click 1 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == name; }));
+    ASSERT_TRUE(PumpUntil([&] { return field->GetSelectionAnchor() == field->GetSelectionEnd(); }));
+    POINT screen = at;
+    ::ClientToScreen(sheet.m_hWnd, &screen);
+    std::thread hands = person('a');
+    RunCommand("xdotool mousemove --window " + window + " " + where + " click 3 2>&1");
+    EXPECT_TRUE(PumpUntil(
+        [&] { return field->GetSelectionAnchor() == 0 && field->GetSelectionEnd() == 4; }));
+    hands.join();
+    EXPECT_TRUE(found) << "no menu showed";
+    EXPECT_EQ(place.left, screen.x);
+    EXPECT_EQ(place.top, screen.y);
+    EXPECT_TRUE(PumpUntil([] { return FindPopup() == 0; })) << "the menu went";
+    PressKey(x, 'b');
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"b"; }));
+
+    const CARET_STATE caret = GetCaretState();
+    ASSERT_EQ(caret.owner, name);
+    POINT below{caret.rect.left, caret.rect.bottom};
+    ::ClientToScreen(name, &below);
+    hands = person(0xFF1B); // Escape
+    PressKey(x, 0xFF67);    // the menu key
+    EXPECT_TRUE(PumpUntil([&] { return found && FindPopup() == 0; }));
+    hands.join();
+    EXPECT_TRUE(found) << "no menu showed";
+    EXPECT_EQ(place.left, below.x);
+    EXPECT_EQ(place.top, below.y);
+    PressKey(x, 'e');
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"be"; }));
+    sheet.DestroyWindow();
+    PumpUntil([] { return FindWindow("Presenter") == 0; });
+}
 
 TEST(KolvaneDisplay, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel) {
     EXPECT_EQ(RunChild("NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel"), 0);
@@ -653,17 +758,11 @@ TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet)
     AfxSetAppName("Range Check");
     for (const bool byClick : {false, true}) {
         SCOPED_TRACE(byClick ? "left by a click on OK" : "left by Tab");
-        CPresenterTable table;
-        table.CreateDefault(0, 180);
+        PresenterSheet shown;
         CPresLocks locks;
         locks.m_bits = 0xFF; // every field may be changed
-        table.SetLocks(locks);
-        CPresenter presenter;
-        presenter.CreateDefault(0, 180);
-        presenter.SetName(u"Anna");
-        CWJPropertySheet sheet("Presenter", nullptr, 0);
-        sheet.SetAutoDeleteMode(TRUE);
-        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+        shown.table.SetLocks(locks);
+        CWJPropertySheet& sheet = shown.sheet;
         bool boxShown = false;
         bool boxAnswered = false;
         bool pointerFree = false;
@@ -718,7 +817,7 @@ TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet)
         EXPECT_TRUE(boxAnswered);
         EXPECT_TRUE(pointerFree);
         EXPECT_TRUE(endedByOneClick);
-        EXPECT_EQ(presenter.GetLockableData().m_readRate, 180);
+        EXPECT_EQ(shown.presenter.GetLockableData().m_readRate, 180);
         EXPECT_EQ(::GetCapture(), nullptr);
         PumpUntil([] { return FindWindow("Presenter") == 0; });
     }
@@ -1623,8 +1722,8 @@ TEST(KolvaneDisplay, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgra
 // paragraphs in one press, and the X window shows the joined line; Backspace after a
 // surrogate pair takes the pair. Ctrl+Z after a letter typed brings back the text the
 // program set. A right click on the edit while the list has the keys gives the edit the
-// keys. Text copied from the edit reaches another X program with line feeds, and text with
-// line feeds pasted from one arrives as it was.
+// keys (and shows its menu, which Escape closes). Text copied from the edit reaches another X
+// program with line feeds, and text with line feeds pasted from one arrives as it was.
 TEST(KolvaneDisplayChild, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgramsLineFeeds) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
@@ -1706,13 +1805,22 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherP
     EXPECT_TRUE(PumpUntil([&] { return text() == u"Anna" && edit.GetCaretPosition() <= 4; }))
         << said();
 
-    // The right button on the edit while the list has the keys.
+    // The right button on the edit while the list has the keys: the edit's menu shows, and
+    // Escape closes it.
     list.SetFocus();
     Pump();
     ASSERT_EQ(::GetFocus(), list.m_hWnd);
+    std::atomic<bool> closed{false};
+    std::thread closer([&closed] {
+        WaitForPopup();
+        Keys("Escape");
+        closed = true;
+    });
     click(3);
+    PumpUntil([&] { return closed.load(); });
+    closer.join();
     EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }));
-    type("Escape ctrl+End y");
+    type("ctrl+End y");
     EXPECT_TRUE(PumpUntil([&] { return text() == u"Annay"; })) << said();
 
     // To and from another X program.
@@ -1839,17 +1947,11 @@ TEST(KolvaneDisplayChild, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPress
     constexpr int kReadRate = 1061;
     StartUnicodeManager(0);
     AfxSetAppName("Range Check");
-    CPresenterTable table;
-    table.CreateDefault(0, 180);
+    PresenterSheet shown;
     CPresLocks locks;
     locks.m_bits = 0xFF; // every field may be changed
-    table.SetLocks(locks);
-    CPresenter presenter;
-    presenter.CreateDefault(0, 180);
-    presenter.SetName(u"Anna");
-    CWJPropertySheet sheet("Presenter", nullptr, 0);
-    sheet.SetAutoDeleteMode(TRUE);
-    sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+    shown.table.SetLocks(locks);
+    CWJPropertySheet& sheet = shown.sheet;
     bool boxShown = false;
     bool boxAnswered = false;
     bool nameHasTheKeys = false;
@@ -1914,7 +2016,7 @@ TEST(KolvaneDisplayChild, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPress
     EXPECT_TRUE(noCapture);
     EXPECT_TRUE(pointerFree);
     EXPECT_TRUE(endedByOneClick);
-    EXPECT_EQ(presenter.GetLockableData().m_readRate, 180);
+    EXPECT_EQ(shown.presenter.GetLockableData().m_readRate, 180);
     PumpUntil([] { return FindWindow("Presenter") == 0; });
 }
 
@@ -2120,14 +2222,8 @@ TEST(KolvaneDisplayChild, ThePresentersNameKeepsWhatWasTypedWhenThePersonComesBa
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
     StartUnicodeManager(0);
-    CPresenterTable table;
-    table.CreateDefault(0, 180);
-    CPresenter presenter;
-    presenter.CreateDefault(0, 180);
-    presenter.SetName(u"Anna");
-    CWJPropertySheet sheet("Presenter", nullptr, 0);
-    sheet.SetAutoDeleteMode(TRUE);
-    sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+    PresenterSheet shown;
+    CWJPropertySheet& sheet = shown.sheet;
     ASSERT_TRUE(sheet.Create());
     sheet.ShowWindow(SW_SHOW);
     xcb_window_t x = 0;

@@ -37,6 +37,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/SystemMetrics.h"
 #include "platform/TreeView.h"
+#include "support/MenuReader.h"
 #include "support/TempFolder.h"
 
 extern const RESOURCE_MODULE_DATA g_test_dialogsResources;
@@ -2154,64 +2155,6 @@ BEGIN_MESSAGE_MAP(FieldDialog, EntryDialog)
 ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
-std::string MenuText(HMENU menu, int position) {
-    char text[64] = {};
-    GetMenuStringA(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
-    return text;
-}
-
-// The person at a pop-up menu: each menu shown is read (its items' texts, "-" for a
-// separator, a grey item in brackets) with its point, and the item with the text to choose
-// is chosen; with none, the menu is closed with Escape.
-class MenuReader {
-public:
-    MenuReader() {
-        m_before = SetLocalLoopSource(
-            [this](const LOCAL_LOOP_REQUEST& request) -> std::optional<LOCAL_LOOP_INPUT> {
-                EXPECT_EQ(request.kind, LocalLoopKind::Menu);
-                std::vector<std::string> items;
-                INT_PTR chosen = 0;
-                for (int i = 0; i < GetMenuItemCount(request.menu); ++i) {
-                    const UINT state =
-                        GetMenuState(request.menu, static_cast<UINT>(i), MF_BYPOSITION);
-                    const std::string text = MenuText(request.menu, i);
-                    items.push_back((state & MF_SEPARATOR) ? "-"
-                                    : (state & MF_GRAYED)  ? "(" + text + ")"
-                                                           : text);
-                    if (!choose.empty() && text == choose)
-                        chosen = static_cast<INT_PTR>(GetMenuItemID(request.menu, i));
-                }
-                shown.push_back(items);
-                at.push_back(request.point);
-                return chosen ? LoopAnswer(chosen) : LoopKey(VK_ESCAPE);
-            });
-    }
-    ~MenuReader() { SetLocalLoopSource(m_before); }
-    MenuReader(const MenuReader&) = delete;
-    MenuReader& operator=(const MenuReader&) = delete;
-
-    std::string choose;
-    std::vector<std::vector<std::string>> shown;
-    std::vector<POINT> at;
-
-private:
-    LocalLoopSource m_before;
-};
-
-// The field's menu with the items named by their letters (Undo, cuT, Copy, Paste, Delete,
-// select All) enabled and the others grey.
-std::vector<std::string> FieldMenu(const std::string& enabled) {
-    const std::pair<char, const char*> items[] = {
-        {'U', "&Undo"},  {'-', "-"},       {'T', "Cu&t"}, {'C', "&Copy"},
-        {'P', "&Paste"}, {'D', "&Delete"}, {'-', "-"},    {'A', "Select &All"}};
-    std::vector<std::string> menu;
-    for (const auto& [letter, text] : items)
-        menu.push_back(letter == '-' || enabled.find(letter) != std::string::npos
-                           ? text
-                           : "(" + std::string(text) + ")");
-    return menu;
-}
-
 std::string ClipboardString() {
     const std::optional<std::vector<BYTE>> bytes = GetClipboardBytes(CF_TEXT);
     return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()),
@@ -2370,18 +2313,10 @@ TEST_F(FieldMenus, TheMenuKeyAndShiftF10ShowAFieldsMenuAtTheCaret) {
                          std::to_string(caret));
             SetFocus(field);
             SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(caret), caret);
-            const CARET_STATE shown = GetCaretState();
-            ASSERT_EQ(shown.owner, field);
-            POINT below{shown.rect.left, shown.rect.bottom};
-            ClientToScreen(field, &below);
+            ASSERT_EQ(GetCaretState().owner, field);
+            const POINT below = BelowTheCaret();
             MenuReader person;
-            const int key = shifted ? VK_F10 : VK_APPS;
-            if (shifted)
-                InjectKey(VK_SHIFT, true);
-            InjectKey(key, true);
-            InjectKey(key, false);
-            if (shifted)
-                InjectKey(VK_SHIFT, false);
+            InjectMenuKey(shifted);
             Pump(dialog.m_hWnd);
             ASSERT_EQ(person.shown.size(), 1u);
             EXPECT_EQ(person.shown[0], FieldMenu("A"));

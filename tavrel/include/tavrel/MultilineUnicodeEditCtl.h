@@ -5,8 +5,9 @@
 // right-to-left text in display order, keeps the caret in view by scrolling lines and
 // characters, edits the text (typing, deleting, line breaks, the clipboard, one step of
 // undo), and tells its owner through a sink about the keys and events the owner handles
-// (Return, Escape, Tab, leaving the first or last line, losing the focus). The layout rules
-// live in UnicodeEditLayout.h.
+// (Return, Escape, Tab, leaving the first or last line, losing the focus). A right click, the
+// menu key or Shift+F10 shows the edit's menu of the layer's edit fields (Controls.h) unless
+// a window above it takes WM_CONTEXTMENU. The layout rules live in UnicodeEditLayout.h.
 
 #include <memory>
 #include <string>
@@ -109,6 +110,8 @@ protected:
     afx_msg LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    // The field's own menu, when no window above it takes the request.
+    afx_msg LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnSetFocus(CWnd* previous);
     afx_msg void OnKillFocus(CWnd* next);

@@ -97,6 +97,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_RBUTTONDOWN()
+ON_MESSAGE(WM_CONTEXTMENU, &CMultilineUnicodeEditCtl::OnContextMenu)
 ON_WM_MOUSEMOVE()
 ON_MESSAGE(WM_CAPTURECHANGED, &CMultilineUnicodeEditCtl::OnCaptureChanged)
 ON_WM_SETFOCUS()
@@ -1196,6 +1197,48 @@ void CMultilineUnicodeEditCtl::OnRButtonDown(UINT, CPoint) {
     // there; the caret and the selection stay.
     ::TakeFocusForPress(m_hWnd);
     Default();
+}
+
+// Each item does what its key does: Ctrl+Z, Ctrl+X, Ctrl+C, Ctrl+V, Delete and Ctrl+A.
+LRESULT CMultilineUnicodeEditCtl::OnContextMenu(WPARAM, LPARAM lParam) {
+    StringW pasted;
+    const auto [first, last] = SelectionText();
+    EDIT_MENU_STATE state;
+    state.canUndo = !(Text() == m_undoText);
+    state.selected = HasSelection();
+    state.allSelected = last - first >= TextLength();
+    state.clipboardText = GetClipboardText(pasted) && pasted.GetLength() > 0;
+    const HWND window = m_hWnd;
+    const UINT command =
+        TrackEditContextMenu(window, lParam, POINT{m_caretX, m_caretY + GetTextHeight()}, state);
+    // A window gone with the menu took the control with it.
+    if (!::IsWindow(window))
+        return 0;
+    switch (command) {
+        case WM_UNDO:
+            UndoChanges();
+            break;
+        case WM_CUT:
+            CutSelectedText();
+            break;
+        case WM_COPY:
+            CopySelectedText();
+            break;
+        case WM_PASTE:
+            PasteText();
+            break;
+        case WM_CLEAR:
+            DoDelete();
+            break;
+        case EM_SETSEL:
+            SelectAllText();
+            PlaceCaret();
+            Invalidate();
+            break;
+        default:
+            break;
+    }
+    return 0;
 }
 
 // ---- Focus

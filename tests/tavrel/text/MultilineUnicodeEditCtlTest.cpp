@@ -23,6 +23,8 @@
 #include "platform/Thread.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
+#include "support/ClipboardText.h"
+#include "support/MenuReader.h"
 #include "support/RegistryFolder.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/KBLayout.h"
@@ -182,14 +184,6 @@ protected:
         else
             text.assign(bytes->begin(), bytes->end());
         return text;
-    }
-    static void PutUnicode(const std::u16string& text) {
-        std::vector<BYTE> bytes;
-        for (char16_t unit : text + u'\0') {
-            bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-            bytes.push_back(static_cast<BYTE>(unit >> 8));
-        }
-        SetClipboardBytes(CF_UNICODETEXT, bytes);
     }
     // Runs the thread's loop over what is posted to the control so far.
     static void RunLoop() {
@@ -1375,6 +1369,221 @@ TEST_F(EditCtl, ARightPressTakesTheFocus) {
     EXPECT_EQ(GetCapture(), nullptr);
     Char(u'x');
     EXPECT_EQ(Text(), u"xabc");
+}
+
+// ---- The field's own menu
+
+// A right click on the field (at 20, 5); the point clicked, on the screen.
+POINT RightClick(CWnd& field) {
+    POINT at{20, 5};
+    field.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    field.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    field.ClientToScreen(&at);
+    return at;
+}
+
+std::string Place(POINT p) {
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+// A right click on a field no window takes the context menu of shows the field's own menu
+// where it was made, each item enabled as the field's state allows; closed, it leaves the
+// field as it was.
+TEST_F(EditCtl, ARightClickShowsTheFieldsMenuWithWhatItsStateAllows) {
+    enum class Clip { Empty, Unicode, EightBit, EmptyText, OtherFormatOnly };
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        bool typed; // "d" typed at the end after the text was set: something to undo
+        int from, to;
+        Clip clipboard;
+        const char* enabled;
+    };
+    const Case cases[] = {
+        {"an empty field, an empty clipboard", u"", false, 0, 0, Clip::Empty, ""},
+        {"nothing selected", u"abc", false, 1, 1, Clip::Unicode, "PA"},
+        {"part selected", u"abc", false, 0, 2, Clip::Unicode, "TCPDA"},
+        {"part selected backwards", u"abc", false, 3, 1, Clip::Unicode, "TCPDA"},
+        {"all selected", u"abc", false, 0, 3, Clip::Unicode, "TCPD"},
+        {"a letter typed", u"abc", true, 4, 4, Clip::Empty, "UA"},
+        {"a letter typed, all selected", u"abc", true, 4, 0, Clip::Empty, "UTCD"},
+        {"8-bit text alone on the clipboard", u"abc", false, 1, 1, Clip::EightBit, "PA"},
+        {"an empty text on the clipboard", u"abc", false, 1, 1, Clip::EmptyText, "A"},
+        {"no text on the clipboard", u"abc", false, 1, 1, Clip::OtherFormatOnly, "A"},
+    };
+    Make(200, 100);
+    edit.SetFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(c.text);
+        if (c.typed) {
+            Key(VK_END, false, true);
+            Char(u'd');
+        }
+        Select(c.from, c.to);
+        ResetClipboard();
+        if (c.clipboard == Clip::Unicode)
+            PutUnicode(u"x");
+        else if (c.clipboard == Clip::EmptyText)
+            PutUnicode(u"");
+        else if (c.clipboard == Clip::EightBit)
+            SetClipboardBytes(CF_TEXT, {'x', 0});
+        else if (c.clipboard == Clip::OtherFormatOnly)
+            SetClipboardBytes(0xC123, {1, 2, 3});
+        const std::u16string before = Text();
+        const int caret = edit.GetCaretPosition();
+        const std::pair<int, int> selection = Selection();
+        MenuReader person;
+        const POINT at = RightClick(edit);
+        ASSERT_EQ(person.shown.size(), 1u);
+        EXPECT_EQ(person.shown[0], FieldMenu(c.enabled));
+        EXPECT_EQ(Place(person.at[0]), Place(at));
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(Selection(), selection);
+        EXPECT_EQ(edit.GetCaretPosition(), caret);
+        EXPECT_EQ(GetFocus(), edit.m_hWnd);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
+// Each item of the field's menu does what its key does (Ctrl+Z, Ctrl+X, Ctrl+C, Ctrl+V,
+// Delete, Ctrl+A): the same text, selection, caret, clipboard and undo after either.
+TEST_F(EditCtl, EachItemOfTheFieldsMenuDoesWhatItsKeyDoes) {
+    struct Case {
+        const char* item;
+        int key;
+        bool control;
+        const char16_t* text;
+        const char16_t* clipboard;
+    };
+    // The field holds "one twos" ("s" typed behind "one two"), "twos" selected; the clipboard
+    // a Hebrew letter.
+    const Case cases[] = {
+        {"&Undo", 'Z', true, u"one two", u"Q\u05D0"},
+        {"Cu&t", 'X', true, u"one ", u"twos"},
+        {"&Copy", 'C', true, u"one twos", u"twos"},
+        {"&Paste", 'V', true, u"one Q\u05D0", u"Q\u05D0"},
+        {"&Delete", VK_DELETE, false, u"one ", u"Q\u05D0"},
+        {"Select &All", 'A', true, u"one twos", u"Q\u05D0"},
+    };
+    Make(200, 100);
+    edit.SetFocus();
+    struct After {
+        std::u16string text;
+        std::pair<int, int> selection;
+        int caret;
+        std::optional<std::u16string> unicode, eightBit;
+        std::u16string undone; // the text after a further Ctrl+Z
+        bool operator==(const After&) const = default;
+    };
+    const auto run = [&](const std::function<void()>& act) {
+        SetText(u"one two");
+        Key(VK_END, false, true);
+        Char(u's');
+        Select(4, 8);
+        ResetClipboard();
+        PutUnicode(u"Q\u05D0");
+        act();
+        After after{Text(),
+                    Selection(),
+                    edit.GetCaretPosition(),
+                    Clipboard(CF_UNICODETEXT),
+                    Clipboard(CF_TEXT),
+                    {}};
+        Key('Z', false, true);
+        after.undone = Text();
+        return after;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const After byKey = run([&] { Key(c.key, false, c.control); });
+        size_t shown = 0;
+        const After byMenu = run([&] {
+            MenuReader person;
+            person.choose = c.item;
+            RightClick(edit);
+            shown = person.shown.size();
+        });
+        EXPECT_EQ(shown, 1u);
+        EXPECT_EQ(byMenu.text, c.text);
+        EXPECT_EQ(byMenu.unicode, std::u16string(c.clipboard) + u'\0');
+        EXPECT_TRUE(byMenu == byKey);
+    }
+}
+
+// The menu key and Shift+F10 in the field show its menu below the caret, wherever the caret
+// is.
+TEST_F(EditCtl, TheMenuKeyAndShiftF10ShowTheFieldsMenuBelowTheCaret) {
+    Make(200, 100, u"abcdef");
+    edit.SetInitialHighlightOff();
+    edit.SetFocus();
+    for (const bool shifted : {false, true}) {
+        std::vector<POINT> places;
+        for (const int caret : {1, 5}) {
+            SCOPED_TRACE(std::string(shifted ? "Shift+F10" : "menu key") + " at " +
+                         std::to_string(caret));
+            Select(caret, caret);
+            ASSERT_EQ(GetCaretState().owner, edit.m_hWnd);
+            const POINT below = BelowTheCaret();
+            MenuReader person;
+            InjectMenuKey(shifted);
+            RunLoop();
+            ASSERT_EQ(person.shown.size(), 1u);
+            EXPECT_EQ(person.shown[0], FieldMenu("A"));
+            EXPECT_EQ(Place(person.at[0]), Place(below));
+            places.push_back(person.at[0]);
+        }
+        ASSERT_EQ(places.size(), 2u);
+        EXPECT_LT(places[0].x, places[1].x);
+    }
+    EXPECT_EQ(Text(), u"abcdef");
+}
+
+// A window above the field that takes the context menus asked of it gets the field's, from
+// the field, at the point (or -1, -1 from the keys), and the field shows no menu of its own;
+// one that passes them on leaves the field to show its own.
+class MenuTaker : public CWnd {
+public:
+    bool take = true;
+    std::vector<std::string> taken; // the control's id and the point
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_CONTEXTMENU || !take)
+            return CWnd::WindowProc(message, wParam, lParam);
+        taken.push_back(
+            std::to_string(::GetWindowLongPtrA(reinterpret_cast<HWND>(wParam), GWLP_ID)) + " " +
+            Place(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        return 0;
+    }
+};
+
+TEST_F(EditCtl, AWindowAboveThatTakesTheContextMenuGetsItAndTheFieldShowsNone) {
+    MenuTaker taker;
+    ASSERT_TRUE(
+        taker.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 5));
+    CMultilineUnicodeEditCtl field;
+    ASSERT_TRUE(field.Create(&taker, 100, CRect(10, 10, 210, 110)));
+    field.SetString(reinterpret_cast<const unsigned short*>(u"abc"));
+    field.SetFocus();
+    for (const bool take : {true, false}) {
+        SCOPED_TRACE(take ? "taken" : "passed on");
+        taker.take = take;
+        taker.taken.clear();
+        MenuReader person;
+        const POINT at = RightClick(field);
+        InjectMenuKey(false);
+        RunLoop();
+        if (take) {
+            EXPECT_EQ(taker.taken, (std::vector<std::string>{"100 " + Place(at), "100 -1,-1"}));
+            EXPECT_TRUE(person.shown.empty());
+        } else {
+            EXPECT_TRUE(taker.taken.empty());
+            EXPECT_EQ(person.shown.size(), 2u);
+        }
+    }
+    field.DestroyWindow();
+    taker.DestroyWindow();
 }
 
 TEST_F(EditCtl, CopyPutsBothFormats) {

@@ -129,9 +129,11 @@ protected:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
             m_caretFitted = false;
+        // The field's own menu edits as the keys do.
         const bool input = message == WM_KEYDOWN || message == WM_CHAR || message == WM_COMMAND ||
                            message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
-                           message == WM_LBUTTONDBLCLK || message == WM_MOUSEMOVE;
+                           message == WM_LBUTTONDBLCLK || message == WM_MOUSEMOVE ||
+                           message == WM_CONTEXTMENU;
         if (!input) {
             const LRESULT answer = CMultilineUnicodeEditCtl::WindowProc(message, wParam, lParam);
             if (message == WM_SETFOCUS || message == WM_SIZE)
