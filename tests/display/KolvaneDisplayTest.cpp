@@ -1658,7 +1658,8 @@ TEST(KolvaneDisplay, AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt) {
 // side of "E" puts the caret before it and a letter typed goes there; clicks either side of
 // the place between the first two Hebrew letters, drawn at the right, put it between them.
 // The places are where the caret of those positions shows. With the ordering off the
-// paragraph is drawn in stored order, and a click is before the letter under it.
+// paragraph is drawn in stored order, and a click is before the letter under it. A click at
+// a line's top or bottom pixel lands on that line.
 TEST(KolvaneDisplayChild, AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
@@ -1710,6 +1711,16 @@ TEST(KolvaneDisplayChild, AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt)
     click(fifth + 1);
     EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 5; })) << edit.GetCaretPosition();
     EXPECT_EQ(PixelsDiffering(view.host.m_hWnd, view.x), 0u);
+    // Lines are drawn from 2 pixels below the client's top: a click on the first line's bottom
+    // pixel is on it, one on the second line's top pixel on that one.
+    edit.SetString(reinterpret_cast<const unsigned short*>(u"First\r\nSecond"));
+    for (const auto& [y, line] : {std::pair{1 + h, 0}, std::pair{2 + h, 1}}) {
+        view.Click(POINT{30, y});
+        EXPECT_TRUE(PumpUntil([&, line = line] {
+            return edit.GetLayout().GetLineOfPosition(edit.GetCaretPosition()) == line;
+        })) << "y "
+            << y;
+    }
 }
 
 TEST(KolvaneDisplay, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgramsLineFeeds) {

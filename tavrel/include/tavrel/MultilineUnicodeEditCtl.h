@@ -179,6 +179,8 @@ private:
     void UpdateScrollBar();
     // The display position under a point; notes the side of the character it stands on.
     int CursorPosFromPoint(CPoint point);
+    // The client inside the frame: where lines are drawn, the caret kept and points placed.
+    CRect TextArea() const;
     // The first display line shown: the vertical bar's position.
     int ScrollPosition() const;
     void SetScrollPosition(int position);

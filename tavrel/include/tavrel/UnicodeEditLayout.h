@@ -171,6 +171,10 @@ public:
     // move down by one.
     int RemoveMarker(int boundary) const;
     void DropMarker();
+    // With the end marker dropped: cuts the offset slots hidden at the line's leading side,
+    // its left or, right-aligned (alignment 2), its right. Returns the count cut at the left,
+    // by which boundaries move down.
+    int CutHidden(int offset, int alignment);
 
     std::u16string m_text;       // display order
     std::vector<int> m_classes;  // one per slot (empty without bidirectional support)
@@ -180,22 +184,42 @@ public:
     int m_markerSlot = -1;
 };
 
+// Where the control draws, in client coordinates. Its lines stand inside its frame, a
+// border's pushed edge EditFrame(border) pixels wide at each side: display line i from
+// EditLineTop(i, scroll, h) down, h high (scroll: the first line shown), drawn only where
+// EditLineShown says it fits; a line's text from EditTextStart across. Drawing, the caret
+// and points all place lines by these.
+TAVREL_API int EditFrame(bool border);
+// The first line shown stands 2 pixels below the client's top, with the border or without.
+TAVREL_API int EditLineTop(int line, int scroll, int h);
+// The display line drawn at y (h above 0; not limited to the text's lines). The margin above
+// the first line shown is that line's, as nothing else is drawn there; above the client come
+// the lines scrolled out of view.
+TAVREL_API int EditLineAt(int y, int scroll, int h);
+// Whether line is drawn: from the first line shown on, whole, above bottom (the foot of the
+// frame's inside).
+TAVREL_API bool EditLineShown(int line, int scroll, int h, int bottom);
+// The x where the text of a line width wide starts between left and right (the frame's
+// inside): 4 pixels in from the side it is aligned to (0 left, 2 right; any other value is
+// left), or centred (1).
+TAVREL_API int EditTextStart(int alignment, int left, int right, int width);
+
 // Where the caret stands across its line. copy: the display text of the caret's line (with
 // the end marker when atEnd); v: the caret's display boundary; offset: the characters
-// hidden at the leading side, updated. glyphWidth measures display text. Returns x in
-// client coordinates before the caret's own 2-pixel move.
+// hidden at the leading side, updated; left and right: the frame's inside. glyphWidth
+// measures display text. Returns x in client coordinates: the boundary's place as drawn.
 struct EditCaretPlacement {
     int x = 0;
     int offset = 0;
 };
 TAVREL_API EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v,
-                                             int offset, int alignment, int clientRight,
+                                             int offset, int alignment, int left, int right,
                                              const EditMeasure& glyphWidth);
 
 // The display position under a point (client coordinates), on the line as it is drawn (in
-// display order when bidi is on) between left and right (the client inside the frame). h is
-// the line height, scroll the first line shown, offset the display slots hidden at the
-// leading side; glyphWidth measures display text.
+// display order when bidi is on) between left and right (the frame's inside). h is the line
+// height, scroll the first line shown, offset the display slots hidden at the leading side;
+// glyphWidth measures display text.
 // With bidi on the position is beside the character under the point, on the side the point
 // is nearer to; with it off, before it. A point beyond the line's ends takes the end it is
 // beyond. behind (may be null) is set when the position is behind that character.

@@ -265,8 +265,12 @@ void CMultilineUnicodeEditCtl::SetWrap(int wrap) {
 void CMultilineUnicodeEditCtl::SetBorder(int border) {
     m_border = border;
     ++m_layoutGeneration;
-    if (m_hWnd)
-        Invalidate();
+    if (!m_hWnd)
+        return;
+    // The frame moves the lines' ends and where the caret stands, and may hide its line.
+    UpdateScrollBar();
+    PlaceCaret();
+    Invalidate();
 }
 
 void CMultilineUnicodeEditCtl::MoveCursorToEnd() {
@@ -486,7 +490,6 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     const int start = layout.GetLineStart(line);
     const int h = GetTextHeight();
     const int scroll = ScrollPosition();
-    int top = (line - scroll) * h;
     m_onLastLine = line >= lines - 1 ? 1 : 0;
     m_onFirstLine = line == 0 ? 1 : 0;
 
@@ -501,19 +504,15 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     display.Build(text, atEnd, bidi, bidi ? layout.GetParagraphLevel(line) : -1);
     const int v = behind ? display.BoundaryBehind(column) : display.Boundary(column);
 
-    // Keep the caret's line in view; with no height there is nothing to scroll by.
-    const CRect client = CClientRect(this);
+    // Keep the caret's line drawn (the first line shown when none fits); with no height there
+    // is nothing to scroll by.
+    const CRect area = TextArea();
     bool repaint = false;
+    int position = scroll;
     if (h > 0) {
-        int position = scroll;
-        while (top + h > client.bottom - 2) {
-            top -= h;
+        while (position < line && !EditLineShown(line, position, h, area.bottom))
             ++position;
-        }
-        while (top < 0) {
-            top += h;
-            --position;
-        }
+        position = std::min(position, line);
         if (position != scroll) {
             SetScrollPosition(position);
             UpdateWindow();
@@ -526,7 +525,7 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
         CClientDC dc(this);
         CAttached attached(*m_measuringRender, dc);
         placement = PlaceEditCaret(display.m_text, atEnd, v, m_horizontalOffset, m_alignment,
-                                   client.right, [&](const WCHAR* from, int count) {
+                                   area.left, area.right, [&](const WCHAR* from, int count) {
                                        return GlyphWidth(*m_measuringRender, from, count);
                                    });
     }
@@ -534,12 +533,19 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
         m_horizontalOffset = placement.offset;
         repaint = true;
     }
-    m_caretY = top + 2;
-    m_caretX = placement.x + (m_alignment == 0 ? 2 : -2);
+    m_caretY = EditLineTop(line, position, h);
+    m_caretX = placement.x;
     if (m_hasFocus)
         SetCaretPos(m_caretX, m_caretY);
     if (repaint)
         Invalidate();
+}
+
+CRect CMultilineUnicodeEditCtl::TextArea() const {
+    const CRect client = CClientRect(m_hWnd);
+    const int frame = EditFrame(m_border != 0);
+    return CRect(client.left + frame, client.top + frame, client.right - frame,
+                 client.bottom - frame);
 }
 
 int CMultilineUnicodeEditCtl::CursorPosFromPoint(CPoint point) {
@@ -547,16 +553,13 @@ int CMultilineUnicodeEditCtl::CursorPosFromPoint(CPoint point) {
     if (!m_measuringRender || layout.GetLineCount() == 0)
         return 0;
     const int h = GetTextHeight();
-    // The lines are drawn inside the frame, which a border's pushed edge narrows by 2 pixels
-    // at each side.
-    const CRect client = CClientRect(this);
-    const int frame = m_border ? 2 : 0;
+    const CRect area = TextArea();
     CClientDC dc(this);
     CAttached attached(*m_measuringRender, dc);
     bool behind = false;
     const int position = EditPositionFromPoint(
-        layout, point.x, point.y, h, ScrollPosition(), m_horizontalOffset, m_alignment,
-        client.left + frame, client.right - frame, Bidi(),
+        layout, point.x, point.y, h, ScrollPosition(), m_horizontalOffset, m_alignment, area.left,
+        area.right, Bidi(),
         [&](const WCHAR* text, int count) { return GlyphWidth(*m_measuringRender, text, count); },
         &behind);
     m_caretBehindAt = behind ? position : -1;
@@ -753,7 +756,9 @@ void CMultilineUnicodeEditCtl::DoCursorUp(bool shift) {
         return;
     }
     const int before = m_caret;
-    m_caret = CursorPosFromPoint(CPoint(m_caretX, std::max(m_caretY - GetTextHeight(), 0)));
+    // From the first line shown the point is above the client, on the line scrolled out of
+    // view above it.
+    m_caret = CursorPosFromPoint(CPoint(m_caretX, m_caretY - GetTextHeight()));
     PlaceCaret();
     UpdateSelection(before, shift);
 }
@@ -1306,9 +1311,10 @@ void CMultilineUnicodeEditCtl::OnPaint() {
     } painting{m_painting, *m_drawingRender};
     m_painting = 1;
 
-    CRect rect = CClientRect(this);
+    CRect frame = CClientRect(this);
     dc.SetBkMode(TRANSPARENT);
-    DrawFrameControl(dc, &rect, DFC_BUTTON, m_border ? kFramePushedAdjusted : kFrameAdjusted);
+    DrawFrameControl(dc, &frame, DFC_BUTTON, m_border ? kFramePushedAdjusted : kFrameAdjusted);
+    const CRect rect = TextArea();
     dc.SetBkMode(OPAQUE);
     dc.SetTextColor(m_textColour);
     dc.SetBkColor(m_backgroundColour);
@@ -1320,10 +1326,9 @@ void CMultilineUnicodeEditCtl::OnPaint() {
     const bool bidi = Bidi();
     const int low = std::min(m_selectionAnchor, m_selectionEnd);
     const int high = std::max(m_selectionAnchor, m_selectionEnd);
-    int y = 2;
-    for (int line = std::max(ScrollPosition(), 0); line < lines; ++line) {
-        if (y + h > rect.bottom)
-            break;
+    const int scroll = std::max(ScrollPosition(), 0);
+    for (int line = scroll; line < lines && EditLineShown(line, scroll, h, rect.bottom); ++line) {
+        const int y = EditLineTop(line, scroll, h);
         // The paragraph's line end (CR LF, the feed shown as a space) is not drawn: it has
         // no glyph of its own.
         const std::u16string text = layout.GetShownText(line);
@@ -1346,32 +1351,9 @@ void CMultilineUnicodeEditCtl::OnPaint() {
         if (lo > hi)
             std::swap(lo, hi);
 
-        std::u16string copy = display.m_text;
-        std::vector<int> classes = display.m_classes;
-        const int offset = std::clamp(m_horizontalOffset, 0, static_cast<int>(copy.size()));
-        int x0 = rect.left;
-        int cut = 0;
-        {
-            CAttached attached(*m_drawingRender, dc);
-            if (m_alignment == 2) {
-                copy.erase(copy.size() - static_cast<size_t>(offset));
-                if (!classes.empty())
-                    classes.resize(copy.size());
-                x0 = rect.right -
-                     LogicalWidth(*m_drawingRender, copy.data(), static_cast<int>(copy.size())) - 8;
-            } else {
-                cut = offset;
-                copy.erase(0, static_cast<size_t>(cut));
-                if (!classes.empty())
-                    classes.erase(classes.begin(), classes.begin() + cut);
-                if (m_alignment == 1)
-                    x0 = (rect.right -
-                          LogicalWidth(*m_drawingRender, copy.data(),
-                                       static_cast<int>(copy.size())) -
-                          8) /
-                         2;
-            }
-        }
+        const int cut = display.CutHidden(m_horizontalOffset, m_alignment);
+        const std::u16string& copy = display.m_text;
+        const std::vector<int>& classes = display.m_classes;
         const int size = static_cast<int>(copy.size());
         lo = std::clamp(lo - cut, 0, size);
         hi = std::clamp(hi - cut, 0, size);
@@ -1385,20 +1367,25 @@ void CMultilineUnicodeEditCtl::OnPaint() {
             partClasses[1].assign(classes.begin() + lo, classes.begin() + hi);
             partClasses[2].assign(classes.begin() + hi, classes.end());
         }
+        int x = 0;
         int w1 = 0;
         int w2 = 0;
         {
             CAttached attached(*m_drawingRender, dc);
+            // Only centred and right-aligned lines are placed by their width: the glyphs drawn.
+            const int width = m_alignment == 1 || m_alignment == 2
+                                  ? GlyphWidth(*m_drawingRender, copy.data(), size)
+                                  : 0;
+            x = EditTextStart(m_alignment, rect.left, rect.right, width);
             w1 = GlyphWidth(*m_drawingRender, parts[0].data(), lo);
             w2 = GlyphWidth(*m_drawingRender, parts[1].data(), hi - lo);
         }
-        const CRect before(x0 + 4, y, x0 + 4 + w1, y + h);
+        const CRect before(x, y, x + w1, y + h);
         const CRect selected(before.right, y, before.right + w2, y + h);
         const CRect after(selected.right, y, rect.right - 4, y + h);
         DrawStringPortion(dc, before, parts[0], partClasses[0], false);
         DrawStringPortion(dc, selected, parts[1], partClasses[1], true);
         DrawStringPortion(dc, after, parts[2], partClasses[2], false);
-        y += h;
     }
 }
 

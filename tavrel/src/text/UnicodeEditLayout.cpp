@@ -1,6 +1,7 @@
 #include "tavrel/UnicodeEditLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "tavrel/BidiReorder.h"
@@ -11,6 +12,12 @@ namespace {
 constexpr WCHAR kLineFeed = 0x000A;
 constexpr WCHAR kReturn = 0x000D;
 constexpr WCHAR kSpace = 0x0020;
+
+// Where the control draws: a pushed push button's edge is the border's frame; lines start
+// below the client's top and text in from the frame's side by these.
+constexpr int kBorderEdge = 2;
+constexpr int kLinesTop = 2;
+constexpr int kTextInset = 4;
 
 int Clamp(int value, int low, int high) {
     return std::max(low, std::min(value, high));
@@ -555,12 +562,57 @@ void CEditDisplayLine::DropMarker() {
     m_marker = false;
 }
 
+int CEditDisplayLine::CutHidden(int offset, int alignment) {
+    const int size = static_cast<int>(m_text.size());
+    offset = Clamp(offset, 0, size);
+    const int from = alignment == 2 ? size - offset : 0;
+    const int to = alignment == 2 ? size : offset;
+    m_text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    for (std::vector<int>* slots : {&m_classes, &m_indexMap, &m_levels})
+        if (static_cast<int>(slots->size()) >= to)
+            slots->erase(slots->begin() + from, slots->begin() + to);
+    return alignment == 2 ? 0 : offset;
+}
+
+// ---- Where the control draws
+
+int EditFrame(bool border) {
+    return border ? kBorderEdge : 0;
+}
+
+int EditLineTop(int line, int scroll, int h) {
+    return kLinesTop + (line - scroll) * h;
+}
+
+int EditLineAt(int y, int scroll, int h) {
+    if (h <= 0)
+        return scroll;
+    long long below = static_cast<long long>(y) - kLinesTop;
+    if (y >= 0)
+        below = std::max(below, 0LL);
+    const long long lines = below >= 0 ? below / h : -((-below + h - 1) / h);
+    return static_cast<int>(std::clamp<long long>(scroll + lines, INT_MIN, INT_MAX));
+}
+
+bool EditLineShown(int line, int scroll, int h, int bottom) {
+    return line >= scroll && EditLineTop(line, scroll, h) + h <= bottom;
+}
+
+int EditTextStart(int alignment, int left, int right, int width) {
+    if (alignment == 2)
+        return right - width - kTextInset;
+    if (alignment == 1)
+        return (right - width - 2 * kTextInset) / 2 + kTextInset;
+    return left + kTextInset;
+}
+
 // ---- The caret across its line
 
 EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v, int offset,
-                                  int alignment, int clientRight, const EditMeasure& glyphWidth) {
+                                  int alignment, int left, int right,
+                                  const EditMeasure& glyphWidth) {
     const int length = static_cast<int>(copy.size());
-    const int available = clientRight - 8;
+    const int available = right - left - 2 * kTextInset;
     v = Clamp(v, 0, length);
     auto width = [&](int from, int count) {
         from = Clamp(from, 0, length);
@@ -583,7 +635,8 @@ EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v,
             --measured;
             w = width(v, measured);
         }
-        result.x = clientRight - w - 4;
+        // The text from the caret to the line's visible end ends where the line does.
+        result.x = EditTextStart(alignment, left, right, w);
         result.offset = std::max(length - visible - marker, 0);
         return result;
     }
@@ -597,7 +650,16 @@ EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v,
         w = width(offset, v - offset);
     }
     result.offset = offset;
-    result.x = alignment == 1 ? (clientRight - width(0, length)) / 2 + w : w + 4;
+    // Centred, the line is placed as drawn: from the offset on, without the end marker.
+    int drawn = 0;
+    if (alignment == 1) {
+        std::u16string line = copy.substr(static_cast<size_t>(offset));
+        if (atEnd)
+            line.erase(std::remove(line.begin(), line.end(), CEditDisplayLine::EndMarker),
+                       line.end());
+        drawn = line.empty() ? 0 : glyphWidth(line.data(), static_cast<int>(line.size()));
+    }
+    result.x = EditTextStart(alignment, left, right, drawn) + w;
     return result;
 }
 
@@ -611,15 +673,12 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
     const int lines = layout.GetLineCount();
     if (lines == 0)
         return 0;
-    // The first line whose bottom, -h * scroll + (i + 1) * h, is at least y.
+    // The line drawn at y; the first or the last beyond them.
     int line = lines - 1;
-    if (h > 0) {
-        long long reach = static_cast<long long>(y) + static_cast<long long>(h) * scroll - h;
-        long long first = reach <= 0 ? 0 : (reach + h - 1) / h;
-        line = static_cast<int>(std::min<long long>(first, lines - 1));
-    } else if (y <= 0) {
+    if (h > 0)
+        line = Clamp(EditLineAt(y, scroll, h), 0, lines - 1);
+    else if (y <= 0)
         line = 0;
-    }
     const int s = layout.GetLineStart(line);
     // Right of a paragraph's last line the caret goes before its line end.
     const int end = layout.GetLineEnd(line);
@@ -641,9 +700,7 @@ int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
     if (first >= last)
         return layout.GetCaretPlace(std::min(s + first, end), true);
     const int whole = width(last);
-    const int start = alignment == 2   ? right - whole - 4
-                      : alignment == 1 ? (right - whole) / 2
-                                       : left + 4;
+    const int start = EditTextStart(alignment, left, right, whole);
 
     // The character drawn under the point (the first or the last one beyond the line's
     // ends), and whether the point is on its left half. A surrogate pair is one character.

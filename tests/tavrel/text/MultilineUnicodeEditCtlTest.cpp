@@ -451,6 +451,102 @@ TEST_F(EditCtl, PressDragReleaseAndDoubleClick) {
     EXPECT_EQ(Selection(), std::make_pair(4, 7));
 }
 
+// A click lands on the line a paint draws under it, and the caret shows at that line's top
+// beside the character clicked; a drag with the button held ends its selection there too:
+// at the top 2 pixels of each line and the bottom 2 of the line above, in the margin above
+// the first line shown (which is that line's), with the border on and off, scrolled or not.
+// The caret never stands on a line too low to be drawn.
+TEST_F(EditCtl, AClickLandsOnTheLineDrawnUnderIt) {
+    // Four lines fit in 75 pixels, three inside the border's frame.
+    Make(100, 75, u"aaaa\r\nbbbb\r\ncccc\r\ndddd\r\neeee\r\nffff");
+    edit.SetInitialHighlightOff();
+    // The text of the line holding a display position.
+    auto lineOf = [&](int p) {
+        const CUnicodeEditLayout& layout = edit.GetLayout();
+        const std::u16string text = layout.GetShownText(layout.GetLineOfPosition(p));
+        return std::string(text.begin(), text.end());
+    };
+    // The lines drawn, by their top: their parts' texts joined, and where their text starts.
+    struct Drawn {
+        std::string text;
+        int left = -1;
+    };
+    auto drawn = [&] {
+        std::map<int, Drawn> lines;
+        for (const Output& o : Paint())
+            if (o.rect.bottom - o.rect.top == 18) {
+                Drawn& line = lines[o.rect.top];
+                line.text += o.text;
+                if (line.left < 0)
+                    line.left = o.rect.left;
+            }
+        return lines;
+    };
+    for (int border : {1, 0})
+        for (int scroll : {0, 1}) {
+            SCOPED_TRACE(std::string(border ? "border" : "no border") + ", scrolled " +
+                         std::to_string(scroll));
+            edit.SetBorder(border);
+            edit.SendMessage(WM_VSCROLL, SB_TOP, 0);
+            if (scroll)
+                edit.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+            ASSERT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), scroll);
+            const std::map<int, Drawn> lines = drawn();
+            ASSERT_EQ(lines.size(), border ? 3u : 4u);
+            ASSERT_EQ(lines.begin()->first, 2);
+            // Where each point should land: the line drawn there, the first above them all.
+            std::vector<std::pair<int, const Drawn*>> points = {{0, &lines.begin()->second},
+                                                                {1, &lines.begin()->second}};
+            int top = -1;
+            for (const auto& [lineTop, line] : lines) {
+                if (top >= 0) {
+                    points.push_back({lineTop - 2, &lines.at(top)});
+                    points.push_back({lineTop - 1, &lines.at(top)});
+                }
+                points.push_back({lineTop, &line});
+                points.push_back({lineTop + 1, &line});
+                top = lineTop;
+            }
+            for (const auto& [y, line] : points) {
+                SCOPED_TRACE("y " + std::to_string(y) + ", drawn " + line->text);
+                // On the left half of the second letter: before it.
+                const int x = line->left + 8 + 3;
+                Mouse(WM_LBUTTONDOWN, x, y);
+                Mouse(WM_LBUTTONUP, x, y);
+                EXPECT_EQ(lineOf(edit.GetCaretPosition()), line->text);
+                EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), scroll);
+                const auto shown = lines.find(edit.GetCaretPoint().y);
+                ASSERT_NE(shown, lines.end()) << "caret at y " << edit.GetCaretPoint().y;
+                EXPECT_EQ(shown->second.text, line->text);
+                EXPECT_EQ(edit.GetCaretPoint().x, line->left + 8);
+                // A drag from the first line shown to the point.
+                Mouse(WM_LBUTTONDOWN, 5, lines.begin()->first + 5);
+                Mouse(WM_MOUSEMOVE, x, y);
+                EXPECT_EQ(lineOf(edit.GetSelectionEnd()), line->text);
+                Mouse(WM_LBUTTONUP, x, y);
+            }
+            // Down from the last line drawn brings the next one into view, and Up from the
+            // first line shown the one above it; the caret shows on it.
+            auto caretLineDrawn = [&] {
+                const std::map<int, Drawn> now = drawn();
+                const auto shown = now.find(edit.GetCaretPoint().y);
+                ASSERT_NE(shown, now.end()) << "caret at y " << edit.GetCaretPoint().y;
+                EXPECT_EQ(shown->second.text, lineOf(edit.GetCaretPosition()));
+            };
+            Mouse(WM_LBUTTONDOWN, 5, std::prev(lines.end())->first);
+            Mouse(WM_LBUTTONUP, 5, std::prev(lines.end())->first);
+            Key(VK_DOWN);
+            EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), scroll + 1);
+            caretLineDrawn();
+            Mouse(WM_LBUTTONDOWN, 5, 2);
+            Mouse(WM_LBUTTONUP, 5, 2);
+            Key(VK_UP);
+            EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), scroll);
+            EXPECT_EQ(lineOf(edit.GetCaretPosition()), std::string(4, 'a' + scroll));
+            caretLineDrawn();
+        }
+}
+
 TEST_F(EditCtl, DestructionRevokesTheSink) {
     Make(200, 100, u"ab");
     edit.RegisterSink(&sink);
@@ -469,17 +565,53 @@ TEST_F(EditCtl, HorizontalOffsetWithWrappingOff) {
     EXPECT_EQ(edit.GetHorizontalOffset(), 0);
     Key(VK_RIGHT);
     EXPECT_EQ(edit.GetHorizontalOffset(), 1);
-    EXPECT_EQ(edit.GetCaretPoint().x, 86);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 80);
     Key(VK_RIGHT);
     EXPECT_EQ(edit.GetHorizontalOffset(), 2);
     Key(VK_HOME);
     EXPECT_EQ(edit.GetHorizontalOffset(), 0);
-    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4);
+}
+
+// A line wider than the control shows from its horizontal offset on: the characters hidden at
+// its leading side (the left, or the right when right-aligned) are not drawn, a click lands
+// on the character drawn under it and the caret shows at that character's place.
+TEST_F(EditCtl, ALineShownFromItsOffsetTakesClicksWhereItIsDrawn) {
+    const std::string text = "abcdefghijklmnopqrstuvwxyz0123";
+    Make(88, 40, std::u16string(text.begin(), text.end()).c_str());
+    edit.SetWrap(0);
+    edit.SetBorder(0);
+    edit.SetInitialHighlightOff();
+    for (int alignment : {0, 2}) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        edit.SetAlignment(alignment);
+        Key(alignment == 2 ? VK_HOME : VK_END);
+        const int offset = edit.GetHorizontalOffset();
+        ASSERT_GT(offset, 0);
+        std::string drawn;
+        int left = -1;
+        for (const Output& o : Paint())
+            if (o.rect.bottom - o.rect.top == 18) {
+                drawn += o.text;
+                if (left < 0)
+                    left = o.rect.left;
+            }
+        const size_t hidden = static_cast<size_t>(offset);
+        EXPECT_EQ(drawn,
+                  alignment == 2 ? text.substr(0, text.size() - hidden) : text.substr(hidden));
+        // On the left half of the fourth character drawn.
+        Mouse(WM_LBUTTONDOWN, left + 8 * 3 + 2, 5);
+        Mouse(WM_LBUTTONUP, left + 8 * 3 + 2, 5);
+        EXPECT_EQ(edit.GetCaretPosition(), (alignment == 2 ? 0 : offset) + 3);
+        EXPECT_EQ(edit.GetHorizontalOffset(), offset);
+        EXPECT_EQ(edit.GetCaretPoint().x, left + 8 * 3);
+    }
 }
 
 TEST_F(EditCtl, ScrollingKeepsTheCaretInView) {
-    // Client 2h + 2 high; five lines of five letters.
+    // Client 2h + 2 high, two lines without the border; five lines of five letters.
     Make(63, 38, u"aaaa bbbb cccc dddd eeee");
+    edit.SetBorder(0);
     ASSERT_EQ(edit.GetLayout().GetLineCount(), 5);
     for (int i = 0; i < 4; ++i)
         Key(VK_DOWN);
@@ -490,7 +622,8 @@ TEST_F(EditCtl, ScrollingKeepsTheCaretInView) {
     EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 1);
     EXPECT_EQ(edit.GetCaretPosition(), 6);
     EXPECT_EQ(edit.GetCaretPoint().y, 2);
-    // Only lines that fit whole are drawn: the border's edge leaves room for one.
+    // Only lines that fit whole are drawn: the border's edge leaves room for one, and the
+    // caret's line is that one.
     auto texts = [&] {
         std::vector<std::string> shown;
         for (const Output& o : Paint())
@@ -498,9 +631,17 @@ TEST_F(EditCtl, ScrollingKeepsTheCaretInView) {
                 shown.push_back(o.text);
         return shown;
     };
-    EXPECT_EQ(texts(), (std::vector<std::string>{"bbbb "}));
-    edit.SetBorder(0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"bbbb ", "cccc "}));
+    Key(VK_DOWN);
+    ASSERT_EQ(edit.GetCaretPoint().y, 18 + 2);
+    edit.SetBorder(1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"cccc "}));
+    EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 2);
+    EXPECT_EQ(edit.GetCaretPoint().y, 2);
+    Key(VK_DOWN);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"dddd "}));
+    EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 3);
+    EXPECT_EQ(edit.GetCaretPoint().y, 2);
 }
 
 TEST_F(EditCtl, ScrollRequests) {
@@ -581,9 +722,9 @@ TEST_F(EditCtl, RightToLeftLine) {
     edit.SetBorder(0);
     Key(VK_END);
     // The logical end of a right-to-left line is at its left.
-    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4);
     Key(VK_HOME);
-    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 24 + 2);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 24);
     Key(VK_RIGHT, true); // the first logical letter
     std::vector<Output> outputs = Paint();
     ASSERT_EQ(outputs.size(), 4u);
@@ -1158,7 +1299,7 @@ TEST_F(EditCtl, AClickInARightToLeftParagraphLandsWhereItIsMade) {
     Make(440, 100, text.c_str());
     edit.SetBorder(0);
     edit.SetInitialHighlightOff();
-    // Slot j of the 47 drawn is at 4 + 8j; the caret stands 2 pixels right of its place.
+    // Slot j of the 47 drawn is at 4 + 8j, and the caret stands at its place.
     struct Case {
         const char* name;
         int x;
@@ -1175,17 +1316,17 @@ TEST_F(EditCtl, AClickInARightToLeftParagraphLandsWhereItIsMade) {
         }
     };
     clickEach({
-        {"left of the line", 1, 47, 6},
-        {"left half of w", 13, 17, 14},
-        {"right half of E", 58, 23, 62},
-        {"left half of 1", 165, 36, 166},
+        {"left of the line", 1, 47, 4},
+        {"left half of w", 13, 17, 12},
+        {"right half of E", 58, 23, 60},
+        {"left half of 1", 165, 36, 164},
         // Where the English words meet the full stop and the Hebrew: the caret shows beside
         // the character clicked, not at the other place of its position.
-        {"right half of the last e", 242, 46, 246},
-        {"left half of the space after it", 245, 17, 246},
-        {"left half of the second letter", 365, 2, 366},
-        {"right half of the first letter", 378, 0, 382},
-        {"right of the line", 420, 0, 382},
+        {"right half of the last e", 242, 46, 244},
+        {"left half of the space after it", 245, 17, 244},
+        {"left half of the second letter", 365, 2, 364},
+        {"right half of the first letter", 378, 0, 380},
+        {"right of the line", 420, 0, 380},
     });
     Mouse(WM_LBUTTONDOWN, 13, 5);
     Mouse(WM_LBUTTONUP, 13, 5);
@@ -1197,16 +1338,16 @@ TEST_F(EditCtl, AClickInARightToLeftParagraphLandsWhereItIsMade) {
     ASSERT_EQ(edit.GetCaretPosition(), 47);
     Char(u's');
     EXPECT_EQ(Text().substr(41, 8), u"insides.");
-    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 8 * 32 + 2);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 8 * 32);
     // Digits after right-to-left letters are drawn left to right, and a character past U+FFFF
     // at a right-to-left level is one: the caret shows on the side clicked, never inside it.
     // Drawn "\u05D1 123 \U0001E900\u05D0".
     SetText(u"\u05D0\U0001E900 123 \u05D1");
     clickEach({
-        {"left half of 1", 21, 4, 22},
-        {"right half of 2", 34, 6, 38},
-        {"right half of the pair", 58, 1, 62},
-        {"left half of the pair", 53, 3, 54},
+        {"left half of 1", 21, 4, 20},
+        {"right half of 2", 34, 6, 36},
+        {"right half of the pair", 58, 1, 60},
+        {"left half of the pair", 53, 3, 52},
     });
     manager->SetBIDIEnabled(0);
     SetText(text.c_str());
@@ -1862,7 +2003,7 @@ TEST_F(EditCtl, TypingAtAParagraphsEndGoesWhereTheCaretShows) {
     SetText(u"\u05D0\u05D1\u05D2\nabc");
     Key(VK_HOME, false, true);
     Key(VK_END);
-    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4);
     EXPECT_EQ(edit.GetCaretPoint().y, 2);
     Char(0x05D3);
     EXPECT_EQ(Text(), u"\u05D0\u05D1\u05D2\u05D3\nabc");

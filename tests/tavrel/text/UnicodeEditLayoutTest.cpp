@@ -110,17 +110,17 @@ TEST(UnicodeEditLayout, EveryTextPositionRoundTrips) {
 TEST(UnicodeEditLayout, CaretAcrossALongLine) {
     const std::u16string line(30, u'a');
     // Client 88 wide: 80 pixels for the text, ten letters.
-    EditCaretPlacement right = PlaceEditCaret(line, false, 11, 0, 0, 88, Advance8);
+    EditCaretPlacement right = PlaceEditCaret(line, false, 11, 0, 0, 0, 88, Advance8);
     EXPECT_EQ(right.offset, 1);
     EXPECT_EQ(right.x, 84);
-    EditCaretPlacement home = PlaceEditCaret(line, false, 0, right.offset, 0, 88, Advance8);
+    EditCaretPlacement home = PlaceEditCaret(line, false, 0, right.offset, 0, 0, 88, Advance8);
     EXPECT_EQ(home.offset, 0);
     EXPECT_EQ(home.x, 4);
-    EditCaretPlacement centred = PlaceEditCaret(u"abcd", false, 2, 0, 1, 88, Advance8);
+    EditCaretPlacement centred = PlaceEditCaret(u"abcd", false, 2, 0, 1, 0, 88, Advance8);
     EXPECT_EQ(centred.x, (88 - 32) / 2 + 16);
     std::u16string marked = u"abcd";
     marked.push_back(CEditDisplayLine::EndMarker);
-    EditCaretPlacement rightAligned = PlaceEditCaret(marked, true, 4, 0, 2, 88, Advance8);
+    EditCaretPlacement rightAligned = PlaceEditCaret(marked, true, 4, 0, 2, 0, 88, Advance8);
     EXPECT_EQ(rightAligned.x, 88 - 0 - 4);
     EXPECT_EQ(rightAligned.offset, 0);
 }
@@ -129,9 +129,9 @@ TEST(UnicodeEditLayout, NarrowClientsEnd) {
     // Below 8 pixels no width fits: the offset stops at the caret, the counts at 0.
     const std::u16string line(20, u'a');
     for (int client : {0, 3, 7}) {
-        EditCaretPlacement left = PlaceEditCaret(line, false, 12, 0, 0, client, Advance8);
+        EditCaretPlacement left = PlaceEditCaret(line, false, 12, 0, 0, 0, client, Advance8);
         EXPECT_EQ(left.offset, 12);
-        EditCaretPlacement right = PlaceEditCaret(line, false, 5, 0, 2, client, Advance8);
+        EditCaretPlacement right = PlaceEditCaret(line, false, 5, 0, 2, 0, client, Advance8);
         EXPECT_GE(right.offset, 0);
         EXPECT_LE(right.offset, 20);
     }
@@ -165,6 +165,28 @@ TEST(UnicodeEditLayout, PositionFromPoint) {
     EXPECT_EQ(at(44, 20, 1), 12);
     CUnicodeEditLayout empty = Build(u"", true, 80);
     EXPECT_EQ(EditPositionFromPoint(empty, 50, 50, 18, 0, 0, 0, 0, 103, false, Advance8), 0);
+}
+
+// A point takes the line drawn under it: lines 18 high from 2 pixels below the top, the
+// first shown being the scroll position's. The margin above the first line shown is that
+// line's; above the client come the lines scrolled out of view, below the lines the last.
+TEST(UnicodeEditLayout, APointTakesTheLineDrawnUnderIt) {
+    CUnicodeEditLayout layout = Build(u"aa\nbb\ncc\ndd", true, WrapWidth(103));
+    ASSERT_EQ(layout.GetLineCount(), 4);
+    struct Case {
+        int y, scroll, line;
+    } cases[] = {
+        // The top 2 pixels of a line and the bottom 2 of the line above it.
+        {0, 0, 0},   {1, 0, 0},   {2, 0, 0},   {3, 0, 0},  {18, 0, 0}, {19, 0, 0}, {20, 0, 1},
+        {21, 0, 1},  {36, 0, 1},  {37, 0, 1},  {38, 0, 2}, {39, 0, 2}, {0, 1, 1},  {1, 1, 1},
+        {19, 1, 1},  {20, 1, 2},  {37, 1, 2},  {38, 1, 3}, {-1, 1, 0}, {-1, 2, 1}, {-16, 2, 1},
+        {-17, 2, 0}, {-50, 0, 0}, {500, 1, 3}, {56, 0, 3}, {55, 0, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(layout.GetLineOfPosition(EditPositionFromPoint(layout, 13, c.y, 18, c.scroll, 0,
+                                                                 0, 2, 101, false, Advance8)),
+                  c.line)
+            << "y " << c.y << " scroll " << c.scroll;
 }
 
 // A point lands on the character drawn under it, on the side of it the point is nearer to:
