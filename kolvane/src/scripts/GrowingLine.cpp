@@ -157,8 +157,7 @@ CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c, bool ownShaper) {
         return eJoin::Plain;
     if (Joining(c))
         return ownShaper && HasPresentationForms(c) ? eJoin::Shaped : eJoin::Joining;
-    const int type = Types::GetGeneralType(c);
-    if (type == Types::typeMn || type == Types::typeMc)
+    if (IsCombiningMark(c))
         return CArabicJoiningClasses::IsTransparent(c) != 0 ? eJoin::ArabicMark : eJoin::Mark;
     return StartsAWord(c) ? eJoin::Word : eJoin::Other;
 }

@@ -113,3 +113,14 @@ private:
     // Two loads per lookup: the page by the high byte, the record by the low byte.
     static const __charEntry& Entry(WCHAR c) { return m_tbl[c >> 8][c & 0xFF]; }
 };
+
+// Whether c is a mark drawn on the character before it: a non-spacing, enclosing or spacing
+// combining mark of the table, or, for a character the table has no type for, of the
+// Unicode data (the keycap's enclosing mark, U+20E3, is one of those).
+TAVREL_API bool IsUnicodeDataMark(WCHAR c); // the Unicode data's answer alone
+inline bool IsCombiningMark(WCHAR c) {
+    const int type = CUnicodeCharTypes::GetGeneralType(c);
+    if (type < 0)
+        return IsUnicodeDataMark(c);
+    return type == CUnicodeCharTypes::typeMn || type == CUnicodeCharTypes::typeMc;
+}
