@@ -124,3 +124,22 @@ inline bool IsCombiningMark(WCHAR c) {
         return IsUnicodeDataMark(c);
     return type == CUnicodeCharTypes::typeMn || type == CUnicodeCharTypes::typeMc;
 }
+
+// Whether c is shown as nothing (a default-ignorable code point of the Unicode data: the
+// joiners, the direction marks and controls, the variation selectors, the soft hyphen and
+// the like). A mark after such characters sits on the last character before them that is
+// drawn. Most text is answered without the data: below U+115F only the three named are,
+// of General Punctuation the zero-width characters, the direction controls and U+2060 to
+// U+206F, and none from U+3165 to U+FDFF (the ideographs and syllables among them).
+TAVREL_API bool IsUnicodeDataDefaultIgnorable(WCHAR c); // the Unicode data's answer alone
+inline bool IsShownAsNothing(WCHAR c) {
+    if (c < 0x00AD)
+        return false;
+    if (c < 0x115F)
+        return c == 0x00AD || c == 0x034F || c == 0x061C;
+    if (c >= 0x2000 && c < 0x2070)
+        return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || c >= 0x2060;
+    if (c > 0x3164 && c < 0xFE00)
+        return false;
+    return IsUnicodeDataDefaultIgnorable(c);
+}

@@ -36,3 +36,7 @@ bool IsUnicodeDataMark(WCHAR c) {
             return false;
     }
 }
+
+bool IsUnicodeDataDefaultIgnorable(WCHAR c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+}

@@ -950,9 +950,9 @@ TEST_F(SingleColumnSizesTest, LettersThatJoinAcrossZeroWidthCharactersAreMeasure
 }
 
 // Marks another face holds, seated on their bases as drawing seats them: a keycap on an
-// Arabic letter that the system's own shaper gives its presentation form. Every stored
-// line measures as the line whole, and none but a line of one cluster is wider than the
-// width, with the ordering off and on.
+// Arabic letter that the system's own shaper gives its presentation form, enclosing marks
+// after a joiner on the space before it. Every stored line measures as the line whole, and
+// none but a line of one cluster is wider than the width, with the ordering off and on.
 TEST_F(SingleColumnSizesTest, MarksFromAnotherFaceAreMeasuredOnTheirBases) {
     MoreFonts more = MoreMarkFaces();
     SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
