@@ -732,37 +732,49 @@ TEST_F(UniRenderTest, KeycapsSitOnTheirDigitsAndAdlamJoins) {
     }
 }
 
-// A keycap whose mark another face holds measures as it is drawn, with its digit: the line
+// A mark another face holds measures as it is drawn, on its base: a keycap on its digit or
+// on an Arabic letter, enclosing circles after a joiner on the space before it. The line
 // ends within its measured width, and its words drawn one after the other, each at the
-// measured width of those before it, look as the line drawn whole.
-TEST_F(UniRenderTest, KeycapsMeasureAsTheyAreDrawn) {
-    MoreFonts more({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"});
-    const std::u16string words[] = {u"1\uFE0F\u20E3 ", u"2\uFE0F\u20E3 ", u"#\uFE0F\u20E3, ",
-                                    u"hearts"};
-    std::u16string whole;
-    for (const std::u16string& word : words)
-        whole += word;
-    // The first face holds the digits but not the keycap mark, which the second holds.
+// measured width of those before it, measure as the line and look as it drawn whole (but
+// for Arabic words, which the platform orders among themselves when it gets them together).
+TEST_F(UniRenderTest, MarksFromAnotherFaceMeasureAsTheyAreDrawn) {
+    MoreFonts more = MoreMarkFaces();
+    struct Line {
+        std::vector<std::u16string> words;
+        bool ordered; // by the platform when drawn whole
+    } lines[] = {
+        {{u"1\uFE0F\u20E3 ", u"2\uFE0F\u20E3 ", u"#\uFE0F\u20E3, ", u"hearts"}, false},
+        {{u"x", u" \u200D" + std::u16string(7, u'\u20DD'), u"\u6587 ", u"x"}, false},
+        {{u"\u0627\u20E3 ", u"\u0627\u064B\u20E3\u20E3( ", u"\u0628\u20E3"}, true},
+    };
+    // The first face holds the digits and the Arabic letters but not the marks.
     const std::initializer_list<const char*> faces = {"Noto Sans Arabic", "DejaVu Sans"};
-    for (int bidi : {0, 1}) {
-        SCOPED_TRACE(bidi);
-        manager->SetBIDIEnabled(bidi);
-        RasterLine line(faces, 28);
-        line.Draw(4, whole);
-        const int measured = line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx;
-        const std::vector<Ink> ink = InkStretches(line.canvas);
-        ASSERT_FALSE(ink.empty());
-        EXPECT_LT(ink.back().right, 4 + measured);
-        EXPECT_GT(ink.back().right, 4 + measured - 28);
-        RasterLine pieces(faces, 28);
-        int x = 4;
-        for (const std::u16string& word : words) {
-            pieces.Draw(x, word);
-            x += pieces.render.CalcLogicalStringSize(word.c_str(), -1, 0).cx;
+    for (const Line& l : lines)
+        for (int bidi : {0, 1}) {
+            std::u16string whole;
+            for (const std::u16string& word : l.words)
+                whole += word;
+            SCOPED_TRACE(Utf8(whole) + " " + std::to_string(bidi));
+            manager->SetBIDIEnabled(bidi);
+            RasterLine line(faces, 28);
+            line.Draw(4, whole);
+            const int measured = line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx;
+            const std::vector<Ink> ink = InkStretches(line.canvas);
+            ASSERT_FALSE(ink.empty());
+            EXPECT_GE(ink.front().left, 4);
+            EXPECT_LT(ink.back().right, 4 + measured);
+            EXPECT_GT(ink.back().right, 4 + measured - 28);
+            RasterLine pieces(faces, 28);
+            int x = 4;
+            for (const std::u16string& word : l.words) {
+                pieces.Draw(x, word);
+                x += pieces.render.CalcLogicalStringSize(word.c_str(), -1, 0).cx;
+            }
+            EXPECT_EQ(x - 4, measured);
+            if (!l.ordered) {
+                EXPECT_TRUE(line.canvas.Pixels() == pieces.canvas.Pixels());
+            }
         }
-        EXPECT_EQ(x - 4, measured);
-        EXPECT_TRUE(line.canvas.Pixels() == pieces.canvas.Pixels());
-    }
 }
 
 // Under the platform's complex-language handling, where the pieces of several faces go out
