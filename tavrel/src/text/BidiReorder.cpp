@@ -11,15 +11,11 @@ namespace {
 using Types = CUnicodeCharTypes;
 constexpr int kNone = -2; // no side found
 
-int TableClass(WCHAR ch) {
-    return Types::GetBiDirectionalType(ch);
-}
-
-// The class of a character past U+FFFF. The table holds UTF-16 units only, so these come
-// from the Unicode data, in the table's codes: Arabic letters are R as Hebrew ones are, and
-// the boundary neutrals are other neutrals. A non-spacing mark goes with the character it
-// is on: it takes that one's class (before), or is an other neutral at the start.
-int SupplementaryClass(char32_t c, int before) {
+// The class the Unicode data gives c, in the table's codes: Arabic letters are R as Hebrew
+// ones are, and the boundary neutrals are other neutrals. A non-spacing mark goes with the
+// character it is on: it takes that one's class (before), or is an other neutral at the
+// start.
+int UnicodeClass(char32_t c, int before) {
     switch (u_charDirection(static_cast<UChar32>(c))) {
         case U_LEFT_TO_RIGHT:
             return Types::bidiL;
@@ -49,29 +45,46 @@ int SupplementaryClass(char32_t c, int before) {
     }
 }
 
+// The class of a character of the basic plane: the table's where it has one (its classes
+// are the ones script lines were always ordered by); else, for a character added to Unicode
+// since the table was made (Thaana, Syriac, the keycap mark, the variation selectors...), the
+// Unicode data's. An unassigned or private-use character has no class there either: it
+// stays without one (-1), keeping the level it is on. A lookup in the table, and in the data
+// only for a character the table lacks.
+int TableClass(WCHAR ch, int before) {
+    const int type = Types::GetBiDirectionalType(ch);
+    if (type >= 0)
+        return type;
+    const int8_t category = u_charType(ch);
+    return category == U_UNASSIGNED || category == U_PRIVATE_USE_CHAR ? type
+                                                                      : UnicodeClass(ch, before);
+}
+
 // The class of unit i of the text, given the class of the unit before it (kNone for the
-// first): the table's, except that both units of a character past U+FFFF take that
+// first): TableClass's, except that both units of a character past U+FFFF take that
 // character's class, and a surrogate without its partner, which is no character, is an
 // other neutral.
 int UnitClass(const WCHAR* text, size_t n, size_t i, int before) {
     const WCHAR unit = text[i];
     if (Types::IsHighSurrogate(unit)) {
         if (i + 1 < n && Types::IsLowSurrogate(text[i + 1]))
-            return SupplementaryClass(0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u),
-                                      before);
+            return UnicodeClass(0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u),
+                                before);
         return Types::bidiON;
     }
     if (Types::IsLowSurrogate(unit))
         return i > 0 && Types::IsHighSurrogate(text[i - 1]) ? before : Types::bidiON;
-    return TableClass(unit);
+    return TableClass(unit, before);
 }
 
 } // namespace
 
 int BidiCharacterClass(char32_t c, int before) {
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return Types::bidiON; // a surrogate is no character
     if (c < 0x10000)
-        return TableClass(static_cast<WCHAR>(c));
-    return SupplementaryClass(c, before);
+        return TableClass(static_cast<WCHAR>(c), before);
+    return UnicodeClass(c, before);
 }
 
 namespace {

@@ -442,7 +442,12 @@ int CUnicodeEditLayout::GetParagraphLevel(int line) const {
             --line;
     const int n = static_cast<int>(m_text.size());
     for (int i = m_starts[line]; i < n && m_text[i] != kLineFeed; ++i) {
-        const int type = CUnicodeCharTypes::GetBiDirectionalType(m_text[i]);
+        // As the reordering classes it: a pair by its character.
+        char32_t c = m_text[i];
+        if (CUnicodeCharTypes::IsHighSurrogate(m_text[i]) && i + 1 < n &&
+            CUnicodeCharTypes::IsLowSurrogate(m_text[i + 1]))
+            c = 0x10000 + ((c - 0xD800u) << 10) + (m_text[i + 1] - 0xDC00u);
+        const int type = BidiCharacterClass(c);
         if (type == CUnicodeCharTypes::bidiL)
             return 0;
         if (type == CUnicodeCharTypes::bidiR)

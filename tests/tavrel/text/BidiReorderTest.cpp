@@ -253,6 +253,44 @@ TEST(BidiReorder, CharactersPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
     EXPECT_EQ(result.classes, (std::vector<int>{R, R, L, L, L, L, R, R}));
 }
 
+// Characters of the basic plane added to Unicode after the system's table (which has no class
+// for them) take their classes from the Unicode data: Thaana and Syriac letters and U+0620 are
+// right to left, CJK Extension A left to right, the rupee sign a terminator, and the keycap
+// mark and the variation selectors go with the character they are on.
+TEST(BidiReorder, CharactersTheTableLacksOrderAsTheFullAlgorithmDoes) {
+    const std::u16string lines[] = {
+        // A Thaana word in a Latin line, and Latin in a Thaana one.
+        u"abc \u078B\u07A8\u0788\u07AC def",
+        u"\u078B\u07A8\u0788\u07AC abc \u0780\u0781",
+        // U+0620 inside an Arabic word, at its start and alone, among Latin words.
+        u"ab \u0628\u0620\u062A cd",
+        u"ab \u0620\u0628 cd",
+        u"ab \u0620 cd",
+        // Syriac among Latin words and on its own.
+        u"abc \u0710\u0712\u0713 def",
+        u"\u0710\u0712 \u0713\u0715",
+        // Ideographs of Extension A between Hebrew words.
+        u"\u05D0 \u3400\u3401 \u05D1",
+        // The rupee sign between right-to-left words, and with digits in a Latin line.
+        u"abc \u05D0 \u20B9 \u05D1",
+        u"abc \u20B9100 def",
+        // Keycaps and a selector after letters of either direction.
+        u"x #\uFE0F\u20E3 y \u05D0",
+        u"\u05D0 #\uFE0F\u20E3 \u05D1",
+        u"ab \u05D0\uFE0F\u05D1 cd",
+        u"\u05D0 a\u20E3b \u05D1",
+    };
+    for (const std::u16string& line : lines) {
+        SCOPED_TRACE(Utf8(line));
+        std::vector<int> ours, theirs;
+        int ourBase = -1, theirBase = -1;
+        ASSERT_TRUE(OrderByCharacters(line, ours, ourBase));
+        ASSERT_TRUE(FriBidiOrder(line, theirs, theirBase));
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(ourBase, theirBase);
+    }
+}
+
 // A surrogate without its partner is no character: an other neutral, which takes the
 // direction of the letters around it.
 TEST(BidiReorder, ASurrogateWithoutItsPartnerIsANeutral) {
@@ -270,21 +308,23 @@ TEST(BidiReorder, ASurrogateWithoutItsPartnerIsANeutral) {
     }
 }
 
-// Random lines of letters of both directions in and past the basic plane, digits, emoji,
-// marks past U+FFFF and white space order as FriBidi orders them. The alphabet keeps to
-// what the system's algorithm shares with the full one: no brackets (it pairs none), no
-// separators or terminators (it joins them to numbers by its own rules), no Arabic numbers
+// Random lines of letters of both directions in and past the basic plane (some the table
+// lacks), digits, emoji, marks and white space order as FriBidi orders them. The alphabet
+// keeps to what the system's algorithm shares with the full one: no brackets (it pairs none),
+// no separators or terminators (it joins them to numbers by its own rules), no Arabic numbers
 // (beside European numbers and letters it gives them and those their levels by its own
 // simpler rules), no digits after Hebrew letters (it makes them Arabic numbers, as only
 // Arabic letters do in the full one); and to characters of Unicode 10, the version of
 // FriBidi's own data.
 TEST(BidiReorder, RandomLinesPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
+    // The last six the table lacks: Thaana, Syriac, U+0620, CJK Extension A, the keycap mark
+    // and a variation selector.
     const std::u16string alphabet[] = {
         u"a",          u"b",          u"\u0628",     u"\u062A",     u" ",
         u" ",          u"1",          u"2",          u"!",          u"\U00020000",
         u"\U0001D400", u"\U0001E900", u"\U0001E901", u"\U0001EE01", u"\U0001F600",
-        u"\U0001D7CF", u"\U0001E94A", u"\U0001E951", u"\U0001F3FB",
-    };
+        u"\U0001D7CF", u"\U0001E94A", u"\U0001E951", u"\U0001F3FB", u"\u0780",
+        u"\u0710",     u"\u0620",     u"\u3400",     u"\u20E3",     u"\uFE0F"};
     unsigned seed = 5;
     auto next = [&seed](unsigned n) {
         seed = seed * 1103515245 + 12345;

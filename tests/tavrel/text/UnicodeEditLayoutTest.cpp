@@ -386,12 +386,15 @@ TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightTo
     const std::u16string reversed =
         u"\u0645\u0644\u0627\u0639\u0644\u0627\u0628 \u0627\u0628\u062D\u0631\u0645";
     CUnicodeEditLayout layout =
-        Build(u"abcdefghijklmnopqrst " + arabic + u" (marhaban).\n\u05D0 (\u05D1) a", true, 208);
-    ASSERT_EQ(layout.GetLineCount(), 3);
+        Build(u"abcdefghijklmnopqrst " + arabic + u" (marhaban).\n\u05D0 (\u05D1) a\n1 \u0710a",
+              true, 208);
+    ASSERT_EQ(layout.GetLineCount(), 4);
     ASSERT_EQ(layout.GetLineText(1), arabic + u" (marhaban). ");
     EXPECT_EQ(layout.GetParagraphLevel(0), 0);
     EXPECT_EQ(layout.GetParagraphLevel(1), 0);
     EXPECT_EQ(layout.GetParagraphLevel(2), 1);
+    // A Syriac letter, which the character table lacks, makes its paragraph right to left.
+    EXPECT_EQ(layout.GetParagraphLevel(3), 1);
     CEditDisplayLine line;
     line.Build(arabic + u" (marhaban).", false, true, layout.GetParagraphLevel(1));
     EXPECT_EQ(line.m_text, reversed + u" (marhaban).");
