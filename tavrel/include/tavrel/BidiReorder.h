@@ -9,11 +9,14 @@
 // past U+FFFF, both its units alike) takes its class, in those codes, from the Unicode data; a
 // non-spacing mark of those takes the class of the character it is on. An unassigned or
 // private-use character of the basic plane is without data (-1). A surrogate without its
-// partner is ON.
+// partner is ON. Every unit of a grapheme cluster ends on the level and class of the cluster's
+// first unit (a mark, selector or joiner never opens a run of its own), and a cluster shows in
+// display order as one character: its units side by side, in reading order.
 
 #include <vector>
 
 #include "platform/Types.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/Export.h"
 
 struct TAVREL_API BidiReordering {
@@ -29,6 +32,8 @@ struct TAVREL_API BidiReordering {
     // Working space.
     std::vector<int> following;
     std::vector<int> initial;
+    std::vector<WCHAR> clusterText;
+    CClusterBounds clusters;
     // With line rules: the level and override in force after the last character, and the
     // logical positions of the other neutrals that took R from a neighbour (to be mirrored).
     int endLevel = 0;

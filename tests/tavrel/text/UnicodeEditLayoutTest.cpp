@@ -407,6 +407,20 @@ TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightTo
     EXPECT_EQ(line.m_text, u"a (b) [c]");
 }
 
+// The end marker stands where a line ends, on the paragraph's side, also after a line whose
+// last character has a mark (the marker, a zero-width non-joiner, would join its cluster);
+// the line's clusters show in reading order.
+TEST(UnicodeEditLayout, TheEndMarkerStandsApartFromTheLastCluster) {
+    CEditDisplayLine line;
+    line.Build(u"\u05D0\u05D1\u05B0", true, true, 1);
+    EXPECT_EQ(line.m_text, std::u16string(1, CEditDisplayLine::EndMarker) + u"\u05D1\u05B0\u05D0");
+    EXPECT_EQ(line.m_markerSlot, 0);
+    EXPECT_EQ(line.Boundary(3), 0);
+    line.Build(u"ab\u0301", true, true, 0);
+    EXPECT_EQ(line.m_text, u"ab\u0301" + std::u16string(1, CEditDisplayLine::EndMarker));
+    EXPECT_EQ(line.Boundary(3), 3);
+}
+
 // Two units that are one character: the caret never stands between them, and no line is
 // cut between them however narrow, whatever the measure says of half of one.
 TEST(UnicodeEditLayout, ASurrogatePairAndACrLfAreOneCharacter) {
