@@ -23,6 +23,16 @@ std::u16string Hebrew(std::u16string text) {
 
 constexpr int L = 0, R = 1, EN = 2, AN = 5;
 
+// A linear congruential generator: the same random lines on every machine.
+struct Lcg {
+    unsigned seed;
+    // 0 to n - 1.
+    unsigned operator()(unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    }
+};
+
 TEST(BidiReorder, DisplayOrderIndexMapAndClasses) {
     struct Case {
         std::u16string logical;
@@ -248,6 +258,17 @@ std::string Utf8(const std::u16string& line) {
     return out;
 }
 
+// The line shows as the full algorithm shows it, from the same paragraph direction.
+void ExpectTheFullAlgorithmsOrder(const std::u16string& line) {
+    SCOPED_TRACE(Utf8(line));
+    std::vector<int> ours, theirs;
+    int ourBase = -1, theirBase = -1;
+    ASSERT_TRUE(OrderByCharacters(line, ours, ourBase));
+    ASSERT_TRUE(FriBidiOrder(line, theirs, theirBase));
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ourBase, theirBase);
+}
+
 // Characters past U+FFFF take their classes from the Unicode data: letters of either
 // direction, digits, emoji (other neutrals) and marks (with the character they are on) show
 // where the full algorithm shows them.
@@ -277,15 +298,8 @@ TEST(BidiReorder, CharactersPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
         u"\U0001EE01\U0001EE02 \U00010E61\U00010E62 ab",
         u"\U0001EE01 12 ab",
     };
-    for (const std::u16string& line : lines) {
-        SCOPED_TRACE(Utf8(line));
-        std::vector<int> ours, theirs;
-        int ourBase = -1, theirBase = -1;
-        ASSERT_TRUE(OrderByCharacters(line, ours, ourBase));
-        ASSERT_TRUE(FriBidiOrder(line, theirs, theirBase));
-        EXPECT_EQ(ours, theirs);
-        EXPECT_EQ(ourBase, theirBase);
-    }
+    for (const std::u16string& line : lines)
+        ExpectTheFullAlgorithmsOrder(line);
     // The first line by units: the ideographs keep their order, each one whole.
     BidiReordering result;
     BidiReorder(lines[0].c_str(), static_cast<int>(lines[0].size()), result);
@@ -320,15 +334,8 @@ TEST(BidiReorder, CharactersTheTableLacksOrderAsTheFullAlgorithmDoes) {
         u"ab \u05D0\uFE0F\u05D1 cd",
         u"\u05D0 a\u20E3b \u05D1",
     };
-    for (const std::u16string& line : lines) {
-        SCOPED_TRACE(Utf8(line));
-        std::vector<int> ours, theirs;
-        int ourBase = -1, theirBase = -1;
-        ASSERT_TRUE(OrderByCharacters(line, ours, ourBase));
-        ASSERT_TRUE(FriBidiOrder(line, theirs, theirBase));
-        EXPECT_EQ(ours, theirs);
-        EXPECT_EQ(ourBase, theirBase);
-    }
+    for (const std::u16string& line : lines)
+        ExpectTheFullAlgorithmsOrder(line);
 }
 
 // Every unit of a grapheme cluster takes the level and class of its first: a keycap in a
@@ -373,11 +380,7 @@ TEST(BidiReorder, EveryUnitOfAClusterTakesTheLevelOfItsFirst) {
                                        u"\u0E01\u0E31"};
     const std::u16string singles[] = {u"a", u"b", u"\u05D0", u"\u0628", u"1", u"\u0661", u" ",
                                       u" ", u"!", u"(",      u")",      u"-", u"\u0780", u"\u0710"};
-    unsigned seed = 17;
-    auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245 + 12345;
-        return (seed >> 16) % n;
-    };
+    Lcg next{17u};
     for (int round = 0; round < 3000; ++round) {
         std::u16string line;
         for (unsigned i = 1 + next(10); i > 0; --i)
@@ -467,11 +470,7 @@ TEST(BidiReorder, RandomLinesPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
         u"\U0001D400", u"\U0001E900", u"\U0001E901", u"\U0001EE01", u"\U0001F600",
         u"\U0001D7CF", u"\U0001E94A", u"\U0001E951", u"\U0001F3FB", u"\u0780",
         u"\u0710",     u"\u0620",     u"\u3400",     u"\u20E3",     u"\uFE0F"};
-    unsigned seed = 5;
-    auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245 + 12345;
-        return (seed >> 16) % n;
-    };
+    Lcg next{5u};
     for (int round = 0; round < 4000; ++round) {
         std::u16string line;
         const unsigned length = 1 + next(12);
@@ -502,11 +501,7 @@ TEST(BidiReorder, MostPiecesBoundsEveryPrefixsDisplayOrder) {
         // tone, a regional indicator), paired or not.
         0xD83A, 0xDD00, 0xD835, 0xDD4A, 0xD83D, 0xDE00, 0xD83C, 0xDFFB, 0xDDEF};
     constexpr DWORD kBreak = 0xFFFFFFFF;
-    unsigned seed = 11;
-    auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245 + 12345;
-        return (seed >> 16) % n;
-    };
+    Lcg next{11u};
     BidiReordering result;
     std::vector<long long> most;
     for (int round = 0; round < 4000; ++round) {
