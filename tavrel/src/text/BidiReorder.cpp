@@ -102,8 +102,9 @@ const CClusterBounds& ReadClusters(const WCHAR* text, size_t n, const BidiLineRu
 // turns the cluster round). Most lines hold no such unit, and the units are looked at only
 // there.
 bool ClustersMatter(const WCHAR* text, size_t n, const BYTE* levels) {
+    const CClusterJoins& joins = CClusterJoins::Get();
     for (size_t i = 1; i < n; ++i)
-        if ((levels[i] != levels[i - 1] || (levels[i] & 1) != 0) && MayContinueCluster(text, n, i))
+        if ((levels[i] != levels[i - 1] || (levels[i] & 1) != 0) && joins.MayContinue(text, n, i))
             return true;
     return false;
 }
@@ -460,10 +461,7 @@ void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD brea
     constexpr long long kSame = 1, kLetter = 2, kFresh = 4;
     // The clusters, read where one may hold more than a unit: the bound after unit k.
     CClusterBounds clusters;
-    size_t first = 1;
-    while (first < n && !MayContinueCluster(text, n, first))
-        ++first;
-    const bool read = first < n;
+    const bool read = CClusterJoins::Get().MayHold(text, n, 1, n);
     if (read)
         clusters.Read(text, length);
     size_t nextBound = read ? static_cast<size_t>(clusters.BoundAfter(0)) : 0;

@@ -110,7 +110,7 @@ PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
 // only clusters of one unit is reversed unit by unit, without reading its clusters.
 void ReverseClusters(WCHAR* begin, WCHAR* end, CClusterBounds& bounds, std::u16string& spare) {
     const auto n = static_cast<size_t>(end - begin);
-    if (!MayHoldCluster(begin, n, 1, n)) {
+    if (!CClusterJoins::Get().MayHold(begin, n, 1, n)) {
         std::reverse(begin, end);
         return;
     }
