@@ -124,6 +124,31 @@ void ReverseClusters(WCHAR* begin, WCHAR* end, CClusterBounds& bounds, std::u16s
     }
 }
 
+// Glyphs laid out by the system go out in display order, each placed by its advance, where
+// a right-to-left character's marks, which its face draws over the glyph after them, stand
+// before it: each right-to-left cluster of the text, shown in reading order, is turned round,
+// a character past U+FFFF kept as its two units in order.
+void MarksBeforeTheirCharacters(std::u16string& text, const std::vector<int>& classes,
+                                CClusterBounds& bounds) {
+    const size_t n = text.size();
+    if (!CClusterJoins::Get().MayHold(text.data(), n, 1, n))
+        return;
+    bounds.Read(text.data(), static_cast<int>(n));
+    for (int start = 0; start < static_cast<int>(n);) {
+        const int end = bounds.BoundAfter(start);
+        if (end - start > 1 && classes[static_cast<size_t>(start)] == CUnicodeCharTypes::bidiR) {
+            std::reverse(text.begin() + start, text.begin() + end);
+            for (int k = start; k + 1 < end; ++k)
+                if (CUnicodeCharTypes::IsSurrogatePair(text[static_cast<size_t>(k) + 1],
+                                                       text[static_cast<size_t>(k)])) {
+                    std::swap(text[static_cast<size_t>(k)], text[static_cast<size_t>(k) + 1]);
+                    ++k;
+                }
+        }
+        start = end;
+    }
+}
+
 // A mark drawn over the run after it is drawn.
 struct Mark {
     std::u16string text;
@@ -738,6 +763,8 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         }
         if (runText.empty())
             continue; // marks without a base character are dropped
+        if (bidi && !plain && !urduRun && classes.GetSize() > 0)
+            MarksBeforeTheirCharacters(runText, runClasses, work.reversedClusters);
         bool inReadingOrder = false;
         if (bidi && (plain || urduRun) && runText.size() > 1 && classes.GetSize() > 0) {
             // Right-to-left stretches go to the platform in reading order.

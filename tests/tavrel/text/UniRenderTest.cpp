@@ -255,6 +255,20 @@ TEST_F(UniRenderTest, RunsByFontMarksAndTheFill) {
     EXPECT_EQ(render.CalcGlyphStringSize(glyphs, -1, 0), CSize(20, 22)); // the mark adds nothing
 }
 
+// Laid out in display order with Arabic letters of its face, a Hebrew letter's point goes out
+// before the letter, where the face draws it over the letter after it; on its own the word
+// goes out in reading order, which the platform shapes.
+TEST_F(UniRenderTest, PointsOfALaidOutRunGoBeforeTheirLetters) {
+    Build({"DejaVu Sans"});
+    const std::u16string pointed = u"\u05D0\u05B0\u05D1 \u0628";
+    render.DrawLogicalString(0, 0, ETO_CLIPPED, clip, pointed.c_str(), -1, 0);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{{0, 0, 0x1004, Utf8(u"\uFE8F \u05D1\u05B0\u05D0"),
+                                               "DejaVu Sans", "OPAQUE"}}));
+    render.DrawLogicalString(0, 0, ETO_CLIPPED, clip, pointed.c_str(), 3, 0);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{
+                             {0, 0, 4, Utf8(u"\u05D0\u05B0\u05D1"), "DejaVu Sans", "OPAQUE"}}));
+}
+
 TEST_F(UniRenderTest, EmptyTextFillsOnlyWhenAsked) {
     Build({"Arial"});
     CArray<int, int> none;
