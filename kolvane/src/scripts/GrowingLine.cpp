@@ -521,14 +521,14 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
         }
         case eUnit::Character: {
             const WCHAR c = unit.code;
+            const WCHAR before = context.any && !context.lastIsItem ? context.last : 0;
             // The class the ordering gives the character: both units of a pair take the
             // pair's, decided at its low unit; a high unit waiting for it, like a unit
             // without its partner, is an other neutral, which changes none of what follows.
             int type = Types::bidiON;
             if (Types::IsLowSurrogate(c)) {
-                if (context.any && !context.lastIsItem && Types::IsHighSurrogate(context.last))
-                    type = BidiCharacterClass(0x10000 + ((context.last - 0xD800u) << 10) +
-                                                  (c - 0xDC00u),
+                if (Types::IsHighSurrogate(before))
+                    type = BidiCharacterClass(0x10000 + ((before - 0xD800u) << 10) + (c - 0xDC00u),
                                               kMarkKeepsClass);
             } else if (!Types::IsHighSurrogate(c)) {
                 type = ClassOf(c);
@@ -546,7 +546,7 @@ void CGrowingLine::Take(sContext& context, const sUnit& unit) const {
             if (m_rules.ordered && MovesAJoining(c, m_rules.ownShaper))
                 context.moves = true;
             context.base = StepOf(context.base, JoinOf(c, m_rules.ownShaper)).base;
-            if (type == Types::bidiR || type == Types::bidiAN)
+            if (ReordersLine(c, false, before))
                 context.inOrder = false;
             if (Mirrored(c))
                 context.mirrored = true;
@@ -597,7 +597,8 @@ CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector
         return type == Types::bidiL || type == Types::bidiWS;
     };
     if (inOrder && (context.lastIsItem || keepsLevel(context.last)) &&
-        (d.kind != eUnit::Character || keepsLevel(d.code)) && !ReordersLine(d.code, d.isString) &&
+        (d.kind != eUnit::Character || keepsLevel(d.code)) &&
+        !ReordersLine(d.code, d.isString, context.lastIsItem ? 0 : context.last) &&
         (!bothCharacters || clean != eCut::No)) {
         if (bothCharacters && sameState)
             excess = m_rules.runAllowance;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "tavrel/BidiReorder.h"
@@ -462,7 +463,12 @@ int CUnicodeEditLayout::GetParagraphLevel(int line) const {
             --line;
     const int n = static_cast<int>(m_text.size());
     for (int i = m_starts[line]; i < n && m_text[i] != kLineFeed; ++i) {
-        const int type = CUnicodeCharTypes::GetBiDirectionalType(m_text[i]);
+        // As the reordering classes it: a pair by its character.
+        char32_t c = m_text[i];
+        if (CUnicodeCharTypes::IsHighSurrogate(m_text[i]) && i + 1 < n &&
+            CUnicodeCharTypes::IsLowSurrogate(m_text[i + 1]))
+            c = 0x10000 + ((c - 0xD800u) << 10) + (m_text[i + 1] - 0xDC00u);
+        const int type = BidiCharacterClass(c);
         if (type == CUnicodeCharTypes::bidiL)
             return 0;
         if (type == CUnicodeCharTypes::bidiR)
@@ -476,16 +482,17 @@ int CUnicodeEditLayout::GetParagraphLevel(int line) const {
 void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi, int baseLevel) {
     m_text = line;
     m_marker = marker;
-    if (marker)
-        m_text.push_back(EndMarker);
     m_classes.clear();
     m_indexMap.clear();
     m_levels.clear();
-    m_markerSlot = marker ? static_cast<int>(m_text.size()) - 1 : -1;
-    if (!bidi || m_text.empty())
+    m_markerSlot = marker ? static_cast<int>(line.size()) : -1;
+    if (!bidi || (line.empty() && !marker)) {
+        if (marker)
+            m_text.push_back(EndMarker);
         return;
+    }
     BidiReordering reordering;
-    BidiReorder(m_text.data(), static_cast<int>(m_text.size()), reordering, baseLevel);
+    BidiReorder(line.data(), static_cast<int>(line.size()), reordering, baseLevel);
     m_text.assign(reordering.text.begin(), reordering.text.end());
     for (size_t j = 0; j < m_text.size(); ++j)
         if (reordering.levels[static_cast<size_t>(reordering.indexMap[j])] & 1)
@@ -495,10 +502,20 @@ void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi,
     m_levels.resize(m_indexMap.size());
     for (size_t j = 0; j < m_indexMap.size(); ++j)
         m_levels[j] = reordering.levels[static_cast<size_t>(m_indexMap[j])];
-    if (marker)
-        for (size_t j = 0; j < m_indexMap.size(); ++j)
-            if (m_indexMap[j] == static_cast<int>(line.size()))
-                m_markerSlot = static_cast<int>(j);
+    if (!marker)
+        return;
+    // The marker is no part of the line's last character, as a mark would be: it stands
+    // where the reordering puts a neutral that ends a line, on the base level, in its
+    // direction: last on an even level, first on an odd one.
+    const bool odd = (reordering.baseLevel & 1) != 0;
+    const size_t slot = odd ? 0 : m_text.size();
+    m_text.insert(slot, 1, EndMarker);
+    m_classes.insert(m_classes.begin() + static_cast<std::ptrdiff_t>(slot),
+                     odd ? CUnicodeCharTypes::bidiR : CUnicodeCharTypes::bidiL);
+    m_indexMap.insert(m_indexMap.begin() + static_cast<std::ptrdiff_t>(slot),
+                      static_cast<int>(line.size()));
+    m_levels.insert(m_levels.begin() + static_cast<std::ptrdiff_t>(slot), reordering.baseLevel);
+    m_markerSlot = static_cast<int>(slot);
 }
 
 int CEditDisplayLine::Boundary(int x) const {

@@ -255,6 +255,20 @@ TEST_F(UniRenderTest, RunsByFontMarksAndTheFill) {
     EXPECT_EQ(render.CalcGlyphStringSize(glyphs, -1, 0), CSize(20, 22)); // the mark adds nothing
 }
 
+// Laid out in display order with Arabic letters of its face, a Hebrew letter's point goes out
+// before the letter, where the face draws it over the letter after it; on its own the word
+// goes out in reading order, which the platform shapes.
+TEST_F(UniRenderTest, PointsOfALaidOutRunGoBeforeTheirLetters) {
+    Build({"DejaVu Sans"});
+    const std::u16string pointed = u"\u05D0\u05B0\u05D1 \u0628";
+    render.DrawLogicalString(0, 0, ETO_CLIPPED, clip, pointed.c_str(), -1, 0);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{{0, 0, 0x1004, Utf8(u"\uFE8F \u05D1\u05B0\u05D0"),
+                                               "DejaVu Sans", "OPAQUE"}}));
+    render.DrawLogicalString(0, 0, ETO_CLIPPED, clip, pointed.c_str(), 3, 0);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{
+                             {0, 0, 4, Utf8(u"\u05D0\u05B0\u05D1"), "DejaVu Sans", "OPAQUE"}}));
+}
+
 TEST_F(UniRenderTest, EmptyTextFillsOnlyWhenAsked) {
     Build({"Arial"});
     CArray<int, int> none;
@@ -426,6 +440,17 @@ TEST_F(UniRenderTest, ComplexLanguageHandlingPlacesTheFacesRunsInDisplayOrder) {
           {60, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
         {u"ab " + arabic,
          {{0, 0, 6, "ab ", "Arial", "OPAQUE"}, {30, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
+        // A mark stays with its letter: one the table makes left to right after the last
+        // Hebrew letter, and one of the other face's script.
+        {u"ab " + hebrew + u"\u0301 " + arabic,
+         {{0, 0, 6, "ab ", "Arial", "OPAQUE"},
+          {30, 0, 4, Utf8(hebrew + u"\u0301"), "Arial", "OPAQUE"},
+          {50, 0, 4, " ", "Arial", "OPAQUE"},
+          {60, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
+        {u"ab " + hebrew + u"\u064E x",
+         {{0, 0, 6, "ab ", "Arial", "OPAQUE"},
+          {30, 0, 4, Utf8(hebrew + u"\u064E"), "Arial", "OPAQUE"},
+          {50, 0, 4, " x", "Arial", "OPAQUE"}}},
     };
     for (const Case& c : cases) {
         render.DrawLogicalString(0, 0, ETO_CLIPPED | ETO_OPAQUE, clip, c.logical.c_str(), -1, 0);
@@ -775,6 +800,39 @@ TEST_F(UniRenderTest, MarksFromAnotherFaceMeasureAsTheyAreDrawn) {
                 EXPECT_TRUE(line.canvas.Pixels() == pieces.canvas.Pixels());
             }
         }
+}
+
+// On a right-to-left level a keycap, a Hebrew letter with a mark another face holds and
+// joined emoji stay whole: the line looks as its characters drawn one by one in display order,
+// each at the measured width of those before it, and measures as they do.
+TEST_F(UniRenderTest, ClustersOnARightToLeftLevelAreDrawnWhole) {
+    MoreFonts more({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"});
+    manager->SetBIDIEnabled(1);
+    // In display order; the line holds them the other way round.
+    const std::u16string shown[] = {u"\u05D2",
+                                    u" ",
+                                    u"\U0001F468\u200D\U0001F469",
+                                    u" ",
+                                    u"\u05D1\u20E3",
+                                    u" ",
+                                    u"#\uFE0F\u20E3",
+                                    u" ",
+                                    u"\u05D0"};
+    std::u16string whole;
+    for (const std::u16string& character : shown)
+        whole = character + whole;
+    const std::initializer_list<const char*> faces = {"Arial"};
+    RasterLine line(faces, 28);
+    line.Draw(4, whole);
+    RasterLine apart(faces, 28);
+    int x = 4;
+    for (const std::u16string& character : shown) {
+        apart.Draw(x, character);
+        x += apart.render.CalcLogicalStringSize(character.c_str(), -1, 0).cx;
+    }
+    EXPECT_EQ(line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx, x - 4);
+    EXPECT_TRUE(line.canvas.Pixels() == apart.canvas.Pixels());
+    manager->SetBIDIEnabled(0);
 }
 
 // Under the platform's complex-language handling, where the pieces of several faces go out

@@ -497,12 +497,15 @@ TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightTo
     const std::u16string reversed =
         u"\u0645\u0644\u0627\u0639\u0644\u0627\u0628 \u0627\u0628\u062D\u0631\u0645";
     CUnicodeEditLayout layout =
-        Build(u"abcdefghijklmnopqrst " + arabic + u" (marhaban).\n\u05D0 (\u05D1) a", true, 208);
-    ASSERT_EQ(layout.GetLineCount(), 3);
+        Build(u"abcdefghijklmnopqrst " + arabic + u" (marhaban).\n\u05D0 (\u05D1) a\n1 \u0710a",
+              true, 208);
+    ASSERT_EQ(layout.GetLineCount(), 4);
     ASSERT_EQ(layout.GetLineText(1), arabic + u" (marhaban). ");
     EXPECT_EQ(layout.GetParagraphLevel(0), 0);
     EXPECT_EQ(layout.GetParagraphLevel(1), 0);
     EXPECT_EQ(layout.GetParagraphLevel(2), 1);
+    // A Syriac letter, which the character table lacks, makes its paragraph right to left.
+    EXPECT_EQ(layout.GetParagraphLevel(3), 1);
     CEditDisplayLine line;
     line.Build(arabic + u" (marhaban).", false, true, layout.GetParagraphLevel(1));
     EXPECT_EQ(line.m_text, reversed + u" (marhaban).");
@@ -513,6 +516,20 @@ TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightTo
     EXPECT_EQ(line.m_text, u"a \u05D2(\u05D1)\u05D0");
     line.Build(u"a (b) [c]", false, true, 0);
     EXPECT_EQ(line.m_text, u"a (b) [c]");
+}
+
+// The end marker stands where a line ends, on the paragraph's side, also after a line whose
+// last character has a mark (the marker, a zero-width non-joiner, would join its cluster);
+// the line's clusters show in reading order.
+TEST(UnicodeEditLayout, TheEndMarkerStandsApartFromTheLastCluster) {
+    CEditDisplayLine line;
+    line.Build(u"\u05D0\u05D1\u05B0", true, true, 1);
+    EXPECT_EQ(line.m_text, std::u16string(1, CEditDisplayLine::EndMarker) + u"\u05D1\u05B0\u05D0");
+    EXPECT_EQ(line.m_markerSlot, 0);
+    EXPECT_EQ(line.Boundary(3), 0);
+    line.Build(u"ab\u0301", true, true, 0);
+    EXPECT_EQ(line.m_text, u"ab\u0301" + std::u16string(1, CEditDisplayLine::EndMarker));
+    EXPECT_EQ(line.Boundary(3), 3);
 }
 
 // Two units that are one character: the caret never stands between them, and no line is
