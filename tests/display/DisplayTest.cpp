@@ -465,13 +465,7 @@ TEST(Display, MessageBoxWithoutHandlerIsTheLayersDialog) {
 
 // The X window's place and size (its client area's, with no window manager).
 RECT GeometryOf(xcb_window_t x) {
-    RECT r{0, 0, 0, 0};
-    if (xcb_get_geometry_reply_t* g =
-            xcb_get_geometry_reply(g_x, xcb_get_geometry(g_x, x), nullptr)) {
-        r = RECT{g->x, g->y, g->x + g->width, g->y + g->height};
-        std::free(g);
-    }
-    return r;
+    return displaytest::GeometryOf(g_x, x);
 }
 
 // A long text is broken at its spaces into lines no wider than five eighths of the work
@@ -2740,6 +2734,84 @@ TEST(Display, TheMenuKeyAsksForAMenuFromEveryControlAndARightClickGivesAFieldThe
     Pump();
 }
 
+// ---- A field's own menu
+
+// A right click on a field whose dialog takes no context menu shows the field's own menu, a
+// window over the dialog where the click was; a click on its last item, Select All, selects
+// the text. The menu key shows it below the caret, and its items' letters choose them:
+// Delete takes the text selected. Escape closes it, and the letters typed next go into the
+// field.
+TEST(Display, AFieldsOwnMenuShowsOnARightClickAndTheMenuKeyAndItsItemsWork) {
+    ShownDialog shown;
+    ASSERT_NE(shown.x, 0u);
+    const HWND dialog = shown.dialog.m_hWnd;
+    const HWND edit = GetDlgItem(dialog, kEdit);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; }));
+    ASSERT_EQ(GetFocus(), edit);
+    const auto selection = [&] {
+        DWORD from = 0, to = 0;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                     reinterpret_cast<LPARAM>(&to));
+        return std::to_string(from) + "-" + std::to_string(to);
+    };
+    ASSERT_EQ(selection(), "5-5");
+    // Where the person finds the menu: its X window's place, once it shows.
+    std::atomic<bool> found{false};
+    RECT place{};
+    const auto person = [&](const std::function<void()>& open,
+                            const std::function<void(xcb_window_t)>& then) {
+        found = false;
+        return std::thread([&, open, then] {
+            if (open)
+                open();
+            if (!WaitUntil([] { return ViewablePopups() == 1; }))
+                return;
+            const xcb_window_t popup = FindWindow("", true);
+            place = GeometryOf(popup);
+            found = true;
+            then(popup);
+        });
+    };
+
+    POINT at{12, 6};
+    POINT screen = at;
+    ClientToScreen(edit, &screen);
+    MapWindowPoints(edit, dialog, &at, 1);
+    std::thread hands = person(nullptr, [](xcb_window_t popup) {
+        // Entries 20 pixels high from 2 down, separators 8: the last, Select All, at 118.
+        Click(popup, POINT{30, 128});
+    });
+    RunCommand("xdotool mousemove --window " + std::to_string(shown.x) + " " +
+               std::to_string(at.x) + " " + std::to_string(at.y) + " click 3 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return selection() == "0-5"; })) << selection();
+    hands.join();
+    EXPECT_TRUE(found) << "no menu showed";
+    EXPECT_EQ(place.left, screen.x);
+    EXPECT_EQ(place.top, screen.y);
+    EXPECT_GE(place.bottom - place.top, 6 * 20 + 2 * 8) << "six items and two separators";
+    EXPECT_TRUE(PumpUntil([] { return ViewablePopups() == 0; })) << "the menu went";
+
+    const CARET_STATE caret = GetCaretState();
+    ASSERT_EQ(caret.owner, edit);
+    POINT below{caret.rect.left, caret.rect.bottom};
+    ClientToScreen(edit, &below);
+    const xcb_window_t x = shown.x;
+    hands = person([x] { Key(x, 0xFF67); }, // the menu key
+                   [x](xcb_window_t) { Key(x, 'd'); });
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit).empty(); })) << EditText(edit);
+    hands.join();
+    EXPECT_TRUE(found) << "no menu showed";
+    EXPECT_EQ(place.left, below.x);
+    EXPECT_EQ(place.top, below.y);
+    EXPECT_TRUE(PumpUntil([] { return ViewablePopups() == 0; })) << "the menu went";
+
+    hands = person([x] { Key(x, 0xFF67); }, [x](xcb_window_t) { Key(x, 0xFF1B); });
+    EXPECT_TRUE(PumpUntil([&] { return found && ViewablePopups() == 0; }));
+    hands.join();
+    RunCommand("xdotool type --window " + std::to_string(x) + " --delay 20 ok 2>&1");
+    EXPECT_TRUE(PumpUntil([&] { return EditText(edit) == "ok"; })) << EditText(edit);
+}
+
 // ---- A floating toolbar and the window manager
 
 // A window manager on a server of its own: openbox, where it is installed, once it has taken
@@ -2834,32 +2906,85 @@ xcb_window_t FindDeep(const std::string& title, xcb_window_t under = 0) {
     return found;
 }
 
-// A frame whose list has the keys and its toolbar floating beside it: the bar's window tells
-// the window manager it is a toolbar that the manager does not give the keyboard to
-// (its input hint is false), while the frame's takes it. A click on the bar's button sends
-// the command to the frame, which stays active with its focus, so that Down typed next moves
-// the list's selection. Under a window manager, the manager's active window stays the frame.
-void ClickOnAFloatingToolbar(bool managed) {
+// A frame with its toolbar floated beside it, both found on the screen (the bar's window by
+// the title given it); the frame counts the presses of the bar's first button.
+struct FloatingBarFrame {
     struct Frame : CFrameWnd {
-        std::vector<UINT> commands;
+        int commands = 0;
         BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-            if (LOWORD(wParam) == 100)
-                commands.push_back(LOWORD(wParam));
+            commands += LOWORD(wParam) == 100;
             return CFrameWnd::OnCommand(wParam, lParam);
         }
     };
-    auto* frame = new Frame;
-    ASSERT_TRUE(frame->Create(nullptr, "Bar Frame", WS_OVERLAPPEDWINDOW, RECT{50, 50, 450, 350}));
-    frame->ShowWindow(SW_SHOW);
-    frame->EnableDocking(CBRS_ALIGN_ANY);
-    auto* bar = new CToolBar;
-    bar->m_bAutoDelete = TRUE;
-    ASSERT_TRUE(bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR));
-    const UINT ids[] = {100, 101};
-    bar->SetButtons(ids, 2);
-    bar->EnableDocking(CBRS_ALIGN_ANY);
-    frame->DockControlBar(bar);
-    frame->FloatControlBar(bar, CPoint(600, 200), CBRS_ALIGN_TOP);
+
+    FloatingBarFrame(const char* title, const char* barTitle) {
+        frame = new Frame;
+        if (!frame->Create(nullptr, title, WS_OVERLAPPEDWINDOW, RECT{50, 50, 450, 350})) {
+            delete frame;
+            frame = nullptr;
+            return;
+        }
+        frame->ShowWindow(SW_SHOW);
+        frame->EnableDocking(CBRS_ALIGN_ANY);
+        bar = new CToolBar;
+        bar->m_bAutoDelete = TRUE;
+        if (!bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR))
+            return;
+        const UINT ids[] = {100, 101};
+        bar->SetButtons(ids, 2);
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+        frame->DockControlBar(bar);
+        frame->FloatControlBar(bar, CPoint(600, 200), CBRS_ALIGN_TOP);
+        mini = ::GetParent(::GetParent(bar->m_hWnd));
+        ::SetWindowTextA(mini, barTitle);
+        PumpUntil(
+            [&] { return (x = FindDeep(title)) != 0 && (floating = FindDeep(barTitle)) != 0; });
+    }
+    ~FloatingBarFrame() {
+        if (frame && ::IsWindow(frame->m_hWnd))
+            frame->DestroyWindow();
+        Pump();
+    }
+    FloatingBarFrame(const FloatingBarFrame&) = delete;
+    FloatingBarFrame& operator=(const FloatingBarFrame&) = delete;
+
+    // The bar's first button, in the floating window's client area.
+    POINT Button() const {
+        RECT button{};
+        bar->GetItemRect(0, &button);
+        MapWindowPoints(bar->m_hWnd, mini, reinterpret_cast<POINT*>(&button), 2);
+        return POINT{button.left + 4, button.top + 4};
+    }
+
+    Frame* frame = nullptr;
+    CToolBar* bar = nullptr;
+    HWND mini = nullptr;
+    xcb_window_t x = 0;
+    xcb_window_t floating = 0;
+};
+
+// The input hint of a window's WM_HINTS (-1 without one).
+int InputHintOf(xcb_window_t window) {
+    const std::vector<std::uint32_t> hints = PropertyOf(window, XCB_ATOM_WM_HINTS);
+    return hints.size() >= 2 && (hints[0] & 1) ? static_cast<int>(hints[1]) : -1;
+}
+
+// Whether the window lists the protocol in its WM_PROTOCOLS.
+bool ListsProtocol(xcb_window_t window, const char* protocol) {
+    const std::vector<std::uint32_t> listed = PropertyOf(window, AtomOf("WM_PROTOCOLS"));
+    return std::find(listed.begin(), listed.end(), AtomOf(protocol)) != listed.end();
+}
+
+// A frame whose list has the keys and its toolbar floating beside it: the bar's window tells
+// the window manager it is a toolbar that the manager does not give the keyboard to (its
+// input hint is false, and it hears no offers of the keyboard), while the frame's takes it. A
+// click on the bar's button sends the command to the frame, which stays active with its focus,
+// so that Down typed next moves the list's selection. Under a window manager, the manager's
+// active window stays the frame.
+void ClickOnAFloatingToolbar(bool managed) {
+    FloatingBarFrame shown("Bar Frame", "Floating Tools");
+    ASSERT_NE(shown.floating, 0u);
+    CFrameWnd* frame = shown.frame;
     RECT client{};
     frame->GetClientRect(&client);
     CListBox list;
@@ -2868,22 +2993,13 @@ void ClickOnAFloatingToolbar(bool managed) {
         list.AddString(text);
     list.SetCurSel(0);
     list.SetFocus();
-    const HWND mini = ::GetParent(::GetParent(bar->m_hWnd));
-    ::SetWindowTextA(mini, "Floating Tools");
-    xcb_window_t x = 0;
-    xcb_window_t floating = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        return (x = FindDeep("Bar Frame")) != 0 && (floating = FindDeep("Floating Tools")) != 0;
-    }));
+    const xcb_window_t x = shown.x;
     ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
-    // WM_HINTS: the flags, then the input hint.
-    const auto input = [](xcb_window_t w) {
-        const std::vector<std::uint32_t> hints = PropertyOf(w, XCB_ATOM_WM_HINTS);
-        return hints.size() >= 2 && (hints[0] & 1) ? static_cast<int>(hints[1]) : -1;
-    };
-    EXPECT_EQ(input(floating), 0);
-    EXPECT_EQ(input(x), 1);
-    EXPECT_EQ(PropertyOf(floating, AtomOf("_NET_WM_WINDOW_TYPE")),
+    EXPECT_EQ(InputHintOf(shown.floating), 0);
+    EXPECT_EQ(InputHintOf(x), 1);
+    EXPECT_FALSE(ListsProtocol(shown.floating, "WM_TAKE_FOCUS"));
+    EXPECT_TRUE(ListsProtocol(x, "WM_TAKE_FOCUS"));
+    EXPECT_EQ(PropertyOf(shown.floating, AtomOf("_NET_WM_WINDOW_TYPE")),
               std::vector<std::uint32_t>{AtomOf("_NET_WM_WINDOW_TYPE_TOOLBAR")});
     const auto managersActive = [] {
         const std::vector<std::uint32_t> active =
@@ -2893,12 +3009,9 @@ void ClickOnAFloatingToolbar(bool managed) {
     if (managed) {
         EXPECT_TRUE(PumpUntil([&] { return managersActive() == x; })) << managersActive();
     }
-    RECT button{};
-    bar->GetItemRect(0, &button);
-    MapWindowPoints(bar->m_hWnd, mini, reinterpret_cast<POINT*>(&button), 2);
     for (int click = 0; click < 2; ++click) {
-        ClickWithPointer(floating, POINT{button.left + 4, button.top + 4});
-        EXPECT_TRUE(PumpUntil([&] { return frame->commands.size() == size_t(click) + 1; }));
+        ClickWithPointer(shown.floating, shown.Button());
+        EXPECT_TRUE(PumpUntil([&] { return shown.frame->commands == click + 1; }));
         // The window manager's answer to the click comes in its own time.
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -2913,8 +3026,6 @@ void ClickOnAFloatingToolbar(bool managed) {
         EXPECT_TRUE(PumpUntil([&] { return list.GetCurSel() == click + 1; })) << list.GetCurSel();
     }
     list.DestroyWindow();
-    frame->DestroyWindow();
-    Pump();
 }
 
 TEST(Display, AFloatingToolbarTakesNoKeysFromItsFrame) {
@@ -3068,9 +3179,10 @@ TEST(Display, AMessageBoxUnderAWindowManagerOffersNoMinimiseOrMaximise) {
 }
 
 // A window manager played by the test: it frames the box over a disabled owner, then hides
-// it in turn as minimised alone, minimised with its owner and moved to another desktop
-// (WM_STATE iconic or normal, then unmapped). Only the box minimised alone, which would leave
-// the owner with nothing to answer, is shown again; the rest of the manager's hiding stands.
+// it in turn as minimised alone, minimised with its owner (marked before the box is hidden,
+// or a moment after) and moved to another desktop (WM_STATE iconic or normal, then
+// unmapped). Only the box minimised alone, which would leave the owner with nothing to
+// answer, is shown again; the rest of the manager's hiding stands.
 TEST(Display, OnlyABoxMinimisedAloneOverItsOwnerIsShownAgain) {
     g_probe = Probe{};
     const HWND owner = MakeProbe("Hidden Owner");
@@ -3085,14 +3197,16 @@ TEST(Display, OnlyABoxMinimisedAloneOverItsOwnerIsShownAgain) {
         const char* how;
         std::uint32_t box;
         std::uint32_t owner;
+        bool ownerAfter; // the owner's state is set once the box is hidden
         bool shownAgain;
     };
     constexpr std::uint32_t kNormal = 1;
     constexpr std::uint32_t kIconic = 3;
     const Hiding hidings[] = {
-        {"minimised alone", kIconic, kNormal, true},
-        {"minimised with its owner", kIconic, kIconic, false},
-        {"on another desktop", kNormal, kNormal, false},
+        {"minimised alone", kIconic, kNormal, false, true},
+        {"minimised with its owner", kIconic, kIconic, false, false},
+        {"minimised, then its owner", kIconic, kIconic, true, false},
+        {"on another desktop", kNormal, kNormal, false, false},
     };
     std::vector<std::string> wrong;
     Person person([&] {
@@ -3108,12 +3222,22 @@ TEST(Display, OnlyABoxMinimisedAloneOverItsOwnerIsShownAgain) {
         WaitUntil([&] { return Viewable(box); });
         for (const Hiding& h : hidings) {
             setState(box, h.box);
-            setState(ownerX, h.owner);
+            if (!h.ownerAfter)
+                setState(ownerX, h.owner);
             xcb_unmap_window(g_x, box);
             xcb_flush(g_x);
             WaitUntil([&] { return !Viewable(box); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (Viewable(box) != h.shownAgain)
+            if (h.ownerAfter) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                setState(ownerX, h.owner);
+                xcb_flush(g_x);
+            }
+            // Shown again in the program's time, or not within a second.
+            const bool shown = h.shownAgain ? WaitUntil([&] { return Viewable(box); }) : [&] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                return Viewable(box);
+            }();
+            if (shown != h.shownAgain)
                 wrong.push_back(h.how);
             setState(box, kNormal);
             setState(ownerX, kNormal);
@@ -3723,32 +3847,12 @@ TEST(Display, ABoxRaisedInTheBackgroundAsksForAttentionUnderAWindowManager) {
 TEST(DisplayChild, AFloatingToolbarUnderAWindowManagerIsAToolWindow) {
     if (ChildMode() != "managed")
         GTEST_SKIP() << "run by Display.AFloatingToolbarUnderAWindowManagerIsAToolWindow";
-    struct Frame : CFrameWnd {
-        int commands = 0;
-        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-            commands += LOWORD(wParam) == 100;
-            return CFrameWnd::OnCommand(wParam, lParam);
-        }
-    };
-    auto* frame = new Frame;
-    ASSERT_TRUE(frame->Create(nullptr, "Tool Frame", WS_OVERLAPPEDWINDOW, RECT{50, 50, 450, 350}));
-    frame->ShowWindow(SW_SHOW);
-    frame->EnableDocking(CBRS_ALIGN_ANY);
-    auto* bar = new CToolBar;
-    bar->m_bAutoDelete = TRUE;
-    ASSERT_TRUE(bar->Create(frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR));
-    const UINT ids[] = {100, 101};
-    bar->SetButtons(ids, 2);
-    bar->EnableDocking(CBRS_ALIGN_ANY);
-    frame->DockControlBar(bar);
-    frame->FloatControlBar(bar, CPoint(600, 200), CBRS_ALIGN_TOP);
-    const HWND mini = ::GetParent(::GetParent(bar->m_hWnd));
-    ::SetWindowTextA(mini, "Tool Bar");
-    xcb_window_t x = 0;
-    xcb_window_t floating = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        return (x = FindDeep("Tool Frame")) != 0 && (floating = FindDeep("Tool Bar")) != 0;
-    }));
+    FloatingBarFrame shown("Tool Frame", "Tool Bar");
+    ASSERT_NE(shown.floating, 0u);
+    const FloatingBarFrame::Frame* frame = shown.frame;
+    const HWND mini = shown.mini;
+    const xcb_window_t x = shown.x;
+    const xcb_window_t floating = shown.floating;
     ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
     // The manager's answers come in its own time.
     const auto settle = [] {
@@ -3773,10 +3877,7 @@ TEST(DisplayChild, AFloatingToolbarUnderAWindowManagerIsAToolWindow) {
     ClickWithPointer(x, POINT{200, 200});
     ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
     EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame->m_hWnd; }));
-    RECT button{};
-    bar->GetItemRect(0, &button);
-    MapWindowPoints(bar->m_hWnd, mini, reinterpret_cast<POINT*>(&button), 2);
-    ClickWithPointer(floating, POINT{button.left + 4, button.top + 4});
+    ClickWithPointer(floating, shown.Button());
     EXPECT_TRUE(PumpUntil([&] { return frame->commands == 1; }));
     settle();
     EXPECT_EQ(InputFocusNow(), x) << "a click on the bar took the keyboard";
@@ -3802,12 +3903,228 @@ TEST(DisplayChild, AFloatingToolbarUnderAWindowManagerIsAToolWindow) {
         RunCommand(h.show + " 2>&1");
         EXPECT_TRUE(PumpUntil([&] { return Viewable(x) && Viewable(floating); }));
     }
-    frame->DestroyWindow();
-    Pump();
 }
 
 TEST(Display, AFloatingToolbarUnderAWindowManagerIsAToolWindow) {
     RunManaged("AFloatingToolbarUnderAWindowManagerIsAToolWindow");
+}
+
+// The other program shows and takes the keyboard, as the person gives it: whether it has it.
+bool KeyboardToOtherProgram(OtherProgram& other, bool managed) {
+    if (!other.Window() || !PumpUntil([&] { return Viewable(other.Window()); }))
+        return false;
+    other.TakeKeyboard(managed);
+    return PumpUntil([&] { return InputFocusNow() == other.Window(); });
+}
+
+// Pumps for the span given, noting whether the window asked for attention meanwhile.
+bool AskedForAttentionWithin(xcb_window_t window, std::chrono::milliseconds span) {
+    bool asked = false;
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        Pump();
+        asked = asked || AttentionOf(window).demands;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return asked;
+}
+
+// Under a window manager, a program started while another program has the keyboard: the
+// manager declines to give the program's windows the keyboard, and its floating bar, which
+// takes no keyboard and hears no offers of it, is never flagged as asking for attention:
+// neither as it shows, nor once the person has clicked the frame (which then has the
+// keyboard), nor after a click on the bar, which leaves the keyboard with the frame.
+TEST(DisplayChild, AFloatingToolbarShownBehindAnotherProgramAsksForNoAttention) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP()
+            << "run by Display.AFloatingToolbarShownBehindAnotherProgramAsksForNoAttention";
+    OtherProgram other;
+    ASSERT_TRUE(KeyboardToOtherProgram(other, true)) << InputFocusNow();
+    FloatingBarFrame shown("Late Frame", "Late Bar");
+    ASSERT_NE(shown.floating, 0u);
+    EXPECT_FALSE(AskedForAttentionWithin(shown.floating, std::chrono::milliseconds(1500)))
+        << "as it showed";
+    EXPECT_EQ(InputHintOf(shown.floating), 0);
+    EXPECT_FALSE(ListsProtocol(shown.floating, "WM_TAKE_FOCUS"));
+    ClickWithPointer(shown.x, POINT{200, 200});
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; })) << InputFocusNow();
+    EXPECT_FALSE(AskedForAttentionWithin(shown.floating, std::chrono::milliseconds(500)))
+        << "after a click on the frame";
+    ClickWithPointer(shown.floating, shown.Button());
+    EXPECT_TRUE(PumpUntil([&] { return shown.frame->commands == 1; }));
+    EXPECT_FALSE(AskedForAttentionWithin(shown.floating, std::chrono::milliseconds(500)))
+        << "after a click on the bar";
+    EXPECT_EQ(InputFocusNow(), shown.x) << "a click on the bar took the keyboard";
+}
+
+TEST(Display, AFloatingToolbarShownBehindAnotherProgramAsksForNoAttention) {
+    RunManaged("AFloatingToolbarShownBehindAnotherProgramAsksForNoAttention");
+}
+
+// A window manager played by the test: a window of the test's names itself, and the root
+// names it, as a manager's does; it moves no keyboard. Gone with the object.
+class PlayedWindowManager {
+public:
+    PlayedWindowManager()
+        : m_window(xcb_generate_id(g_x)), m_check(AtomOf("_NET_SUPPORTING_WM_CHECK")) {
+        xcb_create_window(g_x, XCB_COPY_FROM_PARENT, m_window, g_screen->root, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        for (xcb_window_t named : {m_window, g_screen->root})
+            xcb_change_property(g_x, XCB_PROP_MODE_REPLACE, named, m_check, XCB_ATOM_WINDOW, 32, 1,
+                                &m_window);
+        xcb_flush(g_x);
+    }
+    ~PlayedWindowManager() {
+        xcb_delete_property(g_x, g_screen->root, m_check);
+        xcb_destroy_window(g_x, m_window);
+        xcb_flush(g_x);
+    }
+    PlayedWindowManager(const PlayedWindowManager&) = delete;
+    PlayedWindowManager& operator=(const PlayedWindowManager&) = delete;
+
+private:
+    xcb_window_t m_window;
+    xcb_atom_t m_check;
+};
+
+// Under a window manager (played by the test) while another program has the keyboard, the
+// program activates its floating bar, which cannot take the keyboard from the other program.
+// The bar lists no offers of the keyboard, and one made all the same, as a manager makes on a
+// click, leaves the keyboard where it is: the program's activation of long ago does not make
+// a later click the program's.
+TEST(Display, AFloatingBarActivatedInTheBackgroundTakesNoOfferOfTheKeyboard) {
+    PlayedWindowManager manager;
+    OtherProgram other;
+    ASSERT_TRUE(KeyboardToOtherProgram(other, false)) << InputFocusNow();
+    FloatingBarFrame shown("Background Frame", "Background Bar");
+    ASSERT_NE(shown.floating, 0u);
+    SetActiveWindow(shown.mini);
+    const auto settle = [] {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Pump();
+    };
+    settle();
+    EXPECT_EQ(InputFocusNow(), other.Window());
+    EXPECT_FALSE(ListsProtocol(shown.floating, "WM_TAKE_FOCUS"));
+    xcb_client_message_event_t offer{};
+    offer.response_type = XCB_CLIENT_MESSAGE;
+    offer.format = 32;
+    offer.window = shown.floating;
+    offer.type = AtomOf("WM_PROTOCOLS");
+    offer.data.data32[0] = AtomOf("WM_TAKE_FOCUS");
+    offer.data.data32[1] = XCB_CURRENT_TIME;
+    Send(shown.floating, &offer);
+    settle();
+    EXPECT_EQ(InputFocusNow(), other.Window()) << "the offer to the bar took the keyboard";
+}
+
+// While a message box runs over the frame, a click on its floating bar's button sends the
+// frame nothing, and the bar does not pass for a window that runs over the disabled frame (it
+// shows no modal state); the box itself still takes the keys. Once the box is answered, a
+// click on the bar sends the command.
+void ClickOnAFloatingToolbarUnderABox() {
+    FloatingBarFrame shown("Boxed Frame", "Boxed Bar");
+    ASSERT_NE(shown.floating, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; })) << InputFocusNow();
+    std::vector<std::uint32_t> barState;
+    Person person([&] {
+        xcb_window_t box = 0;
+        if (!WaitUntil([&] { return (box = FindDeep("Bar Box")) != 0 && InputFocusNow() == box; }))
+            return false;
+        ClickWithPointer(shown.floating, shown.Button());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        barState = PropertyOf(shown.floating, AtomOf("_NET_WM_STATE"));
+        Key(box, 0xFF0D); // Return
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(shown.frame->m_hWnd, "Saved.", "Bar Box", MB_OK), IDOK);
+    EXPECT_TRUE(person.Done());
+    Pump();
+    EXPECT_EQ(shown.frame->commands, 0) << "a click on the bar under the box";
+    EXPECT_EQ(std::count(barState.begin(), barState.end(), AtomOf("_NET_WM_STATE_MODAL")), 0)
+        << "the bar passed for a box over the frame";
+    ClickWithPointer(shown.floating, shown.Button());
+    EXPECT_TRUE(PumpUntil([&] { return shown.frame->commands == 1; }));
+}
+
+TEST(Display, AFloatingToolbarTakesNoClickUnderAMessageBox) {
+    ClickOnAFloatingToolbarUnderABox();
+}
+
+TEST(DisplayChild, AFloatingToolbarTakesNoClickUnderAMessageBoxUnderAWindowManager) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP()
+            << "run by Display.AFloatingToolbarTakesNoClickUnderAMessageBoxUnderAWindowManager";
+    ClickOnAFloatingToolbarUnderABox();
+}
+
+TEST(Display, AFloatingToolbarTakesNoClickUnderAMessageBoxUnderAWindowManager) {
+    RunManaged("AFloatingToolbarTakesNoClickUnderAMessageBoxUnderAWindowManager");
+}
+
+// A press alone (the pointer there first, nothing after it until done answers or the wait
+// ends) on a window at a place in it; then the release. Whether done answered.
+bool PressAloneUntil(xcb_window_t window, POINT at, const std::function<bool()>& done) {
+    RunCommand("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(at.x) +
+               " " + std::to_string(at.y) + " 2>&1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    RunCommand("xdotool mousedown 1 2>&1");
+    const bool answered = WaitUntil(done);
+    RunCommand("xdotool mouseup 1 2>&1");
+    return answered;
+}
+
+// The person is in another program while the program's frame is held by a box: a box raised
+// there on a timer, or a modal dialog the person left. A press on the frame's floating bar,
+// which the box holds disabled with the frame, brings the person back to the box as a press
+// on the frame does: the box has the keyboard at once and asks for no attention; the press
+// sends the frame nothing.
+TEST(Display, APressOnTheFloatingBarUnderABoxGivesTheBoxTheKeysBack) {
+    FloatingBarFrame shown("Away Frame", "Away Bar");
+    ASSERT_NE(shown.floating, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; })) << InputFocusNow();
+    OtherProgram other;
+
+    // A box raised on a timer while the person is away.
+    ASSERT_TRUE(KeyboardToOtherProgram(other, false)) << InputFocusNow();
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+    Attention after;
+    g_timerOwner = shown.frame->m_hWnd;
+    g_timerBoxAnswer = 0;
+    Person timed([&] {
+        xcb_window_t box = 0;
+        if (!WaitUntil(
+                [&] { return (box = FindDeep("Timer Box")) != 0 && AttentionOf(box).demands; }))
+            return false;
+        const bool keys =
+            PressAloneUntil(shown.floating, shown.Button(), [&] { return InputFocusNow() == box; });
+        after = AttentionOf(box);
+        Key(box, 0xFF0D); // Return
+        return keys;
+    });
+    SetTimer(nullptr, 0, 50, RaiseBoxOnTimer);
+    EXPECT_TRUE(PumpUntil([] { return g_timerBoxAnswer != 0; }));
+    EXPECT_TRUE(timed.Done()) << "the box raised on a timer did not take the keys";
+    EXPECT_EQ(g_timerBoxAnswer, IDOK);
+    EXPECT_FALSE(after.urgent);
+    EXPECT_FALSE(after.demands);
+
+    // A modal dialog the person leaves for the other program.
+    CTestDialog dialog(shown.frame);
+    Person left([&] {
+        const xcb_window_t x = WaitForWindow("Display Test");
+        if (!x || !WaitUntil([&] { return InputFocusNow() == x; }) ||
+            !KeyboardToOtherProgram(other, false))
+            return false;
+        const bool keys =
+            PressAloneUntil(shown.floating, shown.Button(), [&] { return InputFocusNow() == x; });
+        Key(x, 0xFF1B); // Escape
+        return keys;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(left.Done()) << "the dialog did not take the keys";
+    EXPECT_EQ(shown.frame->commands, 0);
 }
 
 // ---- Sub-menus

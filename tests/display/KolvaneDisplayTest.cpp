@@ -148,6 +148,10 @@ void Click(xcb_window_t window, POINT at) {
     displaytest::Click(g_x, window, at);
 }
 
+RECT GeometryOf(xcb_window_t window) {
+    return displaytest::GeometryOf(g_x, window);
+}
+
 using displaytest::PlaceOf;
 using displaytest::RunCommand;
 
@@ -429,6 +433,21 @@ size_t DarkPixels(const std::vector<std::uint32_t>& pixels) {
     }));
 }
 
+// The presenter "Anna" of a default table (read rate 180) on the attributes page of a sheet
+// of its own, "Presenter".
+struct PresenterSheet {
+    PresenterSheet() {
+        table.CreateDefault(0, 180);
+        presenter.CreateDefault(0, 180);
+        presenter.SetName(u"Anna");
+        sheet.SetAutoDeleteMode(TRUE);
+        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+    }
+    CPresenterTable table;
+    CPresenter presenter;
+    CWJPropertySheet sheet{"Presenter", nullptr, 0};
+};
+
 TEST(KolvaneDisplay, PresenterNameShowsItsTextInEveryControlsFont) {
     EXPECT_EQ(RunChild("PresenterNameShowsItsTextInEveryControlsFont"), 0);
 }
@@ -455,14 +474,8 @@ TEST(KolvaneDisplayChild, PresenterNameShowsItsTextInEveryControlsFont) {
             font.AddFont(c.face);
         }
         manager->SetControlsFontDescriptor(font);
-        CPresenterTable table;
-        table.CreateDefault(0, 180);
-        CPresenter presenter;
-        presenter.CreateDefault(0, 180);
-        presenter.SetName(u"Anna");
-        CWJPropertySheet sheet("Presenter", nullptr, 0);
-        sheet.SetAutoDeleteMode(TRUE);
-        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+        PresenterSheet shown;
+        CWJPropertySheet& sheet = shown.sheet;
         ASSERT_TRUE(sheet.Create());
         sheet.ShowWindow(SW_SHOW);
         xcb_window_t x = 0;
@@ -515,7 +528,99 @@ xcb_window_t FindPopup() {
     return found;
 }
 
+// For a thread standing in for the person while the program's loop runs: the pop-up that
+// shows within ten seconds, or 0.
+xcb_window_t WaitForPopup() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    xcb_window_t popup = 0;
+    while (!(popup = FindPopup()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return popup;
+}
+
 void PressKey(xcb_window_t window, xcb_keysym_t symbol);
+
+TEST(KolvaneDisplay, ThePresenterNameShowsItsOwnMenuOnARightClickAndTheMenuKey) {
+    EXPECT_EQ(RunChild("ThePresenterNameShowsItsOwnMenuOnARightClickAndTheMenuKey"), 0);
+}
+
+// The presenter's sheet on the server: a right click the server delivers on the name shows
+// the field's own menu, a window of its own at the click, and its letter A chooses Select
+// All, so that what is typed next replaces the name. The menu key shows the menu below the
+// caret; Escape closes it, and the keys go on to the name.
+TEST(KolvaneDisplayChild, ThePresenterNameShowsItsOwnMenuOnARightClickAndTheMenuKey) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    constexpr int kName = 1000;
+    StartUnicodeManager(0);
+    PresenterSheet shown;
+    CWJPropertySheet& sheet = shown.sheet;
+    ASSERT_TRUE(sheet.Create());
+    sheet.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindWindow("Presenter")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocus() == x; }));
+    HWND page = dialoghost::PageOf(sheet.m_hWnd);
+    HWND name = page ? ::GetWindow(::GetDlgItem(page, kName), GW_CHILD) : nullptr;
+    ASSERT_NE(name, nullptr);
+    auto* field = dynamic_cast<CMultilineUnicodeEditCtl*>(CWnd::FromHandlePermanent(name));
+    ASSERT_NE(field, nullptr);
+    const auto text = [field] {
+        const StringW value = field->GetString();
+        return std::u16string(static_cast<const WCHAR*>(value), value.GetLength());
+    };
+    // The person: once a menu shows, where it is, then the key given.
+    std::atomic<bool> found{false};
+    RECT place{};
+    const auto person = [&](xcb_keysym_t key) {
+        found = false;
+        return std::thread([&, key] {
+            const xcb_window_t popup = WaitForPopup();
+            if (!popup)
+                return;
+            place = GeometryOf(popup);
+            found = true;
+            PressKey(x, key);
+        });
+    };
+
+    // A left click puts the caret in the name; the right click beside it opens the menu.
+    POINT at = PlaceOf(sheet.m_hWnd, name);
+    const std::string window = std::to_string(x);
+    const std::string where = std::to_string(at.x) + " " + std::to_string(at.y);
+    RunCommand("xdotool mousemove --window " + window + " " + where + " click 1 2>&1");
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == name; }));
+    ASSERT_TRUE(PumpUntil([&] { return field->GetSelectionAnchor() == field->GetSelectionEnd(); }));
+    POINT screen = at;
+    ::ClientToScreen(sheet.m_hWnd, &screen);
+    std::thread hands = person('a');
+    RunCommand("xdotool mousemove --window " + window + " " + where + " click 3 2>&1");
+    EXPECT_TRUE(PumpUntil(
+        [&] { return field->GetSelectionAnchor() == 0 && field->GetSelectionEnd() == 4; }));
+    hands.join();
+    EXPECT_TRUE(found) << "no menu showed";
+    EXPECT_EQ(place.left, screen.x);
+    EXPECT_EQ(place.top, screen.y);
+    EXPECT_TRUE(PumpUntil([] { return FindPopup() == 0; })) << "the menu went";
+    PressKey(x, 'b');
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"b"; }));
+
+    const CARET_STATE caret = GetCaretState();
+    ASSERT_EQ(caret.owner, name);
+    POINT below{caret.rect.left, caret.rect.bottom};
+    ::ClientToScreen(name, &below);
+    hands = person(0xFF1B); // Escape
+    PressKey(x, 0xFF67);    // the menu key
+    EXPECT_TRUE(PumpUntil([&] { return found && FindPopup() == 0; }));
+    hands.join();
+    EXPECT_TRUE(found) << "no menu showed";
+    EXPECT_EQ(place.left, below.x);
+    EXPECT_EQ(place.top, below.y);
+    PressKey(x, 'e');
+    EXPECT_TRUE(PumpUntil([&] { return text() == u"be"; }));
+    sheet.DestroyWindow();
+    PumpUntil([] { return FindWindow("Presenter") == 0; });
+}
 
 TEST(KolvaneDisplay, NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel) {
     EXPECT_EQ(RunChild("NewServerTypeListDropsWithAScrollBarAndScrollsWithTheWheel"), 0);
@@ -653,17 +758,11 @@ TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet)
     AfxSetAppName("Range Check");
     for (const bool byClick : {false, true}) {
         SCOPED_TRACE(byClick ? "left by a click on OK" : "left by Tab");
-        CPresenterTable table;
-        table.CreateDefault(0, 180);
+        PresenterSheet shown;
         CPresLocks locks;
         locks.m_bits = 0xFF; // every field may be changed
-        table.SetLocks(locks);
-        CPresenter presenter;
-        presenter.CreateDefault(0, 180);
-        presenter.SetName(u"Anna");
-        CWJPropertySheet sheet("Presenter", nullptr, 0);
-        sheet.SetAutoDeleteMode(TRUE);
-        sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+        shown.table.SetLocks(locks);
+        CWJPropertySheet& sheet = shown.sheet;
         bool boxShown = false;
         bool boxAnswered = false;
         bool pointerFree = false;
@@ -718,7 +817,7 @@ TEST(KolvaneDisplayChild, OneClickOnCancelAfterTheRangeBoxEndsThePresenterSheet)
         EXPECT_TRUE(boxAnswered);
         EXPECT_TRUE(pointerFree);
         EXPECT_TRUE(endedByOneClick);
-        EXPECT_EQ(presenter.GetLockableData().m_readRate, 180);
+        EXPECT_EQ(shown.presenter.GetLockableData().m_readRate, 180);
         EXPECT_EQ(::GetCapture(), nullptr);
         PumpUntil([] { return FindWindow("Presenter") == 0; });
     }
@@ -1383,6 +1482,49 @@ protected:
     }
 };
 
+// A window of its own holding a multi-line Unicode edit from (10, 10) to (right, 190),
+// shown, its X window found holding the keys; destroyed with it. Points are in the edit's
+// client area.
+template <typename Edit = CMultilineUnicodeEditCtl> struct UnicodeEditWindow {
+    CWnd host;
+    Edit edit;
+    xcb_window_t x = 0;
+    std::string window; // the X window's id, for xdotool
+    int h = 0;          // the edit's line height
+
+    ~UnicodeEditWindow() {
+        edit.DestroyWindow();
+        host.DestroyWindow();
+        Pump();
+    }
+    // Whether the window could be made and shown, and has the keys.
+    bool Show(const std::string& title, int right) {
+        if (!host.CreateEx(0, nullptr, title.c_str(), WS_OVERLAPPED | WS_CAPTION,
+                           CRect(100, 100, right + 130, 320), nullptr, 0) ||
+            !edit.Create(&host, 100, CRect(10, 10, right, 190)))
+            return false;
+        edit.SetInitialHighlightOff();
+        host.ShowWindow(SW_SHOW);
+        h = edit.GetTextHeight();
+        if (h <= 0 || !PumpUntil([&] { return (x = FindWindow(title)) != 0 && InputFocus() == x; }))
+            return false;
+        window = std::to_string(x);
+        return true;
+    }
+    // Clicks of the first button the server delivers at a point.
+    void Click(POINT at, int count = 1) {
+        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
+        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
+                   std::to_string(at.y) + " click --repeat " + std::to_string(count) +
+                   " --delay 60 1 2>&1");
+        Pump();
+    }
+    std::u16string Text() const {
+        const StringW t = edit.GetString();
+        return std::u16string(t, static_cast<size_t>(t.GetLength()));
+    }
+};
+
 TEST(KolvaneDisplay, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSelectsAWord) {
     EXPECT_EQ(RunChild("TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSelectsAWord"), 0);
 }
@@ -1398,35 +1540,14 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSe
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
     CUnicodeManager* manager = StartUnicodeManager(0);
-    CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "Unicode Edit", WS_OVERLAPPED | WS_CAPTION,
-                              CRect(100, 100, 560, 320), nullptr, 0));
-    CNotedUnicodeEdit edit;
-    ASSERT_TRUE(edit.Create(&host, 100, CRect(10, 10, 430, 190)));
-    edit.SetInitialHighlightOff();
-    host.ShowWindow(SW_SHOW);
-    xcb_window_t x = 0;
-    ASSERT_TRUE(
-        PumpUntil([&] { return (x = FindWindow("Unicode Edit")) != 0 && InputFocus() == x; }));
-    const std::string window = std::to_string(x);
-    // A point of the edit's client area, in the window's.
-    auto place = [&](POINT at) {
-        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
-        return at;
-    };
-    auto click = [&](POINT at, int count = 1) {
-        at = place(at);
-        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
-                   std::to_string(at.y) + " click --repeat " + std::to_string(count) +
-                   " --delay 60 1 2>&1");
-        Pump();
-    };
-    auto text = [&] {
-        const StringW t = edit.GetString();
-        return std::u16string(t, static_cast<size_t>(t.GetLength()));
-    };
-    const int h = edit.GetTextHeight();
-    ASSERT_GT(h, 0);
+    UnicodeEditWindow<CNotedUnicodeEdit> view;
+    ASSERT_TRUE(view.Show("Unicode Edit", 430));
+    CWnd& host = view.host;
+    CNotedUnicodeEdit& edit = view.edit;
+    const xcb_window_t x = view.x;
+    const int h = view.h;
+    auto click = [&](POINT at, int count = 1) { view.Click(at, count); };
+    auto text = [&] { return view.Text(); };
     CRect client;
     edit.GetClientRect(&client);
     // The dark pixels the X window shows in the edit's first line from x on.
@@ -1526,9 +1647,80 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTypesWhereItsCaretShowsAndADoubleClickSe
     EXPECT_EQ(shown.substr(shown.size() - latin.size()), latin);
     EXPECT_EQ(shown.substr(0, 1), u"\u0645"); // the second word's last letter, at the left
     EXPECT_EQ(PixelsDiffering(host.m_hWnd, x), 0u);
-    edit.DestroyWindow();
-    host.DestroyWindow();
-    Pump();
+}
+
+TEST(KolvaneDisplay, AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt) {
+    EXPECT_EQ(RunChild("AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt"), 0);
+}
+
+// A right-to-left paragraph drawn ".with English words 123 inside" and its Hebrew words on
+// the right, clicked through the server with the ordering on: a click just inside the left
+// side of "E" puts the caret before it and a letter typed goes there; clicks either side of
+// the place between the first two Hebrew letters, drawn at the right, put it between them.
+// The places are where the caret of those positions shows. With the ordering off the
+// paragraph is drawn in stored order, and a click is before the letter under it. A click at
+// a line's top or bottom pixel lands on that line.
+TEST(KolvaneDisplayChild, AClickInTheUnicodeEditLandsOnTheCharacterDrawnUnderIt) {
+    if (!IsChild())
+        GTEST_SKIP() << "run by its KolvaneDisplay test";
+    CUnicodeManager* manager = StartUnicodeManager(0);
+    UnicodeEditWindow<> view;
+    ASSERT_TRUE(view.Show("Unicode Clicks", 530));
+    CMultilineUnicodeEditCtl& edit = view.edit;
+    const int h = view.h;
+    auto click = [&](int at) { view.Click(POINT{at, 2 + h / 2}); };
+    // Where the caret of a position shows, set by keys from the paragraph's start.
+    auto caretOf = [&](int position) {
+        std::string keys = "ctrl+Home";
+        for (int i = 0; i < position; ++i)
+            keys += " Right";
+        Keys(keys);
+        EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == position; }));
+        return edit.GetCaretPoint().x; // inside the border the caret stands on its place
+    };
+    const std::u16string text = u"\u05D6\u05D5\u05D4\u05D9 \u05E9\u05D5\u05E8\u05D4 "
+                                u"\u05D1\u05E2\u05D1\u05E8\u05D9\u05EA with English words 123 "
+                                u"inside.";
+    auto reset = [&] {
+        edit.SetString(reinterpret_cast<const unsigned short*>(text.c_str()));
+        click(4);
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }));
+    };
+    manager->SetBIDIEnabled(1);
+    reset();
+    const int english = caretOf(22);
+    const int hebrew = caretOf(1);
+    ASSERT_LT(english, hebrew);
+    click(english + 1);
+    EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 22; }))
+        << edit.GetCaretPosition();
+    EXPECT_EQ(PixelsDiffering(view.host.m_hWnd, view.x), 0u);
+    Keys("x");
+    EXPECT_TRUE(PumpUntil([&] { return view.Text().substr(21, 3) == u" xE"; }));
+    reset();
+    for (int at : {hebrew - 1, hebrew + 1}) {
+        click(at);
+        EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 1; }))
+            << "at " << at << ": " << edit.GetCaretPosition();
+        click(4);
+        EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 47; }));
+    }
+    manager->SetBIDIEnabled(0);
+    reset();
+    const int fifth = caretOf(5);
+    click(fifth + 1);
+    EXPECT_TRUE(PumpUntil([&] { return edit.GetCaretPosition() == 5; })) << edit.GetCaretPosition();
+    EXPECT_EQ(PixelsDiffering(view.host.m_hWnd, view.x), 0u);
+    // Lines are drawn from 2 pixels below the client's top: a click on the first line's bottom
+    // pixel is on it, one on the second line's top pixel on that one.
+    edit.SetString(reinterpret_cast<const unsigned short*>(u"First\r\nSecond"));
+    for (const auto& [y, line] : {std::pair{1 + h, 0}, std::pair{2 + h, 1}}) {
+        view.Click(POINT{30, y});
+        EXPECT_TRUE(PumpUntil([&, line = line] {
+            return edit.GetLayout().GetLineOfPosition(edit.GetCaretPosition()) == line;
+        })) << "y "
+            << y;
+    }
 }
 
 TEST(KolvaneDisplay, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgramsLineFeeds) {
@@ -1541,8 +1733,8 @@ TEST(KolvaneDisplay, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgra
 // paragraphs in one press, and the X window shows the joined line; Backspace after a
 // surrogate pair takes the pair. Ctrl+Z after a letter typed brings back the text the
 // program set. A right click on the edit while the list has the keys gives the edit the
-// keys. Text copied from the edit reaches another X program with line feeds, and text with
-// line feeds pasted from one arrives as it was.
+// keys (and shows its menu, which Escape closes). Text copied from the edit reaches another X
+// program with line feeds, and text with line feeds pasted from one arrives as it was.
 TEST(KolvaneDisplayChild, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherProgramsLineFeeds) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
@@ -1624,13 +1816,22 @@ TEST(KolvaneDisplayChild, TheUnicodeEditTakesLineEndsAndPairsWholeAndGivesOtherP
     EXPECT_TRUE(PumpUntil([&] { return text() == u"Anna" && edit.GetCaretPosition() <= 4; }))
         << said();
 
-    // The right button on the edit while the list has the keys.
+    // The right button on the edit while the list has the keys: the edit's menu shows, and
+    // Escape closes it.
     list.SetFocus();
     Pump();
     ASSERT_EQ(::GetFocus(), list.m_hWnd);
+    std::atomic<bool> closed{false};
+    std::thread closer([&closed] {
+        WaitForPopup();
+        Keys("Escape");
+        closed = true;
+    });
     click(3);
+    PumpUntil([&] { return closed.load(); });
+    closer.join();
     EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == edit.m_hWnd; }));
-    type("Escape ctrl+End y");
+    type("ctrl+End y");
     EXPECT_TRUE(PumpUntil([&] { return text() == u"Annay"; })) << said();
 
     // To and from another X program.
@@ -1666,31 +1867,16 @@ TEST(KolvaneDisplayChild, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
     CUnicodeManager* manager = StartUnicodeManager(0);
-    CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "Unicode Undo", WS_OVERLAPPED | WS_CAPTION,
-                              CRect(100, 100, 560, 320), nullptr, 0));
-    CMultilineUnicodeEditCtl edit;
-    ASSERT_TRUE(edit.Create(&host, 100, CRect(10, 10, 430, 190)));
-    edit.SetInitialHighlightOff();
-    host.ShowWindow(SW_SHOW);
-    xcb_window_t x = 0;
-    ASSERT_TRUE(
-        PumpUntil([&] { return (x = FindWindow("Unicode Undo")) != 0 && InputFocus() == x; }));
-    const std::string window = std::to_string(x);
-    const int h = edit.GetTextHeight();
-    ASSERT_GT(h, 0);
+    UnicodeEditWindow<> view;
+    ASSERT_TRUE(view.Show("Unicode Undo", 430));
+    CWnd& host = view.host;
+    CMultilineUnicodeEditCtl& edit = view.edit;
+    const xcb_window_t x = view.x;
+    const int h = view.h;
     CRect client;
     edit.GetClientRect(&client);
-    auto click = [&](POINT at) {
-        ::MapWindowPoints(edit.m_hWnd, host.m_hWnd, &at, 1);
-        RunCommand("xdotool mousemove --window " + window + " " + std::to_string(at.x) + " " +
-                   std::to_string(at.y) + " click 1 2>&1");
-        Pump();
-    };
-    auto text = [&] {
-        const StringW t = edit.GetString();
-        return std::u16string(t, static_cast<size_t>(t.GetLength()));
-    };
+    auto click = [&](POINT at) { view.Click(at); };
+    auto text = [&] { return view.Text(); };
     // Keys handled as they come, while the modifiers held with them are still down.
     auto type = [&](const std::string& keys) {
         std::atomic<bool> done{false};
@@ -1755,9 +1941,6 @@ TEST(KolvaneDisplayChild, AfterCtrlZTheUnicodeEditTypesWhereTheChangeWas) {
             EXPECT_GT(darkRightOf(c.line, caret.x + 2), 10u);
         }
     manager->SetBIDIEnabled(0);
-    edit.DestroyWindow();
-    host.DestroyWindow();
-    Pump();
 }
 
 TEST(KolvaneDisplay, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPressBehind) {
@@ -1775,17 +1958,11 @@ TEST(KolvaneDisplayChild, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPress
     constexpr int kReadRate = 1061;
     StartUnicodeManager(0);
     AfxSetAppName("Range Check");
-    CPresenterTable table;
-    table.CreateDefault(0, 180);
+    PresenterSheet shown;
     CPresLocks locks;
     locks.m_bits = 0xFF; // every field may be changed
-    table.SetLocks(locks);
-    CPresenter presenter;
-    presenter.CreateDefault(0, 180);
-    presenter.SetName(u"Anna");
-    CWJPropertySheet sheet("Presenter", nullptr, 0);
-    sheet.SetAutoDeleteMode(TRUE);
-    sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+    shown.table.SetLocks(locks);
+    CWJPropertySheet& sheet = shown.sheet;
     bool boxShown = false;
     bool boxAnswered = false;
     bool nameHasTheKeys = false;
@@ -1850,7 +2027,7 @@ TEST(KolvaneDisplayChild, AClickOnTheNameFieldThatRaisesTheRangeBoxLeavesNoPress
     EXPECT_TRUE(noCapture);
     EXPECT_TRUE(pointerFree);
     EXPECT_TRUE(endedByOneClick);
-    EXPECT_EQ(presenter.GetLockableData().m_readRate, 180);
+    EXPECT_EQ(shown.presenter.GetLockableData().m_readRate, 180);
     PumpUntil([] { return FindWindow("Presenter") == 0; });
 }
 
@@ -2056,14 +2233,8 @@ TEST(KolvaneDisplayChild, ThePresentersNameKeepsWhatWasTypedWhenThePersonComesBa
     if (!IsChild())
         GTEST_SKIP() << "run by its KolvaneDisplay test";
     StartUnicodeManager(0);
-    CPresenterTable table;
-    table.CreateDefault(0, 180);
-    CPresenter presenter;
-    presenter.CreateDefault(0, 180);
-    presenter.SetName(u"Anna");
-    CWJPropertySheet sheet("Presenter", nullptr, 0);
-    sheet.SetAutoDeleteMode(TRUE);
-    sheet.AddPage(new PPage_Pres_Attributes(&presenter, &table, 0, 0));
+    PresenterSheet shown;
+    CWJPropertySheet& sheet = shown.sheet;
     ASSERT_TRUE(sheet.Create());
     sheet.ShowWindow(SW_SHOW);
     xcb_window_t x = 0;

@@ -135,6 +135,17 @@ inline POINT PlaceOf(HWND top, HWND control) {
     return POINT{(r.left + r.right) / 2 - origin.x, (r.top + r.bottom) / 2 - origin.y};
 }
 
+// An X window's place and size, in its parent's co-ordinates.
+inline RECT GeometryOf(xcb_connection_t* x, xcb_window_t window) {
+    RECT r{0, 0, 0, 0};
+    if (xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr)) {
+        r = RECT{g->x, g->y, g->x + g->width, g->y + g->height};
+        std::free(g);
+    }
+    return r;
+}
+
 // A left click at a point of the X window, sent as the server delivers a person's.
 inline void Click(xcb_connection_t* x, xcb_window_t window, POINT at) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;

@@ -3,17 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ControlBars.h"
 #include "platform/Dc.h"
 #include "platform/DeferWindowPos.h"
+#include "platform/Dialog.h"
 #include "platform/Docking.h"
 #include "platform/HostSettings.h"
 #include "platform/ImageList.h"
 #include "platform/Keyboard.h"
 #include "platform/ListBox.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/SystemMetrics.h"
@@ -653,6 +656,88 @@ TEST_F(ControlBars, AFloatingToolbarsButtonLeavesItsFrameActiveWithItsFocus) {
     pump();
     EXPECT_EQ(list.GetCurSel(), 1);
     list.DestroyWindow();
+}
+
+// While a message box or a modal dialog runs over the frame, a click on its floating
+// toolbar's button sends nothing: the bar's window is held disabled with the frame, also
+// while a box over the dialog comes and goes, and a press on it brings the dialog back as a
+// press on the frame does. Once the boxes have ended the click sends the command again. A
+// floating bar disabled before the boxes stays disabled after them.
+TEST_F(ControlBars, AFloatingToolbarTakesNoClickWhileAModalBoxRunsOverItsFrame) {
+    CToolBar* tools = MakeToolBar();
+    CToolBar* idle = MakeToolBar(AFX_IDW_TOOLBAR + 1);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    for (CToolBar* bar : {tools, idle}) {
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+        frame->DockControlBar(bar);
+    }
+    frame->FloatControlBar(tools, CPoint(600, 500), CBRS_ALIGN_TOP);
+    frame->FloatControlBar(idle, CPoint(600, 100), CBRS_ALIGN_TOP);
+    const HWND mini = ::GetParent(::GetParent(tools->m_hWnd));
+    const HWND idleMini = ::GetParent(::GetParent(idle->m_hWnd));
+    ASSERT_NE(mini, idleMini);
+    ::EnableWindow(idleMini, FALSE);
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    };
+    RECT item{};
+    tools->GetItemRect(0, &item);
+    POINT inside{item.left + 3, item.top + 3};
+    ClientToScreen(tools->m_hWnd, &inside);
+    auto click = [&] {
+        InjectMouseButton(MouseButton::Left, true, inside);
+        InjectMouseButton(MouseButton::Left, false, inside);
+        pump();
+    };
+    struct Seen {
+        size_t commands = 0;
+        bool barEnabled = true;
+    };
+    auto seen = [&] { return Seen{frame->commands.size(), ::IsWindowEnabled(mini) != FALSE}; };
+    // What a click under each box, and the dialog, did.
+    std::vector<Seen> inBoxes;
+    MessageBoxHandler previous = SetMessageBoxHandler([&](const MESSAGEBOX_REQUEST&) {
+        click();
+        inBoxes.push_back(seen());
+        return IDOK;
+    });
+    EXPECT_EQ(MessageBoxA(frame->m_hWnd, "Saved.", "Box", MB_OK), IDOK);
+
+    CDialog dialog(9001, frame);
+    Seen inDialog;
+    Seen afterInnerBox;
+    HWND broughtBack = nullptr;
+    LocalLoopSource before = SetLocalLoopSource(
+        [&](const LOCAL_LOOP_REQUEST& request) -> std::optional<LOCAL_LOOP_INPUT> {
+            click();
+            inDialog = seen();
+            MessageBoxA(request.window, "Over the dialog.", "Box", MB_OK);
+            click();
+            afterInnerBox = seen();
+            // With none of the program's windows active (the person elsewhere), a press on
+            // the bar brings the dialog back, as a press on the frame does.
+            ::SetActiveWindow(nullptr);
+            click();
+            broughtBack = ::GetActiveWindow() == request.window ? request.window : nullptr;
+            return LoopAnswer(IDOK);
+        });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    SetLocalLoopSource(before);
+    SetMessageBoxHandler(previous);
+
+    ASSERT_EQ(inBoxes.size(), 2u);
+    for (const Seen& under : {inBoxes[0], inDialog, inBoxes[1], afterInnerBox}) {
+        EXPECT_EQ(under.commands, 0u);
+        EXPECT_FALSE(under.barEnabled);
+    }
+    EXPECT_TRUE(::IsWindowEnabled(frame->m_hWnd));
+    EXPECT_TRUE(::IsWindowEnabled(mini));
+    EXPECT_FALSE(::IsWindowEnabled(idleMini)) << "disabled before the boxes";
+    EXPECT_NE(broughtBack, nullptr) << "a press on the bar did not bring the dialog back";
+    click();
+    EXPECT_EQ(frame->commands, std::vector<UINT>{kOpen});
 }
 
 } // namespace

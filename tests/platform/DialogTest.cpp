@@ -11,11 +11,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/App.h"
+#include "platform/Clipboard.h"
 #include "platform/Dc.h"
 #include "platform/Dialog.h"
 #include "platform/DialogData.h"
@@ -26,6 +29,7 @@
 #include "platform/Keyboard.h"
 #include "platform/ListBox.h"
 #include "platform/ListView.h"
+#include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/RangeControls.h"
 #include "platform/ScrollBar.h"
@@ -33,6 +37,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/SystemMetrics.h"
 #include "platform/TreeView.h"
+#include "support/MenuReader.h"
 #include "support/TempFolder.h"
 
 extern const RESOURCE_MODULE_DATA g_test_dialogsResources;
@@ -2120,6 +2125,221 @@ TEST_F(Dialogs, ARightClickOnAFieldGivesItTheKeysAndAsksForAMenu) {
     RightClick(at, at);
     EXPECT_EQ(GetFocus(), field.m_hWnd);
     EXPECT_EQ(host.heard, std::vector<std::string>{"menu 2 " + Point(at)});
+}
+
+// ---- The field's own menu
+
+// The entry dialog, keeping what its name field tells it and, when it takes them, the
+// context menus asked of it (the control's id and the point).
+class FieldDialog : public EntryDialog {
+public:
+    std::vector<UINT> notices;
+    bool takeMenus = false;
+    std::vector<std::string> menusTaken;
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == kName && lParam)
+            notices.push_back(HIWORD(wParam));
+        return EntryDialog::OnCommand(wParam, lParam);
+    }
+    afx_msg void OnContextMenu(CWnd* window, CPoint at) {
+        if (!takeMenus) {
+            Default();
+            return;
+        }
+        menusTaken.push_back(std::to_string(window->GetDlgCtrlID()) + " " + Point(at));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(FieldDialog, EntryDialog)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+std::string ClipboardString() {
+    const std::optional<std::vector<BYTE>> bytes = GetClipboardBytes(CF_TEXT);
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()),
+                               strnlen(reinterpret_cast<const char*>(bytes->data()), bytes->size()))
+                 : "<none>";
+}
+
+void PutClipboardText(const std::string& text) {
+    std::vector<BYTE> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    SetClipboardBytes(CF_TEXT, bytes);
+}
+
+std::pair<DWORD, DWORD> SelectionOf(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
+// The entry dialog shown, for the menu of its name field; the clipboard empty.
+class FieldMenus : public Dialogs {
+protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        ASSERT_TRUE(dialog.Create(kEntry));
+        dialog.ShowWindow(SW_SHOW);
+        field = dialog.Item(kName);
+        ResetClipboard();
+    }
+    void TearDown() override {
+        dialog.DestroyWindow();
+        ResetClipboard();
+        Dialogs::TearDown();
+    }
+    // A right click on the field; the point clicked, on the screen.
+    POINT RightClickField() {
+        POINT at{6, 4};
+        ClientToScreen(field, &at);
+        RightClick(at, at);
+        return at;
+    }
+
+    FieldDialog dialog;
+    HWND field = nullptr;
+};
+
+// A right click on a field no window takes the context menu of shows the field's own menu
+// where it was made, each item enabled as the field's state allows; closed, it leaves the
+// field as it was.
+TEST_F(FieldMenus, ARightClickOnAFieldShowsItsOwnMenuWithWhatItsStateAllows) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(field, GWL_STYLE));
+    enum class Clip { Empty, Text, UnicodeOnly, EmptyText, OtherFormatOnly };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool typed; // "d" typed at the end after the text was set: something to undo
+        int from, to;
+        DWORD more; // style
+        Clip clipboard;
+        const char* enabled;
+    };
+    const Case cases[] = {
+        {"an empty field, an empty clipboard", "", false, 0, 0, 0, Clip::Empty, ""},
+        {"nothing selected", "abc", false, 1, 1, 0, Clip::Text, "PA"},
+        {"part selected", "abc", false, 0, 2, 0, Clip::Text, "TCPDA"},
+        {"all selected", "abc", false, 0, 3, 0, Clip::Text, "TCPD"},
+        {"a letter typed", "abc", true, 4, 4, 0, Clip::Empty, "UA"},
+        {"read-only after a letter typed", "abc", true, 0, 2, ES_READONLY, Clip::Text, "CA"},
+        {"a password", "abc", false, 0, 2, ES_PASSWORD, Clip::Text, "PDA"},
+        {"Unicode text alone on the clipboard", "abc", false, 1, 1, 0, Clip::UnicodeOnly, "PA"},
+        {"an empty text on the clipboard", "abc", false, 1, 1, 0, Clip::EmptyText, "A"},
+        {"no text on the clipboard", "abc", false, 1, 1, 0, Clip::OtherFormatOnly, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvanceClock(GetDoubleClickTime() + 1); // each case a click of its own
+        SetWindowLongPtrA(field, GWL_STYLE, static_cast<LONG_PTR>(style));
+        SetWindowTextA(field, c.text);
+        SetFocus(field);
+        if (c.typed) {
+            const auto end = static_cast<int>(std::strlen(c.text));
+            SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(end), end);
+            SendMessageA(field, WM_CHAR, 'd', 0);
+        }
+        SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(c.from), c.to);
+        SetWindowLongPtrA(field, GWL_STYLE, static_cast<LONG_PTR>(style | c.more));
+        ResetClipboard();
+        if (c.clipboard == Clip::Text)
+            PutClipboardText("x");
+        else if (c.clipboard == Clip::EmptyText)
+            PutClipboardText("");
+        else if (c.clipboard == Clip::UnicodeOnly)
+            SetClipboardBytes(CF_UNICODETEXT, {'x', 0, 0, 0});
+        else if (c.clipboard == Clip::OtherFormatOnly)
+            SetClipboardBytes(0xC123, {1, 2, 3});
+        const std::string before = TextOf(field);
+        MenuReader person;
+        const POINT at = RightClickField();
+        ASSERT_EQ(person.shown.size(), 1u);
+        EXPECT_EQ(person.shown[0], FieldMenu(c.enabled));
+        EXPECT_EQ(Point(person.at[0]), Point(at));
+        EXPECT_EQ(TextOf(field), before);
+        EXPECT_EQ(SelectionOf(field), std::make_pair(DWORD(c.from), DWORD(c.to)));
+        EXPECT_EQ(GetFocus(), field);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
+// Each item of the field's menu does what the field's own message does, and the field tells
+// its dialog of the changes as it does for keys.
+TEST_F(FieldMenus, EachItemOfAFieldsMenuDoesWhatItsMessageDoes) {
+    const std::vector<UINT> changed{EN_UPDATE, EN_CHANGE};
+    struct Case {
+        const char* item;
+        const char* text;
+        DWORD from, to;
+        const char* clipboard;
+        bool changes;
+    };
+    // The field holds "axd" (an "x" typed over "bc" of "abcd"), "ax" selected; the clipboard
+    // "YZ".
+    const Case cases[] = {
+        {"&Undo", "abcd", 1, 3, "YZ", true}, {"Cu&t", "d", 0, 0, "ax", true},
+        {"&Copy", "axd", 0, 2, "ax", false}, {"&Paste", "YZd", 2, 2, "YZ", true},
+        {"&Delete", "d", 0, 0, "YZ", true},  {"Select &All", "axd", 0, 3, "YZ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        AdvanceClock(GetDoubleClickTime() + 1);
+        SetWindowTextA(field, "abcd");
+        SetFocus(field);
+        SendMessageA(field, EM_SETSEL, 1, 3);
+        SendMessageA(field, WM_CHAR, 'x', 0);
+        SendMessageA(field, EM_SETSEL, 0, 2);
+        ResetClipboard();
+        PutClipboardText("YZ");
+        dialog.notices.clear();
+        MenuReader person;
+        person.choose = c.item;
+        RightClickField();
+        ASSERT_EQ(person.shown.size(), 1u);
+        EXPECT_EQ(TextOf(field), c.text);
+        EXPECT_EQ(SelectionOf(field), std::make_pair(c.from, c.to));
+        EXPECT_EQ(ClipboardString(), c.clipboard);
+        EXPECT_EQ(dialog.notices, c.changes ? changed : std::vector<UINT>{});
+    }
+}
+
+// The menu key and Shift+F10 in a field show its menu below the caret, wherever the caret is.
+TEST_F(FieldMenus, TheMenuKeyAndShiftF10ShowAFieldsMenuAtTheCaret) {
+    SetWindowTextA(field, "abcdef");
+    for (const bool shifted : {false, true}) {
+        std::vector<POINT> places;
+        for (const int caret : {1, 5}) {
+            SCOPED_TRACE(std::string(shifted ? "Shift+F10" : "menu key") + " at " +
+                         std::to_string(caret));
+            SetFocus(field);
+            SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(caret), caret);
+            ASSERT_EQ(GetCaretState().owner, field);
+            const POINT below = BelowTheCaret();
+            MenuReader person;
+            InjectMenuKey(shifted);
+            Pump(dialog.m_hWnd);
+            ASSERT_EQ(person.shown.size(), 1u);
+            EXPECT_EQ(person.shown[0], FieldMenu("A"));
+            EXPECT_EQ(Point(person.at[0]), Point(below));
+            places.push_back(person.at[0]);
+        }
+        EXPECT_LT(places[0].x, places[1].x);
+    }
+}
+
+// A dialog that takes the context menus asked of it gets the field's, from the field at the
+// point (or -1, -1 from the keys), and the field shows no menu of its own.
+TEST_F(FieldMenus, AParentThatTakesTheContextMenuGetsItAndTheFieldShowsNone) {
+    dialog.takeMenus = true;
+    SetWindowTextA(field, "abc");
+    MenuReader person;
+    const POINT at = RightClickField();
+    InjectKey(VK_APPS, true);
+    InjectKey(VK_APPS, false);
+    Pump(dialog.m_hWnd);
+    EXPECT_EQ(dialog.menusTaken, (std::vector<std::string>{std::to_string(kName) + " " + Point(at),
+                                                           std::to_string(kName) + " -1,-1"}));
+    EXPECT_TRUE(person.shown.empty());
 }
 
 // A dialog none of whose controls can take the keys (its one button disabled), activated

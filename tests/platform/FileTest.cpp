@@ -336,3 +336,84 @@ TEST_F(FileTest, APipeWithNobodyAtItsOtherEndKeepsNoOpenWaiting) {
         EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     }
 }
+
+// A name that is a link to no file makes the file the link leads to, through every open and
+// save that makes files; none keeps going round. Each runs in a child that a hang cannot
+// keep from ending.
+TEST_F(FileTest, ALinkToNoFileMakesTheFileItLeadsTo) {
+    const std::string made = m_folder / "sub/made";
+    std::filesystem::create_directory(m_folder / "sub");
+    const struct Maker {
+        const char* name;
+        std::function<bool(const std::string&)> make; // true where it made the file
+    } makers[] = {
+        {"an open that creates always",
+         [](const std::string& link) {
+             HANDLE file =
+                 CreateFileA(link.c_str(), kReadWrite, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+             const bool made = file != INVALID_HANDLE_VALUE && GetLastError() == ERROR_SUCCESS;
+             CloseHandle(file);
+             return made;
+         }},
+        {"an open that opens always",
+         [](const std::string& link) {
+             HANDLE file = CreateFileA(link.c_str(), kRead, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+             const bool made = file != INVALID_HANDLE_VALUE && GetLastError() == ERROR_SUCCESS;
+             CloseHandle(file);
+             return made;
+         }},
+        {"a story file",
+         [](const std::string& link) {
+             const std::u16string wide(link.begin(), link.end());
+             IStorage* storage = nullptr;
+             const bool made = StgCreateDocfile(wide.c_str(),
+                                                STGM_TRANSACTED | STGM_READWRITE |
+                                                    STGM_SHARE_EXCLUSIVE | STGM_CREATE,
+                                                0, &storage) == S_OK;
+             if (storage)
+                 storage->Release();
+             return made;
+         }},
+        {"a replacement",
+         [](const std::string& link) {
+             HANDLE file = CreateReplacementFileA(link.c_str(), kWrite, 0);
+             const bool made = file != INVALID_HANDLE_VALUE && CommitReplacementFile(file);
+             CloseHandle(file);
+             return made;
+         }},
+        {"a settings value",
+         [](const std::string& link) {
+             return WritePrivateProfileStringA("s", "k", "v", link.c_str()) != FALSE;
+         }},
+    };
+    const struct Shape {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it leads to
+    } shapes[] = {
+        {"relative", {{m_path, "sub/made"}}},
+        {"full", {{m_path, made}}},
+        {"a chain", {{m_path, "second"}, {m_folder / "second", "sub/../sub/made"}}},
+    };
+    for (const Maker& maker : makers) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(maker.name) + " through a " + shape.name + " link");
+            for (const auto& [link, to] : shape.links) {
+                std::filesystem::remove(link);
+                std::filesystem::create_symlink(to, link);
+            }
+            std::filesystem::remove(made);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(10);
+                ::_exit(maker.make(m_path) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_FALSE(WIFSIGNALED(status)) << "still going round after 10 seconds";
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_TRUE(std::filesystem::is_regular_file(made));
+            EXPECT_TRUE(std::filesystem::is_symlink(m_path));
+        }
+    }
+}

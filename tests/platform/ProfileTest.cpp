@@ -111,8 +111,8 @@ std::string TwoSections() {
 }
 
 // A save that finds no room fails with the disk's reason and leaves the file as it was and
-// nothing beside it; with room again the same save lands. On a real small disk where one
-// can be mounted, and under the file layer's length limit.
+// nothing beside it, a new file not even an empty one; with room again the same save lands.
+// On a real small disk where one can be mounted, and under the file layer's length limit.
 TEST_F(ProfileTest, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
     const std::string older = TwoSections();
     ASSERT_EQ(older.size(), 8190u);
@@ -121,10 +121,12 @@ TEST_F(ProfileTest, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
         const char* section;
         const char* key;
         std::string value;
+        bool fresh = false; // no file there before
     } cases[] = {
         {"a key appended to the last section", "B", "new", "appended"},
         {"a key added to the first section", "A", "new", "added"},
         {"a key grown", "A", "a1000", std::string(60, 'z')},
+        {"a new file", "A", "new", "made", true},
     };
     bool mounted = true;
     for (const bool real : {false, true}) {
@@ -138,16 +140,21 @@ TEST_F(ProfileTest, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
             const std::string folder = real ? disk / "" : m_folder / std::to_string(int(real));
             std::filesystem::create_directories(folder);
             const std::string file = folder + "/test.ini";
-            TempFolder::WriteText(file, older);
+            const std::vector<std::string> names =
+                c.fresh ? std::vector<std::string>{} : std::vector<std::string>{"test.ini"};
+            if (!c.fresh)
+                TempFolder::WriteText(file, older);
             if (real)
                 disk.Fill();
             else
-                SetFileLengthLimit(older.size());
+                SetFileLengthLimit(c.fresh ? 1 : older.size());
             EXPECT_FALSE(
                 WritePrivateProfileStringA(c.section, c.key, c.value.c_str(), file.c_str()));
             EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
-            EXPECT_EQ(TempFolder::ReadText(file), older);
-            EXPECT_EQ(SmallDisk::NamesIn(folder), std::vector<std::string>{"test.ini"});
+            EXPECT_EQ(SmallDisk::NamesIn(folder), names);
+            if (!c.fresh) {
+                EXPECT_EQ(TempFolder::ReadText(file), older);
+            }
 
             disk.Empty();
             SetFileLengthLimit(0);
@@ -157,7 +164,7 @@ TEST_F(ProfileTest, ASaveThatFindsNoRoomLeavesTheFileAsItWas) {
             GetPrivateProfileStringA(c.section, c.key, "", buffer, sizeof buffer, file.c_str());
             EXPECT_EQ(buffer, c.value);
             GetPrivateProfileStringA("B", "b1149", "", buffer, sizeof buffer, file.c_str());
-            EXPECT_EQ(buffer, std::string(20, 'y'));
+            EXPECT_EQ(buffer, c.fresh ? std::string() : std::string(20, 'y'));
             EXPECT_EQ(SmallDisk::NamesIn(folder), std::vector<std::string>{"test.ini"});
             std::filesystem::remove(file);
         }

@@ -241,4 +241,35 @@ TEST(TextShaping, AMarkFromAnotherFaceSitsOnItsBase) {
         }
 }
 
+// A joiner, or another character shown as nothing, has no glyph for a mark to sit on: a
+// mark after it sits on the last character before it that has one, from whichever face,
+// so the text measures and draws as it does without it. Enclosing marks from another face
+// after a joiner after a space stand over the space, one over the other, not side by side.
+TEST(TextShaping, MarksAfterACharacterShownAsNothingSitOnTheCharacterBeforeIt) {
+    MoreFonts more = MoreMarkFaces();
+    const std::u16string circles(7, u'\u20DD');
+    const std::u16string texts[] = {
+        u"x \u200D" + circles + u"\u6587 x",
+        u"x\u200D\u20E3 y",
+        u"1\u200D\u20E3\u200D\u20E3",
+        u"\u05D0\u200D\u20E3 \u05D1\u200C\u20DD",
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::u16string without = text;
+        std::erase_if(without, [](char16_t c) { return c == 0x200C || c == 0x200D; });
+        Shaper shaper("Arial", 28);
+        shaper.Drawn(text);
+        const std::vector<DWORD> pixels = shaper.Pixels();
+        const std::vector<bool> inked = shaper.InkedColumns();
+        const int width = shaper.Width(text);
+        EXPECT_EQ(width, shaper.Width(without));
+        for (int x = 2 + width; x < Shaper::kWidth; ++x)
+            ASSERT_FALSE(inked[static_cast<size_t>(x)]) << x;
+        shaper.Clear();
+        shaper.Drawn(without);
+        EXPECT_TRUE(shaper.Pixels() == pixels);
+    }
+}
+
 } // namespace

@@ -39,3 +39,10 @@ public:
 private:
     TempFolder m_folder;
 };
+
+// The test fonts and faces of marks that they lack: the keycap mark U+20E3 (in both) and
+// the enclosing circle U+20DD (in the second).
+inline MoreFonts MoreMarkFaces() {
+    return MoreFonts({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf",
+                      "/usr/share/fonts/truetype/noto/NotoSansSymbols-Regular.ttf"});
+}

@@ -31,7 +31,7 @@ public:
 namespace nameless {
 std::atomic<bool> g_refused{false};
 
-int Open(const char* path, int flags, va_list rest) {
+int Open(int folder, const char* path, int flags, va_list rest) {
     const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE
                             ? static_cast<mode_t>(va_arg(rest, int))
                             : 0;
@@ -39,23 +39,30 @@ int Open(const char* path, int flags, va_list rest) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+    return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
 }
 } // namespace nameless
 
 extern "C" __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
     va_list rest;
     va_start(rest, flags);
-    const int fd = nameless::Open(path, flags, rest);
+    const int fd = nameless::Open(AT_FDCWD, path, flags, rest);
     va_end(rest);
     return fd;
 }
 
-extern "C" __attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
+extern "C" __attribute__((visibility("default"))) int openat(int folder, const char* path,
+                                                             int flags, ...) {
     va_list rest;
     va_start(rest, flags);
-    const int fd = nameless::Open(path, flags, rest);
+    const int fd = nameless::Open(folder, path, flags, rest);
     va_end(rest);
     return fd;
 }
+
+// The same calls under their large-file names.
+extern "C" __attribute__((visibility("default"), alias("open"), nothrow)) int
+open64(const char* path, int flags, ...);
+extern "C" __attribute__((visibility("default"), alias("openat"), nothrow)) int
+openat64(int folder, const char* path, int flags, ...);
 #endif

@@ -16,10 +16,12 @@
 inline constexpr WCHAR SCRIPT_DIRECTION_ITEM = 0xF321;
 
 // Whether an item of the code (a string item when isString) may make the ordering move or
-// mirror a line around it: a direction item, a right-to-left or Arabic-number character, or
-// either half of a character past U+FFFF, which one unit cannot tell apart. A line without
-// one, starting on an even level without an override, is left in logical order.
-KOLVANE_API bool ReordersLine(WCHAR code, bool isString);
+// mirror a line around it: a direction item, or a character the ordering gives a
+// right-to-left or Arabic-number class (BidiCharacterClass). A character past U+FFFF is told
+// by its low unit, after its high one (before: the code of the item before, 0 for none); its
+// high unit, like a surrogate without its partner, is an other neutral, which does not. A
+// line without one, starting on an even level without an override, is left in logical order.
+KOLVANE_API bool ReordersLine(WCHAR code, bool isString, WCHAR before = 0);
 
 // Puts items into visual order: afterwards order[k] is the logical index of the item at k
 // and types[k] its resolved class. The direction state is read at the start and holds the

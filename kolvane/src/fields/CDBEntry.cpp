@@ -247,15 +247,8 @@ resultCode CCDBEntry::CreateDbFile() {
 resultCode CCDBEntry::OpenFile(const char* path, CProgressSink* progress, int discard) {
     CProgressSink::SetStatus(progress, scFormatString(IDS_CONFIG_OPENING_TYPE, m_type));
     m_file.EnsureClosed();
-    ::SetLastError(ERROR_SUCCESS);
-    if (!m_file.OpenFile(path, TRUE)) {
-        // The block file refuses what opens but is none of its files (empty, another
-        // format, or no regular file at all, such as a pipe) without a system error: the
-        // reason is then the data, not the success of the last call made on the way.
-        DWORD error = ::GetLastError();
-        return FileError(rcCannotOpenConfigDatabase,
-                         error != ERROR_SUCCESS ? error : ERROR_INVALID_DATA);
-    }
+    if (!m_file.OpenFile(path, TRUE))
+        return FileError(rcCannotOpenConfigDatabase, ::GetLastError());
     m_path = path;
     GUID classId = m_file.GetClassID();
     if (std::memcmp(&classId, &kDatabaseClassId, sizeof classId) != 0) {

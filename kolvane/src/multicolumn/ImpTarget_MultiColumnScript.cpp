@@ -29,7 +29,7 @@
 #include "scripts/OwedBreak.h"
 #include "kolvane/ScriptBidiOrder.h"
 #include "platform/Exception.h"
-#include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNAMIC(CImpTarget_MultiColumnScript, CImportTarget)
@@ -854,7 +854,7 @@ int CImpTarget_MultiColumnScript::BaseDirection() {
             const CMCItem& item = items[i];
             if (item.IsString())
                 continue;
-            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+            const int type = BidiCharacterClass(item.GetChar());
             if (type == 0 || type == 1) {
                 scan.read = i;
                 return type;
@@ -867,7 +867,7 @@ int CImpTarget_MultiColumnScript::BaseDirection() {
     for (const CMCItem& item : m_pending) {
         if (item.IsString())
             continue;
-        const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+        const int type = BidiCharacterClass(item.GetChar());
         if (type == 0 || type == 1)
             return type;
     }

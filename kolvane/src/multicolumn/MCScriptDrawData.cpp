@@ -514,7 +514,7 @@ bool CMCScriptDraw::CalcInOrderDataStringSize(int target, const ItemRange& items
         if (start & 1)
             return false;
         for (int i = 0; i < size; ++i)
-            if (mcdraw::ReordersLine(items[i]))
+            if (mcdraw::ReordersLine(items[i], i > 0 ? &items[i - 1] : nullptr))
                 return false;
     }
     out = CalcPreOrderedDataStringSize(target, items, size, section, 1,

@@ -36,9 +36,10 @@ inline bool PrintTarget(int target) {
     return target == mcdtCameraCardPrint || target == mcdtPrint;
 }
 
-// An item that the ordering may move or mirror a line around (::ReordersLine).
-inline bool ReordersLine(const CMCItem& item) {
-    return ::ReordersLine(item.GetCode(), item.IsString());
+// An item that the ordering may move or mirror a line around (::ReordersLine), after the item
+// before it (null for none).
+inline bool ReordersLine(const CMCItem& item, const CMCItem* before) {
+    return ::ReordersLine(item.GetCode(), item.IsString(), before ? before->GetCode() : 0);
 }
 
 // Saves a context's state and puts it back when the scope ends, also when an exception

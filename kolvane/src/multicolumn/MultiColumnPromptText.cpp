@@ -11,7 +11,7 @@
 #include "kolvane/MCSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "multicolumn/MCClusters.h"
-#include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/BidiReorder.h"
 
 IMPLEMENT_DYNAMIC(CMultiColumnPromptText, CPromptText)
 
@@ -381,7 +381,7 @@ int CMultiColumnPromptText::BuildingBaseDirection() {
         for (const CMCItem& item : entry->GetArray()) {
             if (item.IsString())
                 continue;
-            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+            const int type = BidiCharacterClass(item.GetChar());
             if (type == 0 || type == 1) {
                 m_baseFound = type;
                 return type;
@@ -742,7 +742,7 @@ int CMultiColumnPromptText::GetBaseDirection() {
         for (const CMCItem& item : entry->GetArray()) {
             if (item.IsString())
                 continue;
-            const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+            const int type = BidiCharacterClass(item.GetChar());
             if (type == 0)
                 return 0;
             if (type == 1)

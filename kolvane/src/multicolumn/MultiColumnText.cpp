@@ -26,7 +26,7 @@
 #include "text/WireStreamCounts.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/Stream.h"
-#include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNAMIC(CMultiColumnText, CTextObject)
@@ -263,7 +263,7 @@ int CMultiColumnText::FindBaseDirection(int column) {
             for (const CMCItem& item : entry->GetArray()) {
                 if (item.IsString())
                     continue;
-                const int type = CUnicodeCharTypes::GetBiDirectionalType(item.GetChar());
+                const int type = BidiCharacterClass(item.GetChar());
                 if (type == 0)
                     return 0;
                 if (type == 1)

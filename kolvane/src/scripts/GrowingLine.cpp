@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "kolvane/ImportTarget.h"
 #include "kolvane/ScriptBidiOrder.h"
@@ -75,6 +76,14 @@ bool HasPresentationForms(WCHAR c) {
 bool Supplementary(const CGrowingLine::sUnit& unit) {
     return unit.kind == CGrowingLine::eUnit::Character && unit.code >= 0xD800 &&
            unit.code <= 0xDFFF;
+}
+
+// A character shown as nothing, or with the ordering (across which the renderer's run goes
+// on) a format code: a mark after it reaches back across it to its base.
+bool ShownAsNothing(const CGrowingLine::sUnit& unit, bool ordered) {
+    if (unit.kind == CGrowingLine::eUnit::Character)
+        return IsShownAsNothing(unit.code);
+    return unit.kind == CGrowingLine::eUnit::Format && ordered;
 }
 
 // A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
@@ -157,8 +166,7 @@ CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c, bool ownShaper) {
         return eJoin::Plain;
     if (Joining(c))
         return ownShaper && HasPresentationForms(c) ? eJoin::Shaped : eJoin::Joining;
-    const int type = Types::GetGeneralType(c);
-    if (type == Types::typeMn || type == Types::typeMc)
+    if (IsCombiningMark(c))
         return CArabicJoiningClasses::IsTransparent(c) != 0 ? eJoin::ArabicMark : eJoin::Mark;
     return StartsAWord(c) ? eJoin::Word : eJoin::Other;
 }
@@ -317,6 +325,7 @@ bool CGrowingLine::MayMeasureAgain(long long units) const {
 void CGrowingLine::Read() {
     m_text->ReadUnits(m_place.settled, m_units);
     m_end = m_units.empty() ? m_place.settled : m_units.back().end;
+    m_nothing = sNothing();
 }
 
 void CGrowingLine::Start(CLineText* text, const sRules& rules) {
@@ -439,7 +448,8 @@ int CGrowingLine::SettlesFrom(bool oneRun) const {
     // neutrals or holds nothing whose place changes a joining (OrderedStaysSettled); and
     // what settled as one run holds only while the line stays one. What the ordering
     // decides is read from the line's start, and once a place does not hold no later one
-    // before it does.
+    // before it does. A mark after nothing but characters shown as nothing sits on the
+    // character before the place (before one of those only where it settled).
     sContext context = m_place.context;
     int from = 0;
     for (size_t i = 0; i < m_units.size(); ++i) {
@@ -449,7 +459,25 @@ int CGrowingLine::SettlesFrom(bool oneRun) const {
             (m_rules.ordered && (!OrderedStaysSettled(context) || (oneRun && !context.singleRun))))
             from = static_cast<int>(i) + 1;
     }
-    return from;
+    return m_place.beforeNothing ? std::max(from, MarkAfterNothing(0)) : from;
+}
+
+// Out of line: worked into SettlesFrom, it slows the loop there for every line. The run
+// read last is kept until the units are read again: a line growing among characters shown
+// as nothing is asked several times a piece, and places in one run read it once.
+[[gnu::noinline]] int CGrowingLine::MarkAfterNothing(size_t from) const {
+    if (from < m_nothing.from || from > m_nothing.end) {
+        m_nothing.from = from;
+        m_nothing.end = from;
+        while (m_nothing.end < m_units.size() &&
+               ShownAsNothing(m_units[m_nothing.end], m_rules.ordered))
+            ++m_nothing.end;
+    }
+    const size_t mark = m_nothing.end;
+    return mark < m_units.size() && m_units[mark].kind == eUnit::Character &&
+                   IsCombiningMark(m_units[mark].code)
+               ? static_cast<int>(mark) + 1
+               : 0;
 }
 
 bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
@@ -493,14 +521,14 @@ bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
         }
         case eUnit::Character: {
             const WCHAR c = unit.code;
+            const WCHAR before = context.any && !context.lastIsItem ? context.last : 0;
             // The class the ordering gives the character: both units of a pair take the
             // pair's, decided at its low unit; a high unit waiting for it, like a unit
             // without its partner, is an other neutral, which changes none of what follows.
             int type = Types::bidiON;
             if (Types::IsLowSurrogate(c)) {
-                if (context.any && !context.lastIsItem && Types::IsHighSurrogate(context.last))
-                    type = BidiCharacterClass(0x10000 + ((context.last - 0xD800u) << 10) +
-                                                  (c - 0xDC00u),
+                if (Types::IsHighSurrogate(before))
+                    type = BidiCharacterClass(0x10000 + ((before - 0xD800u) << 10) + (c - 0xDC00u),
                                               kMarkKeepsClass);
             } else if (!Types::IsHighSurrogate(c)) {
                 type = ClassOf(c);
@@ -518,7 +546,7 @@ bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
             if (m_rules.ordered && MovesAJoining(c, m_rules.ownShaper))
                 context.moves = true;
             context.base = StepOf(context.base, JoinOf(c, m_rules.ownShaper)).base;
-            if (type == Types::bidiR || type == Types::bidiAN)
+            if (ReordersLine(c, false, before))
                 context.inOrder = false;
             if (Mirrored(c))
                 context.mirrored = true;
@@ -569,7 +597,8 @@ CGrowingLine::eCut CGrowingLine::Cuts(const sContext& context, const std::vector
         return type == Types::bidiL || type == Types::bidiWS;
     };
     if (inOrder && (context.lastIsItem || keepsLevel(context.last)) &&
-        (d.kind != eUnit::Character || keepsLevel(d.code)) && !ReordersLine(d.code, d.isString) &&
+        (d.kind != eUnit::Character || keepsLevel(d.code)) &&
+        !ReordersLine(d.code, d.isString, context.lastIsItem ? 0 : context.last) &&
         (!bothCharacters || clean != eCut::No)) {
         if (bothCharacters && sameState)
             excess = m_rules.runAllowance;
@@ -613,30 +642,55 @@ void CGrowingLine::SettleByRules() {
     // or as one run.
     const int holds = SettlesFrom(m_place.singleRunSettled);
     const int holdsAsOneRun = SettlesFrom(true);
-    sContext context = m_place.context;
+    // The last place the rules let settle, but for those in ruledOut (where given).
     sContext settledContext;
     int cut = -1;
     eCut cutKind = eCut::No;
     LONG cutExcess = 0;
-    bool singleRun = m_place.singleRunSettled;
-    for (int at = 0; at < count; ++at) {
-        // Nor right after a supplementary character.
-        if (at >= holds && at > 0 && !Supplementary(m_units[static_cast<size_t>(at) - 1])) {
-            LONG excess = 0;
-            bool onlyAsOneRun = false;
-            const eCut kind =
-                Cuts(context, m_units, at, nextItem[static_cast<size_t>(at)], excess, onlyAsOneRun);
-            if (kind != eCut::No && (!(singleRun || onlyAsOneRun) || at >= holdsAsOneRun)) {
-                cut = at;
-                cutKind = kind;
-                cutExcess = excess;
-                settledContext = context;
-                singleRun = singleRun || onlyAsOneRun;
+    bool singleRun = false;
+    auto lastPlace = [&](const std::vector<std::uint8_t>* ruledOut) {
+        cut = -1;
+        singleRun = m_place.singleRunSettled;
+        sContext context = m_place.context;
+        for (int at = 0; at < count; ++at) {
+            // Nor right after a supplementary character.
+            if (at >= holds && at > 0 && !Supplementary(m_units[static_cast<size_t>(at) - 1]) &&
+                !(ruledOut && (*ruledOut)[static_cast<size_t>(at)])) {
+                LONG excess = 0;
+                bool onlyAsOneRun = false;
+                const eCut kind = Cuts(context, m_units, at, nextItem[static_cast<size_t>(at)],
+                                       excess, onlyAsOneRun);
+                if (kind != eCut::No && (!(singleRun || onlyAsOneRun) || at >= holdsAsOneRun)) {
+                    cut = at;
+                    cutKind = kind;
+                    cutExcess = excess;
+                    settledContext = context;
+                    singleRun = singleRun || onlyAsOneRun;
+                }
             }
+            Take(context, m_units[static_cast<size_t>(at)]);
+            if (context.blocked)
+                break;
         }
-        Take(context, m_units[static_cast<size_t>(at)]);
-        if (context.blocked)
-            break;
+    };
+    // A mark sits on the last character before it that is drawn: no place settles before
+    // characters shown as nothing that a mark follows. Where the line ends among them, one
+    // may yet follow, which SettlesFrom finds. Few lines hold such a mark: the places before
+    // them are ruled out only where the place found is one.
+    const auto firstAfter = [&](int at) {
+        return static_cast<size_t>(m_rules.ordered ? nextItem[static_cast<size_t>(at)] : at);
+    };
+    lastPlace(nullptr);
+    if (cut > 0 && ShownAsNothing(m_units[firstAfter(cut)], m_rules.ordered) &&
+        MarkAfterNothing(firstAfter(cut)) > 0) {
+        std::vector<std::uint8_t> ruledOut(static_cast<size_t>(count), 0);
+        for (int at = 1; at < count; ++at) {
+            const size_t first = firstAfter(at);
+            ruledOut[static_cast<size_t>(at)] = first < m_units.size() &&
+                                                ShownAsNothing(m_units[first], m_rules.ordered) &&
+                                                MarkAfterNothing(first) > 0;
+        }
+        lastPlace(&ruledOut);
     }
     if (cut < 0)
         return;
@@ -657,6 +711,7 @@ void CGrowingLine::SettleByRules() {
     m_place.excess = cutExcess;
     m_place.context = settledContext;
     m_place.singleRunSettled = singleRun;
+    m_place.beforeNothing = ShownAsNothing(m_units[firstAfter(cut)], m_rules.ordered);
 }
 
 void CGrowingLine::Bound() {
@@ -703,5 +758,6 @@ void CGrowingLine::Bound() {
     m_place.excess = Sum(Sum(first.cx, second.cx), -whole.cx);
     m_place.context = context;
     m_place.singleRunSettled = false;
+    m_place.beforeNothing = ShownAsNothing(m_units[static_cast<size_t>(cut)], m_rules.ordered);
     m_exact = false;
 }

@@ -23,6 +23,8 @@
 //    nothing whose place in that order can change what a letter joins (a joiner, a tilde,
 //    an item, a letter the platform shapes): a letter then takes its form from the same
 //    neighbours in every order.
+// Either way, no place settles before characters shown as nothing that a mark follows: the
+// mark sits on the character before them.
 // A letter that joins takes its form from the next character its joining does not reach
 // across (marks and the tilde with the system's own Arabic shaper; with the platform's,
 // also characters shown as nothing): a place in a run of such characters after it settles
@@ -227,6 +229,9 @@ private:
     // line settles only there or further (SettleByRules), and a line whose settled place
     // is before it is measured again from its start (Size).
     int SettlesFrom(bool oneRun) const;
+    // Where the units read hold a mark after nothing but characters shown as nothing from
+    // from on: the place past the mark, else 0.
+    int MarkAfterNothing(size_t from) const;
     // Whether the line may measure units more again, from its start or whole.
     bool MayMeasureAgain(long long units) const;
     // Measures the line again from its start.
@@ -262,6 +267,7 @@ private:
         CSize size = CSize(0, 0); // of the settled part
         LONG excess = 0;          // what measuring the rest apart from the settled part adds
         sContext context;
+        bool beforeNothing = false; // right before a character shown as nothing
     };
     sPlace m_place;
     // Settled provisionally after a character of base: the place to go back to.
@@ -270,6 +276,13 @@ private:
     sPlace m_kept;
     std::vector<sUnit> m_units;
     int m_end = 0; // where the text ended when its units were read last
+    // Of the units read, the run of characters shown as nothing that MarkAfterNothing read
+    // last: [from, end), none when from is past end.
+    struct sNothing {
+        size_t from = 1;
+        size_t end = 0;
+    };
+    mutable sNothing m_nothing;
     bool m_exact = true;
     CSize m_last = CSize(0, 0); // the size Size gave last
     // The rest Size measured last: from where to where, and its size; and whether the

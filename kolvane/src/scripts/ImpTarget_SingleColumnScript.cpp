@@ -21,7 +21,7 @@
 #include "scripts/OwedBreak.h"
 #include "scripts/ScriptElementScanner.h"
 #include "tavrel/ClusterBounds.h"
-#include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNCREATE(CImpTarget_SingleColumnScript, CImportTarget)
@@ -795,7 +795,7 @@ int CImpTarget_SingleColumnScript::LastLineDirection(const SCTEntry& line) {
                 return -1;
             continue;
         }
-        const int type = CUnicodeCharTypes::GetBiDirectionalType(e.code);
+        const int type = BidiCharacterClass(e.code);
         if (type == 0 || type == 1)
             return type;
     }

@@ -69,14 +69,13 @@ Work& ThreadWork(std::unique_ptr<Work>& spare) {
 
 } // namespace
 
-bool ReordersLine(WCHAR code, bool isString) {
+bool ReordersLine(WCHAR code, bool isString, WCHAR before) {
     if (isString)
         return code == SCRIPT_DIRECTION_ITEM;
-    // A unit of a character past U+FFFF takes that character's class, which one unit does
-    // not tell: it may be a right-to-left letter.
-    if (CUnicodeCharTypes::IsHighSurrogate(code) || CUnicodeCharTypes::IsLowSurrogate(code))
-        return true;
-    const int type = CUnicodeCharTypes::GetBiDirectionalType(code);
+    char32_t c = code;
+    if (CUnicodeCharTypes::IsLowSurrogate(code) && CUnicodeCharTypes::IsHighSurrogate(before))
+        c = 0x10000 + ((before - 0xD800u) << 10) + (code - 0xDC00u);
+    const int type = BidiCharacterClass(c); // a surrogate on its own: ON
     return type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN;
 }
 

@@ -22,7 +22,7 @@
 #include "text/WireStreamCounts.h"
 #include "tavrel/ChainedException.h"
 #include "tavrel/Stream.h"
-#include "tavrel/UnicodeCharTypes.h"
+#include "tavrel/BidiReorder.h"
 #include "tavrel/UnicodeManager.h"
 
 IMPLEMENT_DYNAMIC(CSingleColumnText, CTextObject)
@@ -264,7 +264,7 @@ int CSingleColumnText::LineBaseDirection(const StringW& text) {
     for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
         if (e.IsGroup())
             continue;
-        const int type = CUnicodeCharTypes::GetBiDirectionalType(e.code);
+        const int type = BidiCharacterClass(e.code);
         if (type == 0)
             return 0;
         if (type == 1)

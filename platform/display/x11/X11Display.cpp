@@ -170,9 +170,6 @@ public:
                           static_cast<std::int16_t>(client.left),
                           static_cast<std::int16_t>(client.top), width, height, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, mask, values);
-        const xcb_atom_t protocols[] = {m_delete, m_takeFocus};
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_protocols, XCB_ATOM_ATOM, 32,
-                            2, protocols);
         if (!popup)
             SetWmHints(id, true, false);
         WindowRecord record;
@@ -288,9 +285,10 @@ public:
     }
 
     // WM_HINTS: whether the window manager may give the window the keyboard itself (the input
-    // hint), and the urgency hint of a window that asks for the person's attention. A window
-    // that says no to input still hears the manager's offers (WM_TAKE_FOCUS), and takes one
-    // only when the program activated the window.
+    // hint), and the urgency hint of a window that asks for the person's attention; and
+    // WM_PROTOCOLS to match. A window that takes the keyboard hears the manager's offers
+    // (WM_TAKE_FOCUS); one that says no to input must not list them, or managers count it as
+    // a window they may focus (and flag it as asking for attention when they decline to).
     void SetWmHints(xcb_window_t id, bool input, bool urgent) {
         constexpr std::uint32_t kInputHint = 1;
         constexpr std::uint32_t kUrgencyHint = 256;
@@ -298,6 +296,9 @@ public:
                                           input ? 1u : 0u};
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
                             XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+        const xcb_atom_t protocols[] = {m_delete, m_takeFocus};
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_protocols, XCB_ATOM_ATOM, 32,
+                            input ? 2 : 1, protocols);
     }
 
     void SetHints(NativeWindow native, const user::NativeHints& hints) override {
@@ -423,7 +424,6 @@ public:
         bool tool = false;
         {
             std::lock_guard guard(m_lock);
-            m_activated = id;
             if (WindowRecord* record = nullptr; WindowOf(id, &record))
                 tool = record->tool;
         }
@@ -432,7 +432,8 @@ public:
             // A tool window tells the manager it takes no keyboard of the manager's giving,
             // which a manager asked to activate it refuses (and flags it as asking for
             // attention). The program hands the keyboard over itself, from one of its own
-            // windows that has it; from another program's it is the manager's to move.
+            // windows that has it; from another program's it is the manager's to move, and
+            // the manager never gives it to a tool window.
             Flush();
             return;
         }
@@ -736,8 +737,49 @@ private:
             m_host->Deliver(window, e);
     }
 
-    // Waits on the connection (and the wake-up of the destructor) without a time-out: an
-    // idle program takes no time.
+    // Whether the window is a box that runs over its disabled owner (told in *owner), in a
+    // window manager's frame, while the program shows it.
+    bool HiddenBox(xcb_window_t id, xcb_window_t* owner = nullptr) {
+        std::lock_guard guard(m_lock);
+        WindowRecord* record = nullptr;
+        if (!WindowOf(id, &record) || !record->shown || !record->modal || !record->reparented)
+            return false;
+        if (owner)
+            *owner = record->owner;
+        return true;
+    }
+
+    // A box that runs over its disabled owner, minimised by a window manager that offers
+    // minimising whatever the hints say, is shown again: the owner would be left with nothing
+    // to answer. What else a manager hides (a box minimised with its owner, whichever the
+    // manager marks first, or one on another desktop) is the manager's to show again.
+    // Returns the milliseconds until the next box is due to be looked at, or -1 for none.
+    int HiddenBoxesLookedAt() {
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<xcb_window_t> due;
+        std::erase_if(m_hiddenBoxes, [&](const HiddenBoxCheck& c) {
+            if (c.due > now)
+                return false;
+            due.push_back(c.box);
+            return true;
+        });
+        for (xcb_window_t box : due) {
+            xcb_window_t owner = XCB_NONE;
+            if (HiddenBox(box, &owner) && Iconic(box) && !(owner && Iconic(owner))) {
+                xcb_map_window(m_connection, box);
+                xcb_flush(m_connection);
+            }
+        }
+        int wait = -1;
+        for (const HiddenBoxCheck& c : m_hiddenBoxes) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(c.due - now).count();
+            wait = wait < 0 ? static_cast<int>(left) : std::min(wait, static_cast<int>(left));
+        }
+        return wait;
+    }
+
+    // Waits on the connection (and the wake-up of the destructor), with no time-out but while
+    // a hidden box waits to be looked at: an idle program takes no time.
     void Read() {
         const int fd = xcb_get_file_descriptor(m_connection);
         while (!m_stopping) {
@@ -745,10 +787,17 @@ private:
                 Dispatch(event);
                 std::free(event);
             }
+            const int wait = HiddenBoxesLookedAt();
+            // Looking may have read events.
+            if (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_connection)) {
+                Dispatch(event);
+                std::free(event);
+                continue;
+            }
             if (xcb_connection_has_error(m_connection))
                 return Lose();
             pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
-            if (poll(fds, m_wake >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
+            if (poll(fds, m_wake >= 0 ? 2 : 1, wait) < 0 && errno != EINTR)
                 return Lose();
             if (m_wake >= 0 && (fds[1].revents & POLLIN)) {
                 std::uint64_t count = 0;
@@ -927,24 +976,12 @@ private:
             return;
         }
         if (type == XCB_UNMAP_NOTIFY) {
-            // A box that runs over its disabled owner, minimised by a window manager that
-            // offers minimising whatever the hints say, is shown again: the owner would be
-            // left with nothing to answer. What else a manager hides (a window minimised with
-            // its owner, one on another desktop) is the manager's to show again.
+            // A box over its disabled owner that a window manager hid is looked at once the
+            // manager has had its moment to hide the owner with it (HiddenBoxesLookedAt).
             auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-            xcb_window_t owner = XCB_NONE;
-            bool box = false;
-            {
-                std::lock_guard guard(m_lock);
-                WindowRecord* record = nullptr;
-                box = WindowOf(e->window, &record) && record->shown && record->modal &&
-                      record->reparented;
-                owner = box ? record->owner : XCB_NONE;
-            }
-            if (box && Iconic(e->window) && !(owner && Iconic(owner))) {
-                xcb_map_window(m_connection, e->window);
-                xcb_flush(m_connection);
-            }
+            if (HiddenBox(e->window))
+                m_hiddenBoxes.push_back(
+                    HiddenBoxCheck{e->window, std::chrono::steady_clock::now() + kBoxSettle});
             return;
         }
         if (type == XCB_CONFIGURE_NOTIFY) {
@@ -987,22 +1024,14 @@ private:
                 WindowRecord* record = nullptr;
                 if (!WindowOf(input->window, &record))
                     return;
-                // A tool window offered the keyboard on a click is refused, so that the
-                // window the person works in keeps it.
-                if (record->tool && m_activated != input->window)
+                // A tool window lists no such offers; one made all the same (on a click) is
+                // refused, so that the window the person works in keeps the keyboard.
+                if (record->tool)
                     return;
             }
             xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, input->window,
                                 input->time);
             xcb_flush(m_connection);
-        }
-        // The window the program activated keeps its right to the manager's offers only
-        // while it has the keyboard: once the keyboard leaves a tool window, a click on it
-        // is the person's, not the program's activation.
-        if (input && input->event.kind == DisplayEventKind::FocusOut) {
-            std::lock_guard guard(m_lock);
-            if (m_activated == input->window)
-                m_activated = XCB_NONE;
         }
         // A key the model has no virtual key for still types its character.
         if (!input && type == XCB_KEY_PRESS && character) {
@@ -1039,7 +1068,6 @@ private:
     xcb_atom_t m_dialogType = XCB_ATOM_NONE;
     xcb_atom_t m_normalType = XCB_ATOM_NONE;
     xcb_atom_t m_toolbarType = XCB_ATOM_NONE;
-    xcb_window_t m_activated = XCB_NONE; // the window the program last activated
     xcb_atom_t m_pid = XCB_ATOM_NONE;
     xcb_font_t m_cursorFont = 0;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
@@ -1057,6 +1085,14 @@ private:
     xkb_context* m_xkb = nullptr;
     xkb_compose_table* m_composeTable = nullptr;
     xkb_compose_state* m_compose = nullptr;
+    // Boxes a window manager hid, to be looked at once it has had its moment to hide their
+    // owners too; the reader's alone.
+    struct HiddenBoxCheck {
+        xcb_window_t box;
+        std::chrono::steady_clock::time_point due;
+    };
+    static constexpr std::chrono::milliseconds kBoxSettle{250};
+    std::vector<HiddenBoxCheck> m_hiddenBoxes;
     std::mutex m_lock; // guards the windows, the cursors and the key symbols
     std::unordered_map<xcb_window_t, WindowRecord> m_windows;
     std::map<DisplayCursor, xcb_cursor_t> m_cursors;

@@ -205,6 +205,11 @@ inline constexpr UINT BN_KILLFOCUS = 7;
 // (typing in a row counts as one) can be undone (EM_UNDO, WM_UNDO, Ctrl+Z); undoing again
 // redoes it. Ctrl+X, Ctrl+C and Ctrl+V (Shift+Delete, Ctrl+Insert, Shift+Insert) cut, copy
 // and paste through the clipboard's CF_TEXT (a password edit never gives its text away).
+// A right click, the menu key or Shift+F10 asks for a context menu (WM_CONTEXTMENU); when
+// it goes past the top-level window with no parent taking it, the edit shows its own (at
+// the caret for the keys): Undo, Cut, Copy, Paste, Delete and Select All, each enabled as
+// the state allows, each doing what WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR and
+// EM_SETSEL 0, -1 do.
 
 inline constexpr DWORD ES_LEFT = 0x0000;
 inline constexpr DWORD ES_CENTER = 0x0001;
@@ -257,6 +262,29 @@ inline constexpr UINT WM_COPY = 0x0301;
 inline constexpr UINT WM_PASTE = 0x0302;
 inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_UNDO = 0x0304;
+
+// ---- An edit field's own context menu, for the layer's edit and a program's own edit
+// controls alike, so that every field offers the same one.
+
+// What an edit's state allows of its menu's items.
+struct EDIT_MENU_STATE {
+    bool readOnly = false;      // nothing changes: no Undo, Cut, Paste or Delete
+    bool password = false;      // the text is never given away: no Cut or Copy
+    bool canUndo = false;       // Undo would change something
+    bool selected = false;      // some text is selected
+    bool allSelected = false;   // nothing is left to select: all of the text, or none there
+    bool clipboardText = false; // the clipboard holds text (not empty) to paste
+};
+
+// For an edit's WM_CONTEXTMENU (lParam as it came: a point on the screen, or -1 from the
+// menu key or Shift+F10). The request goes up to the edit's parents as the default window
+// procedure sends it; when none of them takes it, the edit's menu shows (Undo, Cut, Copy,
+// Paste, Delete, Select All, each enabled as state allows) at the point, or for the keys at
+// caret (the caret's foot in the edit's client coordinates, kept within the client area).
+// The command chosen: WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, or EM_SETSEL for Select
+// All; 0 when a parent took the request or nothing was chosen. The edit does the command.
+PLATFORM_API UINT TrackEditContextMenu(HWND edit, LPARAM lParam, POINT caret,
+                                       const EDIT_MENU_STATE& state);
 
 inline constexpr UINT EN_SETFOCUS = 0x0100;
 inline constexpr UINT EN_KILLFOCUS = 0x0200;

@@ -50,7 +50,10 @@ using LPOVERLAPPED = OVERLAPPED*;
 // Opens or creates a file. Security attributes and template are ignored; the flags
 // FILE_FLAG_SEQUENTIAL_SCAN and FILE_FLAG_RANDOM_ACCESS become read-ahead advice, other
 // flags and attributes have no effect. CREATE_ALWAYS and OPEN_ALWAYS set
-// ERROR_ALREADY_EXISTS when the file was there, and ERROR_SUCCESS otherwise. A pipe or a
+// ERROR_ALREADY_EXISTS when the file was there, and ERROR_SUCCESS otherwise; through a
+// link that leads to no file they make the file it leads to. An open of a file that a save
+// (CommitReplacementFile) is landing on waits for it and opens what is under the name then.
+// A pipe or a
 // device opens without waiting for its other end: a pipe with no writer reads as empty, and
 // one opened for writing with no reader fails with ERROR_PIPE_NOT_CONNECTED; once open it
 // is read and written at its peer's pace. INVALID_HANDLE_VALUE on failure with the last
@@ -111,23 +114,32 @@ PLATFORM_API BOOL DeleteFileA(LPCSTR fileName);
 // removes once the process that made it is gone.
 //
 // The commit syncs the new file, gives it the old file's owner, group, permissions and
-// extended attributes (access-control entries among them), or a new file's permissions,
-// renames it over the old file and syncs the folder. Where a new file cannot take the old
-// one's place — the folder takes no new file from the caller, the owner or an attribute
-// cannot be kept, the file has other names (hard links), or the name cannot be renamed
-// over — the old file is written where it is instead, once room for all of the new
-// content is reserved, so that a full disk still leaves it as it was; a crash in the
-// middle of that write can leave it torn.
+// extended attributes (access-control entries among them), or, for a new file, what an
+// ordinary create in its folder gives (the permissions the file-creation mask leaves, or
+// the folder's default access list), renames it over the old file and syncs the folder.
+// Where a new file cannot take the old one's place — the folder takes no new file from the
+// caller, the owner or an attribute cannot be kept, the file has other names (hard links),
+// or the name cannot be renamed over (a file system is mounted on it) — the old file is
+// written where it is instead, once room for all of the new content is reserved, so that a
+// full disk still leaves it as it was; a crash, or a device that fails to read or write,
+// in the middle of that write can leave it torn.
 //
 // A name that is a folder, a pipe, a device or anything else but a file, and a file marked
 // read-only (no write permission for its owner), are refused with ERROR_ACCESS_DENIED,
 // whoever asks; a file another open handle holds with a share mode that an open with this
-// access and share would break, with ERROR_SHARING_VIOLATION.
+// access and share would break, with ERROR_SHARING_VIOLATION, both when the replacement is
+// made and, for handles opened since, at the commit. The commit checks that rule and puts
+// the file in place (renamed, or written where it is with the handle's share marks on it)
+// under one lock of the file it lands on, which other saves and opens of that file wait
+// for: two saves never mix, and no open slips in between the check and the landing.
 // CreateReplacementFileA sets ERROR_ALREADY_EXISTS when a file is there and
 // ERROR_SUCCESS when not; INVALID_HANDLE_VALUE on failure with the last error set.
 PLATFORM_API HANDLE CreateReplacementFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode);
 
 // Puts the replacement in place as above. On success the handle stays open, on the file
-// that is under the name now, with its access and share mode; on failure the old file is
-// as it was and the handle can only be closed. FALSE with the last error set.
+// that is under the name now, with its access and share mode; on failure the handle can
+// only be closed and the old file is as it was, except where it was being written in place
+// and the write failed midway (a device that fails to read or write, not a full disk, whose
+// room is reserved first): the old content cannot be given back then. FALSE with the last
+// error set.
 PLATFORM_API BOOL CommitReplacementFile(HANDLE replacement);

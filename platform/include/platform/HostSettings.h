@@ -265,10 +265,13 @@ struct LOCAL_LOOP_REQUEST {
     LocalLoopKind kind;
     HWND window; // the window the loop works for (the tracker's, the menu's owner, the dialog)
     // A popup menu's: the point it shows at (screen coordinates), the TPM_ flags and the
-    // rectangle it must leave uncovered (empty for none).
+    // rectangle it must leave uncovered (empty for none); any menu's: the menu open deepest
+    // (a pop-up, a sub-menu, or the bar tracked), whose items and states a source answering
+    // for the person reads.
     POINT point{0, 0};
     UINT flags = 0;
     RECT exclude{0, 0, 0, 0};
+    HMENU menu = nullptr;
 };
 
 struct LOCAL_LOOP_INPUT {

@@ -419,6 +419,15 @@ PLATFORM_API BOOL IsWindowVisible(HWND window);
 // keyboard input and loses the focus.
 PLATFORM_API BOOL EnableWindow(HWND window, BOOL enable);
 PLATFORM_API BOOL IsWindowEnabled(HWND window);
+// This layer's own: what a box that runs modally over owner (a modal dialog, a message box, a
+// progress dialog) does to it. The owner's top-level window is disabled, and with it every
+// window it owns (a floating bar, a modeless dialog) but the box and the box's own, so that
+// nothing but the box takes input meanwhile. TRUE when the owner was enabled and is held so;
+// an owner disabled already (by an outer box) is left alone. The release enables again
+// exactly what the owner's hold disabled, so a window disabled before the box stays disabled
+// after it.
+PLATFORM_API BOOL HoldOwnerForModal(HWND owner, HWND box);
+PLATFORM_API void ReleaseOwnerAfterModal(HWND owner);
 // Maximised: the window has WS_MAXIMIZE.
 PLATFORM_API BOOL IsZoomed(HWND window);
 

@@ -159,18 +159,14 @@ INT_PTR CDialog::DoModal() {
         if (CWnd* main = AfxGetMainWnd())
             owner = main->m_hWnd;
     owner = TopLevel(owner);
-    bool disabled = false;
-    if (owner && ::IsWindowEnabled(owner)) {
-        ::EnableWindow(owner, FALSE);
-        disabled = true;
-    }
+    const bool disabled = ::HoldOwnerForModal(owner, nullptr);
     m_nModalResult = -1;
     m_bModalEnded = FALSE;
     m_bModalRunning = TRUE;
     if (!CreateFromTemplate(m_nIDTemplate, m_pParentWnd, owner)) {
         m_bModalRunning = FALSE;
         if (disabled)
-            ::EnableWindow(owner, TRUE);
+            ::ReleaseOwnerAfterModal(owner);
         return -1;
     }
     if (!m_bModalEnded)
@@ -222,7 +218,7 @@ INT_PTR CDialog::DoModal() {
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                        SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (disabled)
-        ::EnableWindow(owner, TRUE);
+        ::ReleaseOwnerAfterModal(owner);
     if (owner && ::GetActiveWindow() == m_hWnd)
         ::SetActiveWindow(owner);
     if (m_hWnd)

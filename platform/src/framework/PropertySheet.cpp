@@ -498,18 +498,14 @@ INT_PTR CPropertySheet::DoModal() {
             owner = main->m_hWnd;
     owner = TopLevel(owner);
     m_psh.hwndParent = owner;
-    bool disabled = false;
-    if (owner && ::IsWindowEnabled(owner)) {
-        ::EnableWindow(owner, FALSE);
-        disabled = true;
-    }
+    const bool disabled = ::HoldOwnerForModal(owner, nullptr);
     m_nModalResult = -1;
     m_bModalEnded = FALSE;
     m_bModalRunning = TRUE;
     if (!CreateSheet(m_pParentWnd, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, owner)) {
         m_bModalRunning = FALSE;
         if (disabled)
-            ::EnableWindow(owner, TRUE);
+            ::ReleaseOwnerAfterModal(owner);
         return -1;
     }
     if (!m_bModalEnded)
@@ -551,7 +547,7 @@ INT_PTR CPropertySheet::DoModal() {
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                        SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (disabled)
-        ::EnableWindow(owner, TRUE);
+        ::ReleaseOwnerAfterModal(owner);
     if (owner && ::GetActiveWindow() == m_hWnd)
         ::SetActiveWindow(owner);
     if (m_nCurPage >= 0)

@@ -274,8 +274,6 @@ long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t sta
     from->assign(positions, kNone);
     to->assign(positions, 0);
     seats->clear();
-    for (size_t i = 0; i < positions; ++i)
-        (*bases)[i] = !Combining(text[start + i]) ? i : i > 0 ? (*bases)[i - 1] : kNone;
     pens->resize(count + 1);
     (*pens)[0] = startPen;
     for (size_t k = 0; k < count; ++k) {
@@ -287,14 +285,23 @@ long long SeatMarks(const Scaled& scaled, const std::u32string& text, size_t sta
             (*to)[at] = std::max((*to)[at], k + 1);
         }
     }
+    // A mark's base is the last character before it that is drawn: a joiner or another
+    // character shown as nothing, or one whose glyphs its cluster's first character holds
+    // (a ligature, a syllable), leaves its marks to the one before it.
+    for (size_t i = 0; i < positions; ++i) {
+        const char32_t c = text[start + i];
+        const bool base =
+            !Combining(c) && (*from)[i] != kNone &&
+            !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+        (*bases)[i] = base ? i : i > 0 ? (*bases)[i - 1] : kNone;
+    }
     for (size_t k = 0; k < count; ++k) {
         const Glyph& g = glyphs[first + k];
-        if (g.cluster < start || g.cluster >= end)
+        if (g.cluster < start || g.cluster >= end || !Combining(text[g.cluster]))
             continue;
         const size_t at = g.cluster - start;
         const size_t base = (*bases)[at];
-        if (base == kNone || base == at || (*from)[base] == kNone ||
-            glyphs[first + (*from)[base]].face == g.face)
+        if (base == kNone || glyphs[first + (*from)[base]].face == g.face)
             continue;
         hb_glyph_extents_t ink{};
         if (!hb_font_get_glyph_extents(SizedFont(Linked(scaled, g.face)), g.index, &ink) ||

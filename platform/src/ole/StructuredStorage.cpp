@@ -345,9 +345,10 @@ private:
     // leaves the old file and a crash leaves nothing beside it. The new file is opened with
     // the storage's own access and share mode before anyone can see it under the file's
     // name, and becomes the handle the storage holds: the share mode covers the file that is
-    // under the name now, never only the replaced one.
+    // under the name now, never only the replaced one. The storage's own handle on the file
+    // does not keep its commit from it; another's does.
     HRESULT ReplaceFile(const std::vector<BYTE>& bytes) {
-        HANDLE replacement = CreateReplacementFor(m_path, m_access, m_share);
+        HANDLE replacement = CreateReplacementFor(m_path, m_access, m_share, m_file);
         if (replacement == INVALID_HANDLE_VALUE)
             return ResultOfFileError(GetLastError(), STG_E_WRITEFAULT);
         HRESULT hr = WriteAll(replacement, bytes);

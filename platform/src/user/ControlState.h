@@ -46,6 +46,10 @@ private:
 // The layer's controls take the focus with a press as the controls outside it do
 // (Window.h).
 using ::TakeFocusForPress;
+// Offers a control's WM_CONTEXTMENU from itself (lParam: the point, or -1 for the keys) to
+// its parents as the default window procedure does: false when it went past the top-level
+// window with nobody taking it, so that the control may show a menu of its own (Window.cpp).
+bool ParentsTookContextMenu(HWND control, LPARAM lParam);
 // Tells the control's parent of a notification through WM_COMMAND.
 void NotifyParentCommand(HWND control, UINT code);
 // The siblings of control's group, in order: from the WS_GROUP control at or before it up

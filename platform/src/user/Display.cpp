@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gdi/GdiObjects.h"
@@ -121,6 +122,10 @@ struct State {
     bool away = false;
     // The window the program activated meanwhile, which asks for the person's attention.
     HWND attention = nullptr;
+    // The person came back since the windows were last brought to the display: they are
+    // brought again once the display's events are in (a press on a window that takes no
+    // input, a floating bar or the owner under a box, posts nothing that would).
+    bool cameBack = false;
 };
 
 State& TheState() {
@@ -357,6 +362,7 @@ void StopAskingForAttention(Display& display, State& s) {
 void PersonCameBack(Display& display) {
     State& s = TheState();
     std::lock_guard guard(s.lock);
+    s.cameBack = s.cameBack || s.away || s.attention;
     s.away = false;
     StopAskingForAttention(display, s);
 }
@@ -817,6 +823,14 @@ void user::DisplayPump() {
     Sync(*display);
     while (TakeDisplayEvent(&msg))
         Handle(*display, msg);
+    bool cameBack = false;
+    {
+        State& s = TheState();
+        std::lock_guard guard(s.lock);
+        cameBack = std::exchange(s.cameBack, false);
+    }
+    if (cameBack)
+        Sync(*display);
     // Scroll bars drawn outside a painting are shown by painting their window again.
     std::vector<HWND> drawn;
     {

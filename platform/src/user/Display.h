@@ -218,7 +218,9 @@ int DisplayMessageBox(const MESSAGEBOX_REQUEST& request);
 // the text typed on OK, nothing on Cancel.
 std::optional<std::string> DisplayPathDialog(HWND owner, const std::string& caption,
                                              const std::string& prompt, const std::string& initial);
-UINT DisplayPopupMenu(HMENU menu, int x, int y, HWND owner);
+// A pop-up menu's loop (request.menu for request.window at request.point): the command chosen,
+// 0 for none.
+UINT DisplayPopupMenu(const LOCAL_LOOP_REQUEST& request);
 
 // Under no lock: takes the first display event waiting in the calling thread's queue
 // (MessageQueue.cpp).

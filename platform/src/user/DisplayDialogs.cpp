@@ -281,12 +281,10 @@ int RunBox(HWND box, HWND owner, HWND first, int fallback,
     bool unanswered = false;
     SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&answer));
     HWND top = owner ? TopOf(owner) : nullptr;
-    const bool disabled = top && IsWindowEnabled(top);
     // Shown first, so the owner keeps its focus for when it is active again (disabling
     // takes the focus away).
     ShowWindow(box, SW_SHOW);
-    if (disabled)
-        EnableWindow(top, FALSE);
+    const bool disabled = HoldOwnerForModal(top, box);
     if (first)
         SetFocus(first);
     while (!answer.result && IsWindow(box)) {
@@ -321,7 +319,7 @@ int RunBox(HWND box, HWND owner, HWND first, int fallback,
     if (answered && IsWindow(box))
         answered();
     if (disabled)
-        EnableWindow(top, TRUE);
+        ReleaseOwnerAfterModal(top);
     if (IsWindow(box)) {
         SetWindowLongPtrA(box, GWLP_USERDATA, 0);
         DestroyWindow(box);

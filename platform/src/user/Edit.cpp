@@ -13,6 +13,7 @@
 #include "platform/GlobalMemory.h"
 #include "platform/HostSettings.h"
 #include "platform/Keyboard.h"
+#include "platform/Menu.h"
 #include "platform/SystemMetrics.h"
 #include "user/ControlState.h"
 
@@ -527,6 +528,36 @@ void Paste(HWND window) {
     ReplaceSelection(window, text);
 }
 
+// ---- The field's own menu
+
+// Asks the parents for a menu and, when none takes the request, shows the field's own with
+// what its state allows (below the caret for the keys); the command chosen goes through
+// the field's own message, so that it does what the message does (and a subclass sees it as
+// it would).
+void ContextMenu(HWND window, const EditState& s, LPARAM lParam) {
+    const DWORD style = StyleOf(window);
+    EDIT_MENU_STATE state;
+    state.readOnly = (style & ES_READONLY) != 0;
+    state.password = (style & ES_PASSWORD) != 0;
+    state.canUndo = s.canUndo;
+    state.selected = s.anchor != s.caret;
+    state.allSelected = SelEnd(s) - SelStart(s) >= Length(s);
+    state.clipboardText = !ClipboardText(window).empty();
+    POINT caret{0, 0};
+    {
+        EditDc dc(window, s);
+        caret = CaretPoint(window, dc.get(), s);
+        caret.y += LineHeight(dc.get());
+    }
+    const UINT command = TrackEditContextMenu(window, lParam, caret, state);
+    if (command == 0 || !IsWindow(window))
+        return;
+    if (command == EM_SETSEL)
+        SendMessageA(window, EM_SETSEL, 0, -1);
+    else
+        SendMessageA(window, command, 0, 0);
+}
+
 // ---- Keys
 
 void KeyDown(HWND window, EditState& s, int key) {
@@ -917,6 +948,10 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_RBUTTONDOWN:
             user::TakeFocusForPress(window);
             return 0;
+        // The parents are asked first; the field's own menu shows when none of them takes it.
+        case WM_CONTEXTMENU:
+            ContextMenu(window, *s, lParam);
+            return 0;
         case WM_MOUSEMOVE:
             if (s->tracking)
                 MoveCaret(window, *s,
@@ -957,3 +992,38 @@ const bool g_registered =
     (user::RegisterControlClass(WC_EDITA, EditProc, COLOR_WINDOW, CS_DBLCLKS), true);
 
 } // namespace
+
+UINT TrackEditContextMenu(HWND edit, LPARAM lParam, POINT caret, const EDIT_MENU_STATE& state) {
+    if (!IsWindow(edit) || user::ParentsTookContextMenu(edit, lParam))
+        return 0;
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (at.x == -1 && at.y == -1) {
+        // Below the caret's line, so that the menu leaves the line in view.
+        RECT client{};
+        GetClientRect(edit, &client);
+        at.x = std::clamp(caret.x, client.left, client.right);
+        at.y = std::clamp(caret.y, client.top, client.bottom);
+        ClientToScreen(edit, &at);
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return 0;
+    const auto add = [menu](UINT command, const char* text, bool enabled) {
+        AppendMenuA(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), command, text);
+    };
+    const bool changes = !state.readOnly;
+    const bool givesText = !state.password && state.selected;
+    add(WM_UNDO, "&Undo", changes && state.canUndo);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(WM_CUT, "Cu&t", changes && givesText);
+    add(WM_COPY, "&Copy", givesText);
+    add(WM_PASTE, "&Paste", changes && state.clipboardText);
+    add(WM_CLEAR, "&Delete", changes && state.selected);
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    add(EM_SETSEL, "Select &All", !state.allSelected);
+    // No notice to the owner: a framework object's command handlers would grey the items.
+    const auto command = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, edit, nullptr));
+    DestroyMenu(menu);
+    return command;
+}

@@ -333,13 +333,18 @@ void InjectMouseMove(POINT screen) {
 
 // The window that runs over the top-level window at a point of the screen, which a modal
 // loop disabled: the topmost shown, enabled window it owns, through windows that are
-// disabled in turn (a box over a sheet over a frame); floating bars are not it. None when
-// the window there is enabled.
+// disabled in turn (a box over a sheet over a frame); floating bars are not it. A floating
+// bar held disabled with its owner is run over by what runs over the owner. None when the
+// window there is enabled.
 static HWND RunningOver(POINT screen) {
     HWND pressed = WindowFromPoint(screen);
     Model& m = Windows();
     std::lock_guard guard(m.lock);
     HWND__* top = pressed ? Find(m, TopLevelOf(m, pressed)) : nullptr;
+    for (int depth = 0;
+         top && !Enabled(*top) && (top->exStyle & WS_EX_TOOLWINDOW) && top->owner && depth < 16;
+         ++depth)
+        top = Find(m, TopLevelOf(m, top->owner));
     for (int depth = 0; top && !Enabled(*top) && depth < 16; ++depth) {
         HWND__* next = nullptr;
         for (HWND candidate : m.topLevel) {

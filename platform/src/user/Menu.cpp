@@ -900,6 +900,7 @@ BOOL TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT* ex
     LOCAL_LOOP_REQUEST request{LocalLoopKind::Menu, owner};
     request.point = POINT{x, y};
     request.flags = flags;
+    request.menu = menu;
     if (exclude)
         request.exclude = *exclude;
     // The loop: only a choice or Escape ends it; other input goes to the menu, which no
@@ -908,7 +909,7 @@ BOOL TrackPopup(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT* ex
     // A person at a display sees a menu of the layer's own.
     const bool shown = user::DisplayTakesLoops();
     if (shown)
-        command = user::DisplayPopupMenu(menu, x, y, owner);
+        command = user::DisplayPopupMenu(request);
     while (!shown) {
         MSG msg{};
         INT_PTR answer = 0;

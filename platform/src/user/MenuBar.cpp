@@ -373,15 +373,16 @@ public:
         return false;
     }
 
-    // Runs until a choice or the end: the command chosen, 0 for none.
-    UINT Run() {
+    // Runs until a choice or the end: the command chosen, 0 for none. Each input is asked
+    // for with the request, naming the menu open deepest.
+    UINT Run(LOCAL_LOOP_REQUEST request) {
         bool pressed = false;
         for (;;) {
             if (m_levels.empty())
                 return 0;
             MSG msg{};
             INT_PTR answer = 0;
-            LOCAL_LOOP_REQUEST request{LocalLoopKind::Menu, m_owner};
+            request.menu = m_levels.back().menu;
             const LoopStep step = NextLoopInput(request, &msg, &answer);
             if (step == LoopStep::Cancelled || !IsWindow(m_owner))
                 return 0;
@@ -661,7 +662,7 @@ void user::TrackMenuBar(HWND window, int item, bool open) {
         else
             tracker.SetHot(0, std::max(item, 0));
         SetCapture(window);
-        command = tracker.Run();
+        command = tracker.Run(LOCAL_LOOP_REQUEST{LocalLoopKind::Menu, window});
         if (GetCapture() == window)
             ReleaseCapture();
     }
@@ -703,15 +704,17 @@ bool user::MenuBarKey(HWND window, UINT message, WPARAM wParam) {
     return false;
 }
 
-UINT user::DisplayPopupMenu(HMENU menu, int x, int y, HWND owner) {
+UINT user::DisplayPopupMenu(const LOCAL_LOOP_REQUEST& request) {
+    const HMENU menu = request.menu;
+    const HWND owner = request.window;
     UINT command = 0;
     {
         // The caller has sent WM_INITMENUPOPUP as it asked; sub-menus get theirs.
         Tracker tracker(owner);
-        if (!tracker.Open(menu, POINT{x, y}, 0, false))
+        if (!tracker.Open(menu, request.point, 0, false))
             return 0;
         SetCapture(owner);
-        command = tracker.Run();
+        command = tracker.Run(request);
         if (GetCapture() == owner)
             ReleaseCapture();
     }

@@ -57,19 +57,18 @@ HWND ActiveWindowOfThisThread() {
     return w && w->thread == std::this_thread::get_id() ? active : nullptr;
 }
 
-// A box's owner takes no input while the box runs, as under a modal dialog, and has its
-// focus back after it.
+// A box's owner, and what it owns, take no input while the box runs, as under a modal
+// dialog; the owner has its focus back after it.
 class OwnerDisabled {
 public:
-    explicit OwnerDisabled(HWND owner) : m_top(TopOf(owner)), m_focus(GetFocus()) {
-        m_disabled = m_top && IsWindowEnabled(m_top);
-        if (m_disabled)
-            EnableWindow(m_top, FALSE);
-    }
+    explicit OwnerDisabled(HWND owner)
+        : m_top(TopOf(owner)), m_focus(GetFocus()), m_disabled(HoldOwnerForModal(m_top, nullptr)) {}
     ~OwnerDisabled() {
-        if (!m_disabled || !IsWindow(m_top))
+        if (!m_disabled)
             return;
-        EnableWindow(m_top, TRUE);
+        ReleaseOwnerAfterModal(m_top);
+        if (!IsWindow(m_top))
+            return;
         if (!GetFocus() && IsWindow(m_focus) && (m_focus == m_top || IsChild(m_top, m_focus)))
             SetFocus(m_focus);
     }

@@ -13,6 +13,7 @@
 #include "platform/Keyboard.h"
 #include "platform/LastError.h"
 #include "platform/SystemMetrics.h"
+#include "user/ControlState.h"
 #include "user/ScrollBarModel.h"
 #include "user/Display.h"
 #include "user/WindowState.h"
@@ -484,6 +485,7 @@ BOOL DestroyWindow(HWND window) {
         SendMessageA(t, WM_DESTROY, 0, 0);
     }
     InputWindowsDestroyed(tree);
+    ModalHoldWindowsDestroyed(tree);
     CaretWindowsDestroyed(tree);
     DropTimers(tree);
     DropTargetWindowsDestroyed(tree);
@@ -720,7 +722,19 @@ bool AsksForContextMenu(const MSG& msg) {
     return strcasecmp(name, HOTKEY_CLASSA) != 0;
 }
 
+// The window whose WM_CONTEXTMENU last went past the top-level window with nobody taking it.
+thread_local HWND t_contextMenuUnanswered = nullptr;
+
 } // namespace
+
+bool user::ParentsTookContextMenu(HWND control, LPARAM lParam) {
+    const HWND saved = t_contextMenuUnanswered;
+    t_contextMenuUnanswered = nullptr;
+    DefWindowProcA(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), lParam);
+    const bool taken = t_contextMenuUnanswered != control;
+    t_contextMenuUnanswered = saved;
+    return taken;
+}
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg)
@@ -843,10 +857,14 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         }
         case WM_CONTEXTMENU: {
-            // Unhandled, it goes up to the parent, still naming the window it came from.
+            // Unhandled, it goes up to the parent, still naming the window it came from; past
+            // the top, nobody took it, which the control asking may want to know.
             const HWND parent =
                 (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
-            return parent ? SendMessageA(parent, message, wParam, lParam) : 0;
+            if (parent)
+                return SendMessageA(parent, message, wParam, lParam);
+            t_contextMenuUnanswered = reinterpret_cast<HWND>(wParam);
+            return 0;
         }
         // A window's own scroll bars are worked here, and a press on the menu bar opens it.
         case WM_NCLBUTTONDOWN:

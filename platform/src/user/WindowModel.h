@@ -222,6 +222,8 @@ HWND WindowToPaint();
 
 // Input (Input.cpp): what goes with destroyed windows.
 void InputWindowsDestroyed(const std::vector<HWND>& windows);
+// Modal holds (ModalHold.cpp): destroyed windows leave them.
+void ModalHoldWindowsDestroyed(const std::vector<HWND>& windows);
 
 // The caret (Caret.cpp): the thread's caret goes with its window.
 void CaretWindowsDestroyed(const std::vector<HWND>& windows);

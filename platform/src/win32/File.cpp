@@ -12,9 +12,11 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/DriveMap.h"
 #include "platform/LastError.h"
@@ -27,26 +29,21 @@
 namespace {
 
 // Share-mode marks: one byte each, far beyond any file's data, so they never meet a
-// lock a program takes on its own bytes.
+// lock a program takes on its own bytes. The landing lock lies beside them.
 constexpr off_t kShareLockBase = off_t(1) << 62;
 enum ShareMark { kHasRead, kHasWrite, kDeniesRead, kDeniesWrite, kDeniesDelete };
+constexpr off_t kLandingLock = kShareLockBase + 8;
+// How often an open looks again for the file under its name when saves keep landing on it.
+constexpr int kOpenTries = 16;
 
 void SetMark(int fd, ShareMark mark) {
-    struct flock lock = {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kShareLockBase + mark;
-    lock.l_len = 1;
+    struct flock lock = OneByte(F_RDLCK, kShareLockBase + mark);
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
 // Whether a handle other than fd's own holds the mark.
 bool OthersHold(int fd, ShareMark mark) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kShareLockBase + mark;
-    lock.l_len = 1;
+    struct flock lock = OneByte(F_WRLCK, kShareLockBase + mark);
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
         return false;
     return lock.l_type != F_UNLCK;
@@ -83,13 +80,37 @@ thread_local bool t_ownerOnly = false;
 
 // A file made anew is its owner's alone while the thread asks for it; the umask still
 // applies either way.
-int OpenRetrying(const char* path, int flags) {
-    const mode_t mode = t_ownerOnly ? 0600 : 0666;
+mode_t NewFileMode() {
+    return t_ownerOnly ? 0600 : 0666;
+}
+
+int OpenRetrying(const char* path, int flags, int folder = AT_FDCWD) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
+        fd = ::openat(folder, path, flags | O_CLOEXEC, NewFileMode());
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// A name's folder part ("." where it has none) and its last part ("." where it ends in '/').
+void SplitName(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.rfind('/');
+    const size_t last = slash == std::string::npos ? 0 : slash + 1;
+    name = last < path.size() ? path.substr(last) : std::string(1, '.');
+    // The root keeps its slash.
+    folder = slash == std::string::npos ? std::string(1, '.')
+                                        : path.substr(0, std::max<size_t>(slash, 1));
+}
+
+int OpenFolder(int from, const std::string& folder) {
+    return OpenRetrying(folder.c_str(), O_PATH | O_DIRECTORY, from);
+}
+
+// Whether the name now leads to the file open on fd.
+bool NameLeadsTo(const std::string& path, int fd) {
+    struct stat named, open;
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 // Takes the marks of a handle with this access and share mode.
@@ -156,6 +177,32 @@ bool OpenedForDevice(int& fd, const struct stat& info, const std::string& path, 
     return true;
 }
 
+// Opens a name as the disposition asks; existed tells whether the file was there.
+// -1 with errno.
+int OpenAsAsked(const std::string& path, int mode, DWORD disposition, DWORD access, bool& existed) {
+    existed = true;
+    switch (disposition) {
+        case CREATE_NEW:
+            existed = false;
+            return OpenRetrying(path.c_str(), mode | O_CREAT | O_EXCL);
+        case CREATE_ALWAYS:
+        case OPEN_ALWAYS: {
+            // Opened without O_CREAT first, so the caller learns whether it was there.
+            CNameEnd made;
+            const int fd = OpenOrMake(path, mode, NewFileMode(), made);
+            existed = made.folder < 0;
+            return fd;
+        }
+        default: { // OPEN_EXISTING, TRUNCATE_EXISTING
+            const int fd = OpenRetrying(path.c_str(), mode);
+            if (fd < 0 && errno == EACCES && (mode & O_ACCMODE) == O_RDWR &&
+                !(access & GENERIC_READ))
+                return OpenRetrying(path.c_str(), (mode & ~O_ACCMODE) | O_WRONLY);
+            return fd;
+        }
+    }
+}
+
 std::shared_ptr<CFileObject> LookupFile(HANDLE file) {
     return LookupKernelObjectAs<CFileObject>(file);
 }
@@ -177,6 +224,95 @@ void MarkFileShare(int fd, DWORD access, DWORD share) {
 
 bool OwnerOnlyFileCreation() {
     return t_ownerOnly;
+}
+
+bool HoldLanding(int fd, bool alone) {
+    struct flock lock = OneByte(alone ? F_WRLCK : F_RDLCK, kLandingLock);
+    int result;
+    do {
+        result = ::fcntl(fd, F_OFD_SETLKW, &lock);
+    } while (result != 0 && errno == EINTR);
+    // A descriptor open for writing only cannot hold it shared: alone then.
+    if (result != 0 && errno == EBADF && !alone)
+        return HoldLanding(fd, true);
+    return result == 0;
+}
+
+void ReleaseLanding(int fd) {
+    struct flock lock = OneByte(F_UNLCK, kLandingLock);
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+CNameEnd::~CNameEnd() {
+    if (folder >= 0)
+        ::close(folder);
+}
+
+CNameEnd::CNameEnd(CNameEnd&& other) noexcept
+    : folder(std::exchange(other.folder, -1)), name(std::move(other.name)) {}
+
+CNameEnd& CNameEnd::operator=(CNameEnd&& other) noexcept {
+    if (this != &other) {
+        if (folder >= 0)
+            ::close(folder);
+        folder = std::exchange(other.folder, -1);
+        name = std::move(other.name);
+    }
+    return *this;
+}
+
+bool FindNameEnd(const std::string& path, CNameEnd& end) {
+    constexpr int kMostLinks = 40; // as many as the system itself follows in one name
+    std::string folder, name;
+    SplitName(path, folder, name);
+    int at = OpenFolder(AT_FDCWD, folder);
+    for (int hop = 0; at >= 0 && hop <= kMostLinks; ++hop) {
+        struct stat link;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t length =
+            ::fstatat(at, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)
+                ? ::readlinkat(at, name.c_str(), to.data(), to.size())
+                : -1;
+        if (length < 0) {
+            // Not a link (or gone meanwhile): the name is the file.
+            end = CNameEnd();
+            end.folder = at;
+            end.name = std::move(name);
+            return true;
+        }
+        to.resize(size_t(length));
+        SplitName(to, folder, name);
+        // A relative link is read from the folder that holds it.
+        const int next = OpenFolder(!to.empty() && to[0] == '/' ? AT_FDCWD : at, folder);
+        ::close(at);
+        at = next;
+    }
+    if (at >= 0) {
+        ::close(at);
+        errno = ELOOP;
+    }
+    return false;
+}
+
+int OpenOrMake(const std::string& path, int flags, mode_t mode, CNameEnd& made) {
+    made = CNameEnd();
+    int fd = OpenRetrying(path.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    // Made where the name's links end: exclusively, so that the caller learns that it
+    // made it, which an exclusive create of the name itself cannot do through a link.
+    CNameEnd end;
+    if (!FindNameEnd(path, end))
+        return -1;
+    do {
+        fd = ::openat(end.folder, end.name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        made = std::move(end);
+        return fd;
+    }
+    // Made by another meanwhile: opened as it is now.
+    return errno == EEXIST ? OpenRetrying(path.c_str(), flags) : -1;
 }
 
 BOOL SetOwnerOnlyFileCreation(BOOL ownerOnly) {
@@ -210,58 +346,54 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECU
 
     int fd = -1;
     bool existed = true;
-    switch (creationDisposition) {
-        case CREATE_NEW:
-            existed = false;
-            fd = OpenRetrying(path.c_str(), mode | O_CREAT | O_EXCL);
-            break;
-        case OPEN_EXISTING:
-        case TRUNCATE_EXISTING:
-            fd = OpenRetrying(path.c_str(), mode);
-            if (fd < 0 && errno == EACCES && (mode & O_ACCMODE) == O_RDWR &&
-                !(desiredAccess & GENERIC_READ))
-                fd = OpenRetrying(path.c_str(), (mode & ~O_ACCMODE) | O_WRONLY);
-            break;
-        case CREATE_ALWAYS:
-        case OPEN_ALWAYS:
-            // Opened without O_CREAT first, so the caller learns whether it was there.
-            for (;;) {
-                fd = OpenRetrying(path.c_str(), mode);
-                if (fd >= 0 || errno != ENOENT)
-                    break;
-                fd = OpenRetrying(path.c_str(), mode | O_CREAT | O_EXCL);
-                if (fd >= 0) {
-                    existed = false;
-                    break;
-                }
-                if (errno != EEXIST)
-                    break;
+    struct stat info;
+    // A save that lands on the file between this open and its share marks has put another
+    // file under the name: that one is opened instead (see HoldLanding).
+    for (int attempt = 1;; ++attempt) {
+        fd = OpenAsAsked(path, mode, creationDisposition, desiredAccess, existed);
+        if (fd < 0) {
+            SetOpenError(errno, path);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            if (!OpenedForDevice(fd, info, path, desiredAccess))
+                return INVALID_HANDLE_VALUE;
+            if (!ClaimShare(fd, desiredAccess, shareMode)) {
+                ::close(fd);
+                return INVALID_HANDLE_VALUE;
             }
             break;
-    }
-    if (fd < 0) {
-        SetOpenError(errno, path);
-        return INVALID_HANDLE_VALUE;
-    }
-
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (!S_ISREG(info.st_mode) && !OpenedForDevice(fd, info, path, desiredAccess))
-        return INVALID_HANDLE_VALUE;
-    if (!ClaimShare(fd, desiredAccess, shareMode)) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
-    // Only now, when the sharing rules allow this handle, may existing data be cut.
-    if (truncates && existed && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-        int error = errno;
-        ::close(fd);
-        SetErrorFromErrno(error);
-        return INVALID_HANDLE_VALUE;
+        }
+        const bool held =
+            (desiredAccess & (GENERIC_READ | GENERIC_WRITE)) && HoldLanding(fd, false);
+        if (held && !NameLeadsTo(path, fd)) {
+            ReleaseLanding(fd);
+            ::close(fd);
+            if (attempt == kOpenTries) {
+                SetLastError(ERROR_SHARING_VIOLATION); // saves keep replacing the file
+                return INVALID_HANDLE_VALUE;
+            }
+            continue;
+        }
+        bool opened = ClaimShare(fd, desiredAccess, shareMode);
+        // Only now, when the sharing rules allow this handle, may existing data be cut; not
+        // while a save writes the file where it is.
+        if (opened && truncates && existed && ::ftruncate(fd, 0) != 0) {
+            SetErrorFromErrno(errno);
+            opened = false;
+        }
+        if (held)
+            ReleaseLanding(fd);
+        if (!opened) {
+            ::close(fd);
+            return INVALID_HANDLE_VALUE;
+        }
+        break;
     }
     if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
@@ -25,6 +26,17 @@ public:
     std::unique_ptr<CReplacement> m_replacement;
 };
 
+// A lock of one byte of a file (type F_RDLCK, F_WRLCK or F_UNLCK), for fcntl: the layer's
+// marks and locks lie far beyond any file's data, one byte each.
+inline struct flock OneByte(short type, off_t at) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    return lock;
+}
+
 // Takes the share marks of a handle with this access and share mode on fd; FALSE with
 // ERROR_SHARING_VIOLATION where another handle's marks conflict.
 bool ClaimFileShare(int fd, DWORD access, DWORD share);
@@ -37,10 +49,43 @@ bool FileShareAllows(int fd, DWORD access, DWORD share);
 // Whether files made anew on this thread are their owner's alone (SetOwnerOnlyFileCreation).
 bool OwnerOnlyFileCreation();
 
+// The lock a save lands on a file under (its share check, and the rename over the file or
+// the write where it is), held through a descriptor of that file: alone by the save, shared
+// by an open while it takes its share marks, so that neither misses the other. Waits while
+// another holds it in a way that excludes this one (a descriptor open for writing only
+// holds it alone); false where the file system keeps no such locks.
+bool HoldLanding(int fd, bool alone);
+void ReleaseLanding(int fd);
+
+// Where a name leads: the folder that holds the file at the end of the name's links, open
+// as a descriptor, and the file's name there (which may not exist yet). The name is looked
+// up from the working folder as the system looks it up, never through a full path rebuilt
+// from it.
+struct CNameEnd {
+    CNameEnd() = default;
+    ~CNameEnd();
+    CNameEnd(CNameEnd&& other) noexcept;
+    CNameEnd& operator=(CNameEnd&& other) noexcept;
+
+    int folder = -1;
+    std::string name;
+};
+// false with errno where a folder on the way is missing or barred or the links go round.
+bool FindNameEnd(const std::string& path, CNameEnd& end);
+
+// Opens the file a name stands for with flags (no O_CREAT), or makes it with mode where
+// there is none: at the end of the name's links, as the system's own create does. made
+// tells where it was made, and is left empty where the file was there. A file made or
+// removed under the name meanwhile is opened as it is or reported; never loops. -1 with
+// errno.
+int OpenOrMake(const std::string& path, int flags, mode_t mode, CNameEnd& made);
+
 // A new file, private to its maker, that is to replace the file at path (a name of the
 // system, links not yet followed) whole when committed (CommitReplacementFile). The path
-// form of CreateReplacementFileA, for the layer's own writers.
-HANDLE CreateReplacementFor(const std::string& path, DWORD access, DWORD share);
+// form of CreateReplacementFileA, for the layer's own writers. holder, where given, is a
+// handle of the caller's own open on that file: its share mode does not stand in the way.
+HANDLE CreateReplacementFor(const std::string& path, DWORD access, DWORD share,
+                            HANDLE holder = nullptr);
 
 // Lengthens a file to length bytes with the space reserved (zeros written for up to 1 MB,
 // posix_fallocate beyond), so a full disk shows here and not later as SIGBUS through a

@@ -23,19 +23,19 @@
 
 // What a replacement knows of the file it is to replace.
 struct CReplacement {
-    std::string target;    // the file the name stands for, links followed
-    std::string folder;    // its folder, with the closing '/', or empty for the working folder
+    CNameEnd target;       // the file the name stands for, links followed: its folder and name
     std::string prefix;    // the hidden names of this name's saves in that folder, less a slot
-    std::string temp;      // the new file's hidden name while it has one
+    std::string temp;      // the new file's hidden name there while it has one
     bool nameless = false; // made without a name: it is given one only to be renamed
     bool inPlace = false;  // held apart from the folder: the old file is written where it is
     DWORD madeError = ERROR_FILE_NOT_FOUND; // why no new file could be made in the folder
+    HANDLE holder = nullptr; // the caller's own handle on the file, whose share mode is its own
 
     // The new file's hidden name goes while its maker still holds it, so that it can never
     // be another save's.
     void Abandon() {
         if (!temp.empty())
-            ::unlink(temp.c_str());
+            ::unlinkat(target.folder, temp.c_str(), 0);
         temp.clear();
     }
 };
@@ -61,10 +61,14 @@ constexpr size_t kCopyChunk = 1 << 16;
 constexpr DWORD kReadFault = 30;
 constexpr DWORD kWriteFault = 29;
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+// How often a commit looks again for the file under the name when other saves keep
+// landing on it first.
+constexpr int kLandingTries = 16;
+
+int OpenRetrying(int folder, const char* name, int flags, mode_t mode = 0) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
+        fd = ::openat(folder, name, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -80,42 +84,15 @@ DWORD MadeError(int error) {
 
 // Locks the saving mark of fd's file for this descriptor alone; false where another holds it.
 bool HoldSaving(int fd) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kSavingMark;
-    lock.l_len = 1;
+    struct flock lock = OneByte(F_WRLCK, kSavingMark);
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// Whether path names the file open on fd.
-bool Names(const std::string& path, int fd) {
+// Whether the name in the folder is the file open on fd.
+bool Names(int folder, const std::string& name, int fd) {
     struct stat named, open;
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
-// The file a name stands for: the name itself, or, where it is a link, the file at the end
-// of its links, whether that file is there yet or not. false with errno where the links
-// go round.
-bool FollowLinks(std::string& path) {
-    constexpr int kMostLinks = 40; // as many as the system itself follows in one name
-    for (int hop = 0; hop <= kMostLinks; ++hop) {
-        struct stat link;
-        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return true;
-        std::string to(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), to.data(), to.size());
-        if (length < 0)
-            return true; // gone meanwhile: the name is the file
-        to.resize(static_cast<size_t>(length));
-        // A relative link is read from the folder that holds it.
-        if (to.empty() || to[0] != '/')
-            to.insert(0, path, 0, path.rfind('/') + 1);
-        path = std::move(to);
-    }
-    errno = ELOOP;
-    return false;
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 // The hidden names of a file's saves, less their slot number: short enough for any name
@@ -135,50 +112,71 @@ std::string SavePrefix(const std::string& base) {
 // Removes what saves of this name left behind when their process ended: a hidden name whose
 // saving mark nobody holds. A live save's is never touched.
 void SweepLeftovers(const CReplacement& r) {
+    const int folder = r.target.folder;
     for (int slot = 0; slot < kSlots; ++slot) {
-        const std::string path = r.folder + r.prefix + std::to_string(slot);
-        const int fd = OpenRetrying(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        const std::string name = r.prefix + std::to_string(slot);
+        const int fd =
+            OpenRetrying(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && HoldSaving(fd) && Names(path, fd))
-            ::unlink(path.c_str());
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && HoldSaving(fd) &&
+            Names(folder, name, fd))
+            ::unlinkat(folder, name.c_str(), 0);
         ::close(fd);
     }
 }
 
-// A new file under the first free hidden name, its saving mark held; -1 with errno.
-int MakeNamedFile(CReplacement& r) {
+// A new file in the save's folder with mode as a create gives it there, its saving mark
+// held: nameless where the file system makes such files, else under the first free hidden
+// name (set in name, left empty for a nameless one). -1 with errno.
+int MakeFile(const CReplacement& r, mode_t mode, std::string& name) {
+    const int folder = r.target.folder;
+    name.clear();
+    int fd = OpenRetrying(folder, ".", O_TMPFILE | O_RDWR, mode);
+    if (fd >= 0 && HoldSaving(fd))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return -1;
     for (int slot = 0; slot < kSlots; ++slot) {
-        const std::string path = r.folder + r.prefix + std::to_string(slot);
-        const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        const std::string hidden = r.prefix + std::to_string(slot);
+        fd = OpenRetrying(folder, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return -1;
         }
         // A save sweeping at this moment took it for a leftover: another name then.
-        if (!HoldSaving(fd) || !Names(path, fd)) {
+        if (!HoldSaving(fd) || !Names(folder, hidden, fd)) {
             ::close(fd);
             continue;
         }
-        r.temp = path;
+        name = hidden;
         return fd;
     }
     errno = EWOULDBLOCK; // every slot held by a live save
     return -1;
 }
 
+// Links a nameless file under name in the save's folder; false with errno (EEXIST where the
+// name is taken).
+bool LinkNameless(const CReplacement& r, int fd, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int folder = r.target.folder;
+    int result = ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (result != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+        result = ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH);
+    return result == 0;
+}
+
 // Gives a nameless new file the first free hidden name; false with errno.
 bool NameFile(CReplacement& r, int fd) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int slot = 0; slot < kSlots; ++slot) {
-        const std::string path = r.folder + r.prefix + std::to_string(slot);
-        int result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-        if (result != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-            result = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-        if (result == 0) {
-            r.temp = path;
+        const std::string hidden = r.prefix + std::to_string(slot);
+        if (LinkNameless(r, fd, hidden)) {
+            r.temp = hidden;
             return true;
         }
         if (errno != EEXIST)
@@ -188,22 +186,22 @@ bool NameFile(CReplacement& r, int fd) {
     return false;
 }
 
-// The permissions a new file takes: the process's file-creation mask read (setting it to
-// read it would race with files other threads make), from a file its owner's alone where
-// the thread asks for that.
-mode_t NewFileMode() {
-    mode_t mask = 077; // kept private where the mask cannot be read
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned value = 0;
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value);
-                break;
-            }
-        std::fclose(status);
+// Puts the new file under the name where no file is there; false with errno (EEXIST where
+// a file came under the name meanwhile).
+bool PlaceNewFile(CReplacement& r, int made) {
+    const int folder = r.target.folder;
+    const char* name = r.target.name.c_str();
+    if (r.nameless)
+        return LinkNameless(r, made, name);
+    if (::renameat2(folder, r.temp.c_str(), folder, name, RENAME_NOREPLACE) == 0) {
+        r.temp.clear();
+        return true;
     }
-    return (OwnerOnlyFileCreation() ? 0600 : 0666) & ~mask;
+    // A file system that cannot rename without replacing links the name instead.
+    if (errno != EINVAL || ::linkat(folder, r.temp.c_str(), folder, name, 0) != 0)
+        return false;
+    r.Abandon();
+    return true;
 }
 
 // The extended attributes of a file, names and values; false with errno.
@@ -268,8 +266,8 @@ bool CopyAttributes(int from, int to) {
 
 // Makes a renamed file's new name last through a power cut. A folder this process may not
 // read cannot be synced; the name then lasts as the system keeps it.
-DWORD SyncFolder(const std::string& folder) {
-    const int fd = OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+DWORD SyncFolder(const CReplacement& r) {
+    const int fd = OpenRetrying(r.target.folder, ".", O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return ERROR_SUCCESS;
     // A file system that syncs no folders says so with EINVAL.
@@ -351,107 +349,166 @@ DWORD KeepWhatTheOldFileHad(int made, int old, const struct stat& info, bool& in
     return ::fchmod(made, info.st_mode & 07777) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
 }
 
-// The commit: ERROR_SUCCESS with fd the descriptor the handle holds from now on (the new
-// file's, or the old file's where it was written in place), or the reason it failed.
-DWORD Commit(CReplacement& r, int made, int& fd) {
-    fd = made;
-    // The old file is looked at and, where it comes to that, written through one
-    // descriptor: a link or another file put under the name meanwhile is never followed.
-    int old = OpenRetrying(r.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (old < 0 && errno == EACCES)
-        old = OpenRetrying(r.target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (old < 0 && errno != ENOENT)
-        return errno == ELOOP ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
-    struct stat info = {};
-    if (old >= 0 && ::fstat(old, &info) != 0) {
-        const DWORD error = Win32ErrorFromErrno(errno);
-        ::close(old);
-        return error;
-    }
-    auto failed = [&](DWORD error) {
-        if (old >= 0)
-            ::close(old);
-        return error;
-    };
-    if (old >= 0 && (!S_ISREG(info.st_mode) || !(info.st_mode & S_IWUSR)))
-        return failed(ERROR_ACCESS_DENIED);
-    if (old < 0 && r.inPlace)
-        return failed(r.madeError); // neither a new file nor the old one to write
+// Gives a new file what an ordinary create in its folder gives one: the permissions the
+// file-creation mask leaves, or those the folder's default access list makes, with that
+// list. A file made there for the asking shows what they are.
+DWORD GiveWhatACreateGives(const CReplacement& r, int made) {
+    std::string name;
+    const int probe = MakeFile(r, OwnerOnlyFileCreation() ? 0600 : 0666, name);
+    if (probe < 0)
+        return Win32ErrorFromErrno(errno);
+    if (!name.empty())
+        ::unlinkat(r.target.folder, name.c_str(), 0);
+    struct stat info;
+    bool notAll = false;
+    DWORD error = ::fstat(probe, &info) == 0 ? KeepWhatTheOldFileHad(made, probe, info, notAll)
+                                             : Win32ErrorFromErrno(errno);
+    if (error == ERROR_SUCCESS && notAll && ::fchmod(made, info.st_mode & 07777) != 0)
+        error = Win32ErrorFromErrno(errno);
+    ::close(probe);
+    return error;
+}
 
-    bool inPlace = r.inPlace || (old >= 0 && info.st_nlink > 1);
-    DWORD error = ERROR_SUCCESS;
-    if (!inPlace) {
-        error = old >= 0 ? KeepWhatTheOldFileHad(made, old, info, inPlace)
-                : ::fchmod(made, NewFileMode()) == 0 ? ERROR_SUCCESS
-                                                     : Win32ErrorFromErrno(errno);
+// Whether a save with this access and share may land on the file open on fd as far as the
+// handles open on it go (as an open of the file with them would), the caller's own handle
+// on it apart.
+bool SaveAllowed(const CReplacement& r, int fd, DWORD access, DWORD share) {
+    int asker = fd;
+    if (std::shared_ptr<CFileObject> holder =
+            r.holder ? LookupKernelObjectAs<CFileObject>(r.holder) : nullptr) {
+        struct stat held, open;
+        if (::fstat(holder->m_fd, &held) == 0 && ::fstat(fd, &open) == 0 &&
+            held.st_dev == open.st_dev && held.st_ino == open.st_ino)
+            asker = holder->m_fd; // sees every handle's marks but its own
     }
-    if (error == ERROR_SUCCESS && !inPlace) {
-        if (::fsync(made) != 0)
-            error = Win32ErrorFromErrno(errno);
-        else if (r.nameless && !NameFile(r, made))
-            error = Win32ErrorFromErrno(errno);
-        else if (::rename(r.temp.c_str(), r.target.c_str()) != 0) {
-            // A name that cannot be renamed over (a file mounted there) is written in place.
-            inPlace = errno == EBUSY && old >= 0;
-            error = inPlace ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
-            r.Abandon();
-        } else {
-            r.temp.clear();
-            error = SyncFolder(r.folder);
+    return FileShareAllows(asker, access, share);
+}
+
+// The commit: ERROR_SUCCESS with fd the descriptor the handle holds from now on (the new
+// file's, or the old file's where it was written in place), or the reason it failed. It
+// lands under the old file's landing lock: the share rule is checked, and the file renamed
+// over or written where it is, while no other save lands on it and no open takes its marks.
+DWORD Commit(CReplacement& r, int made, DWORD access, DWORD share, int& fd) {
+    fd = made;
+    const int folder = r.target.folder;
+    const char* name = r.target.name.c_str();
+    for (int attempt = 0; attempt < kLandingTries; ++attempt) {
+        // The old file is looked at and, where it comes to that, written through one
+        // descriptor: a link or another file put under the name meanwhile is never followed.
+        int old = OpenRetrying(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (old < 0 && errno == EACCES)
+            old = OpenRetrying(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (old < 0 && errno != ENOENT)
+            return errno == ELOOP ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(errno);
+        if (old < 0) {
+            if (r.inPlace)
+                return r.madeError; // neither a new file nor the old one to write
+            DWORD error = GiveWhatACreateGives(r, made);
+            if (error == ERROR_SUCCESS && ::fsync(made) != 0)
+                error = Win32ErrorFromErrno(errno);
+            if (error != ERROR_SUCCESS)
+                return error;
+            if (PlaceNewFile(r, made))
+                return SyncFolder(r);
+            if (errno == EEXIST)
+                continue; // a file came under the name meanwhile: replaced as any other
+            return Win32ErrorFromErrno(errno);
         }
+        auto failed = [old](DWORD error) {
+            ::close(old); // lets the landing lock go
+            return error;
+        };
+        // A file system that keeps no locks (as the share marks, then) lands without one.
+        HoldLanding(old, true);
+        if (!Names(folder, r.target.name, old)) {
+            ::close(old);
+            continue; // another save landed first
+        }
+        struct stat info;
+        if (::fstat(old, &info) != 0)
+            return failed(Win32ErrorFromErrno(errno));
+        if (!S_ISREG(info.st_mode) || !(info.st_mode & S_IWUSR))
+            return failed(ERROR_ACCESS_DENIED);
+        if (!SaveAllowed(r, old, access, share))
+            return failed(ERROR_SHARING_VIOLATION);
+
+        bool inPlace = r.inPlace || info.st_nlink > 1;
+        DWORD error = ERROR_SUCCESS;
+        if (!inPlace)
+            error = KeepWhatTheOldFileHad(made, old, info, inPlace);
+        if (error == ERROR_SUCCESS && !inPlace) {
+            if (::fsync(made) != 0)
+                error = Win32ErrorFromErrno(errno);
+            else if (r.nameless && !NameFile(r, made))
+                error = Win32ErrorFromErrno(errno);
+            else if (::renameat(folder, r.temp.c_str(), folder, name) != 0) {
+                // A name that cannot be renamed over (a file mounted there) is written in place.
+                inPlace = errno == EBUSY;
+                error = inPlace ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+                r.Abandon();
+            } else {
+                r.temp.clear();
+                error = SyncFolder(r);
+            }
+        }
+        if (error != ERROR_SUCCESS || !inPlace)
+            return failed(error);
+        // The handle's marks go on first, so that an open that waited for the lock meets
+        // them, and no save or open sees the file half written.
+        MarkFileShare(old, access, share);
+        error = WriteInPlace(made, old, info);
+        if (error != ERROR_SUCCESS)
+            return failed(error);
+        ReleaseLanding(old);
+        fd = old;
+        return ERROR_SUCCESS;
     }
-    if (error != ERROR_SUCCESS || !inPlace)
-        return failed(error);
-    error = WriteInPlace(made, old, info);
-    if (error != ERROR_SUCCESS)
-        return failed(error);
-    fd = old;
-    return ERROR_SUCCESS;
+    return ERROR_SHARING_VIOLATION; // other saves kept landing on the file first
 }
 
 } // namespace
 
-HANDLE CreateReplacementFor(const std::string& path, DWORD access, DWORD share) {
+HANDLE CreateReplacementFor(const std::string& path, DWORD access, DWORD share, HANDLE holder) {
     auto r = std::make_unique<CReplacement>();
-    // Held as a full name: a change of the working folder before the commit cannot move it.
-    if (!path.empty() && path[0] != '/') {
-        char folder[PATH_MAX];
-        if (::getcwd(folder, sizeof folder) != nullptr)
-            r->target = std::string(folder) + "/";
-    }
-    r->target += path;
-    if (!FollowLinks(r->target)) {
-        SetLastError(Win32ErrorFromErrno(errno));
+    r->holder = holder;
+    // Held by its folder's descriptor: a change of the working folder before the commit
+    // cannot move it, and the working folder's full path plays no part.
+    if (!FindNameEnd(path, r->target)) {
+        SetLastError(MadeError(errno));
         return INVALID_HANDLE_VALUE;
     }
+    const int folder = r->target.folder;
+    const char* name = r->target.name.c_str();
     struct stat info;
-    const bool exists = ::stat(r->target.c_str(), &info) == 0;
+    const bool exists = ::fstatat(folder, name, &info, 0) == 0;
     if (!exists && errno != ENOENT) {
         SetLastError(MadeError(errno));
         return INVALID_HANDLE_VALUE;
     }
-    // What a replacement could not write where it is, or may not replace, is refused now.
+    // What a replacement could not write where it is, or may not replace, is refused now;
+    // so is a file that handles open on it would keep from this save at its commit.
     if (exists && (!S_ISREG(info.st_mode) || !(info.st_mode & S_IWUSR) ||
-                   ::faccessat(AT_FDCWD, r->target.c_str(), W_OK, AT_EACCESS) != 0)) {
+                   ::faccessat(folder, name, W_OK, AT_EACCESS) != 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    const size_t slash = r->target.rfind('/');
-    r->folder = slash == std::string::npos ? std::string() : r->target.substr(0, slash + 1);
-    r->prefix = SavePrefix(r->target.substr(r->folder.size()));
+    if (const int old = exists ? OpenRetrying(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY) : -1;
+        old >= 0) {
+        const bool allowed = SaveAllowed(*r, old, access, share);
+        ::close(old);
+        if (!allowed) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    r->prefix = SavePrefix(r->target.name);
     SweepLeftovers(*r);
 
     int fd = -1;
     // A file with other names is written where it is, so that they all keep it.
     if (!exists || info.st_nlink == 1) {
-        fd = OpenRetrying(r->folder.empty() ? "." : r->folder.c_str(), O_TMPFILE | O_RDWR, 0600);
-        if (fd >= 0 && HoldSaving(fd)) {
-            r->nameless = true;
-        } else if (fd >= 0 || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = MakeNamedFile(*r);
-        }
+        fd = MakeFile(*r, 0600, r->temp);
+        r->nameless = fd >= 0 && r->temp.empty();
         if (fd < 0) {
             const int error = errno;
             if (!exists || !WantOfPermission(error)) {
@@ -486,17 +543,6 @@ HANDLE CreateReplacementFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareM
     }
     if (!MapPathName(fileName, path))
         return INVALID_HANDLE_VALUE;
-    // A file another handle holds with a share mode that this one's open would break is
-    // not replaced under it either, as it would not be rewritten.
-    const int old = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (old >= 0) {
-        const bool allowed = FileShareAllows(old, desiredAccess, shareMode);
-        ::close(old);
-        if (!allowed) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return INVALID_HANDLE_VALUE;
-        }
-    }
     return CreateReplacementFor(path, desiredAccess, shareMode);
 }
 
@@ -509,7 +555,8 @@ BOOL CommitReplacementFile(HANDLE replacement) {
         return FALSE;
     }
     int fd = object->m_fd;
-    const DWORD error = Commit(*object->m_replacement, object->m_fd, fd);
+    const DWORD error =
+        Commit(*object->m_replacement, object->m_fd, object->m_access, object->m_share, fd);
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return FALSE;
@@ -517,7 +564,6 @@ BOOL CommitReplacementFile(HANDLE replacement) {
     if (fd != object->m_fd) {
         // Written where the old file is: the handle moves there, with its marks.
         object->m_replacement->Abandon();
-        MarkFileShare(fd, object->m_access, object->m_share);
         ::close(object->m_fd);
         object->m_fd = fd;
     }

@@ -77,17 +77,17 @@ bool ProfilePath(LPCSTR fileName, std::string& path) {
 // A file held open and locked for one call; released on every way out. A writer replaces
 // the file whole under its name, so a writer that was waiting for the lock on the file it
 // opened finds that file gone from the name once it has the lock: it opens the name again,
-// and so always reads what the writer before it left.
+// and so always reads what the writer before it left. A writer that made the file takes it
+// away again where its save fails, so that a failed save leaves no empty file behind.
 class LockedFile {
 public:
     LockedFile(const std::string& path, bool write, bool create) : m_path(path) {
         // A pipe or device under the name must not keep the open waiting for its other end.
-        int flags = (write ? O_RDWR | (create ? O_CREAT : 0) : O_RDONLY) | O_CLOEXEC | O_NONBLOCK |
-                    O_NOCTTY;
-        for (;;) {
-            do {
-                m_fd = ::open(path.c_str(), flags, 0666);
-            } while (m_fd < 0 && errno == EINTR);
+        const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        // As many writers as this may have replaced the file meanwhile before it gives up.
+        constexpr int kTries = 64;
+        for (int attempt = 1;; ++attempt) {
+            m_fd = create ? OpenOrMake(path, flags, 0666, m_made) : OpenRetrying(path, flags);
             if (m_fd < 0) {
                 m_error = errno;
                 return;
@@ -98,8 +98,7 @@ public:
                 m_error = ::fstat(m_fd, &info) != 0 ? errno
                           : S_ISDIR(info.st_mode)   ? EISDIR
                                                     : EACCES;
-                ::close(m_fd);
-                m_fd = -1;
+                Close();
                 return;
             }
             while (::flock(m_fd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
@@ -108,13 +107,14 @@ public:
             if (!write || (::stat(path.c_str(), &named) == 0 && ::fstat(m_fd, &info) == 0 &&
                            named.st_dev == info.st_dev && named.st_ino == info.st_ino))
                 return;
-            ::close(m_fd);
+            Close();
+            if (attempt == kTries) {
+                m_error = EBUSY;
+                return;
+            }
         }
     }
-    ~LockedFile() {
-        if (m_fd >= 0)
-            ::close(m_fd); // also drops the lock
-    }
+    ~LockedFile() { Close(); }
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
 
@@ -154,14 +154,43 @@ public:
         written = written && CommitReplacementFile(file);
         DWORD error = GetLastError();
         CloseHandle(file);
+        if (!written)
+            Unmake();
         SetLastError(error);
         return written;
     }
 
 private:
+    static int OpenRetrying(const std::string& path, int flags) {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), flags);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+
+    // Takes away the file this writer made, still empty and under its name: writers that
+    // wait for it then find it gone and make it anew.
+    void Unmake() {
+        struct stat named, open;
+        if (m_made.folder >= 0 &&
+            ::fstatat(m_made.folder, m_made.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstat(m_fd, &open) == 0 && named.st_dev == open.st_dev &&
+            named.st_ino == open.st_ino && open.st_size == 0)
+            ::unlinkat(m_made.folder, m_made.name.c_str(), 0);
+    }
+
+    void Close() {
+        if (m_fd >= 0)
+            ::close(m_fd); // also drops the lock
+        m_fd = -1;
+        m_made = CNameEnd();
+    }
+
     std::string m_path;
     int m_fd = -1;
     int m_error = 0;
+    CNameEnd m_made; // where this writer made the file, where it did
 };
 
 struct Line {

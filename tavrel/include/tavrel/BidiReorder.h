@@ -4,13 +4,19 @@
 // no explicit embeddings or overrides (those characters are neutrals), mirrors nothing
 // (BidiMirror gives the mirror a caller shows at an odd level) and gives trailing white space no
 // treatment of its own. Classes are the codes of the character table (CUnicodeCharTypes): 0 L, 1 R,
-// 2 EN, 3 ES, 4 ET, 5 AN, 6 CS, 7 B, 8 S, 9 WS, 10 ON, -1 for a character without data. The
-// table holds UTF-16 units: a character past U+FFFF takes its class, in those codes, from
-// the Unicode data (both its units alike), and a surrogate without its partner is ON.
+// 2 EN, 3 ES, 4 ET, 5 AN, 6 CS, 7 B, 8 S, 9 WS, 10 ON, -1 for a character without data. A
+// character the table has no class for (one added to Unicode since the table was made, or one
+// past U+FFFF, both its units alike) takes its class, in those codes, from the Unicode data; a
+// non-spacing mark of those takes the class of the character it is on. An unassigned or
+// private-use character of the basic plane is without data (-1). A surrogate without its
+// partner is ON. Every unit of a grapheme cluster ends on the level and class of the cluster's
+// first unit (a mark, selector or joiner never opens a run of its own), and a cluster shows in
+// display order as one character: its units side by side, in reading order.
 
 #include <vector>
 
 #include "platform/Types.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/Export.h"
 
 struct TAVREL_API BidiReordering {
@@ -26,6 +32,8 @@ struct TAVREL_API BidiReordering {
     // Working space.
     std::vector<int> following;
     std::vector<int> initial;
+    std::vector<WCHAR> clusterText;
+    CClusterBounds clusters;
     // With line rules: the level and override in force after the last character, and the
     // logical positions of the other neutrals that took R from a neighbour (to be mirrored).
     int endLevel = 0;
@@ -67,15 +75,15 @@ TAVREL_API void BidiReorder(const WCHAR* text, int length, BidiReordering& resul
                             const BidiLineRules* lineRules = nullptr);
 
 // The class the reordering gives the character c (a code point), in the table's codes:
-// the table's below U+10000, else from the Unicode data. A non-spacing mark past U+FFFF takes
-// before, the class of the character it is on (an other neutral when before is -2, at the
-// start).
+// the table's, else from the Unicode data (-1 for an unassigned or private-use character of
+// the basic plane). A non-spacing mark the table lacks takes before, the class of the
+// character it is on (an other neutral when before is -2, at the start). A surrogate code
+// point is no character: ON.
 TAVREL_API int BidiCharacterClass(char32_t c, int before = -2);
 
 // The class the reordering reads for unit i of length units of text, given the class it
-// read for the unit before (-2 for none): the table's, or for either unit of a character
-// past U+FFFF that character's class from the Unicode data (a non-spacing mark takes the
-// class before it); a surrogate without its partner is ON.
+// read for the unit before (-2 for none): BidiCharacterClass's for the unit's character (both
+// units of a character past U+FFFF alike); a surrogate without its partner is ON.
 TAVREL_API int BidiUnitClass(const WCHAR* text, int length, int i, int before = -2);
 
 // The character a right-to-left (odd) level shows for ch: the other of its pair for the

@@ -5,8 +5,9 @@
 // right-to-left text in display order, keeps the caret in view by scrolling lines and
 // characters, edits the text (typing, deleting, line breaks, the clipboard, one step of
 // undo), and tells its owner through a sink about the keys and events the owner handles
-// (Return, Escape, Tab, leaving the first or last line, losing the focus). The layout rules
-// live in UnicodeEditLayout.h.
+// (Return, Escape, Tab, leaving the first or last line, losing the focus). A right click, the
+// menu key or Shift+F10 shows the edit's menu of the layer's edit fields (Controls.h) unless
+// a window above it takes WM_CONTEXTMENU. The layout rules live in UnicodeEditLayout.h.
 
 #include <memory>
 #include <string>
@@ -109,6 +110,8 @@ protected:
     afx_msg LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    // The field's own menu, when no window above it takes the request.
+    afx_msg LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnSetFocus(CWnd* previous);
     afx_msg void OnKillFocus(CWnd* next);
@@ -149,8 +152,10 @@ private:
     // The clipboard's text: UTF-16 when there, else 8-bit converted; FALSE for none.
     BOOL GetClipboardText(StringW& text);
     // Deletes the selection's text, recording the text before for undo; the caret goes to
-    // the selection's smaller end and the selection is emptied.
-    void DeleteSelection();
+    // the selection's smaller end and the selection is emptied. Returns the text position
+    // the selection started at, where what replaces it goes: the caret cannot stand there
+    // when the deletion brought a lone CR and an LF (or two halves of a pair) together.
+    int DeleteSelection();
     bool HasSelection() const { return m_selectionAnchor != m_selectionEnd; }
     // The text positions of the selection's smaller and larger end.
     std::pair<int, int> SelectionText();
@@ -172,7 +177,10 @@ private:
     void LimitPositions();
     void PlaceCaret();
     void UpdateScrollBar();
+    // The display position under a point; notes the side of the character it stands on.
     int CursorPosFromPoint(CPoint point);
+    // The client inside the frame: where lines are drawn, the caret kept and points placed.
+    CRect TextArea() const;
     // The first display line shown: the vertical bar's position.
     int ScrollPosition() const;
     void SetScrollPosition(int position);
@@ -193,6 +201,10 @@ private:
     mutable bool m_textInLayout = false;
     StringW m_undoText;
     int m_caret = 0;
+    // The caret position a point, or typing, left behind the character before it: while the
+    // caret is there it shows at that character's trailing side, not at the leading side of
+    // the one after it (the two differ where directions meet); -1 for none.
+    int m_caretBehindAt = -1;
     int m_horizontalOffset = 0;
     int m_hasFocus = 0;
     int m_caretX = 0;

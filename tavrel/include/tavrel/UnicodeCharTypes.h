@@ -113,3 +113,33 @@ private:
     // Two loads per lookup: the page by the high byte, the record by the low byte.
     static const __charEntry& Entry(WCHAR c) { return m_tbl[c >> 8][c & 0xFF]; }
 };
+
+// Whether c is a mark drawn on the character before it: a non-spacing, enclosing or spacing
+// combining mark of the table, or, for a character the table has no type for, of the
+// Unicode data (the keycap's enclosing mark, U+20E3, is one of those).
+TAVREL_API bool IsUnicodeDataMark(WCHAR c); // the Unicode data's answer alone
+inline bool IsCombiningMark(WCHAR c) {
+    const int type = CUnicodeCharTypes::GetGeneralType(c);
+    if (type < 0)
+        return IsUnicodeDataMark(c);
+    return type == CUnicodeCharTypes::typeMn || type == CUnicodeCharTypes::typeMc;
+}
+
+// Whether c is shown as nothing (a default-ignorable code point of the Unicode data: the
+// joiners, the direction marks and controls, the variation selectors, the soft hyphen and
+// the like). A mark after such characters sits on the last character before them that is
+// drawn. Most text is answered without the data: below U+115F only the three named are,
+// of General Punctuation the zero-width characters, the direction controls and U+2060 to
+// U+206F, and none from U+3165 to U+FDFF (the ideographs and syllables among them).
+TAVREL_API bool IsUnicodeDataDefaultIgnorable(WCHAR c); // the Unicode data's answer alone
+inline bool IsShownAsNothing(WCHAR c) {
+    if (c < 0x00AD)
+        return false;
+    if (c < 0x115F)
+        return c == 0x00AD || c == 0x034F || c == 0x061C;
+    if (c >= 0x2000 && c < 0x2070)
+        return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || c >= 0x2060;
+    if (c > 0x3164 && c < 0xFE00)
+        return false;
+    return IsUnicodeDataDefaultIgnorable(c);
+}

@@ -70,6 +70,8 @@ public:
     int GetLineCount() const { return static_cast<int>(m_starts.size()); }
     // The line's characters as shown: a line feed in a wrapped line is a space.
     std::u16string GetLineText(int line) const;
+    // The line's characters as drawn: without the line end that ends its paragraph.
+    std::u16string GetShownText(int line) const;
     int GetLineLength(int line) const;
     // Where the line's characters start in the text.
     int GetLineTextStart(int line) const;
@@ -102,7 +104,8 @@ public:
     int GetNextCharacter(int t) const;
 
     // The last place on the line the caret may take: behind its last character shown, before
-    // the line end (CR and LF) that ends its paragraph, which is not shown. Behind a line
+    // the line end that ends its paragraph (its LF, or a CR LF), which is not shown; a lone
+    // CR is a character like any other. Behind a line
     // feed is the next paragraph's start, shown at the next line's start; a line's end at a
     // wrap is the text position of the next line's start, shown at the end of the line.
     int GetLineEnd(int line) const;
@@ -158,35 +161,69 @@ public:
     // otherwise) on the paragraph's base level (negative: found from the line's first
     // letter), and shows the characters that have a mirror mirrored in right-to-left runs.
     void Build(const std::u16string& line, bool marker, bool bidi, int baseLevel = -1);
-    // The display boundary of logical position x (0 to the copy's length).
+    // The display boundary of logical position x (0 to the copy's length): the left side
+    // of the character there, its right side at a right-to-left level.
     int Boundary(int x) const;
+    // The display boundary of logical position x as the end of the character before it: its
+    // right side, its left side at a right-to-left level (Boundary(x) when x is 0).
+    int BoundaryBehind(int x) const;
     // Drops the end marker from the display text and its class entry; boundaries behind it
     // move down by one.
     int RemoveMarker(int boundary) const;
     void DropMarker();
+    // With the end marker dropped: cuts the offset slots hidden at the line's leading side,
+    // its left or, right-aligned (alignment 2), its right. Returns the count cut at the left,
+    // by which boundaries move down.
+    int CutHidden(int offset, int alignment);
 
     std::u16string m_text;       // display order
     std::vector<int> m_classes;  // one per slot (empty without bidirectional support)
     std::vector<int> m_indexMap; // display slot to logical index
+    std::vector<int> m_levels;   // the resolved level of each slot (empty as the classes)
     bool m_marker = false;
     int m_markerSlot = -1;
 };
 
+// Where the control draws, in client coordinates. Its lines stand inside its frame, a
+// border's pushed edge EditFrame(border) pixels wide at each side: display line i from
+// EditLineTop(i, scroll, h) down, h high (scroll: the first line shown), drawn only where
+// EditLineShown says it fits; a line's text from EditTextStart across. Drawing, the caret
+// and points all place lines by these.
+TAVREL_API int EditFrame(bool border);
+// The first line shown stands 2 pixels below the client's top, with the border or without.
+TAVREL_API int EditLineTop(int line, int scroll, int h);
+// The display line drawn at y (h above 0; not limited to the text's lines). The margin above
+// the first line shown is that line's, as nothing else is drawn there; above the client come
+// the lines scrolled out of view.
+TAVREL_API int EditLineAt(int y, int scroll, int h);
+// Whether line is drawn: from the first line shown on, whole, above bottom (the foot of the
+// frame's inside).
+TAVREL_API bool EditLineShown(int line, int scroll, int h, int bottom);
+// The x where the text of a line width wide starts between left and right (the frame's
+// inside): 4 pixels in from the side it is aligned to (0 left, 2 right; any other value is
+// left), or centred (1).
+TAVREL_API int EditTextStart(int alignment, int left, int right, int width);
+
 // Where the caret stands across its line. copy: the display text of the caret's line (with
 // the end marker when atEnd); v: the caret's display boundary; offset: the characters
-// hidden at the leading side, updated. glyphWidth measures display text. Returns x in
-// client coordinates before the caret's own 2-pixel move.
+// hidden at the leading side, updated; left and right: the frame's inside. glyphWidth
+// measures display text. Returns x in client coordinates: the boundary's place as drawn.
 struct EditCaretPlacement {
     int x = 0;
     int offset = 0;
 };
 TAVREL_API EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v,
-                                             int offset, int alignment, int clientRight,
+                                             int offset, int alignment, int left, int right,
                                              const EditMeasure& glyphWidth);
 
-// The display position under a point (client coordinates). h is the line height, scroll
-// the first line shown; logicalWidth measures logical text, glyphWidth display glyphs.
+// The display position under a point (client coordinates), on the line as it is drawn (in
+// display order when bidi is on) between left and right (the frame's inside). h is the line
+// height, scroll the first line shown, offset the display slots hidden at the leading side;
+// glyphWidth measures display text.
+// With bidi on the position is beside the character under the point, on the side the point
+// is nearer to; with it off, before it. A point beyond the line's ends takes the end it is
+// beyond. behind (may be null) is set when the position is behind that character.
 TAVREL_API int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h,
-                                     int scroll, int offset, int alignment, int clientRight,
-                                     const EditMeasure& logicalWidth,
-                                     const EditMeasure& glyphWidth);
+                                     int scroll, int offset, int alignment, int left, int right,
+                                     bool bidi, const EditMeasure& glyphWidth,
+                                     bool* behind = nullptr);

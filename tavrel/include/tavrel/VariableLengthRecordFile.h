@@ -2,9 +2,14 @@
 
 // Numbered records of any length in one file, in whole sectors of a size fixed at
 // creation. The record index and the free-space map are held in memory while the file is
-// open; record data is written at once, the tables only on a flush. CheckFile reports on
-// (and can repair) a damaged file, line by line on the standard output.
+// open; record data is written at once, the tables only on a flush. A record's new
+// version goes to sectors of its own, and its old one stays whole until a flush has
+// switched the stored index away from it, so a process killed at any moment leaves each
+// record as it was at one flush or the next (a kill may leave a few sectors lost, which
+// CheckFile finds). CheckFile reports on (and can repair) a damaged file, line by line on
+// the standard output.
 
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Collections.h"
@@ -62,6 +67,7 @@ private:
         DWORD mapOffset = 0;
         DWORD mapSectors = 0;
         DWORD mapCount = 0;
+        bool operator==(const Header&) const = default;
     };
 
     DWORD RoundUp(DWORD bytes) const;
@@ -71,15 +77,19 @@ private:
     void ReadAt(DWORD offset, void* buffer, DWORD count);
     void SetLength(DWORD size);
     void ReadHeader(bool& signatureOk);
-    void WriteHeader();
+    void WriteHeader(const Header& header);
+    void StoreHeader(const Header& header);
     void ReadTable(DWORD offset, DWORD count, std::vector<Run>& table);
     void WriteTable(DWORD offset, const std::vector<Run>& table);
     void SortAndMerge();
     void GiveBack(DWORD offset, DWORD length);
     size_t FindFreeSpace(DWORD bytes);
     DWORD TakeSpace(DWORD bytes);
-    void WriteIndex();
+    void Release(Run run);
+    DWORD WriteToNewSpace(const void* data, DWORD size);
+    void PlaceIndex();
     void WriteFreeSpaceMap();
+    void Sync();
     void CloseHandleOnly();
     void Print(bool verboseLine, const char* format, ...);
     bool MarkRun(DWORD offset, ULONGLONG length, DWORD* marked = nullptr);
@@ -93,4 +103,13 @@ private:
     Header m_header;
     std::vector<Run> m_freeSpaceMap;
     std::vector<Run> m_index;
+    // The header as the file holds it: what a reader opening the file now follows.
+    Header m_stored;
+    // Space the stored tables may still name (a record's old version, a table's old area):
+    // it joins the free-space map once a flush has stored tables that no longer do.
+    std::vector<Run> m_pending;
+    // Space taken for record data since the last flush, which no stored table names: given
+    // up again, it is free at once. Each run as its offset in the high half, its length in
+    // the low one.
+    std::unordered_set<ULONGLONG> m_unflushed;
 };

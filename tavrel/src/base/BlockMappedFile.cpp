@@ -127,6 +127,8 @@ BOOL CBlockMappedFile::OpenFile(const char* path, int writable) {
         GetLittleEndian<DWORD>(m_header + kOffVersion) != kVersion || !HeaderFitsFile()) {
         m_file.Close();
         ClearPointers();
+        // The file opened and mapped: what refuses it is its content.
+        ::SetLastError(ERROR_INVALID_DATA);
         return 0;
     }
     m_fileName = path;

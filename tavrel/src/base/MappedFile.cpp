@@ -92,8 +92,13 @@ BOOL CMappedFile::OpenFile(const char* path, BOOL writable) {
 
 BOOL CMappedFile::AttachOpenFile(HANDLE file, BOOL writable) {
     DWORD size = ::GetFileSize(file, nullptr);
-    if (size == INVALID_FILE_SIZE || size == 0)
+    if (size == INVALID_FILE_SIZE)
         return 0;
+    if (size == 0) {
+        // Nothing to map: refused as a mapping of an empty file is, with its reason.
+        ::SetLastError(ERROR_FILE_INVALID);
+        return 0;
+    }
     ULONGLONG room = writable ? RoomFor(size) : size;
     void* view = MapWhole(file, size, writable != 0, writable ? room : 0);
     if (view == nullptr)

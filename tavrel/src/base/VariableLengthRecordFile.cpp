@@ -33,6 +33,10 @@ bool IsPowerOfTwo(DWORD value) {
     return value != 0 && (value & (value - 1)) == 0;
 }
 
+ULONGLONG RunKey(const CVariableLengthRecordFile::Run& run) {
+    return ULONGLONG(run.offset) << 32 | run.length;
+}
+
 [[noreturn]] void ThrowFileError(UINT id) {
     ThrowChainedException(GetLastErrorException(), id);
 }
@@ -108,18 +112,27 @@ void CVariableLengthRecordFile::ReadHeader(bool& signatureOk) {
     m_header.mapCount = GetLittleEndian<DWORD>(bytes + 44);
 }
 
-void CVariableLengthRecordFile::WriteHeader() {
+// One write inside sector 0, which a kill never cuts: the file holds the old header or
+// the new one.
+void CVariableLengthRecordFile::WriteHeader(const Header& header) {
     BYTE bytes[kHeaderSize] = {};
     std::memcpy(bytes, kSignature, 16);
-    PutLittleEndian<DWORD>(bytes + 16, m_header.fileSize);
-    PutLittleEndian<DWORD>(bytes + 20, m_header.sectorSize);
-    PutLittleEndian<DWORD>(bytes + 24, m_header.indexOffset);
-    PutLittleEndian<DWORD>(bytes + 28, m_header.indexSectors);
-    PutLittleEndian<DWORD>(bytes + 32, m_header.indexCount);
-    PutLittleEndian<DWORD>(bytes + 36, m_header.mapOffset);
-    PutLittleEndian<DWORD>(bytes + 40, m_header.mapSectors);
-    PutLittleEndian<DWORD>(bytes + 44, m_header.mapCount);
+    PutLittleEndian<DWORD>(bytes + 16, header.fileSize);
+    PutLittleEndian<DWORD>(bytes + 20, header.sectorSize);
+    PutLittleEndian<DWORD>(bytes + 24, header.indexOffset);
+    PutLittleEndian<DWORD>(bytes + 28, header.indexSectors);
+    PutLittleEndian<DWORD>(bytes + 32, header.indexCount);
+    PutLittleEndian<DWORD>(bytes + 36, header.mapOffset);
+    PutLittleEndian<DWORD>(bytes + 40, header.mapSectors);
+    PutLittleEndian<DWORD>(bytes + 44, header.mapCount);
     WriteAt(0, bytes, kHeaderSize);
+}
+
+void CVariableLengthRecordFile::StoreHeader(const Header& header) {
+    if (header == m_stored)
+        return;
+    WriteHeader(header);
+    m_stored = header;
 }
 
 void CVariableLengthRecordFile::ReadTable(DWORD offset, DWORD count, std::vector<Run>& table) {
@@ -164,6 +177,18 @@ void CVariableLengthRecordFile::GiveBack(DWORD offset, DWORD length) {
         return;
     m_freeSpaceMap.push_back(Run{offset, length});
     SortAndMerge();
+}
+
+// Space no longer used: free at once when no stored table can name it, otherwise only
+// once a flush has stored tables that do not.
+void CVariableLengthRecordFile::Release(Run run) {
+    if (run.length == 0)
+        return;
+    if (m_unflushed.erase(RunKey(run)) == 0) {
+        m_pending.push_back(run);
+        return;
+    }
+    GiveBack(run.offset, run.length);
 }
 
 size_t CVariableLengthRecordFile::FindFreeSpace(DWORD bytes) {
@@ -222,10 +247,11 @@ BOOL CVariableLengthRecordFile::CreateFileA(const char* path, unsigned long sect
     m_freeSpaceMap.assign(1, Run{17 * s, size - 17 * s});
     if (m_freeSpaceMap[0].length == 0)
         m_freeSpaceMap.clear();
+    m_stored = m_header;
     try {
         SetLength(size);
         WriteFreeSpaceMap();
-        WriteHeader();
+        StoreHeader(m_header);
     } catch (CException* e) {
         e->Delete();
         CloseHandleOnly();
@@ -245,6 +271,7 @@ BOOL CVariableLengthRecordFile::OpenFile(const char* path) {
     try {
         bool signatureOk = false;
         ReadHeader(signatureOk);
+        m_stored = m_header;
         // The tables are read only when every place they name lies inside the file; a file
         // may be longer than its header says (growth cut short), never shorter.
         ULONGLONG real = ::GetFileSize(m_hFile, nullptr);
@@ -279,6 +306,8 @@ void CVariableLengthRecordFile::CloseHandleOnly() {
     m_hFile = INVALID_HANDLE_VALUE;
     m_index.clear();
     m_freeSpaceMap.clear();
+    m_pending.clear();
+    m_unflushed.clear();
 }
 
 void CVariableLengthRecordFile::Close(int flush) {
@@ -287,23 +316,58 @@ void CVariableLengthRecordFile::Close(int flush) {
     CloseHandleOnly();
 }
 
+// The stored file goes from one flush to the next so that a kill at any moment leaves
+// every record whole: each write either goes where no stored table points, or changes
+// index entries in place (a kill cuts a write only between pages, never inside an
+// aligned 8-byte entry, so each entry is old or new), or is the header. The free-space
+// map is stored without the space the new index names before that index is, and with
+// what the old tables named only after. A kill between steps may leave sectors that no
+// table lists, never a free run over data or a record over a free run.
 void CVariableLengthRecordFile::Flush() {
-    WriteIndex();
+    PlaceIndex();
+    const bool indexMoved = m_header.indexOffset != m_stored.indexOffset;
+    if (indexMoved)
+        WriteTable(m_header.indexOffset, m_index);
     WriteFreeSpaceMap();
-    WriteHeader();
+    // New data, a moved index and the map without their space are on the disk before the
+    // stored index names them, and from here on it may.
+    if (!m_unflushed.empty() || indexMoved)
+        Sync();
+    m_unflushed.clear();
+    if (!indexMoved)
+        WriteTable(m_header.indexOffset, m_index);
+    m_header.indexCount = static_cast<DWORD>(m_index.size());
+    Header stored = m_stored;
+    stored.indexOffset = m_header.indexOffset;
+    stored.indexSectors = m_header.indexSectors;
+    stored.indexCount = m_header.indexCount;
+    StoreHeader(stored);
+    // The stored tables name none of the pending space now. Storing the map may move it
+    // again, and its old area then waits for the next turn.
+    while (!m_pending.empty()) {
+        m_freeSpaceMap.insert(m_freeSpaceMap.end(), m_pending.begin(), m_pending.end());
+        m_pending.clear();
+        SortAndMerge();
+        WriteFreeSpaceMap();
+    }
+    Sync();
+}
+
+void CVariableLengthRecordFile::Sync() {
     if (!::FlushFileBuffers(m_hFile))
         ThrowFileError(IDS_VLR_FILE_WRITE_FAILED);
 }
 
-void CVariableLengthRecordFile::WriteIndex() {
+// An index that outgrew its area gets a new one; the old area stays the stored index's
+// until the header names the new one.
+void CVariableLengthRecordFile::PlaceIndex() {
     ULONGLONG bytes = ULONGLONG(m_index.size()) * 8;
     if (bytes > ULONGLONG(m_header.indexSectors) * m_header.sectorSize) {
-        GiveBack(m_header.indexOffset, m_header.indexSectors * m_header.sectorSize);
-        m_header.indexOffset = TakeSpace(static_cast<DWORD>(bytes));
+        DWORD offset = TakeSpace(static_cast<DWORD>(bytes));
+        Release(Run{m_header.indexOffset, m_header.indexSectors * m_header.sectorSize});
+        m_header.indexOffset = offset;
         m_header.indexSectors = SectorCount(static_cast<DWORD>(bytes));
     }
-    WriteTable(m_header.indexOffset, m_index);
-    m_header.indexCount = static_cast<DWORD>(m_index.size());
 }
 
 void CVariableLengthRecordFile::WriteFreeSpaceMap() {
@@ -311,16 +375,42 @@ void CVariableLengthRecordFile::WriteFreeSpaceMap() {
         FindFreeSpace(kGrowSectors * m_header.sectorSize);
     if (RoundUp(static_cast<DWORD>(m_freeSpaceMap.size() * 8)) >
         m_header.mapSectors * m_header.sectorSize) {
-        if (m_header.mapSectors != 0)
-            GiveBack(m_header.mapOffset, m_header.mapSectors * m_header.sectorSize);
-        // Sized after the old area came back, which may have added an entry; taking space
-        // can only remove one.
+        // Taking space removes one entry at most, so the map fits the area sized before.
+        // The old area stays the stored map's until the header names the new one.
         DWORD rounded = RoundUp(static_cast<DWORD>(m_freeSpaceMap.size() * 8));
-        m_header.mapOffset = TakeSpace(rounded);
+        DWORD offset = TakeSpace(rounded);
+        Release(Run{m_header.mapOffset, m_header.mapSectors * m_header.sectorSize});
+        m_header.mapOffset = offset;
         m_header.mapSectors = SectorCount(rounded);
     }
+    // The file size goes first, so that no stored free run lies past it. A map rewritten
+    // in its area with fewer entries has its count lowered first, so that the old entries
+    // past its end are never read after the new ones.
+    Header stored = m_stored;
+    stored.fileSize = m_header.fileSize;
+    if (m_header.mapOffset == stored.mapOffset)
+        stored.mapCount = std::min<DWORD>(stored.mapCount, m_freeSpaceMap.size());
+    StoreHeader(stored);
     WriteTable(m_header.mapOffset, m_freeSpaceMap);
     m_header.mapCount = static_cast<DWORD>(m_freeSpaceMap.size());
+    stored.mapOffset = m_header.mapOffset;
+    stored.mapSectors = m_header.mapSectors;
+    stored.mapCount = m_header.mapCount;
+    StoreHeader(stored);
+}
+
+// Data of size bytes (not 0) in space of its own, whose offset is returned. When the write
+// fails the space is free again and the exception passes on.
+DWORD CVariableLengthRecordFile::WriteToNewSpace(const void* data, DWORD size) {
+    DWORD offset = TakeSpace(size);
+    try {
+        WriteAt(offset, data, size);
+    } catch (CException*) {
+        GiveBack(offset, RoundUp(size));
+        throw;
+    }
+    m_unflushed.insert(RunKey(Run{offset, RoundUp(size)}));
+    return offset;
 }
 
 int CVariableLengthRecordFile::AddRecord(const void* data, unsigned long length, int flush) {
@@ -330,16 +420,7 @@ int CVariableLengthRecordFile::AddRecord(const void* data, unsigned long length,
     DWORD size = static_cast<DWORD>(length);
     // A record of no bytes occupies no sector. The index entry goes in only once the data
     // is written: a failed add leaves the index, and the space, as they were.
-    DWORD offset = 0;
-    if (size != 0) {
-        offset = TakeSpace(size);
-        try {
-            WriteAt(offset, data, size);
-        } catch (CException*) {
-            GiveBack(offset, RoundUp(size));
-            throw;
-        }
-    }
+    DWORD offset = size != 0 ? WriteToNewSpace(data, size) : 0;
     if (record == m_index.size())
         m_index.push_back(Run{});
     m_index[record] = Run{offset, size};
@@ -352,33 +433,15 @@ void CVariableLengthRecordFile::ReplaceRecord(int record, const void* data, unsi
                                               int flush) {
     if (record < 0 || static_cast<size_t>(record) >= m_index.size())
         return;
-    Run& entry = m_index[record];
+    // Every new version goes to sectors of its own and the index is switched to it once it
+    // is written: the old one is never written over, so a failed write or a kill leaves it
+    // whole, and its sectors are freed only once the stored index no longer names them. An
+    // empty record keeps its place in the index but occupies no sector.
+    const Run old = m_index[record];
     DWORD size = static_cast<DWORD>(length);
-    DWORD oldSectors = SectorCount(entry.length);
-    DWORD newSectors = SectorCount(size);
-    if (newSectors <= oldSectors) {
-        if (size != 0)
-            WriteAt(entry.offset, data, size);
-        DWORD oldRounded = RoundUp(entry.length);
-        DWORD newRounded = RoundUp(size);
-        if (newSectors < oldSectors)
-            GiveBack(entry.offset + newRounded, oldRounded - newRounded);
-        entry.length = size;
-    } else {
-        // The new data goes to its new place before the old sectors are given up, so a
-        // failed write leaves the old record whole.
-        Run old = entry;
-        DWORD offset = TakeSpace(size);
-        try {
-            WriteAt(offset, data, size);
-        } catch (CException*) {
-            GiveBack(offset, RoundUp(size));
-            throw;
-        }
-        m_index[record] = Run{offset, size};
-        if (old.length != 0)
-            GiveBack(old.offset, RoundUp(old.length));
-    }
+    DWORD offset = size != 0 ? WriteToNewSpace(data, size) : old.offset;
+    m_index[record] = Run{offset, size};
+    Release(Run{old.offset, RoundUp(old.length)});
     if (flush)
         Flush();
 }
@@ -400,7 +463,7 @@ void CVariableLengthRecordFile::DeleteRecord(int record, int flush) {
         return;
     Run old = entry;
     entry = Run{0, 0};
-    GiveBack(old.offset, RoundUp(old.length));
+    Release(Run{old.offset, RoundUp(old.length)});
     if (flush)
         Flush();
 }
@@ -506,6 +569,7 @@ BOOL CVariableLengthRecordFile::CheckFile(const char* path, int print, int verbo
     try {
         bool signatureOk = false;
         ReadHeader(signatureOk);
+        m_stored = m_header;
         // A sector size of 0 or one that is not a power of two makes every offset
         // meaningless; such a file is no record file.
         if (!signatureOk || !IsPowerOfTwo(m_header.sectorSize)) {
@@ -554,6 +618,7 @@ BOOL CVariableLengthRecordFile::CheckFile(const char* path, int print, int verbo
         bool lost = false;
         bool deleted = false;
         bool shortened = false;
+        bool rebuilt = false;
         DWORD mapAreaMarked = 0;
         // Bounded by the real size as well: the header's may be damaged.
         const ULONGLONG real = ::GetFileSize(m_hFile, nullptr);
@@ -687,20 +752,14 @@ BOOL CVariableLengthRecordFile::CheckFile(const char* path, int print, int verbo
                 }
                 Print(true, "Merging FSM entries");
                 SortAndMerge();
-                WriteFreeSpaceMap();
-                // The header must name the map's new place, or the rebuilt map is lost.
-                WriteHeader();
+                rebuilt = true;
             }
-            if (repair && deleted) {
+            if (repair && deleted)
                 Print(false, "Rewriting index");
-                WriteIndex();
-                WriteFreeSpaceMap();
-                WriteHeader();
-            } else if (repair && shortened) {
-                WriteHeader(); // the file size the file now has
-            }
-            if (repair)
-                ::FlushFileBuffers(m_hFile);
+            // The rebuilt map at its new place, the index without the deleted records and
+            // the file size the file now has.
+            if (repair && (rebuilt || deleted || shortened))
+                Flush();
         }
         if (fatal)
             result = FALSE;

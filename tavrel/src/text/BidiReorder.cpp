@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/UnicodeCharTypes.h"
+#include "text/ClusterJoins.h"
 
 #include <unicode/uchar.h>
 
@@ -11,15 +13,11 @@ namespace {
 using Types = CUnicodeCharTypes;
 constexpr int kNone = -2; // no side found
 
-int TableClass(WCHAR ch) {
-    return Types::GetBiDirectionalType(ch);
-}
-
-// The class of a character past U+FFFF. The table holds UTF-16 units only, so these come
-// from the Unicode data, in the table's codes: Arabic letters are R as Hebrew ones are, and
-// the boundary neutrals are other neutrals. A non-spacing mark goes with the character it
-// is on: it takes that one's class (before), or is an other neutral at the start.
-int SupplementaryClass(char32_t c, int before) {
+// The class the Unicode data gives c, in the table's codes: Arabic letters are R as Hebrew
+// ones are, and the boundary neutrals are other neutrals. A non-spacing mark goes with the
+// character it is on: it takes that one's class (before), or is an other neutral at the
+// start.
+int UnicodeClass(char32_t c, int before) {
     switch (u_charDirection(static_cast<UChar32>(c))) {
         case U_LEFT_TO_RIGHT:
             return Types::bidiL;
@@ -49,29 +47,115 @@ int SupplementaryClass(char32_t c, int before) {
     }
 }
 
+// The class of a character of the basic plane: the table's where it has one (its classes
+// are the ones script lines were always ordered by); else, for a character added to Unicode
+// since the table was made (Thaana, Syriac, the keycap mark, the variation selectors...), the
+// Unicode data's. An unassigned or private-use character has no class there either: it
+// stays without one (-1), keeping the level it is on. A lookup in the table, and in the data
+// only for a character the table lacks.
+int TableClass(WCHAR ch, int before) {
+    const int type = Types::GetBiDirectionalType(ch);
+    if (type >= 0)
+        return type;
+    const int8_t category = u_charType(ch);
+    return category == U_UNASSIGNED || category == U_PRIVATE_USE_CHAR ? type
+                                                                      : UnicodeClass(ch, before);
+}
+
 // The class of unit i of the text, given the class of the unit before it (kNone for the
-// first): the table's, except that both units of a character past U+FFFF take that
+// first): TableClass's, except that both units of a character past U+FFFF take that
 // character's class, and a surrogate without its partner, which is no character, is an
 // other neutral.
 int UnitClass(const WCHAR* text, size_t n, size_t i, int before) {
     const WCHAR unit = text[i];
     if (Types::IsHighSurrogate(unit)) {
         if (i + 1 < n && Types::IsLowSurrogate(text[i + 1]))
-            return SupplementaryClass(0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u),
-                                      before);
+            return UnicodeClass(0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u),
+                                before);
         return Types::bidiON;
     }
     if (Types::IsLowSurrogate(unit))
         return i > 0 && Types::IsHighSurrogate(text[i - 1]) ? before : Types::bidiON;
-    return TableClass(unit);
+    return TableClass(unit, before);
+}
+
+// Reads the clusters of the text into result's working space, the places of change read as
+// controls (no rule touches them, so no cluster reaches across one).
+const CClusterBounds& ReadClusters(const WCHAR* text, size_t n, const BidiLineRules* rules,
+                                   BidiReordering& result) {
+    const WCHAR* units = text;
+    if (rules != nullptr && rules->changeCount > 0) {
+        result.clusterText.assign(text, text + n);
+        for (size_t k = 0; k < rules->changeCount; ++k) {
+            const long position = rules->changes[k].position;
+            if (position >= 0 && static_cast<size_t>(position) < n)
+                result.clusterText[static_cast<size_t>(position)] = CClusterBounds::kControlUnit;
+        }
+        units = result.clusterText.data();
+    }
+    result.clusters.Read(units, static_cast<int>(n));
+    return result.clusters;
+}
+
+// Whether the clusters must be read to be kept whole: a unit may continue a cluster where
+// the level changes (the cluster would be parted) or on an odd level (where the reversal
+// turns the cluster round). Most lines hold no such unit, and the units are looked at only
+// there.
+bool ClustersMatter(const WCHAR* text, size_t n, const BYTE* levels) {
+    for (size_t i = 1; i < n; ++i)
+        if ((levels[i] != levels[i - 1] || (levels[i] & 1) != 0) &&
+            CClusterJoins::MayContinue(text, n, i))
+            return true;
+    return false;
+}
+
+// Every unit of a grapheme cluster takes the level and the class of the cluster's first
+// unit, so that no reversal or run parts a character from its marks, selectors and joined
+// parts.
+void KeepClustersOnOneLevel(const CClusterBounds& clusters, size_t n, BidiReordering& result) {
+    BYTE* levels = result.levels.data();
+    int* classes = result.classes.data();
+    for (size_t start = 0; start < n;) {
+        const auto end = static_cast<size_t>(clusters.BoundAfter(static_cast<int>(start)));
+        for (size_t k = start + 1; k < end; ++k) {
+            levels[k] = levels[start];
+            classes[k] = classes[start];
+        }
+        start = end;
+    }
+}
+
+// A reversal shows a cluster's units the wrong way round: they go back in reading order,
+// as the one character they are. Each cluster of an odd level shows reversed, its units side
+// by side.
+void KeepClustersInReadingOrder(const CClusterBounds& clusters, size_t n, BidiReordering& result) {
+    int* map = result.indexMap.data();
+    int* classes = result.classes.data();
+    WCHAR* chars = result.text.size() == n ? result.text.data() : nullptr;
+    for (size_t k = 0; k < n;) {
+        const int last = map[k];
+        const int first = clusters.BoundAtOrBefore(last);
+        const auto size = static_cast<size_t>(last - first + 1);
+        if (size < 2 || (result.levels[static_cast<size_t>(last)] & 1) == 0) {
+            ++k;
+            continue;
+        }
+        std::reverse(map + k, map + k + size);
+        std::reverse(classes + k, classes + k + size);
+        if (chars != nullptr)
+            std::reverse(chars + k, chars + k + size);
+        k += size;
+    }
 }
 
 } // namespace
 
 int BidiCharacterClass(char32_t c, int before) {
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return Types::bidiON; // a surrogate is no character
     if (c < 0x10000)
-        return TableClass(static_cast<WCHAR>(c));
-    return SupplementaryClass(c, before);
+        return TableClass(static_cast<WCHAR>(c), before);
+    return UnicodeClass(c, before);
 }
 
 namespace {
@@ -324,28 +408,12 @@ void BidiReorder(const WCHAR* text, int length, BidiReordering& result, int base
     } else {
         ResolveClassesAndLevels(n, base, directionOverride, lineRules, result);
     }
-    // A character past U+FFFF is one character: its low unit takes the level of its high
-    // one, so that no reversal parts the two.
-    for (size_t i = 0; i + 1 < n; ++i)
-        if (Types::IsSurrogatePair(text[i], text[i + 1])) {
-            result.levels[i + 1] = result.levels[i];
-            ++i;
-        }
+    const bool clustered = ClustersMatter(text, n, result.levels.data());
+    if (clustered)
+        KeepClustersOnOneLevel(ReadClusters(text, n, lineRules, result), n, result);
     ReverseRuns(result);
-    // A reversed stretch shows a pair's units the wrong way round: they go back in reading
-    // order, as the one character they are.
-    int* map = result.indexMap.data();
-    WCHAR* chars = result.text.size() == n ? result.text.data() : nullptr;
-    for (size_t k = 0; k + 1 < n; ++k) {
-        const int low = map[k];
-        if (map[k + 1] != low - 1 || !Types::IsSurrogatePair(text[low - 1], text[low]))
-            continue;
-        std::swap(map[k], map[k + 1]);
-        std::swap(classes[k], classes[k + 1]);
-        if (chars != nullptr)
-            std::swap(chars[k], chars[k + 1]);
-        ++k;
-    }
+    if (clustered)
+        KeepClustersInReadingOrder(result.clusters, n, result);
 }
 
 int BidiUnitClass(const WCHAR* text, int length, int i, int before) {
@@ -377,30 +445,59 @@ WCHAR BidiMirror(WCHAR ch) {
 // same direction across neutrals that end in that direction: white space, and other
 // neutrals, separators and terminators, except one whose two neighbours are of one class
 // other than a letter's (the first pass or the neighbour rule then gives it a class of its
-// own, which keeps the running level). Anywhere else, and after a prefix's last letter
+// own, which keeps the running level); and from a unit to the next of its grapheme
+// cluster, which takes the level of the cluster's first unit. So a letter inside a cluster
+// starts no such stretch of letters; one of the stretch's direction, with only such
+// neutrals before it, passes the stretch on. Anywhere else, and after a prefix's last letter
 // (whose neutrals look past the prefix), the level may change between any two units.
 void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD breakKey,
                     std::vector<long long>& most) {
     const size_t n = static_cast<size_t>(std::max(length, 0));
     most.assign(n + 1, 0);
-    // Until it is filled, most[k] tells whether unit k is a letter (2) and whether it
-    // shares a level with the unit before (1).
-    constexpr long long kSame = 1, kLetter = 2;
-    long long letter = -1; // the last L or R
+    // Until it is filled, most[k] tells whether unit k is a letter (2), whether it shares
+    // a level with the unit before (1), and whether it starts a piece whatever its key (4):
+    // the first unit of a cluster whose units are of several keys, which shows in reading
+    // order whichever way its level runs, and the unit after it.
+    constexpr long long kSame = 1, kLetter = 2, kFresh = 4;
+    // The clusters, read where one may hold more than a unit: the bound after unit k.
+    CClusterBounds clusters;
+    const bool read = CClusterJoins::MayHold(text, n, 1, n);
+    if (read)
+        clusters.Read(text, length);
+    size_t nextBound = read ? static_cast<size_t>(clusters.BoundAfter(0)) : 0;
+    long long letter = -1; // the last L or R that starts a cluster
     int letterClass = kNone;
     bool clean = true; // only such neutrals since that letter
     int before = kNone;
     int current = n > 0 ? UnitClass(text, n, 0, kNone) : kNone;
     for (size_t k = 0; k < n; ++k) {
         const int after = k + 1 < n ? UnitClass(text, n, k + 1, current) : kNone;
+        const bool starts = read && (k == 0 || k == nextBound);
+        const bool inside = read && !starts;
+        if (read && k == nextBound)
+            nextBound = static_cast<size_t>(clusters.BoundAfter(static_cast<int>(k)));
+        if (inside)
+            most[k] |= kSame;
+        if (starts &&
+            !std::all_of(keys + k, keys + nextBound, [&](DWORD key) { return key == keys[k]; })) {
+            most[k] |= kFresh;
+            if (nextBound < n)
+                most[nextBound] |= kFresh;
+        }
         if (IsStrong(current)) {
-            if (letter >= 0 && current == letterClass && clean)
-                for (size_t j = static_cast<size_t>(letter) + 1; j <= k; ++j)
-                    most[j] |= kSame;
+            const bool carries = letter >= 0 && current == letterClass && clean;
+            if (inside) {
+                if (!carries)
+                    letter = -1;
+            } else {
+                if (carries)
+                    for (size_t j = static_cast<size_t>(letter) + 1; j <= k; ++j)
+                        most[j] |= kSame;
+                letter = static_cast<long long>(k);
+                letterClass = current;
+                clean = true;
+            }
             most[k] |= kLetter;
-            letter = static_cast<long long>(k);
-            letterClass = current;
-            clean = true;
         } else if (current == Types::bidiON || current == Types::bidiES ||
                    current == Types::bidiCS || current == Types::bidiET) {
             if (k == 0 || k + 1 == n || (before == after && !IsStrong(before)))
@@ -422,7 +519,7 @@ void BidiMostPieces(const WCHAR* text, const DWORD* keys, int length, DWORD brea
         const long long nextMarks = k + 1 < n ? most[k + 1] : 0;
         if (keys[k] != breakKey) {
             ++units;
-            if (k == 0 || keys[k - 1] != keys[k] || !(marks & kSame))
+            if (k == 0 || keys[k - 1] != keys[k] || !(marks & kSame) || (marks & kFresh))
                 ++pieces;
         }
         if (marks & kLetter) {

@@ -97,6 +97,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_RBUTTONDOWN()
+ON_MESSAGE(WM_CONTEXTMENU, &CMultilineUnicodeEditCtl::OnContextMenu)
 ON_WM_MOUSEMOVE()
 ON_MESSAGE(WM_CAPTURECHANGED, &CMultilineUnicodeEditCtl::OnCaptureChanged)
 ON_WM_SETFOCUS()
@@ -264,8 +265,12 @@ void CMultilineUnicodeEditCtl::SetWrap(int wrap) {
 void CMultilineUnicodeEditCtl::SetBorder(int border) {
     m_border = border;
     ++m_layoutGeneration;
-    if (m_hWnd)
-        Invalidate();
+    if (!m_hWnd)
+        return;
+    // The frame moves the lines' ends and where the caret stands, and may hide its line.
+    UpdateScrollBar();
+    PlaceCaret();
+    Invalidate();
 }
 
 void CMultilineUnicodeEditCtl::MoveCursorToEnd() {
@@ -485,33 +490,29 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
     const int start = layout.GetLineStart(line);
     const int h = GetTextHeight();
     const int scroll = ScrollPosition();
-    int top = (line - scroll) * h;
     m_onLastLine = line >= lines - 1 ? 1 : 0;
     m_onFirstLine = line == 0 ? 1 : 0;
 
-    // The line as it is drawn: without its paragraph's line end.
-    std::u16string text = layout.GetLineText(line);
-    text.resize(static_cast<size_t>(std::max(layout.GetLineEnd(line) - start, 0)));
+    const std::u16string text = layout.GetShownText(line);
     const int column = std::clamp(m_caret - start, 0, static_cast<int>(text.size()));
-    const bool atEnd = column == static_cast<int>(text.size());
+    // Behind a character the caret stands at its side; else before the character at it, or
+    // at the end marker's place at the line's end.
+    const bool behind = m_caret == m_caretBehindAt && column > 0;
+    const bool atEnd = column == static_cast<int>(text.size()) && !behind;
     CEditDisplayLine display;
     const bool bidi = Bidi();
     display.Build(text, atEnd, bidi, bidi ? layout.GetParagraphLevel(line) : -1);
-    const int v = display.Boundary(column);
+    const int v = behind ? display.BoundaryBehind(column) : display.Boundary(column);
 
-    // Keep the caret's line in view; with no height there is nothing to scroll by.
-    const CRect client = CClientRect(this);
+    // Keep the caret's line drawn (the first line shown when none fits); with no height there
+    // is nothing to scroll by.
+    const CRect area = TextArea();
     bool repaint = false;
+    int position = scroll;
     if (h > 0) {
-        int position = scroll;
-        while (top + h > client.bottom - 2) {
-            top -= h;
+        while (position < line && !EditLineShown(line, position, h, area.bottom))
             ++position;
-        }
-        while (top < 0) {
-            top += h;
-            --position;
-        }
+        position = std::min(position, line);
         if (position != scroll) {
             SetScrollPosition(position);
             UpdateWindow();
@@ -524,7 +525,7 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
         CClientDC dc(this);
         CAttached attached(*m_measuringRender, dc);
         placement = PlaceEditCaret(display.m_text, atEnd, v, m_horizontalOffset, m_alignment,
-                                   client.right, [&](const WCHAR* from, int count) {
+                                   area.left, area.right, [&](const WCHAR* from, int count) {
                                        return GlyphWidth(*m_measuringRender, from, count);
                                    });
     }
@@ -532,12 +533,19 @@ void CMultilineUnicodeEditCtl::PlaceCaret() {
         m_horizontalOffset = placement.offset;
         repaint = true;
     }
-    m_caretY = top + 2;
-    m_caretX = placement.x + (m_alignment == 0 ? 2 : -2);
+    m_caretY = EditLineTop(line, position, h);
+    m_caretX = placement.x;
     if (m_hasFocus)
         SetCaretPos(m_caretX, m_caretY);
     if (repaint)
         Invalidate();
+}
+
+CRect CMultilineUnicodeEditCtl::TextArea() const {
+    const CRect client = CClientRect(m_hWnd);
+    const int frame = EditFrame(m_border != 0);
+    return CRect(client.left + frame, client.top + frame, client.right - frame,
+                 client.bottom - frame);
 }
 
 int CMultilineUnicodeEditCtl::CursorPosFromPoint(CPoint point) {
@@ -545,13 +553,17 @@ int CMultilineUnicodeEditCtl::CursorPosFromPoint(CPoint point) {
     if (!m_measuringRender || layout.GetLineCount() == 0)
         return 0;
     const int h = GetTextHeight();
+    const CRect area = TextArea();
     CClientDC dc(this);
     CAttached attached(*m_measuringRender, dc);
-    return EditPositionFromPoint(
-        layout, point.x, point.y, h, ScrollPosition(), m_horizontalOffset, m_alignment,
-        CClientRect(this).right,
-        [&](const WCHAR* text, int count) { return LogicalWidth(*m_measuringRender, text, count); },
-        [&](const WCHAR* text, int count) { return GlyphWidth(*m_measuringRender, text, count); });
+    bool behind = false;
+    const int position = EditPositionFromPoint(
+        layout, point.x, point.y, h, ScrollPosition(), m_horizontalOffset, m_alignment, area.left,
+        area.right, Bidi(),
+        [&](const WCHAR* text, int count) { return GlyphWidth(*m_measuringRender, text, count); },
+        &behind);
+    m_caretBehindAt = behind ? position : -1;
+    return position;
 }
 
 // ---- Keys
@@ -744,7 +756,9 @@ void CMultilineUnicodeEditCtl::DoCursorUp(bool shift) {
         return;
     }
     const int before = m_caret;
-    m_caret = CursorPosFromPoint(CPoint(m_caretX, std::max(m_caretY - GetTextHeight(), 0)));
+    // From the first line shown the point is above the client, on the line scrolled out of
+    // view above it.
+    m_caret = CursorPosFromPoint(CPoint(m_caretX, m_caretY - GetTextHeight()));
     PlaceCaret();
     UpdateSelection(before, shift);
 }
@@ -861,7 +875,7 @@ void CMultilineUnicodeEditCtl::TextChanged() {
     Invalidate();
 }
 
-void CMultilineUnicodeEditCtl::DeleteSelection() {
+int CMultilineUnicodeEditCtl::DeleteSelection() {
     m_undoText = Text();
     const int low = std::min(m_selectionAnchor, m_selectionEnd);
     const auto [first, last] = SelectionText();
@@ -869,6 +883,7 @@ void CMultilineUnicodeEditCtl::DeleteSelection() {
     m_caret = DisplayPositionFor(first, low);
     m_selectionAnchor = 0;
     m_selectionEnd = 0;
+    return first;
 }
 
 void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
@@ -890,19 +905,20 @@ void CMultilineUnicodeEditCtl::OnChar(UINT character, UINT, UINT) {
             !CUnicodeCharTypes::IsHighSurrogate(layout.GetText()[static_cast<size_t>(t - 1)]))
             return;
     }
-    if (HasSelection())
-        DeleteSelection();
+    // Typed over a selection, the character takes the selection's place.
+    const int replaced = HasSelection() ? DeleteSelection() : -1;
     if (m_makeUpper)
         unit = towupper(unit);
     const CUnicodeEditLayout& old = GetLayout();
     const int caret = m_caret;
     const int before = old.GetLineOfPosition(caret);
-    const int t = old.GetTextPosition(caret);
+    const int t = replaced >= 0 ? replaced : old.GetTextPosition(caret);
     ReplaceText(t, 0, &unit, 1);
     // Behind the new character, and on as many lines further as the caret's line moved.
     const CUnicodeEditLayout& layout = GetLayout();
     const int moved = layout.GetLineOfPosition(caret + 1) - before;
     m_caret = DisplayPositionFor(t + 1, caret + 1 + moved);
+    m_caretBehindAt = m_caret;
     TextChanged();
 }
 
@@ -1057,12 +1073,11 @@ BOOL CMultilineUnicodeEditCtl::PasteText() {
     if (!GetClipboardText(pasted))
         return FALSE;
     m_undoText = Text();
-    if (HasSelection())
-        DeleteSelection();
-    const int t = GetLayout().GetTextPosition(m_caret);
+    const int t = HasSelection() ? DeleteSelection() : GetLayout().GetTextPosition(m_caret);
     const int count = pasted.GetLength();
     ReplaceText(t, 0, pasted, count);
     m_caret = DisplayPositionFor(t + count, -1);
+    m_caretBehindAt = m_caret;
     TextChanged();
     return TRUE;
 }
@@ -1189,6 +1204,48 @@ void CMultilineUnicodeEditCtl::OnRButtonDown(UINT, CPoint) {
     Default();
 }
 
+// Each item does what its key does: Ctrl+Z, Ctrl+X, Ctrl+C, Ctrl+V, Delete and Ctrl+A.
+LRESULT CMultilineUnicodeEditCtl::OnContextMenu(WPARAM, LPARAM lParam) {
+    StringW pasted;
+    const auto [first, last] = SelectionText();
+    EDIT_MENU_STATE state;
+    state.canUndo = !(Text() == m_undoText);
+    state.selected = HasSelection();
+    state.allSelected = last - first >= TextLength();
+    state.clipboardText = GetClipboardText(pasted) && pasted.GetLength() > 0;
+    const HWND window = m_hWnd;
+    const UINT command =
+        TrackEditContextMenu(window, lParam, POINT{m_caretX, m_caretY + GetTextHeight()}, state);
+    // A window gone with the menu took the control with it.
+    if (!::IsWindow(window))
+        return 0;
+    switch (command) {
+        case WM_UNDO:
+            UndoChanges();
+            break;
+        case WM_CUT:
+            CutSelectedText();
+            break;
+        case WM_COPY:
+            CopySelectedText();
+            break;
+        case WM_PASTE:
+            PasteText();
+            break;
+        case WM_CLEAR:
+            DoDelete();
+            break;
+        case EM_SETSEL:
+            SelectAllText();
+            PlaceCaret();
+            Invalidate();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
 // ---- Focus
 
 namespace {
@@ -1254,9 +1311,10 @@ void CMultilineUnicodeEditCtl::OnPaint() {
     } painting{m_painting, *m_drawingRender};
     m_painting = 1;
 
-    CRect rect = CClientRect(this);
+    CRect frame = CClientRect(this);
     dc.SetBkMode(TRANSPARENT);
-    DrawFrameControl(dc, &rect, DFC_BUTTON, m_border ? kFramePushedAdjusted : kFrameAdjusted);
+    DrawFrameControl(dc, &frame, DFC_BUTTON, m_border ? kFramePushedAdjusted : kFrameAdjusted);
+    const CRect rect = TextArea();
     dc.SetBkMode(OPAQUE);
     dc.SetTextColor(m_textColour);
     dc.SetBkColor(m_backgroundColour);
@@ -1268,15 +1326,13 @@ void CMultilineUnicodeEditCtl::OnPaint() {
     const bool bidi = Bidi();
     const int low = std::min(m_selectionAnchor, m_selectionEnd);
     const int high = std::max(m_selectionAnchor, m_selectionEnd);
-    int y = 2;
-    for (int line = std::max(ScrollPosition(), 0); line < lines; ++line) {
-        if (y + h > rect.bottom)
-            break;
-        std::u16string text = layout.GetLineText(line);
-        const int start = layout.GetLineStart(line);
+    const int scroll = std::max(ScrollPosition(), 0);
+    for (int line = scroll; line < lines && EditLineShown(line, scroll, h, rect.bottom); ++line) {
+        const int y = EditLineTop(line, scroll, h);
         // The paragraph's line end (CR LF, the feed shown as a space) is not drawn: it has
         // no glyph of its own.
-        text.resize(static_cast<size_t>(std::max(layout.GetLineEnd(line) - start, 0)));
+        const std::u16string text = layout.GetShownText(line);
+        const int start = layout.GetLineStart(line);
         const int length = static_cast<int>(text.size());
         const int a = std::clamp(low - start, 0, length);
         const int b = std::clamp(high - start, 0, length);
@@ -1295,32 +1351,9 @@ void CMultilineUnicodeEditCtl::OnPaint() {
         if (lo > hi)
             std::swap(lo, hi);
 
-        std::u16string copy = display.m_text;
-        std::vector<int> classes = display.m_classes;
-        const int offset = std::clamp(m_horizontalOffset, 0, static_cast<int>(copy.size()));
-        int x0 = rect.left;
-        int cut = 0;
-        {
-            CAttached attached(*m_drawingRender, dc);
-            if (m_alignment == 2) {
-                copy.erase(copy.size() - static_cast<size_t>(offset));
-                if (!classes.empty())
-                    classes.resize(copy.size());
-                x0 = rect.right -
-                     LogicalWidth(*m_drawingRender, copy.data(), static_cast<int>(copy.size())) - 8;
-            } else {
-                cut = offset;
-                copy.erase(0, static_cast<size_t>(cut));
-                if (!classes.empty())
-                    classes.erase(classes.begin(), classes.begin() + cut);
-                if (m_alignment == 1)
-                    x0 = (rect.right -
-                          LogicalWidth(*m_drawingRender, copy.data(),
-                                       static_cast<int>(copy.size())) -
-                          8) /
-                         2;
-            }
-        }
+        const int cut = display.CutHidden(m_horizontalOffset, m_alignment);
+        const std::u16string& copy = display.m_text;
+        const std::vector<int>& classes = display.m_classes;
         const int size = static_cast<int>(copy.size());
         lo = std::clamp(lo - cut, 0, size);
         hi = std::clamp(hi - cut, 0, size);
@@ -1334,20 +1367,25 @@ void CMultilineUnicodeEditCtl::OnPaint() {
             partClasses[1].assign(classes.begin() + lo, classes.begin() + hi);
             partClasses[2].assign(classes.begin() + hi, classes.end());
         }
+        int x = 0;
         int w1 = 0;
         int w2 = 0;
         {
             CAttached attached(*m_drawingRender, dc);
+            // Only centred and right-aligned lines are placed by their width: the glyphs drawn.
+            const int width = m_alignment == 1 || m_alignment == 2
+                                  ? GlyphWidth(*m_drawingRender, copy.data(), size)
+                                  : 0;
+            x = EditTextStart(m_alignment, rect.left, rect.right, width);
             w1 = GlyphWidth(*m_drawingRender, parts[0].data(), lo);
             w2 = GlyphWidth(*m_drawingRender, parts[1].data(), hi - lo);
         }
-        const CRect before(x0 + 4, y, x0 + 4 + w1, y + h);
+        const CRect before(x, y, x + w1, y + h);
         const CRect selected(before.right, y, before.right + w2, y + h);
         const CRect after(selected.right, y, rect.right - 4, y + h);
         DrawStringPortion(dc, before, parts[0], partClasses[0], false);
         DrawStringPortion(dc, selected, parts[1], partClasses[1], true);
         DrawStringPortion(dc, after, parts[2], partClasses[2], false);
-        y += h;
     }
 }
 

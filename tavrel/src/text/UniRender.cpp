@@ -17,6 +17,7 @@
 #include "tavrel/StringW.h"
 #include "tavrel/UnicodeCharTypes.h"
 #include "tavrel/UnicodeManager.h"
+#include "text/ClusterJoins.h"
 
 IMPLEMENT_DYNAMIC(CUniRender, CObject)
 
@@ -103,14 +104,48 @@ PieceKind KindOf(const std::u16string& text, bool inReadingOrder) {
     return PieceKind::Other;
 }
 
-// Puts each character past U+FFFF of the units, which a reversal has turned the wrong way
-// round, back in its units' order.
-void KeepCharactersWhole(WCHAR* begin, WCHAR* end) {
-    for (WCHAR* p = begin; p + 1 < end; ++p) {
-        if (CUnicodeCharTypes::IsSurrogatePair(p[1], p[0])) {
-            std::swap(p[0], p[1]);
-            ++p;
+// Puts a right-to-left stretch of display order in reading order. The reordering shows each
+// grapheme cluster's units in reading order (a base before its marks, a character past U+FFFF
+// as its two units): the clusters go the other way round, each kept whole. Text that holds
+// only clusters of one unit is reversed unit by unit, without reading its clusters.
+void ReverseClusters(WCHAR* begin, WCHAR* end, CClusterBounds& bounds, std::u16string& spare) {
+    const auto n = static_cast<size_t>(end - begin);
+    if (!CClusterJoins::MayHold(begin, n, 1, n)) {
+        std::reverse(begin, end);
+        return;
+    }
+    bounds.Read(begin, static_cast<int>(n));
+    spare.assign(begin, end);
+    WCHAR* out = begin;
+    for (int stop = static_cast<int>(n); stop > 0;) {
+        const int start = bounds.BoundAtOrBefore(stop - 1);
+        out = std::copy(spare.begin() + start, spare.begin() + stop, out);
+        stop = start;
+    }
+}
+
+// Glyphs laid out by the system go out in display order, each placed by its advance, where
+// a right-to-left character's marks, which its face draws over the glyph after them, stand
+// before it: each right-to-left cluster of the text, shown in reading order, is turned round,
+// a character past U+FFFF kept as its two units in order.
+void MarksBeforeTheirCharacters(std::u16string& text, const std::vector<int>& classes,
+                                CClusterBounds& bounds) {
+    const size_t n = text.size();
+    if (!CClusterJoins::MayHold(text.data(), n, 1, n))
+        return;
+    bounds.Read(text.data(), static_cast<int>(n));
+    for (int start = 0; start < static_cast<int>(n);) {
+        const int end = bounds.BoundAfter(start);
+        if (end - start > 1 && classes[static_cast<size_t>(start)] == CUnicodeCharTypes::bidiR) {
+            std::reverse(text.begin() + start, text.begin() + end);
+            for (int k = start; k + 1 < end; ++k)
+                if (CUnicodeCharTypes::IsSurrogatePair(text[static_cast<size_t>(k) + 1],
+                                                       text[static_cast<size_t>(k)])) {
+                    std::swap(text[static_cast<size_t>(k)], text[static_cast<size_t>(k) + 1]);
+                    ++k;
+                }
         }
+        start = end;
     }
 }
 
@@ -185,6 +220,9 @@ struct CUniRender::Buffers {
     std::u16string joined;
     std::vector<UINT> starts;
     CClusterBounds clusters;
+    // ReverseClusters
+    CClusterBounds reversedClusters;
+    std::u16string reversedText;
     // CalcGlyphStringSize, CalcGlyphStringHeight
     CClusterBounds measuredClusters;
 };
@@ -434,6 +472,12 @@ void CUniRender::DrawRunsInVisualOrder(int x, int y, UINT options, const CRect& 
         DrawGlyphString(x, y, options, clip, text, none, length, spacing);
         return;
     }
+    // A grapheme cluster is one character: no piece parts it, whatever faces hold its units.
+    CClusterBounds clusters;
+    clusters.Read(text, length);
+    for (int i = 1; i < length; ++i)
+        if (!clusters.IsBound(i))
+            slots[static_cast<size_t>(i)] = slots[static_cast<size_t>(i - 1)];
     BidiReordering reordering;
     BidiReorder(text, length, reordering);
     const std::vector<int>& logical = reordering.indexMap;
@@ -443,9 +487,10 @@ void CUniRender::DrawRunsInVisualOrder(int x, int y, UINT options, const CRect& 
     auto rightToLeftAt = [&](int k) {
         return (reordering.levels[static_cast<size_t>(logical[static_cast<size_t>(k)])] & 1) != 0;
     };
+    // Of the cluster's first unit: a mark goes with its letter, not with the neutrals.
     auto letterAt = [&](int k) {
-        return CUnicodeCharTypes::GetBiDirectionalType(text[logical[static_cast<size_t>(k)]]) ==
-               CUnicodeCharTypes::bidiR;
+        const int first = clusters.BoundAtOrBefore(logical[static_cast<size_t>(k)]);
+        return BidiUnitClass(text, length, first) == CUnicodeCharTypes::bidiR;
     };
     std::u16string piece;
     // Display positions from to end, in display order or reversed.
@@ -454,9 +499,10 @@ void CUniRender::DrawRunsInVisualOrder(int x, int y, UINT options, const CRect& 
             return;
         piece.clear();
         for (int k = from; k < end; ++k)
-            piece += text[logical[static_cast<size_t>(reversed ? end - 1 - (k - from) : k)]];
+            piece += text[logical[static_cast<size_t>(k)]];
         if (reversed)
-            KeepCharactersWhole(piece.data(), piece.data() + piece.size());
+            ReverseClusters(piece.data(), piece.data() + piece.size(), Work().reversedClusters,
+                            Work().reversedText);
         const int count = static_cast<int>(piece.size());
         DrawGlyphString(x, y, options, clip, piece.c_str(), none, count, spacing);
         x = AddClamped(x, CalcGlyphStringSize(piece.c_str(), count, spacing).cx);
@@ -631,6 +677,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         bool plain = true;
         bool urduRun = false;
         int urduExtra = 0;
+        size_t baseStart = 0; // in the run text, of the last character not a mark
         const int slot = RunSlot(glyphs[i]);
         const CFontSignature& signature = m_slots[slot < m_fontCount ? slot : 0].signature;
         bool endAfter = false;
@@ -652,11 +699,16 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 if (IsTashkeel(glyph)) {
                     Mark mark{{}, 0};
                     Append(signature, glyph, mark.text);
-                    if (!runText.empty()) {
+                    // At the left edge of its letter on a right-to-left level, where the
+                    // letter shows before it (a cluster's units show in reading order); at
+                    // the right edge of what is before it otherwise.
+                    const size_t before =
+                        classOf(i) == CUnicodeCharTypes::bidiR ? baseStart : runText.size();
+                    if (before > 0) {
                         SelectFont(slot);
                         SIZE size{};
-                        GetTextExtentPoint32W(m_dc, runText.c_str(),
-                                              static_cast<int>(runText.size()), &size);
+                        GetTextExtentPoint32W(m_dc, runText.c_str(), static_cast<int>(before),
+                                              &size);
                         mark.x = AddClamped(mark.x, size.cx);
                     }
                     if (!mark.text.empty())
@@ -687,6 +739,7 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 }
             }
             const int type = classOf(i);
+            baseStart = runText.size();
             if (i + 1 < length && CUnicodeCharTypes::IsSurrogatePair(glyph, glyphs[i + 1])) {
                 // A character past U+FFFF: its two units go out together, as one.
                 runText += glyph;
@@ -716,6 +769,8 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         }
         if (runText.empty())
             continue; // marks without a base character are dropped
+        if (bidi && !plain && !urduRun && classes.GetSize() > 0)
+            MarksBeforeTheirCharacters(runText, runClasses, work.reversedClusters);
         bool inReadingOrder = false;
         if (bidi && (plain || urduRun) && runText.size() > 1 && classes.GetSize() > 0) {
             // Right-to-left stretches go to the platform in reading order.
@@ -730,9 +785,8 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 size_t start = k;
                 while (k < runText.size() && runClasses[k] == CUnicodeCharTypes::bidiR)
                     ++k;
-                std::reverse(runText.begin() + static_cast<std::ptrdiff_t>(start),
-                             runText.begin() + static_cast<std::ptrdiff_t>(k));
-                KeepCharactersWhole(runText.data() + start, runText.data() + k);
+                ReverseClusters(runText.data() + start, runText.data() + k, work.reversedClusters,
+                                work.reversedText);
             }
         }
         int width = 0; // of a run drawn on its own; pending ones move x as they are drawn

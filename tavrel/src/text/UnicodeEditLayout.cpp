@@ -1,6 +1,8 @@
 #include "tavrel/UnicodeEditLayout.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "tavrel/BidiReorder.h"
@@ -11,8 +13,12 @@ namespace {
 constexpr WCHAR kLineFeed = 0x000A;
 constexpr WCHAR kReturn = 0x000D;
 constexpr WCHAR kSpace = 0x0020;
-constexpr int kClassR = 1;
-constexpr int kClassAN = 5;
+
+// Where the control draws: a pushed push button's edge is the border's frame; lines start
+// below the client's top and text in from the frame's side by these.
+constexpr int kBorderEdge = 2;
+constexpr int kLinesTop = 2;
+constexpr int kTextInset = 4;
 
 int Clamp(int value, int low, int high) {
     return std::max(low, std::min(value, high));
@@ -326,6 +332,12 @@ std::u16string CUnicodeEditLayout::GetLineText(int line) const {
     return text;
 }
 
+std::u16string CUnicodeEditLayout::GetShownText(int line) const {
+    std::u16string text = GetLineText(line);
+    text.resize(static_cast<size_t>(std::max(GetLineEnd(line) - GetLineStart(line), 0)));
+    return text;
+}
+
 int CUnicodeEditLayout::GetLineLength(int line) const {
     return line >= 0 && line < GetLineCount() ? m_lengths[line] : 0;
 }
@@ -408,7 +420,16 @@ int CUnicodeEditLayout::GetLineEnd(int line) const {
         return GetLineStart(line);
     const int start = m_starts[line];
     int end = start + m_lengths[line];
-    while (end > start && (m_text[end - 1] == kLineFeed || m_text[end - 1] == kReturn))
+    // The paragraph's line end is its line feed (in the line when wrapped, behind it when
+    // not) and a CR directly before it; a lone CR is a character of its own.
+    bool feed = false;
+    if (end > start && m_text[end - 1] == kLineFeed) {
+        --end;
+        feed = true;
+    } else if (!m_wrap && end < static_cast<int>(m_text.size()) && m_text[end] == kLineFeed) {
+        feed = true;
+    }
+    if (feed && end > start && m_text[end - 1] == kReturn)
         --end;
     return m_displayStarts[line] + (end - start);
 }
@@ -442,7 +463,12 @@ int CUnicodeEditLayout::GetParagraphLevel(int line) const {
             --line;
     const int n = static_cast<int>(m_text.size());
     for (int i = m_starts[line]; i < n && m_text[i] != kLineFeed; ++i) {
-        const int type = CUnicodeCharTypes::GetBiDirectionalType(m_text[i]);
+        // As the reordering classes it: a pair by its character.
+        char32_t c = m_text[i];
+        if (CUnicodeCharTypes::IsHighSurrogate(m_text[i]) && i + 1 < n &&
+            CUnicodeCharTypes::IsLowSurrogate(m_text[i + 1]))
+            c = 0x10000 + ((c - 0xD800u) << 10) + (m_text[i + 1] - 0xDC00u);
+        const int type = BidiCharacterClass(c);
         if (type == CUnicodeCharTypes::bidiL)
             return 0;
         if (type == CUnicodeCharTypes::bidiR)
@@ -456,25 +482,40 @@ int CUnicodeEditLayout::GetParagraphLevel(int line) const {
 void CEditDisplayLine::Build(const std::u16string& line, bool marker, bool bidi, int baseLevel) {
     m_text = line;
     m_marker = marker;
-    if (marker)
-        m_text.push_back(EndMarker);
     m_classes.clear();
     m_indexMap.clear();
-    m_markerSlot = marker ? static_cast<int>(m_text.size()) - 1 : -1;
-    if (!bidi || m_text.empty())
+    m_levels.clear();
+    m_markerSlot = marker ? static_cast<int>(line.size()) : -1;
+    if (!bidi || (line.empty() && !marker)) {
+        if (marker)
+            m_text.push_back(EndMarker);
         return;
+    }
     BidiReordering reordering;
-    BidiReorder(m_text.data(), static_cast<int>(m_text.size()), reordering, baseLevel);
+    BidiReorder(line.data(), static_cast<int>(line.size()), reordering, baseLevel);
     m_text.assign(reordering.text.begin(), reordering.text.end());
     for (size_t j = 0; j < m_text.size(); ++j)
         if (reordering.levels[static_cast<size_t>(reordering.indexMap[j])] & 1)
             m_text[j] = BidiMirror(m_text[j]);
     m_classes = reordering.classes;
     m_indexMap = reordering.indexMap;
-    if (marker)
-        for (size_t j = 0; j < m_indexMap.size(); ++j)
-            if (m_indexMap[j] == static_cast<int>(line.size()))
-                m_markerSlot = static_cast<int>(j);
+    m_levels.resize(m_indexMap.size());
+    for (size_t j = 0; j < m_indexMap.size(); ++j)
+        m_levels[j] = reordering.levels[static_cast<size_t>(m_indexMap[j])];
+    if (!marker)
+        return;
+    // The marker is no part of the line's last character, as a mark would be: it stands
+    // where the reordering puts a neutral that ends a line, on the base level, in its
+    // direction: last on an even level, first on an odd one.
+    const bool odd = (reordering.baseLevel & 1) != 0;
+    const size_t slot = odd ? 0 : m_text.size();
+    m_text.insert(slot, 1, EndMarker);
+    m_classes.insert(m_classes.begin() + static_cast<std::ptrdiff_t>(slot),
+                     odd ? CUnicodeCharTypes::bidiR : CUnicodeCharTypes::bidiL);
+    m_indexMap.insert(m_indexMap.begin() + static_cast<std::ptrdiff_t>(slot),
+                      static_cast<int>(line.size()));
+    m_levels.insert(m_levels.begin() + static_cast<std::ptrdiff_t>(slot), reordering.baseLevel);
+    m_markerSlot = static_cast<int>(slot);
 }
 
 int CEditDisplayLine::Boundary(int x) const {
@@ -486,13 +527,38 @@ int CEditDisplayLine::Boundary(int x) const {
             found = static_cast<int>(j);
     if (found < 0)
         return static_cast<int>(m_text.size());
-    const int type = found < static_cast<int>(m_classes.size()) ? m_classes[found] : -1;
-    if (type == kClassR || type == kClassAN) {
+    // The leading side of the character there, as a point on it is placed: its right side at
+    // a right-to-left level (behind both units of a pair, which keeps its order), the left
+    // one else. Numbers after right-to-left letters are drawn left to right.
+    if (found < static_cast<int>(m_levels.size()) && (m_levels[found] & 1)) {
         if (found == 0 && m_marker && !m_text.empty() && m_text[0] == EndMarker)
             return 0;
-        return found + 1;
+        const bool pair = found + 1 < static_cast<int>(m_text.size()) &&
+                          CUnicodeCharTypes::IsSurrogatePair(m_text[found], m_text[found + 1]);
+        return found + (pair ? 2 : 1);
     }
     return found;
+}
+
+int CEditDisplayLine::BoundaryBehind(int x) const {
+    if (m_indexMap.empty() || x <= 0)
+        return Boundary(x);
+    // The character before x: its first unit's slot (a pair keeps its order).
+    int first = x - 1;
+    int found = -1;
+    for (size_t j = 0; j < m_indexMap.size(); ++j)
+        if (m_indexMap[j] == first)
+            found = static_cast<int>(j);
+    if (found > 0 && m_indexMap[found - 1] == first - 1 &&
+        CUnicodeCharTypes::IsSurrogatePair(m_text[found - 1], m_text[found])) {
+        --first;
+        --found;
+    }
+    if (found < 0)
+        return Boundary(x);
+    if (found < static_cast<int>(m_levels.size()) && (m_levels[found] & 1))
+        return found;
+    return found + (x - first);
 }
 
 int CEditDisplayLine::RemoveMarker(int boundary) const {
@@ -507,16 +573,63 @@ void CEditDisplayLine::DropMarker() {
         m_classes.erase(m_classes.begin() + m_markerSlot);
     if (m_markerSlot < static_cast<int>(m_indexMap.size()))
         m_indexMap.erase(m_indexMap.begin() + m_markerSlot);
+    if (m_markerSlot < static_cast<int>(m_levels.size()))
+        m_levels.erase(m_levels.begin() + m_markerSlot);
     m_markerSlot = -1;
     m_marker = false;
+}
+
+int CEditDisplayLine::CutHidden(int offset, int alignment) {
+    const int size = static_cast<int>(m_text.size());
+    offset = Clamp(offset, 0, size);
+    const int from = alignment == 2 ? size - offset : 0;
+    const int to = alignment == 2 ? size : offset;
+    m_text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    for (std::vector<int>* slots : {&m_classes, &m_indexMap, &m_levels})
+        if (static_cast<int>(slots->size()) >= to)
+            slots->erase(slots->begin() + from, slots->begin() + to);
+    return alignment == 2 ? 0 : offset;
+}
+
+// ---- Where the control draws
+
+int EditFrame(bool border) {
+    return border ? kBorderEdge : 0;
+}
+
+int EditLineTop(int line, int scroll, int h) {
+    return kLinesTop + (line - scroll) * h;
+}
+
+int EditLineAt(int y, int scroll, int h) {
+    if (h <= 0)
+        return scroll;
+    long long below = static_cast<long long>(y) - kLinesTop;
+    if (y >= 0)
+        below = std::max(below, 0LL);
+    const long long lines = below >= 0 ? below / h : -((-below + h - 1) / h);
+    return static_cast<int>(std::clamp<long long>(scroll + lines, INT_MIN, INT_MAX));
+}
+
+bool EditLineShown(int line, int scroll, int h, int bottom) {
+    return line >= scroll && EditLineTop(line, scroll, h) + h <= bottom;
+}
+
+int EditTextStart(int alignment, int left, int right, int width) {
+    if (alignment == 2)
+        return right - width - kTextInset;
+    if (alignment == 1)
+        return (right - width - 2 * kTextInset) / 2 + kTextInset;
+    return left + kTextInset;
 }
 
 // ---- The caret across its line
 
 EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v, int offset,
-                                  int alignment, int clientRight, const EditMeasure& glyphWidth) {
+                                  int alignment, int left, int right,
+                                  const EditMeasure& glyphWidth) {
     const int length = static_cast<int>(copy.size());
-    const int available = clientRight - 8;
+    const int available = right - left - 2 * kTextInset;
     v = Clamp(v, 0, length);
     auto width = [&](int from, int count) {
         from = Clamp(from, 0, length);
@@ -539,7 +652,8 @@ EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v,
             --measured;
             w = width(v, measured);
         }
-        result.x = clientRight - w - 4;
+        // The text from the caret to the line's visible end ends where the line does.
+        result.x = EditTextStart(alignment, left, right, w);
         result.offset = std::max(length - visible - marker, 0);
         return result;
     }
@@ -553,59 +667,94 @@ EditCaretPlacement PlaceEditCaret(const std::u16string& copy, bool atEnd, int v,
         w = width(offset, v - offset);
     }
     result.offset = offset;
-    result.x = alignment == 1 ? (clientRight - width(0, length)) / 2 + w : w + 4;
+    // Centred, the line is placed as drawn: from the offset on, without the end marker.
+    int drawn = 0;
+    if (alignment == 1) {
+        std::u16string line = copy.substr(static_cast<size_t>(offset));
+        if (atEnd)
+            line.erase(std::remove(line.begin(), line.end(), CEditDisplayLine::EndMarker),
+                       line.end());
+        drawn = line.empty() ? 0 : glyphWidth(line.data(), static_cast<int>(line.size()));
+    }
+    result.x = EditTextStart(alignment, left, right, drawn) + w;
     return result;
 }
 
 // ---- Position from a point
 
 int EditPositionFromPoint(const CUnicodeEditLayout& layout, int x, int y, int h, int scroll,
-                          int offset, int alignment, int clientRight,
-                          const EditMeasure& logicalWidth, const EditMeasure& glyphWidth) {
+                          int offset, int alignment, int left, int right, bool bidi,
+                          const EditMeasure& glyphWidth, bool* behind) {
+    if (behind)
+        *behind = false;
     const int lines = layout.GetLineCount();
     if (lines == 0)
         return 0;
-    // The first line whose bottom, -h * scroll + (i + 1) * h, is at least y.
+    // The line drawn at y; the first or the last beyond them.
     int line = lines - 1;
-    if (h > 0) {
-        long long reach = static_cast<long long>(y) + static_cast<long long>(h) * scroll - h;
-        long long first = reach <= 0 ? 0 : (reach + h - 1) / h;
-        line = static_cast<int>(std::min<long long>(first, lines - 1));
-    } else if (y <= 0) {
+    if (h > 0)
+        line = Clamp(EditLineAt(y, scroll, h), 0, lines - 1);
+    else if (y <= 0)
         line = 0;
-    }
     const int s = layout.GetLineStart(line);
     // Right of a paragraph's last line the caret goes before its line end.
     const int end = layout.GetLineEnd(line);
-    const std::u16string text = layout.GetLineText(line);
-    const int length = static_cast<int>(text.size());
-    offset = Clamp(offset, 0, length);
-    auto prefix = [&](const WCHAR* from, int count) {
-        return count ? logicalWidth(from, count) : 0;
+    const std::u16string shown = layout.GetShownText(line);
+
+    // The line as it is drawn: in display order with the ordering on, its hidden slots cut
+    // (at the left, or at the right when right-aligned), placed as the alignment places it.
+    CEditDisplayLine display;
+    display.Build(shown, bidi, bidi, bidi ? layout.GetParagraphLevel(line) : -1);
+    display.DropMarker();
+    const std::u16string& copy = display.m_text;
+    const int size = static_cast<int>(copy.size());
+    offset = Clamp(offset, 0, size);
+    const int first = alignment == 2 ? 0 : offset;
+    const int last = alignment == 2 ? size - offset : size;
+    auto width = [&](int to) {
+        return to > first ? glyphWidth(copy.data() + first, to - first) : 0;
     };
-    if (alignment == 0 || alignment == 1) {
-        const WCHAR* copy = text.data() + offset;
-        const int copyLength = length - offset;
-        const int lead =
-            alignment == 0 ? 4 : (clientRight - (length ? glyphWidth(text.data(), length) : 0)) / 2;
-        int k = copyLength + 1;
-        for (int c = 0; c <= copyLength; ++c)
-            if (prefix(copy, c) + lead > x) {
-                k = c;
-                break;
-            }
-        // A point on either half of a surrogate pair is before it.
-        return layout.GetCaretPlace(std::min(std::max(s + offset + k - 1, s + offset), end), true);
+    if (first >= last)
+        return layout.GetCaretPlace(std::min(s + first, end), true);
+    const int whole = width(last);
+    const int start = EditTextStart(alignment, left, right, whole);
+
+    // The character drawn under the point (the first or the last one beyond the line's
+    // ends), and whether the point is on its left half. A surrogate pair is one character.
+    auto pairAt = [&](int j) {
+        return j + 1 < last && CUnicodeCharTypes::IsSurrogatePair(copy[j], copy[j + 1]);
+    };
+    int slot = first;
+    int slotEnd = first + (pairAt(first) ? 2 : 1);
+    bool leftHalf = true;
+    for (int from = start;;) {
+        const int to = start + width(slotEnd);
+        if (x < to || slotEnd >= last) {
+            leftHalf = x < to ? x < from + (to - from) / 2 : false;
+            break;
+        }
+        slot = slotEnd;
+        slotEnd += pairAt(slotEnd) ? 2 : 1;
+        from = to;
     }
-    if (alignment == 2) {
-        const int copyLength = length - offset;
-        int k = 0;
-        for (int c = copyLength; c >= 1; --c)
-            if (clientRight - prefix(text.data(), c) - 8 > x) {
-                k = c;
-                break;
-            }
-        return layout.GetCaretPlace(std::min(std::max(s + (copyLength - k) - 1, s), end), true);
-    }
-    return 0;
+
+    // The logical character there, whole, and the side of it the point is on: before it on
+    // its leading half (the left one left to right, the right one at a right-to-left level).
+    // With the ordering off a point on a character is before it, past the line's end behind it.
+    const int index = display.m_indexMap.empty() ? slot : display.m_indexMap[slot];
+    const int textStart = layout.GetLineTextStart(line);
+    int before = textStart + index;
+    if (layout.IsInsideCharacter(before))
+        --before;
+    const int after = layout.GetNextCharacter(before);
+    bool leading = leftHalf;
+    if (!bidi)
+        leading = x < start + whole;
+    else if (!display.m_levels.empty() && (display.m_levels[slot] & 1))
+        leading = !leftHalf;
+    const int column = (leading ? before : after) - textStart;
+    if (behind)
+        *behind = !leading;
+    // A point on either half of a surrogate pair is before it.
+    return layout.GetCaretPlace(std::min(s + std::max(column, 0), end), true);
 }

@@ -52,30 +52,23 @@ HWND SafeOwner(CWnd* parent) {
     return window;
 }
 
-// Creates the modeless dialog, disabling its owner for as long as it exists when the owner
-// was enabled; an owner disabled by someone else is left as it is.
-BOOL CreateOverOwner(CDialog& dialog, UINT templateId, CWnd* parent, HWND& owner,
-                     BOOL& ownerDisabled) {
-    owner = SafeOwner(parent);
-    if (owner && ::IsWindowEnabled(owner)) {
-        ::EnableWindow(owner, FALSE);
-        ownerDisabled = TRUE;
-    }
-    if (dialog.CDialog::Create(templateId, parent))
-        return TRUE;
-    if (ownerDisabled) {
-        ::EnableWindow(owner, TRUE);
-        ownerDisabled = FALSE;
-    }
-    return FALSE;
-}
-
 void ReleaseOwner(HWND owner, BOOL& ownerDisabled) {
     if (!ownerDisabled)
         return;
     ownerDisabled = FALSE;
-    if (::IsWindow(owner))
-        ::EnableWindow(owner, TRUE);
+    ::ReleaseOwnerAfterModal(owner);
+}
+
+// Creates the modeless dialog, disabling its owner (with the windows the owner owns, its
+// floating bars) for as long as it exists; what someone else disabled is left as it is.
+BOOL CreateOverOwner(CDialog& dialog, UINT templateId, CWnd* parent, HWND& owner,
+                     BOOL& ownerDisabled) {
+    owner = SafeOwner(parent);
+    ownerDisabled = ::HoldOwnerForModal(owner, nullptr);
+    if (dialog.CDialog::Create(templateId, parent))
+        return TRUE;
+    ReleaseOwner(owner, ownerDisabled);
+    return FALSE;
 }
 
 // The owner is enabled before the window goes, so activation can return to it.

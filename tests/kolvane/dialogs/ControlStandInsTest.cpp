@@ -14,6 +14,8 @@
 #include "kolvane/UnicodeEditCtrl.h"
 #include "kolvane/UnicodeListBoxCtrl.h"
 #include "kolvane/support/DialogControls.h"
+#include "support/ClipboardText.h"
+#include "support/MenuReader.h"
 
 namespace {
 
@@ -59,6 +61,25 @@ protected:
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);
+    }
+    // A Unicode edit holding the text, its own control given the keys with the caret at the
+    // end; that control.
+    HWND EditWithTheKeys(CUnicodeEditCtrl& edit, const char16_t* text) {
+        EXPECT_TRUE(edit.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                RECT{0, 60, 200, 80}, &m_events, kEdit));
+        VARIANT value = StringW(text);
+        edit.SetString(value);
+        VariantClear(&value);
+        HWND inner = ::GetWindow(edit.m_hWnd, GW_CHILD);
+        ::SetFocus(inner);
+        ::SendMessageA(inner, WM_KEYDOWN, VK_END, 0);
+        return inner;
+    }
+    static std::u16string TextOf(CUnicodeEditCtrl& edit) {
+        VARIANT back = edit.GetString();
+        std::u16string value(static_cast<const WCHAR*>(StringW(back)));
+        VariantClear(&back);
+        return value;
     }
     EventParent m_events;
 };
@@ -215,38 +236,18 @@ TEST_F(ControlStandIns, UnicodeEditBarsLineBreaksAndLeavesTabReturnEscapeToTheDi
 // before it, and again the pasted one.
 TEST_F(ControlStandIns, UnicodeEditUndoesAPasteWhoseBreaksItTookOut) {
     CUnicodeEditCtrl edit;
-    ASSERT_TRUE(edit.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 60, 200, 80},
-                            &m_events, kEdit));
-    {
-        VARIANT text = StringW(u"Anna");
-        edit.SetString(text);
-        VariantClear(&text);
-    }
-    std::vector<BYTE> bytes;
-    for (char16_t unit : std::u16string(u" one\r\ntwo") + u'\0') {
-        bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-        bytes.push_back(static_cast<BYTE>(unit >> 8));
-    }
-    SetClipboardBytes(CF_UNICODETEXT, bytes);
-    HWND inner = ::GetWindow(edit.m_hWnd, GW_CHILD);
-    ::SetFocus(inner);
-    const auto text = [&edit] {
-        VARIANT back = edit.GetString();
-        std::u16string value(static_cast<const WCHAR*>(StringW(back)));
-        VariantClear(&back);
-        return value;
-    };
-    ::SendMessageA(inner, WM_KEYDOWN, VK_END, 0);
+    PutUnicode(u" one\r\ntwo");
+    HWND inner = EditWithTheKeys(edit, u"Anna");
     SetKeyState(VK_CONTROL, static_cast<SHORT>(0x8000));
     ::SendMessageA(inner, WM_KEYDOWN, 'V', 0x1D0000);
     Pump();
-    EXPECT_EQ(text(), u"Anna onetwo");
+    EXPECT_EQ(TextOf(edit), u"Anna onetwo");
     ::SendMessageA(inner, WM_KEYDOWN, 'Z', 0x1D0000);
     Pump();
-    EXPECT_EQ(text(), u"Anna");
+    EXPECT_EQ(TextOf(edit), u"Anna");
     ::SendMessageA(inner, WM_KEYDOWN, 'Z', 0x1D0000);
     Pump();
-    EXPECT_EQ(text(), u"Anna onetwo");
+    EXPECT_EQ(TextOf(edit), u"Anna onetwo");
     SetKeyState(VK_CONTROL, 0);
     ResetClipboard();
 }
@@ -294,6 +295,38 @@ TEST_F(ControlStandIns, UnicodeEditSelectsAWordByADoubleClickAndAllByControlA) {
     EXPECT_EQ(typed(u'y'), u"y");
     ::SetFocus(nullptr);
     ::SetActiveWindow(nullptr);
+}
+
+// The Unicode edit's own menu edits as its keys do: what changes the text fires the event,
+// a paste's line breaks are taken out, and what changes nothing fires none.
+TEST_F(ControlStandIns, UnicodeEditsMenuFiresTheEventForWhatChangesTheText) {
+    CUnicodeEditCtrl edit;
+    PutUnicode(u" one\r\ntwo");
+    HWND inner = EditWithTheKeys(edit, u"Anna");
+    struct Step {
+        const char* item;
+        const char16_t* text;
+        bool fires;
+    };
+    const Step steps[] = {
+        {"&Paste", u"Anna onetwo", true}, {"&Undo", u"Anna", true}, {"Select &All", u"Anna", false},
+        {"&Copy", u"Anna", false},        {"Cu&t", u"", true},      {"&Paste", u"Anna", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.item);
+        m_events.events.clear();
+        MenuReader person;
+        person.choose = step.item;
+        const LPARAM at = MAKELPARAM(10, 5);
+        ::SendMessageA(inner, WM_RBUTTONDOWN, MK_RBUTTON, at);
+        ::SendMessageA(inner, WM_RBUTTONUP, 0, at);
+        Pump();
+        EXPECT_EQ(person.shown.size(), 1u);
+        EXPECT_EQ(TextOf(edit), step.text);
+        EXPECT_EQ(m_events.events,
+                  step.fires ? std::vector<std::string>{"edit"} : std::vector<std::string>{});
+    }
+    ResetClipboard();
 }
 
 TEST_F(ControlStandIns, ColourExchangedAsAnIntegerPropertyOfAControlMadeByItsClassIdText) {

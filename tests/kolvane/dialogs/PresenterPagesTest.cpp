@@ -11,6 +11,7 @@
 #include "kolvane/PresenterTable.h"
 #include "kolvane/support/ConfigTestDoubles.h"
 #include "kolvane/support/DialogControls.h"
+#include "support/MenuReader.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/WJPropertySheet.h"
 
@@ -361,6 +362,44 @@ TEST_F(PresenterPages, ReturnAndEscapeInTheNameAreTheSheetsOkAndCancel) {
             EXPECT_EQ(Text(presenter.GetName()), key == VK_RETURN ? u"Bea" : u"Anna");
         }
     }
+}
+
+// The name offers its own menu, by a right click and by Shift+F10, and the sheet follows what
+// its items do as it follows typing: a name cut leaves OK grey, pasted back it is OK again,
+// and what OK takes is the name as the menu left it.
+TEST_F(PresenterPages, TheNameOffersItsMenuAndTheSheetFollowsWhatItsItemsDo) {
+    CPresenterTable table = Table({u"Anna"}, 0xFF);
+    CPresenter presenter(*table.GetPresenter(u"Anna", 0));
+    ResetClipboard();
+    MenuReader person;
+    std::vector<bool> ok;
+    const auto rightClick = [](HWND sheet) {
+        HWND name = dialogtest::Inner(PageOf(sheet), kName);
+        ::SendMessageA(name, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 5));
+        ::SendMessageA(name, WM_RBUTTONUP, 0, MAKELPARAM(10, 5));
+    };
+    ScriptedLoops steps(Steps{
+        [&](HWND sheet) {
+            ::SetFocus(dialogtest::Inner(PageOf(sheet), kName)); // the name all selected
+            person.choose = "Cu&t";
+            rightClick(sheet);
+            ok.push_back(Enabled(sheet, IDOK));
+            person.choose = "&Paste";
+            InjectMenuKey(true);
+        },
+        [&](HWND sheet) {
+            ok.push_back(Enabled(sheet, IDOK));
+            rightClick(sheet);
+            EXPECT_EQ(dialogtest::EditString(PageOf(sheet), kName), u"AnnaAnna");
+            PressLater(sheet, IDOK);
+        },
+    });
+    EXPECT_TRUE(presenter.InvokeProperties(&table, &m_parent, 0, 0));
+    EXPECT_EQ(person.shown, (std::vector<std::vector<std::string>>{
+                                FieldMenu("TCD"), FieldMenu("UP"), FieldMenu("UPA")}));
+    EXPECT_EQ(ok, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Text(presenter.GetName()), u"AnnaAnna");
+    ResetClipboard();
 }
 
 // A read rate of 39 committed with the focus still in its field (Return, or a click on OK

@@ -885,8 +885,9 @@ TEST(ConfigDatabaseFile, WhatIsNoStoreFileIsRefusedWithAReason) {
         // A pipe nobody reads is refused by the open itself, which waits for no reader.
         {"a pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
          ERROR_PIPE_NOT_CONNECTED},
+        // An empty file cannot be mapped, with the mapping's reason.
         {"an empty file", [](const std::string& path) { TempFolder::WriteText(path, ""); },
-         ERROR_INVALID_DATA},
+         ERROR_FILE_INVALID},
         {"another format", [](const std::string& path) { TempFolder::WriteText(path, Data(8192)); },
          ERROR_INVALID_DATA},
     };

@@ -16,9 +16,12 @@
 #include "kolvane/TextColourTable.h"
 #include "kolvane/UserTextEvent.h"
 #include "kolvane/support/ImportCallReplay.h"
+#include "kolvane/support/MarkTexts.h"
 #include "kolvane/support/MultiColumnDoubles.h"
 #include "platform/HostSettings.h"
+#include "support/MoreFonts.h"
 #include "support/UnicodeManager.h"
+#include "tavrel/ClusterBounds.h"
 #include "tavrel/Timecode.h"
 
 namespace {
@@ -35,6 +38,24 @@ std::vector<ImportCall> Chars(const std::u16string& text) {
 std::vector<ImportCall> operator+(std::vector<ImportCall> a, const std::vector<ImportCall>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+std::string Dump(const std::vector<std::u16string>& lines) {
+    std::string out = "{";
+    for (const std::u16string& line : lines) {
+        out += "u\"";
+        for (char16_t c : line) {
+            if (c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\') {
+                out += static_cast<char>(c);
+            } else {
+                char buffer[8];
+                snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
+                out += buffer;
+            }
+        }
+        out += "\",\n";
+    }
+    return out + "}";
 }
 
 // A document imported into the default layout (columns 1, 2, 6 and 7; the script column 6
@@ -102,6 +123,28 @@ protected:
         draw.AttachText(&measured);
         __mc_direction_state dir;
         return draw.Editor_CalcDataStringSize(items, 0, dir, 0).cx;
+    }
+
+    // Every entry of the script column has the size of its items measured whole, from the
+    // direction the column's lines before it leave.
+    void ExpectSizesOfWholeLines(int bidi, const std::string& label) {
+        CTextColourTable colours;
+        colours.InitDefaultValues(1);
+        CMCScriptDraw draw;
+        draw.Initialise(colours, doc->GetControlFont(), -1);
+        draw.AttachText(doc.get());
+        __mc_direction_state dir;
+        const int base = bidi ? doc->GetBaseDirection(6) : 0;
+        const int step = section->GetLineSpacing(6);
+        for (int line = 0; line < section->GetColumn(6)->GetLineCount(); line += step) {
+            const CMCEntry* entry = section->GetEntry(6, line);
+            if (entry == nullptr || entry->IsEmpty())
+                continue;
+            EXPECT_EQ(entry->GetSize(),
+                      draw.Editor_CalcDataStringSize(entry->GetArray(), 0, dir, base))
+                << label << " line " << line << " bidi " << bidi << "\n"
+                << Dump(Column(6));
+        }
     }
 
     // Imports that cost the whole line per piece take minutes.
@@ -298,24 +341,6 @@ std::u16string Repeat(const std::u16string& piece, int times) {
     for (int i = 0; i < times; ++i)
         out += piece;
     return out;
-}
-
-std::string Dump(const std::vector<std::u16string>& lines) {
-    std::string out = "{";
-    for (const std::u16string& line : lines) {
-        out += "u\"";
-        for (char16_t c : line) {
-            if (c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\') {
-                out += static_cast<char>(c);
-            } else {
-                char buffer[8];
-                snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
-                out += buffer;
-            }
-        }
-        out += "\",\n";
-    }
-    return out + "}";
 }
 
 } // namespace
@@ -737,24 +762,41 @@ TEST_F(MCImportTargetTest, StoredSizesAreThoseOfTheLinesMeasuredWhole) {
             calls.push_back({Op::WriteChar, kAlphabet[random() % (std::size(kAlphabet) - 1)]});
         }
         Import(calls);
-        CTextColourTable colours;
-        colours.InitDefaultValues(1);
-        CMCScriptDraw draw;
-        draw.Initialise(colours, doc->GetControlFont(), -1);
-        draw.AttachText(doc.get());
-        __mc_direction_state dir;
-        const int base = bidi ? doc->GetBaseDirection(6) : 0;
-        const int step = section->GetLineSpacing(6);
-        for (int line = 0; line < section->GetColumn(6)->GetLineCount(); line += step) {
-            const CMCEntry* entry = section->GetEntry(6, line);
-            if (entry == nullptr || entry->IsEmpty())
-                continue;
-            EXPECT_EQ(entry->GetSize(),
-                      draw.Editor_CalcDataStringSize(entry->GetArray(), 0, dir, base))
-                << "round " << round << " line " << line << " bidi " << bidi << "\n"
-                << Dump(Column(6));
-        }
+        ExpectSizesOfWholeLines(bidi, "round " + std::to_string(round));
     }
+}
+
+// Marks another face holds, seated on their bases as drawing seats them: a keycap on an
+// Arabic letter that the system's own shaper gives its presentation form, enclosing marks
+// after a joiner on the space before it. Every stored line measures as the line whole, and
+// none but a line of one cluster is wider than the column, with the ordering off and on.
+TEST_F(MCImportTargetTest, MarksFromAnotherFaceAreMeasuredOnTheirBases) {
+    MoreFonts more = MoreMarkFaces();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+    owner.layout.SetDefaultFont("Arial", 12, -1);
+    for (const std::u16string& text : MarksFromAnotherFaceTexts())
+        for (int bidi : {0, 1})
+            for (int width : {20, 100}) {
+                StartUnicodeManager(bidi);
+                owner.layout.SetColumnWidth(6, width);
+                Import(Chars(text));
+                const std::string label = Dump({text}) + " width " + std::to_string(width);
+                const int step = section->GetLineSpacing(6);
+                for (int line = 0; line < section->GetColumn(6)->GetLineCount(); line += step) {
+                    const CMCEntry* entry = section->GetEntry(6, line);
+                    if (entry == nullptr)
+                        continue;
+                    std::u16string units;
+                    for (const CMCItem& item : entry->GetArray())
+                        units += static_cast<char16_t>(item.GetChar());
+                    CClusterBounds clusters;
+                    clusters.Read(units.data(), static_cast<int>(units.size()));
+                    EXPECT_TRUE(entry->GetSize().cx <= width ||
+                                clusters.BoundAfter(0) == static_cast<int>(units.size()))
+                        << label << " line " << line;
+                }
+                ExpectSizesOfWholeLines(bidi, label);
+            }
 }
 
 // A word whose width passes the end of the int range, in the largest font, does not fit

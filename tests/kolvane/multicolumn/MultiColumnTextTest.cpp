@@ -333,6 +333,9 @@ TEST_F(MultiColumnTextTest, CreationOwnerAndFallback) {
     EXPECT_EQ(latin.GetBaseDirection(6), 1);
     EXPECT_EQ(latin.GetBaseDirection(5), 0);
     EXPECT_EQ(latin.GetEntryCreate(0, 6, 2)->GetAlignment(), 0);
+    // A Syriac letter, which the character table lacks, is right to left too.
+    *latin.GetEntryCreate(0, 6, 0) = MakeEntry(u"12 \x0710x");
+    EXPECT_EQ(latin.GetBaseDirection(6), 1);
 }
 
 TEST_F(MultiColumnTextTest, ScriptColumnStateFollowsThePresenterLocks) {

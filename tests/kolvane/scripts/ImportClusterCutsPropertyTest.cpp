@@ -8,9 +8,21 @@
 // iterator finds them in the whole text on its own. Words whose break opportunity (a space,
 // a hyphen, an ideograph) is followed by what the cluster rules join to it hold the same at
 // widths that end lines at those opportunities.
+//
+// Random texts of clusters whose parts a face may lack or a direction may pull apart (keycaps,
+// letters with variation selectors, enclosing marks after Latin, Hebrew and Arabic letters,
+// after an ideograph and after the joiner, the joiner between letters and between emoji),
+// among Arabic words with their marks, pointed Hebrew words, Latin words, digits and spaces,
+// through both targets with the ordering off and on, on the raster back end with faces that
+// hold the marks the text's faces lack: every stored line measured whole is within its width,
+// unless it holds a single cluster; and the ordering gives every unit of a cluster of a stored
+// line the level of the cluster's first unit, at either base level, with and without the
+// script line's rules. The first cases are the shapes first found measured wider whole than
+// stored.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,9 +39,12 @@
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/Presenter.h"
 #include "kolvane/SingleColumnText.h"
+#include "kolvane/support/LinesMeasuredWhole.h"
 #include "kolvane/support/MultiColumnDoubles.h"
 #include "kolvane/support/SingleColumnDoubles.h"
 #include "platform/HostSettings.h"
+#include "support/MoreFonts.h"
+#include "tavrel/BidiReorder.h"
 
 namespace {
 
@@ -46,6 +61,9 @@ public:
     int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
     char32_t From(char32_t first, char32_t last) {
         return first + static_cast<char32_t>(Below(static_cast<int>(last - first + 1)));
+    }
+    template <size_t N> const char16_t* Of(const char16_t* const (&choices)[N]) {
+        return choices[Below(static_cast<int>(N))];
     }
 
 private:
@@ -233,10 +251,187 @@ void CheckLines(const char* target, size_t index, const Case& c,
     EXPECT_TRUE(joined == c.text) << target << " case " << index << " lost or changed text";
 }
 
+// The characters of a single-column line, the script's codes (the file's end among them)
+// aside.
+std::u16string Characters(const StringW& data) {
+    std::u16string line;
+    for (int k = 0; k < data.GetLength(); ++k)
+        if (data[k] < 0xF000 || data[k] > 0xF3FF)
+            line += data[k];
+    return line;
+}
+
+// The characters of a multi-column line, its controls and strings aside.
+std::u16string Characters(const CMCItemArray& items) {
+    std::u16string line;
+    for (const CMCItem& item : items)
+        if (!item.IsControl() && !item.IsString())
+            line += static_cast<char16_t>(item.GetChar());
+    return line;
+}
+
+// Runs the text through the target: whether every call succeeds.
+bool Imported(CImportTarget& target, const std::u16string& text) {
+    const bool imported = target.Prepare(nullptr, 0).Success() &&
+                          target.BeginText(100, 0x0409).Success() &&
+                          target.WriteScriptFormatString(text.c_str()).Success() &&
+                          target.EndText().Success() && target.Complete().Success();
+    EXPECT_TRUE(imported);
+    return imported;
+}
+
+// The document the single-column target makes of the text at the width, or null where a call
+// fails.
+std::unique_ptr<CSingleColumnText> ImportSingleColumn(FakeSCOwner& owner, CFieldStore& fields,
+                                                      const std::u16string& text, int width) {
+    owner.table.CreateDefault(0, 180);
+    owner.width = width;
+    std::unique_ptr<CImportTarget> target(CSingleColumnText::CreateImportTarget(&owner, &fields));
+    std::unique_ptr<CTextObject> result(Imported(*target, text) ? target->DetachResult() : nullptr);
+    if (dynamic_cast<CSingleColumnText*>(result.get()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<CSingleColumnText>(static_cast<CSingleColumnText*>(result.release()));
+}
+
+// The document the multi-column target makes of the text, of one section, or null.
+std::unique_ptr<CMultiColumnText> ImportMultiColumn(TestOwner& owner, CFieldStore& fields,
+                                                    const std::u16string& text) {
+    std::unique_ptr<CImportTarget> target(CMultiColumnText::CreateImportTarget(&owner, &fields));
+    std::unique_ptr<CMultiColumnText> document(
+        Imported(*target, text) ? static_cast<CMultiColumnText*>(target->DetachResult()) : nullptr);
+    if (document == nullptr || document->GetSectionCount() != 1)
+        return nullptr;
+    return document;
+}
+
+std::u16string Letter(Random& r) {
+    switch (r.Below(3)) {
+        case 0:
+            return Units(r.From(u'a', u'z'));
+        case 1:
+            return Units(r.From(0x05D0, 0x05EA));
+        default:
+            return Units(r.From(0x0628, 0x063A));
+    }
+}
+
+// One cluster whose parts a face may lack or a direction may pull apart, or a run of the plain
+// text around them.
+std::u16string LevelPiece(Random& r) {
+    static const char16_t* const kEnclosing[] = {u"\u20DD", u"\u20E3"};
+    static const char16_t* const kSelectors[] = {u"\uFE0E", u"\uFE0F"};
+    std::u16string s;
+    switch (r.Below(12)) {
+        case 0: // a keycap, now and then without its selector
+            s = Units(u"0123456789#*"[r.Below(12)]);
+            return s + (r.Below(4) == 0 ? u"" : u"\uFE0F") + u"\u20E3";
+        case 1: // a letter with a variation selector
+            return Letter(r) + r.Of(kSelectors);
+        case 2: // a letter or an ideograph with enclosing marks
+            s = r.Below(4) == 0 ? u"\u6587" : Letter(r);
+            for (int n = 1 + r.Below(2); n > 0; --n)
+                s += r.Of(kEnclosing);
+            return s;
+        case 3: // enclosing marks after the joiner, after a letter or a space
+            s = (r.Below(2) == 0 ? Letter(r) : u" ") + u"\u200D";
+            for (int n = 1 + r.Below(4); n > 0; --n)
+                s += r.Of(kEnclosing);
+            return s;
+        case 4: { // the joiner between letters or between emoji
+            static const char16_t* const kJoined[] = {u"\u0628\u200D\u0628", u"a\u200Db",
+                                                      u"\U0001F468\u200D\U0001F469",
+                                                      u"\u05D0\u200D\u05D1"};
+            return r.Of(kJoined);
+        }
+        case 5:
+        case 6: // an Arabic word, sometimes with marks
+            for (int n = 1 + r.Below(6); n > 0; --n) {
+                s += Units(r.From(0x0627, 0x063A));
+                if (r.Below(4) == 0)
+                    s += Units(r.From(0x064B, 0x0652));
+            }
+            return s;
+        case 7: // a Hebrew word, sometimes pointed
+            for (int n = 1 + r.Below(6); n > 0; --n) {
+                s += Units(r.From(0x05D0, 0x05EA));
+                if (r.Below(4) == 0)
+                    s += Units(r.From(0x05B0, 0x05B9));
+            }
+            return s;
+        case 8: // a Latin word
+            for (int n = 1 + r.Below(7); n > 0; --n)
+                s += Units(r.From(u'a', u'z'));
+            return s;
+        case 9: // a number
+            for (int n = 1 + r.Below(3); n > 0; --n)
+                s += Units(r.From(u'0', u'9'));
+            return s;
+        default:
+            return u" ";
+    }
+}
+
+std::vector<Case> LevelCases() {
+    std::vector<Case> cases = {
+        {Repeated(u"\u0628 #\uFE0F\u20E3 ", 12), 110},
+        {u"\u05D1 #\uFE0F\u20E3", 18},
+        {u"\u05D0 x #\uFE0F\u20E3 y", 60},
+        {u"x \u200D" + Repeated(u"\u20DD", 7) + u"\u6587 x", 100},
+        {u"\u0627\u20E3", 10},
+        {u"\u0627\u064B\u20E3\u20E3( ", 25},
+    };
+    static const int kWidths[] = {20, 45, 110, 230, 600};
+    for (int i = 0; i < 120; ++i) {
+        Random r(static_cast<uint64_t>(i) + 1000);
+        const int length = 10 + r.Below(120);
+        std::u16string text;
+        while (static_cast<int>(text.size()) < length)
+            text += LevelPiece(r);
+        cases.push_back({text, kWidths[i % 5]});
+    }
+    return cases;
+}
+
+// The ordering of a line's characters, as the renderer orders a logical text and as the
+// script targets order a line at either base level: no cluster's units on two levels.
+void CheckLevels(const std::string& where, const std::u16string& line,
+                 const std::set<size_t>& bounds) {
+    BidiLineRules rules;
+    rules.endTakesPrevious = true;
+    rules.neutralsFromNeighbours = true;
+    rules.withoutText = true;
+    BidiReordering result;
+    for (int base : {-1, 0, 1}) {
+        for (bool scriptRules : {false, true}) {
+            BidiReorder(line.c_str(), static_cast<int>(line.size()), result, base, 0,
+                        scriptRules ? &rules : nullptr);
+            for (size_t k = 1; k < line.size(); ++k)
+                EXPECT_TRUE(bounds.count(k) != 0 || result.levels[k] == result.levels[k - 1])
+                    << where << ": unit " << k << " is on level " << int(result.levels[k])
+                    << ", the unit before it on " << int(result.levels[k - 1]) << " (base " << base
+                    << (scriptRules ? ", the script line's rules" : "") << ")";
+        }
+    }
+}
+
+// A stored line measured whole is within the width, or holds a single cluster; its clusters
+// are each on one level.
+void CheckLine(const std::string& where, const std::u16string& line, bool within) {
+    const std::set<size_t> bounds = ClusterBounds(line);
+    EXPECT_TRUE(within || bounds.size() <= 2) << where << " is too wide";
+    CheckLevels(where, line, bounds);
+}
+
+std::string Where(const char* target, size_t index, const Case& c, int line, int bidi) {
+    return std::string(target) + " case " + std::to_string(index) + " width " +
+           std::to_string(c.width) + " ordering " + (bidi ? "on" : "off") + " line " +
+           std::to_string(line);
+}
+
 class ImportClusterCutsProperty : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Recording, 800, 600});
+        SetScreen(SCREEN_SETTINGS{backEnd, 800, 600});
         manager = StartUnicodeManager(0);
     }
     void TearDown() override { manager->SetBIDIEnabled(0); }
@@ -246,8 +441,29 @@ protected:
             manager->SetBIDIEnabled(on);
     }
 
+    ScreenBackEnd backEnd = ScreenBackEnd::Recording;
     RegistryFolder registry;
     CUnicodeManager* manager = nullptr;
+};
+
+// On the raster back end, whose faces' marks a line measures.
+class ImportClusterLevelsProperty : public ImportClusterCutsProperty {
+protected:
+    ImportClusterLevelsProperty() { backEnd = ScreenBackEnd::Raster; }
+
+    // Each case with the ordering off, then on.
+    void ForEachCase(const std::function<void(size_t, const Case&, int)>& check) {
+        const std::vector<Case> cases = LevelCases();
+        for (size_t index = 0; index < cases.size(); ++index)
+            for (int bidi : {0, 1}) {
+                manager->SetBIDIEnabled(bidi);
+                check(index, cases[index], bidi);
+            }
+    }
+
+    // Faces that hold the enclosing marks, which the text's faces lack.
+    MoreFonts symbols{"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf",
+                      "/usr/share/fonts/truetype/noto/NotoSansSymbols-Regular.ttf"};
 };
 
 } // namespace
@@ -258,29 +474,13 @@ TEST_F(ImportClusterCutsProperty, SingleColumn) {
         const Case& c = cases[index];
         Bidi(index);
         FakeSCOwner owner;
-        owner.table.CreateDefault(0, 180);
-        owner.width = c.width;
         CFieldStore fields;
-        std::unique_ptr<CImportTarget> target(
-            CSingleColumnText::CreateImportTarget(&owner, &fields));
-        ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
-        ASSERT_TRUE(target->BeginText(100, 0x0409).Success());
-        ASSERT_TRUE(target->WriteScriptFormatString(c.text.c_str()).Success()) << index;
-        ASSERT_TRUE(target->EndText().Success());
-        ASSERT_TRUE(target->Complete().Success());
-        std::unique_ptr<CTextObject> result(target->DetachResult());
-        auto* document = dynamic_cast<CSingleColumnText*>(result.get());
-        ASSERT_NE(document, nullptr);
-        // The characters of each line, the script's codes (the file's end among them) aside.
+        std::unique_ptr<CSingleColumnText> document =
+            ImportSingleColumn(owner, fields, c.text, c.width);
+        ASSERT_NE(document, nullptr) << index;
         std::vector<std::u16string> lines;
-        for (int i = 0; i < document->GetLineCount(); ++i) {
-            const StringW& data = document->GetLine(i)->GetData();
-            std::u16string line;
-            for (int k = 0; k < data.GetLength(); ++k)
-                if (data[k] < 0xF000 || data[k] > 0xF3FF)
-                    line += data[k];
-            lines.push_back(line);
-        }
+        for (int i = 0; i < document->GetLineCount(); ++i)
+            lines.push_back(Characters(document->GetLine(i)->GetData()));
         CheckLines("sc", index, c, lines);
     }
 }
@@ -302,29 +502,51 @@ TEST_F(ImportClusterCutsProperty, MultiColumn) {
             owner.layout.SetColumnWidth(column, c.width);
         }
         CFieldStore fields;
-        std::unique_ptr<CImportTarget> target(
-            CMultiColumnText::CreateImportTarget(&owner, &fields));
-        ASSERT_TRUE(target->Prepare(nullptr, 0).Success());
-        ASSERT_TRUE(target->BeginText(100, 0x0409).Success());
-        ASSERT_TRUE(target->WriteScriptFormatString(c.text.c_str()).Success()) << index;
-        ASSERT_TRUE(target->EndText().Success());
-        ASSERT_TRUE(target->Complete().Success());
-        std::unique_ptr<CMultiColumnText> document(
-            static_cast<CMultiColumnText*>(target->DetachResult()));
-        ASSERT_NE(document, nullptr);
-        ASSERT_EQ(document->GetSectionCount(), 1);
+        std::unique_ptr<CMultiColumnText> document = ImportMultiColumn(owner, fields, c.text);
+        ASSERT_NE(document, nullptr) << index;
         auto* section = static_cast<CMCTextSection*>(document->GetSection(0));
         std::vector<std::u16string> lines;
         for (int k = 0; k < section->GetLineCount(); ++k) {
             const CMCEntry* entry = section->GetEntry(column, k);
             if (entry == nullptr || entry->IsEmpty())
                 continue;
-            std::u16string line;
-            for (const CMCItem& item : entry->GetArray())
-                if (!item.IsControl() && !item.IsString())
-                    line += static_cast<char16_t>(item.GetChar());
-            lines.push_back(line);
+            lines.push_back(Characters(entry->GetArray()));
         }
         CheckLines("mc", index, c, lines);
     }
+}
+
+TEST_F(ImportClusterLevelsProperty, SingleColumn) {
+    ForEachCase([](size_t index, const Case& c, int bidi) {
+        FakeSCOwner owner;
+        CFieldStore fields;
+        std::unique_ptr<CSingleColumnText> document =
+            ImportSingleColumn(owner, fields, c.text, c.width);
+        ASSERT_NE(document, nullptr) << index;
+        // Measured again whole: at width 0 nothing is cut or pulled.
+        owner.width = 0;
+        int rewrapped = 0;
+        ASSERT_TRUE(document->ValidateData(nullptr, nullptr, 1, rewrapped, fields, 0).Success());
+        for (int i = 0; i < document->GetLineCount(); ++i)
+            CheckLine(Where("sc", index, c, i, bidi), Characters(document->GetLine(i)->GetData()),
+                      document->GetLine(i)->GetSize().cx <= c.width);
+    });
+}
+
+TEST_F(ImportClusterLevelsProperty, MultiColumn) {
+    ForEachCase([](size_t index, const Case& c, int bidi) {
+        TestOwner owner;
+        owner.presenters.CreateDefault(0, 180);
+        owner.layout.SetDefaultFont("Arial", 12, -1);
+        owner.layout.SetColumnWidth(owner.layout.GetScriptColumn(), c.width);
+        CFieldStore fields;
+        std::unique_ptr<CMultiColumnText> document = ImportMultiColumn(owner, fields, c.text);
+        ASSERT_NE(document, nullptr) << index;
+        auto* section = static_cast<CMCTextSection*>(document->GetSection(0));
+        ForEachLineMeasuredWhole(*document, [&](int column, int k, const CMCEntry& entry,
+                                                CSize whole) {
+            CheckLine(Where("mc", index, c, k, bidi), Characters(entry.GetArray()),
+                      section->DataOfCountFitsInColumn(column, entry.GetCharCount(), whole) != 0);
+        });
+    });
 }

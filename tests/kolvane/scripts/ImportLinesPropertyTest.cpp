@@ -54,13 +54,12 @@
 #include "kolvane/FieldStore.h"
 #include "kolvane/ImportTarget.h"
 #include "kolvane/MCEntry.h"
-#include "kolvane/MCScriptDraw.h"
 #include "kolvane/MCTextSection.h"
 #include "kolvane/MultiColumnText.h"
 #include "kolvane/Presenter.h"
 #include "kolvane/SingleColumnText.h"
-#include "kolvane/TextColourTable.h"
 #include "kolvane/support/MultiColumnDoubles.h"
+#include "kolvane/support/LinesMeasuredWhole.h"
 #include "kolvane/support/SingleColumnDoubles.h"
 #include "platform/HostSettings.h"
 
@@ -789,44 +788,26 @@ TEST_P(ImportLinesProperty, MultiColumn) {
         ASSERT_EQ(document->GetSectionCount(), 1);
         auto* section = static_cast<CMCTextSection*>(document->GetSection(0));
 
-        // Every stored line measured whole, as the section measures its lines again: the
-        // direction read on from the column's top, line after line.
-        CTextColourTable colours;
-        colours.InitDefaultValues(1);
-        CMCScriptDraw draw;
-        draw.Initialise(colours, document->GetControlFont(), -1);
-        draw.AttachText(document.get());
+        // Every stored line measured whole, as the section measures its lines again.
         std::vector<Line> lines;
-        for (int c = 0; c < MC_MAX_COLUMNS; ++c) {
-            if (!section->ColumnEnabled(c))
-                continue;
-            __mc_direction_state dir;
-            section->GetDirectionStatus(c, 0, dir);
-            const int baseDir = document->GetBaseDirection(c);
-            for (int k = 0; k < section->GetLineCount(); ++k) {
-                const CMCEntry* entry = section->GetEntry(c, k);
-                if (entry == nullptr || entry->IsEmpty())
-                    continue;
-                Line line{c, k, {}, static_cast<size_t>(entry->GetCharCount())};
-                for (const CMCItem& item : entry->GetArray()) {
-                    if (item.IsString())
-                        for (const WCHAR* s = item.GetString(); *s != 0; ++s)
-                            line.units += static_cast<char16_t>(*s);
-                    else
-                        line.units += static_cast<char16_t>(item.GetChar());
-                    line.units += u'\u0001'; // items apart
-                }
-                const CSize whole = draw.Editor_CalcDataStringSize(
-                    entry->GetArray(), section->GetSectionNumber(), dir, baseDir);
-                CheckStoredSize(name, index, line, entry->GetSize(), whole);
-                EXPECT_TRUE(section->DataOfCountFitsInColumn(c, entry->GetCharCount(),
-                                                             entry->GetSize()) != 0 ||
-                            Positions(entry->GetArray()) <= 1)
-                    << name << " case " << index << " column " << c << " line " << k << " is "
-                    << entry->GetSize().cx << " wide";
-                lines.push_back(std::move(line));
+        ForEachLineMeasuredWhole(*document, [&](int c, int k, const CMCEntry& entry, CSize whole) {
+            Line line{c, k, {}, static_cast<size_t>(entry.GetCharCount())};
+            for (const CMCItem& item : entry.GetArray()) {
+                if (item.IsString())
+                    for (const WCHAR* s = item.GetString(); *s != 0; ++s)
+                        line.units += static_cast<char16_t>(*s);
+                else
+                    line.units += static_cast<char16_t>(item.GetChar());
+                line.units += u'\u0001'; // items apart
             }
-        }
+            CheckStoredSize(name, index, line, entry.GetSize(), whole);
+            EXPECT_TRUE(
+                section->DataOfCountFitsInColumn(c, entry.GetCharCount(), entry.GetSize()) != 0 ||
+                Positions(entry.GetArray()) <= 1)
+                << name << " case " << index << " column " << c << " line " << k << " is "
+                << entry.GetSize().cx << " wide";
+            lines.push_back(std::move(line));
+        });
         described.push_back(Describe(name, index, lines));
     }
     CompareOrRecord(name, described);

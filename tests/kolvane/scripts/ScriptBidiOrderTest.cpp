@@ -326,6 +326,37 @@ TEST(ReverseBidiRunAndMirrorBracket, WorkOnTheGivenPositionsOnly) {
 
 } // namespace
 
+// One rule, whichever way a line is read: a character past U+FFFF reorders a line as its class
+// says, told at its low unit after its high one; its units on their own, and letters of
+// either plane that are left to right, do not. Letters the character table lacks (Thaana,
+// Syriac) reorder a line by the Unicode data's class.
+TEST(ReordersLine, ACharacterReordersALineByItsClass) {
+    struct Case {
+        const char16_t* text;
+        bool reorders;
+    } cases[] = {
+        {u"\U0001D400", false}, // a mathematical letter
+        {u"\U0001F600", false}, // an emoji
+        {u"\U00020000", false}, // an ideograph
+        {u"\U0001E900", true},  // Adlam
+        {u"\U00010E60", true},  // a Rumi digit
+        {u"\u0780", true},      {u"\u0710", true}, {u"\u0620", true},  {u"\u05D0", true},
+        {u"\u0661", true},      {u"a", false},     {u"\u20E3", false}, {u"\uFE0F", false},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = c.text;
+        bool reorders = false;
+        for (size_t i = 0; i < text.size(); ++i)
+            reorders = reorders || ReordersLine(text[i], false, i > 0 ? text[i - 1] : 0);
+        EXPECT_EQ(reorders, c.reorders) << std::hex << static_cast<unsigned>(text[0]);
+    }
+    // A unit without its partner: no character, an other neutral.
+    EXPECT_FALSE(ReordersLine(0xD83A, false));
+    EXPECT_FALSE(ReordersLine(0xDD00, false, u'a'));
+    EXPECT_TRUE(ReordersLine(SCRIPT_DIRECTION_ITEM, true));
+    EXPECT_FALSE(ReordersLine(u'a', true));
+}
+
 // A line in which no item may reorder, ordered from an even level without an override, stays
 // in logical order: the fast paths that measure such a line as it stands rely on it. Right-to-
 // left letters and Arabic digits past U+FFFF (Adlam, Hanifi Rohingya, Rumi) reorder the line
@@ -350,7 +381,8 @@ TEST(ReordersLine, ALineWithoutOneStaysInOrder) {
         }
         bool reorders = false;
         for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            reorders = reorders || ReordersLine(items[i].GetCode(), false);
+            reorders = reorders ||
+                       ReordersLine(items[i].GetCode(), false, i > 0 ? items[i - 1].GetCode() : 0);
         CArray<int, int> order;
         CArray<int, int> types;
         __mc_direction_state direction{};

@@ -21,7 +21,10 @@
 #include "kolvane/TR55TextEvent.h"
 #include "kolvane/UserTextEvent.h"
 #include "kolvane/support/LoggingExportFilter.h"
+#include "kolvane/support/MarkTexts.h"
 #include "kolvane/support/SingleColumnDoubles.h"
+#include "support/MoreFonts.h"
+#include "tavrel/ClusterBounds.h"
 
 namespace {
 
@@ -944,6 +947,34 @@ TEST_F(SingleColumnSizesTest, LettersThatJoinAcrossZeroWidthCharactersAreMeasure
                                                            std::to_string(platformShapes));
                 }
     manager->SetWindowsComplexLanguageHandling(0);
+}
+
+// Marks another face holds, seated on their bases as drawing seats them: a keycap on an
+// Arabic letter that the system's own shaper gives its presentation form, enclosing marks
+// after a joiner on the space before it. Every stored line measures as the line whole, and
+// none but a line of one cluster is wider than the width, with the ordering off and on.
+TEST_F(SingleColumnSizesTest, MarksFromAnotherFaceAreMeasuredOnTheirBases) {
+    MoreFonts more = MoreMarkFaces();
+    SetScreen(SCREEN_SETTINGS{ScreenBackEnd::Raster, 800, 600});
+    for (const std::u16string& text : MarksFromAnotherFaceTexts())
+        for (int bidi : {0, 1})
+            for (int width : {20, 100}) {
+                const std::string label = Dump({text}) + " bidi " + std::to_string(bidi) +
+                                          " width " + std::to_string(width);
+                manager->SetBIDIEnabled(bidi);
+                owner.width = width;
+                std::unique_ptr<CSingleColumnText> document =
+                    ImportDocument([&](CImportTarget& t) { Write(t, text.c_str()); });
+                for (int i = 0; i < document->GetLineCount(); ++i) {
+                    const StringW& data = document->GetLine(i)->GetData();
+                    CClusterBounds clusters;
+                    clusters.Read(data, data.GetLength(), [](WCHAR c) { return c >= 0xF000; });
+                    EXPECT_TRUE(document->GetLine(i)->GetSize().cx <= width ||
+                                clusters.BoundAfter(0) == data.GetLength())
+                        << label << " line " << i;
+                }
+                ExpectSizesOfWholeLines(*document, label);
+            }
 }
 
 // Lines of Arabic letters and neutrals alone, which the ordering may settle in parts; with

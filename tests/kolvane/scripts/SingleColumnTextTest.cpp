@@ -141,6 +141,9 @@ TEST_F(SingleColumnTextTest, BaseDirection) {
     EXPECT_EQ(english.GetBaseDirection(0), 1);
     Lines(hebrew, {10}, {u"\uF001 a"});
     EXPECT_EQ(hebrew.GetBaseDirection(0), 0);
+    // A Thaana letter, which the character table lacks, is right to left too.
+    Lines(english, {10}, {u"1 \u0780b"});
+    EXPECT_EQ(english.GetBaseDirection(0), 1);
 }
 
 TEST_F(SingleColumnTextTest, NewDocumentsAndLines) {

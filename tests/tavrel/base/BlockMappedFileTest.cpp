@@ -12,6 +12,8 @@
 #include "platform/LastError.h"
 #include "support/SmallDisk.h"
 #include "support/TempFolder.h"
+#include "tavrel/MappedFile.h"
+#include "tavrel/ResourceStrings.h"
 
 namespace {
 
@@ -239,6 +241,55 @@ TEST_F(BlockMappedFileTest, OpenRefusesBadHeadersAndEveryTruncation) {
     WriteAllBytes(path, longer);
     CBlockMappedFile file;
     EXPECT_TRUE(file.OpenFile(path.c_str(), FALSE));
+}
+
+// A file that opens but cannot be taken is refused with its reason as the last error, never
+// with the success of the last call made on the way: the whole-file mapping refuses only
+// an empty file, the block file anything without its header and blocks as well.
+TEST(MappedFiles, ARefusedFileSaysWhy) {
+    TempFolder folder;
+    const std::string path = folder / "refused";
+    Bytes good = NewFileHeader();
+    good.resize(69632, 0);
+    Bytes newer = good;
+    Put32(newer, 16, 0x101);
+    const struct {
+        const char* what;
+        Bytes bytes;
+        DWORD mapped; // ERROR_SUCCESS: the mapping takes it
+        DWORD blocks;
+    } cases[] = {
+        {"empty", {}, ERROR_FILE_INVALID, ERROR_FILE_INVALID},
+        {"shorter than the header", Bytes(good.begin(), good.begin() + 100), ERROR_SUCCESS,
+         ERROR_INVALID_DATA},
+        {"header without its blocks", Bytes(good.begin(), good.begin() + 4096), ERROR_SUCCESS,
+         ERROR_INVALID_DATA},
+        {"another format", Bytes(8192, 'x'), ERROR_SUCCESS, ERROR_INVALID_DATA},
+        {"another version", newer, ERROR_SUCCESS, ERROR_INVALID_DATA},
+    };
+    for (const auto& c : cases) {
+        for (BOOL writable : {FALSE, TRUE}) {
+            SCOPED_TRACE(std::string(c.what) + (writable ? ", for writing" : ", for reading"));
+            WriteAllBytes(path, c.bytes);
+            CMappedFile mapped;
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_EQ(mapped.OpenFile(path.c_str(), writable), c.mapped == ERROR_SUCCESS);
+            if (c.mapped != ERROR_SUCCESS) {
+                EXPECT_EQ(GetLastError(), c.mapped);
+            }
+            mapped.EnsureClosed();
+
+            CBlockMappedFile blocks;
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_FALSE(blocks.OpenFile(path.c_str(), writable));
+            EXPECT_FALSE(blocks.IsOpen());
+            const DWORD reason = GetLastError();
+            EXPECT_EQ(reason, c.blocks);
+            EXPECT_EQ(std::string(GetSystemErrorString(reason)).find("completed successfully"),
+                      std::string::npos)
+                << GetSystemErrorString(reason);
+        }
+    }
 }
 
 // Growth on a full disk: the space is taken when the file grows, so the allocation fails

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "platform/Exception.h"
@@ -10,6 +15,7 @@
 #include "tavrel/ChainedException.h"
 #include "tavrel/MemoryStream.h"
 #include "tavrel/SafeAlloc.h"
+#include "support/KillDuringSave.h"
 #include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
@@ -89,6 +95,8 @@ TEST_F(RecordFileTest, NewFileLayout) {
     EXPECT_EQ(Get32(bytes, 4612), 56832u);
 }
 
+// A deleted record's sector is handed out again only once a flush has stored an index
+// that no longer names it.
 TEST_F(RecordFileTest, PlacementAndReuse) {
     EXPECT_EQ(Add(100), 0);
     EXPECT_EQ(Stored(0), std::make_pair(8704u, 100u));
@@ -98,12 +106,17 @@ TEST_F(RecordFileTest, PlacementAndReuse) {
     m_file.DeleteRecord(0, 0);
     EXPECT_EQ(m_file.GetInUseRecordCount(), 1);
     EXPECT_EQ(Add(100, 'x'), 0);
-    EXPECT_EQ(Stored(0), std::make_pair(8704u, 100u));
+    EXPECT_EQ(Stored(0), std::make_pair(9728u, 100u));
+    EXPECT_EQ(Add(100, 'y'), 2);
+    EXPECT_EQ(Stored(2), std::make_pair(8704u, 100u));
     EXPECT_EQ(m_file.GetRecordSize(-1), 0u);
-    EXPECT_EQ(m_file.GetRecordSize(2), 0u);
+    EXPECT_EQ(m_file.GetRecordSize(3), 0u);
 }
 
-TEST_F(RecordFileTest, ReplaceMovesWhenGrowingAndShrinksInPlace) {
+// Each version goes to sectors of its own. The old version's sectors are free at once when
+// no flush ever stored them, and otherwise only after the flush that stores the new one;
+// until then the stored record is untouched.
+TEST_F(RecordFileTest, ReplaceWritesEachVersionToSectorsOfItsOwn) {
     Add(100);
     Add(100);
     std::string big(600, 'B');
@@ -112,13 +125,20 @@ TEST_F(RecordFileTest, ReplaceMovesWhenGrowingAndShrinksInPlace) {
     EXPECT_EQ(StoredMap(), (Map{{8704, 512}, {10752, 54784}}));
     std::string small(100, 's');
     m_file.ReplaceRecord(0, small.data(), 100, 1);
-    EXPECT_EQ(Stored(0), std::make_pair(9728u, 100u));
+    EXPECT_EQ(Stored(0), std::make_pair(8704u, 100u));
+    EXPECT_EQ(StoredMap(), (Map{{9728, 55808}}));
+
+    std::string same(120, 'S');
+    m_file.ReplaceRecord(0, same.data(), 120, 0);
+    Bytes bytes = ReadAllBytes(m_path);
+    EXPECT_EQ(Get32(bytes, Get32(bytes, 24)), 8704u);
+    EXPECT_EQ(std::string(bytes.begin() + 8704, bytes.begin() + 8804), small);
+    EXPECT_EQ(Stored(0), std::make_pair(9728u, 120u));
     EXPECT_EQ(StoredMap(), (Map{{8704, 512}, {10240, 55296}}));
     void* data = nullptr;
     unsigned long length = 0;
     m_file.GetRecord(0, data, length);
-    ASSERT_EQ(length, 100u);
-    EXPECT_EQ(std::memcmp(data, small.data(), 100), 0);
+    EXPECT_EQ(std::string(static_cast<char*>(data), length), same);
     safe_free(data);
 }
 
@@ -158,6 +178,47 @@ TEST_F(RecordFileTest, SetRecordLengthensTheIndexAndTheIndexMovesWhenFull) {
     ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
     EXPECT_EQ(m_file.GetRecordCount(), 513);
     EXPECT_EQ(m_file.GetRecordSize(512), 4u);
+}
+
+// 64-byte sectors: the map's area holds 64 entries. Deleting every other one of 200
+// records leaves 100 free runs, so the flush moves the map; its old area is free once the
+// header names the new one, and the closed file checks clean, nothing lost.
+TEST(RecordFile, TheMapMovesWhenFullAndNothingIsLost) {
+    TempFolder folder;
+    const std::string path = folder / "map.vlr";
+    CVariableLengthRecordFile file;
+    ASSERT_TRUE(file.CreateFileA(path.c_str(), 64, 64 * 100));
+    for (int i = 0; i < 200; ++i)
+        file.AddRecord(std::to_string(i).c_str(),
+                       static_cast<unsigned long>(std::to_string(i).size()), 0);
+    file.Flush();
+    for (int i = 0; i < 200; i += 2)
+        file.DeleteRecord(i, 0);
+    file.Close(1);
+
+    Bytes bytes = ReadAllBytes(path);
+    EXPECT_NE(Get32(bytes, 36), 9u * 64);
+    EXPECT_GE(Get32(bytes, 44), 100u);
+    bool oldAreaFree = false;
+    for (uint32_t i = 0; i < Get32(bytes, 44); ++i) {
+        uint32_t at = Get32(bytes, 36) + 8 * i;
+        oldAreaFree = oldAreaFree || (Get32(bytes, at) <= 9 * 64 &&
+                                      Get32(bytes, at) + Get32(bytes, at + 4) >= 17 * 64);
+    }
+    EXPECT_TRUE(oldAreaFree);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(file.CheckFile(path.c_str(), 1, 0, 0));
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    ASSERT_TRUE(file.OpenFile(path.c_str()));
+    EXPECT_EQ(file.GetInUseRecordCount(), 100);
+    for (int i = 1; i < 200; i += 2) {
+        CMemoryStream stream;
+        file.GetRecord(i, stream);
+        EXPECT_EQ(std::string(static_cast<const char*>(stream.GetMemoryBufferPointer()),
+                              stream.GetSize()),
+                  std::to_string(i));
+    }
 }
 
 TEST_F(RecordFileTest, CheckOfAConsistentFile) {
@@ -328,6 +389,44 @@ TEST_F(RecordFileTest, AFailedAddLeavesTheIndexAsItWas) {
     EXPECT_TRUE(result) << out;
 }
 
+// A flush whose index outgrew its area while the file cannot grow fails, and the area
+// stays the index's: nothing is handed out over it, and once the file can grow the next
+// flush moves the index and the file checks clean.
+TEST_F(RecordFileTest, AFlushThatCannotMoveTheIndexKeepsItsArea) {
+    // The first fills the file, whose flush grows the map by 64 sectors; the second takes them.
+    std::string filler(56832 + 32768, 'f');
+    ASSERT_EQ(m_file.AddRecord(filler.data(), 56832, 1), 0);
+    ASSERT_EQ(m_file.AddRecord(filler.data(), 32768, 0), 1);
+    ASSERT_EQ(ReadAllBytes(m_path).size(), 98304u);
+    m_file.SetRecord(512, "", 0, 0);
+    SetFileLengthLimit(98304);
+    try {
+        m_file.Flush();
+        ADD_FAILURE() << "the index moved in a file that cannot grow";
+    } catch (CChainedException* e) {
+        e->Delete();
+    }
+    SetFileLengthLimit(0);
+    EXPECT_EQ(Add(100, 'a'), 2);
+    m_file.SetRecord(512, "last", 4, 1);
+    BOOL result = FALSE;
+    std::string out = Check(0, 0, &result);
+    EXPECT_TRUE(result) << out;
+    ASSERT_TRUE(m_file.OpenFile(m_path.c_str()));
+    EXPECT_EQ(m_file.GetRecordCount(), 513);
+    EXPECT_EQ(m_file.GetRecordSize(0), 56832u);
+    EXPECT_EQ(m_file.GetRecordSize(1), 32768u);
+    CMemoryStream added;
+    m_file.GetRecord(2, added);
+    EXPECT_EQ(
+        std::string(static_cast<const char*>(added.GetMemoryBufferPointer()), added.GetSize()),
+        std::string(100, 'a'));
+    CMemoryStream last;
+    m_file.GetRecord(512, last);
+    EXPECT_EQ(std::string(static_cast<const char*>(last.GetMemoryBufferPointer()), last.GetSize()),
+              "last");
+}
+
 // Records added until the disk is full: on a small tmpfs when one can be mounted, and
 // always under the file layer's length limit. Growth takes its space when the file grows,
 // so a full disk fails the add cleanly (message 4096, disk full inside) and the file,
@@ -389,6 +488,107 @@ TEST(RecordFile, CreateRefusesBadGeometryAndExistingPaths) {
     WriteAllBytes(folder.Path("b"), {1, 2});
     EXPECT_FALSE(file.CreateFileA(folder.Path("b").c_str(), 512, 65536));
     EXPECT_EQ(ReadAllBytes(folder.Path("b")).size(), 2u);
+}
+
+// Version v of the record the kill test replaces, every byte telling v: mostly about 100 KB
+// in the same number of sectors from one version to the next, every fourth one a few KB,
+// so replaces both fit the old sectors and need others.
+std::string KillVersion(uint32_t v) {
+    size_t length = v % 4 == 3 ? 3000 + v % 100 : 100000 + v * 37 % 350;
+    std::string data(length, '\0');
+    for (size_t i = 4; i < length; ++i)
+        data[i] = static_cast<char>((v * 131 + i) % 251);
+    std::memcpy(data.data(), &v, 4);
+    return data;
+}
+
+// The version a record holds whole, or 0 when it holds none.
+uint32_t WholeVersion(CVariableLengthRecordFile& file, int record) {
+    void* data = nullptr;
+    unsigned long length = 0;
+    file.GetRecord(record, data, length);
+    uint32_t v = 0;
+    if (length >= 4)
+        std::memcpy(&v, data, 4);
+    bool whole = v != 0 && std::string(static_cast<char*>(data), length) == KillVersion(v);
+    safe_free(data);
+    return whole ? v : 0;
+}
+
+// A writer replacing record 0 over and over, each replace flushed, is killed at moments
+// nobody chose, half of them right after one of its first writes: the record reads back
+// as the last version the writer saw flushed or the one after it, the records beside it
+// are untouched, and the check finds no two things on the same sectors (sectors lost to a
+// kill between writes are all it may find).
+TEST(RecordFileKill, AKilledReplaceLeavesTheOldOrTheNewRecord) {
+    TempFolder folder;
+    const std::string path = folder / "kill.vlr";
+    const std::string keep[] = {std::string(700, 'k'), std::string(5000, 'e'),
+                                std::string(40, 'p')};
+    {
+        CVariableLengthRecordFile file;
+        ASSERT_TRUE(file.CreateFileA(path.c_str(), 512, 65536));
+        std::string first = KillVersion(1);
+        ASSERT_EQ(file.AddRecord(first.data(), static_cast<unsigned long>(first.size()), 0), 0);
+        for (const std::string& data : keep)
+            file.AddRecord(data.data(), static_cast<unsigned long>(data.size()), 0);
+        file.Close(1);
+    }
+    const int watch = WatchFolder(folder.Path().c_str());
+    std::mt19937 random(9071);
+    uint32_t flushed = 1;
+    for (int round = 0; round < 120; ++round) {
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
+        DrainWatch(watch);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(done[0]);
+            CVariableLengthRecordFile file;
+            if (!file.OpenFile(path.c_str()))
+                ::_exit(1);
+            for (uint32_t v = flushed + 1;; ++v) {
+                std::string data = KillVersion(v);
+                file.ReplaceRecord(0, data.data(), static_cast<unsigned long>(data.size()), 1);
+                if (::write(done[1], &v, 4) != 4)
+                    ::_exit(2);
+            }
+        }
+        ::close(done[1]);
+        KillDuringSave(child, round % 2 == 0 ? watch : -1, random);
+        for (uint32_t v = 0; ::read(done[0], &v, 4) == 4;)
+            flushed = v;
+        ::close(done[0]);
+
+        CVariableLengthRecordFile file;
+        ASSERT_TRUE(file.OpenFile(path.c_str())) << round;
+        uint32_t v = WholeVersion(file, 0);
+        ASSERT_TRUE(v == flushed || v == flushed + 1)
+            << "round " << round << ": read " << v << ", last flushed " << flushed;
+        flushed = v;
+        for (int i = 0; i < 3; ++i) {
+            CMemoryStream stream;
+            file.GetRecord(i + 1, stream);
+            EXPECT_EQ(std::string(static_cast<const char*>(stream.GetMemoryBufferPointer()),
+                                  stream.GetSize()),
+                      keep[i]);
+        }
+        file.Close(0);
+        ::testing::internal::CaptureStdout();
+        file.CheckFile(path.c_str(), 1, 0, 0);
+        std::istringstream lines(::testing::internal::GetCapturedStdout());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("lost cluster") != std::string::npos)
+                continue;
+            EXPECT_TRUE(line.find("ERROR") == std::string::npos &&
+                        line.find("FATAL") == std::string::npos &&
+                        line.find("using allocated") == std::string::npos &&
+                        line.find("not sector aligned") == std::string::npos)
+                << "round " << round << ": " << line;
+        }
+    }
+    if (watch >= 0)
+        ::close(watch);
 }
 
 } // namespace

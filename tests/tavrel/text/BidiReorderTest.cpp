@@ -2,7 +2,10 @@
 
 #include <fribidi.h>
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,16 @@ std::u16string Hebrew(std::u16string text) {
 }
 
 constexpr int L = 0, R = 1, EN = 2, AN = 5;
+
+// A linear congruential generator: the same random lines on every machine.
+struct Lcg {
+    unsigned seed;
+    // 0 to n - 1.
+    unsigned operator()(unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    }
+};
 
 TEST(BidiReorder, DisplayOrderIndexMapAndClasses) {
     struct Case {
@@ -137,7 +150,8 @@ TEST(BidiReorder, LineWithoutTextOrdersAlike) {
 // The display order of a line by code points, each given by its index among the line's code
 // points: as the reordering shows it (a character past U+FFFF must show its two units side
 // by side, in their order), and as FriBidi's full algorithm does for a paragraph whose
-// direction comes from its first letter. Both return false when the line does not order.
+// direction comes from its first letter, each grapheme cluster on one level and in reading
+// order. Both return false when the line does not order.
 bool OrderByCharacters(const std::u16string& line, std::vector<int>& order, int& base) {
     std::vector<int> character(line.size());
     int count = 0;
@@ -160,6 +174,23 @@ bool OrderByCharacters(const std::u16string& line, std::vector<int>& order, int&
         order.push_back(character[at]);
     }
     return true;
+}
+
+// Whether each code point of the line starts a grapheme cluster, as the character break
+// iterator finds them.
+std::vector<bool> ClusterStarts(const std::u16string& line) {
+    std::vector<bool> starts;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> it(
+        ubrk_open(UBRK_CHARACTER, "", line.data(), static_cast<int32_t>(line.size()), &status),
+        ubrk_close);
+    EXPECT_TRUE(U_SUCCESS(status));
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (i > 0 && CUnicodeCharTypes::IsSurrogatePair(line[i - 1], line[i]))
+            continue;
+        starts.push_back(!U_SUCCESS(status) || ubrk_isBoundary(it.get(), static_cast<int32_t>(i)));
+    }
+    return starts;
 }
 
 bool FriBidiOrder(const std::u16string& line, std::vector<int>& order, int& base) {
@@ -185,11 +216,30 @@ bool FriBidiOrder(const std::u16string& line, std::vector<int>& order, int& base
         return false;
     for (FriBidiStrIndex i = 0; i < n; ++i)
         map[static_cast<size_t>(i)] = i;
+    // The system's ordering keeps each grapheme cluster on the level of its first character,
+    // where the full algorithm may give a mark or a joined part a level of its own.
+    const std::vector<bool> starts = ClusterStarts(line);
+    for (size_t i = 1; i < levels.size(); ++i)
+        if (!starts[i])
+            levels[i] = levels[i - 1];
     if (n > 0 && fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr,
                                       map.data()) == 0)
         return false;
     base = FRIBIDI_IS_RTL(direction) ? 1 : 0;
     order.assign(map.begin(), map.end());
+    // ... and shows each cluster's characters side by side in reading order.
+    std::vector<int> cluster(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i)
+        cluster[i] = (i > 0 ? cluster[i - 1] : 0) + (starts[i] ? 1 : 0);
+    auto clusterAt = [&](size_t k) { return cluster[static_cast<size_t>(order[k])]; };
+    for (size_t k = 0; k < order.size();) {
+        size_t end = k + 1;
+        while (end < order.size() && clusterAt(end) == clusterAt(k))
+            ++end;
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(k),
+                  order.begin() + static_cast<std::ptrdiff_t>(end));
+        k = end;
+    }
     return true;
 }
 
@@ -206,6 +256,17 @@ std::string Utf8(const std::u16string& line) {
         out += buffer;
     }
     return out;
+}
+
+// The line shows as the full algorithm shows it, from the same paragraph direction.
+void ExpectTheFullAlgorithmsOrder(const std::u16string& line) {
+    SCOPED_TRACE(Utf8(line));
+    std::vector<int> ours, theirs;
+    int ourBase = -1, theirBase = -1;
+    ASSERT_TRUE(OrderByCharacters(line, ours, ourBase));
+    ASSERT_TRUE(FriBidiOrder(line, theirs, theirBase));
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ourBase, theirBase);
 }
 
 // Characters past U+FFFF take their classes from the Unicode data: letters of either
@@ -237,20 +298,142 @@ TEST(BidiReorder, CharactersPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
         u"\U0001EE01\U0001EE02 \U00010E61\U00010E62 ab",
         u"\U0001EE01 12 ab",
     };
-    for (const std::u16string& line : lines) {
-        SCOPED_TRACE(Utf8(line));
-        std::vector<int> ours, theirs;
-        int ourBase = -1, theirBase = -1;
-        ASSERT_TRUE(OrderByCharacters(line, ours, ourBase));
-        ASSERT_TRUE(FriBidiOrder(line, theirs, theirBase));
-        EXPECT_EQ(ours, theirs);
-        EXPECT_EQ(ourBase, theirBase);
-    }
+    for (const std::u16string& line : lines)
+        ExpectTheFullAlgorithmsOrder(line);
     // The first line by units: the ideographs keep their order, each one whole.
     BidiReordering result;
     BidiReorder(lines[0].c_str(), static_cast<int>(lines[0].size()), result);
     EXPECT_EQ(result.indexMap, (std::vector<int>{7, 6, 2, 3, 4, 5, 1, 0}));
     EXPECT_EQ(result.classes, (std::vector<int>{R, R, L, L, L, L, R, R}));
+}
+
+// Characters of the basic plane added to Unicode after the system's table (which has no class
+// for them) take their classes from the Unicode data: Thaana and Syriac letters and U+0620 are
+// right to left, CJK Extension A left to right, the rupee sign a terminator, and the keycap
+// mark and the variation selectors go with the character they are on.
+TEST(BidiReorder, CharactersTheTableLacksOrderAsTheFullAlgorithmDoes) {
+    const std::u16string lines[] = {
+        // A Thaana word in a Latin line, and Latin in a Thaana one.
+        u"abc \u078B\u07A8\u0788\u07AC def",
+        u"\u078B\u07A8\u0788\u07AC abc \u0780\u0781",
+        // U+0620 inside an Arabic word, at its start and alone, among Latin words.
+        u"ab \u0628\u0620\u062A cd",
+        u"ab \u0620\u0628 cd",
+        u"ab \u0620 cd",
+        // Syriac among Latin words and on its own.
+        u"abc \u0710\u0712\u0713 def",
+        u"\u0710\u0712 \u0713\u0715",
+        // Ideographs of Extension A between Hebrew words.
+        u"\u05D0 \u3400\u3401 \u05D1",
+        // The rupee sign between right-to-left words, and with digits in a Latin line.
+        u"abc \u05D0 \u20B9 \u05D1",
+        u"abc \u20B9100 def",
+        // Keycaps and a selector after letters of either direction.
+        u"x #\uFE0F\u20E3 y \u05D0",
+        u"\u05D0 #\uFE0F\u20E3 \u05D1",
+        u"ab \u05D0\uFE0F\u05D1 cd",
+        u"\u05D0 a\u20E3b \u05D1",
+    };
+    for (const std::u16string& line : lines)
+        ExpectTheFullAlgorithmsOrder(line);
+}
+
+// Every unit of a grapheme cluster takes the level and class of its first: a keycap in a
+// right-to-left paragraph, a Hebrew letter with a mark the table makes left to right, joined
+// emoji and a flag between Hebrew words, a digit with a skin tone, Hangul jamo. Random lines of
+// such clusters, of letters of both directions, digits and neutrals, at every base level and
+// with the line rules on and off, keep every cluster on one level and whole in display order,
+// its units in reading order whichever way its level runs; a place of change is no part of a
+// cluster.
+TEST(BidiReorder, EveryUnitOfAClusterTakesTheLevelOfItsFirst) {
+    BidiReordering result;
+    const std::u16string keycap = u"x #\uFE0F\u20E3 y";
+    BidiReorder(keycap.c_str(), static_cast<int>(keycap.size()), result, 1);
+    EXPECT_EQ(result.levels, std::vector<BYTE>(keycap.size(), 2));
+    EXPECT_EQ(std::u16string(result.text.begin(), result.text.end()), keycap);
+    const std::u16string rightToLeft = Hebrew(u"A #\uFE0F\u20E3 B");
+    BidiReorder(rightToLeft.c_str(), static_cast<int>(rightToLeft.size()), result);
+    EXPECT_EQ(std::u16string(result.text.begin(), result.text.end()), Hebrew(u"B #\uFE0F\u20E3 A"));
+    const std::u16string pointed = Hebrew(u"A\u0301 b");
+    BidiReorder(pointed.c_str(), static_cast<int>(pointed.size()), result, 0);
+    EXPECT_EQ(result.levels, (std::vector<BYTE>{1, 1, 0, 0}));
+    EXPECT_EQ(result.classes, (std::vector<int>{R, R, L, L}));
+
+    const std::u16string clusters[] = {u"#\uFE0F\u20E3",
+                                       u"1\uFE0F\u20E3",
+                                       u"\u05D0\u0301",
+                                       u"a\u05B0",
+                                       u"\u0628\u064E",
+                                       u"\U0001F468\u200D\U0001F469",
+                                       u"\U0001F1EF\U0001F1F5",
+                                       u"1\U0001F3FB",
+                                       u"x\u20DD",
+                                       u"\u200D\u20DD",
+                                       u"\u1100\u1161\u11A8",
+                                       u"\u0628\u20E3",
+                                       u"(\u0301",
+                                       u"a\uFE0F",
+                                       u" \u0301",
+                                       u"\u0600"
+                                       u"1",
+                                       u"\u0915\u093F",
+                                       u"\u0E01\u0E31"};
+    const std::u16string singles[] = {u"a", u"b", u"\u05D0", u"\u0628", u"1", u"\u0661", u" ",
+                                      u" ", u"!", u"(",      u")",      u"-", u"\u0780", u"\u0710"};
+    Lcg next{17u};
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string line;
+        for (unsigned i = 1 + next(10); i > 0; --i)
+            line += next(3) == 0 ? clusters[next(std::size(clusters))]
+                                 : singles[next(std::size(singles))];
+        const std::vector<bool> starts = ClusterStarts(line);
+        // Whether unit k starts a cluster, and with the places of change as controls.
+        std::vector<bool> unitStarts;
+        for (size_t k = 0, c = 0; k < line.size(); ++k) {
+            const bool low = k > 0 && CUnicodeCharTypes::IsSurrogatePair(line[k - 1], line[k]);
+            unitStarts.push_back(!low && starts[c]);
+            c += low ? 0 : 1;
+        }
+        // Places of change at units 2 and 5 or the first after them that is no surrogate.
+        BidiDirectionChange changes[] = {{2, 1, 0}, {5, 2, 0}};
+        for (BidiDirectionChange& change : changes)
+            while (static_cast<size_t>(change.position) < line.size() &&
+                   line[static_cast<size_t>(change.position)] >= 0xD800 &&
+                   line[static_cast<size_t>(change.position)] <= 0xDFFF)
+                ++change.position;
+        changes[1].position = std::max(changes[1].position, changes[0].position + 1);
+        for (int base : {-1, 0, 1, 2}) {
+            for (int rulesOn = 0; rulesOn < 3; ++rulesOn) {
+                BidiLineRules rules;
+                rules.endTakesPrevious = rulesOn > 0;
+                rules.neutralsFromNeighbours = rulesOn > 0;
+                rules.changes = changes;
+                rules.changeCount = rulesOn == 2 ? std::size(changes) : 0;
+                BidiReorder(line.c_str(), static_cast<int>(line.size()), result, base, 0,
+                            rulesOn > 0 ? &rules : nullptr);
+                std::vector<int> place(line.size()); // of each unit in display order
+                for (size_t k = 0; k < line.size(); ++k)
+                    place[static_cast<size_t>(result.indexMap[k])] = static_cast<int>(k);
+                auto isChange = [&](size_t k) {
+                    return rules.changeCount > 0 && (static_cast<int>(k) == changes[0].position ||
+                                                     static_cast<int>(k) == changes[1].position);
+                };
+                // Each cluster: one level, and side by side in display order.
+                for (size_t first = 0, end = 0; first < line.size(); first = end) {
+                    end = first + 1;
+                    while (end < line.size() && !unitStarts[end] && !isChange(end) &&
+                           !isChange(first))
+                        ++end;
+                    for (size_t k = first + 1; k < end; ++k) {
+                        ASSERT_EQ(result.levels[k], result.levels[first])
+                            << Utf8(line) << " unit " << k << " base " << base << " rules "
+                            << rulesOn;
+                        ASSERT_EQ(place[k], place[k - 1] + 1) << Utf8(line) << " unit " << k;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // A surrogate without its partner is no character: an other neutral, which takes the
@@ -270,26 +453,24 @@ TEST(BidiReorder, ASurrogateWithoutItsPartnerIsANeutral) {
     }
 }
 
-// Random lines of letters of both directions in and past the basic plane, digits, emoji,
-// marks past U+FFFF and white space order as FriBidi orders them. The alphabet keeps to
-// what the system's algorithm shares with the full one: no brackets (it pairs none), no
-// separators or terminators (it joins them to numbers by its own rules), no Arabic numbers
+// Random lines of letters of both directions in and past the basic plane (some the table
+// lacks), digits, emoji, marks and white space order as FriBidi orders them. The alphabet
+// keeps to what the system's algorithm shares with the full one: no brackets (it pairs none),
+// no separators or terminators (it joins them to numbers by its own rules), no Arabic numbers
 // (beside European numbers and letters it gives them and those their levels by its own
 // simpler rules), no digits after Hebrew letters (it makes them Arabic numbers, as only
 // Arabic letters do in the full one); and to characters of Unicode 10, the version of
 // FriBidi's own data.
 TEST(BidiReorder, RandomLinesPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
+    // The last six the table lacks: Thaana, Syriac, U+0620, CJK Extension A, the keycap mark
+    // and a variation selector.
     const std::u16string alphabet[] = {
         u"a",          u"b",          u"\u0628",     u"\u062A",     u" ",
         u" ",          u"1",          u"2",          u"!",          u"\U00020000",
         u"\U0001D400", u"\U0001E900", u"\U0001E901", u"\U0001EE01", u"\U0001F600",
-        u"\U0001D7CF", u"\U0001E94A", u"\U0001E951", u"\U0001F3FB",
-    };
-    unsigned seed = 5;
-    auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245 + 12345;
-        return (seed >> 16) % n;
-    };
+        u"\U0001D7CF", u"\U0001E94A", u"\U0001E951", u"\U0001F3FB", u"\u0780",
+        u"\u0710",     u"\u0620",     u"\u3400",     u"\u20E3",     u"\uFE0F"};
+    Lcg next{5u};
     for (int round = 0; round < 4000; ++round) {
         std::u16string line;
         const unsigned length = 1 + next(12);
@@ -306,24 +487,24 @@ TEST(BidiReorder, RandomLinesPastTheBasicPlaneOrderAsTheFullAlgorithmDoes) {
 
 // The bound on pieces holds for every prefix of random lines of letters of both
 // directions, digits, white space, neutrals, separators, terminators, controls,
-// characters without data and characters past U+FFFF, with random keys, at every base level and
+// characters without data, what joins a grapheme cluster and characters past U+FFFF
+// (skin tones and regional indicators among them), with random keys, at every base level and
 // with the line rules on and off; it is exact for a line of one direction and one key.
 TEST(BidiReorder, MostPiecesBoundsEveryPrefixsDisplayOrder) {
-    const char16_t alphabet[] = {u'a', u'b', 0x05D0, 0x05D1, 0x0628, u'1', u'2', 0x0661, u' ', u' ',
-                                 u'*', u'(', u')', u'-', u'+', u',', u'.', u':', u'$', u'%', 0x2013,
-                                 u'"', u'\t', 0x2029, 0xF100, 0xE000, 0x0300,
-                                 // Halves of characters past U+FFFF (letters of either
-                                 // direction, marks, emoji), paired or not.
-                                 0xD83A, 0xDD00, 0xD835, 0xDD4A, 0xD83D, 0xDE00};
+    const char16_t alphabet[] = {
+        u'a', u'b', 0x05D0, 0x05D1, 0x0628, u'1', u'2', 0x0661, u' ', u' ', u'*', u'(', u')', u'-',
+        u'+', u',', u'.', u':', u'$', u'%', 0x2013, u'"', u'\t', 0x2029, 0xF100, 0xE000, 0x0300,
+        // What joins a cluster: marks, a selector, the keycap mark, the joiner, a spacing
+        // mark, jamo, a prefix.
+        0x05B0, 0xFE0F, 0x20E3, 0x200D, 0x0903, 0x1100, 0x1161, 0x0600,
+        // Halves of characters past U+FFFF (letters of either direction, marks, emoji, a skin
+        // tone, a regional indicator), paired or not.
+        0xD83A, 0xDD00, 0xD835, 0xDD4A, 0xD83D, 0xDE00, 0xD83C, 0xDFFB, 0xDDEF};
     constexpr DWORD kBreak = 0xFFFFFFFF;
-    unsigned seed = 11;
-    auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245 + 12345;
-        return (seed >> 16) % n;
-    };
+    Lcg next{11u};
     BidiReordering result;
     std::vector<long long> most;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 4000; ++round) {
         const int length = 1 + static_cast<int>(next(24));
         std::u16string text;
         std::vector<DWORD> keys;

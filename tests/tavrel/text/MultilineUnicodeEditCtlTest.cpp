@@ -23,6 +23,8 @@
 #include "platform/Thread.h"
 #include "platform/ScrollBar.h"
 #include "platform/SystemMetrics.h"
+#include "support/ClipboardText.h"
+#include "support/MenuReader.h"
 #include "support/RegistryFolder.h"
 #include "tavrel/FontDescriptor.h"
 #include "tavrel/KBLayout.h"
@@ -182,14 +184,6 @@ protected:
         else
             text.assign(bytes->begin(), bytes->end());
         return text;
-    }
-    static void PutUnicode(const std::u16string& text) {
-        std::vector<BYTE> bytes;
-        for (char16_t unit : text + u'\0') {
-            bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-            bytes.push_back(static_cast<BYTE>(unit >> 8));
-        }
-        SetClipboardBytes(CF_UNICODETEXT, bytes);
     }
     // Runs the thread's loop over what is posted to the control so far.
     static void RunLoop() {
@@ -438,11 +432,12 @@ TEST_F(EditCtl, PressDragReleaseAndDoubleClick) {
     Make(200, 100, u"one two three");
     edit.RegisterSink(&sink);
     edit.SetInitialHighlightOff();
-    Mouse(WM_LBUTTONDOWN, 13, 5);
+    // Letters are drawn from x 6 inside the border, each 8 wide.
+    Mouse(WM_LBUTTONDOWN, 15, 5);
     EXPECT_EQ(GetCapture(), edit.m_hWnd);
-    Mouse(WM_MOUSEMOVE, 45, 5);
+    Mouse(WM_MOUSEMOVE, 47, 5);
     EXPECT_EQ(Selection(), std::make_pair(1, 5));
-    Mouse(WM_LBUTTONUP, 45, 5);
+    Mouse(WM_LBUTTONUP, 47, 5);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(GetFocus(), edit.m_hWnd);
     Mouse(WM_MOUSEMOVE, 90, 5); // no longer dragging
@@ -454,6 +449,102 @@ TEST_F(EditCtl, PressDragReleaseAndDoubleClick) {
     EXPECT_EQ(edit.GetCaretPosition(), 7);
     Mouse(WM_LBUTTONDBLCLK, 30, 5); // on the space: nothing selected anew
     EXPECT_EQ(Selection(), std::make_pair(4, 7));
+}
+
+// A click lands on the line a paint draws under it, and the caret shows at that line's top
+// beside the character clicked; a drag with the button held ends its selection there too:
+// at the top 2 pixels of each line and the bottom 2 of the line above, in the margin above
+// the first line shown (which is that line's), with the border on and off, scrolled or not.
+// The caret never stands on a line too low to be drawn.
+TEST_F(EditCtl, AClickLandsOnTheLineDrawnUnderIt) {
+    // Four lines fit in 75 pixels, three inside the border's frame.
+    Make(100, 75, u"aaaa\r\nbbbb\r\ncccc\r\ndddd\r\neeee\r\nffff");
+    edit.SetInitialHighlightOff();
+    // The text of the line holding a display position.
+    auto lineOf = [&](int p) {
+        const CUnicodeEditLayout& layout = edit.GetLayout();
+        const std::u16string text = layout.GetShownText(layout.GetLineOfPosition(p));
+        return std::string(text.begin(), text.end());
+    };
+    // The lines drawn, by their top: their parts' texts joined, and where their text starts.
+    struct Drawn {
+        std::string text;
+        int left = -1;
+    };
+    auto drawn = [&] {
+        std::map<int, Drawn> lines;
+        for (const Output& o : Paint())
+            if (o.rect.bottom - o.rect.top == 18) {
+                Drawn& line = lines[o.rect.top];
+                line.text += o.text;
+                if (line.left < 0)
+                    line.left = o.rect.left;
+            }
+        return lines;
+    };
+    for (int border : {1, 0})
+        for (int scroll : {0, 1}) {
+            SCOPED_TRACE(std::string(border ? "border" : "no border") + ", scrolled " +
+                         std::to_string(scroll));
+            edit.SetBorder(border);
+            edit.SendMessage(WM_VSCROLL, SB_TOP, 0);
+            if (scroll)
+                edit.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+            ASSERT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), scroll);
+            const std::map<int, Drawn> lines = drawn();
+            ASSERT_EQ(lines.size(), border ? 3u : 4u);
+            ASSERT_EQ(lines.begin()->first, 2);
+            // Where each point should land: the line drawn there, the first above them all.
+            std::vector<std::pair<int, const Drawn*>> points = {{0, &lines.begin()->second},
+                                                                {1, &lines.begin()->second}};
+            int top = -1;
+            for (const auto& [lineTop, line] : lines) {
+                if (top >= 0) {
+                    points.push_back({lineTop - 2, &lines.at(top)});
+                    points.push_back({lineTop - 1, &lines.at(top)});
+                }
+                points.push_back({lineTop, &line});
+                points.push_back({lineTop + 1, &line});
+                top = lineTop;
+            }
+            for (const auto& [y, line] : points) {
+                SCOPED_TRACE("y " + std::to_string(y) + ", drawn " + line->text);
+                // On the left half of the second letter: before it.
+                const int x = line->left + 8 + 3;
+                Mouse(WM_LBUTTONDOWN, x, y);
+                Mouse(WM_LBUTTONUP, x, y);
+                EXPECT_EQ(lineOf(edit.GetCaretPosition()), line->text);
+                EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), scroll);
+                const auto shown = lines.find(edit.GetCaretPoint().y);
+                ASSERT_NE(shown, lines.end()) << "caret at y " << edit.GetCaretPoint().y;
+                EXPECT_EQ(shown->second.text, line->text);
+                EXPECT_EQ(edit.GetCaretPoint().x, line->left + 8);
+                // A drag from the first line shown to the point.
+                Mouse(WM_LBUTTONDOWN, 5, lines.begin()->first + 5);
+                Mouse(WM_MOUSEMOVE, x, y);
+                EXPECT_EQ(lineOf(edit.GetSelectionEnd()), line->text);
+                Mouse(WM_LBUTTONUP, x, y);
+            }
+            // Down from the last line drawn brings the next one into view, and Up from the
+            // first line shown the one above it; the caret shows on it.
+            auto caretLineDrawn = [&] {
+                const std::map<int, Drawn> now = drawn();
+                const auto shown = now.find(edit.GetCaretPoint().y);
+                ASSERT_NE(shown, now.end()) << "caret at y " << edit.GetCaretPoint().y;
+                EXPECT_EQ(shown->second.text, lineOf(edit.GetCaretPosition()));
+            };
+            Mouse(WM_LBUTTONDOWN, 5, std::prev(lines.end())->first);
+            Mouse(WM_LBUTTONUP, 5, std::prev(lines.end())->first);
+            Key(VK_DOWN);
+            EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), scroll + 1);
+            caretLineDrawn();
+            Mouse(WM_LBUTTONDOWN, 5, 2);
+            Mouse(WM_LBUTTONUP, 5, 2);
+            Key(VK_UP);
+            EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), scroll);
+            EXPECT_EQ(lineOf(edit.GetCaretPosition()), std::string(4, 'a' + scroll));
+            caretLineDrawn();
+        }
 }
 
 TEST_F(EditCtl, DestructionRevokesTheSink) {
@@ -474,17 +565,53 @@ TEST_F(EditCtl, HorizontalOffsetWithWrappingOff) {
     EXPECT_EQ(edit.GetHorizontalOffset(), 0);
     Key(VK_RIGHT);
     EXPECT_EQ(edit.GetHorizontalOffset(), 1);
-    EXPECT_EQ(edit.GetCaretPoint().x, 86);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 80);
     Key(VK_RIGHT);
     EXPECT_EQ(edit.GetHorizontalOffset(), 2);
     Key(VK_HOME);
     EXPECT_EQ(edit.GetHorizontalOffset(), 0);
-    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4);
+}
+
+// A line wider than the control shows from its horizontal offset on: the characters hidden at
+// its leading side (the left, or the right when right-aligned) are not drawn, a click lands
+// on the character drawn under it and the caret shows at that character's place.
+TEST_F(EditCtl, ALineShownFromItsOffsetTakesClicksWhereItIsDrawn) {
+    const std::string text = "abcdefghijklmnopqrstuvwxyz0123";
+    Make(88, 40, std::u16string(text.begin(), text.end()).c_str());
+    edit.SetWrap(0);
+    edit.SetBorder(0);
+    edit.SetInitialHighlightOff();
+    for (int alignment : {0, 2}) {
+        SCOPED_TRACE("alignment " + std::to_string(alignment));
+        edit.SetAlignment(alignment);
+        Key(alignment == 2 ? VK_HOME : VK_END);
+        const int offset = edit.GetHorizontalOffset();
+        ASSERT_GT(offset, 0);
+        std::string drawn;
+        int left = -1;
+        for (const Output& o : Paint())
+            if (o.rect.bottom - o.rect.top == 18) {
+                drawn += o.text;
+                if (left < 0)
+                    left = o.rect.left;
+            }
+        const size_t hidden = static_cast<size_t>(offset);
+        EXPECT_EQ(drawn,
+                  alignment == 2 ? text.substr(0, text.size() - hidden) : text.substr(hidden));
+        // On the left half of the fourth character drawn.
+        Mouse(WM_LBUTTONDOWN, left + 8 * 3 + 2, 5);
+        Mouse(WM_LBUTTONUP, left + 8 * 3 + 2, 5);
+        EXPECT_EQ(edit.GetCaretPosition(), (alignment == 2 ? 0 : offset) + 3);
+        EXPECT_EQ(edit.GetHorizontalOffset(), offset);
+        EXPECT_EQ(edit.GetCaretPoint().x, left + 8 * 3);
+    }
 }
 
 TEST_F(EditCtl, ScrollingKeepsTheCaretInView) {
-    // Client 2h + 2 high; five lines of five letters.
+    // Client 2h + 2 high, two lines without the border; five lines of five letters.
     Make(63, 38, u"aaaa bbbb cccc dddd eeee");
+    edit.SetBorder(0);
     ASSERT_EQ(edit.GetLayout().GetLineCount(), 5);
     for (int i = 0; i < 4; ++i)
         Key(VK_DOWN);
@@ -495,7 +622,8 @@ TEST_F(EditCtl, ScrollingKeepsTheCaretInView) {
     EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 1);
     EXPECT_EQ(edit.GetCaretPosition(), 6);
     EXPECT_EQ(edit.GetCaretPoint().y, 2);
-    // Only lines that fit whole are drawn: the border's edge leaves room for one.
+    // Only lines that fit whole are drawn: the border's edge leaves room for one, and the
+    // caret's line is that one.
     auto texts = [&] {
         std::vector<std::string> shown;
         for (const Output& o : Paint())
@@ -503,9 +631,17 @@ TEST_F(EditCtl, ScrollingKeepsTheCaretInView) {
                 shown.push_back(o.text);
         return shown;
     };
-    EXPECT_EQ(texts(), (std::vector<std::string>{"bbbb "}));
-    edit.SetBorder(0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"bbbb ", "cccc "}));
+    Key(VK_DOWN);
+    ASSERT_EQ(edit.GetCaretPoint().y, 18 + 2);
+    edit.SetBorder(1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"cccc "}));
+    EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 2);
+    EXPECT_EQ(edit.GetCaretPoint().y, 2);
+    Key(VK_DOWN);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"dddd "}));
+    EXPECT_EQ(GetScrollPos(edit.m_hWnd, SB_VERT), 3);
+    EXPECT_EQ(edit.GetCaretPoint().y, 2);
 }
 
 TEST_F(EditCtl, ScrollRequests) {
@@ -586,9 +722,9 @@ TEST_F(EditCtl, RightToLeftLine) {
     edit.SetBorder(0);
     Key(VK_END);
     // The logical end of a right-to-left line is at its left.
-    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4);
     Key(VK_HOME);
-    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 24 + 2);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 24);
     Key(VK_RIGHT, true); // the first logical letter
     std::vector<Output> outputs = Paint();
     ASSERT_EQ(outputs.size(), 4u);
@@ -1046,6 +1182,180 @@ TEST_F(EditCtl, ACrLfAndASurrogatePairAreOneCharacter) {
     EXPECT_EQ(Text(), u"abc");
 }
 
+// A lone CR is a character of its own, shown where it stands: Backspace behind it takes it
+// (not the paragraph break after it), the caret stops behind it, Delete and a selection take
+// it alone. A CR LF stays one step, a lone LF one character. Each key's text position for
+// the caret follows the keys: H Ctrl+Home, E End, R and L the arrows, S Shift+Right, B
+// Backspace, D Delete, V a paste of "y\rz", X a cut.
+TEST_F(EditCtl, ALoneCrIsACharacterOfItsOwn) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    struct Case {
+        const char* name;
+        std::u16string text;
+        const char* keys;
+        std::vector<int> carets;
+        std::u16string result;
+    } cases[] = {
+        {"a pasted CR, then Backspace twice",
+         u"one.\r\nLatin",
+         "HEVBB",
+         {0, 4, 7, 6, 5},
+         u"one.y\r\nLatin"},
+        {"Backspace behind a CR before a CR LF", u"ab\r\r\ncd", "HEB", {0, 3, 2}, u"ab\r\ncd"},
+        {"steps over a CR and a CR LF",
+         u"ab\r\r\ncd",
+         "HRRRRLL",
+         {0, 1, 2, 3, 5, 3, 2},
+         u"ab\r\r\ncd"},
+        {"Delete before a CR before a CR LF", u"ab\r\r\ncd", "HRRD", {0, 1, 2, 2}, u"ab\r\ncd"},
+        {"a selection of the CR alone", u"ab\r\r\ncd", "HRRSX", {0, 1, 2, 3, 2}, u"ab\r\ncd"},
+        {"a CR ending the text", u"ab\r", "HEB", {0, 3, 2}, u"ab"},
+        {"a CR inside a line", u"a\rb", "HRRB", {0, 1, 2, 1}, u"ab"},
+        {"a lone LF", u"ab\ncd", "HERLDB", {0, 2, 3, 2, 2, 1}, u"acd"},
+        {"a CR after an LF", u"ab\n\rcd", "HERRB", {0, 2, 3, 4, 3}, u"ab\ncd"},
+    };
+    for (int wrap : {1, 0})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (wrap ? ", wrapped" : ", unwrapped"));
+            edit.SetWrap(wrap);
+            SetText(c.text.c_str());
+            std::vector<int> carets;
+            for (const char* key = c.keys; *key; ++key) {
+                switch (*key) {
+                    case 'H':
+                        Key(VK_HOME, false, true);
+                        break;
+                    case 'E':
+                        Key(VK_END);
+                        break;
+                    case 'R':
+                        Key(VK_RIGHT);
+                        break;
+                    case 'L':
+                        Key(VK_LEFT);
+                        break;
+                    case 'S':
+                        Key(VK_RIGHT, true);
+                        break;
+                    case 'B':
+                        Key(VK_BACK);
+                        break;
+                    case 'D':
+                        Key(VK_DELETE);
+                        break;
+                    case 'V':
+                        PutUnicode(u"y\rz");
+                        Key('V', false, true);
+                        break;
+                    case 'X':
+                        Key('X', false, true);
+                        break;
+                }
+                carets.push_back(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()));
+            }
+            EXPECT_EQ(carets, c.carets);
+            EXPECT_EQ(Text(), c.result);
+        }
+}
+
+// A character typed or a text pasted over a selection takes the selection's place, also
+// where deleting the selection alone would bring a lone CR and an LF together as a CR LF.
+TEST_F(EditCtl, WhatReplacesASelectionTakesItsPlace) {
+    Make(200, 100);
+    edit.SetInitialHighlightOff();
+    for (int wrap : {1, 0}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        edit.SetWrap(wrap);
+        SetText(u"ab\rcd\nef");
+        Select(3, 5);
+        Char(u'x');
+        EXPECT_EQ(Text(), u"ab\rx\nef");
+        EXPECT_EQ(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()), 4);
+        SetText(u"ab\rcd\nef");
+        Select(3, 5);
+        PutUnicode(u"yz");
+        Key('V', false, true);
+        EXPECT_EQ(Text(), u"ab\ryz\nef");
+        EXPECT_EQ(edit.GetLayout().GetTextPosition(edit.GetCaretPosition()), 5);
+        // A double click on the word selects it too.
+        SetText(u"ab\rcd\nef");
+        Mouse(WM_LBUTTONDBLCLK, 4 + 8 * 3 + 2, 5);
+        ASSERT_EQ(Selection(), std::make_pair(3, 5));
+        Char(u'x');
+        EXPECT_EQ(Text(), u"ab\rx\nef");
+    }
+}
+
+// With the ordering on, a click lands on the character drawn under the pointer, on the
+// side of it nearer the click, and typing goes there: in a right-to-left paragraph drawn
+// ".with English words 123 inside" and then its Hebrew words, a click on the left lands in
+// the English words drawn there. With the ordering off the line is drawn in stored order.
+TEST_F(EditCtl, AClickInARightToLeftParagraphLandsWhereItIsMade) {
+    const std::u16string text = u"\u05D6\u05D5\u05D4\u05D9 \u05E9\u05D5\u05E8\u05D4 "
+                                u"\u05D1\u05E2\u05D1\u05E8\u05D9\u05EA with English words 123 "
+                                u"inside.";
+    manager->SetBIDIEnabled(1);
+    Make(440, 100, text.c_str());
+    edit.SetBorder(0);
+    edit.SetInitialHighlightOff();
+    // Slot j of the 47 drawn is at 4 + 8j, and the caret stands at its place.
+    struct Case {
+        const char* name;
+        int x;
+        int position;
+        int caretX;
+    };
+    auto clickEach = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Mouse(WM_LBUTTONDOWN, c.x, 5);
+            Mouse(WM_LBUTTONUP, c.x, 5);
+            EXPECT_EQ(edit.GetCaretPosition(), c.position);
+            EXPECT_EQ(edit.GetCaretPoint().x, c.caretX);
+        }
+    };
+    clickEach({
+        {"left of the line", 1, 47, 4},
+        {"left half of w", 13, 17, 12},
+        {"right half of E", 58, 23, 60},
+        {"left half of 1", 165, 36, 164},
+        // Where the English words meet the full stop and the Hebrew: the caret shows beside
+        // the character clicked, not at the other place of its position.
+        {"right half of the last e", 242, 46, 244},
+        {"left half of the space after it", 245, 17, 244},
+        {"left half of the second letter", 365, 2, 364},
+        {"right half of the first letter", 378, 0, 380},
+        {"right of the line", 420, 0, 380},
+    });
+    Mouse(WM_LBUTTONDOWN, 13, 5);
+    Mouse(WM_LBUTTONUP, 13, 5);
+    Char(u'X');
+    EXPECT_EQ(Text().substr(16, 6), u" Xwith");
+    // A letter typed behind the last word shows behind it, and the caret with it.
+    Mouse(WM_LBUTTONDOWN, 250, 5);
+    Mouse(WM_LBUTTONUP, 250, 5);
+    ASSERT_EQ(edit.GetCaretPosition(), 47);
+    Char(u's');
+    EXPECT_EQ(Text().substr(41, 8), u"insides.");
+    EXPECT_EQ(edit.GetCaretPoint().x, 4 + 8 * 32);
+    // Digits after right-to-left letters are drawn left to right, and a character past U+FFFF
+    // at a right-to-left level is one: the caret shows on the side clicked, never inside it.
+    // Drawn "\u05D1 123 \U0001E900\u05D0".
+    SetText(u"\u05D0\U0001E900 123 \u05D1");
+    clickEach({
+        {"left half of 1", 21, 4, 20},
+        {"right half of 2", 34, 6, 36},
+        {"right half of the pair", 58, 1, 60},
+        {"left half of the pair", 53, 3, 52},
+    });
+    manager->SetBIDIEnabled(0);
+    SetText(text.c_str());
+    Mouse(WM_LBUTTONDOWN, 13, 5);
+    Mouse(WM_LBUTTONUP, 13, 5);
+    EXPECT_EQ(edit.GetCaretPosition(), 1);
+}
+
 // Undo exchanges the text with the one before the last recorded change, and a text the
 // program set is where it starts: Ctrl+Z after typing in a field given "Anna" brings back
 // "Anna", never an empty field.
@@ -1200,6 +1510,221 @@ TEST_F(EditCtl, ARightPressTakesTheFocus) {
     EXPECT_EQ(GetCapture(), nullptr);
     Char(u'x');
     EXPECT_EQ(Text(), u"xabc");
+}
+
+// ---- The field's own menu
+
+// A right click on the field (at 20, 5); the point clicked, on the screen.
+POINT RightClick(CWnd& field) {
+    POINT at{20, 5};
+    field.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    field.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    field.ClientToScreen(&at);
+    return at;
+}
+
+std::string Place(POINT p) {
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
+// A right click on a field no window takes the context menu of shows the field's own menu
+// where it was made, each item enabled as the field's state allows; closed, it leaves the
+// field as it was.
+TEST_F(EditCtl, ARightClickShowsTheFieldsMenuWithWhatItsStateAllows) {
+    enum class Clip { Empty, Unicode, EightBit, EmptyText, OtherFormatOnly };
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        bool typed; // "d" typed at the end after the text was set: something to undo
+        int from, to;
+        Clip clipboard;
+        const char* enabled;
+    };
+    const Case cases[] = {
+        {"an empty field, an empty clipboard", u"", false, 0, 0, Clip::Empty, ""},
+        {"nothing selected", u"abc", false, 1, 1, Clip::Unicode, "PA"},
+        {"part selected", u"abc", false, 0, 2, Clip::Unicode, "TCPDA"},
+        {"part selected backwards", u"abc", false, 3, 1, Clip::Unicode, "TCPDA"},
+        {"all selected", u"abc", false, 0, 3, Clip::Unicode, "TCPD"},
+        {"a letter typed", u"abc", true, 4, 4, Clip::Empty, "UA"},
+        {"a letter typed, all selected", u"abc", true, 4, 0, Clip::Empty, "UTCD"},
+        {"8-bit text alone on the clipboard", u"abc", false, 1, 1, Clip::EightBit, "PA"},
+        {"an empty text on the clipboard", u"abc", false, 1, 1, Clip::EmptyText, "A"},
+        {"no text on the clipboard", u"abc", false, 1, 1, Clip::OtherFormatOnly, "A"},
+    };
+    Make(200, 100);
+    edit.SetFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(c.text);
+        if (c.typed) {
+            Key(VK_END, false, true);
+            Char(u'd');
+        }
+        Select(c.from, c.to);
+        ResetClipboard();
+        if (c.clipboard == Clip::Unicode)
+            PutUnicode(u"x");
+        else if (c.clipboard == Clip::EmptyText)
+            PutUnicode(u"");
+        else if (c.clipboard == Clip::EightBit)
+            SetClipboardBytes(CF_TEXT, {'x', 0});
+        else if (c.clipboard == Clip::OtherFormatOnly)
+            SetClipboardBytes(0xC123, {1, 2, 3});
+        const std::u16string before = Text();
+        const int caret = edit.GetCaretPosition();
+        const std::pair<int, int> selection = Selection();
+        MenuReader person;
+        const POINT at = RightClick(edit);
+        ASSERT_EQ(person.shown.size(), 1u);
+        EXPECT_EQ(person.shown[0], FieldMenu(c.enabled));
+        EXPECT_EQ(Place(person.at[0]), Place(at));
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(Selection(), selection);
+        EXPECT_EQ(edit.GetCaretPosition(), caret);
+        EXPECT_EQ(GetFocus(), edit.m_hWnd);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
+// Each item of the field's menu does what its key does (Ctrl+Z, Ctrl+X, Ctrl+C, Ctrl+V,
+// Delete, Ctrl+A): the same text, selection, caret, clipboard and undo after either.
+TEST_F(EditCtl, EachItemOfTheFieldsMenuDoesWhatItsKeyDoes) {
+    struct Case {
+        const char* item;
+        int key;
+        bool control;
+        const char16_t* text;
+        const char16_t* clipboard;
+    };
+    // The field holds "one twos" ("s" typed behind "one two"), "twos" selected; the clipboard
+    // a Hebrew letter.
+    const Case cases[] = {
+        {"&Undo", 'Z', true, u"one two", u"Q\u05D0"},
+        {"Cu&t", 'X', true, u"one ", u"twos"},
+        {"&Copy", 'C', true, u"one twos", u"twos"},
+        {"&Paste", 'V', true, u"one Q\u05D0", u"Q\u05D0"},
+        {"&Delete", VK_DELETE, false, u"one ", u"Q\u05D0"},
+        {"Select &All", 'A', true, u"one twos", u"Q\u05D0"},
+    };
+    Make(200, 100);
+    edit.SetFocus();
+    struct After {
+        std::u16string text;
+        std::pair<int, int> selection;
+        int caret;
+        std::optional<std::u16string> unicode, eightBit;
+        std::u16string undone; // the text after a further Ctrl+Z
+        bool operator==(const After&) const = default;
+    };
+    const auto run = [&](const std::function<void()>& act) {
+        SetText(u"one two");
+        Key(VK_END, false, true);
+        Char(u's');
+        Select(4, 8);
+        ResetClipboard();
+        PutUnicode(u"Q\u05D0");
+        act();
+        After after{Text(),
+                    Selection(),
+                    edit.GetCaretPosition(),
+                    Clipboard(CF_UNICODETEXT),
+                    Clipboard(CF_TEXT),
+                    {}};
+        Key('Z', false, true);
+        after.undone = Text();
+        return after;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const After byKey = run([&] { Key(c.key, false, c.control); });
+        size_t shown = 0;
+        const After byMenu = run([&] {
+            MenuReader person;
+            person.choose = c.item;
+            RightClick(edit);
+            shown = person.shown.size();
+        });
+        EXPECT_EQ(shown, 1u);
+        EXPECT_EQ(byMenu.text, c.text);
+        EXPECT_EQ(byMenu.unicode, std::u16string(c.clipboard) + u'\0');
+        EXPECT_TRUE(byMenu == byKey);
+    }
+}
+
+// The menu key and Shift+F10 in the field show its menu below the caret, wherever the caret
+// is.
+TEST_F(EditCtl, TheMenuKeyAndShiftF10ShowTheFieldsMenuBelowTheCaret) {
+    Make(200, 100, u"abcdef");
+    edit.SetInitialHighlightOff();
+    edit.SetFocus();
+    for (const bool shifted : {false, true}) {
+        std::vector<POINT> places;
+        for (const int caret : {1, 5}) {
+            SCOPED_TRACE(std::string(shifted ? "Shift+F10" : "menu key") + " at " +
+                         std::to_string(caret));
+            Select(caret, caret);
+            ASSERT_EQ(GetCaretState().owner, edit.m_hWnd);
+            const POINT below = BelowTheCaret();
+            MenuReader person;
+            InjectMenuKey(shifted);
+            RunLoop();
+            ASSERT_EQ(person.shown.size(), 1u);
+            EXPECT_EQ(person.shown[0], FieldMenu("A"));
+            EXPECT_EQ(Place(person.at[0]), Place(below));
+            places.push_back(person.at[0]);
+        }
+        ASSERT_EQ(places.size(), 2u);
+        EXPECT_LT(places[0].x, places[1].x);
+    }
+    EXPECT_EQ(Text(), u"abcdef");
+}
+
+// A window above the field that takes the context menus asked of it gets the field's, from
+// the field, at the point (or -1, -1 from the keys), and the field shows no menu of its own;
+// one that passes them on leaves the field to show its own.
+class MenuTaker : public CWnd {
+public:
+    bool take = true;
+    std::vector<std::string> taken; // the control's id and the point
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_CONTEXTMENU || !take)
+            return CWnd::WindowProc(message, wParam, lParam);
+        taken.push_back(
+            std::to_string(::GetWindowLongPtrA(reinterpret_cast<HWND>(wParam), GWLP_ID)) + " " +
+            Place(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        return 0;
+    }
+};
+
+TEST_F(EditCtl, AWindowAboveThatTakesTheContextMenuGetsItAndTheFieldShowsNone) {
+    MenuTaker taker;
+    ASSERT_TRUE(
+        taker.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 5));
+    CMultilineUnicodeEditCtl field;
+    ASSERT_TRUE(field.Create(&taker, 100, CRect(10, 10, 210, 110)));
+    field.SetString(reinterpret_cast<const unsigned short*>(u"abc"));
+    field.SetFocus();
+    for (const bool take : {true, false}) {
+        SCOPED_TRACE(take ? "taken" : "passed on");
+        taker.take = take;
+        taker.taken.clear();
+        MenuReader person;
+        const POINT at = RightClick(field);
+        InjectMenuKey(false);
+        RunLoop();
+        if (take) {
+            EXPECT_EQ(taker.taken, (std::vector<std::string>{"100 " + Place(at), "100 -1,-1"}));
+            EXPECT_TRUE(person.shown.empty());
+        } else {
+            EXPECT_TRUE(taker.taken.empty());
+            EXPECT_EQ(person.shown.size(), 2u);
+        }
+    }
+    field.DestroyWindow();
+    taker.DestroyWindow();
 }
 
 TEST_F(EditCtl, CopyPutsBothFormats) {
@@ -1478,7 +2003,7 @@ TEST_F(EditCtl, TypingAtAParagraphsEndGoesWhereTheCaretShows) {
     SetText(u"\u05D0\u05D1\u05D2\nabc");
     Key(VK_HOME, false, true);
     Key(VK_END);
-    EXPECT_EQ(edit.GetCaretPoint().x, 6);
+    EXPECT_EQ(edit.GetCaretPoint().x, 4);
     EXPECT_EQ(edit.GetCaretPoint().y, 2);
     Char(0x05D3);
     EXPECT_EQ(Text(), u"\u05D0\u05D1\u05D2\u05D3\nabc");
@@ -1598,8 +2123,8 @@ TEST_F(EditCtl, ADragSelectionEndsWhenThePointerIsTakenAway) {
     Make(200, 100, u"one two three");
     edit.RegisterSink(&sink);
     edit.SetInitialHighlightOff();
-    Mouse(WM_LBUTTONDOWN, 13, 5);
-    Mouse(WM_MOUSEMOVE, 45, 5);
+    Mouse(WM_LBUTTONDOWN, 15, 5);
+    Mouse(WM_MOUSEMOVE, 47, 5);
     ASSERT_EQ(Selection(), std::make_pair(1, 5));
     edit.SendMessage(WM_CANCELMODE, 0, 0);
     EXPECT_EQ(GetCapture(), nullptr);

@@ -256,6 +256,20 @@ TEST_F(UniRenderTest, RunsByFontMarksAndTheFill) {
     EXPECT_EQ(render.CalcGlyphStringSize(glyphs, -1, 0), CSize(20, 22)); // the mark adds nothing
 }
 
+// Laid out in display order with Arabic letters of its face, a Hebrew letter's point goes out
+// before the letter, where the face draws it over the letter after it; on its own the word
+// goes out in reading order, which the platform shapes.
+TEST_F(UniRenderTest, PointsOfALaidOutRunGoBeforeTheirLetters) {
+    Build({"DejaVu Sans"});
+    const std::u16string pointed = u"\u05D0\u05B0\u05D1 \u0628";
+    render.DrawLogicalString(0, 0, ETO_CLIPPED, clip, pointed.c_str(), -1, 0);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{{0, 0, 0x1004, Utf8(u"\uFE8F \u05D1\u05B0\u05D0"),
+                                               "DejaVu Sans", "OPAQUE"}}));
+    render.DrawLogicalString(0, 0, ETO_CLIPPED, clip, pointed.c_str(), 3, 0);
+    EXPECT_EQ(Outputs(), (std::vector<Output>{
+                             {0, 0, 4, Utf8(u"\u05D0\u05B0\u05D1"), "DejaVu Sans", "OPAQUE"}}));
+}
+
 TEST_F(UniRenderTest, EmptyTextFillsOnlyWhenAsked) {
     Build({"Arial"});
     CArray<int, int> none;
@@ -427,6 +441,17 @@ TEST_F(UniRenderTest, ComplexLanguageHandlingPlacesTheFacesRunsInDisplayOrder) {
           {60, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
         {u"ab " + arabic,
          {{0, 0, 6, "ab ", "Arial", "OPAQUE"}, {30, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
+        // A mark stays with its letter: one the table makes left to right after the last
+        // Hebrew letter, and one of the other face's script.
+        {u"ab " + hebrew + u"\u0301 " + arabic,
+         {{0, 0, 6, "ab ", "Arial", "OPAQUE"},
+          {30, 0, 4, Utf8(hebrew + u"\u0301"), "Arial", "OPAQUE"},
+          {50, 0, 4, " ", "Arial", "OPAQUE"},
+          {60, 0, 4, Utf8(arabic), "DejaVu Sans", "OPAQUE"}}},
+        {u"ab " + hebrew + u"\u064E x",
+         {{0, 0, 6, "ab ", "Arial", "OPAQUE"},
+          {30, 0, 4, Utf8(hebrew + u"\u064E"), "Arial", "OPAQUE"},
+          {50, 0, 4, " x", "Arial", "OPAQUE"}}},
     };
     for (const Case& c : cases) {
         render.DrawLogicalString(0, 0, ETO_CLIPPED | ETO_OPAQUE, clip, c.logical.c_str(), -1, 0);
@@ -733,47 +758,91 @@ TEST_F(UniRenderTest, KeycapsSitOnTheirDigitsAndAdlamJoins) {
     }
 }
 
-// A keycap whose mark another face holds measures as it is drawn, with its digit: the line
+// A mark another face holds measures as it is drawn, on its base: a keycap on its digit or
+// on an Arabic letter, enclosing circles after a joiner on the space before it. The line
 // ends within its measured width, and its words drawn one after the other, each at the
-// measured width of those before it, look as the line drawn whole.
-TEST_F(UniRenderTest, KeycapsMeasureAsTheyAreDrawn) {
-    MoreFonts more({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"});
-    const std::u16string words[] = {u"1\uFE0F\u20E3 ", u"2\uFE0F\u20E3 ", u"#\uFE0F\u20E3, ",
-                                    u"hearts"};
-    std::u16string whole;
-    for (const std::u16string& word : words)
-        whole += word;
-    // The first face holds the digits but not the keycap mark, which the second holds.
+// measured width of those before it, measure as the line and look as it drawn whole (but
+// for Arabic words, which the platform orders among themselves when it gets them together).
+TEST_F(UniRenderTest, MarksFromAnotherFaceMeasureAsTheyAreDrawn) {
+    MoreFonts more = MoreMarkFaces();
+    struct Line {
+        std::vector<std::u16string> words;
+        bool ordered; // by the platform when drawn whole
+    } lines[] = {
+        {{u"1\uFE0F\u20E3 ", u"2\uFE0F\u20E3 ", u"#\uFE0F\u20E3, ", u"hearts"}, false},
+        {{u"x", u" \u200D" + std::u16string(7, u'\u20DD'), u"\u6587 ", u"x"}, false},
+        {{u"\u0627\u20E3 ", u"\u0627\u064B\u20E3\u20E3( ", u"\u0628\u20E3"}, true},
+    };
+    // The first face holds the digits and the Arabic letters but not the marks.
     const std::initializer_list<const char*> faces = {"Noto Sans Arabic", "DejaVu Sans"};
-    for (int bidi : {0, 1}) {
-        SCOPED_TRACE(bidi);
-        manager->SetBIDIEnabled(bidi);
-        RasterLine line(faces, 28);
-        line.Draw(4, whole);
-        const int measured = line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx;
-        const std::vector<Ink> ink = InkStretches(line.canvas);
-        ASSERT_FALSE(ink.empty());
-        EXPECT_LT(ink.back().right, 4 + measured);
-        EXPECT_GT(ink.back().right, 4 + measured - 28);
-        RasterLine pieces(faces, 28);
-        int x = 4;
-        for (const std::u16string& word : words) {
-            pieces.Draw(x, word);
-            x += pieces.render.CalcLogicalStringSize(word.c_str(), -1, 0).cx;
+    for (const Line& l : lines)
+        for (int bidi : {0, 1}) {
+            std::u16string whole;
+            for (const std::u16string& word : l.words)
+                whole += word;
+            SCOPED_TRACE(Utf8(whole) + " " + std::to_string(bidi));
+            manager->SetBIDIEnabled(bidi);
+            RasterLine line(faces, 28);
+            line.Draw(4, whole);
+            const int measured = line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx;
+            const std::vector<Ink> ink = InkStretches(line.canvas);
+            ASSERT_FALSE(ink.empty());
+            EXPECT_GE(ink.front().left, 4);
+            EXPECT_LT(ink.back().right, 4 + measured);
+            EXPECT_GT(ink.back().right, 4 + measured - 28);
+            RasterLine pieces(faces, 28);
+            int x = 4;
+            for (const std::u16string& word : l.words) {
+                pieces.Draw(x, word);
+                x += pieces.render.CalcLogicalStringSize(word.c_str(), -1, 0).cx;
+            }
+            EXPECT_EQ(x - 4, measured);
+            if (!l.ordered) {
+                EXPECT_TRUE(line.canvas.Pixels() == pieces.canvas.Pixels());
+            }
         }
-        EXPECT_EQ(x - 4, measured);
-        EXPECT_TRUE(line.canvas.Pixels() == pieces.canvas.Pixels());
-    }
 }
 
-// Under the platform's complex-language handling, where the pieces of several faces go out
-// in display order and right-to-left ones in reading order, too: Hebrew takes the second
-// face, Arabic and the emoji the first.
+// On a right-to-left level a keycap, a Hebrew letter with a mark another face holds and
+// joined emoji stay whole: the line looks as its characters drawn one by one in display order,
+// each at the measured width of those before it, and measures as they do.
+TEST_F(UniRenderTest, ClustersOnARightToLeftLevelAreDrawnWhole) {
+    MoreFonts more({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"});
+    manager->SetBIDIEnabled(1);
+    // In display order; the line holds them the other way round.
+    const std::u16string shown[] = {u"\u05D2",
+                                    u" ",
+                                    u"\U0001F468\u200D\U0001F469",
+                                    u" ",
+                                    u"\u05D1\u20E3",
+                                    u" ",
+                                    u"#\uFE0F\u20E3",
+                                    u" ",
+                                    u"\u05D0"};
+    std::u16string whole;
+    for (const std::u16string& character : shown)
+        whole = character + whole;
+    const std::initializer_list<const char*> faces = {"Arial"};
+    RasterLine line(faces, 28);
+    line.Draw(4, whole);
+    RasterLine apart(faces, 28);
+    int x = 4;
+    for (const std::u16string& character : shown) {
+        apart.Draw(x, character);
+        x += apart.render.CalcLogicalStringSize(character.c_str(), -1, 0).cx;
+    }
+    EXPECT_EQ(line.render.CalcLogicalStringSize(whole.c_str(), -1, 0).cx, x - 4);
+    EXPECT_TRUE(line.canvas.Pixels() == apart.canvas.Pixels());
+    manager->SetBIDIEnabled(0);
+}
+
 // Measuring asks where the clusters are only where a unit of another face may end a run: a
 // text whose units one face holds is measured without reading them, a keycap whose mark
-// another face holds is read.
+// another face holds is read (the ordering, which reads the text's clusters where a level
+// changes next to a mark, is off).
 TEST_F(UniRenderTest, MeasuringReadsClustersOnlyWhereTheFaceChanges) {
     MoreFonts more({"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf"});
+    manager->SetBIDIEnabled(0);
     RasterLine line({"Noto Sans Arabic", "DejaVu Sans"}, 28);
     struct Case {
         std::u16string text;
@@ -792,6 +861,9 @@ TEST_F(UniRenderTest, MeasuringReadsClustersOnlyWhereTheFaceChanges) {
     }
 }
 
+// Under the platform's complex-language handling, where the pieces of several faces go out
+// in display order and right-to-left ones in reading order, too: Hebrew takes the second
+// face, Arabic and the emoji the first.
 TEST_F(UniRenderTest, CharactersPastTheFirstPlaneAreWholeUnderComplexLanguageHandling) {
     manager->SetWindowsComplexLanguageHandling(1);
     Build({"Noto Sans Arabic", "DejaVu Sans"});

@@ -110,17 +110,17 @@ TEST(UnicodeEditLayout, EveryTextPositionRoundTrips) {
 TEST(UnicodeEditLayout, CaretAcrossALongLine) {
     const std::u16string line(30, u'a');
     // Client 88 wide: 80 pixels for the text, ten letters.
-    EditCaretPlacement right = PlaceEditCaret(line, false, 11, 0, 0, 88, Advance8);
+    EditCaretPlacement right = PlaceEditCaret(line, false, 11, 0, 0, 0, 88, Advance8);
     EXPECT_EQ(right.offset, 1);
     EXPECT_EQ(right.x, 84);
-    EditCaretPlacement home = PlaceEditCaret(line, false, 0, right.offset, 0, 88, Advance8);
+    EditCaretPlacement home = PlaceEditCaret(line, false, 0, right.offset, 0, 0, 88, Advance8);
     EXPECT_EQ(home.offset, 0);
     EXPECT_EQ(home.x, 4);
-    EditCaretPlacement centred = PlaceEditCaret(u"abcd", false, 2, 0, 1, 88, Advance8);
+    EditCaretPlacement centred = PlaceEditCaret(u"abcd", false, 2, 0, 1, 0, 88, Advance8);
     EXPECT_EQ(centred.x, (88 - 32) / 2 + 16);
     std::u16string marked = u"abcd";
     marked.push_back(CEditDisplayLine::EndMarker);
-    EditCaretPlacement rightAligned = PlaceEditCaret(marked, true, 4, 0, 2, 88, Advance8);
+    EditCaretPlacement rightAligned = PlaceEditCaret(marked, true, 4, 0, 2, 0, 88, Advance8);
     EXPECT_EQ(rightAligned.x, 88 - 0 - 4);
     EXPECT_EQ(rightAligned.offset, 0);
 }
@@ -129,9 +129,9 @@ TEST(UnicodeEditLayout, NarrowClientsEnd) {
     // Below 8 pixels no width fits: the offset stops at the caret, the counts at 0.
     const std::u16string line(20, u'a');
     for (int client : {0, 3, 7}) {
-        EditCaretPlacement left = PlaceEditCaret(line, false, 12, 0, 0, client, Advance8);
+        EditCaretPlacement left = PlaceEditCaret(line, false, 12, 0, 0, 0, client, Advance8);
         EXPECT_EQ(left.offset, 12);
-        EditCaretPlacement right = PlaceEditCaret(line, false, 5, 0, 2, client, Advance8);
+        EditCaretPlacement right = PlaceEditCaret(line, false, 5, 0, 2, 0, client, Advance8);
         EXPECT_GE(right.offset, 0);
         EXPECT_LE(right.offset, 20);
     }
@@ -143,24 +143,135 @@ TEST(UnicodeEditLayout, NarrowClientsEnd) {
 TEST(UnicodeEditLayout, PositionFromPoint) {
     CUnicodeEditLayout layout = Build(u"aaaa bbbb cccc", true, WrapWidth(103));
     auto at = [&](int x, int y, int alignment, int scroll = 0, int offset = 0) {
-        return EditPositionFromPoint(layout, x, y, 18, scroll, offset, alignment, 103, Advance8,
+        return EditPositionFromPoint(layout, x, y, 18, scroll, offset, alignment, 0, 103, false,
                                      Advance8);
     };
     struct Case {
         int x, y, alignment, scroll, position;
     } cases[] = {
-        {0, 5, 0, 0, 0},    {13, 5, 0, 0, 1},    {86, 5, 0, 0, 10}, {500, 5, 0, 0, 10},
-        {13, 20, 0, 0, 12}, {13, 900, 0, 0, 12}, {13, 5, 0, 1, 12}, {13, -50, 0, 0, 1},
-        {95, 5, 2, 0, 9},   {0, 5, 2, 0, 0},     {100, 5, 2, 0, 9}, {13, 5, 7, 0, 0},
+        {0, 5, 0, 0, 0},    {13, 5, 0, 0, 1},    {86, 5, 0, 0, 10},  {500, 5, 0, 0, 10},
+        {13, 20, 0, 0, 12}, {13, 900, 0, 0, 12}, {13, 5, 0, 1, 12},  {13, -50, 0, 0, 1},
+        {95, 5, 2, 0, 9},   {0, 5, 2, 0, 0},     {100, 5, 2, 0, 10}, {13, 5, 7, 0, 1},
     };
+    // Right-aligned, the line ends 4 pixels inside the client, where it is drawn; an
+    // alignment the control does not know is drawn, and takes points, as the left one.
     for (const Case& c : cases)
         EXPECT_EQ(at(c.x, c.y, c.alignment, c.scroll), c.position)
             << c.x << "," << c.y << " alignment " << c.alignment << " scroll " << c.scroll;
+    // Two characters hidden at the left: the third is drawn first.
+    EXPECT_EQ(at(13, 5, 0, 0, 2), 3);
     // Centred: "cccc" is 32 wide in 103, so its text starts at 35.
     EXPECT_EQ(at(35, 20, 1), 11);
     EXPECT_EQ(at(44, 20, 1), 12);
     CUnicodeEditLayout empty = Build(u"", true, 80);
-    EXPECT_EQ(EditPositionFromPoint(empty, 50, 50, 18, 0, 0, 0, 103, Advance8, Advance8), 0);
+    EXPECT_EQ(EditPositionFromPoint(empty, 50, 50, 18, 0, 0, 0, 0, 103, false, Advance8), 0);
+}
+
+// A point takes the line drawn under it: lines 18 high from 2 pixels below the top, the
+// first shown being the scroll position's. The margin above the first line shown is that
+// line's; above the client come the lines scrolled out of view, below the lines the last.
+TEST(UnicodeEditLayout, APointTakesTheLineDrawnUnderIt) {
+    CUnicodeEditLayout layout = Build(u"aa\nbb\ncc\ndd", true, WrapWidth(103));
+    ASSERT_EQ(layout.GetLineCount(), 4);
+    struct Case {
+        int y, scroll, line;
+    } cases[] = {
+        // The top 2 pixels of a line and the bottom 2 of the line above it.
+        {0, 0, 0},   {1, 0, 0},   {2, 0, 0},   {3, 0, 0},  {18, 0, 0}, {19, 0, 0}, {20, 0, 1},
+        {21, 0, 1},  {36, 0, 1},  {37, 0, 1},  {38, 0, 2}, {39, 0, 2}, {0, 1, 1},  {1, 1, 1},
+        {19, 1, 1},  {20, 1, 2},  {37, 1, 2},  {38, 1, 3}, {-1, 1, 0}, {-1, 2, 1}, {-16, 2, 1},
+        {-17, 2, 0}, {-50, 0, 0}, {500, 1, 3}, {56, 0, 3}, {55, 0, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(layout.GetLineOfPosition(EditPositionFromPoint(layout, 13, c.y, 18, c.scroll, 0,
+                                                                 0, 2, 101, false, Advance8)),
+                  c.line)
+            << "y " << c.y << " scroll " << c.scroll;
+}
+
+// A point lands on the character drawn under it, on the side of it the point is nearer to:
+// before a left-to-right character on its left half, before a right-to-left one on its right
+// half. A point beyond either end of the line takes the character drawn at that end. With
+// the ordering off the line is drawn in stored order and a point on a character is before it.
+TEST(UnicodeEditLayout, APointLandsOnTheCharacterDrawnUnderIt) {
+    // Ten letters a line. A right-to-left paragraph drawn ".cd 12 \u05D1\u05D0"; a
+    // left-to-right one drawn "ab 9 \u05D3\u05D2"; a right-to-left one wrapped after
+    // "\u05D0\u05D1\u05D2\u05D3 abc ", its second line drawn "de \u05D5\u05D4".
+    const std::u16string text = u"\u05D0\u05D1 cd 12.\nab \u05D2\u05D3 9\n"
+                                u"\u05D0\u05D1\u05D2\u05D3 abc \u05D4\u05D5 de";
+    CUnicodeEditLayout layout = Build(text, true, WrapWidth(103));
+    ASSERT_EQ(layout.GetLineCount(), 4);
+    ASSERT_EQ(layout.GetLineText(3), u"\u05D4\u05D5 de");
+    struct Case {
+        const char* name;
+        int line;
+        int x;
+        int ordered;   // column on the line, the ordering on
+        int unordered; // and off
+    } cases[] = {
+        // Characters 8 wide from x 4; the right-to-left paragraph first.
+        {"left of the line", 0, 0, 9, 0},
+        {"left half of the full stop", 0, 5, 9, 0},
+        {"right half of the full stop", 0, 10, 8, 0},
+        {"left half of c", 0, 13, 3, 1},
+        {"right half of c", 0, 18, 4, 1},
+        {"left half of 1", 0, 37, 6, 4},
+        {"right half of 2", 0, 50, 8, 5},
+        {"left half of the second letter", 0, 62, 2, 7},
+        {"right half of the second letter", 0, 66, 1, 7},
+        {"right half of the first letter", 0, 74, 0, 8},
+        {"right of the line", 0, 200, 0, 9},
+        // The left-to-right paragraph: its right-to-left words and the number after them.
+        {"left half of a", 1, 5, 0, 0},
+        {"left half of 9", 1, 30, 6, 3},
+        {"right half of 9", 1, 34, 7, 3},
+        {"left half of the second Hebrew letter", 1, 46, 5, 5},
+        {"right half of the first Hebrew letter", 1, 58, 3, 6},
+        {"right of the paragraph", 1, 200, 3, 7},
+        // The wrapped paragraph's second line.
+        {"left half of d", 3, 5, 3, 0},
+        {"right half of e", 3, 18, 5, 1},
+        {"right half of its first letter", 3, 42, 0, 4},
+        {"right of the wrapped line", 3, 200, 0, 5},
+        {"left of the wrapped line", 3, -20, 3, 0},
+    };
+    for (const Case& c : cases)
+        for (bool bidi : {true, false}) {
+            const int p = EditPositionFromPoint(layout, c.x, 5 + 18 * c.line, 18, 0, 0, 0, 0, 103,
+                                                bidi, Advance8);
+            EXPECT_EQ(p - layout.GetLineStart(c.line), bidi ? c.ordered : c.unordered)
+                << c.name << (bidi ? ", ordered" : "");
+        }
+    // Right-aligned, the line ends 4 pixels inside the client: the full stop at 27 to 35.
+    EXPECT_EQ(EditPositionFromPoint(layout, 28, 5, 18, 0, 0, 2, 0, 103, true, Advance8), 9);
+    EXPECT_EQ(EditPositionFromPoint(layout, 34, 5, 18, 0, 0, 2, 0, 103, true, Advance8), 8);
+    // Inside a border's frame the line starts 2 pixels further right: x 12 is still on the
+    // full stop's right half.
+    EXPECT_EQ(EditPositionFromPoint(layout, 12, 5, 18, 0, 0, 0, 0, 103, true, Advance8), 3);
+    EXPECT_EQ(EditPositionFromPoint(layout, 12, 5, 18, 0, 0, 0, 2, 101, true, Advance8), 8);
+}
+
+// The caret of a position stands at the leading side of the character there, where a point
+// on that side places it: the left side at a left-to-right level (numbers after
+// right-to-left letters included), the right side at a right-to-left one, behind both units
+// of a pair; behind a character, at its trailing side.
+TEST(UnicodeEditLayout, TheCaretStandsAtTheLeadingSideOfItsCharacter) {
+    CEditDisplayLine line;
+    line.Build(u"\u05D0\U0001E900 123 \u05D1", false, true, 1);
+    ASSERT_EQ(line.m_text, u"\u05D1 123 \U0001E900\u05D0");
+    EXPECT_EQ(line.Boundary(0), 9);
+    EXPECT_EQ(line.Boundary(1), 8);
+    EXPECT_EQ(line.Boundary(3), 6);
+    EXPECT_EQ(line.Boundary(4), 2);
+    EXPECT_EQ(line.Boundary(6), 4);
+    EXPECT_EQ(line.Boundary(8), 1);
+    // Behind the character before it: that character's trailing side.
+    EXPECT_EQ(line.BoundaryBehind(1), 8);
+    EXPECT_EQ(line.BoundaryBehind(3), 6);
+    EXPECT_EQ(line.BoundaryBehind(5), 3);
+    EXPECT_EQ(line.BoundaryBehind(7), 5);
+    EXPECT_EQ(line.BoundaryBehind(9), 0);
+    EXPECT_EQ(line.BoundaryBehind(0), line.Boundary(0));
 }
 
 TEST(UnicodeEditLayout, RenewingAfterAChangeEqualsAFreshBuild) {
@@ -375,7 +486,7 @@ TEST(UnicodeEditLayout, AParagraphsEndIsNeverTheNextParagraphsStart) {
     CUnicodeEditLayout layout = Build(u"ab\ncd", true, WrapWidth(103));
     for (int alignment : {0, 1, 2})
         EXPECT_EQ(
-            EditPositionFromPoint(layout, 100, 5, 18, 0, 0, alignment, 103, Advance8, Advance8), 2)
+            EditPositionFromPoint(layout, 100, 5, 18, 0, 0, alignment, 0, 103, false, Advance8), 2)
             << alignment;
 }
 
@@ -386,12 +497,15 @@ TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightTo
     const std::u16string reversed =
         u"\u0645\u0644\u0627\u0639\u0644\u0627\u0628 \u0627\u0628\u062D\u0631\u0645";
     CUnicodeEditLayout layout =
-        Build(u"abcdefghijklmnopqrst " + arabic + u" (marhaban).\n\u05D0 (\u05D1) a", true, 208);
-    ASSERT_EQ(layout.GetLineCount(), 3);
+        Build(u"abcdefghijklmnopqrst " + arabic + u" (marhaban).\n\u05D0 (\u05D1) a\n1 \u0710a",
+              true, 208);
+    ASSERT_EQ(layout.GetLineCount(), 4);
     ASSERT_EQ(layout.GetLineText(1), arabic + u" (marhaban). ");
     EXPECT_EQ(layout.GetParagraphLevel(0), 0);
     EXPECT_EQ(layout.GetParagraphLevel(1), 0);
     EXPECT_EQ(layout.GetParagraphLevel(2), 1);
+    // A Syriac letter, which the character table lacks, makes its paragraph right to left.
+    EXPECT_EQ(layout.GetParagraphLevel(3), 1);
     CEditDisplayLine line;
     line.Build(arabic + u" (marhaban).", false, true, layout.GetParagraphLevel(1));
     EXPECT_EQ(line.m_text, reversed + u" (marhaban).");
@@ -402,6 +516,20 @@ TEST(UnicodeEditLayout, AWrappedLineKeepsItsParagraphsDirectionAndMirrorsRightTo
     EXPECT_EQ(line.m_text, u"a \u05D2(\u05D1)\u05D0");
     line.Build(u"a (b) [c]", false, true, 0);
     EXPECT_EQ(line.m_text, u"a (b) [c]");
+}
+
+// The end marker stands where a line ends, on the paragraph's side, also after a line whose
+// last character has a mark (the marker, a zero-width non-joiner, would join its cluster);
+// the line's clusters show in reading order.
+TEST(UnicodeEditLayout, TheEndMarkerStandsApartFromTheLastCluster) {
+    CEditDisplayLine line;
+    line.Build(u"\u05D0\u05D1\u05B0", true, true, 1);
+    EXPECT_EQ(line.m_text, std::u16string(1, CEditDisplayLine::EndMarker) + u"\u05D1\u05B0\u05D0");
+    EXPECT_EQ(line.m_markerSlot, 0);
+    EXPECT_EQ(line.Boundary(3), 0);
+    line.Build(u"ab\u0301", true, true, 0);
+    EXPECT_EQ(line.m_text, u"ab\u0301" + std::u16string(1, CEditDisplayLine::EndMarker));
+    EXPECT_EQ(line.Boundary(3), 3);
 }
 
 // Two units that are one character: the caret never stands between them, and no line is
@@ -425,14 +553,15 @@ TEST(UnicodeEditLayout, ASurrogatePairAndACrLfAreOneCharacter) {
         // The caret's place inside the pair: on behind it, or back before it.
         EXPECT_EQ(layout.GetCaretPlace(2), 3);
         EXPECT_EQ(layout.GetCaretPlace(2, true), 1);
-        // No point puts the caret inside the pair, in any alignment.
-        for (int alignment : {0, 1, 2})
-            for (int x = 0; x < 103; ++x) {
-                const int p = EditPositionFromPoint(layout, x, 5, 18, 0, 0, alignment, 103,
-                                                    Advance8, Advance8);
-                EXPECT_FALSE(layout.IsInsideCharacter(layout.GetTextPosition(p)))
-                    << "alignment " << alignment << " x " << x;
-            }
+        // No point puts the caret inside the pair, in any alignment, ordered or not.
+        for (bool bidi : {false, true})
+            for (int alignment : {0, 1, 2})
+                for (int x = 0; x < 103; ++x) {
+                    const int p = EditPositionFromPoint(layout, x, 5, 18, 0, 0, alignment, 0, 103,
+                                                        bidi, Advance8);
+                    EXPECT_FALSE(layout.IsInsideCharacter(layout.GetTextPosition(p)))
+                        << "alignment " << alignment << " x " << x << " bidi " << bidi;
+                }
     }
     // However narrow, a line holds whole characters.
     for (const std::u16string& narrow :

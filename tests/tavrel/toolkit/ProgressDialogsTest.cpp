@@ -147,8 +147,9 @@ TEST_F(ProgressDialogsTest, ThePercentageIsWrittenOnlyWhenItChanges) {
     ::SetWindowLongPtrA(percentage, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_before));
 }
 
-// Each dialog disables an enabled owner while it exists, and only such an owner is
-// enabled again: by DestroyWindow or, with the window still there, by the destructor.
+// Each dialog disables an enabled owner while it exists, with the window the owner owns (a
+// floating bar), and only such an owner is enabled again: by DestroyWindow or, with the
+// window still there, by the destructor.
 TEST_F(ProgressDialogsTest, OwnersAreDisabledWhileADialogExistsAndEnabledAfter) {
     using Make = std::function<std::unique_ptr<CDialog>(CWnd * parent)>;
     const std::vector<std::pair<const char*, Make>> dialogs = {
@@ -192,14 +193,21 @@ TEST_F(ProgressDialogsTest, OwnersAreDisabledWhileADialogExistsAndEnabledAfter) 
     CWnd child;
     ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE,
                                RECT{0, 0, 10, 10}, &m_owner, 5));
+    CWnd floating;
+    ASSERT_TRUE(floating.CreateEx(WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "",
+                                  WS_POPUP | WS_CAPTION | WS_VISIBLE, RECT{400, 0, 500, 40},
+                                  &m_owner, 0));
     for (const auto& [name, make] : dialogs) {
         // Over a child window the owner is its top-level window.
         std::unique_ptr<CDialog> dialog = make(&child);
         ASSERT_NE(dialog->m_hWnd, nullptr) << name;
         EXPECT_TRUE(::IsWindowVisible(dialog->m_hWnd)) << name;
         EXPECT_FALSE(m_owner.IsWindowEnabled()) << name;
+        EXPECT_FALSE(floating.IsWindowEnabled()) << name;
+        EXPECT_TRUE(dialog->IsWindowEnabled()) << name;
         dialog->DestroyWindow();
         EXPECT_TRUE(m_owner.IsWindowEnabled()) << name;
+        EXPECT_TRUE(floating.IsWindowEnabled()) << name;
         EXPECT_EQ(dialog->m_hWnd, nullptr) << name;
 
         dialog = make(&m_owner);
@@ -207,6 +215,7 @@ TEST_F(ProgressDialogsTest, OwnersAreDisabledWhileADialogExistsAndEnabledAfter) 
         EXPECT_FALSE(m_owner.IsWindowEnabled()) << name;
         dialog.reset();
         EXPECT_TRUE(m_owner.IsWindowEnabled()) << name << ": the destructor enables the owner";
+        EXPECT_TRUE(floating.IsWindowEnabled()) << name;
         EXPECT_FALSE(::IsWindow(window)) << name;
 
         m_owner.EnableWindow(FALSE);

@@ -129,9 +129,11 @@ protected:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
             m_caretFitted = false;
+        // The field's own menu edits as the keys do.
         const bool input = message == WM_KEYDOWN || message == WM_CHAR || message == WM_COMMAND ||
                            message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
-                           message == WM_LBUTTONDBLCLK || message == WM_MOUSEMOVE;
+                           message == WM_LBUTTONDBLCLK || message == WM_MOUSEMOVE ||
+                           message == WM_CONTEXTMENU;
         if (!input) {
             const LRESULT answer = CMultilineUnicodeEditCtl::WindowProc(message, wParam, lParam);
             if (message == WM_SETFOCUS || message == WM_SIZE)
@@ -170,13 +172,13 @@ private:
     CRect Inside() const {
         CRect inner(0, 0, 0, 0);
         ::GetClientRect(m_hWnd, &inner);
-        if (m_border)
-            inner = CRect(inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2);
-        return inner;
+        const int frame = EditFrame(m_border);
+        return CRect(inner.left + frame, inner.top + frame, inner.right - frame,
+                     inner.bottom - frame);
     }
 
-    // The control draws its line 2 pixels down when it fits above the frame's inside foot.
-    bool LineFits() { return 2 + GetTextHeight() <= Inside().bottom; }
+    // Whether the control draws its line: when it fits above the frame's inside foot.
+    bool LineFits() { return EditLineShown(0, 0, GetTextHeight(), Inside().bottom); }
 
     int Width(const std::u16string& text) {
         if (text.empty())
@@ -221,24 +223,10 @@ private:
         }
         if (lo > hi)
             std::swap(lo, hi);
-        std::u16string copy = display.m_text;
-        std::vector<int> classes = display.m_classes;
-        const int offset = std::clamp(GetHorizontalOffset(), 0, static_cast<int>(copy.size()));
-        int x0 = inner.left;
-        int cut = 0;
-        if (GetAlignment() == 2) {
-            copy.erase(copy.size() - static_cast<size_t>(offset));
-            if (!classes.empty())
-                classes.resize(copy.size());
-            x0 = inner.right - Width(copy) - 8;
-        } else {
-            cut = offset;
-            copy.erase(0, static_cast<size_t>(cut));
-            if (!classes.empty())
-                classes.erase(classes.begin(), classes.begin() + cut);
-            if (GetAlignment() == 1)
-                x0 = (inner.right - Width(copy) - 8) / 2;
-        }
+        const int cut = display.CutHidden(GetHorizontalOffset(), GetAlignment());
+        const std::u16string& copy = display.m_text;
+        const std::vector<int>& classes = display.m_classes;
+        const int x = EditTextStart(GetAlignment(), inner.left, inner.right, Width(copy));
         const int size = static_cast<int>(copy.size());
         lo = std::clamp(lo - cut, 0, size);
         hi = std::clamp(hi - cut, 0, size);
@@ -254,7 +242,7 @@ private:
         }
         const int w1 = Width(parts[0]);
         const int w2 = Width(parts[1]);
-        const CRect before(x0 + 4, inner.top, x0 + 4 + w1, inner.bottom);
+        const CRect before(x, inner.top, x + w1, inner.bottom);
         const CRect selected(before.right, inner.top, before.right + w2, inner.bottom);
         const CRect after(selected.right, inner.top, inner.right - 4, inner.bottom);
         CClientDC dc(this);
