@@ -176,20 +176,36 @@ TEST_F(MCTextSectionWrapTest, RangesTrackersAndFlowPastTheLastLine) {
     // A word cut into many lines: the trackers in it land where their letters do, into an
     // empty line after it as into new ones, and before a hard return's line as after it.
     Shape(35);
-    Fill(6, {u"abcdefghij", u"-", u"xy"});
-    t1 = CMCCursor(0, 6, 0, 7); // the "h"
-    t2 = CMCCursor(0, 6, 2, 1); // the "y"
-    EXPECT_EQ(Wrap(0, 0), 1);
-    EXPECT_EQ(Contents(6), (Column{u"abc", u"def", u"ghi", u"jxy"})) << ShowColumn(Contents(6));
-    EXPECT_EQ(t1, CMCCursor(0, 6, 2, 1));
-    EXPECT_EQ(t2, CMCCursor(0, 6, 3, 2));
-    Fill(6, {u"abcdefg[F100]", u"xy"});
-    t1 = CMCCursor(0, 6, 0, 5); // the "f"
-    t2 = CMCCursor(0, 6, 1, 0); // the "x"
-    EXPECT_EQ(Wrap(0, 0), 1);
-    EXPECT_EQ(Contents(6), (Column{u"abc", u"def", u"g[F100]", u"xy"})) << ShowColumn(Contents(6));
-    EXPECT_EQ(t1, CMCCursor(0, 6, 1, 2));
-    EXPECT_EQ(t2, CMCCursor(0, 6, 3, 0));
+    struct Cut {
+        Column before;
+        CMCCursor t1, t2;
+        Column after;
+        CMCCursor t1After, t2After;
+    } cuts[] = {
+        // The "h" and the "y".
+        {{u"abcdefghij", u"-", u"xy"},
+         CMCCursor(0, 6, 0, 7),
+         CMCCursor(0, 6, 2, 1),
+         {u"abc", u"def", u"ghi", u"jxy"},
+         CMCCursor(0, 6, 2, 1),
+         CMCCursor(0, 6, 3, 2)},
+        // The "f" and the "x".
+        {{u"abcdefg[F100]", u"xy"},
+         CMCCursor(0, 6, 0, 5),
+         CMCCursor(0, 6, 1, 0),
+         {u"abc", u"def", u"g[F100]", u"xy"},
+         CMCCursor(0, 6, 1, 2),
+         CMCCursor(0, 6, 3, 0)},
+    };
+    for (const Cut& c : cuts) {
+        Fill(6, c.before);
+        t1 = c.t1;
+        t2 = c.t2;
+        EXPECT_EQ(Wrap(0, 0), 1);
+        EXPECT_EQ(Contents(6), c.after) << ShowColumn(Contents(6));
+        EXPECT_EQ(t1, c.t1After);
+        EXPECT_EQ(t2, c.t2After);
+    }
 
     // Pulling a whole line up deletes it; a tracker on it moves with its text.
     Shape(250);
