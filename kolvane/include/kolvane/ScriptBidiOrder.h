@@ -12,6 +12,7 @@
 #include "kolvane/DirectionState.h"
 #include "kolvane/Export.h"
 #include "kolvane/MCItem.h"
+#include "tavrel/UnicodeCharTypes.h"
 
 inline constexpr WCHAR SCRIPT_DIRECTION_ITEM = 0xF321;
 
@@ -22,6 +23,10 @@ inline constexpr WCHAR SCRIPT_DIRECTION_ITEM = 0xF321;
 // high unit, like a surrogate without its partner, is an other neutral, which does not. A
 // line without one, starting on an even level without an override, is left in logical order.
 KOLVANE_API bool ReordersLine(WCHAR code, bool isString, WCHAR before = 0);
+// The same for a character of the class BidiCharacterClass gives it, where the caller has it.
+inline bool ReordersLineByClass(int type) {
+    return type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN;
+}
 
 // Puts items into visual order: afterwards order[k] is the logical index of the item at k
 // and types[k] its resolved class. The direction state is read at the start and holds the

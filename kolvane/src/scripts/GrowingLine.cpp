@@ -546,7 +546,9 @@ bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
             if (m_rules.ordered && MovesAJoining(c, m_rules.ownShaper))
                 context.moves = true;
             context.base = StepOf(context.base, JoinOf(c, m_rules.ownShaper)).base;
-            if (ReordersLine(c, false, before))
+            // ReordersLine's answer, from the class read above (a mark past U+FFFF, whose
+            // class is kept, is no letter).
+            if (ReordersLineByClass(type))
                 context.inOrder = false;
             if (Mirrored(c))
                 context.mirrored = true;

@@ -75,8 +75,7 @@ bool ReordersLine(WCHAR code, bool isString, WCHAR before) {
     char32_t c = code;
     if (CUnicodeCharTypes::IsLowSurrogate(code) && CUnicodeCharTypes::IsHighSurrogate(before))
         c = 0x10000 + ((before - 0xD800u) << 10) + (code - 0xDC00u);
-    const int type = BidiCharacterClass(c); // a surrogate on its own: ON
-    return type == CUnicodeCharTypes::bidiR || type == CUnicodeCharTypes::bidiAN;
+    return ReordersLineByClass(BidiCharacterClass(c)); // a surrogate on its own: ON
 }
 
 void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,

@@ -1,5 +1,7 @@
 #include "tavrel/UnicodeCharTypes.h"
 
+#include <bitset>
+
 #include <unicode/uchar.h>
 
 #include "tavrel/StringW.h"
@@ -26,15 +28,36 @@ void CUnicodeCharTypes::MakeLower(StringW& text) {
     MapUnits<static_cast<WCHAR (*)(WCHAR)>(&CUnicodeCharTypes::MakeLower)>(text);
 }
 
-bool IsUnicodeDataMark(WCHAR c) {
-    switch (u_charType(static_cast<UChar32>(c))) {
-        case U_NON_SPACING_MARK:
-        case U_ENCLOSING_MARK:
-        case U_COMBINING_SPACING_MARK:
-            return true;
-        default:
-            return false;
+namespace {
+
+// The marks of the basic plane by the Unicode data, read as the library loads: asked of
+// every character the table has no type for, a line of joiners or selectors asks often.
+class CDataMarks {
+public:
+    CDataMarks() {
+        for (size_t c = 0; c < m_marks.size(); ++c)
+            switch (u_charType(static_cast<UChar32>(c))) {
+                case U_NON_SPACING_MARK:
+                case U_ENCLOSING_MARK:
+                case U_COMBINING_SPACING_MARK:
+                    m_marks.set(c);
+                    break;
+                default:
+                    break;
+            }
     }
+    bool Get(WCHAR c) const { return m_marks[c]; }
+
+private:
+    std::bitset<0x10000> m_marks;
+};
+
+const CDataMarks kDataMarks;
+
+} // namespace
+
+bool IsUnicodeDataMark(WCHAR c) {
+    return kDataMarks.Get(c);
 }
 
 bool IsUnicodeDataDefaultIgnorable(WCHAR c) {

@@ -1,6 +1,8 @@
 #include "tavrel/BidiReorder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "tavrel/ClusterBounds.h"
 #include "tavrel/UnicodeCharTypes.h"
@@ -47,19 +49,44 @@ int UnicodeClass(char32_t c, int before) {
     }
 }
 
-// The class of a character of the basic plane: the table's where it has one (its classes
-// are the ones script lines were always ordered by); else, for a character added to Unicode
-// since the table was made (Thaana, Syriac, the keycap mark, the variation selectors...), the
-// Unicode data's. An unassigned or private-use character has no class there either: it
-// stays without one (-1), keeping the level it is on. A lookup in the table, and in the data
-// only for a character the table lacks.
+// The class of every character of the basic plane: the table's where it has one (its
+// classes are the ones script lines were always ordered by); else, for a character added to
+// Unicode since the table was made (Thaana, Syriac, the keycap mark, the variation
+// selectors...), the Unicode data's. An unassigned or private-use character has no class
+// there either: it stays without one (-1), keeping the level it is on. Read as the library
+// loads: lines often hold characters the table lacks (joiners, selectors, spaces of no
+// width), which would otherwise ask the data each time one is looked at.
+class CBasicPlaneClasses {
+public:
+    CBasicPlaneClasses() {
+        for (size_t c = 0; c < m_classes.size(); ++c)
+            m_classes[c] = static_cast<int8_t>(Read(static_cast<WCHAR>(c)));
+    }
+    int Get(WCHAR ch, int before) const {
+        const int type = m_classes[ch];
+        return type != kMarkOfTheData ? type : before == kNone ? Types::bidiON : before;
+    }
+
+private:
+    // A mark the data gives: the class of the character it is on.
+    static constexpr int kMarkOfTheData = -5;
+    static int Read(WCHAR ch) {
+        const int type = Types::GetBiDirectionalType(ch);
+        if (type >= 0)
+            return type;
+        const int8_t category = u_charType(ch);
+        if (category == U_UNASSIGNED || category == U_PRIVATE_USE_CHAR)
+            return type;
+        return u_charDirection(ch) == U_DIR_NON_SPACING_MARK ? kMarkOfTheData
+                                                             : UnicodeClass(ch, kNone);
+    }
+    std::array<int8_t, 0x10000> m_classes{};
+};
+
+const CBasicPlaneClasses kBasicPlane;
+
 int TableClass(WCHAR ch, int before) {
-    const int type = Types::GetBiDirectionalType(ch);
-    if (type >= 0)
-        return type;
-    const int8_t category = u_charType(ch);
-    return category == U_UNASSIGNED || category == U_PRIVATE_USE_CHAR ? type
-                                                                      : UnicodeClass(ch, before);
+    return kBasicPlane.Get(ch, before);
 }
 
 // The class of unit i of the text, given the class of the unit before it (kNone for the

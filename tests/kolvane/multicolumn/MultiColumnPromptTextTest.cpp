@@ -239,7 +239,7 @@ TEST_F(MultiColumnPromptTextTest, MeasuresALongWordInProportionToItsLength) {
         return Work{static_cast<double>(built - before) / letters,
                     static_cast<double>(wrapped - built) / letters};
     };
-    for (int width : {720, 90}) {
+    for (int width : {720, 45}) {
         SCOPED_TRACE(width);
         const Work small = perLetter(2000, width);
         const Work large = perLetter(20000, width);
