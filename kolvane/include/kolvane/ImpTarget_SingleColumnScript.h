@@ -105,8 +105,10 @@ private:
     // otherwise a new line inserted at the current line.
     SCTEntry* LineToFill();
     // The document's base direction, as GetBaseDirection answers it once the pending text
-    // is placed.
-    int BaseDirection();
+    // is placed; pending, where not kUnread, is what LineBaseDirection answers for the
+    // pending text.
+    static constexpr int kUnread = -2;
+    int BaseDirection(int pending = kUnread);
     // Measures the lines again in the document's direction, once its first strong
     // character sets it.
     void MeasureLinesAgain(int baseLevel);

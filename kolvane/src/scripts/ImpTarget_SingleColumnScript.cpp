@@ -743,7 +743,7 @@ SCTEntry* CImpTarget_SingleColumnScript::LineToFill() {
     return line;
 }
 
-int CImpTarget_SingleColumnScript::BaseDirection() {
+int CImpTarget_SingleColumnScript::BaseDirection(int pending) {
     const int count = m_document->GetLineCount();
     for (int i = m_neutralLines; i < count; ++i) {
         const SCTEntry* line = m_document->GetLine(i);
@@ -758,7 +758,8 @@ int CImpTarget_SingleColumnScript::BaseDirection() {
     }
     // Text about to be placed with the document's first strong character in it sets the
     // direction for the lines it goes to as well.
-    const int pending = CSingleColumnText::LineBaseDirection(m_pending);
+    if (pending == kUnread)
+        pending = CSingleColumnText::LineBaseDirection(m_pending);
     return pending >= 0 ? pending : m_emptyDirection;
 }
 
@@ -907,11 +908,14 @@ void CImpTarget_SingleColumnScript::WrapLongPending(SCTEntry* line, int width, i
     const int length = m_pending.GetLength();
     CCutPositions cuts(text, length);
 
+    // The pending text stays as it is while its lines are cut: read for its direction once,
+    // not once a line.
+    const int pendingDirection = CSingleColumnText::LineBaseDirection(m_pending);
     int from = 0; // where the text not yet placed starts
     for (bool first = true;; first = false) {
         if (!first) {
             cuts.StartAt(from);
-            baseLevel = BaseDirection();
+            baseLevel = BaseDirection(pendingDirection);
             line = LineToFill();
         }
         const int count = cuts.Count();
