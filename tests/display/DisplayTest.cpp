@@ -4127,6 +4127,31 @@ TEST(Display, APressOnTheFloatingBarUnderABoxGivesTheBoxTheKeysBack) {
     EXPECT_EQ(shown.frame->commands, 0);
 }
 
+// With no window manager, once the program that had the keyboard goes, the keyboard follows
+// the pointer. A key typed with the pointer over the floating bar brings back the frame the
+// bar floats for, whose menu and fields then take the keys; the bar, which takes no keyboard
+// of its own, is not made the active window.
+TEST(Display, AKeyTypedOverAFloatingBarBringsBackItsFrame) {
+    FloatingBarFrame shown("Pointer Frame", "Pointer Bar");
+    ASSERT_NE(shown.floating, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; })) << InputFocusNow();
+    {
+        OtherProgram other;
+        ASSERT_TRUE(KeyboardToOtherProgram(other, false)) << InputFocusNow();
+        ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+    }
+    ASSERT_TRUE(PumpUntil([] { return InputFocusNow() == g_screen->root; })) << InputFocusNow();
+    const POINT at = shown.Button();
+    RunCommand("xdotool mousemove --window " + std::to_string(shown.floating) + " " +
+               std::to_string(at.x) + " " + std::to_string(at.y) + " 2>&1");
+    std::thread typist([] { RunCommand("xdotool key q 2>&1"); });
+    PumpUntil([] { return GetActiveWindow() != nullptr; });
+    typist.join();
+    EXPECT_EQ(GetActiveWindow(), shown.frame->m_hWnd);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; })) << InputFocusNow();
+    EXPECT_EQ(shown.frame->commands, 0);
+}
+
 // ---- Sub-menus
 
 // A sub-menu's entry shows and opens whatever the sub-menu's length (its state word carries

@@ -577,12 +577,25 @@ void LeaveForAnotherProgram() {
         SetActiveWindow(nullptr);
 }
 
+// The window that the keyboard coming to a window is for: a floating bar (a tool window)
+// takes none of its own, so it is the window the bar floats for.
+HWND KeyboardWindowFor(HWND window) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    HWND__* w = Find(m, window);
+    // Owners never form a ring; the bound only keeps a broken table from hanging us.
+    for (int depth = 0; w && (w->exStyle & WS_EX_TOOLWINDOW) && w->owner && depth < 16; ++depth)
+        w = Find(m, TopLevelOf(m, w->owner));
+    return w ? w : window;
+}
+
 // The keyboard came to the window while none of the program's is active: the window is
 // active again, or, where it takes no input (a modal dialog's owner), the window that was
 // active as the program was left.
 void ComeBackTo(HWND window) {
     if (GetActiveWindow())
         return;
+    window = KeyboardWindowFor(window);
     HWND resume = nullptr;
     {
         State& s = TheState();
