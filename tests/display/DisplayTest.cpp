@@ -3929,6 +3929,54 @@ bool AskedForAttentionWithin(xcb_window_t window, std::chrono::milliseconds span
     return asked;
 }
 
+// The person leaves the program's dialog for another program, and the program shows a box
+// of its own meanwhile (a progress dialog), which asks for attention, then closes it: the
+// dialog the person left is active again and asks for nothing, the keys stay with the other
+// program, and a press on the dialog brings the keyboard back to it.
+void ABoxTheProgramClosesInTheBackground(bool managed) {
+    CTestDialog dialog;
+    ASSERT_TRUE(dialog.Create(kTemplate));
+    dialog.ShowWindow(SW_SHOW);
+    xcb_window_t x = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (x = FindDeep("Display Test")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    OtherProgram other;
+    ASSERT_TRUE(KeyboardToOtherProgram(other, managed)) << InputFocusNow();
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+
+    CTestDialog box(&dialog);
+    ASSERT_TRUE(box.Create(kTemplate, &dialog));
+    box.SetWindowText("Passing Box");
+    box.ShowWindow(SW_SHOW);
+    xcb_window_t boxX = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (boxX = FindDeep("Passing Box")) != 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return AttentionOf(boxX).demands; }));
+    box.DestroyWindow();
+    EXPECT_EQ(GetActiveWindow(), dialog.m_hWnd);
+    EXPECT_FALSE(AskedForAttentionWithin(x, std::chrono::milliseconds(800)))
+        << "the dialog the person left asked for attention";
+    EXPECT_FALSE(AttentionOf(x).urgent);
+    EXPECT_EQ(InputFocusNow(), other.Window());
+    ClickWithPointer(x, POINT{5, 5});
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == x; })) << InputFocusNow();
+    dialog.DestroyWindow();
+    Pump();
+}
+
+TEST(Display, ABoxTheProgramClosesInTheBackgroundLeavesNothingAskingForAttention) {
+    ABoxTheProgramClosesInTheBackground(false);
+}
+
+TEST(DisplayChild, ABoxTheProgramClosesInTheBackgroundUnderAWindowManager) {
+    if (ChildMode() != "managed")
+        GTEST_SKIP() << "run by Display.ABoxTheProgramClosesInTheBackgroundUnderAWindowManager";
+    ABoxTheProgramClosesInTheBackground(true);
+}
+
+TEST(Display, ABoxTheProgramClosesInTheBackgroundUnderAWindowManager) {
+    RunManaged("ABoxTheProgramClosesInTheBackgroundUnderAWindowManager");
+}
+
 // Under a window manager, a program started while another program has the keyboard: the
 // manager declines to give the program's windows the keyboard, and its floating bar, which
 // takes no keyboard and hears no offers of it, is never flagged as asking for attention:
@@ -4124,6 +4172,31 @@ TEST(Display, APressOnTheFloatingBarUnderABoxGivesTheBoxTheKeysBack) {
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(left.Done()) << "the dialog did not take the keys";
+    EXPECT_EQ(shown.frame->commands, 0);
+}
+
+// With no window manager, once the program that had the keyboard goes, the keyboard follows
+// the pointer. A key typed with the pointer over the floating bar brings back the frame the
+// bar floats for, whose menu and fields then take the keys; the bar, which takes no keyboard
+// of its own, is not made the active window.
+TEST(Display, AKeyTypedOverAFloatingBarBringsBackItsFrame) {
+    FloatingBarFrame shown("Pointer Frame", "Pointer Bar");
+    ASSERT_NE(shown.floating, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; })) << InputFocusNow();
+    {
+        OtherProgram other;
+        ASSERT_TRUE(KeyboardToOtherProgram(other, false)) << InputFocusNow();
+        ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }));
+    }
+    ASSERT_TRUE(PumpUntil([] { return InputFocusNow() == g_screen->root; })) << InputFocusNow();
+    const POINT at = shown.Button();
+    RunCommand("xdotool mousemove --window " + std::to_string(shown.floating) + " " +
+               std::to_string(at.x) + " " + std::to_string(at.y) + " 2>&1");
+    std::thread typist([] { RunCommand("xdotool key q 2>&1"); });
+    PumpUntil([] { return GetActiveWindow() != nullptr; });
+    typist.join();
+    EXPECT_EQ(GetActiveWindow(), shown.frame->m_hWnd);
+    EXPECT_TRUE(PumpUntil([&] { return InputFocusNow() == shown.x; })) << InputFocusNow();
     EXPECT_EQ(shown.frame->commands, 0);
 }
 

@@ -1073,6 +1073,43 @@ TEST_F(WindowModel, FocusAndActivationFollowClicks) {
     EXPECT_TRUE(SwapMouseButton(FALSE));
 }
 
+// The active window leaving the screen, hidden or destroyed (a modeless box, a progress
+// dialog), hands the activation to its owner, so that the keys stay with the program; not to
+// an owner that is disabled or going itself.
+TEST_F(WindowModel, TheActiveWindowGoingLeavesItsOwnerActive) {
+    Probe owner(nullptr, RECT{0, 300, 200, 400}, 0, WS_VISIBLE);
+    const auto box = [&owner] {
+        return CreateWindowExA(0, "Static", "box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 300,
+                               100, 60, owner.m_hWnd, nullptr, nullptr, nullptr);
+    };
+    for (const bool destroy : {false, true}) {
+        const HWND shown = box();
+        ASSERT_EQ(GetActiveWindow(), shown);
+        owner.log.clear();
+        if (destroy)
+            DestroyWindow(shown);
+        else
+            ShowWindow(shown, SW_HIDE);
+        EXPECT_EQ(GetActiveWindow(), owner.m_hWnd) << destroy;
+        EXPECT_EQ(GetFocus(), owner.m_hWnd) << destroy;
+        EXPECT_TRUE(Logged(owner, "activate 1")) << destroy;
+        DestroyWindow(shown);
+    }
+
+    HWND shown = box();
+    EnableWindow(owner.m_hWnd, FALSE);
+    DestroyWindow(shown);
+    EXPECT_NE(GetActiveWindow(), owner.m_hWnd) << "a disabled owner takes nothing";
+    EnableWindow(owner.m_hWnd, TRUE);
+
+    Probe going(nullptr, RECT{0, 500, 200, 600}, 0, WS_VISIBLE);
+    ASSERT_TRUE(CreateWindowExA(0, "Static", "box", WS_POPUP | WS_VISIBLE, 300, 500, 100, 60,
+                                going.m_hWnd, nullptr, nullptr, nullptr));
+    going.log.clear();
+    going.DestroyWindow();
+    EXPECT_FALSE(Logged(going, "activate 1")) << "an owner going is not activated on its way";
+}
+
 TEST_F(WindowModel, KeysAndTheWheelGoToTheFocus) {
     Probe window(nullptr, RECT{0, 500, 100, 600}, 0, WS_VISIBLE);
     window.SetFocus();

@@ -120,7 +120,8 @@ struct State {
     // The keyboard went to another program and the person has not come back since: the
     // program does not take it back by itself.
     bool away = false;
-    // The window the program activated meanwhile, which asks for the person's attention.
+    // The window the program activated meanwhile, which asks for the person's attention
+    // unless it is the one that was active as the person left.
     HWND attention = nullptr;
     // The person came back since the windows were last brought to the display: they are
     // brought again once the display's events are in (a press on a window that takes no
@@ -490,13 +491,15 @@ void Sync(Display& display) {
     // typed reaches it wherever the pointer is. A program the person left for another does
     // not take the keyboard from that program (a box raised on a timer, or by a check, would
     // catch the keys typed there): its window asks for attention, and has the keyboard when
-    // the person comes back. Nobody's keyboard (the other program gone) it takes.
+    // the person comes back; back at the window the person left (a box it raised meanwhile
+    // gone again), it asks for nothing. Nobody's keyboard (the other program gone) it takes.
     auto active = activeTop ? s.natives.find(activeTop) : s.natives.end();
     if (active != s.natives.end() && active->second.shown && s.focused != activeTop &&
         !(s.away && s.attention == activeTop)) {
         if (s.away && display.KeyboardWithAnotherProgram()) {
             StopAskingForAttention(display, s);
-            display.DemandAttention(active->second.id, true);
+            if (activeTop != s.resume)
+                display.DemandAttention(active->second.id, true);
             s.attention = activeTop;
         } else {
             display.Activate(active->second.id);
@@ -577,12 +580,25 @@ void LeaveForAnotherProgram() {
         SetActiveWindow(nullptr);
 }
 
+// The window that the keyboard coming to a window is for: a floating bar (a tool window)
+// takes none of its own, so it is the window the bar floats for.
+HWND KeyboardWindowFor(HWND window) {
+    Model& m = Windows();
+    std::lock_guard guard(m.lock);
+    HWND__* w = Find(m, window);
+    // Owners never form a ring; the bound only keeps a broken table from hanging us.
+    for (int depth = 0; w && (w->exStyle & WS_EX_TOOLWINDOW) && w->owner && depth < 16; ++depth)
+        w = Find(m, TopLevelOf(m, w->owner));
+    return w ? w : window;
+}
+
 // The keyboard came to the window while none of the program's is active: the window is
 // active again, or, where it takes no input (a modal dialog's owner), the window that was
 // active as the program was left.
 void ComeBackTo(HWND window) {
     if (GetActiveWindow())
         return;
+    window = KeyboardWindowFor(window);
     HWND resume = nullptr;
     {
         State& s = TheState();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 #include <strings.h>
 
 #include "platform/Controls.h"
@@ -439,6 +441,35 @@ BOOL IsWindow(HWND window) {
     return Find(m, window) ? TRUE : FALSE;
 }
 
+namespace {
+
+// Owners whose owned windows are going ahead of them: none of them takes the activation.
+thread_local std::vector<HWND> t_ownersGoing;
+
+// The active window leaving the screen (hidden or destroyed) hands the activation to its
+// owner, where the person was before it came, when the owner can take it; the keyboard so
+// stays with the program (a modeless box, a progress dialog, a floating bar going).
+void PassActivationToOwner(HWND window) {
+    Model& m = Windows();
+    HWND owner = nullptr;
+    {
+        std::lock_guard guard(m.lock);
+        HWND__* w = Find(m, window);
+        if (!w || w->parent || !w->owner || m.active != window || w->destroying ||
+            w->thread != std::this_thread::get_id())
+            return;
+        HWND__* o = Find(m, TopLevelOf(m, w->owner));
+        if (!o || o == w || o->destroying || o->thread != w->thread || !Visible(m, *o) ||
+            !Enabled(*o) ||
+            std::find(t_ownersGoing.begin(), t_ownersGoing.end(), o) != t_ownersGoing.end())
+            return;
+        owner = o;
+    }
+    SetActiveWindow(owner);
+}
+
+} // namespace
+
 BOOL DestroyWindow(HWND window) {
     Model& m = Windows();
     // The windows it owns go first.
@@ -451,8 +482,13 @@ BOOL DestroyWindow(HWND window) {
                 if (top->owner == window)
                     owned.push_back(top);
     }
-    for (HWND o : owned)
-        DestroyWindow(o);
+    if (!owned.empty()) {
+        t_ownersGoing.push_back(window);
+        for (HWND o : owned)
+            DestroyWindow(o);
+        t_ownersGoing.pop_back();
+    }
+    PassActivationToOwner(window);
 
     std::vector<HWND> tree;
     HWND parent = nullptr;
@@ -1101,6 +1137,8 @@ BOOL ShowWindow(HWND window, int command) {
             InvalidateRect(window, nullptr, TRUE);
         else if (HWND focus = GetFocus(); focus == window || IsChild(window, focus))
             SetFocus(nullptr);
+        if (!show && !child)
+            PassActivationToOwner(window);
     }
     if (show && !child && (command == SW_SHOW || command == SW_SHOWNORMAL))
         SetActiveWindow(window);

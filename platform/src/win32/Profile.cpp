@@ -79,9 +79,14 @@ bool ProfilePath(LPCSTR fileName, std::string& path) {
 // opened finds that file gone from the name once it has the lock: it opens the name again,
 // and so always reads what the writer before it left. A writer that made the file takes it
 // away again where its save fails, so that a failed save leaves no empty file behind.
+// Writers also take turns on the folder that holds the file: with the file's own lock
+// alone, a writer that saves again and again would replace the file under one that waits
+// for it every time, and the waiting one would never have its turn.
 class LockedFile {
 public:
     LockedFile(const std::string& path, bool write, bool create) : m_path(path) {
+        if (write)
+            HoldWriters();
         // A pipe or device under the name must not keep the open waiting for its other end.
         const int flags = (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
         // As many writers as this may have replaced the file meanwhile before it gives up.
@@ -114,7 +119,11 @@ public:
             }
         }
     }
-    ~LockedFile() { Close(); }
+    ~LockedFile() {
+        Close();
+        if (m_writers >= 0)
+            ::close(m_writers); // also lets the next writer in
+    }
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
 
@@ -161,6 +170,23 @@ public:
     }
 
 private:
+    // Where the folder cannot be read or locked, the file's own lock is all there is.
+    void HoldWriters() {
+        CNameEnd end;
+        if (!FindNameEnd(m_path, end))
+            return;
+        m_writers = ::openat(end.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_writers < 0)
+            return;
+        int held;
+        while ((held = ::flock(m_writers, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (held != 0) {
+            ::close(m_writers);
+            m_writers = -1;
+        }
+    }
+
     static int OpenRetrying(const std::string& path, int flags) {
         int fd;
         do {
@@ -190,7 +216,8 @@ private:
     std::string m_path;
     int m_fd = -1;
     int m_error = 0;
-    CNameEnd m_made; // where this writer made the file, where it did
+    CNameEnd m_made;    // where this writer made the file, where it did
+    int m_writers = -1; // the folder, locked for this writer's turn
 };
 
 struct Line {
@@ -307,6 +334,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     std::unique_ptr<LockedFile> opened = std::make_unique<LockedFile>(path, true, key && value);
     if (!opened->IsOpen() && opened->Error() == ENOENT && key && value && IsBareName(fileName)) {
         MakeFolders(path.substr(0, path.find_last_of('/')));
+        opened.reset(); // its turn ends before the next one begins
         opened = std::make_unique<LockedFile>(path, true, true);
     }
     LockedFile& file = *opened;

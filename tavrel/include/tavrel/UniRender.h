@@ -15,6 +15,8 @@
 // that cannot be made, 4155 no memory context for GetHeight.
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/Collections.h"
 #include "platform/Geometry.h"
@@ -73,6 +75,10 @@ private:
         int ascent = 0;
         int descent = 0;
         CFontSignature signature;
+        // The characters of the basic plane the face holds, as ranges (first, last); read
+        // from the face the first time they are asked for.
+        std::vector<std::pair<WCHAR, WCHAR>> held;
+        bool heldRead = false;
     };
 
     // Under the platform's own complex-language handling: the per-face runs of logical
@@ -87,6 +93,8 @@ private:
     // The height of a text whose tallest run is that high (0: nothing shown).
     int LineHeight(int tallestRun);
     int GetFont(WCHAR ch) const;
+    // Whether the slot's face holds a character of the basic plane.
+    bool FaceHolds(int slot, WCHAR ch);
     static BOOL IsTashkeel(WCHAR ch);
     int RunSlot(WCHAR ch) const;
 

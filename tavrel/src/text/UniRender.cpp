@@ -127,9 +127,12 @@ void ReverseClusters(WCHAR* begin, WCHAR* end, CClusterBounds& bounds, std::u16s
 // Glyphs laid out by the system go out in display order, each placed by its advance, where
 // a right-to-left character's marks, which its face draws over the glyph after them, stand
 // before it: each right-to-left cluster of the text, shown in reading order, is turned round,
-// a character past U+FFFF kept as its two units in order.
+// a character past U+FFFF kept as its two units in order. A mark of the basic plane the face
+// lacks is drawn from another face, which the platform seats on the character drawn before
+// it: it stays after its character, in reading order.
+template <typename Held>
 void MarksBeforeTheirCharacters(std::u16string& text, const std::vector<int>& classes,
-                                CClusterBounds& bounds) {
+                                CClusterBounds& bounds, std::u16string& spare, Held held) {
     const size_t n = text.size();
     if (!CClusterJoins::MayHold(text.data(), n, 1, n))
         return;
@@ -137,13 +140,27 @@ void MarksBeforeTheirCharacters(std::u16string& text, const std::vector<int>& cl
     for (int start = 0; start < static_cast<int>(n);) {
         const int end = bounds.BoundAfter(start);
         if (end - start > 1 && classes[static_cast<size_t>(start)] == CUnicodeCharTypes::bidiR) {
-            std::reverse(text.begin() + start, text.begin() + end);
-            for (int k = start; k + 1 < end; ++k)
-                if (CUnicodeCharTypes::IsSurrogatePair(text[static_cast<size_t>(k) + 1],
-                                                       text[static_cast<size_t>(k)])) {
-                    std::swap(text[static_cast<size_t>(k)], text[static_cast<size_t>(k) + 1]);
-                    ++k;
-                }
+            spare.assign(text.begin() + start, text.begin() + end);
+            auto pairAt = [&](size_t k) {
+                return k + 1 < spare.size() &&
+                       CUnicodeCharTypes::IsSurrogatePair(spare[k], spare[k + 1]);
+            };
+            const size_t base = pairAt(0) ? 2 : 1;
+            auto out = text.begin() + start;
+            // The face's own marks, last first: a character past U+FFFF counts as one.
+            for (size_t k = spare.size(); k > base;) {
+                const size_t length = k >= base + 2 && pairAt(k - 2) ? 2 : 1;
+                k -= length;
+                if (length == 2 || held(spare[k]))
+                    out = std::copy_n(spare.begin() + static_cast<std::ptrdiff_t>(k), length, out);
+            }
+            out = std::copy_n(spare.begin(), base, out);
+            for (size_t k = base; k < spare.size();) {
+                const size_t length = pairAt(k) ? 2 : 1;
+                if (length == 1 && !held(spare[k]))
+                    *out++ = spare[k];
+                k += length;
+            }
         }
         start = end;
     }
@@ -249,6 +266,29 @@ void CUniRender::Reset() {
     }
     m_fontCount = 0;
     m_lineAscent = -1;
+}
+
+bool CUniRender::FaceHolds(int slot, WCHAR ch) {
+    Slot& held = m_slots[slot];
+    if (!held.heldRead) {
+        SelectFont(slot);
+        std::vector<BYTE> set(GetFontUnicodeRanges(m_dc, nullptr));
+        held.held.clear();
+        if (!set.empty() && GetFontUnicodeRanges(m_dc, reinterpret_cast<GLYPHSET*>(set.data()))) {
+            const auto& ranges = *reinterpret_cast<const GLYPHSET*>(set.data());
+            for (DWORD r = 0; r < ranges.cRanges; ++r)
+                if (ranges.ranges[r].cGlyphs > 0)
+                    held.held.emplace_back(
+                        ranges.ranges[r].wcLow,
+                        static_cast<WCHAR>(ranges.ranges[r].wcLow + ranges.ranges[r].cGlyphs - 1));
+        }
+        held.heldRead = true;
+    }
+    // Ranges in ascending order: the first that ends at or after the character.
+    const auto at = std::lower_bound(
+        held.held.begin(), held.held.end(), ch,
+        [](const std::pair<WCHAR, WCHAR>& range, WCHAR c) { return range.second < c; });
+    return at != held.held.end() && at->first <= ch;
 }
 
 void CUniRender::AddFont(const char* face) {
@@ -770,7 +810,9 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
         if (runText.empty())
             continue; // marks without a base character are dropped
         if (bidi && !plain && !urduRun && classes.GetSize() > 0)
-            MarksBeforeTheirCharacters(runText, runClasses, work.reversedClusters);
+            MarksBeforeTheirCharacters(runText, runClasses, work.reversedClusters,
+                                       work.reversedText,
+                                       [&](WCHAR c) { return FaceHolds(slot, c); });
         bool inReadingOrder = false;
         if (bidi && (plain || urduRun) && runText.size() > 1 && classes.GetSize() > 0) {
             // Right-to-left stretches go to the platform in reading order.
