@@ -1,6 +1,7 @@
 #include "scripts/GrowingLine.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 
@@ -23,11 +24,7 @@ constexpr int kMarkKeepsClass = -4; // a mark past U+FFFF: the class of what it 
 
 // The class the ordering gives c. A surrogate on its own may be a unit of any character,
 // right-to-left letters among them: it keeps no level and may reorder the line.
-int ClassOf(WCHAR c) {
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return kAnyClass;
-    return BidiCharacterClass(c);
-}
+int ClassOf(WCHAR c);
 
 // A right-to-left letter, white space or a neutral (the separators of numbers are neutral
 // where there are no numbers): in a line of nothing else, the ordering gives every one of
@@ -80,11 +77,7 @@ bool Supplementary(const CGrowingLine::sUnit& unit) {
 
 // A character shown as nothing, or with the ordering (across which the renderer's run goes
 // on) a format code: a mark after it reaches back across it to its base.
-bool ShownAsNothing(const CGrowingLine::sUnit& unit, bool ordered) {
-    if (unit.kind == CGrowingLine::eUnit::Character)
-        return IsShownAsNothing(unit.code);
-    return unit.kind == CGrowingLine::eUnit::Format && ordered;
-}
+bool ShownAsNothing(const CGrowingLine::sUnit& unit, bool ordered);
 
 // A letter, digit, punctuation or symbol as old as the character tables: not a mark, nor a
 // character they do not know (a mark of a later version among them). The tables give the
@@ -153,22 +146,83 @@ bool CGrowingLine::ZeroWidth(WCHAR c) {
            c == kSoftHyphen;
 }
 
-CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c, bool ownShaper) {
+namespace {
+
+// What a character is to its neighbours by the rules, as the table below is read.
+CGrowingLine::eJoin JoinByRules(WCHAR c, bool ownShaper) {
+    using eJoin = CGrowingLine::eJoin;
     if (c == kZeroWidthJoiner)
         return eJoin::Joiner;
     if (c == kZeroWidthNonJoiner)
         return eJoin::Plain; // ends a joining
     if (c == u'~')
         return eJoin::Tilde; // the system's Arabic shaper joins letters across it
-    if (ZeroWidth(c))
+    if (CGrowingLine::ZeroWidth(c))
         return eJoin::Transparent;
-    if (Plain(c))
+    if (CGrowingLine::Plain(c))
         return eJoin::Plain;
-    if (Joining(c))
+    if (CGrowingLine::Joining(c))
         return ownShaper && HasPresentationForms(c) ? eJoin::Shaped : eJoin::Joining;
     if (IsCombiningMark(c))
         return CArabicJoiningClasses::IsTransparent(c) != 0 ? eJoin::ArabicMark : eJoin::Mark;
     return StartsAWord(c) ? eJoin::Word : eJoin::Other;
+}
+
+// What the line's rules read of each character of the basic plane, in one look-up: its
+// class for either shaper, the class the ordering gives it, whether it is shown as nothing
+// and whether it is a mark. Read as the library loads: every unit of every line is asked
+// several of these, most often where nothing unusual stands.
+class CCharRules {
+public:
+    static constexpr std::uint16_t kNothing = 1u << 12;
+    static constexpr std::uint16_t kMark = 1u << 13;
+    static constexpr int kSurrogateClass = 15; // stored for kAnyClass
+
+    CCharRules() {
+        for (size_t c = 0; c < m_rules.size(); ++c) {
+            const auto ch = static_cast<WCHAR>(c);
+            const int type =
+                ch >= 0xD800 && ch <= 0xDFFF ? kSurrogateClass : BidiCharacterClass(ch) + 1;
+            m_rules[c] = static_cast<std::uint16_t>(
+                static_cast<unsigned>(JoinByRules(ch, true)) |
+                static_cast<unsigned>(JoinByRules(ch, false)) << 4 |
+                static_cast<unsigned>(type) << 8 | (IsShownAsNothing(ch) ? kNothing : 0) |
+                (IsCombiningMark(ch) ? kMark : 0));
+        }
+    }
+    std::uint16_t Of(WCHAR c) const { return m_rules[c]; }
+    static CGrowingLine::eJoin Join(std::uint16_t rules, bool ownShaper) {
+        return static_cast<CGrowingLine::eJoin>(ownShaper ? rules & 15 : rules >> 4 & 15);
+    }
+    static int Class(std::uint16_t rules) {
+        const int stored = rules >> 8 & 15;
+        return stored == kSurrogateClass ? kAnyClass : stored - 1;
+    }
+
+private:
+    std::array<std::uint16_t, 0x10000> m_rules{};
+};
+
+const CCharRules kCharRules;
+
+int ClassOf(WCHAR c) {
+    return CCharRules::Class(kCharRules.Of(c));
+}
+
+bool ShownAsNothing(const CGrowingLine::sUnit& unit, bool ordered) {
+    if (unit.kind == CGrowingLine::eUnit::Character)
+        return (kCharRules.Of(unit.code) & CCharRules::kNothing) != 0;
+    return unit.kind == CGrowingLine::eUnit::Format && ordered;
+}
+
+bool IsMarkCode(WCHAR c) {
+    return (kCharRules.Of(c) & CCharRules::kMark) != 0;
+}
+
+} // namespace
+
+CGrowingLine::eJoin CGrowingLine::JoinOf(WCHAR c, bool ownShaper) {
+    return CCharRules::Join(kCharRules.Of(c), ownShaper);
 }
 
 namespace {
@@ -425,7 +479,7 @@ CSize CGrowingLine::Size() {
     m_again = false;
     CheckProvisional();
     Read();
-    if (m_place.settled > 0 && m_exact && SettlesFrom(m_place.singleRunSettled) > 0) {
+    if (m_place.settled > 0 && m_exact && SettlesFrom().For(m_place.singleRunSettled) > 0) {
         // What settled no longer measures as it did: the line is measured again from its
         // start where what it measured again allows, else it goes on as settled, no longer
         // exact. A line no longer exact stays so: a size it gave may not be its own.
@@ -440,7 +494,7 @@ CSize CGrowingLine::Size() {
     return m_last;
 }
 
-int CGrowingLine::SettlesFrom(bool oneRun) const {
+CGrowingLine::sHolds CGrowingLine::SettlesFrom() const {
     // A supplementary character may measure with what stands before it. With the
     // ordering, the renderer orders each run of the line again on its own, from the run's
     // first letter: where that puts the neutrals around a letter that joins differs as the
@@ -451,15 +505,21 @@ int CGrowingLine::SettlesFrom(bool oneRun) const {
     // before it does. A mark after nothing but characters shown as nothing sits on the
     // character before the place (before one of those only where it settled).
     sContext context = m_place.context;
-    int from = 0;
+    sHolds holds;
     for (size_t i = 0; i < m_units.size(); ++i) {
         const sUnit& unit = m_units[i];
         Take(context, unit);
-        if (Supplementary(unit) ||
-            (m_rules.ordered && (!OrderedStaysSettled(context) || (oneRun && !context.singleRun))))
-            from = static_cast<int>(i) + 1;
+        if (Supplementary(unit) || (m_rules.ordered && !OrderedStaysSettled(context)))
+            holds.byRules = holds.asOneRun = static_cast<int>(i) + 1;
+        else if (m_rules.ordered && !context.singleRun)
+            holds.asOneRun = static_cast<int>(i) + 1;
     }
-    return m_place.beforeNothing ? std::max(from, MarkAfterNothing(0)) : from;
+    if (m_place.beforeNothing) {
+        const int mark = MarkAfterNothing(0);
+        holds.byRules = std::max(holds.byRules, mark);
+        holds.asOneRun = std::max(holds.asOneRun, mark);
+    }
+    return holds;
 }
 
 // Out of line: worked into SettlesFrom, it slows the loop there for every line. The run
@@ -475,7 +535,7 @@ int CGrowingLine::SettlesFrom(bool oneRun) const {
     }
     const size_t mark = m_nothing.end;
     return mark < m_units.size() && m_units[mark].kind == eUnit::Character &&
-                   IsCombiningMark(m_units[mark].code)
+                   IsMarkCode(m_units[mark].code)
                ? static_cast<int>(mark) + 1
                : 0;
 }
@@ -521,6 +581,7 @@ bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
         }
         case eUnit::Character: {
             const WCHAR c = unit.code;
+            const std::uint16_t rules = kCharRules.Of(c);
             const WCHAR before = context.any && !context.lastIsItem ? context.last : 0;
             // The class the ordering gives the character: both units of a pair take the
             // pair's, decided at its low unit; a high unit waiting for it, like a unit
@@ -531,7 +592,7 @@ bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
                     type = BidiCharacterClass(0x10000 + ((before - 0xD800u) << 10) + (c - 0xDC00u),
                                               kMarkKeepsClass);
             } else if (!Types::IsHighSurrogate(c)) {
-                type = ClassOf(c);
+                type = CCharRules::Class(rules);
             }
             if (Mirrored(c) || (context.any && unit.state != context.lastState))
                 context.singleRun = false;
@@ -545,7 +606,7 @@ bool CGrowingLine::OrderedStaysSettled(const sContext& context) {
                 context.rightToLeft = false;
             if (m_rules.ordered && MovesAJoining(c, m_rules.ownShaper))
                 context.moves = true;
-            context.base = StepOf(context.base, JoinOf(c, m_rules.ownShaper)).base;
+            context.base = StepOf(context.base, CCharRules::Join(rules, m_rules.ownShaper)).base;
             // ReordersLine's answer, from the class read above (a mark past U+FFFF, whose
             // class is kept, is no letter).
             if (ReordersLineByClass(type))
@@ -642,15 +703,16 @@ void CGrowingLine::SettleByRules() {
     }
     // Where a place settled holds with the text after it, as settled by the rules alone
     // or as one run.
-    const int holds = SettlesFrom(m_place.singleRunSettled);
-    const int holdsAsOneRun = SettlesFrom(true);
+    const sHolds settles = SettlesFrom();
+    const int holds = settles.For(m_place.singleRunSettled);
+    const int holdsAsOneRun = settles.asOneRun;
     // The last place the rules let settle, but for those in ruledOut (where given).
     sContext settledContext;
     int cut = -1;
     eCut cutKind = eCut::No;
     LONG cutExcess = 0;
     bool singleRun = false;
-    auto lastPlace = [&](const std::vector<std::uint8_t>* ruledOut) {
+    auto lastPlace = [&](const std::vector<std::uint8_t>* ruledOut) __attribute__((always_inline)) {
         cut = -1;
         singleRun = m_place.singleRunSettled;
         sContext context = m_place.context;

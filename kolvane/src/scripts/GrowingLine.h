@@ -225,10 +225,16 @@ private:
     static bool OrderedStaysSettled(const sContext& context);
     // The one rule of when a line is measured again: the first of the units read (from the
     // settled place) before which a place settled now measures as it did whatever the
-    // units after it are, 0 where every place does; oneRun: settled only as one run. The
-    // line settles only there or further (SettleByRules), and a line whose settled place
-    // is before it is measured again from its start (Size).
-    int SettlesFrom(bool oneRun) const;
+    // units after it are, 0 where every place does; settled by the rules, or only as one
+    // run. The line settles only there or further (SettleByRules), and a line whose settled
+    // place is before it is measured again from its start (Size). Both are read in one
+    // pass over the units.
+    struct sHolds {
+        int byRules = 0;
+        int asOneRun = 0;
+        int For(bool oneRun) const { return oneRun ? asOneRun : byRules; }
+    };
+    sHolds SettlesFrom() const;
     // Where the units read hold a mark after nothing but characters shown as nothing from
     // from on: the place past the mark, else 0.
     int MarkAfterNothing(size_t from) const;

@@ -32,9 +32,13 @@ constexpr WCHAR kAutomationControls[] = {0xF303, 0xF304, 0xF305, 0xF306, 0xF307,
 constexpr WCHAR kExtraDataRequired[] = {0xFFFF, 0};
 
 // Ideographs from U+4E00 to U+9F00 may break anywhere.
-constexpr bool IsBreakableIdeograph(WCHAR ch) {
-    return ch >= 0x4E00 && ch <= 0x9F00;
-}
+constexpr WCHAR kFirstBreakableIdeograph = 0x4E00;
+constexpr WCHAR kLastBreakableIdeograph = 0x9F00;
+// Asked of every unit a column takes.
+constexpr CCharBits kAllowBreakBeforeBits(kAllowBreakBefore, kFirstBreakableIdeograph,
+                                          kLastBreakableIdeograph);
+constexpr CCharBits kAllowBreakAfterBits(kAllowBreakAfter, kFirstBreakableIdeograph,
+                                         kLastBreakableIdeograph);
 
 } // namespace
 
@@ -45,10 +49,10 @@ int mcchForceBreakAfter(WCHAR ch) {
     return InCharList(kForceBreakAfter, ch);
 }
 int mcchAllowBreakBefore(WCHAR ch) {
-    return IsBreakableIdeograph(ch) || InCharList(kAllowBreakBefore, ch);
+    return kAllowBreakBeforeBits.Has(ch);
 }
 int mcchAllowBreakAfter(WCHAR ch) {
-    return IsBreakableIdeograph(ch) || InCharList(kAllowBreakAfter, ch);
+    return kAllowBreakAfterBits.Has(ch);
 }
 int mcchPreventDeleteByKey(WCHAR ch) {
     return InCharList(kPreventDeleteByKey, ch);

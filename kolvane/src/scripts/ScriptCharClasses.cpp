@@ -19,17 +19,15 @@ constexpr WCHAR kDeleteSpecial[] = {0xF102, 0xF312, 0};
 constexpr WCHAR kNeverDeleteByKey[] = {0xF103, 0};
 constexpr WCHAR kDeleteByKeyAfterAsking[] = {0xF300, 0};
 
-// Both lists hold U+0000 and otherwise only the codes the quick answers below leave: the
-// layout asks these of every unit of a line.
+// The layout asks these of every unit of a line.
+constexpr CCharBits kAllowBreakBeforeBits(kAllowBreakBefore);
+constexpr CCharBits kAllowBreakAfterBits(kAllowBreakAfter);
+
 inline int AllowBreakBefore(WCHAR ch) {
-    if (ch != 0 && ch < 0xF101)
-        return 0;
-    return InCharList(kAllowBreakBefore, ch);
+    return kAllowBreakBeforeBits.Has(ch);
 }
 inline int AllowBreakAfter(WCHAR ch) {
-    if ((ch > 0x002D && ch < 0x2000) || (ch > 0x3000 && ch < 0xF100))
-        return 0;
-    return InCharList(kAllowBreakAfter, ch);
+    return kAllowBreakAfterBits.Has(ch);
 }
 
 // Group data ends at the next control character, except where a caller says otherwise.

@@ -20,6 +20,7 @@
 //     if (end <= from)
 //         end = bounds.BoundAfter(from); // a cluster wider than the line stays whole
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/Types.h"
@@ -67,6 +68,10 @@ public:
         // Below U+0300 only CR and LF stay together.
         if (before < 0x0300 && after < 0x0300)
             return before != u'\r' || after != u'\n';
+        // Nor may a plain character or a control of the basic plane join another.
+        if (before <= 0xFFFF && after <= 0xFFFF && PlainOrControl(static_cast<WCHAR>(before)) &&
+            PlainOrControl(static_cast<WCHAR>(after)))
+            return true;
         return AlwaysPartsByTable(before, after);
     }
 
@@ -77,6 +82,10 @@ public:
 
 private:
     static bool AlwaysPartsByTable(char32_t before, char32_t after);
+    // Of a unit of the basic plane: whether it is of no class the cluster rules join, or a
+    // control. Read from the cluster table, a bit pair a unit (the pair's high bit clear).
+    static bool PlainOrControl(WCHAR c) { return (s_kinds[c >> 5] >> ((c & 31) * 2) & 2) == 0; }
+    static const std::uint64_t* const s_kinds;
 
     struct sJoined {
         int start;

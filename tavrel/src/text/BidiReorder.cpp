@@ -129,6 +129,8 @@ const CClusterBounds& ReadClusters(const WCHAR* text, size_t n, const BidiLineRu
 // turns the cluster round). Most lines hold no such unit, and the units are looked at only
 // there.
 bool ClustersMatter(const WCHAR* text, size_t n, const BYTE* levels) {
+    if (!CClusterJoins::MayHold(text, n, 1, n))
+        return false;
     for (size_t i = 1; i < n; ++i)
         if ((levels[i] != levels[i - 1] || (levels[i] & 1) != 0) &&
             CClusterJoins::MayContinue(text, n, i))

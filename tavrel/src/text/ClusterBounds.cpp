@@ -42,6 +42,8 @@ UChar32 NextCodePoint(const WCHAR* units, int length, int& pos) {
 
 } // namespace
 
+constinit const std::uint64_t* const CClusterBounds::s_kinds = CClusterJoins::Kinds();
+
 bool CClusterBounds::AlwaysPartsByTable(char32_t before, char32_t after) {
     return CClusterJoins::CertainCut(CClusterJoins::KindOf(before), CClusterJoins::KindOf(after),
                                      after);

@@ -88,11 +88,15 @@ bool CClusterJoins::WithSurrogates(const WCHAR* text, size_t n, size_t i) {
 bool CClusterJoins::MayHold(const WCHAR* text, size_t n, size_t from, size_t to) {
     size_t i = std::max<size_t>(from, 1);
     while (i < to) {
-        // Units below U+0300 but CR, after one of them, eight at a time.
-        if (text[i - 1] < 0x0300 && text[i - 1] != u'\r')
+        // After a plain character or a control, the rules cut before each of a run of them:
+        // below U+0300 eight units at a time, then a look-up a unit.
+        if (!IsSurrogate(text[i - 1]) && PlainOrControl(text[i - 1])) {
             i += static_cast<size_t>(PlainUnits(text + i, static_cast<int>(to - i)));
-        if (i >= to)
-            break;
+            while (i < to && !IsSurrogate(text[i]) && PlainOrControl(text[i]))
+                ++i;
+            if (i >= to)
+                break;
+        }
         if (MayContinue(text, n, i))
             return true;
         ++i;

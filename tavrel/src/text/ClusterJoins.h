@@ -69,6 +69,10 @@ public:
         return !CertainCut(kTable.Basic(before), kTable.Basic(unit), unit);
     }
 
+    // The table itself, two bits a unit of the basic plane, its kind, for quick looks
+    // inlined where the table's own header is not seen.
+    static constexpr const std::uint64_t* Kinds() { return kTable.m_bits.data(); }
+
     // Whether any unit of text[from, to) of its n units may continue the cluster of the unit
     // before it.
     static bool MayHold(const WCHAR* text, size_t n, size_t from, size_t to);

@@ -195,9 +195,15 @@ public:
     // Asked in ascending order: one step a cluster over the whole text.
     bool IsBound(int at) {
         if (m_text != nullptr) {
-            m_bounds.Read(m_text, m_length);
+            // Most text holds no cluster of more than one unit: every place is a bound.
+            m_single = !CClusterJoins::MayHold(m_text, static_cast<size_t>(m_length), 1,
+                                               static_cast<size_t>(m_length));
+            if (!m_single)
+                m_bounds.Read(m_text, m_length);
             m_text = nullptr;
         }
+        if (m_single)
+            return true;
         while (m_next < at)
             m_next = m_bounds.BoundAfter(m_next);
         return m_next == at;
@@ -214,6 +220,7 @@ private:
     const WCHAR* m_text; // until the text is read
     int m_length;
     int m_next = 0;
+    bool m_single = false; // every cluster of the text is one unit
 };
 
 } // namespace
@@ -727,9 +734,8 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                 ++i;
                 continue;
             }
-            // Within a character begun in this run nothing ends the run.
-            const bool inside = cutter.Inside(!runText.empty(), i);
-            if (cutter.Ends(GetFont(glyph), slot, !runText.empty(), i))
+            const bool begun = !runText.empty();
+            if (cutter.Ends(GetFont(glyph), slot, begun, i))
                 break;
             if (bidi) {
                 if (IsLaidOut(glyph)) {
@@ -756,7 +762,8 @@ void CUniRender::DrawGlyphString(int x, int y, UINT options, const CRect& clip, 
                     ++i;
                     continue;
                 }
-                if (!inside && (plain || IsUrduGlyph(glyph))) {
+                // Within a character begun in this run nothing ends the run.
+                if ((plain || IsUrduGlyph(glyph)) && !cutter.Inside(begun, i)) {
                     // A character past U+FFFF has the class the reordering gives it.
                     int type = BidiUnitClass(glyphs, length, i);
                     bool letter =

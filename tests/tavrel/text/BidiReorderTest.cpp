@@ -436,6 +436,29 @@ TEST(BidiReorder, EveryUnitOfAClusterTakesTheLevelOfItsFirst) {
     }
 }
 
+// Every character of the basic plane that joins the letter before it into one cluster keeps
+// to it, in reading order, in a right-to-left line of letters: the quick look that skips
+// lines holding no cluster finds each one, after a letter as after a space.
+TEST(BidiReorder, EveryCharacterThatJoinsALetterStaysWithIt) {
+    BidiReordering result;
+    int joined = 0;
+    for (char32_t c = 0x0300; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        for (const char16_t* before : {u"\u05D1\u05D2", u"\u05D1 "}) {
+            const std::u16string line =
+                std::u16string(before) + static_cast<char16_t>(c) + u"\u05D3";
+            if (ClusterStarts(line)[2])
+                continue;
+            ++joined;
+            BidiReorder(line.c_str(), static_cast<int>(line.size()), result, 1);
+            const auto at = std::find(result.indexMap.begin(), result.indexMap.end(), 1);
+            ASSERT_TRUE(at + 1 < result.indexMap.end() && at[1] == 2) << std::hex << unsigned(c);
+        }
+    }
+    EXPECT_GT(joined, 1000);
+}
+
 // A surrogate without its partner is no character: an other neutral, which takes the
 // direction of the letters around it.
 TEST(BidiReorder, ASurrogateWithoutItsPartnerIsANeutral) {
