@@ -257,5 +257,11 @@ private:
     CUniRender m_defaultRender;
     CArray<DWORD, DWORD> m_locales;
     CArray<CFontDescriptor, CFontDescriptor&> m_fonts;
+    // The working arrays of a measure (CalcStringSizeApply), kept from one measure to the
+    // next: an import measures a long run many times, and arrays of its length made and
+    // freed each time have the allocator hand their pages back and fault them in again.
+    Items m_measuredItems;
+    CArray<int, int> m_measuredOrder;
+    CArray<int, int> m_measuredTypes;
     bool m_initialised = false;
 };

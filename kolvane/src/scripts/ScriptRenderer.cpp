@@ -830,11 +830,10 @@ CSize CScriptRenderer::CalcStringSizeApply(eScriptDrawMode mode, CScriptState& s
         return CSize(0, 0);
     if (!m_unicode->IsBIDIEnabled(1))
         return nbdCalcStringSizeApply(mode, state, text);
-    Items items;
-    CArray<int, int> order;
-    CArray<int, int> types;
+    Items& items = m_measuredItems;
     __mc_direction_state direction;
-    ConvertToOrderedMCItems(mode, text, state, items, order, types, direction, baseLevel, 0, -1);
+    ConvertToOrderedMCItems(mode, text, state, items, m_measuredOrder, m_measuredTypes, direction,
+                            baseLevel, 0, -1);
     // The state ends with the attributes at the end of the line, its direction untouched.
     const __mc_direction_state kept = state.GetDirectionState();
     CScriptState scratch(state);
