@@ -260,6 +260,13 @@ private:
     // CalcDataStringSize of the items, copied only when they must be ordered.
     CSize MeasureItems(int target, const ItemRange& items, int section, __mc_direction_state& dir,
                        int baseDir);
+    // CalcDataStringSize of a copy of the items.
+    CSize MeasureCopyOrdered(int target, const ItemRange& items, int section,
+                             __mc_direction_state& dir, int baseDir);
+    // Makes m_orderedKey for a line of characters in one state measured by the measuring
+    // renderer; false for any other line.
+    bool OrderedLineKey(int target, const ItemRange& items, const __mc_direction_state& dir,
+                        int baseDir);
     CSize CalcDataStringSize(int target, Items& items, int section, __mc_direction_state& dir,
                              int baseDir);
     void DrawBox(int advance, CRect box, int target, int& x, int starts, int ends, int lineSpacing);
@@ -385,6 +392,16 @@ private:
         // Runs that are not sums of the table's widths (right-to-left words, letters past
         // "~") as measured, keyed by RunKey: a script repeats its words.
         std::unordered_map<std::u16string, CSize> runs;
+        // Lines of characters in this state as measured once ordered, keyed by
+        // OrderedLineKey, with the level and override they end on: a line is measured again
+        // and again as it grows and as its paragraph is laid out anew.
+        struct OrderedLine {
+            CSize size;
+            int endLevel = 0;
+            int endOverride = 0;
+        };
+        std::unordered_map<std::u16string, OrderedLine> ordered;
+        size_t orderedUnits = 0; // the units of the keys kept
     };
     // The size of a run measured by a measuring renderer, kept in widths.
     CSize MeasureRun(CUniRender& renderer, CharWidths& widths, const std::u16string& run,
@@ -454,6 +471,7 @@ private:
     std::u16string m_runKey;
     // MeasureItems' copy of items that must be ordered.
     Items m_orderedCopy;
+    std::u16string m_orderedKey;
     std::unique_ptr<BidiReordering> m_ordering;
     KeptState* m_outputState = nullptr; // the one m_output belongs to
     // The base font's widths on the measuring context and on the attached one.

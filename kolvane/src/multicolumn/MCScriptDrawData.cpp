@@ -24,6 +24,10 @@ namespace {
 
 constexpr WCHAR kHardReturn = 0xF100;
 
+// The longest line whose ordered measure a state keeps, and the most units it keeps.
+constexpr int kOrderedKeptLength = 1024;
+constexpr size_t kOrderedKeptUnits = size_t{1} << 18;
+
 // Initial-exec: a counter asked on every measure, without a call to find it.
 __attribute__((tls_model("initial-exec"))) constinit thread_local long long t_itemsMeasured = 0;
 
@@ -758,6 +762,37 @@ CSize CMCScriptDraw::MeasureItems(int target, const ItemRange& items, int sectio
                     baseDir;
         return measured;
     }
+    if (!OrderedLineKey(target, items, dir, baseDir))
+        return MeasureCopyOrdered(target, items, section, dir, baseDir);
+    // The line's measure is the state's: the one its first item activates, as the measure
+    // would, and keeps to the end.
+    __mc_item_flags first = items[0].GetFlags();
+    if (!ActivateState(target, first, section) || m_measuringState == nullptr)
+        return MeasureCopyOrdered(target, items, section, dir, baseDir);
+    KeptState* const state = m_measuringState;
+    auto& kept = state->widths.ordered;
+    if (const auto found = kept.find(m_orderedKey); found != kept.end()) {
+        dir.level = found->second.endLevel - baseDir;
+        dir.override = found->second.endOverride;
+        return found->second.size;
+    }
+    const CSize size = MeasureCopyOrdered(target, items, section, dir, baseDir);
+    if (m_measuringState == state) {
+        // A script's lines are many: past this many units kept they are measured afresh.
+        size_t& units = state->widths.orderedUnits;
+        if (units + m_orderedKey.size() > kOrderedKeptUnits) {
+            kept.clear();
+            units = 0;
+        }
+        units += m_orderedKey.size();
+        kept.emplace(m_orderedKey,
+                     CharWidths::OrderedLine{size, dir.level + baseDir, dir.override});
+    }
+    return size;
+}
+
+CSize CMCScriptDraw::MeasureCopyOrdered(int target, const ItemRange& items, int section,
+                                        __mc_direction_state& dir, int baseDir) {
     // Measuring a line's items never measures another line, so one copy serves.
     Items& copy = m_orderedCopy;
     copy.SetSize(items.Size());
@@ -766,6 +801,41 @@ CSize CMCScriptDraw::MeasureItems(int target, const ItemRange& items, int sectio
     const CSize size = CalcDataStringSize(target, copy, section, dir, baseDir);
     copy.RemoveAll();
     return size;
+}
+
+bool CMCScriptDraw::OrderedLineKey(int target, const ItemRange& items,
+                                   const __mc_direction_state& dir, int baseDir) {
+    // What an ordered measure of such a line reads besides its characters: the target (its
+    // font and spacing), the switches the ordering and the renderer read, and the level and
+    // override it starts on. The state is the one the measure is kept with.
+    const int size = items.Size();
+    // A longer line is seldom measured again as it was: it is not kept.
+    if (size <= 0 || size > kOrderedKeptLength || target == mcdtEditor || target == mcdtPrint ||
+        dir.override < 0 || dir.override > 0xFFFF || target < 0 || target > 0xFFFF)
+        return false;
+    const DWORD state = items[0].GetFlags().value;
+    const int start = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(dir.level) + baseDir, 0, 125));
+    const WCHAR how =
+        static_cast<WCHAR>((m_unicode->IsBIDIEnabled(1) != 0 ? 1 : 0) |
+                           (m_unicode->WindowsComplexLanguageHandlingEnabled() != 0 ? 2 : 0));
+    std::u16string& key = m_orderedKey;
+    key.resize(4 + static_cast<size_t>(size));
+    key[0] = how;
+    key[1] = static_cast<WCHAR>(target);
+    key[2] = static_cast<WCHAR>(start);
+    key[3] = static_cast<WCHAR>(dir.override);
+    WCHAR* out = key.data() + 4;
+    for (const auto& [part, count] : {std::pair{items.a, items.na}, std::pair{items.b, items.nb}}) {
+        for (int i = 0; i < count; ++i) {
+            const CMCItem& item = part[i];
+            // Controls and strings measure by the state they set; the flags hold both bits.
+            if (item.GetFlags().value != state || item.IsControl() || item.IsString())
+                return false;
+            *out++ = item.GetCode();
+        }
+    }
+    return true;
 }
 
 CSize CMCScriptDraw::MeasureRun(CUniRender& renderer, CharWidths& widths, const std::u16string& run,

@@ -387,6 +387,7 @@ void CGrowingLine::Start(CLineText* text, const sRules& rules) {
     m_rules = rules;
     m_place = sPlace();
     m_provisional = false;
+    m_unmeasured.on = false;
     m_exact = true;
     m_last = CSize(0, 0);
     m_rest = sRest();
@@ -397,6 +398,7 @@ void CGrowingLine::Start(CLineText* text, const sRules& rules) {
 void CGrowingLine::Restart() {
     m_place = sPlace();
     m_provisional = false;
+    m_unmeasured.on = false;
     m_again = true;
 }
 
@@ -430,12 +432,22 @@ bool CGrowingLine::Same(CLineText* text, const sRules& rules) const {
            m_rules.itemAllowance == rules.itemAllowance;
 }
 
+void CGrowingLine::Realise() {
+    if (!m_unmeasured.on)
+        return;
+    m_unmeasured.on = false;
+    const int from = m_unmeasured.from;
+    const CSize part = Measure(from, m_place.settled);
+    m_place.size = from == 0 ? part : Join(m_unmeasured.size, part, m_unmeasured.excess);
+    m_text->Settle(m_place.settled);
+}
+
 void CGrowingLine::CheckProvisional() {
     if (!m_provisional)
         return;
     // The first character after the settled part that the joining does not reach across
     // decides: a plain one (or a joiner after a joiner) proves the guess, any other undoes
-    // it.
+    // it. Only the units' kinds and codes are read: the text may not have settled there yet.
     Read();
     for (const sUnit& unit : m_units) {
         bool proven = false;
@@ -464,13 +476,16 @@ void CGrowingLine::CheckProvisional() {
         }
         if (proven) {
             m_provisional = false;
+            Realise();
         } else {
             m_place = m_kept;
             m_provisional = false;
+            m_unmeasured.on = false;
             m_text->Return();
         }
         return;
     }
+    Realise();
 }
 
 CSize CGrowingLine::Size() {
@@ -768,9 +783,15 @@ void CGrowingLine::SettleByRules() {
         m_provisional = false;
     }
     const int end = m_units[static_cast<size_t>(cut) - 1].end;
-    const CSize part = Measure(m_place.settled, end);
-    m_place.size = m_place.settled == 0 ? part : Join(m_place.size, part, m_place.excess);
-    m_text->Settle(end);
+    if (cutKind == eCut::Provisional) {
+        // A guess is measured once the text after it proves it (Realise): most guesses
+        // that a letter after it undoes are never measured.
+        m_unmeasured = {true, m_place.settled, m_place.size, m_place.excess};
+    } else {
+        const CSize part = Measure(m_place.settled, end);
+        m_place.size = m_place.settled == 0 ? part : Join(m_place.size, part, m_place.excess);
+        m_text->Settle(end);
+    }
     m_place.settled = end;
     m_place.excess = cutExcess;
     m_place.context = settledContext;
@@ -787,6 +808,7 @@ void CGrowingLine::Bound() {
         // good, and settles anyway from there.
         m_place = m_kept;
         m_provisional = false;
+        m_unmeasured.on = false;
         m_text->Return();
     }
     Read();

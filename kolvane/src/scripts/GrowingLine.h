@@ -52,7 +52,8 @@
 // Every measure counted, for a piece of p units taken by a line whose rest is r units (r at
 // most the cap, counted from the place last settled for good):
 //  - Size measures the rest with the piece: r + p;
-//  - settling by the rules measures what settles, a part of that: at most r + p;
+//  - settling by the rules measures what settles, a part of that: at most r + p; a guess
+//    (a place a letter after it may yet join across) only once the text after it proves it;
 //  - a guess undone puts the line back where it last settled for good, and what settled
 //    since the guess is measured and settles again: up to twice the rest, 2 (r + p);
 //  - settling anyway past the cap measures the rest whole (where Size did not just) and its
@@ -249,6 +250,8 @@ private:
               LONG& excess, bool& singleRun) const;
     // Proves or undoes a provisional settling by what follows it now.
     void CheckProvisional();
+    // Measures the guess settled last, where it is not yet measured.
+    void Realise();
     // Settles where the rules let a place settle.
     void SettleByRules();
     // Settles before the last unit when the rest is longer than the cap.
@@ -280,6 +283,14 @@ private:
     bool m_provisional = false;
     eJoin m_provisionalBase = eJoin::Plain;
     sPlace m_kept;
+    // A guess settled but not yet measured: the place before it, from which Realise
+    // measures it and settles the text there.
+    struct sUnmeasured {
+        bool on = false;
+        int from = 0;
+        CSize size = CSize(0, 0);
+        LONG excess = 0;
+    } m_unmeasured;
     std::vector<sUnit> m_units;
     int m_end = 0; // where the text ended when its units were read last
     // Of the units read, the run of characters shown as nothing that MarkAfterNothing read

@@ -290,6 +290,8 @@ public:
         const CScriptElementScanner scan(text, length, eScriptGroupEnd::NextControl);
         // The renderer gives the ordering's items the attributes the format codes set.
         CScriptState state = from == 0 ? m_start : m_settledState;
+        // The state changes only at format codes: its number is looked up again only there.
+        int number = -1;
         sScriptElement e;
         for (int pos = 0; scan.ElementAt(pos, e); pos = e.end) {
             CGrowingLine::sUnit unit;
@@ -301,13 +303,16 @@ public:
                 unit.kind = CGrowingLine::eUnit::Format;
                 m_renderer.ApplyEmbeddedStates(kMeasureMode, state,
                                                StringW(text + e.start, e.end - e.start));
+                number = -1;
             } else if (e.kind == eScriptElementKind::Character) {
                 unit.kind = CGrowingLine::eUnit::Character;
             } else {
                 unit.kind = CGrowingLine::eUnit::Item;
                 unit.isString = e.kind == eScriptElementKind::EmbeddedObject;
             }
-            unit.state = StateNumber(state);
+            if (number < 0)
+                number = StateNumber(state);
+            unit.state = number;
             units.push_back(unit);
         }
     }

@@ -1116,13 +1116,17 @@ TEST_F(MCScriptDrawTest, LinesMeasureAsTheirDisplayOrderGivesThem) {
 
 TEST_F(MCScriptDrawTest, RunsMeasuredWholeFollowTheSwitchesTheRendererReads) {
     // A drawer that has measured right-to-left and joining words measures them again as a
-    // new drawer does once the direction or complex-script switches change.
+    // new drawer does once the direction or complex-script switches change: in runs of two
+    // states, and in one (whose ordered measure the drawer keeps whole).
     const SCREEN_SETTINGS previous = GetScreen();
     SCREEN_SETTINGS raster = previous;
     raster.backEnd = ScreenBackEnd::Raster;
     SetScreen(raster);
-    const CMCEntry line = LineOf({{u"\u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD ", 0},
-                                  {u"\u0633\u0644\u0627\u0645", MC_ITEM_BOLD}});
+    const CMCEntry lines[] = {
+        LineOf({{u"\u0645\u0631\u062D\u0628\u0627 \u05E9\u05DC\u05D5\u05DD ", 0},
+                {u"\u0633\u0644\u0627\u0645", MC_ITEM_BOLD}}),
+        LineOf({{u"\u0644\u0627 \u05E9\u05DC\u05D5\u05DD \u0644\u0627", 0}}),
+    };
     CMCScriptDraw kept;
     kept.Initialise(colours, Font(20), -1);
     kept.AttachText(doc.get());
@@ -1139,16 +1143,18 @@ TEST_F(MCScriptDrawTest, RunsMeasuredWholeFollowTheSwitchesTheRendererReads) {
         fresh.Initialise(colours, Font(20), -1);
         fresh.AttachText(doc.get());
         fresh.AttachPromptText(&prompt);
-        for (int base : {0, 1}) {
-            SCOPED_TRACE(testing::Message()
-                         << "bidi " << row.bidi << " complex " << row.complex << " base " << base);
-            __mc_direction_state keptDir;
-            __mc_direction_state freshDir;
-            EXPECT_EQ(kept.Editor_CalcDataStringSize(line.GetArray(), 0, keptDir, base),
-                      fresh.Editor_CalcDataStringSize(line.GetArray(), 0, freshDir, base));
-            EXPECT_EQ(kept.Prompt_CalcDataStringSize(line.GetArray(), keptDir, base),
-                      fresh.Prompt_CalcDataStringSize(line.GetArray(), freshDir, base));
-        }
+        for (const CMCEntry& line : lines)
+            for (int base : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "bidi " << row.bidi << " complex " << row.complex
+                                                << " base " << base << " line " << (&line - lines));
+                __mc_direction_state keptDir;
+                __mc_direction_state freshDir;
+                EXPECT_EQ(kept.Editor_CalcDataStringSize(line.GetArray(), 0, keptDir, base),
+                          fresh.Editor_CalcDataStringSize(line.GetArray(), 0, freshDir, base));
+                EXPECT_EQ(kept.Prompt_CalcDataStringSize(line.GetArray(), keptDir, base),
+                          fresh.Prompt_CalcDataStringSize(line.GetArray(), freshDir, base));
+                EXPECT_EQ(keptDir.level, freshDir.level);
+            }
     }
     manager->SetWindowsComplexLanguageHandling(complexBefore);
     SetScreen(previous);

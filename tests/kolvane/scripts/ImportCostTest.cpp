@@ -47,6 +47,9 @@ struct Shape {
 
 // Where the rules settle as the line grows, in both targets, whatever the ordering.
 constexpr long long kSettled = 10;
+// Where every place settled is a guess the next piece undoes, up to the cap: the rest a
+// piece, half the cap a unit for pieces of two units.
+constexpr long long kGuessesUndone = kImportUnsettledCap / 2;
 
 const Shape kShapes[] = {
     // Characters that take no room after each zero-width space.
@@ -64,8 +67,6 @@ const Shape kShapes[] = {
     {"TildeAmongLatinWords", u"\u0628~", u" word", kSettled, kSettled},
     {"SyriacAmongLatinWords", u"\u0712\u0710", u" word", kSettled, kSettled},
     {"ArabicWordThenBracketedWords", u"\u0628\u064A\u062A ", u"(word) ", kSettled, kSettled},
-    {"SyriacLettersAndBreaks", u"", u"\u0712\u200B", kUnitsPerUnit, kUnitsPerUnit},
-    {"NkoLettersAndBreaks", u"", u"\u07CA\u200B", kUnitsPerUnit, kUnitsPerUnit},
     {"SupplementaryCharactersAndBreaks", u"", u"\U0001F600\u200B", kUnitsPerUnit, kUnitsPerUnit},
     // What settled measured again from the line's start: after each supplementary
     // character, and with the ordering once a letter that joins and a tilde follow words.
@@ -80,6 +81,10 @@ const Shape kShapes[] = {
     {"HebrewWords", u"", u"\u05D0\u05D1\u05D2 ", 6, 6},
     {"IdeographsAndBreaks", u"", u"\u6F22\u5B57\u200B", 6, 6},
     {"BreaksAndDirectionMarks", u"", u"\u200B\u200F\u200B\u200E", 6, 6},
+    // Places settled on the guess that no letter joins across what follows, undone by the
+    // letter after each: the guesses go unmeasured, and the rest is measured once a piece.
+    {"SyriacLettersAndBreaks", u"", u"\u0712\u200B", kGuessesUndone, kGuessesUndone},
+    {"NkoLettersAndBreaks", u"", u"\u07CA\u200B", kGuessesUndone, kGuessesUndone},
     // Places settled on the guess that no letter joins across what follows, proven.
     {"ArabicLettersAndTildes", u"", u"\u0628~ ", kSettled, kSettled},
     {"ArabicLettersWithVowelMarks", u"", u"\u0628\u064E ", kSettled, kSettled},
