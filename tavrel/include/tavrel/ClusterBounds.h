@@ -86,6 +86,7 @@ private:
     // control. Read from the cluster table, a bit pair a unit (the pair's high bit clear).
     static bool PlainOrControl(WCHAR c) { return (s_kinds[c >> 5] >> ((c & 31) * 2) & 2) == 0; }
     static const std::uint64_t* const s_kinds;
+    friend class CClusterJoins;
 
     struct sJoined {
         int start;

@@ -79,14 +79,11 @@ void CClusterBounds::Read(const WCHAR* text, int length, bool (*isControl)(WCHAR
     UChar32 beforeCode = 0;
     int stretch = -1; // where the stretch for the iterator starts, -1 for none open
     for (int pos = 0; pos < m_length;) {
-        // After a plain character or a control, the rules cut before each of a run of them:
-        // below U+0300 eight units at a time, then a look-up a unit.
+        // After a plain character or a control, the rules cut before each of a run of them.
         if (stretch < 0 &&
             (before < 0 || beforeKind == eKind::Plain || beforeKind == eKind::Control)) {
-            int plain = pos + CClusterJoins::PlainUnits(units + pos, m_length - pos);
-            while (plain < m_length && !U16_IS_SURROGATE(units[plain]) &&
-                   CClusterJoins::PlainOrControl(units[plain]))
-                ++plain;
+            const int plain = static_cast<int>(CClusterJoins::PlainRunEnd(
+                units, static_cast<size_t>(pos), static_cast<size_t>(m_length)));
             if (plain > pos) {
                 pos = plain;
                 before = pos - 1;

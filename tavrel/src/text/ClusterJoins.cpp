@@ -85,15 +85,19 @@ bool CClusterJoins::WithSurrogates(const WCHAR* text, size_t n, size_t i) {
     return !CertainCut(KindOf(first), KindOf(after), after);
 }
 
+size_t CClusterJoins::PlainRunEnd(const WCHAR* units, size_t from, size_t to) {
+    size_t end = from + static_cast<size_t>(PlainUnits(units + from, static_cast<int>(to - from)));
+    while (end < to && !IsSurrogate(units[end]) && CClusterBounds::PlainOrControl(units[end]))
+        ++end;
+    return end;
+}
+
 bool CClusterJoins::MayHold(const WCHAR* text, size_t n, size_t from, size_t to) {
     size_t i = std::max<size_t>(from, 1);
     while (i < to) {
-        // After a plain character or a control, the rules cut before each of a run of them:
-        // below U+0300 eight units at a time, then a look-up a unit.
-        if (!IsSurrogate(text[i - 1]) && PlainOrControl(text[i - 1])) {
-            i += static_cast<size_t>(PlainUnits(text + i, static_cast<int>(to - i)));
-            while (i < to && !IsSurrogate(text[i]) && PlainOrControl(text[i]))
-                ++i;
+        // After a plain character or a control, the rules cut before each of a run of them.
+        if (!IsSurrogate(text[i - 1]) && CClusterBounds::PlainOrControl(text[i - 1])) {
+            i = PlainRunEnd(text, i, to);
             if (i >= to)
                 break;
         }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/Types.h"
+#include "tavrel/ClusterBounds.h"
 
 class CClusterJoins {
 public:
@@ -47,11 +48,10 @@ public:
         }
     }
 
-    // Of a unit of the basic plane that is no surrogate: whether it is plain or a control,
-    // the two kinds between which, and after which, the rules always cut.
-    static bool PlainOrControl(WCHAR c) {
-        return (kTable.m_bits[c >> 5] >> ((c & 31) * 2) & 2) == 0;
-    }
+    // The end of the run of plain characters and controls of the basic plane that starts at
+    // from (from itself where there is none), before to: the units before and after which
+    // the rules always cut. Below U+0300 eight units at a time, then a look-up a unit.
+    static size_t PlainRunEnd(const WCHAR* units, size_t from, size_t to);
 
     // How many units from the start are below U+0300 and not CR, in steps of eight (0 for
     // fewer than eight): plain characters and controls, read without a look-up each.
