@@ -1,6 +1,8 @@
 #include "kolvane/ScriptBidiOrder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -69,13 +71,36 @@ Work& ThreadWork(std::unique_ptr<Work>& spare) {
 
 } // namespace
 
+namespace {
+
+// The characters of the basic plane that may reorder a line by themselves, a bit each, read
+// as the library loads: every item of a line is asked at each measure.
+class CReorderingCharacters {
+public:
+    CReorderingCharacters() {
+        for (char32_t c = 0; c < 0x10000; ++c)
+            if (ReordersLineByClass(BidiCharacterClass(c)))
+                m_bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+    bool Has(WCHAR c) const { return (m_bits[c >> 6] >> (c & 63) & 1) != 0; }
+
+private:
+    std::array<std::uint64_t, 0x10000 / 64> m_bits{};
+};
+
+const CReorderingCharacters kReorderingCharacters;
+
+} // namespace
+
 bool ReordersLine(WCHAR code, bool isString, WCHAR before) {
     if (isString)
         return code == SCRIPT_DIRECTION_ITEM;
-    char32_t c = code;
-    if (CUnicodeCharTypes::IsLowSurrogate(code) && CUnicodeCharTypes::IsHighSurrogate(before))
-        c = 0x10000 + ((before - 0xD800u) << 10) + (code - 0xDC00u);
-    return ReordersLineByClass(BidiCharacterClass(c)); // a surrogate on its own: ON
+    // A surrogate on its own is an other neutral, and so is the high unit of a pair: the
+    // table says neither reorders.
+    if (!CUnicodeCharTypes::IsLowSurrogate(code) || !CUnicodeCharTypes::IsHighSurrogate(before))
+        return kReorderingCharacters.Has(code);
+    const char32_t c = 0x10000 + ((before - 0xD800u) << 10) + (code - 0xDC00u);
+    return ReordersLineByClass(BidiCharacterClass(c));
 }
 
 void ResolveBidiOrder(CArray<CMCItem, CMCItem&>& items, CArray<int, int>& order,

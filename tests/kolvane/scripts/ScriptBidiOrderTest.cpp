@@ -1,4 +1,5 @@
 #include "kolvane/ScriptBidiOrder.h"
+#include "tavrel/BidiReorder.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,11 @@ TEST(ReordersLine, ACharacterReordersALineByItsClass) {
     EXPECT_FALSE(ReordersLine(0xDD00, false, u'a'));
     EXPECT_TRUE(ReordersLine(SCRIPT_DIRECTION_ITEM, true));
     EXPECT_FALSE(ReordersLine(u'a', true));
+    // Every unit of the basic plane, on its own, as its class says.
+    for (char32_t c = 0; c < 0x10000; ++c)
+        ASSERT_EQ(ReordersLine(static_cast<WCHAR>(c), false),
+                  ReordersLineByClass(BidiCharacterClass(c)))
+            << std::hex << static_cast<unsigned>(c);
 }
 
 // A line in which no item may reorder, ordered from an even level without an override, stays
