@@ -177,17 +177,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int n = static_cast<int>(items.GetSize());
     // A right-aligned line wider than its room starts left of the cell, where it is drawn:
-    // no place in it lies before its start.
-    int lowest = 0;
-    if (stored->GetAlignment() == 2) {
-        // The borders swap sides on such a line.
-        const int right = CMultiColumnText::GetColumnBorderSpace_Left();
-        __mc_direction_state measured = dir;
-        const int width = draw.Editor_CalcDataStringSize(items, 0, measured, baseDir).cx;
-        lowest = std::min(0, 300 - 2 - right - width);
-    }
-    for (int offset = -1; offset <= n + 1; ++offset)
+    // no place in it lies before its start. The caret places such a line by its measure on
+    // the editor's context, end allowance and all, from the direction it starts in.
+    for (int offset = -1; offset <= n + 1; ++offset) {
+        int lowest = 0;
+        if (stored->GetAlignment() == 2) {
+            // The borders swap sides on such a line.
+            const int right = CMultiColumnText::GetColumnBorderSpace_Left();
+            __mc_direction_state measured = dir;
+            lowest = std::min(0, 300 - 2 - right - draw.CalcLinesLength(at, measured, baseDir));
+        }
         FUZZ_CHECK(draw.XPosFromOffset(at, offset, 300, dir, baseDir) >= lowest || n == 0);
+    }
     for (int x = -5; x < 400; x += 17) {
         const int offset = draw.OffsetFromXPos(at, x, 300, dir, baseDir);
         FUZZ_CHECK(offset >= -1 && offset <= n);
