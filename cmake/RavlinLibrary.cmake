@@ -1,10 +1,15 @@
-# ravlin_add_library(<name> EXPORT_MACRO <macro> [LINK <targets...>] [PRIVATE_LINK <targets...>])
+# ravlin_add_library(<name> [DIRECT_CALLS] EXPORT_MACRO <macro> [LINK <targets...>]
+#                    [PRIVATE_LINK <targets...>])
 #
 # Builds lib<name>.so from every source under <name>/src, with the public headers under
 # <name>/include. Symbols are hidden unless marked with the library's export macro, which
 # is defined as "exporting" while the library itself is compiled.
+# DIRECT_CALLS: the library's calls to its own exported functions go to them directly, and
+# may be inlined, for a library none of whose functions is meant to be replaced from
+# outside it. (Not the platform layer, whose surface check reads the calls its own data
+# makes through its exported names.)
 function(ravlin_add_library name)
-    cmake_parse_arguments(ARG "" "EXPORT_MACRO" "LINK;PRIVATE_LINK" ${ARGN})
+    cmake_parse_arguments(ARG "DIRECT_CALLS" "EXPORT_MACRO" "LINK;PRIVATE_LINK" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
     add_library(${name} SHARED ${sources})
@@ -13,6 +18,9 @@ function(ravlin_add_library name)
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_compile_definitions(${name} PRIVATE ${ARG_EXPORT_MACRO}_BUILDING=1)
+    if(ARG_DIRECT_CALLS)
+        target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+    endif()
     if(ARG_LINK)
         target_link_libraries(${name} PUBLIC ${ARG_LINK})
     endif()

@@ -69,10 +69,6 @@ Work& ThreadWork(std::unique_ptr<Work>& spare) {
     return *spare;
 }
 
-} // namespace
-
-namespace {
-
 // The characters of the basic plane that may reorder a line by themselves, a bit each, read
 // as the library loads: every item of a line is asked at each measure.
 class CReorderingCharacters {
